@@ -152,7 +152,11 @@ bool CFdtContainerWrapper::GetDtm(const CStdStr<WCHAR>& systemTag, IDtm** dtm) {
     *dtm = nullptr;
     return false;
   }
-  return *dtm != nullptr;
+  if (*dtm == nullptr) return false;
+  // The frame's reference goes back with ReleaseDtm; the caller gets one of its own to release (releasing
+  // the frame's as well freed a parent DTM that was still running).
+  (*dtm)->AddRef();
+  return true;
 }
 
 bool CFdtContainerWrapper::ReleaseDtm(const CStdStr<WCHAR>& systemTag) {

@@ -375,6 +375,31 @@ TEST_F(Documents, TopologyAnswersWithoutTheirListOrMalformedGoTheirFalsePaths) {
   EXPECT_FALSE(container->GetParentTag(u"Dtm1", parent));
 }
 
+TEST_F(Documents, AnotherDtmsObjectAskedForAgainAndAgainKeepsItsReferences) {
+  // The caller releases its reference and gives the frame's back with ReleaseDtm: a DTM that asks for its
+  // parent at every private parameter change must not wear the parent's references away.
+  Drive(4);
+  CFdtContainerWrapper* container = Impl()->GetContainer();
+  auto references = [container] {
+    korvel::com::CComPtr<IDtm> probe;
+    if (!container->GetDtm(u"Dtm1", &probe)) return ULONG{0};
+    probe.p->AddRef();
+    const ULONG count = probe.p->Release();
+    probe.Release();
+    container->ReleaseDtm(u"Dtm1");
+    return count;
+  };
+  const ULONG before = references();
+  ASSERT_GT(before, 0u);
+  for (int i = 0; i < 5; ++i) {
+    korvel::com::CComPtr<IDtm> dtm;
+    ASSERT_TRUE(container->GetDtm(u"Dtm1", &dtm));
+    dtm.Release();
+    EXPECT_TRUE(container->ReleaseDtm(u"Dtm1"));
+  }
+  EXPECT_EQ(references(), before);
+}
+
 TEST_F(Documents, ReleasingAnotherDtmsObjectCountsOnlyWhenTheFrameSaysSo) {
   Drive(4);
   CFdtContainerWrapper* container = Impl()->GetContainer();

@@ -180,9 +180,12 @@ bool CControllerManager::SelectControllerByName(const CStdStr<WCHAR>& name) {
 bool CControllerManager::SelectOnlineFromProject() {
   CSingleLock lock(m_pLock);
   COnlineController fromProject;
-  if (!ReadControllerFromProject(fromProject)) return false;
+  // A project whose network lost its driver or device (items whose DTM did not start) stands for no
+  // controller; it is fitted to the first known one below.
+  const bool read = ReadControllerFromProject(fromProject);
+  if (!read && !HasIncompleteNetwork()) return false;
   m_pOnline = nullptr;
-  if (COnlineController* known = FindEqual(fromProject)) {
+  if (COnlineController* known = read ? FindEqual(fromProject) : nullptr) {
     m_pOnline = known;
     return true;
   }
@@ -229,14 +232,27 @@ bool CControllerManager::RebuildProjectNetwork(const COnlineController& controll
   return topology->AddDtmItem(driver->GetChildren().front(), deviceType, -1, nullptr, &device) && device;
 }
 
+bool CControllerManager::HasIncompleteNetwork() const {
+  CProject* project = Project();
+  if (project == nullptr) return false;
+  CNetworkDtmItem* driver = AsDtmItem(project->GetCommDriverItem());
+  CNetworkDtmItem* device = AsDtmItem(project->GetActiveDeviceItem());
+  return !driver || !device || !driver->GetDtmWrapper() || !device->GetDtmWrapper();
+}
+
 bool CControllerManager::ApplyControllerToProject(const COnlineController& controller) {
   CProject* project = Project();
-  CNetworkDtmItem* driver = project ? AsDtmItem(project->GetCommDriverItem()) : nullptr;
-  CNetworkDtmItem* device = project ? AsDtmItem(project->GetActiveDeviceItem()) : nullptr;
   CDtmDeviceType commType, deviceType;
-  if (!driver || !device || !driver->GetDtmWrapper() || !device->GetDtmWrapper() ||
-      !controller.GetCommDeviceType(commType) || !controller.GetDeviceType(deviceType)) {
-    return false;
+  if (!project || !controller.GetCommDeviceType(commType) || !controller.GetDeviceType(deviceType)) return false;
+  // A network without its driver or device is built anew for the controller.
+  if (HasIncompleteNetwork() && !RebuildProjectNetwork(controller)) return false;
+  CNetworkDtmItem* driver = AsDtmItem(project->GetCommDriverItem());
+  CNetworkDtmItem* device = AsDtmItem(project->GetActiveDeviceItem());
+  if (!driver || !device || !driver->GetDtmWrapper() || !device->GetDtmWrapper()) return false;
+  // The firmware of a controller to come has not been adjusted yet.
+  if ((!SameType(driver->GetDtmWrapper()->GetDeviceType(), commType) || !MatchesDeviceItem(controller, *device)) &&
+      m_Pool.clearAdjusted) {
+    m_Pool.clearAdjusted();
   }
   if (!SameType(driver->GetDtmWrapper()->GetDeviceType(), commType) ||
       !SameType(device->GetDtmWrapper()->GetDeviceType(), deviceType)) {
@@ -321,6 +337,64 @@ bool CControllerManager::HasCorruptFirmware() {
 
 bool CControllerManager::ScanKind(int kind, Controllers& list) { return m_Scan && m_Scan(kind, list); }
 
+namespace {
+// The identity values a device item's four words form: hardware version and application number, software
+// version and application version.
+std::uint32_t HardwareIdentityOf(WORD hardwareVersion, WORD applicationNumber) {
+  return (static_cast<std::uint32_t>(hardwareVersion) << 16) | applicationNumber;
+}
+std::uint32_t SoftwareIdentityOf(WORD softwareVersion, WORD applicationVersion) {
+  return (static_cast<std::uint32_t>(softwareVersion) << 16) | applicationVersion;
+}
+}  // namespace
+
+bool CControllerManager::MatchesDeviceItem(const COnlineController& controller, const CNetworkDtmItem& device) {
+  WORD software = 0, hardware = 0, number = 0, version = 0;
+  LONG adjust = 0;
+  device.GetVersionRecord(software, hardware, number, version, adjust);
+  return HardwareIdentityOf(hardware, number) == controller.GetHardwareIdentity() &&
+         SoftwareIdentityOf(software, version) == controller.GetSoftwareIdentity();
+}
+
+bool CControllerManager::HasActiveControllerVersion() {
+  CNetworkDtmItem* device = nullptr;
+  if (!m_pOnline || !GetActiveDeviceItem(device) || !MatchesDeviceItem(*m_pOnline, *device)) return false;
+  WORD software = 0, hardware = 0, number = 0, version = 0;
+  return device->GetDtmWrapper() && device->GetDtmWrapper()->GetVersion(&software, &hardware, &number, &version) &&
+         software != 0 && hardware != 0;
+}
+
+bool CControllerManager::UpdateFirmwareInfoOfList(CNetworkDtmItem& device, Controllers& list) {
+  WORD software = 0, hardware = 0, number = 0, version = 0;
+  LONG adjust = 0;
+  device.GetVersionRecord(software, hardware, number, version, adjust);
+  for (const auto& controller : list) {
+    CDtmDeviceType type;
+    if (!controller->GetDeviceType(type)) continue;
+    const bool online = controller.get() == m_pOnline;
+    const std::uint32_t hardwareIdentity =
+        online ? HardwareIdentityOf(hardware, number) : controller->GetHardwareIdentity();
+    const std::uint32_t softwareIdentity =
+        online ? SoftwareIdentityOf(software, version) : controller->GetSoftwareIdentity();
+    CFirmwareInfo record;
+    if (m_Pool.find(hardwareIdentity, softwareIdentity, record) &&
+        !controller->SetIdentity(type, hardwareIdentity, softwareIdentity, record)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CControllerManager::UpdateFirmwareInfo(CNetworkDtmItem* device) {
+  CSingleLock lock(m_pLock);
+  // Without pool or item, or an item without DTM, nothing changes.
+  const bool ok =
+      !m_Pool.find || device == nullptr || device->GetDtmWrapper() == nullptr ||
+      (UpdateFirmwareInfoOfList(*device, m_Controllers) && UpdateFirmwareInfoOfList(*device, m_VirtualControllers));
+  NotifyObservers();
+  return ok;
+}
+
 bool CControllerManager::ConnectAtStart(bool notify) {
   if (!m_pFramework || !m_pLock) return true;
   CSingleLock lock(m_pLock);
@@ -352,12 +426,16 @@ bool CControllerManager::RescanControllers(bool notify, int kind, bool force, bo
   return result;
 }
 
-bool CControllerManager::Rescan(bool notify, int kind, bool, bool select) {
+bool CControllerManager::Rescan(bool notify, int kind, bool force, bool select) {
   CSingleLock lock(m_pLock);
   ClearControllers();
+  // A kind whose scan option is off is scanned only when forced (and then counts as failed).
+  const bool scanReal = force || IsOptionOn(options::Controller::kGroup, options::Controller::kScanControllers);
+  const bool scanVirtual =
+      force || IsOptionOn(options::VirtualController::kGroup, options::VirtualController::kScanVirtualControllers);
   bool result = true;
-  if (kind == 0 || kind == 1) result = ScanKind(1, m_Controllers);
-  if (kind == 0 || kind == 2) result = ScanKind(2, m_VirtualControllers) && result;
+  if (kind == 0 || kind == 1) result = scanReal && ScanKind(1, m_Controllers);
+  if (kind == 0 || kind == 2) result = scanVirtual && ScanKind(2, m_VirtualControllers) && result;
   if (select) result = SelectOnlineFromProject() && result;
   if (notify) NotifyObservers();
   return result;

@@ -5,6 +5,8 @@
 #include "fdt/documents/ScanIdentification.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "fdt/wrappers/ChannelWrappers.h"
+#include "frame/hosting/FdtContainerManager.h"
+#include "frame/hosting/NetworkView.h"
 
 namespace {
 
@@ -275,4 +277,24 @@ bool CControllerScan::AddScannedController(IControllerScanner& scanner, DWORD id
                                  [&](const auto& listed) { return listed->IsSameController(*controller); });
   if (!known) m_pControllers->push_back(std::move(controller));
   return true;
+}
+
+bool ScanControllersOfKind(CFdtContainerManager& manager, INetworkFramework* framework, int kind,
+                           std::vector<std::unique_ptr<COnlineController>>& controllers) {
+  std::vector<CDtmDeviceType*> types;
+  const bool listed = kind == 1 ? manager.GetHardwareCommDeviceTypes(&types)
+                                : kind == 2 && manager.GetSimulationCommDeviceTypes(&types);
+  if (!listed || manager.GetCatalog() == nullptr) return false;
+  // The scratch network: a topology of its own in the template container, never the project's.
+  CNetworkView view;
+  view.SetCatalog(manager.GetCatalog());
+  view.SetFramework(framework);
+  CNetworkTopology topology;
+  topology.SetContext({manager.GetEventManager(), manager.GetInstanceManager(), manager.GetContextManager(), nullptr,
+                       manager.GetContainerWrapper()});
+  topology.SetView(&view);
+  CControllerScan scan(topology, *manager.GetCatalog(), CreateChannelScanner);
+  bool ok = true;
+  for (CDtmDeviceType* type : types) ok = type != nullptr && scan.ScanCommDeviceType(*type, controllers) && ok;
+  return ok;
 }

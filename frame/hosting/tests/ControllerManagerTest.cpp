@@ -190,6 +190,110 @@ TEST(ControllerManager, TheStartUpStepWithEachOptionOff) {
   }
 }
 
+TEST(ControllerManager, AProjectWithoutItsDeviceIsFittedToTheFirstControllerAtStart) {
+  // The settings' network lost its device item (its DTM did not start): the start-up step still selects
+  // the first controller, the network built anew for it.
+  Controllers controllers;
+  controllers.found[1] = {{u"vantra-b", u"COM3"}};
+  ASSERT_TRUE(controllers.Project().GetTopology()->RemoveItem(controllers.Device()));
+  ASSERT_EQ(controllers.Device(), nullptr);
+  EXPECT_TRUE(controllers.controllers.Rescan(false, 1, true, true));
+  ASSERT_NE(controllers.controllers.GetOnlineController(), nullptr);
+  auto* device = dynamic_cast<CNetworkDtmItem*>(controllers.Device());
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(CDtmDeviceType::Matches(&DeviceTypeOf(*controllers.frame.manager, u"vantra-b"),
+                                      device->GetDtmWrapper()->GetDeviceType()));
+  // Without a project nothing is fitted.
+  CControllerManager alone;
+  EXPECT_FALSE(alone.ApplyControllerToProject(*controllers.controllers.GetOnlineController()));
+}
+
+TEST(ControllerManager, AnIdentifiedDeviceGivesTheControllersThePoolsRecords) {
+  Controllers c;
+  c.found[1] = {{u"vantra-a", u"COM1"}, {u"vantra-b", u"COM3"}};
+  c.found[2] = {{u"vantra-a", u"SIM"}};
+  ASSERT_TRUE(c.controllers.Rescan(false, 0, true, false));
+  EXPECT_FALSE(c.controllers.IsFirmwareAdjusted());  // no pool
+  auto* device = dynamic_cast<CNetworkDtmItem*>(c.Device());
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(c.controllers.UpdateFirmwareInfo(device));  // no pool: nothing changes
+  ASSERT_TRUE(c.controllers.SelectControllerByIndex(0));
+  COnlineController* online = c.controllers.GetOnlineController();
+  const std::uint32_t otherHardware = c.controllers.GetControllerAt(1)->GetHardwareIdentity();
+  const std::uint32_t otherSoftware = c.controllers.GetControllerAt(1)->GetSoftwareIdentity();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> asked;
+  bool adjusted = false, found = false;
+  c.controllers.SetFirmwarePool({[&](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) {
+                                   asked.emplace_back(hardware, software);
+                                   record.SetPackagePath(u"/no/such/package.bin");
+                                   return found;
+                                 },
+                                 [&] { return adjusted; }, nullptr});
+  EXPECT_FALSE(c.controllers.IsFirmwareAdjusted());
+  adjusted = true;
+  EXPECT_TRUE(c.controllers.IsFirmwareAdjusted());
+  // The device reported software 0x0102, hardware 0x0304, application 0x0506 version 0x0708.
+  device->SetVersionRecord(0x0102, 0x0304, 0x0506, 0x0708, 1);
+  EXPECT_FALSE(CControllerManager::MatchesDeviceItem(*online, *device));
+  // The pool knows none: every controller of both lists is asked in order, the online one with the identity
+  // the device's words form, the others with their own; nobody changes.
+  const int before = c.observer.notifications;
+  EXPECT_TRUE(c.controllers.UpdateFirmwareInfo(device));
+  EXPECT_EQ(c.observer.notifications, before + 1);
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0], std::make_pair(0x03040506u, 0x01020708u));
+  EXPECT_EQ(asked[1], std::make_pair(otherHardware, otherSoftware));
+  EXPECT_FALSE(CControllerManager::MatchesDeviceItem(*online, *device));
+  // A record whose package cannot be read: the online controller takes the identity values, refuses the
+  // record, and the controllers after it are not updated.
+  asked.clear();
+  found = true;
+  EXPECT_FALSE(c.controllers.UpdateFirmwareInfo(device));
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(online->GetHardwareIdentity(), 0x03040506u);
+  EXPECT_EQ(online->GetSoftwareIdentity(), 0x01020708u);
+  EXPECT_TRUE(CControllerManager::MatchesDeviceItem(*online, *device));
+  EXPECT_EQ(c.controllers.GetControllerAt(1)->GetHardwareIdentity(), otherHardware);
+  EXPECT_TRUE(c.controllers.UpdateFirmwareInfo(nullptr));
+
+  // Fitting the project to a controller the device item does not stand for clears the adjusted flag; the
+  // controller it stands for leaves it.
+  int clears = 0;
+  c.controllers.SetFirmwarePool({[&](std::uint32_t, std::uint32_t, CFirmwareInfo&) { return false; },
+                                 [&] { return adjusted; }, [&] { ++clears; }});
+  EXPECT_TRUE(c.controllers.ApplyControllerToProject(*online));
+  EXPECT_EQ(clears, 0);
+  EXPECT_TRUE(c.controllers.ApplyControllerToProject(*c.controllers.GetControllerAt(0, 2)));
+  EXPECT_EQ(clears, 1);
+}
+
+TEST(ControllerManager, ARescanScansAKindWhoseOptionIsOffOnlyWhenForced) {
+  struct Case {
+    bool virtualOn, force;
+    int kind;
+    bool result;
+    int hardwareScans, virtualScans;
+  };
+  const Case cases[] = {
+      // The defaults: real controllers scanned, virtual ones not (a failure unless forced).
+      {false, false, 0, false, 1, 0}, {false, true, 0, true, 1, 1}, {false, false, 1, true, 1, 0},
+      {false, false, 2, false, 0, 0}, {true, false, 0, true, 1, 1}, {true, false, 2, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "virtual " << c.virtualOn << " force " << c.force << " kind " << c.kind);
+    Controllers controllers;
+    controllers.found[1] = {{u"vantra-a", u"COM1"}};
+    controllers.found[2] = {{u"vantra-a", u"SIM"}};
+    ASSERT_TRUE(controllers.options.SetBooleanOption(u"VirtualController", u"ScanVirtualControllers", c.virtualOn));
+    EXPECT_EQ(controllers.controllers.Rescan(false, c.kind, c.force, false), c.result);
+    EXPECT_EQ(controllers.scans[1], c.hardwareScans);
+    EXPECT_EQ(controllers.scans[2], c.virtualScans);
+    std::vector<CStdStr<WCHAR>> names;
+    controllers.controllers.GetControllerNames(names);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(c.hardwareScans + c.virtualScans));
+  }
+}
+
 TEST(ControllerManager, CorruptFirmwareNeedsTheThreeWordsSetAndAHardwareVersion) {
   struct Case {
     const char16_t* software;

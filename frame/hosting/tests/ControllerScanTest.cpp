@@ -375,4 +375,20 @@ TEST(ControllerScanThroughChannels, AControllerThatTwoChannelsReportIsListedOnce
   }
 }
 
+TEST(ControllerScanOfAKind, RunsOverTheTemplateContainersOwnNetworkThroughTheChannelsScanners) {
+  ScanFrame scan(1);
+  ScriptChannelScanner(scan.defaults, 1, u"USB0");
+  SetText(scan.defaults, u"Trennick.Channel1.Scan.Devices.USB0", kScannedVantra);
+  std::vector<std::unique_ptr<COnlineController>> found;
+  // Kind 1: the catalog's hardware communication DTM, scanned on its own channel.
+  ASSERT_TRUE(ScanControllersOfKind(*scan.frame.manager, &scan.framework, 1, found));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->GetName(), u"vantra-a - USB0");
+  EXPECT_EQ(found[0]->GetPort(), u"USB0");
+  EXPECT_TRUE(scan.frame.manager->GetInstanceManager()->GetInstances().empty());
+  // A kind the manager does not know scans nothing.
+  EXPECT_FALSE(ScanControllersOfKind(*scan.frame.manager, &scan.framework, 3, found));
+  EXPECT_EQ(found.size(), 1u);
+}
+
 }  // namespace

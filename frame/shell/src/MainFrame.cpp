@@ -1,12 +1,15 @@
 #include "frame/shell/MainFrame.h"
 
 #include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/hosting/ControllerManager.h"
+#include "frame/hosting/Project.h"
 #include "frame/options/OptionsProvider.h"
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/AboutDlg.h"
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/Toolbars.h"
 #include "frame/shell_support/StaticLink.h"
+#include "platform/ui/app.h"
 #include "resource.h"
 
 namespace keys = OptionKeyTable;
@@ -171,28 +174,90 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
     case CommandAction::CloseAllButThis:
       if (CMdiTabSwitcherWnd* tabs = m_Framework.GetTabSwitcher()) tabs->CloseAllButSelected();
       return true;
+    case CommandAction::SelectController:
+    case CommandAction::SearchControllers:
+    case CommandAction::Connect:
+    case CommandAction::Disconnect:
+    case CommandAction::StartRefresh:
+    case CommandAction::PauseRefresh:
+    case CommandAction::RunFunction: return RunControllerCommand(row, command);
     default:
-      // The members these commands need (controller manager, project manager, documents, options
-      // dialog) are absent: nothing to do.
+      // The members these commands need (documents, options dialog, the project's parameter commands) are
+      // not built: nothing to do.
       return false;
   }
+}
+
+bool CMainFrame::RunControllerCommand(const CommandRow& row, UINT command) {
+  CControllerManager* controllers = m_Framework.GetControllers();
+  if (controllers == nullptr) return false;
+  CNetworkDtmItem* device = nullptr;
+  switch (row.action) {
+    case CommandAction::SelectController:
+      return controllers->SelectControllerByIndex(static_cast<int>(command - ID_CONTROLLER_FIRST));
+    case CommandAction::SearchControllers: {
+      CWaitCursor wait;
+      return controllers->RescanControllers(true, 0, false, true);
+    }
+    case CommandAction::Connect: {
+      CWaitCursor wait;
+      return controllers->Connect();
+    }
+    case CommandAction::Disconnect: return controllers->DisconnectOnline();
+    case CommandAction::StartRefresh: return controllers->StartRefresh();
+    case CommandAction::PauseRefresh: return controllers->StopRefresh();
+    case CommandAction::RunFunction: {
+      device = ActiveDeviceItem();
+      if (device == nullptr) return false;
+      VARIANT empty;
+      VariantInit(&empty);
+      return device->OpenFunctionWithValue(row.function, CStdStr<WCHAR>(), empty);
+    }
+    default: return false;
+  }
+}
+
+CNetworkDtmItem* CMainFrame::ActiveDeviceItem() const {
+  CProjectManager* projects = m_Framework.GetProjects();
+  CProject* project = projects ? projects->GetProject() : nullptr;
+  return project ? dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem()) : nullptr;
 }
 
 bool CMainFrame::IsChecked(const CommandRow& row, UINT command) const {
   switch (row.check) {
     case CommandCheck::BarVisible: return IsControlBarVisible(command) != FALSE;
     case CommandCheck::FullScreen: return korvel::frame::IsFullScreenMode();
-    case CommandCheck::OnlinePosition:
-      return command == ID_CONTROLLER_FIRST;  // no controller is online without the controller manager
+    case CommandCheck::OnlinePosition: {
+      // The online controller's position; the first entry ("No Controller" when the lists are empty) without one.
+      int index = 0;
+      CControllerManager* controllers = m_Framework.GetControllers();
+      if (controllers == nullptr || !controllers->GetOnlineControllerIndex(index)) index = 0;
+      return command == ID_CONTROLLER_FIRST + static_cast<UINT>(index);
+    }
     default: return false;
   }
 }
 
-bool CMainFrame::IsConnected() const { return false; }
-bool CMainFrame::IsVersionKnown() const { return false; }
-bool CMainFrame::OffersFunction(int /*function*/) const { return false; }
-bool CMainFrame::HasOnlineController() const { return false; }
-bool CMainFrame::IsRefreshing() const { return false; }
+bool CMainFrame::IsConnected() const {
+  const CNetworkDtmItem* device = HasOnlineController() ? ActiveDeviceItem() : nullptr;
+  return device != nullptr && device->IsConnected();
+}
+bool CMainFrame::IsVersionKnown() const {
+  CControllerManager* controllers = m_Framework.GetControllers();
+  return IsConnected() && controllers != nullptr && controllers->HasActiveControllerVersion();
+}
+bool CMainFrame::OffersFunction(int function) const {
+  const CNetworkDtmItem* device = ActiveDeviceItem();
+  return device != nullptr && device->HasFunction(function);
+}
+bool CMainFrame::HasOnlineController() const {
+  CControllerManager* controllers = m_Framework.GetControllers();
+  return controllers != nullptr && controllers->GetOnlineController() != nullptr;
+}
+bool CMainFrame::IsRefreshing() const {
+  const CNetworkDtmItem* device = IsConnected() ? ActiveDeviceItem() : nullptr;
+  return device != nullptr && device->IsRefreshing();
+}
 bool CMainFrame::HasDocuments() const { return false; }
 
 bool CMainFrame::HasBar(UINT command) const {

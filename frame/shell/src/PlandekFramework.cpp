@@ -4,7 +4,12 @@
 #include <array>
 
 #include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/hosting/ControlWindows.h"
+#include "frame/hosting/ControllerManager.h"
+#include "frame/hosting/ControllerScan.h"
 #include "frame/hosting/FdtContainerManager.h"
+#include "frame/hosting/Project.h"
+#include "frame/hosting/ProjectSettings.h"
 #include "frame/options/OptionsDialog.h"
 #include "frame/options/OptionsProvider.h"
 #include "frame/options/PersistenceManager.h"
@@ -14,6 +19,8 @@
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
 #include "frame/shell/SplashWnd.h"
+#include "frame/shell/StatusManager.h"
+#include "frame/shell/StatusMonitor.h"
 #include "frame/shell/StatusWindow.h"
 #include "frame/shell/Toolbars.h"
 #include "frame/shell/ToolsBar.h"
@@ -55,12 +62,75 @@ bool CreateDockingBar(CMDIFrameWnd& frame, CWnd& content, UINT id, UINT titleStr
 
 }  // namespace
 
+// What the project's network asks of the framework.
+class CPlandekFramework::CNetworkLink : public INetworkFramework {
+ public:
+  explicit CNetworkLink(CPlandekFramework& framework) : m_Framework(framework) {}
+  bool GetOptionsProvider(COptionsProvider*& provider) override { return m_Framework.GetOptionsProvider(provider); }
+  bool HasToolsBar() override { return m_Framework.HasToolsBar(); }
+  bool EnterBusySection() override { return m_Framework.EnterBusySection(); }
+  void LeaveBusySection() override { m_Framework.LeaveBusySection(); }
+  CStdStr<WCHAR> GetActiveLanguage() override { return m_Framework.GetActiveLanguage(); }
+
+ private:
+  CPlandekFramework& m_Framework;
+};
+
+// The controller manager as the bars see it.
+class CPlandekFramework::CControllerListLink : public IControllerList {
+ public:
+  explicit CControllerListLink(CControllerManager& controllers) : m_Controllers(controllers) {}
+  std::vector<std::u16string> GetControllerNames(int kind) const override {
+    std::vector<CStdStr<WCHAR>> names;
+    m_Controllers.GetControllerNames(names, kind);
+    return {names.begin(), names.end()};
+  }
+  std::u16string GetOnlineControllerName() const override {
+    CStdStr<WCHAR> name;
+    return m_Controllers.GetOnlineControllerName(name) ? name : std::u16string();
+  }
+  bool SelectControllerByName(const std::u16string& name) override {
+    return m_Controllers.SelectControllerByName(CStdStr<WCHAR>(name));
+  }
+  void AddObserver(CObserver* observer) override { m_Controllers.AddObserver(observer); }
+  void RemoveObserver(CObserver* observer) override { m_Controllers.RemoveObserver(observer); }
+
+ private:
+  CControllerManager& m_Controllers;
+};
+
+// What the control windows ask of the framework.
+class CPlandekFramework::CControlWindowsLink : public IControlWindowFramework {
+ public:
+  explicit CControlWindowsLink(CPlandekFramework& framework) : m_Framework(framework) {}
+  CMDIFrameWnd* GetMdiFrame() override { return m_Framework.GetMainFrame(); }
+  bool AreTabsEnabled() override { return m_Framework.TabsEnabled(); }
+  CStdStr<WCHAR> GetActiveLanguage() override { return m_Framework.GetActiveLanguage(); }
+  CStdStr<WCHAR> GetOptionText(const CStdStr<WCHAR>& group, const CStdStr<WCHAR>& name) override {
+    COptionsProvider* options = nullptr;
+    std::u16string value;
+    if (!m_Framework.GetOptionsProvider(options) || !options->GetStringOption(group.c_str(), name.c_str(), value))
+      return {};
+    return value;
+  }
+  void RefreshMenuBar() override { m_Framework.RefreshMenuBar(); }
+  void ShowDeveloperItems(bool developer) override { m_Framework.ApplyUserRole(developer); }
+
+ private:
+  CPlandekFramework& m_Framework;
+};
+
 void CFramework::RefreshNames() {
   m_CompanyName = GetCompanyName();
   m_ProductName = GetProductName();
 }
 
-CPlandekFramework::CPlandekFramework() {
+CPlandekFramework::CPlandekFramework()
+    : m_pNetworkLink(std::make_unique<CNetworkLink>(*this)),
+      m_pControlWindowsLink(std::make_unique<CControlWindowsLink>(*this)),
+      m_pDocManager(std::make_unique<CDocManagerEx>()) {
+  m_pDocManager->SetFramework(m_pControlWindowsLink.get());
+  m_pDocManager->CreateControlTemplate();
   for (const FrameworkMemberRow& row : kFrameworkMembers) {
     if (row.present) Build(row.member);
   }
@@ -82,15 +152,37 @@ CPlandekFramework::~CPlandekFramework() {
 void CPlandekFramework::Build(FrameworkMember member) {
   Delete(member);
   switch (member) {
+    case FrameworkMember::kProjectManager:
+      m_pProjectManager = std::make_unique<CProjectManager>();
+      m_pProjectManager->SetFramework(m_pNetworkLink.get());
+      m_pProjectManager->SetFrameLock(&m_FrameLock);
+      m_pProjectManager->SetDocumentManager(m_pDocManager.get());
+      m_pProjectSettings = std::make_unique<CProjectSettings>(*m_pProjectManager, m_pDocManager.get());
+      break;
+    case FrameworkMember::kStatusManager:
+      m_pStatusManager = std::make_unique<CStatusManager>();
+      m_pStatusMonitor = std::make_unique<CStatusMonitor>(*m_pStatusManager, [this] {
+        RunStatusPass(m_pProjectManager ? m_pProjectManager->GetProject() : nullptr, *m_pStatusManager);
+      });
+      if (m_pProjectManager) {
+        m_pStatusManager->SetProjectManager(m_pProjectManager.get());
+        m_pProjectManager->SetStatusManager(m_pStatusManager.get(), m_pStatusManager.get());
+        m_pProjectManager->SetStatusMonitor(m_pStatusMonitor.get());
+      }
+      break;
     case FrameworkMember::kFdtContainerManager:
       m_pFdtContainerManager = std::make_unique<CFdtContainerManager>();
       // The DTMs' version files go to the firmware pool.
       if (m_pApplicationAdjustment) m_pFdtContainerManager->SetVersionFilePool(m_pApplicationAdjustment.get());
+      if (m_pProjectManager) m_pProjectManager->SetTemplateContainerManager(m_pFdtContainerManager.get());
       break;
     case FrameworkMember::kPersistenceManager:
       m_pPersistenceManager = std::make_unique<CPersistenceManager>();
       m_pPersistenceManager->SetFramework(this);
+      m_pPersistenceManager->SetProjectManager(m_pProjectSettings.get());
+      m_pPersistenceManager->SetStatusManager(m_pStatusManager.get());
       if (m_pFdtContainerManager) m_pFdtContainerManager->SetPersistenceManager(m_pPersistenceManager.get());
+      if (m_pProjectManager) m_pProjectManager->SetPersistenceManager(m_pPersistenceManager.get());
       break;
     case FrameworkMember::kOptionsProvider:
       m_pOptionsProvider = std::make_unique<COptionsProvider>(m_pApplicationAdjustment.get());
@@ -99,6 +191,26 @@ void CPlandekFramework::Build(FrameworkMember member) {
     case FrameworkMember::kHelpManager: m_pHelpManager = std::make_unique<korvel::frame::CHelpManager>(); break;
     case FrameworkMember::kApplicationAdjustment:
       m_pApplicationAdjustment = std::make_unique<korvel::frame::CApplicationAdjustment>();
+      if (m_pProjectManager) m_pProjectManager->SetVersionFilePool(m_pApplicationAdjustment.get());
+      HandProjectToPool();
+      break;
+    case FrameworkMember::kControllerManager:
+      m_pControllerManager = std::make_unique<CControllerManager>();
+      m_pControllerManager->SetFramework(m_pNetworkLink.get());
+      m_pControllerManager->SetFrameLock(&m_FrameLock);
+      m_pControllerManager->SetProjectManager(m_pProjectManager.get());
+      m_pControllerManager->SetScan(
+          [this](int kind, CControllerManager::Controllers& found) { return ScanControllers(kind, found); });
+      m_pControllerManager->SetFirmwarePool(
+          {[this](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) {
+             return m_pApplicationAdjustment &&
+                    m_pApplicationAdjustment->FindByIdentification(hardware, software, record);
+           },
+           [this] { return m_pApplicationAdjustment && m_pApplicationAdjustment->IsAdjusted(); },
+           [this] {
+             if (m_pApplicationAdjustment) m_pApplicationAdjustment->ClearAdjustedFlag();
+           }});
+      m_pControllerList = std::make_unique<CControllerListLink>(*m_pControllerManager);
       break;
     case FrameworkMember::kMenuBar: m_pMenuBar = std::make_unique<CMenuControlBar>(m_pMainFrame); break;
     case FrameworkMember::kToolbars:
@@ -123,15 +235,47 @@ void CPlandekFramework::Build(FrameworkMember member) {
 void CPlandekFramework::Delete(FrameworkMember member) {
   switch (member) {
     case FrameworkMember::kHelpManager: m_pHelpManager.reset(); break;
+    case FrameworkMember::kProjectManager:
+      if (!m_pProjectManager) break;
+      // The project goes first (its items still reach the pool and the status manager), then every link to
+      // the manager.
+      while (m_pProjectManager->HasProject() && m_pProjectManager->CloseProject()) {
+      }
+      if (m_pApplicationAdjustment) m_pApplicationAdjustment->SetProject(nullptr);
+      if (m_pControllerManager) m_pControllerManager->SetProjectManager(nullptr);
+      if (m_pStatusManager) m_pStatusManager->SetProjectManager(nullptr);
+      if (m_pPersistenceManager) m_pPersistenceManager->SetProjectManager(nullptr);
+      m_pProjectSettings.reset();
+      m_pProjectManager.reset();
+      break;
+    case FrameworkMember::kStatusManager:
+      if (m_pProjectManager) {
+        m_pProjectManager->SetStatusMonitor(nullptr);
+        m_pProjectManager->SetStatusManager(nullptr, nullptr);
+      }
+      if (m_pPersistenceManager) m_pPersistenceManager->SetStatusManager(nullptr);
+      m_pStatusMonitor.reset();
+      m_pStatusManager.reset();
+      break;
     case FrameworkMember::kApplicationAdjustment:
       // The container manager, which keeps the pool, is deleted before it in the delete order.
       if (m_pOptionsProvider) m_pOptionsProvider->SetApplicationAdjustment(nullptr);
+      if (m_pProjectManager) m_pProjectManager->SetVersionFilePool(nullptr);
+      if (m_pFdtContainerManager) m_pFdtContainerManager->SetVersionFilePool(nullptr);
       m_pApplicationAdjustment.reset();
       break;
-    case FrameworkMember::kFdtContainerManager: m_pFdtContainerManager.reset(); break;
+    case FrameworkMember::kFdtContainerManager:
+      if (m_pProjectManager) m_pProjectManager->SetTemplateContainerManager(nullptr);
+      m_pFdtContainerManager.reset();
+      break;
     case FrameworkMember::kPersistenceManager:
       if (m_pFdtContainerManager) m_pFdtContainerManager->SetPersistenceManager(nullptr);
+      if (m_pProjectManager) m_pProjectManager->SetPersistenceManager(nullptr);
       m_pPersistenceManager.reset();
+      break;
+    case FrameworkMember::kControllerManager:
+      m_pControllerList.reset();
+      m_pControllerManager.reset();
       break;
     case FrameworkMember::kOptionsProvider:
       // The container manager keeps the provider; it is deleted before it in the delete order.
@@ -150,6 +294,9 @@ void CPlandekFramework::Delete(FrameworkMember member) {
 bool CPlandekFramework::Has(FrameworkMember member) const {
   switch (member) {
     case FrameworkMember::kHelpManager: return m_pHelpManager != nullptr;
+    case FrameworkMember::kProjectManager: return m_pProjectManager != nullptr;
+    case FrameworkMember::kStatusManager: return m_pStatusManager != nullptr;
+    case FrameworkMember::kControllerManager: return m_pControllerManager != nullptr;
     case FrameworkMember::kApplicationAdjustment: return m_pApplicationAdjustment != nullptr;
     case FrameworkMember::kFdtContainerManager: return m_pFdtContainerManager != nullptr;
     case FrameworkMember::kPersistenceManager: return m_pPersistenceManager != nullptr;
@@ -178,7 +325,11 @@ bool CPlandekFramework::GetFdtContainerManager(CFdtContainerManager*& manager) {
   return true;
 }
 
-bool CPlandekFramework::GetProjectManager(IProjectManager*& /*manager*/) { return false; }
+bool CPlandekFramework::GetProjectManager(IProjectManager*& manager) {
+  if (!m_pProjectSettings) return false;
+  manager = m_pProjectSettings.get();
+  return true;
+}
 
 bool CPlandekFramework::GetOptionsProvider(COptionsProvider*& provider) {
   if (!m_pOptionsProvider) return false;
@@ -189,6 +340,17 @@ bool CPlandekFramework::GetOptionsProvider(COptionsProvider*& provider) {
 bool CPlandekFramework::GetApplicationAdjustment(IApplicationAdjustment*& adjustment) {
   adjustment = m_pApplicationAdjustment.get();
   return adjustment != nullptr;
+}
+
+IControllerList* CPlandekFramework::GetControllerManager() { return m_pControllerList.get(); }
+
+bool CPlandekFramework::ScanControllers(int kind, std::vector<std::unique_ptr<COnlineController>>& found) {
+  return m_pFdtContainerManager && ScanControllersOfKind(*m_pFdtContainerManager, m_pNetworkLink.get(), kind, found);
+}
+
+void CPlandekFramework::HandProjectToPool() {
+  if (m_pApplicationAdjustment)
+    m_pApplicationAdjustment->SetProject(m_pProjectManager ? m_pProjectManager->GetProject() : nullptr);
 }
 
 bool CPlandekFramework::GetControllerManager(IControllerList*& manager) {
@@ -269,7 +431,8 @@ bool CPlandekFramework::Start() {
   const bool loaded = LoadAllSettings(true);
   m_pMainFrame->EnableWindow(TRUE);
   if (!loaded) return false;
-  // 4. The firmware scan needs the file pool; without it nothing is scanned.
+  // 4. The firmware packages of the installation.
+  if (!ScanFirmwareInstallation()) return false;
   // 5. The help directories, each folder searched shown on the splash window.
   if (m_pHelpManager) {
     m_pHelpManager->LoadHelpDirectories([](const CStdStr<WCHAR>& folder) {
@@ -286,7 +449,34 @@ bool CPlandekFramework::Start() {
     }
   }
   // 6. Controllers: the controller manager connects at start.
-  return GetControllerManager() != nullptr;
+  return m_pControllerManager && m_pControllerManager->ConnectAtStart(true);
+}
+
+namespace {
+// The installation scan's progress on the splash window: the folder searched, and Skip stops the search.
+void ShowFirmwareScanProgress(korvel::frame::CFirmwareScanFinder* finder, int event, void* /*splash*/) {
+  if (finder == nullptr || event != korvel::frame::kFirmwareScanListingFiles) return;
+  if (CPlandekSplashWnd::Current() != nullptr) {
+    CPlandekSplashWnd::SetStatusText(ResourceString(IDS_LOADING_FIRMWARE) + u": " + finder->GetCurrentPath());
+  }
+  if (CPlandekSplashWnd::IsSkipRequested()) finder->Cancel();
+}
+}  // namespace
+
+bool CPlandekFramework::ScanFirmwareInstallation() {
+  if (!m_pApplicationAdjustment || !m_pOptionsProvider) return false;
+  std::u16string folder;
+  if (!m_pOptionsProvider->GetStringOption(keys::FirmwareRegistration::kGroup,
+                                           keys::FirmwareRegistration::kAutoScanPathAbsolute, folder)) {
+    return false;
+  }
+  CPlandekSplashWnd::ShowSkipButton();
+  const bool scanned =
+      m_pApplicationAdjustment->ScanInstallation(folder, &ShowFirmwareScanProgress, CPlandekSplashWnd::Current());
+  CPlandekSplashWnd::HideSkipButton();
+  CPlandekSplashWnd::ResetSkipRequest();
+  if (CPlandekSplashWnd::Current() != nullptr) CPlandekSplashWnd::SetStatusText(u"");
+  return scanned;
 }
 
 bool CPlandekFramework::RunPostStartActions() {
@@ -313,6 +503,10 @@ bool CPlandekFramework::ShowOptionsDialog() {
 
 void CPlandekFramework::Shutdown() {
   if (m_pHelpManager) m_pHelpManager->Close();
+  // The project closes before the pool and the template container go: its items reach both.
+  if (m_pControllerManager) m_pControllerManager->ClearControllers();
+  if (m_pProjectManager && m_pProjectManager->HasProject()) m_pProjectManager->CloseProject();
+  HandProjectToPool();
   Delete(FrameworkMember::kApplicationAdjustment);
   Delete(FrameworkMember::kFdtContainerManager);
   SaveBarState();
@@ -329,15 +523,31 @@ void CPlandekFramework::SaveBarState() {
   }
 }
 
-bool CPlandekFramework::ContainsItem(const void* /*item*/) const {
-  // The open project belongs to the project manager.
-  return false;
+bool CPlandekFramework::ContainsItem(const void* item) const {
+  return item != nullptr && m_pProjectManager &&
+         m_pProjectManager->ContainsItem(static_cast<const CNetworkItem*>(item));
 }
 
-bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction /*action*/, void* item, LPARAM /*value*/) {
+bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction action, void* item, LPARAM value) {
   // Each operation works on an item of the open project; an item the project does not hold (or no longer
-  // holds) is never touched. The operations come with the project manager, which holds the project.
-  return item != nullptr && ContainsItem(item);
+  // holds) is never touched.
+  if (item == nullptr || !ContainsItem(item)) return false;
+  CNetworkTopology* topology = m_pProjectManager->GetProject()->GetTopology();
+  auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(item));
+  switch (action) {
+    case PrivateMessageAction::DeviceIdentified: return OnDeviceIdentified(item);
+    case PrivateMessageAction::TakePrivateParameter:
+      return topology && dtmItem && topology->HandleParameterChange(dtmItem, static_cast<WORD>(value));
+    default: return false;
+  }
+}
+
+bool CPlandekFramework::OnDeviceIdentified(void* item) {
+  auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(item));
+  if (dtmItem == nullptr) return false;
+  // The pool and the DTM exchange the package; then the controllers take the pool's records.
+  if (m_pApplicationAdjustment) m_pApplicationAdjustment->RegisterDeviceFirmware(dtmItem);
+  return m_pControllerManager && m_pControllerManager->UpdateFirmwareInfo(dtmItem);
 }
 
 bool CPlandekFramework::ShowSplash() {
@@ -369,13 +579,14 @@ bool CPlandekFramework::LoadSettings(bool report) {
 }
 
 bool CPlandekFramework::LoadAllSettings(bool report) {
-  // The whole document needs the project manager and the file pool; while they are absent only the
+  // The whole document needs the project manager and the file pool; while either is absent only the
   // options are taken from it.
   IProjectManager* project = nullptr;
   IApplicationAdjustment* adjustment = nullptr;
   const bool everything = GetProjectManager(project) && GetApplicationAdjustment(adjustment);
   const bool loaded = m_pPersistenceManager && (everything ? m_pPersistenceManager->LoadSettings(report)
                                                            : m_pPersistenceManager->LoadOptionsFromSettings(report));
+  HandProjectToPool();
   if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != nullptr) m_pMainFrame->EnableWindow(TRUE);
   return loaded;
 }

@@ -14,13 +14,17 @@
 #include "Review.h"
 #include "TemporaryHome.h"
 #include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/hosting/ControlWindows.h"
+#include "frame/hosting/ControllerManager.h"
 #include "frame/hosting/FdtContainerManager.h"
+#include "frame/hosting/Project.h"
 #include "frame/options/OptionsProvider.h"
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/AboutDlg.h"
 #include "frame/shell/HelpWindow.h"
 #include "frame/shell/PlandekFramework.h"
 #include "frame/shell/SplashWnd.h"
+#include "frame/shell/StatusMonitor.h"
 #include "frame/shell/Toolbars.h"
 #include "platform/uitest/harness.h"
 #include "resource.h"
@@ -83,11 +87,24 @@ TEST(FrameworkMembers, PresentMembersAnswerAndAbsentOnesRefuse) {
   EXPECT_NE(container, nullptr);
   EXPECT_TRUE(framework.GetOptionsProvider(options));
   EXPECT_NE(options, nullptr);
-  EXPECT_FALSE(framework.GetProjectManager(project));
+  EXPECT_TRUE(framework.GetProjectManager(project));
+  EXPECT_NE(project, nullptr);
+  EXPECT_FALSE(project->HasProject());
   EXPECT_TRUE(framework.GetApplicationAdjustment(adjustment));
-  EXPECT_NE(adjustment, nullptr);
-  EXPECT_FALSE(framework.GetControllerManager(controllers));
-  EXPECT_EQ(framework.GetControllerManager(), nullptr);
+  EXPECT_EQ(adjustment, framework.GetFirmwarePool());
+  EXPECT_TRUE(framework.GetControllerManager(controllers));
+  EXPECT_EQ(controllers, framework.GetControllerManager());
+  EXPECT_TRUE(controllers->GetControllerNames(IControllerList::kAll).empty());
+  EXPECT_TRUE(controllers->GetOnlineControllerName().empty());
+  EXPECT_NE(framework.GetStatusManager(), nullptr);
+  ASSERT_NE(framework.GetDocumentManager(), nullptr);
+  EXPECT_NE(framework.GetDocumentManager()->GetTemplate(), nullptr);
+  EXPECT_NE(framework.GetStatusMonitor(), nullptr);
+  EXPECT_FALSE(framework.GetStatusMonitor()->IsRunning());
+  // No project: no item belongs to it, and a private message naming one is ignored.
+  int item = 0;
+  EXPECT_FALSE(framework.ContainsItem(&item));
+  EXPECT_FALSE(framework.HandlePrivateMessage(PrivateMessageAction::DeviceIdentified, &item, 0));
   EXPECT_TRUE(framework.HasToolsBar());
   // Operations needing an absent member answer false or 0.
   EXPECT_FALSE(framework.RunStartupWizard(false));
@@ -230,15 +247,40 @@ TEST_F(FrameworkWindowTest, TheSplashComesAndGoesWithTheFrameworksTexts) {
 
 TEST_F(FrameworkWindowTest, StartBuildsTheCatalogAndLoadsTheSettingsAndShutdownLetsTheContainerGo) {
   ASSERT_TRUE(framework_.CreateUserInterface());
-  // The last step, connecting controllers, needs the controller manager.
+  // The last step, the controllers: the default options leave the scan of virtual controllers off, which
+  // the start-up step reports as a failure.
   EXPECT_FALSE(framework_.Start());
   CFdtContainerManager* container = nullptr;
   ASSERT_TRUE(framework_.GetFdtContainerManager(container));
   EXPECT_NE(container->GetCatalog(), nullptr);
   EXPECT_TRUE(fs::exists(home_.SettingsFile()));
   EXPECT_TRUE(frame_.IsWindowEnabled());
+  // The whole document was loaded: the project (its DTMs are not installed here, so its items were
+  // dropped), and the pool works on it.
+  IProjectManager* project = nullptr;
+  ASSERT_TRUE(framework_.GetProjectManager(project));
+  EXPECT_TRUE(project->HasProject());
+  ASSERT_NE(framework_.GetProjects(), nullptr);
+  EXPECT_EQ(framework_.GetFirmwarePool()->GetProject(), framework_.GetProjects()->GetProject());
+  // The installation scan ran on the default folder beside the program's: the build's simulator package.
+  const auto& records = framework_.GetFirmwarePool()->GetRecords();
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
+    return record->GetPackagePath().find(u"VANTRA Firmware") != std::u16string::npos;
+  })) << records.size();
+  // The first-start wizard rescans from its own thread.
+  bool rescanned = false;
+  std::vector<std::u16string> names{u"stale"};
+  std::thread wizard([&] {
+    rescanned = framework_.GetControllers()->RescanControllers(false, 0, true, false);
+    names = framework_.GetControllerManager()->GetControllerNames(IControllerList::kAll);
+  });
+  wizard.join();
+  EXPECT_TRUE(rescanned);  // forced: both kinds scanned, no communication DTM in the catalog
+  EXPECT_TRUE(names.empty());
   framework_.Shutdown();
   EXPECT_FALSE(framework_.GetFdtContainerManager(container));
+  EXPECT_FALSE(project->HasProject());
+  EXPECT_EQ(framework_.GetFirmwarePool(), nullptr);
   EXPECT_TRUE(framework_.Has(M::kPersistenceManager));
 }
 

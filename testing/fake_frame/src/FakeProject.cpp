@@ -201,6 +201,9 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
     const std::u16string tag = Text(systemTag);
     if (FAILED(Record(u"ReleaseDtmForSystemTag", tag))) return E_FAIL;
     std::lock_guard guard(lock);
+    // The reference handed out goes back, as the frame's container gives it back.
+    const auto node = nodes.find(tag);
+    if (outstanding > 0 && node != nodes.end() && node->second.dtm) node->second.dtm->Release();
     --outstanding;
     const auto answer = releaseAnswers.find(tag);
     if (result) *result = answer == releaseAnswers.end() || answer->second ? VARIANT_TRUE : VARIANT_FALSE;

@@ -194,6 +194,12 @@ CStdStr<WCHAR> LoadText(UINT id) {
 }  // namespace
 
 void CTrennickDeviceTypeImpl::LoadLanguageResources(const CStdStr<WCHAR>& code) {
+  // The module's own resources are English: that language needs no pack, and none is searched (a missing
+  // one would be reported at every start of the frame).
+  if (code == u"en") {
+    korvel::resources::UnloadLanguagePack(korvel::resources::ThisModule());
+    return;
+  }
   CFdtContainerWrapper* container = GetContainer();
   CStdStr<WCHAR> folderFormat, extension;
   if (container == nullptr || !container->GetStringOption(u"Language", u"LanguageFolderFormat", folderFormat)) return;

@@ -282,7 +282,11 @@ TEST_F(Negotiation, TheActiveLanguageLoadsOnlyAPackBelowTheModulesFolder) {
   EXPECT_EQ(presenter.Requests().size(), before + 1) << "no message for a present pack";
   ASSERT_TRUE(korvel::resources::LoadString(IDS_TRENNICK, name));
   EXPECT_EQ(name, u"Trennick (tl)");
-  korvel::resources::UnloadLanguagePack(korvel::resources::ThisModule());
+  // English is the module's own language: the pack goes, and no pack is looked for or reported.
+  EXPECT_TRUE(set(u"en"));
+  EXPECT_EQ(presenter.Requests().size(), before + 1) << "no message for the built-in language";
+  ASSERT_TRUE(korvel::resources::LoadString(IDS_TRENNICK, name));
+  EXPECT_EQ(name, u"Trennick");
   // A number stores the value and loads nothing; another letter case finds no entry.
   VARIANT number;
   VariantInit(&number);

@@ -643,6 +643,12 @@ std::u16string LoadText(UINT id) {
 bool CDtmVantraDeviceTypeImpl::LoadLanguage(const CStdStr<WCHAR>& code) {
   // The code comes from a private parameter anyone may set: it names nothing but a language.
   if (!IsLanguageTag(code) || GetContainer() == nullptr) return false;
+  // The module's own texts are English: that language needs no pack, and none is searched (a missing one
+  // would be reported at every start of the frame).
+  if (code == u"en") {
+    korvel::resources::UnloadLanguagePack(korvel::resources::ThisModule());
+    return true;
+  }
   CStdStr<WCHAR> folderFormat;
   if (!GetContainer()->GetStringOption(u"Language", u"LanguageFolderFormat", folderFormat)) return false;
   CStdStr<WCHAR> extension;

@@ -171,6 +171,12 @@ TEST_F(DtmParameters, TheActiveLanguageLoadsOnlyAPackOfTheModulesOwnFolder) {
   EXPECT_EQ(boxes.texts.size(), 1u);
   Device().GetErrorText(0x7EADBEEF, &text);
   EXPECT_EQ(text, u"Unbekannter Fehler");
+
+  // English is the module's own language: the pack goes, nothing is looked for or reported.
+  EXPECT_TRUE(Device().LoadLanguage(u"en"));
+  EXPECT_EQ(boxes.texts.size(), 1u);
+  Device().GetErrorText(0x7EADBEEF, &text);
+  EXPECT_EQ(text, u"Unknown Error");
 }
 
 }  // namespace

@@ -50,8 +50,9 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
   // --- the topology ------------------------------------------------------------------------------------
   // A new child for a device type document (its DTM init document) below a channel path.
   bool CreateChild(const CStdStr<WCHAR>& deviceType, const CStdStr<WCHAR>& parentPath);
-  // The DTM object of a system tag with a reference for the caller. False for a null out, a failed call or
-  // an empty answer. Each successful GetDtm is followed by ReleaseDtm.
+  // The DTM object of a system tag with a reference for the caller, which releases it. False for a null
+  // out, a failed call or an empty answer. Each successful GetDtm is followed by ReleaseDtm, which gives the
+  // frame's own hand-out back.
   bool GetDtm(const CStdStr<WCHAR>& systemTag, IDtm** dtm);
   // True only when the frame's call succeeds and answers VARIANT_TRUE.
   bool ReleaseDtm(const CStdStr<WCHAR>& systemTag);

@@ -22,6 +22,13 @@ class CControllerManager {
   using Controllers = std::vector<std::unique_ptr<COnlineController>>;
   // Scans the controllers of a kind (1 hardware, 2 virtual) into the list; false when a scan failed.
   using ScanFunction = std::function<bool(int kind, Controllers& found)>;
+  // What the controller manager asks of the firmware pool: the record of a controller's identity values and
+  // the pool's adjusted flag.
+  struct FirmwarePool {
+    std::function<bool(std::uint32_t hardwareIdentity, std::uint32_t softwareIdentity, CFirmwareInfo& record)> find;
+    std::function<bool()> isAdjusted;
+    std::function<void()> clearAdjusted;
+  };
 
   CControllerManager() = default;
   virtual ~CControllerManager();
@@ -33,6 +40,7 @@ class CControllerManager {
   void SetFrameLock(CSyncObject* lock) { m_pLock = lock; }
   void SetProjectManager(CProjectManager* projects) { m_pProjects = projects; }
   void SetScan(ScanFunction scan) { m_Scan = std::move(scan); }
+  void SetFirmwarePool(FirmwarePool pool) { m_Pool = std::move(pool); }
 
   // --- lists ---
   // The names of kind 0 (both lists), 1 or 2, controllers first. Always true.
@@ -74,6 +82,17 @@ class CControllerManager {
   bool ReadDeviceVersion(WORD& software, WORD& hardware, WORD& applicationNumber, WORD& applicationVersion);
   // Software version, application number and version 0xFFFF with a hardware version neither 0 nor 0xFFFF.
   bool HasCorruptFirmware();
+  // A controller is online, the project's active device item stands for it and its DTM reports non-zero
+  // software and hardware versions.
+  bool HasActiveControllerVersion();
+  // The pool's adjusted flag; false without pool.
+  bool IsFirmwareAdjusted() const { return m_Pool.isAdjusted && m_Pool.isAdjusted(); }
+  // After the pool registered the firmware of a device item that reported its identification: the
+  // controllers of both lists take the pool's record for their identity values (the online controller's
+  // formed from the item's words); then the observers are told. False when a controller refused its record.
+  bool UpdateFirmwareInfo(CNetworkDtmItem* device);
+  // The device item's four words form the controller's identity values.
+  static bool MatchesDeviceItem(const COnlineController& controller, const CNetworkDtmItem& device);
 
   // --- start-up and scans ---
   bool ConnectAtStart(bool notify);
@@ -90,11 +109,15 @@ class CControllerManager {
   bool IsOptionOn(const char16_t* group, const char16_t* name) const;
   CProject* Project() const { return m_pProjects ? m_pProjects->GetProject() : nullptr; }
   bool ScanKind(int kind, Controllers& list);
+  bool UpdateFirmwareInfoOfList(CNetworkDtmItem& device, Controllers& list);
+  // The project's network lacks its communication driver or device item (or their DTMs).
+  bool HasIncompleteNetwork() const;
 
   INetworkFramework* m_pFramework = nullptr;
   CSyncObject* m_pLock = nullptr;
   CProjectManager* m_pProjects = nullptr;
   ScanFunction m_Scan;
+  FirmwarePool m_Pool;
   Controllers m_Controllers;
   Controllers m_VirtualControllers;
   COnlineController* m_pOnline = nullptr;

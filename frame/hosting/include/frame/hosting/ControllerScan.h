@@ -84,3 +84,12 @@ class CControllerScan {
   const CDtmDeviceType* m_pCommDeviceType = nullptr;
   std::vector<std::unique_ptr<COnlineController>>* m_pControllers = nullptr;
 };
+
+class CFdtContainerManager;
+class INetworkFramework;
+
+// The controller scan of one kind over the template container manager's own network: kind 1 scans every
+// hardware communication device type of the catalog, kind 2 every simulation one, in catalog order, each
+// through its channels' own scanners. True when the list could be read and every device type was scanned.
+bool ScanControllersOfKind(CFdtContainerManager& manager, INetworkFramework* framework, int kind,
+                           std::vector<std::unique_ptr<COnlineController>>& controllers);

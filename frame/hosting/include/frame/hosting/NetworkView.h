@@ -39,6 +39,8 @@ class INetworkFramework {
   // cannot be entered. Each successful enter is left once.
   virtual bool EnterBusySection() = 0;
   virtual void LeaveBusySection() = 0;
+  // The active language the DTMs receive; empty when the framework has none.
+  virtual CStdStr<WCHAR> GetActiveLanguage() { return {}; }
 
  protected:
   ~INetworkFramework() = default;
@@ -59,7 +61,10 @@ class CNetworkView : public INetworkView, public INetworkObserver, public IOptio
 
   // IDtmWrapperView
   void GetControlHost(IControlHost** host) override;
-  CStdStr<WCHAR> GetActiveLanguage() override { return m_sLanguage; }
+  // The language set here, else the framework's.
+  CStdStr<WCHAR> GetActiveLanguage() override {
+    return m_sLanguage.empty() && m_pFramework ? m_pFramework->GetActiveLanguage() : m_sLanguage;
+  }
   // INetworkView
   void GetObserver(INetworkObserver** observer) override;
   // This view reads the options when the framework has an options provider.

@@ -12,6 +12,8 @@
 #include "frame/shell/PrivateMessages.h"
 #include "platform/ui/frame.h"
 
+class CNetworkDtmItem;
+
 class CMainFrame : public CMDIFrameWndHelpProvider, public CObserver, public ICommandLineOwner, public ICommandState {
  public:
   CMainFrame();
@@ -67,6 +69,10 @@ class CMainFrame : public CMDIFrameWndHelpProvider, public CObserver, public ICo
   virtual bool SaveSettingsOnExit(int* answer) { return m_Framework.SaveSettingsOnExit(answer, true); }
   // Runs the row's action; false when there was nothing to do.
   bool RunCommandAction(const CommandRow& row, UINT command);
+  // The commands of the online controller, through the controller manager.
+  bool RunControllerCommand(const CommandRow& row, UINT command);
+  // The open project's active device item; null without one.
+  CNetworkDtmItem* ActiveDeviceItem() const;
   bool IsChecked(const CommandRow& row, UINT command) const;
   LRESULT OnPrivateMessage(const PrivateMessageRow& row, WPARAM wParam, LPARAM lParam);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ZubCriticalSectionEx.h"
+#include "fdt/items/ItemInformation.h"
 #include "frame/options/FrameServices.h"
 #include "frame/shell/FrameHelpProviders.h"
 #include "frame/shell/FrameLayout.h"
@@ -23,8 +24,15 @@
 #include "frame/shell/pool/ApplicationAdjustment.h"
 #include "platform/ui/frame.h"
 
+class CControllerManager;
+class CDocManagerEx;
 class CFdtContainerManager;
 class CMenuControlBar;
+class COnlineController;
+class CProjectManager;
+class CProjectSettings;
+class CStatusManager;
+class CStatusMonitor;
 class COptionsProvider;
 class CPersistenceManager;
 class CToolbars;
@@ -58,14 +66,14 @@ struct FrameworkMemberRow {
 };
 inline constexpr FrameworkMemberRow kFrameworkMembers[] = {
     {FrameworkMember::kHelpManager, 1, true},
-    {FrameworkMember::kProjectManager, 2, false},
-    {FrameworkMember::kStatusManager, 3, false},
+    {FrameworkMember::kProjectManager, 2, true},
+    {FrameworkMember::kStatusManager, 3, true},
     {FrameworkMember::kWizardManager, 4, false},
     {FrameworkMember::kApplicationAdjustment, 9, true},
     {FrameworkMember::kFdtContainerManager, 5, true},
     {FrameworkMember::kPersistenceManager, 6, true},
     {FrameworkMember::kOptionsProvider, 7, true},
-    {FrameworkMember::kControllerManager, 8, false},
+    {FrameworkMember::kControllerManager, 8, true},
     {FrameworkMember::kMenuBar, 10, true},
     {FrameworkMember::kToolbars, 15, true},
     {FrameworkMember::kDynamicHelpBar, 13, true},
@@ -130,6 +138,14 @@ class CPlandekFramework : public CFramework,
   bool GetOptionsProvider(COptionsProvider*& provider) override;
   bool GetApplicationAdjustment(IApplicationAdjustment*& adjustment) override;
   bool GetControllerManager(IControllerList*& manager);
+  // The members themselves; null while absent.
+  CProjectManager* GetProjects() const { return m_pProjectManager.get(); }
+  CStatusManager* GetStatusManager() const { return m_pStatusManager.get(); }
+  CStatusMonitor* GetStatusMonitor() const { return m_pStatusMonitor.get(); }
+  CControllerManager* GetControllers() const { return m_pControllerManager.get(); }
+  korvel::frame::CApplicationAdjustment* GetFirmwarePool() const { return m_pApplicationAdjustment.get(); }
+  // The control windows of the DTMs (the MDI children); it outlives the project manager.
+  CDocManagerEx* GetDocumentManager() const { return m_pDocManager.get(); }
   CPersistenceManager* GetPersistenceManager() const { return m_pPersistenceManager.get(); }
   CMenuControlBar* GetMenuBar() const { return m_pMenuBar.get(); }
   CToolbars* GetToolbars() const { return m_pToolbars.get(); }
@@ -153,6 +169,9 @@ class CPlandekFramework : public CFramework,
   // The start steps after the bars: bar state, DTM catalog, settings, firmware scan, help directories,
   // controllers. False at the first failing step; the later steps are skipped.
   bool Start();
+  // The installation scan of the firmware pool below the option FirmwareRegistration/AutoScanPathAbsolute,
+  // with the splash window's Skip button; false without pool or options, or when the option cannot be read.
+  bool ScanFirmwareInstallation();
   // After the main window is shown: the startup wizard when the options ask for it.
   bool RunPostStartActions();
   bool RunStartupWizard(bool atStart);
@@ -202,7 +221,7 @@ class CPlandekFramework : public CFramework,
   bool RefreshMenuBar();
 
   // IShellFramework
-  IControllerList* GetControllerManager() override { return nullptr; }
+  IControllerList* GetControllerManager() override;
   bool RegisterCommandIcon(UINT command, WORD iconId) override;
   bool UnregisterCommand(UINT command) override;
   // The command profile: each registered command and its icon.
@@ -218,8 +237,31 @@ class CPlandekFramework : public CFramework,
   void Build(FrameworkMember member);
   void Delete(FrameworkMember member);
   bool GetOptionText(const char16_t* name, std::u16string& value) const;
+  // Scan of the controller manager: the controllers of a kind through the template container's network.
+  bool ScanControllers(int kind, std::vector<std::unique_ptr<COnlineController>>& found);
+  // The pool works on the open project (none after it closed).
+  void HandProjectToPool();
+  // A device item reported its identification: its firmware goes to and from the pool.
+  bool OnDeviceIdentified(void* item);
+
+  class CNetworkLink;
+  class CControllerListLink;
+  class CControlWindowsLink;
 
   std::unique_ptr<korvel::frame::CHelpManager> m_pHelpManager;
+  // The framework lock of the project, the controller manager and the windows walking the project's items.
+  CSyncObject m_FrameLock;
+  std::unique_ptr<CNetworkLink> m_pNetworkLink;
+  std::unique_ptr<CControlWindowsLink> m_pControlWindowsLink;
+  std::unique_ptr<CDocManagerEx> m_pDocManager;
+  std::unique_ptr<CProjectManager> m_pProjectManager;
+  // The project manager as the settings file sees it.
+  std::unique_ptr<CProjectSettings> m_pProjectSettings;
+  std::unique_ptr<CStatusManager> m_pStatusManager;
+  // The status monitor goes with the status manager.
+  std::unique_ptr<CStatusMonitor> m_pStatusMonitor;
+  std::unique_ptr<CControllerManager> m_pControllerManager;
+  std::unique_ptr<CControllerListLink> m_pControllerList;
   // The firmware pool (the frame's application adjustment).
   std::unique_ptr<korvel::frame::CApplicationAdjustment> m_pApplicationAdjustment;
   korvel::frame::CFrameLayout m_Layout;
