@@ -63,7 +63,7 @@ bool CreateDockingBar(CMDIFrameWnd& frame, CWnd& content, UINT id, UINT titleStr
 }  // namespace
 
 // What the project's network asks of the framework.
-class CPlandekFramework::CNetworkLink : public INetworkFramework {
+class CPlandekFramework::CNetworkLink final : public INetworkFramework {
  public:
   explicit CNetworkLink(CPlandekFramework& framework) : m_Framework(framework) {}
   bool GetOptionsProvider(COptionsProvider*& provider) override { return m_Framework.GetOptionsProvider(provider); }
@@ -100,7 +100,7 @@ class CPlandekFramework::CControllerListLink : public IControllerList {
 };
 
 // What the control windows ask of the framework.
-class CPlandekFramework::CControlWindowsLink : public IControlWindowFramework {
+class CPlandekFramework::CControlWindowsLink final : public IControlWindowFramework {
  public:
   explicit CControlWindowsLink(CPlandekFramework& framework) : m_Framework(framework) {}
   CMDIFrameWnd* GetMdiFrame() override { return m_Framework.GetMainFrame(); }

@@ -180,7 +180,7 @@ struct ControlWindowRecord {
 };
 
 // The control host of the frame: opens and closes the control windows through the one template.
-class CDocManagerEx : public IControlHost {
+class CDocManagerEx final : public IControlHost {
  public:
   CDocManagerEx() = default;
   CDocManagerEx(const CDocManagerEx&) = delete;

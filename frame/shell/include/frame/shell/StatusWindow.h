@@ -48,7 +48,7 @@ class IStatusWindowProject {
 int ClearItemErrors(CNetworkItem* item);
 
 // The project manager as the status window sees it.
-class CProjectStatusAccess : public IStatusWindowProject {
+class CProjectStatusAccess final : public IStatusWindowProject {
  public:
   explicit CProjectStatusAccess(CProjectManager* projects) : m_pProjects(projects) {}
   CNetworkItem* GetFirstDeviceItem() override;
