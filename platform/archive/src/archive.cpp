@@ -343,6 +343,12 @@ ULONGLONG CArchive::ReadStringLength(bool* wide) {
 }
 
 std::u16string CArchive::ReadWideString() {
+  std::u16string text;
+  ReadWideString(text);
+  return text;
+}
+
+void CArchive::ReadWideString(std::u16string& text) {
   bool wide = false;
   const ULONGLONG length = ReadStringLength(&wide);
   // Checked before allocating: against the buffer first, the file only for a string beyond it.
@@ -351,7 +357,7 @@ std::u16string CArchive::ReadWideString() {
     const ULONGLONG left = GetBytesLeft();
     if (wide ? length > left / 2 : length > left) throw CArchiveException(CArchiveException::endOfFile);
   }
-  std::u16string text;
+  text.clear();
   if (!wide) {
     // Windows-1252 holds one character in each byte.
     text.reserve(static_cast<std::size_t>(length));
@@ -362,11 +368,11 @@ std::u16string CArchive::ReadWideString() {
       m_readCur += n;
       left -= n;
     }
-    return text;
+    return;
   }
   text.resize(static_cast<std::size_t>(length));
   const std::size_t bytes = 2 * text.size();
-  if (bytes == 0) return text;
+  if (bytes == 0) return;
   BYTE* data = reinterpret_cast<BYTE*>(text.data());
   if (static_cast<std::size_t>(m_readEnd - m_readCur) >= bytes) {
     std::memcpy(data, m_readCur, bytes);
@@ -374,7 +380,6 @@ std::u16string CArchive::ReadWideString() {
   } else {
     ReadExactSlow(data, bytes);
   }
-  return text;
 }
 
 // ---- objects ------------------------------------------------------------------------------------

@@ -70,6 +70,11 @@ TEST(ArchiveString, WideFormAtEveryLengthEscape) {
     std::u16string loaded;
     EXPECT_TRUE(LoadFromBytes(bytes, [&](CArchive& ar) { ar >> loaded; }));
     EXPECT_EQ(loaded, text);
+    // Read into a string that already holds a longer and a shorter text: only the stored text is left.
+    for (std::u16string held : {Letters(form.length + 300), std::u16string(u"z")}) {
+      EXPECT_TRUE(LoadFromBytes(bytes, [&](CArchive& ar) { ar.ReadWideString(held); }));
+      EXPECT_EQ(held, text);
+    }
   }
 }
 
@@ -104,6 +109,9 @@ TEST(ArchiveString, NarrowFormLoadsAsWindows1252) {
     std::u16string loaded = u"old";
     ASSERT_TRUE(LoadFromBytes(c.bytes, [&](CArchive& ar) { ar >> loaded; }));
     EXPECT_EQ(loaded, c.expected);
+    std::u16string held = Letters(c.expected.size() + 300);
+    ASSERT_TRUE(LoadFromBytes(c.bytes, [&](CArchive& ar) { ar.ReadWideString(held); }));
+    EXPECT_EQ(held, c.expected);
   }
 }
 

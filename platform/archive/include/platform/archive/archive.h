@@ -214,6 +214,9 @@ class CArchive {
   // also accepts the narrow form (no marker, Windows-1252 bytes).
   void WriteWideString(std::u16string_view text);
   std::u16string ReadWideString();
+  // The same into `text`, whose storage is reused (what it held is replaced; on an error its content is
+  // unspecified).
+  void ReadWideString(std::u16string& text);
 
   // Objects: a null tag, an object tag for an object already in this archive, or the class (new-class
   // tag with schema and name, or class tag) followed by the object's Serialize.
