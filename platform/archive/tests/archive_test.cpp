@@ -372,4 +372,24 @@ TEST(MemFile, GrowsSeeksAndHandsOutItsBytes) {
   EXPECT_EQ(back[0], 9);
 }
 
+// Room taken beforehand changes nothing of what is stored: no room, less than the bytes, exactly them and
+// more than them give the same bytes, and the reserved file still reports only what was written.
+TEST(MemFile, RoomTakenBeforehandLeavesTheBytesAsWritten) {
+  const auto body = [](CArchive& ar) {
+    for (int i = 0; i < 3000; ++i) ar << static_cast<DWORD>(i) << Letters(static_cast<std::size_t>(i % 7));
+  };
+  const std::vector<BYTE> plain = StoreToBytes(body);
+  for (const std::size_t room : {std::size_t{0}, std::size_t{1}, plain.size() / 3, plain.size(), 4 * plain.size()}) {
+    SCOPED_TRACE(room);
+    EXPECT_EQ(StoreToBytes(body, room), plain);
+  }
+  CMemFile file;
+  file.Reserve(1000);
+  EXPECT_EQ(file.GetLength(), 0u);
+  const BYTE data[] = {7, 8};
+  file.Write(data, 2);
+  EXPECT_EQ(file.GetLength(), 2u);
+  EXPECT_EQ(file.Detach(), Bytes({7, 8}));
+}
+
 }  // namespace

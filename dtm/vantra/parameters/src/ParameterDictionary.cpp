@@ -808,8 +808,15 @@ bool CParameterDictionaryMemento::Clear() {
 
 // ---- image --------------------------------------------------------------------------------------
 
+namespace {
+// About what an entry of a device description takes in an image (most take 300 to 450 bytes): the image
+// of a large dictionary is made in a block of about its size instead of growing into it step by step.
+constexpr std::size_t kExpectedImageBytesPerEntry = 512;
+}  // namespace
+
 std::vector<std::uint8_t> StoreDictionaryImage(CParameterDictionary& dictionary) {
-  return korvel::archive::StoreToBytes([&](CArchive& ar) { dictionary.Serialize(ar); });
+  return korvel::archive::StoreToBytes([&](CArchive& ar) { dictionary.Serialize(ar); },
+                                       64 + kExpectedImageBytesPerEntry * dictionary.GetEntryList().size());
 }
 
 bool LoadDictionaryImage(const std::vector<std::uint8_t>& image, CParameterDictionary& dictionary) {

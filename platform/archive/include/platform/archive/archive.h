@@ -108,6 +108,8 @@ class CMemFile : public CFile {
   std::vector<BYTE> Detach();
   // The content without copying; valid until the next write.
   std::span<const BYTE> GetData() const { return m_data; }
+  // Room for `bytes` bytes in all before the file must grow again.
+  void Reserve(std::size_t bytes) { m_data.reserve(bytes); }
 
  private:
   std::vector<BYTE> m_data;
@@ -380,9 +382,14 @@ class ClassRegistration {
 // Runs `body(CArchive&)` with a storing archive over a memory file; returns the bytes written. A
 // failure to store (an object of a class that is not serialisable, a file that cannot grow) propagates
 // as its exception.
+//
+// `expectedBytes` (when given) is room that the bytes take at once: a store that knows about how much it
+// writes saves the file's steps of growth (each a new block, the bytes so far copied into it). The bytes
+// may come out longer or shorter; what is handed out holds exactly them.
 template <class Body>
-std::vector<BYTE> StoreToBytes(Body&& body) {
+std::vector<BYTE> StoreToBytes(Body&& body, std::size_t expectedBytes = 0) {
   CMemFile file;
+  file.Reserve(expectedBytes);
   {
     CArchive ar(&file, CArchive::store);
     std::forward<Body>(body)(ar);
