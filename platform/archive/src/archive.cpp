@@ -320,6 +320,14 @@ void CArchive::WriteWideString(std::u16string_view text) {
 }
 
 ULONGLONG CArchive::ReadStringLength(bool* wide) {
+  // Nearly every string is wide and shorter than 255 characters: marker and length in four buffered bytes.
+  if (m_readEnd - m_readCur >= 4 && m_readCur[0] == 0xFF && m_readCur[1] == 0xFE && m_readCur[2] == 0xFF &&
+      m_readCur[3] < 0xFF) {
+    *wide = true;
+    const BYTE length = m_readCur[3];
+    m_readCur += 4;
+    return length;
+  }
   *wide = false;
   BYTE b;
   ReadLe(b);
