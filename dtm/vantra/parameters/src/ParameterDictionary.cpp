@@ -261,8 +261,9 @@ class FlatIndex {
     if (size != m_cells.size()) Resize(size);
   }
 
+  // Empties the index and gives its block back.
   void Clear() {
-    m_cells.clear();
+    std::vector<Cell>().swap(m_cells);
     m_count = 0;
   }
 
