@@ -378,10 +378,18 @@ void CParameterEntry::Serialize(CArchive& ar) {
   // one is set (what was read of them also when the record ends early).
   struct KeepReadIds {
     CParameterEntry& entry;
-    const bool loading;
+    bool loading;
     LinkIds read;
-    ~KeepReadIds() {
+    void Keep() {
       if (loading && !read.empty()) entry.OwnIds() = std::move(read);
+      loading = false;
+    }
+    // A record that ends early keeps what was read, as far as memory allows on the way out.
+    ~KeepReadIds() {
+      try {
+        Keep();
+      } catch (...) {
+      }
     }
   } aside{*this, !ar.IsStoring(), {}};
   LinkIds& ids = ar.IsStoring() && m_linkIds ? *m_linkIds : aside.read;
@@ -400,6 +408,7 @@ void CParameterEntry::Serialize(CArchive& ar) {
   strings(ids.userLevelIds);
   SerializeOptional(ar, m_conditionalSupport);
   SerializeString(ar, ids.conditionalSupportId);
+  aside.Keep();
   if (ar.IsStoring()) {
     std::vector<CallbackShape> shapes;
     for (const CParameterEntryCallback* callback : m_callbacks) {
