@@ -309,9 +309,9 @@ TEST(DataTypes, ClonesAreDeepAndKindsAreTold) {
   ASSERT_NE(heldEnum, nullptr);
   ASSERT_EQ(heldEnum->GetEntries().size(), 1u);
   EXPECT_NE(&heldEnum->GetEntries().front()->GetValue(), &type.GetEntries().front()->GetValue());
-  EXPECT_EQ(
-      korvel::archive::StoreToBytes([&](CArchive& ar) { held->Serialize(ar); }),
-      korvel::archive::StoreToBytes([&](CArchive& ar) { const_cast<CParameterEnumDataType&>(type).Serialize(ar); }));
+  CParameterEnumDataType stored = type;
+  EXPECT_EQ(korvel::archive::StoreToBytes([&](CArchive& ar) { held->Serialize(ar); }),
+            korvel::archive::StoreToBytes([&](CArchive& ar) { stored.Serialize(ar); }));
   for (const int code : {1, 9, 12, 14}) {
     std::unique_ptr<CParameterDataType> original(CreateDataType(code));
     original->SetTypeCode(code);
