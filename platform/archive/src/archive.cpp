@@ -320,6 +320,14 @@ void CArchive::WriteWideString(std::u16string_view text) {
 }
 
 ULONGLONG CArchive::ReadStringLength(bool* wide) {
+  // Nearly every string is wide and shorter than 255 characters: marker and length in four buffered bytes.
+  if (m_readEnd - m_readCur >= 4 && m_readCur[0] == 0xFF && m_readCur[1] == 0xFE && m_readCur[2] == 0xFF &&
+      m_readCur[3] < 0xFF) {
+    *wide = true;
+    const BYTE length = m_readCur[3];
+    m_readCur += 4;
+    return length;
+  }
   *wide = false;
   BYTE b;
   ReadLe(b);
@@ -343,6 +351,12 @@ ULONGLONG CArchive::ReadStringLength(bool* wide) {
 }
 
 std::u16string CArchive::ReadWideString() {
+  std::u16string text;
+  ReadWideString(text);
+  return text;
+}
+
+void CArchive::ReadWideString(std::u16string& text) {
   bool wide = false;
   const ULONGLONG length = ReadStringLength(&wide);
   // Checked before allocating: against the buffer first, the file only for a string beyond it.
@@ -351,7 +365,7 @@ std::u16string CArchive::ReadWideString() {
     const ULONGLONG left = GetBytesLeft();
     if (wide ? length > left / 2 : length > left) throw CArchiveException(CArchiveException::endOfFile);
   }
-  std::u16string text;
+  text.clear();
   if (!wide) {
     // Windows-1252 holds one character in each byte.
     text.reserve(static_cast<std::size_t>(length));
@@ -362,11 +376,11 @@ std::u16string CArchive::ReadWideString() {
       m_readCur += n;
       left -= n;
     }
-    return text;
+    return;
   }
   text.resize(static_cast<std::size_t>(length));
   const std::size_t bytes = 2 * text.size();
-  if (bytes == 0) return text;
+  if (bytes == 0) return;
   BYTE* data = reinterpret_cast<BYTE*>(text.data());
   if (static_cast<std::size_t>(m_readEnd - m_readCur) >= bytes) {
     std::memcpy(data, m_readCur, bytes);
@@ -374,7 +388,6 @@ std::u16string CArchive::ReadWideString() {
   } else {
     ReadExactSlow(data, bytes);
   }
-  return text;
 }
 
 // ---- objects ------------------------------------------------------------------------------------

@@ -70,6 +70,11 @@ TEST(ArchiveString, WideFormAtEveryLengthEscape) {
     std::u16string loaded;
     EXPECT_TRUE(LoadFromBytes(bytes, [&](CArchive& ar) { ar >> loaded; }));
     EXPECT_EQ(loaded, text);
+    // Read into a string that already holds a longer and a shorter text: only the stored text is left.
+    for (std::u16string held : {Letters(form.length + 300), std::u16string(u"z")}) {
+      EXPECT_TRUE(LoadFromBytes(bytes, [&](CArchive& ar) { ar.ReadWideString(held); }));
+      EXPECT_EQ(held, text);
+    }
   }
 }
 
@@ -104,6 +109,9 @@ TEST(ArchiveString, NarrowFormLoadsAsWindows1252) {
     std::u16string loaded = u"old";
     ASSERT_TRUE(LoadFromBytes(c.bytes, [&](CArchive& ar) { ar >> loaded; }));
     EXPECT_EQ(loaded, c.expected);
+    std::u16string held = Letters(c.expected.size() + 300);
+    ASSERT_TRUE(LoadFromBytes(c.bytes, [&](CArchive& ar) { ar.ReadWideString(held); }));
+    EXPECT_EQ(held, c.expected);
   }
 }
 
@@ -362,6 +370,26 @@ TEST(MemFile, GrowsSeeksAndHandsOutItsBytes) {
   EXPECT_EQ(file.GetPosition(), 0u);
   EXPECT_EQ(file.Read(back, 1), 1u);
   EXPECT_EQ(back[0], 9);
+}
+
+// Room taken beforehand changes nothing of what is stored: no room, less than the bytes, exactly them and
+// more than them give the same bytes, and the reserved file still reports only what was written.
+TEST(MemFile, RoomTakenBeforehandLeavesTheBytesAsWritten) {
+  const auto body = [](CArchive& ar) {
+    for (int i = 0; i < 3000; ++i) ar << static_cast<DWORD>(i) << Letters(static_cast<std::size_t>(i % 7));
+  };
+  const std::vector<BYTE> plain = StoreToBytes(body);
+  for (const std::size_t room : {std::size_t{0}, std::size_t{1}, plain.size() / 3, plain.size(), 4 * plain.size()}) {
+    SCOPED_TRACE(room);
+    EXPECT_EQ(StoreToBytes(body, room), plain);
+  }
+  CMemFile file;
+  file.Reserve(1000);
+  EXPECT_EQ(file.GetLength(), 0u);
+  const BYTE data[] = {7, 8};
+  file.Write(data, 2);
+  EXPECT_EQ(file.GetLength(), 2u);
+  EXPECT_EQ(file.Detach(), Bytes({7, 8}));
 }
 
 }  // namespace

@@ -16,14 +16,6 @@ NestingGuard::NestingGuard() {
 
 NestingGuard::~NestingGuard() { --t_nesting; }
 
-void WriteInt32(CArchive& ar, std::int32_t value) { ar << static_cast<LONG>(value); }
-
-std::int32_t ReadInt32(CArchive& ar) {
-  LONG value = 0;
-  ar >> value;
-  return value;
-}
-
 std::int32_t ReadCount(CArchive& ar, std::size_t minElementBytes) {
   const std::int32_t count = ReadInt32(ar);
   if (count < 0) throw CArchiveException(CArchiveException::endOfFile);

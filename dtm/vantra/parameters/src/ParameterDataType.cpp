@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "ModelUtil.h"
 #include "dtm/vantra/parameters/ArchiveRecords.h"
@@ -141,8 +142,31 @@ bool HasMemberVariables(const CParameterDataType* type) {
   return array != nullptr && HasMemberVariables(array->GetElementType());
 }
 
+namespace {
+// A held copy of `type`, whose class is T, made with its handle's count in one block of the heap.
+template <class T>
+CDataTypeHandle HeldCopy(const CParameterDataType& type) {
+  return std::make_shared<T>(static_cast<const T&>(type));
+}
+}  // namespace
+
+CDataTypeHandle NewDataType(int code) {
+  switch (code) {
+    case kTypeArray: return std::make_shared<CParameterArrayDataType>();
+    case kTypeEnum: return std::make_shared<CParameterEnumDataType>();
+    case kTypeStruct: return std::make_shared<CParameterStructDataType>();
+    default: return std::make_shared<CParameterSimpleDataType>();
+  }
+}
+
 CDataTypeHandle CopyDataType(const CParameterDataType* type) {
-  return type == nullptr ? nullptr : CDataTypeHandle(type->Clone());
+  if (type == nullptr) return nullptr;
+  const std::type_info& kind = typeid(*type);
+  if (kind == typeid(CParameterSimpleDataType)) return HeldCopy<CParameterSimpleDataType>(*type);
+  if (kind == typeid(CParameterEnumDataType)) return HeldCopy<CParameterEnumDataType>(*type);
+  if (kind == typeid(CParameterStructDataType)) return HeldCopy<CParameterStructDataType>(*type);
+  if (kind == typeid(CParameterArrayDataType)) return HeldCopy<CParameterArrayDataType>(*type);
+  return CDataTypeHandle(type->Clone());
 }
 
 CDataTypeHandle ShareDataType(const CDataTypeHandle& type) {

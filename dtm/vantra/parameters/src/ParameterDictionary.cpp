@@ -261,8 +261,9 @@ class FlatIndex {
     if (size != m_cells.size()) Resize(size);
   }
 
+  // Empties the index and gives its block back.
   void Clear() {
-    m_cells.clear();
+    std::vector<Cell>().swap(m_cells);
     m_count = 0;
   }
 
@@ -500,13 +501,15 @@ const CParameterDictionary::CIndex& CParameterDictionary::KeyLookups() const {
 }
 
 bool CParameterDictionary::DeleteAllEntries() {
-  // One pass: each entry leaves the dictionary and goes before the next is touched (the list stays whole
-  // at every step).
+  // The index goes first: its tables are large blocks, and the heap, when such a block comes back, first
+  // merges every small block freed before it. Emptied first, the index leaves the entries' blocks to be
+  // taken again as they are by what is made next. Then one pass: each entry leaves the dictionary and goes
+  // before the next is touched (the list stays whole at every step).
+  m_index->Clear();
   while (!m_entries.empty()) {
     Release(*m_entries.front());
     m_entries.pop_front();
   }
-  m_index->Clear();
   m_nextSequence = 0;
   m_indexStale.store(false, std::memory_order_release);
   m_referencesResolved.store(false, std::memory_order_relaxed);
@@ -732,8 +735,9 @@ void CParameterDictionary::Serialize(CArchive& ar) {
   if (ReadInt32(ar) != kDictionaryVersion) throw CParameterDictionaryVersionException();
   try {
     const std::int32_t count = ReadCount(ar, 4);
+    std::u16string className;
     for (std::int32_t i = 0; i < count; ++i) {
-      const std::u16string className = ar.ReadWideString();
+      ar.ReadWideString(className);
       std::unique_ptr<CParameterEntryBase> entry;
       if (CompareNoCase(className, kStructuredTag) == 0) {
         entry = std::make_unique<CStructuredParameterEntry>();
@@ -805,8 +809,15 @@ bool CParameterDictionaryMemento::Clear() {
 
 // ---- image --------------------------------------------------------------------------------------
 
+namespace {
+// About what an entry of a device description takes in an image (most take 300 to 450 bytes): the image
+// of a large dictionary is made in a block of about its size instead of growing into it step by step.
+constexpr std::size_t kExpectedImageBytesPerEntry = 512;
+}  // namespace
+
 std::vector<std::uint8_t> StoreDictionaryImage(CParameterDictionary& dictionary) {
-  return korvel::archive::StoreToBytes([&](CArchive& ar) { dictionary.Serialize(ar); });
+  return korvel::archive::StoreToBytes([&](CArchive& ar) { dictionary.Serialize(ar); },
+                                       64 + kExpectedImageBytesPerEntry * dictionary.GetEntryList().size());
 }
 
 bool LoadDictionaryImage(const std::vector<std::uint8_t>& image, CParameterDictionary& dictionary) {

@@ -369,14 +369,30 @@ void CParameterEntry::Serialize(CArchive& ar) {
     m_subIndex = subIndex;
     KeysChanged();
     if (ReadInt32(ar) != 0) {
-      m_dataType.reset(CreateDataType(ReadInt32(ar)));
+      m_dataType = NewDataType(ReadInt32(ar));
       m_dataType->Serialize(ar);
     }
   }
   const LoadNesting nesting(ar);
-  // A stored entry without ids writes empty ones; a loaded one keeps them only when one is set.
-  LinkIds none;
-  LinkIds& ids = ar.IsStoring() ? (m_linkIds ? *m_linkIds : none) : OwnIds();
+  // A stored entry without ids writes empty ones; a loaded one reads them aside and keeps them only when
+  // one is set (what was read of them also when the record ends early).
+  struct KeepReadIds {
+    CParameterEntry& entry;
+    bool loading;
+    LinkIds read;
+    void Keep() {
+      if (loading && !read.empty()) entry.OwnIds() = std::move(read);
+      loading = false;
+    }
+    // A record that ends early keeps what was read, as far as memory allows on the way out.
+    ~KeepReadIds() {
+      try {
+        Keep();
+      } catch (...) {
+      }
+    }
+  } aside{*this, !ar.IsStoring(), {}};
+  LinkIds& ids = ar.IsStoring() && m_linkIds ? *m_linkIds : aside.read;
   SerializeString(ar, ids.dataTypeId);
   m_access.Serialize(ar);
   m_defaultValue.Serialize(ar);
@@ -392,7 +408,7 @@ void CParameterEntry::Serialize(CArchive& ar) {
   strings(ids.userLevelIds);
   SerializeOptional(ar, m_conditionalSupport);
   SerializeString(ar, ids.conditionalSupportId);
-  if (m_linkIds && m_linkIds->empty()) m_linkIds.reset();
+  aside.Keep();
   if (ar.IsStoring()) {
     std::vector<CallbackShape> shapes;
     for (const CParameterEntryCallback* callback : m_callbacks) {

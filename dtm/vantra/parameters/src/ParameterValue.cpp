@@ -179,7 +179,7 @@ void CParameterValue::Serialize(CArchive& ar) {
   Clear();
   const NestingGuard nesting;
   if (ReadInt32(ar) != 0) {
-    m_type.reset(CreateDataType(ReadInt32(ar)));
+    m_type = NewDataType(ReadInt32(ar));
     m_type->Serialize(ar);
   }
   const std::int32_t size = ReadCount(ar, 1);

@@ -298,7 +298,29 @@ TEST(DataTypes, ClonesAreDeepAndKindsAreTold) {
                                : code == 14 ? u"CParameterStructDataType"
                                             : u"CParameterSimpleDataType";
     EXPECT_EQ(created->GetClassTag(), expected);
+    // A type made to be held is of the same kind as one the caller owns.
+    EXPECT_EQ(NewDataType(code)->GetClassTag(), expected);
   }
+  // A held copy keeps the kind and the contents, and is an object of its own.
+  const CDataTypeHandle held = CopyDataType(&type);
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->IsKindOf(u"CParameterEnumDataType"));
+  const auto* heldEnum = dynamic_cast<const CParameterEnumDataType*>(held.get());
+  ASSERT_NE(heldEnum, nullptr);
+  ASSERT_EQ(heldEnum->GetEntries().size(), 1u);
+  EXPECT_NE(&heldEnum->GetEntries().front()->GetValue(), &type.GetEntries().front()->GetValue());
+  CParameterEnumDataType stored = type;
+  EXPECT_EQ(korvel::archive::StoreToBytes([&](CArchive& ar) { held->Serialize(ar); }),
+            korvel::archive::StoreToBytes([&](CArchive& ar) { stored.Serialize(ar); }));
+  for (const int code : {1, 9, 12, 14}) {
+    std::unique_ptr<CParameterDataType> original(CreateDataType(code));
+    original->SetTypeCode(code);
+    const CDataTypeHandle copy = CopyDataType(original.get());
+    EXPECT_NE(copy.get(), original.get());
+    EXPECT_EQ(copy->GetClassTag(), original->GetClassTag());
+    EXPECT_EQ(copy->GetTypeCode(), code);
+  }
+  EXPECT_EQ(CopyDataType(nullptr), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // propagation and observers, and the observers' bookkeeping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "TestUtil.h"
@@ -198,6 +199,20 @@ TEST(ParameterEntry, LinkIdsOfEachKindSurviveClonesImagesAndRefilling) {
     ASSERT_TRUE(param_test::Load(image, loaded));
     expectShape(shapeOf(loaded), c);
     EXPECT_EQ(param_test::Store(loaded), image);
+    // A record cut short fails, but keeps the ids it read: cut in the list of observers after all ids, and
+    // cut right after the data type id (the first bytes that differ from the image without ids are its
+    // length, then its characters).
+    CParameterEntry cut;
+    EXPECT_FALSE(param_test::Load(std::vector<BYTE>(image.begin(), image.end() - 1), cut));
+    expectShape(shapeOf(cut), c);
+    if (!c.dataType.empty()) {
+      const auto differs = std::mismatch(image.begin(), image.end(), withoutIds.begin(), withoutIds.end()).first;
+      const std::size_t end = static_cast<std::size_t>(differs - image.begin()) + 1 + 2 * c.dataType.size();
+      ASSERT_LT(end, image.size());
+      CParameterEntry early;
+      EXPECT_FALSE(param_test::Load(std::vector<BYTE>(image.begin(), image.begin() + end), early));
+      EXPECT_EQ(early.GetDataTypeId(), c.dataType);
+    }
 
     // Filled again without named ids: those go, the lists stay.
     Shape refilled = c;

@@ -108,6 +108,8 @@ class CMemFile : public CFile {
   std::vector<BYTE> Detach();
   // The content without copying; valid until the next write.
   std::span<const BYTE> GetData() const { return m_data; }
+  // Room for `bytes` bytes in all before the file must grow again.
+  void Reserve(std::size_t bytes) { m_data.reserve(bytes); }
 
  private:
   std::vector<BYTE> m_data;
@@ -214,6 +216,9 @@ class CArchive {
   // also accepts the narrow form (no marker, Windows-1252 bytes).
   void WriteWideString(std::u16string_view text);
   std::u16string ReadWideString();
+  // The same into `text`, whose storage is reused (what it held is replaced; on an error its content is
+  // unspecified).
+  void ReadWideString(std::u16string& text);
 
   // Objects: a null tag, an object tag for an object already in this archive, or the class (new-class
   // tag with schema and name, or class tag) followed by the object's Serialize.
@@ -377,9 +382,14 @@ class ClassRegistration {
 // Runs `body(CArchive&)` with a storing archive over a memory file; returns the bytes written. A
 // failure to store (an object of a class that is not serialisable, a file that cannot grow) propagates
 // as its exception.
+//
+// `expectedBytes` (when given) is room that the bytes take at once: a store that knows about how much it
+// writes saves the file's steps of growth (each a new block, the bytes so far copied into it). The bytes
+// may come out longer or shorter; what is handed out holds exactly them.
 template <class Body>
-std::vector<BYTE> StoreToBytes(Body&& body) {
+std::vector<BYTE> StoreToBytes(Body&& body, std::size_t expectedBytes = 0) {
   CMemFile file;
+  file.Reserve(expectedBytes);
   {
     CArchive ar(&file, CArchive::store);
     std::forward<Body>(body)(ar);

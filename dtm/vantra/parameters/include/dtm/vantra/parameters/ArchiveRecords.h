@@ -24,8 +24,12 @@ class NestingGuard {
   NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
-void WriteInt32(CArchive& ar, std::int32_t value);
-std::int32_t ReadInt32(CArchive& ar);
+inline void WriteInt32(CArchive& ar, std::int32_t value) { ar << static_cast<LONG>(value); }
+inline std::int32_t ReadInt32(CArchive& ar) {
+  LONG value = 0;
+  ar >> value;
+  return value;
+}
 
 // A stored element count. Raises endOfFile when it is negative or when the bytes left cannot hold that
 // many elements of at least `minElementBytes` bytes each.

@@ -78,6 +78,8 @@ using CDataTypeHandle = std::shared_ptr<CParameterDataType>;
 bool HasMemberVariables(const CParameterDataType* type);
 // A copy of `type` to hold; null for null.
 CDataTypeHandle CopyDataType(const CParameterDataType* type);
+// A new empty data type to hold, of the kind that a stored type code names (as CreateDataType).
+CDataTypeHandle NewDataType(int code);
 // The held type for another holder: the same object, or a copy when it has member variables.
 CDataTypeHandle ShareDataType(const CDataTypeHandle& type);
 
