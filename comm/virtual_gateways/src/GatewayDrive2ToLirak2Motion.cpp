@@ -200,21 +200,6 @@ bool CGatewayDrive2ToLirak2::ActivateAnalogSetpoint(CCommandRoot* command, CDevi
   return result;
 }
 
-bool CGatewayDrive2ToLirak2::ActivateAnalogCurrentSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                           std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 0, 0x2301, 2);
-}
-
-bool CGatewayDrive2ToLirak2::ActivateAnalogVelocitySetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                            std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 1, 0x2302, 4);
-}
-
-bool CGatewayDrive2ToLirak2::ActivateAnalogPositionSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                            std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 2, 0x2303, 4);
-}
-
 bool CGatewayDrive2ToLirak2::DeactivateAnalogSetpoint(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                       DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;

@@ -92,12 +92,12 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetVelocityRegulatorFeedForward, &Self::GetVelocityRegulatorFeedForward},
       {kVcsDrive2SetCurrentRegulatorGain, &Self::SetCurrentRegulatorGain},
       {kVcsDrive2GetCurrentRegulatorGain, &Self::GetCurrentRegulatorGain},
-      {kVcsDrive2SetMaxFollowingError, &Self::SetMaxFollowingError},
-      {kVcsDrive2GetMaxFollowingError, &Self::GetMaxFollowingError},
-      {kVcsDrive2SetMaxProfileVelocity, &Self::SetMaxProfileVelocity},
-      {kVcsDrive2GetMaxProfileVelocity, &Self::GetMaxProfileVelocity},
-      {kVcsDrive2SetMaxAcceleration, &Self::SetMaxAcceleration},
-      {kVcsDrive2GetMaxAcceleration, &Self::GetMaxAcceleration},
+      {kVcsDrive2SetMaxFollowingError, &Self::Bound<&Self::Write32, 0x6065>},
+      {kVcsDrive2GetMaxFollowingError, &Self::Bound<&Self::Read32, 0x6065>},
+      {kVcsDrive2SetMaxProfileVelocity, &Self::Bound<&Self::Write32, 0x607F>},
+      {kVcsDrive2GetMaxProfileVelocity, &Self::Bound<&Self::Read32, 0x607F>},
+      {kVcsDrive2SetMaxAcceleration, &Self::Bound<&Self::Write32, 0x60C5>},
+      {kVcsDrive2GetMaxAcceleration, &Self::Bound<&Self::Read32, 0x60C5>},
       {kVcsDrive2SetVelocityUnits, &Self::SetVelocityUnits},
       {kVcsDrive2GetVelocityUnits, &Self::GetVelocityUnits},
       {kVcsDrive2GetMotorParameter, &Self::GetMotorParameter},
@@ -120,7 +120,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetSsiAbsEncoderParameter, &Self::GetSsiAbsEncoderParameter},
       {kVcsDrive2GetCurrentMust, &Self::GetCurrentMust},
       {kVcsDrive2SetCurrentMust, &Self::SetCurrentMust},
-      {kVcsDrive2ActivateAnalogCurrentSetpoint, &Self::ActivateAnalogCurrentSetpoint},
+      {kVcsDrive2ActivateAnalogCurrentSetpoint, &Self::Bound<&Self::ActivateAnalogSetpoint, 0, 0x2301, 2>},
       {kVcsDrive2DeactivateAnalogCurrentSetpoint, &Self::DeactivateAnalogSetpoint},
       {kVcsDrive2EnableAnalogCurrentSetpoint, &Self::EnableAnalogCurrentSetpoint},
       {kVcsDrive2DisableAnalogCurrentSetpoint, &Self::DisableAnalogCurrentSetpoint},
@@ -157,7 +157,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetVelocityIs, &Self::GetVelocityIs},
       {kVcsDrive2GetPositionMust, &Self::GetPositionMust},
       {kVcsDrive2SetPositionMust, &Self::SetPositionMust},
-      {kVcsDrive2ActivateAnalogPositionSetpoint, &Self::ActivateAnalogPositionSetpoint},
+      {kVcsDrive2ActivateAnalogPositionSetpoint, &Self::Bound<&Self::ActivateAnalogSetpoint, 2, 0x2303, 4>},
       {kVcsDrive2DeactivateAnalogPositionSetpoint, &Self::DeactivateAnalogSetpoint},
       {kVcsDrive2EnableAnalogPositionSetpoint, &Self::EnableAnalogPositionSetpoint},
       {kVcsDrive2DisableAnalogPositionSetpoint, &Self::DisableAnalogPositionSetpoint},
@@ -199,7 +199,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2SetQuickStopState, &Self::SetQuickStopState},
       {kVcsDrive2GetVelocityMust, &Self::GetVelocityMust},
       {kVcsDrive2SetVelocityMust, &Self::SetVelocityMust},
-      {kVcsDrive2ActivateAnalogVelocitySetpoint, &Self::ActivateAnalogVelocitySetpoint},
+      {kVcsDrive2ActivateAnalogVelocitySetpoint, &Self::Bound<&Self::ActivateAnalogSetpoint, 1, 0x2302, 4>},
       {kVcsDrive2DeactivateAnalogVelocitySetpoint, &Self::DeactivateAnalogSetpoint},
       {kVcsDrive2EnableAnalogVelocitySetpoint, &Self::EnableAnalogVelocitySetpoint},
       {kVcsDrive2DisableAnalogVelocitySetpoint, &Self::DisableAnalogVelocitySetpoint},
@@ -582,29 +582,6 @@ bool CGatewayDrive3ToLirak3::Read32(CCommandRoot* command, CDeviceCommandSetMana
   command->SetStatus(result, &error);
   StoreReturnNumber<DWORD>(*command, 0, result ? value : 0);
   return result;
-}
-
-bool CGatewayDrive3ToLirak3::SetMaxFollowingError(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                  std::int32_t t) {
-  return Write32(c, m, h, t, 0x6065);
-}
-bool CGatewayDrive3ToLirak3::GetMaxFollowingError(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                  std::int32_t t) {
-  return Read32(c, m, h, t, 0x6065);
-}
-bool CGatewayDrive3ToLirak3::SetMaxProfileVelocity(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                   std::int32_t t) {
-  return Write32(c, m, h, t, 0x607F);
-}
-bool CGatewayDrive3ToLirak3::GetMaxProfileVelocity(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                   std::int32_t t) {
-  return Read32(c, m, h, t, 0x607F);
-}
-bool CGatewayDrive3ToLirak3::SetMaxAcceleration(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h, std::int32_t t) {
-  return Write32(c, m, h, t, 0x60C5);
-}
-bool CGatewayDrive3ToLirak3::GetMaxAcceleration(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h, std::int32_t t) {
-  return Read32(c, m, h, t, 0x60C5);
 }
 
 bool CGatewayDrive3ToLirak3::SetVelocityUnits(CCommandRoot* command, CDeviceCommandSetManager* manager,

@@ -134,16 +134,3 @@ bool CGatewayDrive3ToLirak3::ActivateAnalogSetpoint(CCommandRoot* command, CDevi
   command->SetStatus(result, &error);
   return result;
 }
-
-bool CGatewayDrive3ToLirak3::ActivateAnalogCurrentSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                           std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 0, 0x2301, 2);
-}
-bool CGatewayDrive3ToLirak3::ActivateAnalogVelocitySetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                            std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 1, 0x2302, 4);
-}
-bool CGatewayDrive3ToLirak3::ActivateAnalogPositionSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                            std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 2, 0x2303, 4);
-}

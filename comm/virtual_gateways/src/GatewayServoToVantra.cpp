@@ -46,7 +46,7 @@ std::span<const CGatewayServoToVantra::Row> CGatewayServoToVantra::DispatchTable
       {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
       {kVcsGetNbOfDeviceErrors, nullptr},
       {kVcsGetDeviceErrorCode, nullptr},
-      {kVcsGotoSafeState, &Self::GotoSafeState},
+      {kVcsGotoSafeState, &Self::SetDisableState},
       {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
       {kVcsGetVersion, &Self::GetVersion},
       {kVcsGetDeviceType, nullptr},
@@ -71,9 +71,9 @@ std::span<const CGatewayServoToVantra::Row> CGatewayServoToVantra::DispatchTable
       {kVcsScanStore, &Self::SaveParameters},
       {kVcsScanResetDevice, nullptr},  // ResetDevice of the scan
       {kVcsScanWaitForReboot, &Self::WaitForReboot},
-      {kVcsServoGetFaultState, &Self::GetFaultState},
-      {kVcsServoGetDisableState, &Self::GetDisableState},
-      {kVcsServoGetEnableState, &Self::GetEnableState},
+      {kVcsServoGetFaultState, &Self::Bound<&Self::StateQuery, kStateFault & kStateMask>},
+      {kVcsServoGetDisableState, &Self::Bound<&Self::StateQuery, kStateDisabled & kStateMask>},
+      {kVcsServoGetEnableState, &Self::Bound<&Self::StateQuery, kStateEnabled & kStateMask>},
       {kVcsServoGetStoppingState, &Self::Bound<&Self::StateQuery, kStoppingBits>},
       {kVcsServoFaultReset, &Self::FaultReset},
       {kVcsServoSetDisableState, &Self::SetDisableState},
@@ -101,11 +101,6 @@ bool CGatewayServoToVantra::ClearDeviceErrors(CCommandRoot* command, CDeviceComm
                       WriteControlword(address, kFaultReset, &error);
   command->SetStatus(result, &error);
   return result;
-}
-
-bool CGatewayServoToVantra::GotoSafeState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return SetDisableState(command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayServoToVantra::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -324,21 +319,6 @@ bool CGatewayServoToVantra::StateQuery(CCommandRoot* command, CDeviceCommandSetM
   command->SetStatus(result, &error);
   StoreReturnNumber<BYTE>(*command, 0, result && (status & bits) == bits ? 1 : 0);
   return result;
-}
-
-bool CGatewayServoToVantra::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, kStateFault & kStateMask);
-}
-
-bool CGatewayServoToVantra::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, kStateDisabled & kStateMask);
-}
-
-bool CGatewayServoToVantra::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, kStateEnabled & kStateMask);
 }
 
 bool CGatewayServoToVantra::FaultReset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -48,12 +48,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetMaxFollowingError(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetMaxFollowingError(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetMaxProfileVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetMaxProfileVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetMaxAcceleration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetMaxAcceleration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
@@ -145,9 +139,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool DisableVelocityWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateAnalogPositionSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool EnableAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DisableAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool EnableAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
