@@ -232,41 +232,17 @@ bool CGatewayDrive4ToBrontal::GetHomingState(CCommandRoot* command, CDeviceComma
 
 // ---- the CiA 402 state machine of the axis ----
 
-namespace {
-
-// The state of the command's axis, (state AND `mask`) == `wanted` as the Bool return.
-bool StateQuery(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Address& address, WORD mask, WORD wanted) {
+bool CGatewayDrive4ToBrontal::StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle, WORD mask, WORD wanted) {
   if (command == nullptr) return false;
   CErrorInfo error;
   WORD axis = 0;
   WORD state = 0;
-  const bool result =
-      gateway.GetAxisId(command, &axis, &error) && gateway.ReadDeviceState(address, axis, &state, &error);
+  const bool result = GetAxisId(command, &axis, &error) &&
+                      ReadDeviceState({manager, deviceHandle, transactionHandle, 0}, axis, &state, &error);
   command->SetStatus(result, &error);
   StoreReturnNumber(*command, 0, result && (state & mask) == wanted ? 1 : 0);
   return result;
-}
-
-}  // namespace
-
-bool CGatewayDrive4ToBrontal::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x4F, kSwitchOnDisabled);
-}
-
-bool CGatewayDrive4ToBrontal::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x6F, kOperationEnabled);
-}
-
-bool CGatewayDrive4ToBrontal::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x4F, 0x08);
-}
-
-bool CGatewayDrive4ToBrontal::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x6F, kQuickStopActive);
 }
 
 bool CGatewayDrive4ToBrontal::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
