@@ -155,6 +155,35 @@ bool ReadRegister(Family& family, CCommandRoot* command, CDeviceCommandSetManage
 }
 
 template <class Family>
+bool WriteRegister(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                   std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD address = FromBytes<WORD>(GetBytes(*command, 0));
+  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
+  // Data shorter than the length is padded with zeros.
+  std::vector<BYTE> buffer(length, 0);
+  CopyFront(GetBytes(*command, 2), buffer);
+  WORD written = 0;
+  const bool result = family.DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
+                                               buffer.empty() ? nullptr : buffer.data(), &written, &error);
+  command->SetStatus(result, &error);
+  StoreReturnNumber<WORD>(*command, 0, written);
+  return result;
+}
+
+template <class Family>
+bool InitEsm(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+             std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const EsmInitValues values = EsmInitValuesOf(*command);
+  const bool result = family.DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
+  command->SetStatus(result, &error);
+  return result;
+}
+
+template <class Family>
 bool ChangeEsmState(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                     std::int32_t transactionHandle) {
   if (command == nullptr) return false;

@@ -73,8 +73,8 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsScanReadStationAddress, &Self::RunStep<&ethercat_gateway::ReadStationAddress<Self>>},
       {kVcsScanWriteStationAddress, &Self::RunStep<&ethercat_gateway::WriteStationAddress<Self>>},
       {kVcsEcatReadRegister, &Self::RunStep<&ethercat_gateway::ReadRegister<Self>>},
-      {kVcsEcatWriteRegister, &Self::WriteRegister},
-      {kVcsEcatInitEsm, &Self::InitEsm},
+      {kVcsEcatWriteRegister, &Self::RunStep<&ethercat_gateway::WriteRegister<Self>>},
+      {kVcsEcatInitEsm, &Self::RunStep<&ethercat_gateway::InitEsm<Self>>},
       {kVcsEcatChangeEsmState, &Self::RunStep<&ethercat_gateway::ChangeEsmState<Self>>},
       {kVcsEcatReadAlStatus, &Self::Bound<&Self::ReadAlRegister, ethercat_gateway::kAlStatusRegister>},
       {kVcsEcatReadAlStatusCode, &Self::Bound<&Self::ReadAlRegister, ethercat_gateway::kAlStatusCodeRegister>},
@@ -406,33 +406,6 @@ bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceComma
 }
 
 // ---- EtherCAT slave services ----
-
-bool CGatewayDrive3ToLirak3::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD address = FromBytes<WORD>(GetBytes(*command, 0));
-  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
-  // Data shorter than the length is padded with zeros.
-  std::vector<BYTE> buffer(length, 0);
-  CopyFront(GetBytes(*command, 2), buffer);
-  WORD written = 0;
-  const bool result = DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
-                                        buffer.empty() ? nullptr : buffer.data(), &written, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, written);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::InitEsm(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                     std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const EsmInitValues values = ethercat_gateway::EsmInitValuesOf(*command);
-  const bool result = DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
 
 bool CGatewayDrive3ToLirak3::ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle, WORD registerAddress) {

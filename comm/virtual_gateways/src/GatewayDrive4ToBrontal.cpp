@@ -293,33 +293,6 @@ bool CGatewayDrive4ToBrontal::ReadVersionWord(CCommandRoot* command, CDeviceComm
 
 // ---- EtherCAT slave controller services ----
 
-bool CGatewayDrive4ToBrontal::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD address = FromBytes<WORD>(GetBytes(*command, 0));
-  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
-  // Data shorter than the length is padded with zeros.
-  std::vector<BYTE> buffer(length, 0);
-  CopyFront(GetBytes(*command, 2), buffer);
-  WORD written = 0;
-  const bool result = DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
-                                        buffer.empty() ? nullptr : buffer.data(), &written, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, written);
-  return result;
-}
-
-bool CGatewayDrive4ToBrontal::InitEsm(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                      std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const EsmInitValues values = ethercat_gateway::EsmInitValuesOf(*command);
-  const bool result = DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
 bool CGatewayDrive4ToBrontal::ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle, WORD registerAddress) {
   if (command == nullptr) return false;

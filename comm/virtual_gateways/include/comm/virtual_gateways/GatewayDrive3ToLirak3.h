@@ -176,9 +176,7 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool HaltMovement(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // EtherCAT slave services and the version words.
-  bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // The nine values of the family's "Init ESM" device command, by position, passed on unchanged.
-  bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // The two bytes of an EtherCAT state machine register (a row target with the register bound).
   bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, WORD registerAddress);

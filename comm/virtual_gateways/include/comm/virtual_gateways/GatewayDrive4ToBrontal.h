@@ -66,8 +66,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
                        std::int32_t transactionHandle, BYTE subIndex, bool high, DWORD siiWord);
 
   // EtherCAT slave controller services: registers, station address and the EtherCAT state machine.
-  bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // The two bytes of an EtherCAT state machine register (a row target with the register bound).
   bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, WORD registerAddress);
