@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
 #include <span>
 #include <vector>
 
 #include "EtherCatGatewaySteps.h"
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -19,6 +19,7 @@
 #include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
+using korvel::comm::gateway_parameters::SizedBuffer;
 
 namespace {
 
@@ -344,14 +345,7 @@ bool CGatewayDrive3ToLirak3::GetObject(CCommandRoot* command, CDeviceCommandSetM
   // A count beyond any object of the family is a damaged or hostile command: refused before anything
   // is allocated or sent.
   std::vector<BYTE> buffer;
-  bool result = count <= kMaxValueLength;
-  if (result) {
-    try {
-      buffer.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-      result = false;
-    }
-  }
+  bool result = SizedBuffer(count, &buffer);
   DWORD read = 0;
   if (!result) {
     Fail(&error, kErrorBadParameter);
@@ -373,15 +367,8 @@ bool CGatewayDrive3ToLirak3::SetObject(CCommandRoot* command, CDeviceCommandSetM
   const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
   const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
   std::vector<BYTE> buffer;
-  bool result = count <= kMaxValueLength;
-  if (result) {
-    try {
-      buffer.assign(count, 0);
-      CopyFront(GetBytes(*command, 2), buffer);
-    } catch (const std::bad_alloc&) {
-      result = false;
-    }
-  }
+  bool result = SizedBuffer(count, &buffer);
+  if (result) CopyFront(GetBytes(*command, 2), buffer);
   DWORD written = 0;
   if (!result) {
     Fail(&error, kErrorBadParameter);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -15,6 +15,7 @@
 #include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
+using korvel::comm::gateway_parameters::SizedBuffer;
 
 namespace {
 
@@ -172,14 +173,7 @@ bool CGatewayServoToVantra::GetObject(CCommandRoot* command, CDeviceCommandSetMa
   // A count beyond any object of the family is a damaged or hostile command: refused before anything
   // is allocated or sent.
   std::vector<BYTE> buffer;
-  bool sized = count <= kMaxValueLength;
-  if (sized) {
-    try {
-      buffer.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-      sized = false;
-    }
-  }
+  bool sized = SizedBuffer(count, &buffer);
   DWORD read = 0;
   Address address;
   bool located = false;
@@ -206,14 +200,7 @@ bool CGatewayServoToVantra::SetObject(CCommandRoot* command, CDeviceCommandSetMa
   const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
   const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
   std::vector<BYTE> buffer;
-  bool sized = count <= kMaxValueLength;
-  if (sized) {
-    try {
-      buffer.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-      sized = false;
-    }
-  }
+  bool sized = SizedBuffer(count, &buffer);
   if (sized && count > 0) {
     // At most the asked count of the data; a shorter data leaves the rest zero.
     CopyFront(GetBytes(*command, 2), buffer);
