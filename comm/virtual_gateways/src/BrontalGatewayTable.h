@@ -33,7 +33,7 @@ inline constexpr auto kDrive4 = DispatchTableOf<Drive4::Row>({
     {kVcsRestoreParameters, &Drive4::Restore},
     {kVcsRestoreFactoryParameters, &Drive4::Restore},
     {kVcsGetObject, &Drive4::Bound<&Drive4::ReadObjectInto, false>},
-    {kVcsSetObject, &Drive4::SetObject},
+    {kVcsSetObject, &Drive4::RunStep<&ethercat_gateway::SetObject<Drive4>>},
     {kVcsRestore, &Drive4::Restore},
     {kVcsStore, &Drive4::Store},
     {kVcsRestoreFactory, &Drive4::Restore},

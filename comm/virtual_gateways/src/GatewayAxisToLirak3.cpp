@@ -1,4 +1,6 @@
 #include "comm/virtual_gateways/GatewayAxisToLirak3.h"
+
+#include "EtherCatGatewaySteps.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
@@ -23,7 +25,7 @@ std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable()
       {kVcsRestoreParameters, &Drive3::Restore},
       {kVcsRestoreFactoryParameters, &Drive3::RestoreFactory},
       {kVcsGetObject, &Drive3::GetObject},
-      {kVcsSetObject, &Drive3::SetObject},
+      {kVcsSetObject, &Drive3::RunStep<&ethercat_gateway::SetObject<Drive3>>},
       {kVcsRestore, &Drive3::Restore},
       {kVcsStore, &Drive3::Store},
       {kVcsRestoreFactory, &Drive3::RestoreFactory},

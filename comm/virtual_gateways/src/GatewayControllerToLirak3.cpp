@@ -27,7 +27,7 @@ std::span<const CGatewayControllerToLirak3::Row> CGatewayControllerToLirak3::Dis
       {kVcsRestoreParameters, &Drive3::Restore},
       {kVcsRestoreFactoryParameters, &Drive3::RestoreFactory},
       {kVcsGetObject, &Drive3::GetObject},
-      {kVcsSetObject, &Drive3::SetObject},
+      {kVcsSetObject, &Drive3::RunStep<&ethercat_gateway::SetObject<Drive3>>},
       {kVcsRestore, &Drive3::Restore},
       {kVcsStore, &Drive3::Store},
       {kVcsRestoreFactory, &Drive3::RestoreFactory},

@@ -48,7 +48,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsRestoreParameters, &Self::Restore},
       {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
       {kVcsGetObject, &Self::GetObject},
-      {kVcsSetObject, &Self::SetObject},
+      {kVcsSetObject, &Self::RunStep<&ethercat_gateway::SetObject<Self>>},
       {kVcsRestore, &Self::Restore},
       {kVcsStore, &Self::Store},
       {kVcsRestoreFactory, &Self::RestoreFactory},
@@ -356,28 +356,6 @@ bool CGatewayDrive3ToLirak3::GetObject(CCommandRoot* command, CDeviceCommandSetM
   command->SetStatus(result, &error);
   SetReturnBytes(*command, 0, buffer);
   StoreReturnNumber<DWORD>(*command, 1, read);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  std::vector<BYTE> buffer;
-  bool result = SizedBuffer(count, &buffer);
-  if (result) CopyFront(GetBytes(*command, 2), buffer);
-  DWORD written = 0;
-  if (!result) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    result = WriteObject(buffer.data(), {manager, deviceHandle, transactionHandle, 0}, index, subIndex, count, &written,
-                         &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
   return result;
 }
 

@@ -233,29 +233,6 @@ bool CGatewayDrive4ToBrontal::ReadObjectInto(CCommandRoot* command, CDeviceComma
   return result;
 }
 
-bool CGatewayDrive4ToBrontal::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                        std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  std::vector<BYTE> buffer;
-  DWORD written = 0;
-  bool result = SizedBuffer(count, &buffer);
-  if (!result) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    // The data parameter fills at most the count; a shorter one leaves zeros behind it.
-    CopyFront(GetBytes(*command, 2), buffer);
-    result = WriteObject(buffer.data(), {manager, deviceHandle, transactionHandle, 0}, index, subIndex, count, &written,
-                         &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
-  return result;
-}
-
 bool CGatewayDrive4ToBrontal::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "EtherCatGatewaySteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -38,13 +39,6 @@ std::optional<std::int16_t> CurrentFromTorque(std::int16_t torque, std::int16_t 
   if (current < std::numeric_limits<std::int16_t>::min() || current > std::numeric_limits<std::int16_t>::max())
     return std::nullopt;
   return static_cast<std::int16_t>(current);
-}
-
-// `code` with the gateway's producer; false for the caller.
-bool GatewayError(const CGateway& gateway, CErrorInfo* error, std::uint32_t code) {
-  const CErrorHandling* handling = gateway.GetErrorHandling();
-  error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
-  return false;
 }
 
 }  // namespace
@@ -105,7 +99,7 @@ bool CGatewayDrive4ToBrontal::SetTargetCurrent(CCommandRoot* command, CDeviceCom
         TorqueFromCurrent(FromBytes<std::int16_t>(GetBytes(*command, 0)), static_cast<std::int16_t>(nominal));
     result = torque.has_value() ? WriteObject16(address, GetAxisObjectIndex(kTargetTorque, axis), 0,
                                                 static_cast<WORD>(*torque), &error)
-                                : GatewayError(*this, &error, kErrorBadParameter);
+                                : ethercat_gateway::GatewayError(*this, &error, kErrorBadParameter);
   }
   command->SetStatus(result, &error);
   return result;
@@ -128,7 +122,7 @@ bool CGatewayDrive4ToBrontal::TorqueAsCurrent(CCommandRoot* command, CDeviceComm
     if (converted.has_value())
       current = *converted;
     else
-      result = GatewayError(*this, &error, kErrorInternal);
+      result = ethercat_gateway::GatewayError(*this, &error, kErrorInternal);
   }
   command->SetStatus(result, &error);
   StoreReturnNumber<std::int16_t>(*command, 0, current);

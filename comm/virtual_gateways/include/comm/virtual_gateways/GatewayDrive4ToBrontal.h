@@ -56,7 +56,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   // target with the flag bound.
   bool ReadObjectInto(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, bool completeAccess);
-  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
