@@ -165,6 +165,34 @@ inline bool GatewayError(const CGateway& gateway, CErrorInfo* error, std::uint32
   return false;
 }
 
+// "GetObject": index, sub-index and count; with `CompleteAccess` the complete-access read: index and
+// count (sub-index 0). The bytes read and their count return. A count beyond any object value is
+// refused before anything is allocated or sent.
+template <class Family, bool CompleteAccess = false>
+bool GetObject(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+               std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const typename Family::Address address{manager, deviceHandle, transactionHandle, 0};
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = CompleteAccess ? 0 : FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, CompleteAccess ? 1 : 2));
+  std::vector<BYTE> buffer;
+  DWORD read = 0;
+  bool result = gateway_parameters::SizedBuffer(count, &buffer);
+  if (!result) {
+    GatewayError(family, &error, kErrorBadParameter);
+  } else if constexpr (CompleteAccess) {
+    result = family.ReadObjectCompleteAccess(address, index, subIndex, buffer.data(), count, &read, &error);
+  } else {
+    result = family.ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
+  }
+  command->SetStatus(result, &error);
+  SetReturnBytes(*command, 0, buffer);
+  StoreReturnNumber<DWORD>(*command, 1, read);
+  return result;
+}
+
 // "SetObject": index, sub-index, data and count. The data fills at most the count; a shorter one leaves
 // zeros behind it. A count beyond any object value is refused before anything is allocated or sent.
 template <class Family>

@@ -24,7 +24,7 @@ std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable()
       {kVcsStoreParameters, &Drive3::Store},
       {kVcsRestoreParameters, &Drive3::Restore},
       {kVcsRestoreFactoryParameters, &Drive3::RestoreFactory},
-      {kVcsGetObject, &Drive3::GetObject},
+      {kVcsGetObject, &Drive3::RunStep<&ethercat_gateway::GetObject<Drive3>>},
       {kVcsSetObject, &Drive3::RunStep<&ethercat_gateway::SetObject<Drive3>>},
       {kVcsRestore, &Drive3::Restore},
       {kVcsStore, &Drive3::Store},

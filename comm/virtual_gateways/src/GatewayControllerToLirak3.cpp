@@ -26,7 +26,7 @@ std::span<const CGatewayControllerToLirak3::Row> CGatewayControllerToLirak3::Dis
       {kVcsStoreParameters, &Drive3::Store},
       {kVcsRestoreParameters, &Drive3::Restore},
       {kVcsRestoreFactoryParameters, &Drive3::RestoreFactory},
-      {kVcsGetObject, &Drive3::GetObject},
+      {kVcsGetObject, &Drive3::RunStep<&ethercat_gateway::GetObject<Drive3>>},
       {kVcsSetObject, &Drive3::RunStep<&ethercat_gateway::SetObject<Drive3>>},
       {kVcsRestore, &Drive3::Restore},
       {kVcsStore, &Drive3::Store},

@@ -47,7 +47,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsStoreParameters, &Self::Store},
       {kVcsRestoreParameters, &Self::Restore},
       {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
-      {kVcsGetObject, &Self::GetObject},
+      {kVcsGetObject, &Self::RunStep<&ethercat_gateway::GetObject<Self>>},
       {kVcsSetObject, &Self::RunStep<&ethercat_gateway::SetObject<Self>>},
       {kVcsRestore, &Self::Restore},
       {kVcsStore, &Self::Store},
@@ -332,30 +332,6 @@ bool CGatewayDrive3ToLirak3::RestoreFactory(CCommandRoot* command, CDeviceComman
   const bool result =
       manager != nullptr && RestoreFactoryDefaultParameters({manager, deviceHandle, transactionHandle, 0}, &error);
   command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
-  // A count beyond any object of the family is a damaged or hostile command: refused before anything
-  // is allocated or sent.
-  std::vector<BYTE> buffer;
-  bool result = SizedBuffer(count, &buffer);
-  DWORD read = 0;
-  if (!result) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    result = ReadObjectData({manager, deviceHandle, transactionHandle, 0}, index, subIndex, buffer.data(), count, &read,
-                            &error);
-  }
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber<DWORD>(*command, 1, read);
   return result;
 }
 

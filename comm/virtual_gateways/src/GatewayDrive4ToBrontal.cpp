@@ -206,33 +206,6 @@ bool CGatewayDrive4ToBrontal::Restore(CCommandRoot* command, CDeviceCommandSetMa
   return result;
 }
 
-bool CGatewayDrive4ToBrontal::ReadObjectInto(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle, bool completeAccess) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const Address address{manager, deviceHandle, transactionHandle, 0};
-  // GetObject: index, sub-index, count; the complete-access read: index, count (sub-index 0).
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = completeAccess ? 0 : FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, completeAccess ? 1 : 2));
-  // A count beyond any object value is a damaged or hostile command: refused before anything is
-  // allocated or sent.
-  std::vector<BYTE> buffer;
-  DWORD read = 0;
-  bool result = SizedBuffer(count, &buffer);
-  if (!result) {
-    Fail(&error, kErrorBadParameter);
-  } else if (completeAccess) {
-    result = ReadObjectCompleteAccess(address, index, subIndex, buffer.data(), count, &read, &error);
-  } else {
-    result = ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
-  }
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber<DWORD>(*command, 1, read);
-  return result;
-}
-
 bool CGatewayDrive4ToBrontal::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;

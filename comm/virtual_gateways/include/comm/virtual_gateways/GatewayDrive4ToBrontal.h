@@ -51,11 +51,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   // Store and the restores, all with sub-index 1 of the store and restore objects.
   bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  // An object read into the returns (0 data, 1 count): parameters index, sub-index and count; with
-  // `completeAccess`, sub-index 0 with all sub-indices in one transfer, parameters index and count. A row
-  // target with the flag bound.
-  bool ReadObjectInto(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, bool completeAccess);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
