@@ -18,7 +18,7 @@ std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable()
   using Drive3 = CGatewayDrive3ToLirak3;
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kVcsClearDeviceErrors, &Drive3::ClearDeviceErrors},
-      {kVcsGetNbOfDeviceErrors, &Drive3::GetNbOfDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, &Drive3::Bound<&Drive3::ReadNumber<BYTE>, 0x2F03, 0>},
       {kVcsGetDeviceErrorCode, &Drive3::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Drive3::GotoSafeState},
       {kVcsStoreParameters, &Drive3::Store},
@@ -56,7 +56,7 @@ std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable()
       {kVcsDrive2GetDisableState, &Drive3::Bound<&Drive3::StateQuery, 0x4F, 0x40>},
       {kVcsDrive2GetEnableState, &Drive3::Bound<&Drive3::StateQuery, 0x6F, 0x27>},
       {kVcsDrive2GetFaultState, &Drive3::Bound<&Drive3::StateQuery, 0x4F, 0x08>},
-      {kVcsDrive2GetOperationMode, &Drive3::GetOperationMode},
+      {kVcsDrive2GetOperationMode, &Drive3::Bound<&Drive3::ReadNumber<BYTE>, 0x6061, 0>},
       {kVcsDrive2GetQuickStopState, &Drive3::Bound<&Drive3::StateQuery, 0x6F, 0x07>},
       {kVcsDrive2SetDisableState, &Drive3::GotoSafeState},
       {kVcsDrive2SetEnableState, &Drive3::SetEnableState},

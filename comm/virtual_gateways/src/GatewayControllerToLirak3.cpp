@@ -18,7 +18,7 @@ std::span<const CGatewayControllerToLirak3::Row> CGatewayControllerToLirak3::Dis
   using Drive3 = CGatewayDrive3ToLirak3;
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kVcsClearDeviceErrors, &Drive3::ClearDeviceErrors},
-      {kVcsGetNbOfDeviceErrors, &Drive3::GetNbOfDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, &Drive3::Bound<&Drive3::ReadNumber<BYTE>, 0x2F03, 0>},
       {kVcsGetDeviceErrorCode, &Drive3::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Drive3::GotoSafeState},
       {kVcsGetVersion, &Drive3::GetVersion},

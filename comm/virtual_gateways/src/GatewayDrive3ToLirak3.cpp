@@ -38,7 +38,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kVcsResetDevice, &Self::ResetDevice},
       {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
-      {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, &Self::Bound<&Self::ReadNumber<BYTE>, 0x2F03, 0>},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Self::GotoSafeState},
       {kVcsWaitForDeviceRestart, &Self::WaitForDeviceRestart},
@@ -94,11 +94,11 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2SetCurrentRegulatorGain, &Self::SetCurrentRegulatorGain},
       {kVcsDrive2GetCurrentRegulatorGain, &Self::GetCurrentRegulatorGain},
       {kVcsDrive2SetMaxFollowingError, &Self::Bound<&Self::Write32, 0x6065>},
-      {kVcsDrive2GetMaxFollowingError, &Self::Bound<&Self::Read32, 0x6065>},
+      {kVcsDrive2GetMaxFollowingError, &Self::Bound<&Self::ReadNumber<DWORD>, 0x6065, 0>},
       {kVcsDrive2SetMaxProfileVelocity, &Self::Bound<&Self::Write32, 0x607F>},
-      {kVcsDrive2GetMaxProfileVelocity, &Self::Bound<&Self::Read32, 0x607F>},
+      {kVcsDrive2GetMaxProfileVelocity, &Self::Bound<&Self::ReadNumber<DWORD>, 0x607F, 0>},
       {kVcsDrive2SetMaxAcceleration, &Self::Bound<&Self::Write32, 0x60C5>},
-      {kVcsDrive2GetMaxAcceleration, &Self::Bound<&Self::Read32, 0x60C5>},
+      {kVcsDrive2GetMaxAcceleration, &Self::Bound<&Self::ReadNumber<DWORD>, 0x60C5, 0>},
       {kVcsDrive2SetVelocityUnits, &Self::SetVelocityUnits},
       {kVcsDrive2GetVelocityUnits, &Self::GetVelocityUnits},
       {kVcsDrive2GetMotorParameter, &Self::GetMotorParameter},
@@ -192,7 +192,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetDisableState, &Self::Bound<&Self::StateQuery, 0x4F, 0x40>},
       {kVcsDrive2GetEnableState, &Self::Bound<&Self::StateQuery, 0x6F, 0x27>},
       {kVcsDrive2GetFaultState, &Self::Bound<&Self::StateQuery, 0x4F, 0x08>},
-      {kVcsDrive2GetOperationMode, &Self::GetOperationMode},
+      {kVcsDrive2GetOperationMode, &Self::Bound<&Self::ReadNumber<BYTE>, 0x6061, 0>},
       {kVcsDrive2GetQuickStopState, &Self::Bound<&Self::StateQuery, 0x6F, 0x07>},
       {kVcsDrive2SetDisableState, &Self::GotoSafeState},
       {kVcsDrive2SetEnableState, &Self::SetEnableState},
@@ -204,7 +204,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2DeactivateAnalogVelocitySetpoint, &Self::DeactivateAnalogSetpoint},
       {kVcsDrive2EnableAnalogVelocitySetpoint, &Self::EnableAnalogVelocitySetpoint},
       {kVcsDrive2DisableAnalogVelocitySetpoint, &Self::DisableAnalogVelocitySetpoint},
-      {kVcsDrive2GetBaseSectorVersion, &Self::Bound<&Self::ReadWord, kVersionObject, 5>},
+      {kVcsDrive2GetBaseSectorVersion, &Self::Bound<&Self::ReadNumber<WORD>, kVersionObject, 5>},
       {kVcsDrive2GetSerialNumber, &Self::GetSerialNumber},
   });
   return kTable.Rows();
@@ -232,17 +232,6 @@ bool CGatewayDrive3ToLirak3::ClearDeviceErrors(CCommandRoot* command, CDeviceCom
   CErrorInfo error;
   const bool result = WriteObject16({manager, deviceHandle, transactionHandle, 0}, 0x6040, 0, 0x0080, &error);
   command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  BYTE count = 0;
-  const bool result = ReadObject8({manager, deviceHandle, transactionHandle, 0}, 0x2F03, 0, &count, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result ? count : 0);
   return result;
 }
 
@@ -292,17 +281,6 @@ bool CGatewayDrive3ToLirak3::GetVersion(CCommandRoot* command, CDeviceCommandSet
   }
   command->SetStatus(result, &error);
   for (std::uint32_t i = 0; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i, words[i]);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::ReadWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                      std::int32_t transactionHandle, WORD index, BYTE subIndex) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  WORD value = 0;
-  const bool result = ReadObject16({manager, deviceHandle, transactionHandle, 0}, index, subIndex, &value, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, result ? value : 0);
   return result;
 }
 
@@ -371,7 +349,7 @@ bool CGatewayDrive3ToLirak3::ReadVersionWord(CCommandRoot* command, CDeviceComma
                                              DWORD siiWord) {
   if (command == nullptr || manager == nullptr) return false;
   if (!OverEtherCatCoe(manager, deviceHandle)) {
-    return ReadWord(command, manager, deviceHandle, transactionHandle, kVersionObject, subIndex);
+    return ReadNumber<WORD>(command, manager, deviceHandle, transactionHandle, kVersionObject, subIndex);
   }
   CErrorInfo error;
   std::array<BYTE, 2> bytes{};
@@ -414,17 +392,6 @@ bool CGatewayDrive3ToLirak3::StateQuery(CCommandRoot* command, CDeviceCommandSet
   const bool result = ReadDeviceState({manager, deviceHandle, transactionHandle, 0}, &state, &error);
   command->SetStatus(result, &error);
   StoreReturnNumber<DWORD>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::GetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  BYTE mode = 0;
-  const bool result = ReadObject8({manager, deviceHandle, transactionHandle, 0}, 0x6061, 0, &mode, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result ? mode : 0);
   return result;
 }
 
@@ -484,17 +451,6 @@ bool CGatewayDrive3ToLirak3::Write32(CCommandRoot* command, CDeviceCommandSetMan
   const bool result = WriteObject32({manager, deviceHandle, transactionHandle, 0}, index, 0,
                                     FromBytes<DWORD>(GetBytes(*command, 0)), &error);
   command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                    std::int32_t transactionHandle, WORD index) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  DWORD value = 0;
-  const bool result = ReadObject32({manager, deviceHandle, transactionHandle, 0}, index, 0, &value, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? value : 0);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/GatewayOf.h"
 
 class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewayVCStoLirak3> {
@@ -26,7 +27,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   // Device services.
   bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WaitForDeviceRestart(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -36,13 +36,26 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
+  // A read of one number: object `index`/`subIndex` as a `T` into return 0 (0 after a failure); a row
+  // target with the object bound, also in the CONTROLLER and AXIS tables.
+  template <class T>
+  bool ReadNumber(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle, WORD index, BYTE subIndex) {
+    if (command == nullptr) return false;
+    CErrorInfo error;
+    T value = 0;
+    const bool result = ReadValue<T>({manager, deviceHandle, transactionHandle, 0}, index, subIndex, &value, &error);
+    command->SetStatus(result, &error);
+    korvel::comm::StoreReturnNumber<T>(*command, 0, result ? value : 0);
+    return result;
+  }
+
   // CiA 402 state machine, operation mode and motion limits.
   // A state query: the Bool return is (state & mask) == wanted (a row target with both bound, also in
   // the AXIS table).
   bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                   std::int32_t transactionHandle, WORD mask, WORD wanted);
   bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -192,8 +205,4 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   static bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle);
   bool Write32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                std::int32_t transactionHandle, WORD index);
-  bool Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-              std::int32_t transactionHandle, WORD index);
-  bool ReadWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                std::int32_t transactionHandle, WORD index, BYTE subIndex);
 };
