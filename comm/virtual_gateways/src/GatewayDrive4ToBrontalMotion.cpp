@@ -95,34 +95,6 @@ constexpr Step kSetOperationMode[] = {Write(0x6060, 0, 1, 0)};
 constexpr Step kGetVelocityMust[] = {Read(0x206B, 0, 4, 0)};
 constexpr Step kSetVelocityMust[] = {Write(0x206B, 0, 4, 0)};
 
-bool ReadValue(CGatewayVCStoBrontal& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
-               DWORD* value, CErrorInfo* error) {
-  switch (width) {
-    case 1: {
-      BYTE byte = 0;
-      const bool ok = gateway.ReadObject8(address, index, subIndex, &byte, error);
-      *value = byte;
-      return ok;
-    }
-    case 2: {
-      WORD word = 0;
-      const bool ok = gateway.ReadObject16(address, index, subIndex, &word, error);
-      *value = word;
-      return ok;
-    }
-    default: return gateway.ReadObject32(address, index, subIndex, value, error);
-  }
-}
-
-bool WriteValue(CGatewayVCStoBrontal& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
-                DWORD value, CErrorInfo* error) {
-  switch (width) {
-    case 1: return gateway.WriteObject8(address, index, subIndex, static_cast<BYTE>(value), error);
-    case 2: return gateway.WriteObject16(address, index, subIndex, static_cast<WORD>(value), error);
-    default: return gateway.WriteObject32(address, index, subIndex, value, error);
-  }
-}
-
 // Runs `steps` on the axis of `command` until the first refused access, sets the status with that
 // access's error and stores every return a read feeds: what was read, 0 for what was not.
 bool RunAxisSteps(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Address& address,
@@ -138,16 +110,16 @@ bool RunAxisSteps(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Ad
     switch (step.op) {
       case Op::Read: {
         DWORD read = 0;
-        result = ReadValue(gateway, address, index, step.subIndex, step.width, &read, &error);
+        result = gateway.ReadOfWidth(address, index, step.subIndex, step.width, &read, &error);
         if (result) values[step.slot] = read;
         break;
       }
       case Op::Write:
-        result = WriteValue(gateway, address, index, step.subIndex, step.width,
-                            FromBytes<DWORD>(GetBytes(*command, step.slot)), &error);
+        result = gateway.WriteOfWidth(address, index, step.subIndex, step.width,
+                                      FromBytes<DWORD>(GetBytes(*command, step.slot)), &error);
         break;
       case Op::WriteFixed:
-        result = WriteValue(gateway, address, index, step.subIndex, step.width, step.value, &error);
+        result = gateway.WriteOfWidth(address, index, step.subIndex, step.width, step.value, &error);
         break;
     }
   }
