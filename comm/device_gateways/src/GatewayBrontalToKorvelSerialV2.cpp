@@ -25,6 +25,7 @@ std::span<const CGatewayBrontalToKorvelSerialV2::Row> CGatewayBrontalToKorvelSer
   using enum V2Transfer;
   using enum V2Value;
   using enum V2Answer;
+  using enum V2SegmentReturn;
   static constexpr auto kTable = DispatchTableOf<Row>({
       // A read of the complete object at once (parameter 3) is a form the device lacks.
       {Id(kDcsReadObject), ObjectRead(0x60, kObject, 3)},
@@ -32,51 +33,26 @@ std::span<const CGatewayBrontalToKorvelSerialV2::Row> CGatewayBrontalToKorvelSer
       {Id(kDcsInitiateSegmentedRead), TransferReadStart(0x61, kObject, 8, Length, {0}, 1, 3)},
       // The segment size the device takes (255 bytes) and 0.
       {Id(kDcsInitiateSegmentedWrite), TransferWriteStart(0x69, kObject, 2, {255, 0}, 2)},
-      {Id(kDcsSegmentRead), &Self::SegmentRead},
-      {Id(kDcsSegmentWrite), &Self::SegmentWrite},
+      // "toggle" makes the control byte: bit 0 the toggle, bit 1 (of the answer) the last segment. The
+      // answer returns "more segments" (1 unless the segment is the last), the count and the data.
+      {Id(kDcsSegmentRead), V2SegmentShape{.opCode = 0x62,
+                                           .minSize = 5,
+                                           .maxSize = 68,
+                                           .fieldsSize = 6,
+                                           .control = kV2FlagControl,
+                                           .toggle = {0, 4},
+                                           .returns = {ErrorCode, More, Count, Data}}},
+      // "toggle", "moreSegments" (bit 1 of a write's control byte), "length" (at most 255) and "data";
+      // the length written returns.
+      {Id(kDcsSegmentWrite), V2SegmentShape{.opCode = 0x6A,
+                                            .write = true,
+                                            .control = {.toggle = 0x01, .more = 0x02},
+                                            .toggle = {0, 4},
+                                            .more = {1, 4},
+                                            .length = {2, 4},
+                                            .data = 3,
+                                            .returns = {ErrorCode, SegmentLength}}},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
   });
   return kTable.Rows();
-}
-
-bool CGatewayBrontalToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  const auto toggle = static_cast<BYTE>(in.Get<BOOL>(0) & 0x01);
-  Step step(0x62, 5, 68, 6);
-  step.data = {toggle, 0};
-  step.RequireParameters(in);
-  return SegmentStep(
-      command, manager, handle, transaction, step,
-      [toggle](const Exchange& x) { return (x.Field(5, 1) & 0x01) == toggle; },
-      [](const Exchange& x) { return (x.Field(5, 1) & 0x02) != 0; },
-      [](CCommandRoot& c, const Exchange& x) {
-        const std::vector<BYTE> data = x.Octets(6, x.Field(4, 1), false);
-        SetReturnNumber(c, 0, x.DeviceCode());
-        SetReturnNumber(c, 1, x.answer.size() >= 6 && (x.Field(5, 1) & 0x02) == 0 ? 1 : 0);
-        SetReturnNumber(c, 2, static_cast<std::uint32_t>(data.size()));
-        SetReturnBytes(c, 3, data);
-      });
-}
-
-bool CGatewayBrontalToKorvelSerialV2::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager,
-                                                   std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  const auto toggle = static_cast<BYTE>(in.Get<BOOL>(0) & 0x01);
-  const bool more = (in.Get<BOOL>(1) & 0x01) != 0;
-  const std::uint32_t count = std::min<std::uint32_t>(in.Get<DWORD>(2), 255);
-  const std::span<const BYTE> data = in.Bytes(3);
-  Step step(0x6A, 6, 6, 6);
-  if (count > data.size()) step.refusal = kErrorBadParameter;
-  step.data = {static_cast<BYTE>(count), static_cast<BYTE>(toggle | (more ? 0x02 : 0x00))};
-  if (step.refusal == 0) AppendOctets(step.data, data, count);
-  step.RequireParameters(in);
-  return SegmentStep(
-      command, manager, handle, transaction, step,
-      [toggle](const Exchange& x) { return (x.Field(5, 1) & 0x01) == toggle; },
-      [more](const Exchange&) { return !more; },
-      [](CCommandRoot& c, const Exchange& x) {
-        SetReturnNumber(c, 0, x.DeviceCode());
-        SetReturnNumber(c, 1, x.Field(4, 1));
-      });
 }

@@ -195,48 +195,6 @@ bool CGatewayDCStoKorvelSerialV2::SegmentStep(CCommandRoot* command, CLayerManag
   return result;
 }
 
-bool CGatewayDCStoKorvelSerialV2::FlagSegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction, BYTE opCode,
-                                                  BYTE control, BYTE second, const CommandReader& parameters) {
-  Step step(opCode, 6, 262, 6);
-  step.data = {control, second};
-  step.RequireParameters(parameters);
-  return SegmentStep(
-      command, manager, handle, transaction, step,
-      [control](const Exchange& x) { return ((x.Field(5, 1) ^ control) & 0x01) == 0; },
-      [](const Exchange& x) { return (x.Field(5, 1) & 0x02) != 0; },
-      [](CCommandRoot& c, const Exchange& x) {
-        // A segment that carries fewer bytes than its count announces is cut to the bytes received.
-        const std::vector<BYTE> data = x.Octets(6, x.Field(4, 1), false);
-        SetReturnNumber(c, 0, x.DeviceCode());
-        SetReturnNumber(c, 1, static_cast<std::uint32_t>(data.size()));
-        SetReturnNumber(c, 2, x.Field(5, 1));
-        SetReturnBytes(c, 3, data);
-      });
-}
-
-bool CGatewayDCStoKorvelSerialV2::FlagSegmentWrite(CCommandRoot* command, CLayerManagerBase* manager,
-                                                   std::uint32_t handle, std::int32_t transaction, BYTE opCode) {
-  CommandReader in(*command);
-  const BYTE length = in.Get<BYTE>(0);
-  const BYTE control = in.Get<BYTE>(1);
-  const std::span<const BYTE> data = in.Bytes(2);
-  Step step(opCode, 6, 6, 6);
-  if (length > data.size()) step.refusal = kErrorBadParameter;
-  step.RequireParameters(in);
-  step.data = {static_cast<BYTE>(length), control};
-  if (step.refusal == 0) AppendOctets(step.data, data, length);
-  return SegmentStep(
-      command, manager, handle, transaction, step,
-      [control](const Exchange& x) { return ((x.Field(5, 1) ^ control) & 0x01) == 0; },
-      [control](const Exchange&) { return (control & 0x02) != 0; },
-      [](CCommandRoot& c, const Exchange& x) {
-        SetReturnNumber(c, 0, x.DeviceCode());
-        SetReturnNumber(c, 1, x.Field(4, 1));
-        SetReturnNumber(c, 2, x.Field(5, 1));
-      });
-}
-
 namespace {
 
 // Failures of the answer side: the request went out, but no answer (or no whole one) came back.
@@ -348,4 +306,96 @@ bool CGatewayDCStoKorvelSerialV2::RunRequestShape(const V2RequestShape& shape, C
     return InitiateTransfer(command, manager, handle, transaction, step, returns);
   }
   return PlainRequest(command, manager, handle, transaction, step, returns);
+}
+
+namespace {
+
+// The value of one parameter of the given width (0 for a field of width 0).
+std::uint32_t ReadV2Field(CommandReader& in, const V2Field& field) {
+  switch (field.width) {
+    case 0: return 0;
+    case 1: return in.Get<BYTE>(field.parameter);
+    case 2: return in.Get<WORD>(field.parameter);
+    default: return in.Get<DWORD>(field.parameter);
+  }
+}
+
+// Whether a control byte marks the last segment.
+bool IsLastSegment(const V2SegmentControl& control, std::uint32_t byte) {
+  return control.last != 0 ? (byte & control.last) != 0 : (byte & control.more) == 0;
+}
+
+}  // namespace
+
+bool CGatewayDCStoKorvelSerialV2::RunSegmentShape(const V2SegmentShape& shape, CCommandRoot* command,
+                                                  CLayerManagerBase* manager, std::uint32_t handle,
+                                                  std::int32_t transaction) {
+  const V2SegmentControl layout = shape.control;
+  CommandReader in(*command);
+  Step step(shape.opCode, shape.minSize, shape.maxSize, shape.fieldsSize);
+  // The control byte as given, or built of the toggle and "more segments" truth values.
+  std::uint32_t control = 0;
+  if (shape.controlByte.width != 0) {
+    control = ReadV2Field(in, shape.controlByte);
+  } else {
+    if ((ReadV2Field(in, shape.toggle) & 0x01) != 0) control |= layout.toggle;
+    if (shape.more.width != 0) control |= (ReadV2Field(in, shape.more) & 0x01) != 0 ? layout.more : layout.last;
+  }
+  std::uint32_t length = control & layout.length;
+  if (shape.length.width != 0) {
+    length = ReadV2Field(in, shape.length);
+    const std::uint32_t most = layout.length != 0 ? layout.length : 0xFF;
+    if (length > most) {
+      if (shape.refuseLonger)
+        step.refusal = kErrorBadParameter;
+      else
+        length = most;
+    }
+    if (shape.controlByte.width == 0) control |= length & layout.length;
+  }
+  if (layout.length == 0 && shape.write) step.data.push_back(static_cast<BYTE>(length));
+  step.data.push_back(static_cast<BYTE>(control));
+  if (shape.write) {
+    const std::span<const BYTE> data = in.Bytes(shape.data);
+    if (length > data.size()) step.refusal = kErrorBadParameter;
+    if (step.refusal == 0) AppendOctets(step.data, data, length);
+  } else {
+    const bool absent = shape.optionalSecond && !in.Has(shape.second.parameter);
+    step.data.push_back(static_cast<BYTE>(absent ? 0 : ReadV2Field(in, shape.second)));
+  }
+  step.RequireParameters(in);
+
+  // The answer: the error code, the length byte (flag layout), the control byte, the data.
+  const std::size_t controlAt = layout.length != 0 ? 4 : 5;
+  const auto answerControl = [controlAt](const Exchange& x) { return x.Field(controlAt, 1); };
+  const auto answerLength = [layout, controlAt](const Exchange& x) {
+    return layout.length != 0 ? x.Field(controlAt, 1) & layout.length : x.Field(4, 1);
+  };
+  return SegmentStep(
+      command, manager, handle, transaction, step,
+      [&](const Exchange& x) { return ((answerControl(x) ^ control) & layout.toggle) == 0; },
+      [&](const Exchange& x) { return IsLastSegment(layout, shape.write ? control : answerControl(x)); },
+      [&](CCommandRoot& c, const Exchange& x) {
+        const std::vector<BYTE> data = x.Octets(controlAt + 1, answerLength(x), false);
+        const auto count = static_cast<std::uint32_t>(data.size());
+        std::uint32_t position = 0;
+        for (const V2SegmentReturn value : shape.returns) {
+          switch (value) {
+            case V2SegmentReturn::End: return;
+            case V2SegmentReturn::ErrorCode: SetReturnNumber(c, position, x.DeviceCode()); break;
+            case V2SegmentReturn::SegmentLength: SetReturnNumber(c, position, answerLength(x)); break;
+            case V2SegmentReturn::SegmentControl: SetReturnNumber(c, position, answerControl(x)); break;
+            case V2SegmentReturn::Count: SetReturnNumber(c, position, count); break;
+            case V2SegmentReturn::More:
+              SetReturnNumber(c, position,
+                              x.answer.size() > controlAt && !IsLastSegment(layout, answerControl(x)) ? 1 : 0);
+              break;
+            case V2SegmentReturn::ControlWithCount:
+              SetReturnNumber(c, position, (answerControl(x) & ~std::uint32_t{layout.length}) | count);
+              break;
+            case V2SegmentReturn::Data: SetReturnBytes(c, position, data); break;
+          }
+          ++position;
+        }
+      });
 }

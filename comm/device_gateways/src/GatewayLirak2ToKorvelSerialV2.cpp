@@ -33,6 +33,7 @@ std::span<const CGatewayLirak2ToKorvelSerialV2::Row> CGatewayLirak2ToKorvelSeria
   using enum V2Transfer;
   using enum V2Value;
   using enum V2Answer;
+  using enum V2SegmentReturn;
   static constexpr auto kTable = DispatchTableOf<Row>({
       // Node identifier and command specifier.
       {Id(kDcsSendNMTService),
@@ -41,8 +42,22 @@ std::span<const CGatewayLirak2ToKorvelSerialV2::Row> CGatewayLirak2ToKorvelSeria
       {Id(kDcsWriteObject), ObjectWrite(0x11, kObject, 3, 4)},
       {Id(kDcsInitiateSegmentedRead), TransferReadStart(0x12, kObject, 4, Code)},
       {Id(kDcsInitiateSegmentedWrite), TransferWriteStart(0x13, kObject, 3)},
-      {Id(kDcsSegmentRead), &Self::SegmentRead},
-      {Id(kDcsSegmentWrite), &Self::SegmentWrite},
+      // The control byte as given (position 1); the answer's control byte returns with the count of the
+      // data bytes that came.
+      {Id(kDcsSegmentRead), V2SegmentShape{.opCode = 0x14,
+                                           .minSize = 5,
+                                           .maxSize = 68,
+                                           .fieldsSize = 5,
+                                           .control = kV2LirakControl,
+                                           .controlByte = {1, 1},
+                                           .returns = {ErrorCode, ControlWithCount, Data}}},
+      // The control byte (position 1) carries the length of the data (position 2).
+      {Id(kDcsSegmentWrite), V2SegmentShape{.opCode = 0x15,
+                                            .write = true,
+                                            .control = kV2LirakControl,
+                                            .controlByte = {1, 1},
+                                            .data = 2,
+                                            .returns = {ErrorCode, SegmentControl}}},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
       // COB id, length and 8 data bytes.
       {Id(kDcsSendCANFrame), V2RequestShape{.opCode = 0x20,
@@ -61,46 +76,4 @@ std::span<const CGatewayLirak2ToKorvelSerialV2::Row> CGatewayLirak2ToKorvelSeria
       {Id(kDcsReadLSSFrame), V2RequestShape{.opCode = 0x31, .fieldsSize = 12, .address = {{{0, 2}}}, .answer = Frame}},
   });
   return kTable.Rows();
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
-                                                 std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  const BYTE control = in.Get<BYTE>(1);
-  Step step(0x14, 5, 68, 5);
-  step.data = {control, 0};
-  step.RequireParameters(in);
-  return SegmentStep(
-      command, manager, handle, transaction, step,
-      [control](const Exchange& x) { return ((x.Field(4, 1) ^ control) & 0x40) == 0; },
-      [](const Exchange& x) { return (x.Field(4, 1) & 0x80) == 0; },
-      [](CCommandRoot& c, const Exchange& x) {
-        // The count of the control byte is lowered to the data bytes that came.
-        const auto answerControl = static_cast<BYTE>(x.Field(4, 1));
-        const std::vector<BYTE> data = x.Octets(5, answerControl & 0x3F, false);
-        SetReturnNumber(c, 0, x.DeviceCode());
-        SetReturnNumber(c, 1, (answerControl & 0xC0) | static_cast<BYTE>(data.size()));
-        SetReturnBytes(c, 2, data);
-      });
-}
-
-bool CGatewayLirak2ToKorvelSerialV2::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  const BYTE control = in.Get<BYTE>(1);
-  const std::uint32_t count = control & 0x3F;
-  const std::span<const BYTE> data = in.Bytes(2);
-  Step step(0x15, 6, 6, 6);
-  if (count > data.size()) step.refusal = kErrorBadParameter;
-  step.data = {control};
-  if (step.refusal == 0) AppendOctets(step.data, data, count);
-  step.RequireParameters(in);
-  return SegmentStep(
-      command, manager, handle, transaction, step,
-      [control](const Exchange& x) { return ((x.Field(4, 1) ^ control) & 0x40) == 0; },
-      [control](const Exchange&) { return (control & 0x80) == 0; },
-      [](CCommandRoot& c, const Exchange& x) {
-        SetReturnNumber(c, 0, x.DeviceCode());
-        SetReturnNumber(c, 1, x.Field(4, 1));
-      });
 }

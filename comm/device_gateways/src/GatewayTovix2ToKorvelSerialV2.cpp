@@ -34,8 +34,8 @@ std::span<const CGatewayTovix2ToKorvelSerialV2::Row> CGatewayTovix2ToKorvelSeria
       {Id(kDcsWriteObject), ObjectWrite(0x48, kObject, 4)},
       {Id(kDcsInitiateSegmentedRead), TransferReadStart(0x41, kObject, 8, Length)},
       {Id(kDcsInitiateSegmentedWrite), TransferWriteStart(0x49, kObject, 4)},
-      {Id(kDcsSegmentRead), &Self::SegmentRead},
-      {Id(kDcsSegmentWrite), &Self::SegmentWrite},
+      {Id(kDcsSegmentRead), FlagSegmentRead(0x42, 0, 1, false)},
+      {Id(kDcsSegmentWrite), FlagSegmentWrite(0x4A)},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
       // Network, COB id, length and 8 data bytes.
       {Id(kDcsSendCANFrame), V2RequestShape{.opCode = 0x50,
@@ -87,19 +87,6 @@ bool CGatewayTovix2ToKorvelSerialV2::ReadObject(CCommandRoot* command, CLayerMan
     EndTransfer(lock, manager, handle, transaction);
   }
   return result;
-}
-
-bool CGatewayTovix2ToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
-                                                 std::uint32_t handle, std::int32_t transaction) {
-  CommandReader in(*command);
-  const BYTE control = in.Get<BYTE>(0);
-  const BYTE second = in.Get<BYTE>(1);
-  return FlagSegmentRead(command, manager, handle, transaction, 0x42, control, second, in);
-}
-
-bool CGatewayTovix2ToKorvelSerialV2::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  return FlagSegmentWrite(command, manager, handle, transaction, 0x4A);
 }
 
 bool CGatewayTovix2ToKorvelSerialV2::ReadCANFrame(CCommandRoot* command, CLayerManagerBase*, std::uint32_t,

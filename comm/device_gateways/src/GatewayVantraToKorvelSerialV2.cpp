@@ -31,24 +31,11 @@ std::span<const CGatewayVantraToKorvelSerialV2::Row> CGatewayVantraToKorvelSeria
       {Id(kDcsWriteObject), ObjectWrite(0x68, kObject, 3, 4)},
       {Id(kDcsInitiateSegmentedRead), TransferReadStart(0x61, kObject, 8, Length)},
       {Id(kDcsInitiateSegmentedWrite), TransferWriteStart(0x69, kObject, 3)},
-      {Id(kDcsSegmentRead), &Self::SegmentRead},
-      {Id(kDcsSegmentWrite), &Self::SegmentWrite},
+      // The layer above puts the control byte (toggle in bit 0) at position 1, whatever the definition
+      // calls that position; the second byte is position 2 (0 when the command has none).
+      {Id(kDcsSegmentRead), FlagSegmentRead(0x62, 1, 2, true)},
+      {Id(kDcsSegmentWrite), FlagSegmentWrite(0x6A)},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
   });
   return kTable.Rows();
-}
-
-bool CGatewayVantraToKorvelSerialV2::SegmentRead(CCommandRoot* command, CLayerManagerBase* manager,
-                                                 std::uint32_t handle, std::int32_t transaction) {
-  // The layer above puts the control byte (toggle in bit 0) at position 1, whatever the definition
-  // calls that position; the second byte is position 2 (0 when the command has none).
-  CommandReader in(*command);
-  const BYTE control = in.Get<BYTE>(1);
-  const BYTE second = in.GetOr<BYTE>(2, 0);
-  return FlagSegmentRead(command, manager, handle, transaction, 0x62, control, second, in);
-}
-
-bool CGatewayVantraToKorvelSerialV2::SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager,
-                                                  std::uint32_t handle, std::int32_t transaction) {
-  return FlagSegmentWrite(command, manager, handle, transaction, 0x6A);
 }

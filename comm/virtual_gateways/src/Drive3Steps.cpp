@@ -19,34 +19,6 @@ using Address = CGatewayVCStoLirak3::Address;
 // Returns fed by one command: the most any command has.
 constexpr std::size_t kMaxReturns = 8;
 
-bool ReadValue(CGatewayVCStoLirak3& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
-               DWORD* value, CErrorInfo* error) {
-  switch (width) {
-    case 1: {
-      BYTE byte = 0;
-      const bool ok = gateway.ReadObject8(address, index, subIndex, &byte, error);
-      *value = byte;
-      return ok;
-    }
-    case 2: {
-      WORD word = 0;
-      const bool ok = gateway.ReadObject16(address, index, subIndex, &word, error);
-      *value = word;
-      return ok;
-    }
-    default: return gateway.ReadObject32(address, index, subIndex, value, error);
-  }
-}
-
-bool WriteValue(CGatewayVCStoLirak3& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
-                DWORD value, CErrorInfo* error) {
-  switch (width) {
-    case 1: return gateway.WriteObject8(address, index, subIndex, static_cast<BYTE>(value), error);
-    case 2: return gateway.WriteObject16(address, index, subIndex, static_cast<WORD>(value), error);
-    default: return gateway.WriteObject32(address, index, subIndex, value, error);
-  }
-}
-
 }  // namespace
 
 bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address& address,
@@ -70,50 +42,50 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
     DWORD read = 0;
     switch (step.op) {
       case Op::Read:
-        result = ReadValue(gateway, address, step.index, step.subIndex, step.width, &read, &error);
+        result = gateway.ReadOfWidth(address, step.index, step.subIndex, step.width, &read, &error);
         if (result) values[step.slot] = read;
         break;
       case Op::Write:
-        result = WriteValue(gateway, address, step.index, step.subIndex, step.width,
-                            ToWidth(FromBytes<DWORD>(GetBytes(*command, step.slot)), step.width), &error);
+        result = gateway.WriteOfWidth(address, step.index, step.subIndex, step.width,
+                                      ToWidth(FromBytes<DWORD>(GetBytes(*command, step.slot)), step.width), &error);
         break;
       case Op::WriteFixed:
-        result = WriteValue(gateway, address, step.index, step.subIndex, step.width, step.value, &error);
+        result = gateway.WriteOfWidth(address, step.index, step.subIndex, step.width, step.value, &error);
         break;
       case Op::SetBit:
       case Op::ForceBit:
-        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        result = gateway.ReadOfWidth(address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
           const bool on =
               step.op == Op::ForceBit ? step.slot != 0 : FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0;
           const DWORD word = on ? (read | step.value) : (read & ~step.value);
-          result = WriteValue(gateway, address, step.index, step.subIndex, 2, word & 0xFFFF, &error);
+          result = gateway.WriteOfWidth(address, step.index, step.subIndex, 2, word & 0xFFFF, &error);
         }
         break;
       case Op::GetBit:
-        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        result = gateway.ReadOfWidth(address, step.index, step.subIndex, 2, &read, &error);
         if (result) values[step.slot] = (read & step.value) != 0 ? 1 : 0;
         break;
       case Op::WritePair:
         // Each count travels in one byte; a higher byte has no place in the word.
-        result = WriteValue(gateway, address, step.index, step.subIndex, 2,
-                            ((FromBytes<WORD>(GetBytes(*command, step.slot)) & 0xFF) << 8) |
-                                (FromBytes<WORD>(GetBytes(*command, step.slot + 1U)) & 0xFF),
-                            &error);
+        result = gateway.WriteOfWidth(address, step.index, step.subIndex, 2,
+                                      ((FromBytes<WORD>(GetBytes(*command, step.slot)) & 0xFF) << 8) |
+                                          (FromBytes<WORD>(GetBytes(*command, step.slot + 1U)) & 0xFF),
+                                      &error);
         break;
       case Op::ReadPair:
-        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        result = gateway.ReadOfWidth(address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
           values[step.slot] = (read >> 8) & 0xFF;
           values[step.slot + 1U] = read & 0xFF;
         }
         break;
       case Op::NumberedBit:
-        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        result = gateway.ReadOfWidth(address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
           const WORD word = SetBitInWord(FromBytes<WORD>(GetBytes(*command, step.value)), static_cast<WORD>(read),
                                          FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0);
-          result = WriteValue(gateway, address, step.index, step.subIndex, 2, word, &error);
+          result = gateway.WriteOfWidth(address, step.index, step.subIndex, 2, word, &error);
         }
         break;
       case Op::GiveBack:
@@ -121,18 +93,18 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const Address
         result = false;
         for (int value = 15; value >= 0 && !result; --value) {
           error.Reset();
-          result = WriteValue(gateway, address, step.index, step.subIndex, 2, static_cast<DWORD>(value), &error);
+          result = gateway.WriteOfWidth(address, step.index, step.subIndex, 2, static_cast<DWORD>(value), &error);
         }
         break;
       case Op::PackModes: {
         DWORD word = 0;
         for (DWORD i = 0; i < step.value; ++i)
           word |= (FromBytes<BYTE>(GetBytes(*command, step.slot + i)) & 3U) << (1 + 2 * i);
-        result = WriteValue(gateway, address, step.index, step.subIndex, 2, word, &error);
+        result = gateway.WriteOfWidth(address, step.index, step.subIndex, 2, word, &error);
         break;
       }
       case Op::UnpackModes:
-        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        result = gateway.ReadOfWidth(address, step.index, step.subIndex, 2, &read, &error);
         if (result)
           for (DWORD i = 0; i < step.value; ++i) values[step.slot + i] = (read >> (1 + 2 * i)) & 3U;
         break;

@@ -2,17 +2,21 @@
 // The identification and EtherCAT slave commands that the gateways of both EtherCAT families (Lirak3 and
 // Brontal) run alike, written once over the family base: over "EtherCAT-CoE" identity and name come from
 // the slave's SII, over any other stack from the object dictionary; registers and the state machine go
-// through the family's register and ESM device commands.
+// through the family's register and ESM device commands; an object write goes through the family's
+// object write.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/EtherCatFamily.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/Gateway.h"
 
 namespace korvel::comm::ethercat_gateway {
 
@@ -151,6 +155,95 @@ bool ReadRegister(Family& family, CCommandRoot* command, CDeviceCommandSetManage
   command->SetStatus(result, &error);
   StoreReturnNumber<WORD>(*command, 0, read);
   SetReturnBytes(*command, 1, buffer);
+  return result;
+}
+
+// `code` with the gateway's producer; false for the caller.
+inline bool GatewayError(const CGateway& gateway, CErrorInfo* error, std::uint32_t code) {
+  const CErrorHandling* handling = gateway.GetErrorHandling();
+  error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
+  return false;
+}
+
+// "GetObject": index, sub-index and count; with `CompleteAccess` the complete-access read: index and
+// count (sub-index 0). The bytes read and their count return. A count beyond any object value is
+// refused before anything is allocated or sent.
+template <class Family, bool CompleteAccess = false>
+bool GetObject(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+               std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const typename Family::Address address{manager, deviceHandle, transactionHandle, 0};
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = CompleteAccess ? 0 : FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, CompleteAccess ? 1 : 2));
+  std::vector<BYTE> buffer;
+  DWORD read = 0;
+  bool result = gateway_parameters::SizedBuffer(count, &buffer);
+  if (!result) {
+    GatewayError(family, &error, kErrorBadParameter);
+  } else if constexpr (CompleteAccess) {
+    result = family.ReadObjectCompleteAccess(address, index, subIndex, buffer.data(), count, &read, &error);
+  } else {
+    result = family.ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
+  }
+  command->SetStatus(result, &error);
+  SetReturnBytes(*command, 0, buffer);
+  StoreReturnNumber<DWORD>(*command, 1, read);
+  return result;
+}
+
+// "SetObject": index, sub-index, data and count. The data fills at most the count; a shorter one leaves
+// zeros behind it. A count beyond any object value is refused before anything is allocated or sent.
+template <class Family>
+bool SetObject(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+               std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
+  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
+  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
+  std::vector<BYTE> buffer;
+  DWORD written = 0;
+  bool result = gateway_parameters::SizedBuffer(count, &buffer);
+  if (!result) {
+    GatewayError(family, &error, kErrorBadParameter);
+  } else {
+    CopyFront(GetBytes(*command, 2), buffer);
+    result = family.WriteObject(buffer.data(), {manager, deviceHandle, transactionHandle, 0}, index, subIndex, count,
+                                &written, &error);
+  }
+  command->SetStatus(result, &error);
+  StoreReturnNumber<DWORD>(*command, 0, written);
+  return result;
+}
+
+template <class Family>
+bool WriteRegister(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                   std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const WORD address = FromBytes<WORD>(GetBytes(*command, 0));
+  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
+  // Data shorter than the length is padded with zeros.
+  std::vector<BYTE> buffer(length, 0);
+  CopyFront(GetBytes(*command, 2), buffer);
+  WORD written = 0;
+  const bool result = family.DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
+                                               buffer.empty() ? nullptr : buffer.data(), &written, &error);
+  command->SetStatus(result, &error);
+  StoreReturnNumber<WORD>(*command, 0, written);
+  return result;
+}
+
+template <class Family>
+bool InitEsm(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+             std::int32_t transactionHandle) {
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  const EsmInitValues values = EsmInitValuesOf(*command);
+  const bool result = family.DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
+  command->SetStatus(result, &error);
   return result;
 }
 

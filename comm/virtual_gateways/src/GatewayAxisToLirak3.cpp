@@ -1,4 +1,6 @@
 #include "comm/virtual_gateways/GatewayAxisToLirak3.h"
+
+#include "EtherCatGatewaySteps.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
@@ -16,14 +18,14 @@ std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable()
   using Drive3 = CGatewayDrive3ToLirak3;
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kVcsClearDeviceErrors, &Drive3::ClearDeviceErrors},
-      {kVcsGetNbOfDeviceErrors, &Drive3::GetNbOfDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, &Drive3::Bound<&Drive3::ReadNumber<BYTE>, 0x2F03, 0>},
       {kVcsGetDeviceErrorCode, &Drive3::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Drive3::GotoSafeState},
       {kVcsStoreParameters, &Drive3::Store},
       {kVcsRestoreParameters, &Drive3::Restore},
       {kVcsRestoreFactoryParameters, &Drive3::RestoreFactory},
-      {kVcsGetObject, &Drive3::GetObject},
-      {kVcsSetObject, &Drive3::SetObject},
+      {kVcsGetObject, &Drive3::RunStep<&ethercat_gateway::GetObject<Drive3>>},
+      {kVcsSetObject, &Drive3::RunStep<&ethercat_gateway::SetObject<Drive3>>},
       {kVcsRestore, &Drive3::Restore},
       {kVcsStore, &Drive3::Store},
       {kVcsRestoreFactory, &Drive3::RestoreFactory},
@@ -54,7 +56,7 @@ std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable()
       {kVcsDrive2GetDisableState, &Drive3::Bound<&Drive3::StateQuery, 0x4F, 0x40>},
       {kVcsDrive2GetEnableState, &Drive3::Bound<&Drive3::StateQuery, 0x6F, 0x27>},
       {kVcsDrive2GetFaultState, &Drive3::Bound<&Drive3::StateQuery, 0x4F, 0x08>},
-      {kVcsDrive2GetOperationMode, &Drive3::GetOperationMode},
+      {kVcsDrive2GetOperationMode, &Drive3::Bound<&Drive3::ReadNumber<BYTE>, 0x6061, 0>},
       {kVcsDrive2GetQuickStopState, &Drive3::Bound<&Drive3::StateQuery, 0x6F, 0x07>},
       {kVcsDrive2SetDisableState, &Drive3::GotoSafeState},
       {kVcsDrive2SetEnableState, &Drive3::SetEnableState},

@@ -4,18 +4,15 @@
 // analog set point, the homing start, the homing parameters and the position move are written out.
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstring>
 #include <span>
-#include <string>
 
+#include "AnalogScaling.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/DispatchTable.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
-#include "common/ZubDataConversion.h"
 
 using namespace korvel::comm;
 
@@ -85,32 +82,6 @@ std::span<const Step> SequenceOf(std::uint32_t id) {
   return std::span<const Step>(sequence->target.steps.data(), sequence->target.count);
 }
 
-// The scaling as a 16-bit numerator over a power of ten, from its text with three decimals (the "C"
-// notation whatever the process locale). A refused text is shown to the user by the conversion, through
-// the process's message presenter, so a worker thread never opens a box of its own.
-bool ScalingFraction(float scaling, WORD* numerator, WORD* denominator) {
-  char digits[64];
-  const auto end =
-      std::to_chars(digits, digits + sizeof digits, static_cast<double>(scaling), std::chars_format::fixed, 3);
-  std::u16string text;
-  if (end.ec == std::errc{})
-    for (const char* c = digits; c != end.ptr; ++c) text.push_back(static_cast<char16_t>(*c));
-  else
-    text = u"?";  // no number fits: the conversion refuses it as not decimal
-  CZubDataConversion conversion;
-  return conversion.DecTextToFraction(CStdStr<WCHAR>(text.c_str()), numerator, denominator, true);
-}
-
-// The notation the device keeps: the power of ten of the denominator, negated (1, 10, 1000 give 0, -1, -3).
-signed char NotationOf(WORD denominator) {
-  signed char notation = 0;
-  while (denominator >= 10 && denominator % 10 == 0) {
-    denominator = static_cast<WORD>(denominator / 10);
-    --notation;
-  }
-  return notation;
-}
-
 }  // namespace
 
 bool CGatewayDrive2ToLirak2::RunSequence(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -177,42 +148,16 @@ bool CGatewayDrive2ToLirak2::ActivateAnalogSetpoint(CCommandRoot* command, CDevi
   CErrorInfo error;
   BYTE input = 0;
   if (!AnalogInput(*command, &input, &error)) return false;
-  const DWORD bits = FromBytes<DWORD>(GetBytes(*command, 1));
-  float scaling = 0;
-  std::memcpy(&scaling, &bits, sizeof scaling);
   const DWORD offset =
       offsetWidth == 2 ? FromBytes<WORD>(GetBytes(*command, 2)) : FromBytes<DWORD>(GetBytes(*command, 2));
   Address address;
-  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                WriteObject16(address, kAnalogFunction, input, function, &error);
-  if (result) {
-    WORD numerator = 0;
-    WORD denominator = 1;
-    // A refused scaling fails without an error code; the conversion has told the user why. The input
-    // keeps the function written above.
-    result = ScalingFraction(scaling, &numerator, &denominator) &&
-             WriteObject8(address, object, 3, static_cast<BYTE>(NotationOf(denominator)), &error) &&
-             WriteObject16(address, object, 1, numerator, &error) &&
-             (offsetWidth == 2 ? WriteObject16(address, object, 2, static_cast<WORD>(offset), &error)
-                               : WriteObject32(address, object, 2, offset, &error));
-  }
+  // A refused scaling leaves the input with the function written first.
+  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
+                      WriteObject16(address, kAnalogFunction, input, function, &error) &&
+                      analog_scaling::WriteScaling(*this, address, object, analog_scaling::ScalingParameter(*command),
+                                                   offset, offsetWidth, &error);
   command->SetStatus(result, &error);
   return result;
-}
-
-bool CGatewayDrive2ToLirak2::ActivateAnalogCurrentSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                           std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 0, 0x2301, 2);
-}
-
-bool CGatewayDrive2ToLirak2::ActivateAnalogVelocitySetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                            std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 1, 0x2302, 4);
-}
-
-bool CGatewayDrive2ToLirak2::ActivateAnalogPositionSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                            std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 2, 0x2303, 4);
 }
 
 bool CGatewayDrive2ToLirak2::DeactivateAnalogSetpoint(CCommandRoot* command, CDeviceCommandSetManager* manager,

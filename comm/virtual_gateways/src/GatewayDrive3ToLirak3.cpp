@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
 #include <span>
 #include <vector>
 
 #include "EtherCatGatewaySteps.h"
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -19,6 +19,7 @@
 #include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
+using korvel::comm::gateway_parameters::SizedBuffer;
 
 namespace {
 
@@ -37,7 +38,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kVcsResetDevice, &Self::ResetDevice},
       {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
-      {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, &Self::Bound<&Self::ReadNumber<BYTE>, 0x2F03, 0>},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Self::GotoSafeState},
       {kVcsWaitForDeviceRestart, &Self::WaitForDeviceRestart},
@@ -46,8 +47,8 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsStoreParameters, &Self::Store},
       {kVcsRestoreParameters, &Self::Restore},
       {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
-      {kVcsGetObject, &Self::GetObject},
-      {kVcsSetObject, &Self::SetObject},
+      {kVcsGetObject, &Self::RunStep<&ethercat_gateway::GetObject<Self>>},
+      {kVcsSetObject, &Self::RunStep<&ethercat_gateway::SetObject<Self>>},
       {kVcsRestore, &Self::Restore},
       {kVcsStore, &Self::Store},
       {kVcsRestoreFactory, &Self::RestoreFactory},
@@ -73,8 +74,8 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsScanReadStationAddress, &Self::RunStep<&ethercat_gateway::ReadStationAddress<Self>>},
       {kVcsScanWriteStationAddress, &Self::RunStep<&ethercat_gateway::WriteStationAddress<Self>>},
       {kVcsEcatReadRegister, &Self::RunStep<&ethercat_gateway::ReadRegister<Self>>},
-      {kVcsEcatWriteRegister, &Self::WriteRegister},
-      {kVcsEcatInitEsm, &Self::InitEsm},
+      {kVcsEcatWriteRegister, &Self::RunStep<&ethercat_gateway::WriteRegister<Self>>},
+      {kVcsEcatInitEsm, &Self::RunStep<&ethercat_gateway::InitEsm<Self>>},
       {kVcsEcatChangeEsmState, &Self::RunStep<&ethercat_gateway::ChangeEsmState<Self>>},
       {kVcsEcatReadAlStatus, &Self::Bound<&Self::ReadAlRegister, ethercat_gateway::kAlStatusRegister>},
       {kVcsEcatReadAlStatusCode, &Self::Bound<&Self::ReadAlRegister, ethercat_gateway::kAlStatusCodeRegister>},
@@ -92,12 +93,12 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetVelocityRegulatorFeedForward, &Self::GetVelocityRegulatorFeedForward},
       {kVcsDrive2SetCurrentRegulatorGain, &Self::SetCurrentRegulatorGain},
       {kVcsDrive2GetCurrentRegulatorGain, &Self::GetCurrentRegulatorGain},
-      {kVcsDrive2SetMaxFollowingError, &Self::SetMaxFollowingError},
-      {kVcsDrive2GetMaxFollowingError, &Self::GetMaxFollowingError},
-      {kVcsDrive2SetMaxProfileVelocity, &Self::SetMaxProfileVelocity},
-      {kVcsDrive2GetMaxProfileVelocity, &Self::GetMaxProfileVelocity},
-      {kVcsDrive2SetMaxAcceleration, &Self::SetMaxAcceleration},
-      {kVcsDrive2GetMaxAcceleration, &Self::GetMaxAcceleration},
+      {kVcsDrive2SetMaxFollowingError, &Self::Bound<&Self::Write32, 0x6065>},
+      {kVcsDrive2GetMaxFollowingError, &Self::Bound<&Self::ReadNumber<DWORD>, 0x6065, 0>},
+      {kVcsDrive2SetMaxProfileVelocity, &Self::Bound<&Self::Write32, 0x607F>},
+      {kVcsDrive2GetMaxProfileVelocity, &Self::Bound<&Self::ReadNumber<DWORD>, 0x607F, 0>},
+      {kVcsDrive2SetMaxAcceleration, &Self::Bound<&Self::Write32, 0x60C5>},
+      {kVcsDrive2GetMaxAcceleration, &Self::Bound<&Self::ReadNumber<DWORD>, 0x60C5, 0>},
       {kVcsDrive2SetVelocityUnits, &Self::SetVelocityUnits},
       {kVcsDrive2GetVelocityUnits, &Self::GetVelocityUnits},
       {kVcsDrive2GetMotorParameter, &Self::GetMotorParameter},
@@ -120,7 +121,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetSsiAbsEncoderParameter, &Self::GetSsiAbsEncoderParameter},
       {kVcsDrive2GetCurrentMust, &Self::GetCurrentMust},
       {kVcsDrive2SetCurrentMust, &Self::SetCurrentMust},
-      {kVcsDrive2ActivateAnalogCurrentSetpoint, &Self::ActivateAnalogCurrentSetpoint},
+      {kVcsDrive2ActivateAnalogCurrentSetpoint, &Self::Bound<&Self::ActivateAnalogSetpoint, 0, 0x2301, 2>},
       {kVcsDrive2DeactivateAnalogCurrentSetpoint, &Self::DeactivateAnalogSetpoint},
       {kVcsDrive2EnableAnalogCurrentSetpoint, &Self::EnableAnalogCurrentSetpoint},
       {kVcsDrive2DisableAnalogCurrentSetpoint, &Self::DisableAnalogCurrentSetpoint},
@@ -157,7 +158,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetVelocityIs, &Self::GetVelocityIs},
       {kVcsDrive2GetPositionMust, &Self::GetPositionMust},
       {kVcsDrive2SetPositionMust, &Self::SetPositionMust},
-      {kVcsDrive2ActivateAnalogPositionSetpoint, &Self::ActivateAnalogPositionSetpoint},
+      {kVcsDrive2ActivateAnalogPositionSetpoint, &Self::Bound<&Self::ActivateAnalogSetpoint, 2, 0x2303, 4>},
       {kVcsDrive2DeactivateAnalogPositionSetpoint, &Self::DeactivateAnalogSetpoint},
       {kVcsDrive2EnableAnalogPositionSetpoint, &Self::EnableAnalogPositionSetpoint},
       {kVcsDrive2DisableAnalogPositionSetpoint, &Self::DisableAnalogPositionSetpoint},
@@ -191,7 +192,7 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetDisableState, &Self::Bound<&Self::StateQuery, 0x4F, 0x40>},
       {kVcsDrive2GetEnableState, &Self::Bound<&Self::StateQuery, 0x6F, 0x27>},
       {kVcsDrive2GetFaultState, &Self::Bound<&Self::StateQuery, 0x4F, 0x08>},
-      {kVcsDrive2GetOperationMode, &Self::GetOperationMode},
+      {kVcsDrive2GetOperationMode, &Self::Bound<&Self::ReadNumber<BYTE>, 0x6061, 0>},
       {kVcsDrive2GetQuickStopState, &Self::Bound<&Self::StateQuery, 0x6F, 0x07>},
       {kVcsDrive2SetDisableState, &Self::GotoSafeState},
       {kVcsDrive2SetEnableState, &Self::SetEnableState},
@@ -199,11 +200,11 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2SetQuickStopState, &Self::SetQuickStopState},
       {kVcsDrive2GetVelocityMust, &Self::GetVelocityMust},
       {kVcsDrive2SetVelocityMust, &Self::SetVelocityMust},
-      {kVcsDrive2ActivateAnalogVelocitySetpoint, &Self::ActivateAnalogVelocitySetpoint},
+      {kVcsDrive2ActivateAnalogVelocitySetpoint, &Self::Bound<&Self::ActivateAnalogSetpoint, 1, 0x2302, 4>},
       {kVcsDrive2DeactivateAnalogVelocitySetpoint, &Self::DeactivateAnalogSetpoint},
       {kVcsDrive2EnableAnalogVelocitySetpoint, &Self::EnableAnalogVelocitySetpoint},
       {kVcsDrive2DisableAnalogVelocitySetpoint, &Self::DisableAnalogVelocitySetpoint},
-      {kVcsDrive2GetBaseSectorVersion, &Self::Bound<&Self::ReadWord, kVersionObject, 5>},
+      {kVcsDrive2GetBaseSectorVersion, &Self::Bound<&Self::ReadNumber<WORD>, kVersionObject, 5>},
       {kVcsDrive2GetSerialNumber, &Self::GetSerialNumber},
   });
   return kTable.Rows();
@@ -231,17 +232,6 @@ bool CGatewayDrive3ToLirak3::ClearDeviceErrors(CCommandRoot* command, CDeviceCom
   CErrorInfo error;
   const bool result = WriteObject16({manager, deviceHandle, transactionHandle, 0}, 0x6040, 0, 0x0080, &error);
   command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  BYTE count = 0;
-  const bool result = ReadObject8({manager, deviceHandle, transactionHandle, 0}, 0x2F03, 0, &count, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result ? count : 0);
   return result;
 }
 
@@ -294,17 +284,6 @@ bool CGatewayDrive3ToLirak3::GetVersion(CCommandRoot* command, CDeviceCommandSet
   return result;
 }
 
-bool CGatewayDrive3ToLirak3::ReadWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                      std::int32_t transactionHandle, WORD index, BYTE subIndex) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  WORD value = 0;
-  const bool result = ReadObject16({manager, deviceHandle, transactionHandle, 0}, index, subIndex, &value, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, result ? value : 0);
-  return result;
-}
-
 bool CGatewayDrive3ToLirak3::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                    std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -334,66 +313,6 @@ bool CGatewayDrive3ToLirak3::RestoreFactory(CCommandRoot* command, CDeviceComman
   return result;
 }
 
-bool CGatewayDrive3ToLirak3::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
-  // A count beyond any object of the family is a damaged or hostile command: refused before anything
-  // is allocated or sent.
-  std::vector<BYTE> buffer;
-  bool result = count <= kMaxValueLength;
-  if (result) {
-    try {
-      buffer.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-      result = false;
-    }
-  }
-  DWORD read = 0;
-  if (!result) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    result = ReadObjectData({manager, deviceHandle, transactionHandle, 0}, index, subIndex, buffer.data(), count, &read,
-                            &error);
-  }
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber<DWORD>(*command, 1, read);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  std::vector<BYTE> buffer;
-  bool result = count <= kMaxValueLength;
-  if (result) {
-    try {
-      buffer.assign(count, 0);
-      CopyFront(GetBytes(*command, 2), buffer);
-    } catch (const std::bad_alloc&) {
-      result = false;
-    }
-  }
-  DWORD written = 0;
-  if (!result) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    result = WriteObject(buffer.data(), {manager, deviceHandle, transactionHandle, 0}, index, subIndex, count, &written,
-                         &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
-  return result;
-}
-
 bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -406,33 +325,6 @@ bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceComma
 }
 
 // ---- EtherCAT slave services ----
-
-bool CGatewayDrive3ToLirak3::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD address = FromBytes<WORD>(GetBytes(*command, 0));
-  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
-  // Data shorter than the length is padded with zeros.
-  std::vector<BYTE> buffer(length, 0);
-  CopyFront(GetBytes(*command, 2), buffer);
-  WORD written = 0;
-  const bool result = DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
-                                        buffer.empty() ? nullptr : buffer.data(), &written, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, written);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::InitEsm(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                     std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const EsmInitValues values = ethercat_gateway::EsmInitValuesOf(*command);
-  const bool result = DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
 
 bool CGatewayDrive3ToLirak3::ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle, WORD registerAddress) {
@@ -457,7 +349,7 @@ bool CGatewayDrive3ToLirak3::ReadVersionWord(CCommandRoot* command, CDeviceComma
                                              DWORD siiWord) {
   if (command == nullptr || manager == nullptr) return false;
   if (!OverEtherCatCoe(manager, deviceHandle)) {
-    return ReadWord(command, manager, deviceHandle, transactionHandle, kVersionObject, subIndex);
+    return ReadNumber<WORD>(command, manager, deviceHandle, transactionHandle, kVersionObject, subIndex);
   }
   CErrorInfo error;
   std::array<BYTE, 2> bytes{};
@@ -500,17 +392,6 @@ bool CGatewayDrive3ToLirak3::StateQuery(CCommandRoot* command, CDeviceCommandSet
   const bool result = ReadDeviceState({manager, deviceHandle, transactionHandle, 0}, &state, &error);
   command->SetStatus(result, &error);
   StoreReturnNumber<DWORD>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::GetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  BYTE mode = 0;
-  const bool result = ReadObject8({manager, deviceHandle, transactionHandle, 0}, 0x6061, 0, &mode, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result ? mode : 0);
   return result;
 }
 
@@ -571,40 +452,6 @@ bool CGatewayDrive3ToLirak3::Write32(CCommandRoot* command, CDeviceCommandSetMan
                                     FromBytes<DWORD>(GetBytes(*command, 0)), &error);
   command->SetStatus(result, &error);
   return result;
-}
-
-bool CGatewayDrive3ToLirak3::Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                    std::int32_t transactionHandle, WORD index) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  DWORD value = 0;
-  const bool result = ReadObject32({manager, deviceHandle, transactionHandle, 0}, index, 0, &value, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? value : 0);
-  return result;
-}
-
-bool CGatewayDrive3ToLirak3::SetMaxFollowingError(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                  std::int32_t t) {
-  return Write32(c, m, h, t, 0x6065);
-}
-bool CGatewayDrive3ToLirak3::GetMaxFollowingError(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                  std::int32_t t) {
-  return Read32(c, m, h, t, 0x6065);
-}
-bool CGatewayDrive3ToLirak3::SetMaxProfileVelocity(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                   std::int32_t t) {
-  return Write32(c, m, h, t, 0x607F);
-}
-bool CGatewayDrive3ToLirak3::GetMaxProfileVelocity(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                   std::int32_t t) {
-  return Read32(c, m, h, t, 0x607F);
-}
-bool CGatewayDrive3ToLirak3::SetMaxAcceleration(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h, std::int32_t t) {
-  return Write32(c, m, h, t, 0x60C5);
-}
-bool CGatewayDrive3ToLirak3::GetMaxAcceleration(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h, std::int32_t t) {
-  return Read32(c, m, h, t, 0x60C5);
 }
 
 bool CGatewayDrive3ToLirak3::SetVelocityUnits(CCommandRoot* command, CDeviceCommandSetManager* manager,

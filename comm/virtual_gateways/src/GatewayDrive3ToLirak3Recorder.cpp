@@ -1,10 +1,10 @@
 // The data recorder of the DRIVE 3 gateway: up to four channels sample device objects at a set period
 // around a trigger, and the buffer is read out afterwards. The plain chains are tables (Drive3Steps.h);
 // the trigger bit and the read-out are written out.
-#include <new>
 #include <vector>
 
 #include "Drive3Steps.h"
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -12,6 +12,7 @@
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
 using namespace korvel::comm;
+using korvel::comm::gateway_parameters::SizedBuffer;
 using namespace korvel::comm::drive3;
 
 namespace {
@@ -102,14 +103,7 @@ bool CGatewayDrive3ToLirak3::ReadDataBuffer(CCommandRoot* command, CDeviceComman
   // A count beyond any recorder buffer is a damaged or hostile command: refused before anything is
   // allocated or sent.
   std::vector<BYTE> buffer;
-  bool result = count <= kMaxValueLength;
-  if (result) {
-    try {
-      buffer.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-      result = false;
-    }
-  }
+  bool result = SizedBuffer(count, &buffer);
   DWORD read = 0;
   WORD offset = 0;
   WORD maxSamples = 0;

@@ -1,15 +1,13 @@
 // Velocity moves, the analog inputs as setpoint sources and the scaling of the external encoder inputs
 // of the DRIVE 3 gateway. The chains are tables (Drive3Steps.h); the analog scaling is written out.
-#include <charconv>
-#include <cstring>
 
+#include "AnalogScaling.h"
 #include "Drive3Steps.h"
 #include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
-#include "common/ZubDataConversion.h"
 
 using namespace korvel::comm;
 using namespace korvel::comm::drive3;
@@ -46,31 +44,6 @@ constexpr Step kSetExternalEncoder[] = {Write(kExternalEncoder, 2, 2, 0), Write(
                                         Write(0x60C5, 0, 4, 4)};
 constexpr Step kGetExternalEncoder[] = {Read(kExternalEncoder, 2, 2, 0), Read(kExternalEncoder, 3, 2, 1),
                                         Read(kExternalEncoder, 4, 1, 2), Read(0x607F, 0, 4, 3), Read(0x60C5, 0, 4, 4)};
-
-// The scaling factor as a 16-bit mantissa over a power of ten, from its text with three decimals (the
-// "C" notation whatever the process locale). A refused text is shown to the user by the parser.
-bool ScalingFraction(float scaling, WORD* mantissa, WORD* divisor) {
-  char digits[64];
-  const auto end =
-      std::to_chars(digits, digits + sizeof digits, static_cast<double>(scaling), std::chars_format::fixed, 3);
-  std::u16string text;
-  if (end.ec == std::errc{})
-    for (const char* c = digits; c != end.ptr; ++c) text.push_back(static_cast<char16_t>(*c));
-  else
-    text = u"?";  // no number fits: the parser refuses it as not decimal
-  CZubDataConversion conversion;
-  return conversion.DecTextToFraction(CStdStr<WCHAR>(text.c_str()), mantissa, divisor, true);
-}
-
-// The exponent of a power of ten: 1, 10, 100, 1000 give 0, -1, -2, -3.
-signed char ExponentOf(WORD divisor) {
-  signed char exponent = 0;
-  while (divisor >= 10 && divisor % 10 == 0) {
-    divisor = static_cast<WORD>(divisor / 10);
-    --exponent;
-  }
-  return exponent;
-}
 
 }  // namespace
 
@@ -115,35 +88,10 @@ bool CGatewayDrive3ToLirak3::ActivateAnalogSetpoint(CCommandRoot* command, CDevi
   WORD input = 0;
   if (!AnalogInputNumber(*command, &input, &error)) return false;
   const Address address{manager, deviceHandle, transactionHandle, 0};
-  const DWORD bits = FromBytes<DWORD>(GetBytes(*command, 1));
-  float scaling = 0;
-  std::memcpy(&scaling, &bits, sizeof scaling);
   const DWORD offset = ToWidth(FromBytes<DWORD>(GetBytes(*command, 2)), offsetWidth);
-
-  bool result = WriteObject16(address, kAnalogFunction, static_cast<BYTE>(input), function, &error);
-  if (result) {
-    WORD mantissa = 0;
-    WORD divisor = 1;
-    // A refused factor fails the command without an error code; the parser has told the user why.
-    result = ScalingFraction(scaling, &mantissa, &divisor) &&
-             WriteObject8(address, object, 3, static_cast<BYTE>(ExponentOf(divisor)), &error) &&
-             WriteObject16(address, object, 1, mantissa, &error) &&
-             (offsetWidth == 2 ? WriteObject16(address, object, 2, static_cast<WORD>(offset), &error)
-                               : WriteObject32(address, object, 2, offset, &error));
-  }
+  const bool result = WriteObject16(address, kAnalogFunction, static_cast<BYTE>(input), function, &error) &&
+                      analog_scaling::WriteScaling(*this, address, object, analog_scaling::ScalingParameter(*command),
+                                                   offset, offsetWidth, &error);
   command->SetStatus(result, &error);
   return result;
-}
-
-bool CGatewayDrive3ToLirak3::ActivateAnalogCurrentSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                           std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 0, 0x2301, 2);
-}
-bool CGatewayDrive3ToLirak3::ActivateAnalogVelocitySetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                            std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 1, 0x2302, 4);
-}
-bool CGatewayDrive3ToLirak3::ActivateAnalogPositionSetpoint(CCommandRoot* c, CDeviceCommandSetManager* m, DWORD h,
-                                                            std::int32_t t) {
-  return ActivateAnalogSetpoint(c, m, h, t, 2, 0x2303, 4);
 }

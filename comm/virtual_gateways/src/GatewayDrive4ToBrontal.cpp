@@ -206,56 +206,6 @@ bool CGatewayDrive4ToBrontal::Restore(CCommandRoot* command, CDeviceCommandSetMa
   return result;
 }
 
-bool CGatewayDrive4ToBrontal::ReadObjectInto(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle, bool completeAccess) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const Address address{manager, deviceHandle, transactionHandle, 0};
-  // GetObject: index, sub-index, count; the complete-access read: index, count (sub-index 0).
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = completeAccess ? 0 : FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, completeAccess ? 1 : 2));
-  // A count beyond any object value is a damaged or hostile command: refused before anything is
-  // allocated or sent.
-  std::vector<BYTE> buffer;
-  DWORD read = 0;
-  bool result = SizedBuffer(count, &buffer);
-  if (!result) {
-    Fail(&error, kErrorBadParameter);
-  } else if (completeAccess) {
-    result = ReadObjectCompleteAccess(address, index, subIndex, buffer.data(), count, &read, &error);
-  } else {
-    result = ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
-  }
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber<DWORD>(*command, 1, read);
-  return result;
-}
-
-bool CGatewayDrive4ToBrontal::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                        std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  std::vector<BYTE> buffer;
-  DWORD written = 0;
-  bool result = SizedBuffer(count, &buffer);
-  if (!result) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    // The data parameter fills at most the count; a shorter one leaves zeros behind it.
-    CopyFront(GetBytes(*command, 2), buffer);
-    result = WriteObject(buffer.data(), {manager, deviceHandle, transactionHandle, 0}, index, subIndex, count, &written,
-                         &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
-  return result;
-}
-
 bool CGatewayDrive4ToBrontal::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -292,33 +242,6 @@ bool CGatewayDrive4ToBrontal::ReadVersionWord(CCommandRoot* command, CDeviceComm
 }
 
 // ---- EtherCAT slave controller services ----
-
-bool CGatewayDrive4ToBrontal::WriteRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD address = FromBytes<WORD>(GetBytes(*command, 0));
-  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
-  // Data shorter than the length is padded with zeros.
-  std::vector<BYTE> buffer(length, 0);
-  CopyFront(GetBytes(*command, 2), buffer);
-  WORD written = 0;
-  const bool result = DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
-                                        buffer.empty() ? nullptr : buffer.data(), &written, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, written);
-  return result;
-}
-
-bool CGatewayDrive4ToBrontal::InitEsm(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                      std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const EsmInitValues values = ethercat_gateway::EsmInitValuesOf(*command);
-  const bool result = DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
 
 bool CGatewayDrive4ToBrontal::ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle, WORD registerAddress) {

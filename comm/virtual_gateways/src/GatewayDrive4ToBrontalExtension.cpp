@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "EtherCatGatewaySteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr WORD kMotorData = 0x3001;
 constexpr BYTE kNominalCurrent = 1;
 constexpr BYTE kMotorDataSub5 = 5;
-constexpr WORD kTargetTorque = 0x6071;
-constexpr WORD kActualTorque = 0x6077;
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kBlockObject = 0x2EF0;
 
@@ -40,40 +39,6 @@ std::optional<std::int16_t> CurrentFromTorque(std::int16_t torque, std::int16_t 
   if (current < std::numeric_limits<std::int16_t>::min() || current > std::numeric_limits<std::int16_t>::max())
     return std::nullopt;
   return static_cast<std::int16_t>(current);
-}
-
-// `code` with the gateway's producer; false for the caller.
-bool GatewayError(const CGateway& gateway, CErrorInfo* error, std::uint32_t code) {
-  const CErrorHandling* handling = gateway.GetErrorHandling();
-  error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
-  return false;
-}
-
-// Reads the torque object `torqueObject` of the command's axis, then the nominal current, and returns
-// the torque as a current; a current beyond 16 bits fails with 0x10000001 and returns 0.
-bool TorqueAsCurrent(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const CGatewayVCStoBrontal::Address& address,
-                     WORD torqueObject) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  WORD axis = 0;
-  WORD torque = 0;
-  WORD nominal = 0;
-  bool result =
-      gateway.GetAxisId(command, &axis, &error) &&
-      gateway.ReadObject16(address, CGatewayVCStoBrontal::GetAxisObjectIndex(torqueObject, axis), 0, &torque, &error) &&
-      gateway.ReadObject16(address, CGatewayVCStoBrontal::GetAxisObjectIndex(kMotorData, axis), kNominalCurrent,
-                           &nominal, &error);
-  std::int16_t current = 0;
-  if (result) {
-    const auto converted = CurrentFromTorque(static_cast<std::int16_t>(torque), static_cast<std::int16_t>(nominal));
-    if (converted.has_value())
-      current = *converted;
-    else
-      result = GatewayError(gateway, &error, kErrorInternal);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<std::int16_t>(*command, 0, current);
-  return result;
 }
 
 }  // namespace
@@ -134,20 +99,34 @@ bool CGatewayDrive4ToBrontal::SetTargetCurrent(CCommandRoot* command, CDeviceCom
         TorqueFromCurrent(FromBytes<std::int16_t>(GetBytes(*command, 0)), static_cast<std::int16_t>(nominal));
     result = torque.has_value() ? WriteObject16(address, GetAxisObjectIndex(kTargetTorque, axis), 0,
                                                 static_cast<WORD>(*torque), &error)
-                                : GatewayError(*this, &error, kErrorBadParameter);
+                                : ethercat_gateway::GatewayError(*this, &error, kErrorBadParameter);
   }
   command->SetStatus(result, &error);
   return result;
 }
 
-bool CGatewayDrive4ToBrontal::GetTargetCurrent(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return TorqueAsCurrent(*this, command, {manager, deviceHandle, transactionHandle, 0}, kTargetTorque);
-}
-
-bool CGatewayDrive4ToBrontal::GetActualCurrent(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  return TorqueAsCurrent(*this, command, {manager, deviceHandle, transactionHandle, 0}, kActualTorque);
+bool CGatewayDrive4ToBrontal::TorqueAsCurrent(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle, WORD torqueObject) {
+  const Address address{manager, deviceHandle, transactionHandle, 0};
+  if (command == nullptr) return false;
+  CErrorInfo error;
+  WORD axis = 0;
+  WORD torque = 0;
+  WORD nominal = 0;
+  bool result = GetAxisId(command, &axis, &error) &&
+                ReadObject16(address, GetAxisObjectIndex(torqueObject, axis), 0, &torque, &error) &&
+                ReadObject16(address, GetAxisObjectIndex(kMotorData, axis), kNominalCurrent, &nominal, &error);
+  std::int16_t current = 0;
+  if (result) {
+    const auto converted = CurrentFromTorque(static_cast<std::int16_t>(torque), static_cast<std::int16_t>(nominal));
+    if (converted.has_value())
+      current = *converted;
+    else
+      result = ethercat_gateway::GatewayError(*this, &error, kErrorInternal);
+  }
+  command->SetStatus(result, &error);
+  StoreReturnNumber<std::int16_t>(*command, 0, current);
+  return result;
 }
 
 bool CGatewayDrive4ToBrontal::WriteBlockParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,

@@ -95,34 +95,6 @@ constexpr Step kSetOperationMode[] = {Write(0x6060, 0, 1, 0)};
 constexpr Step kGetVelocityMust[] = {Read(0x206B, 0, 4, 0)};
 constexpr Step kSetVelocityMust[] = {Write(0x206B, 0, 4, 0)};
 
-bool ReadValue(CGatewayVCStoBrontal& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
-               DWORD* value, CErrorInfo* error) {
-  switch (width) {
-    case 1: {
-      BYTE byte = 0;
-      const bool ok = gateway.ReadObject8(address, index, subIndex, &byte, error);
-      *value = byte;
-      return ok;
-    }
-    case 2: {
-      WORD word = 0;
-      const bool ok = gateway.ReadObject16(address, index, subIndex, &word, error);
-      *value = word;
-      return ok;
-    }
-    default: return gateway.ReadObject32(address, index, subIndex, value, error);
-  }
-}
-
-bool WriteValue(CGatewayVCStoBrontal& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width,
-                DWORD value, CErrorInfo* error) {
-  switch (width) {
-    case 1: return gateway.WriteObject8(address, index, subIndex, static_cast<BYTE>(value), error);
-    case 2: return gateway.WriteObject16(address, index, subIndex, static_cast<WORD>(value), error);
-    default: return gateway.WriteObject32(address, index, subIndex, value, error);
-  }
-}
-
 // Runs `steps` on the axis of `command` until the first refused access, sets the status with that
 // access's error and stores every return a read feeds: what was read, 0 for what was not.
 bool RunAxisSteps(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Address& address,
@@ -138,16 +110,16 @@ bool RunAxisSteps(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Ad
     switch (step.op) {
       case Op::Read: {
         DWORD read = 0;
-        result = ReadValue(gateway, address, index, step.subIndex, step.width, &read, &error);
+        result = gateway.ReadOfWidth(address, index, step.subIndex, step.width, &read, &error);
         if (result) values[step.slot] = read;
         break;
       }
       case Op::Write:
-        result = WriteValue(gateway, address, index, step.subIndex, step.width,
-                            FromBytes<DWORD>(GetBytes(*command, step.slot)), &error);
+        result = gateway.WriteOfWidth(address, index, step.subIndex, step.width,
+                                      FromBytes<DWORD>(GetBytes(*command, step.slot)), &error);
         break;
       case Op::WriteFixed:
-        result = WriteValue(gateway, address, index, step.subIndex, step.width, step.value, &error);
+        result = gateway.WriteOfWidth(address, index, step.subIndex, step.width, step.value, &error);
         break;
     }
   }
@@ -232,41 +204,17 @@ bool CGatewayDrive4ToBrontal::GetHomingState(CCommandRoot* command, CDeviceComma
 
 // ---- the CiA 402 state machine of the axis ----
 
-namespace {
-
-// The state of the command's axis, (state AND `mask`) == `wanted` as the Bool return.
-bool StateQuery(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Address& address, WORD mask, WORD wanted) {
+bool CGatewayDrive4ToBrontal::StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                         std::int32_t transactionHandle, WORD mask, WORD wanted) {
   if (command == nullptr) return false;
   CErrorInfo error;
   WORD axis = 0;
   WORD state = 0;
-  const bool result =
-      gateway.GetAxisId(command, &axis, &error) && gateway.ReadDeviceState(address, axis, &state, &error);
+  const bool result = GetAxisId(command, &axis, &error) &&
+                      ReadDeviceState({manager, deviceHandle, transactionHandle, 0}, axis, &state, &error);
   command->SetStatus(result, &error);
   StoreReturnNumber(*command, 0, result && (state & mask) == wanted ? 1 : 0);
   return result;
-}
-
-}  // namespace
-
-bool CGatewayDrive4ToBrontal::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x4F, kSwitchOnDisabled);
-}
-
-bool CGatewayDrive4ToBrontal::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x6F, kOperationEnabled);
-}
-
-bool CGatewayDrive4ToBrontal::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x4F, 0x08);
-}
-
-bool CGatewayDrive4ToBrontal::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(*this, command, {manager, deviceHandle, transactionHandle, 0}, 0x6F, kQuickStopActive);
 }
 
 bool CGatewayDrive4ToBrontal::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,

@@ -88,9 +88,8 @@ bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD devi
             std::int32_t transactionHandle, Address* address, CErrorInfo* error);
 // Writes `code` with the gateway's producer into `error`; false for the caller.
 bool Fail(const CGatewayVCStoLirak& gateway, CErrorInfo* error, std::uint32_t code);
-// Typed accesses of 1, 2 or 4 bytes; a signed write carries the signed-data flag.
-bool ReadValue(CGatewayVCStoLirak& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width, DWORD* value,
-               CErrorInfo* error);
+// A write of 1, 2 or 4 bytes; a signed write carries the signed-data flag (reads go through the family
+// base's ReadOfWidth).
 bool WriteValue(CGatewayVCStoLirak& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width, DWORD value,
                 bool isSigned, CErrorInfo* error);
 

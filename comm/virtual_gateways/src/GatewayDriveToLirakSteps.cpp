@@ -33,25 +33,6 @@ bool Fail(const CGatewayVCStoLirak& gateway, CErrorInfo* error, std::uint32_t co
   return false;
 }
 
-bool ReadValue(CGatewayVCStoLirak& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width, DWORD* value,
-               CErrorInfo* error) {
-  switch (width) {
-    case 1: {
-      BYTE byte = 0;
-      const bool ok = gateway.ReadObject8(address, index, subIndex, &byte, error);
-      *value = byte;
-      return ok;
-    }
-    case 2: {
-      WORD word = 0;
-      const bool ok = gateway.ReadObject16(address, index, subIndex, &word, error);
-      *value = word;
-      return ok;
-    }
-    default: return gateway.ReadObject32(address, index, subIndex, value, error);
-  }
-}
-
 bool WriteValue(CGatewayVCStoLirak& gateway, const Address& address, WORD index, BYTE subIndex, BYTE width, DWORD value,
                 bool isSigned, CErrorInfo* error) {
   const std::array<BYTE, 4> bytes{static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
@@ -76,7 +57,7 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
     DWORD read = 0;
     switch (step.op) {
       case Op::Read:
-        result = ReadValue(gateway, address, step.index, step.subIndex, step.width, &read, &error);
+        result = gateway.ReadOfWidth(address, step.index, step.subIndex, step.width, &read, &error);
         if (result) values[step.slot] = read;
         break;
       case Op::Write:
@@ -90,7 +71,7 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
         break;
       case Op::SetBit:
       case Op::ForceBit:
-        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        result = gateway.ReadOfWidth(address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
           const bool on =
               step.op == Op::ForceBit ? step.slot != 0 : FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0;
@@ -99,11 +80,11 @@ bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommand
         }
         break;
       case Op::GetBit:
-        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        result = gateway.ReadOfWidth(address, step.index, step.subIndex, 2, &read, &error);
         if (result) values[step.slot] = (read & step.value) != 0 ? 1 : 0;
         break;
       case Op::NumberedBit:
-        result = ReadValue(gateway, address, step.index, step.subIndex, 2, &read, &error);
+        result = gateway.ReadOfWidth(address, step.index, step.subIndex, 2, &read, &error);
         if (result) {
           const WORD word = SetBitInWord(FromBytes<WORD>(GetBytes(*command, step.value)), static_cast<WORD>(read),
                                          FromBytes<DWORD>(GetBytes(*command, step.slot)) != 0);

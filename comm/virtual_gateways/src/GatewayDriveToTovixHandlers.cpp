@@ -29,34 +29,6 @@ TovixAddress Start(const Call& call) {
   return address;
 }
 
-bool ReadOne(const Call& call, const TovixAddress& address, const Access& access, DWORD* value, CErrorInfo* error) {
-  CGatewayVCStoTovix& gateway = call.gateway;
-  switch (access.width) {
-    case 1: {
-      BYTE byte = 0;
-      const bool ok = gateway.ReadObject8(address, access.index, access.subIndex, &byte, error);
-      *value = byte;
-      return ok;
-    }
-    case 2: {
-      WORD word = 0;
-      const bool ok = gateway.ReadObject16(address, access.index, access.subIndex, &word, error);
-      *value = word;
-      return ok;
-    }
-    default: return gateway.ReadObject32(address, access.index, access.subIndex, value, error);
-  }
-}
-
-bool WriteOne(const Call& call, const TovixAddress& address, const Access& access, DWORD value, CErrorInfo* error) {
-  CGatewayVCStoTovix& gateway = call.gateway;
-  switch (access.width) {
-    case 1: return gateway.WriteObject8(address, access.index, access.subIndex, static_cast<BYTE>(value), error);
-    case 2: return gateway.WriteObject16(address, access.index, access.subIndex, static_cast<WORD>(value), error);
-    default: return gateway.WriteObject32(address, access.index, access.subIndex, value, error);
-  }
-}
-
 // A device without the object: the one failure a tolerant last access forgives.
 bool Missing(const CErrorInfo& error) { return error.GetErrorCode() == kDeviceObjectDoesNotExist; }
 
@@ -103,7 +75,7 @@ bool ReadList(const Call& call, const Access* list, std::size_t count, bool tole
   bool result = Locate(call, &address, &error);
   for (std::size_t i = 0; i < count && result; ++i) {
     DWORD value = 0;
-    result = ReadOne(call, address, list[i], &value, &error);
+    result = call.gateway.ReadOfWidth(address, list[i].index, list[i].subIndex, list[i].width, &value, &error);
     if (!result && tolerateMissingLast && i + 1 == count && Missing(error)) {
       error.Reset();
       value = 0;
@@ -132,7 +104,7 @@ bool WriteList(const Call& call, const Access* list, std::size_t count, bool tol
   }
   bool result = Locate(call, &address, &error);
   for (std::size_t i = 0; i < count && result; ++i) {
-    result = WriteOne(call, address, list[i], values[i], &error);
+    result = call.gateway.WriteOfWidth(address, list[i].index, list[i].subIndex, list[i].width, values[i], &error);
     if (!result && tolerateMissingLast && i + 1 == count && Missing(error)) {
       error.Reset();
       result = true;

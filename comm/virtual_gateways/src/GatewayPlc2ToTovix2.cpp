@@ -90,7 +90,7 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsDrive2SetAllDigitalOutputs, &Self::SetAllDigitalOutputs},
       {kVcsDrive2SetAnalogOutput, &Self::SetAnalogOutput},
       {kVcsPlcWriteProgramControl, &Self::WriteProgramControl},
-      {kVcsPlcReadProgramControl, &Self::ReadProgramControl},
+      {kVcsPlcReadProgramControl, &Self::Bound<&Self::ReadValue, kProgramControl, 0, 2, 2>},
       {kVcsPlcProgramCommand81, &Self::ProgramCommand<0x81>},
       {kVcsPlcProgramCommand82, &Self::ProgramCommand<0x82>},
       {kVcsPlcProgramCommand83, &Self::ProgramCommand<0x83>},

@@ -18,7 +18,6 @@ namespace {
 using gateway_parameters::AtMost;
 using gateway_parameters::SizedBuffer;
 
-constexpr WORD kProgramControl = 0x2F51;
 constexpr WORD kProgram = 0x1F51;
 constexpr WORD kMemoryWindow = 0x2F70;
 constexpr WORD kVariableWindow = 0x2F71;
@@ -66,11 +65,6 @@ bool CGatewayPlc2ToTovix2::WriteProgramControl(CCommandRoot* command, CDeviceCom
   if (command == nullptr) return false;
   return WriteValue(command, manager, deviceHandle, transactionHandle, kProgramControl, 0, 2,
                     FromBytes<WORD>(GetBytes(*command, 0)));
-}
-
-bool CGatewayPlc2ToTovix2::ReadProgramControl(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  return ReadValue(command, manager, deviceHandle, transactionHandle, kProgramControl, 0, 2, 2);
 }
 
 bool CGatewayPlc2ToTovix2::RunProgramCommand(CCommandRoot* command, CDeviceCommandSetManager* manager,

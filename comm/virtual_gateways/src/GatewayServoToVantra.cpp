@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <vector>
 
+#include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -15,6 +15,7 @@
 #include "comm/virtual/VirtualCommands.h"
 
 using namespace korvel::comm;
+using korvel::comm::gateway_parameters::SizedBuffer;
 
 namespace {
 
@@ -46,7 +47,7 @@ std::span<const CGatewayServoToVantra::Row> CGatewayServoToVantra::DispatchTable
       {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
       {kVcsGetNbOfDeviceErrors, nullptr},
       {kVcsGetDeviceErrorCode, nullptr},
-      {kVcsGotoSafeState, &Self::GotoSafeState},
+      {kVcsGotoSafeState, &Self::SetDisableState},
       {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
       {kVcsGetVersion, &Self::GetVersion},
       {kVcsGetDeviceType, nullptr},
@@ -71,9 +72,9 @@ std::span<const CGatewayServoToVantra::Row> CGatewayServoToVantra::DispatchTable
       {kVcsScanStore, &Self::SaveParameters},
       {kVcsScanResetDevice, nullptr},  // ResetDevice of the scan
       {kVcsScanWaitForReboot, &Self::WaitForReboot},
-      {kVcsServoGetFaultState, &Self::GetFaultState},
-      {kVcsServoGetDisableState, &Self::GetDisableState},
-      {kVcsServoGetEnableState, &Self::GetEnableState},
+      {kVcsServoGetFaultState, &Self::Bound<&Self::StateQuery, kStateFault & kStateMask>},
+      {kVcsServoGetDisableState, &Self::Bound<&Self::StateQuery, kStateDisabled & kStateMask>},
+      {kVcsServoGetEnableState, &Self::Bound<&Self::StateQuery, kStateEnabled & kStateMask>},
       {kVcsServoGetStoppingState, &Self::Bound<&Self::StateQuery, kStoppingBits>},
       {kVcsServoFaultReset, &Self::FaultReset},
       {kVcsServoSetDisableState, &Self::SetDisableState},
@@ -101,11 +102,6 @@ bool CGatewayServoToVantra::ClearDeviceErrors(CCommandRoot* command, CDeviceComm
                       WriteControlword(address, kFaultReset, &error);
   command->SetStatus(result, &error);
   return result;
-}
-
-bool CGatewayServoToVantra::GotoSafeState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return SetDisableState(command, manager, deviceHandle, transactionHandle);
 }
 
 bool CGatewayServoToVantra::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -177,14 +173,7 @@ bool CGatewayServoToVantra::GetObject(CCommandRoot* command, CDeviceCommandSetMa
   // A count beyond any object of the family is a damaged or hostile command: refused before anything
   // is allocated or sent.
   std::vector<BYTE> buffer;
-  bool sized = count <= kMaxValueLength;
-  if (sized) {
-    try {
-      buffer.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-      sized = false;
-    }
-  }
+  bool sized = SizedBuffer(count, &buffer);
   DWORD read = 0;
   Address address;
   bool located = false;
@@ -211,14 +200,7 @@ bool CGatewayServoToVantra::SetObject(CCommandRoot* command, CDeviceCommandSetMa
   const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
   const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
   std::vector<BYTE> buffer;
-  bool sized = count <= kMaxValueLength;
-  if (sized) {
-    try {
-      buffer.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-      sized = false;
-    }
-  }
+  bool sized = SizedBuffer(count, &buffer);
   if (sized && count > 0) {
     // At most the asked count of the data; a shorter data leaves the rest zero.
     CopyFront(GetBytes(*command, 2), buffer);
@@ -324,21 +306,6 @@ bool CGatewayServoToVantra::StateQuery(CCommandRoot* command, CDeviceCommandSetM
   command->SetStatus(result, &error);
   StoreReturnNumber<BYTE>(*command, 0, result && (status & bits) == bits ? 1 : 0);
   return result;
-}
-
-bool CGatewayServoToVantra::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, kStateFault & kStateMask);
-}
-
-bool CGatewayServoToVantra::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, kStateDisabled & kStateMask);
-}
-
-bool CGatewayServoToVantra::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return StateQuery(command, manager, deviceHandle, transactionHandle, kStateEnabled & kStateMask);
 }
 
 bool CGatewayServoToVantra::FaultReset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -31,8 +31,4 @@ class CGatewayBrontalToKorvelSerialV2
 
   CGatewayBrontalToKorvelSerialV2();
   ~CGatewayBrontalToKorvelSerialV2() override;
-
- private:
-  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
 };

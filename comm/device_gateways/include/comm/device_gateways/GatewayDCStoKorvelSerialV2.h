@@ -142,6 +142,96 @@ constexpr V2RequestShape TransferWriteStart(BYTE opCode, const std::array<V2Fiel
           .constantCount = constantCount};
 }
 
+// The segment steps of a transfer, by their data. Two control layouts are on the wire: a length byte,
+// then a control byte (Vantra, Brontal, Tovix2: a read's answer is the error code, the length, the
+// control byte and the data), or one control byte whose low bits carry the length (the Lirak layout of
+// Lirak2 and Lirak3: a read's answer is the error code, the control byte and the data). A read's request
+// is the control byte and a second byte; a write's the length byte (when it has one), the control byte
+// and the data.
+struct V2SegmentControl {
+  BYTE toggle = 0;  // the toggle bit
+  BYTE last = 0;    // the bit that marks the last segment; 0: a clear `more` bit marks it
+  BYTE more = 0;    // the bit that marks more segments to come
+  BYTE length = 0;  // the bits of the length; 0: the length has a byte of its own before the control byte
+};
+inline constexpr V2SegmentControl kV2FlagControl{.toggle = 0x01, .last = 0x02};
+inline constexpr V2SegmentControl kV2LirakControl{.toggle = 0x40, .more = 0x80, .length = 0x3F};
+
+// What a segment step returns, position by position from 0:
+//   ErrorCode         the device's error code;
+//   SegmentLength     the length of the answer (its length byte, or the control byte's length bits);
+//   SegmentControl    the answer's control byte;
+//   Count             the data bytes that came (a segment that carries fewer bytes than its length
+//                     announces is cut to the bytes received);
+//   More              1 when the answer holds a control byte that does not mark the last segment;
+//   ControlWithCount  the answer's control byte with the count in its length bits;
+//   Data              the data bytes that came;
+//   End               nothing more.
+enum class V2SegmentReturn : BYTE {
+  End,
+  ErrorCode,
+  SegmentLength,
+  SegmentControl,
+  Count,
+  More,
+  ControlWithCount,
+  Data
+};
+
+// One segment step. Where the command keeps what the request is built of (a field of width 0: the
+// command has no such parameter): either the control byte as it goes out (`controlByte`), or truth values
+// (`toggle`; for a write `more`) from which the step builds it. `length`: the length of a write, or the
+// size a read asks for in the control byte's length bits; above the most the layout carries it is cut to
+// that most, or refused with 0x1000000C (`refuseLonger`). A write with neither takes the control byte's
+// length bits; a write whose length is above the bytes of its data (`data`) is refused with 0x1000000C.
+// A read's second request byte is `second` (0 without; `optionalSecond`: 0 when the command leaves it
+// out). `minSize`, `maxSize` and `fieldsSize` are the answer rules of the exchange.
+struct V2SegmentShape {
+  BYTE opCode = 0;
+  bool write = false;
+  // A write's answer: exactly 6 bytes (the error code, the length written and the control byte).
+  std::uint32_t minSize = 6;
+  std::uint32_t maxSize = 6;
+  std::uint32_t fieldsSize = 6;
+  V2SegmentControl control{};
+  V2Field controlByte{};
+  V2Field toggle{};
+  V2Field more{};
+  V2Field length{};
+  bool refuseLonger = false;
+  V2Field second{};
+  bool optionalSecond = false;
+  BYTE data = kV2NoParameter;
+  std::array<V2SegmentReturn, 4> returns{};
+};
+
+// The segment steps of the flag layout (Vantra, Tovix2): a read sends the control byte (parameter
+// `control`) and the byte of parameter `second` and returns the error code, the count, the control byte
+// and the data; a write takes the length, the control byte and the data (parameters 0 to 2) and returns
+// the error code, the length and the control byte.
+constexpr V2SegmentShape FlagSegmentRead(BYTE opCode, BYTE control, BYTE second, bool optionalSecond) {
+  using enum V2SegmentReturn;
+  return {.opCode = opCode,
+          .minSize = 6,
+          .maxSize = 262,
+          .fieldsSize = 6,
+          .control = kV2FlagControl,
+          .controlByte = {control, 1},
+          .second = {second, 1},
+          .optionalSecond = optionalSecond,
+          .returns = {ErrorCode, Count, SegmentControl, Data}};
+}
+constexpr V2SegmentShape FlagSegmentWrite(BYTE opCode) {
+  using enum V2SegmentReturn;
+  return {.opCode = opCode,
+          .write = true,
+          .control = kV2FlagControl,
+          .controlByte = {1, 1},
+          .length = {0, 1},
+          .data = 2,
+          .returns = {ErrorCode, SegmentLength, SegmentControl}};
+}
+
 // Appends the fields of `fields` (up to the first of width 0) read through `in`; the value of the last
 // one (0 for none or a zero field).
 std::uint32_t AppendV2Fields(std::vector<BYTE>& data, const std::array<V2Field, 4>& fields, CommandReader& in);
@@ -173,6 +263,10 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
   // what the shape refuses without sending, runs the request (plain, initiating a transfer or network
   // management) and writes the returns, also after a failure.
   bool RunRequestShape(const korvel::comm::V2RequestShape& shape, CCommandRoot* command, CLayerManagerBase* manager,
+                       std::uint32_t handle, std::int32_t transaction);
+  // The one handler of every segment step: builds the request from the command's parameters as `shape`
+  // says and runs it as a segment step (toggle checked, the last segment ends the transfer).
+  bool RunSegmentShape(const korvel::comm::V2SegmentShape& shape, CCommandRoot* command, CLayerManagerBase* manager,
                        std::uint32_t handle, std::int32_t transaction);
 
   // The prepared commands, owned by the gateway (null when their creation failed). Test support: read
@@ -270,18 +364,6 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
   void EndTransfer(CCommandLock& lock, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transactionHandle)
       KORVEL_REQUIRES(this);
 
-  // The segment steps of the flag layout (Vantra, Tovix2): bit 0 of the control byte the toggle, bit 1
-  // the last segment (the answer's for a read, the request's for a write). A read sends `control` and
-  // `second` and returns "errorCode", "length", "controlByte" and "data" (positions 0-3); a write takes
-  // "length", "controlByte" and "data" (positions 0-2) and returns "errorCode", "lengthWritten" and
-  // "controlByte".
-  // `control` and `second` come from the command through `parameters`, which refuses the step when it
-  // could not read them.
-  bool FlagSegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                       std::int32_t transaction, BYTE opCode, BYTE control, BYTE second,
-                       const korvel::comm::CommandReader& parameters);
-  bool FlagSegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
-                        std::int32_t transaction, BYTE opCode);
   // "SendNMTService": the answer is not examined. A reset of the node (specifier 0x81) or of its
   // communication (0x82) succeeds when the node went away before its answer came, but a request that
   // could not be sent fails with the exchange's error; any other specifier follows the exchange and
@@ -297,24 +379,31 @@ class CGatewayDCStoKorvelSerialV2 : public CGatewayDCStoPS {
 
 namespace korvel::comm {
 
-// The target of a serial V2 gateway's row: a request shape run by RunRequestShape, or a handler of the
-// family's own for a command that is more than one shaped request.
+// The target of a serial V2 gateway's row: a request shape run by RunRequestShape, a segment step run by
+// RunSegmentShape, or a handler of the family's own for a command that is more than one shaped request.
 template <class Gateway>
 struct SerialV2Target {
   using Handler = bool (Gateway::*)(CCommandRoot*, CLayerManagerBase*, std::uint32_t, std::int32_t);
+  enum class Kind : BYTE { Handler, Request, Segment };
   constexpr SerialV2Target() = default;
-  constexpr SerialV2Target(Handler own) : handler(own) {}                                    // NOLINT: rows name either
-  constexpr SerialV2Target(const V2RequestShape& request) : shape(request), shaped(true) {}  // NOLINT
+  constexpr SerialV2Target(Handler own) : handler(own) {}                                           // NOLINT: rows name
+  constexpr SerialV2Target(const V2RequestShape& request) : shape(request), kind(Kind::Request) {}  // NOLINT: any
+  constexpr SerialV2Target(const V2SegmentShape& step) : segment(step), kind(Kind::Segment) {}      // NOLINT: of three
 
   bool operator()(Gateway& gateway, CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                   std::int32_t transaction) const {
-    if (shaped) return gateway.RunRequestShape(shape, command, manager, handle, transaction);
+    switch (kind) {
+      case Kind::Request: return gateway.RunRequestShape(shape, command, manager, handle, transaction);
+      case Kind::Segment: return gateway.RunSegmentShape(segment, command, manager, handle, transaction);
+      case Kind::Handler: break;
+    }
     return handler != nullptr && (gateway.*handler)(command, manager, handle, transaction);
   }
 
   Handler handler = nullptr;
   V2RequestShape shape{};
-  bool shaped = false;
+  V2SegmentShape segment{};
+  Kind kind = Kind::Handler;
 };
 
 template <class Gateway>

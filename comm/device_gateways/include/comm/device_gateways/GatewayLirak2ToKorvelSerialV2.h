@@ -35,8 +35,4 @@ class CGatewayLirak2ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak2ToKorvelS
 
   CGatewayLirak2ToKorvelSerialV2();
   ~CGatewayLirak2ToKorvelSerialV2() override;
-
- private:
-  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
 };

@@ -28,8 +28,4 @@ class CGatewayLirak3ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak3ToKorvelS
 
   CGatewayLirak3ToKorvelSerialV2();
   ~CGatewayLirak3ToKorvelSerialV2() override;
-
- private:
-  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
 };

@@ -41,8 +41,6 @@ class CGatewayTovix2ToKorvelSerialV2 : public CGatewayOf<CGatewayTovix2ToKorvelS
 
  private:
   bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool ReadCANFrame(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool OpcsHistGetRange(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                         std::int32_t transaction);

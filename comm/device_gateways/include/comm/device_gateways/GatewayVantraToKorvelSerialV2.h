@@ -29,8 +29,4 @@ class CGatewayVantraToKorvelSerialV2 : public CGatewayOf<CGatewayVantraToKorvelS
 
   CGatewayVantraToKorvelSerialV2();
   ~CGatewayVantraToKorvelSerialV2() override;
-
- private:
-  bool SegmentRead(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
-  bool SegmentWrite(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
 };

@@ -44,6 +44,23 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
     return Self().WriteExactly(address, index, subIndex, bytes.data(), sizeof(T), error);
   }
 
+  // A value of `width` bytes (1, 2, else 4) as a 32-bit number: the step tables of the virtual device
+  // gateways name their accesses by width.
+  bool ReadOfWidth(const Address& address, WORD index, BYTE subIndex, BYTE width, DWORD* value, CErrorInfo* error) {
+    switch (width) {
+      case 1: return ReadNarrow<BYTE>(address, index, subIndex, value, error);
+      case 2: return ReadNarrow<WORD>(address, index, subIndex, value, error);
+      default: return ReadValue(address, index, subIndex, value, error);
+    }
+  }
+  bool WriteOfWidth(const Address& address, WORD index, BYTE subIndex, BYTE width, DWORD value, CErrorInfo* error) {
+    switch (width) {
+      case 1: return WriteValue<BYTE>(address, index, subIndex, static_cast<BYTE>(value), error);
+      case 2: return WriteValue<WORD>(address, index, subIndex, static_cast<WORD>(value), error);
+      default: return WriteValue<DWORD>(address, index, subIndex, value, error);
+    }
+  }
+
   // The typed accesses by width, under the names the virtual device gateways call.
   bool ReadObject8(const Address& address, WORD index, BYTE subIndex, BYTE* value, CErrorInfo* error) {
     return ReadValue(address, index, subIndex, value, error);
@@ -116,4 +133,12 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
 
  private:
   Family& Self() { return static_cast<Family&>(*this); }
+  // A `T` read into a 32-bit number (0 after a failure).
+  template <class T>
+  bool ReadNarrow(const Address& address, WORD index, BYTE subIndex, DWORD* value, CErrorInfo* error) {
+    T narrow = 0;
+    const bool ok = ReadValue(address, index, subIndex, &narrow, error);
+    *value = narrow;
+    return ok;
+  }
 };

@@ -83,9 +83,6 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   // Set values, motion and homing (GatewayDrive2ToLirak2Motion.cpp). RunSequence carries the fixed
   // sequences of that file's table, by command id.
   bool RunSequence(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateAnalogPositionSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DeactivateAnalogSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool FindHome(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/GatewayOf.h"
 
 class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewayVCStoLirak3> {
@@ -26,7 +27,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   // Device services.
   bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WaitForDeviceRestart(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -34,9 +34,21 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // A read of one number: object `index`/`subIndex` as a `T` into return 0 (0 after a failure); a row
+  // target with the object bound, also in the CONTROLLER and AXIS tables.
+  template <class T>
+  bool ReadNumber(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle, WORD index, BYTE subIndex) {
+    if (command == nullptr) return false;
+    CErrorInfo error;
+    T value = 0;
+    const bool result = ReadValue<T>({manager, deviceHandle, transactionHandle, 0}, index, subIndex, &value, &error);
+    command->SetStatus(result, &error);
+    korvel::comm::StoreReturnNumber<T>(*command, 0, result ? value : 0);
+    return result;
+  }
 
   // CiA 402 state machine, operation mode and motion limits.
   // A state query: the Bool return is (state & mask) == wanted (a row target with both bound, also in
@@ -44,16 +56,9 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                   std::int32_t transactionHandle, WORD mask, WORD wanted);
   bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetMaxFollowingError(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetMaxFollowingError(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetMaxProfileVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetMaxProfileVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetMaxAcceleration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetMaxAcceleration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
@@ -145,9 +150,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool DisableVelocityWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateAnalogPositionSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool EnableAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DisableAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool EnableAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -185,9 +187,7 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool HaltMovement(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // EtherCAT slave services and the version words.
-  bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // The nine values of the family's "Init ESM" device command, by position, passed on unchanged.
-  bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // The two bytes of an EtherCAT state machine register (a row target with the register bound).
   bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, WORD registerAddress);
@@ -205,8 +205,4 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   static bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandle);
   bool Write32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                std::int32_t transactionHandle, WORD index);
-  bool Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-              std::int32_t transactionHandle, WORD index);
-  bool ReadWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                std::int32_t transactionHandle, WORD index, BYTE subIndex);
 };

@@ -51,12 +51,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   // Store and the restores, all with sub-index 1 of the store and restore objects.
   bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  // An object read into the returns (0 data, 1 count): parameters index, sub-index and count; with
-  // `completeAccess`, sub-index 0 with all sub-indices in one transfer, parameters index and count. A row
-  // target with the flag bound.
-  bool ReadObjectInto(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, bool completeAccess);
-  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
@@ -66,8 +60,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
                        std::int32_t transactionHandle, BYTE subIndex, bool high, DWORD siiWord);
 
   // EtherCAT slave controller services: registers, station address and the EtherCAT state machine.
-  bool WriteRegister(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool InitEsm(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // The two bytes of an EtherCAT state machine register (a row target with the register bound).
   bool ReadAlRegister(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, WORD registerAddress);
@@ -103,11 +95,10 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   bool GetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // The state of the command's axis: (state AND `mask`) == `wanted` as the Bool return.
+  bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                  std::int32_t transactionHandle, WORD mask, WORD wanted);
   bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -120,8 +111,12 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   bool WaitForDeviceReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetMotorCurrentData(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetTargetCurrent(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetTargetCurrent(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetActualCurrent(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // Reads the torque object `torqueObject` of the command's axis, then the nominal current, and returns
+  // the torque as a current; a current beyond 16 bits fails with 0x10000001 and returns 0.
+  bool TorqueAsCurrent(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                       std::int32_t transactionHandle, WORD torqueObject);
+  static constexpr WORD kTargetTorque = 0x6071;
+  static constexpr WORD kActualTorque = 0x6077;
   bool WriteBlockParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool TriggerMotion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 

@@ -67,7 +67,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
 
   // PLC services (GatewayPlc2ToTovix2Services.cpp).
   bool WriteProgramControl(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadProgramControl(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   // A program command: `Code` written to the program control object (0x1F51/1), then the wait for the
   // program handling.
   template <BYTE Code>
@@ -75,6 +74,8 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
                       std::int32_t transactionHandle) {
     return RunProgramCommand(command, manager, deviceHandle, transactionHandle, Code);
   }
+  // The object "ReadProgramControl" and "WriteProgramControl" reach (sub-index 0, 16 bits).
+  static constexpr WORD kProgramControl = 0x2F51;
   static constexpr BYTE kProgramStop = 0x00;
   static constexpr BYTE kProgramClear = 0x03;
   bool ProgramStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

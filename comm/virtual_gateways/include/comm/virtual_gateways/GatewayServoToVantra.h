@@ -29,7 +29,6 @@ class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayV
   static std::span<const Row> DispatchTable();
 
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SaveParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -45,9 +44,6 @@ class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayV
   bool ReadSerialNumber64(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // The power stage.
-  bool GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool FaultReset(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
