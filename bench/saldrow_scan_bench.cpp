@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Measure.h"
+#include "ScanFinished.h"
 #include "V2TestCommands.h"
 #include "dtm/saldrow/CommunicationModel.h"
 #include "dtm/saldrow/SaldrowImpl.h"
@@ -29,34 +30,7 @@ double g_ExchangesNs = 0;
 
 const std::u16string kPorts[kControllers] = {u"IPC0", u"IPC1", u"IPC2", u"IPC3"};
 
-// Awaits the end of a scan.
-class Finished : public CScanningCallback {
- public:
-  bool OnScanningStarted() override { return true; }
-  bool OnScanningFinished() override {
-    std::lock_guard<std::mutex> lock(lock_);
-    done_ = true;
-    signal_.notify_all();
-    return true;
-  }
-  bool OnShowRunning() override { return true; }
-  bool OnHideRunning() override { return true; }
-  bool OnDeviceAdded(std::int32_t) override { return true; }
-  bool OnDeviceChanged(std::int32_t) override { return true; }
-  bool OnSettingChanged() override { return true; }
-  bool OnStatusText(std::int32_t) override { return true; }
-  bool OnProgress(std::int32_t) override { return true; }
-  void Await() {
-    std::unique_lock<std::mutex> lock(lock_);
-    signal_.wait(lock, [this] { return done_; });
-    done_ = false;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable signal_;
-  bool done_ = false;
-};
+using Finished = korvel::bench::ScanFinished;
 
 // Saldrow's IPC channel in this process.
 struct Channel {

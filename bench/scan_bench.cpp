@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Measure.h"
+#include "ScanFinished.h"
 #include "TrennickUsbBench.h"
 
 namespace {
@@ -22,34 +23,7 @@ double g_ScanNs = 0;
 double g_ExchangesNs = 0;
 std::size_t g_Requests = 0;
 
-// Awaits the end of a scan.
-class Finished : public CScanningCallback {
- public:
-  bool OnScanningStarted() override { return true; }
-  bool OnScanningFinished() override {
-    std::lock_guard<std::mutex> lock(lock_);
-    done_ = true;
-    signal_.notify_all();
-    return true;
-  }
-  bool OnShowRunning() override { return true; }
-  bool OnHideRunning() override { return true; }
-  bool OnDeviceAdded(std::int32_t) override { return true; }
-  bool OnDeviceChanged(std::int32_t) override { return true; }
-  bool OnSettingChanged() override { return true; }
-  bool OnStatusText(std::int32_t) override { return true; }
-  bool OnProgress(std::int32_t) override { return true; }
-  void Await() {
-    std::unique_lock<std::mutex> lock(lock_);
-    signal_.wait(lock, [this] { return done_; });
-    done_ = false;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable signal_;
-  bool done_ = false;
-};
+using Finished = korvel::bench::ScanFinished;
 
 // Trennick's USB channel opened on the fake controller, its scan limited to that port.
 struct Channel : korvel::bench::TrennickUsbChannel {
