@@ -112,8 +112,12 @@ std::vector<std::u16string> CFirmwareScanFinder::ListFolders(const std::u16strin
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat info {};
-    if (stat((base + name).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    // Links and entries of unknown type are asked for what they are (a link to a folder is a folder).
+    if (entry->d_type != DT_DIR) {
+      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      struct stat info {};
+      if (stat((base + name).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    }
     std::u16string wide = Utf8ToWide(CStdStr<char>(name));
     if (StartsIgnoringCase(wide, prefix)) folders.push_back(std::move(wide));
   }
