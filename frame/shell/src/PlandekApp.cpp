@@ -26,6 +26,16 @@ bool IsSwitchDelimiter(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
 
+HRESULT RegisterAppId(bool registering) {
+  korvel::com::ModuleRegistration module;
+  module.appId = &kPlandekAppId;
+  module.appIdName = u"VantraPlandek";
+  module.appIdModuleKey = u"VantraPlandek.EXE";
+  korvel::com::RegistrationBuilder builder;
+  builder.AddModule(module);
+  return builder.Apply(registering);
+}
+
 bool NamesLocalServerSwitch(const std::u16string& commandLine) {
   std::size_t i = 0;
   while (i < commandLine.size()) {
@@ -97,6 +107,8 @@ BOOL CVantraPlandekApp::InitInstance() {
     m_pFrame->SendMessage(WM_CLOSE);
     return FALSE;
   }
+  // The AppID as data; whether it could be written changes nothing here.
+  (void)RegisterAppId(true);
   // The placement kept from the last run, else the first start's.
   if (!m_pFrame->GetFramework().GetFrameLayout().ApplyLoadedPlacement()) {
     m_pFrame->ShowWindow(settingsExisted ? SW_SHOW : SW_SHOWMAXIMIZED);
