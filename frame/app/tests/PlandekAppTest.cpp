@@ -182,8 +182,20 @@ TEST(AppIdRegistration, KeysAreWrittenAndRemovedAgainLeavingTheSharedKey) {
   ASSERT_EQ(RegisterAppId(true), S_OK);
   EXPECT_EQ(ClassesText(kAppIdKey, nullptr), u"VantraPlandek");
   EXPECT_EQ(ClassesText(u"AppID\\VantraPlandek.EXE", u"AppID"), korvel::com::GuidToString(kPlandekAppId));
-  ASSERT_EQ(RegisterAppId(false), S_OK);
+  // A start finding a value changed writes it again.
   HKEY key = nullptr;
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_CLASSES_ROOT, reinterpret_cast<LPCWSTR>(u"AppID\\VantraPlandek.EXE"), 0, KEY_WRITE, &key),
+      ERROR_SUCCESS);
+  const char16_t other[] = u"{00000000-0000-0000-0000-000000000000}";
+  ASSERT_EQ(RegSetValueExW(key, reinterpret_cast<LPCWSTR>(u"AppID"), 0, REG_SZ, reinterpret_cast<const BYTE*>(other),
+                           sizeof(other)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegisterAppId(true), S_OK);
+  EXPECT_EQ(ClassesText(u"AppID\\VantraPlandek.EXE", u"AppID"), korvel::com::GuidToString(kPlandekAppId));
+
+  ASSERT_EQ(RegisterAppId(false), S_OK);
   EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, reinterpret_cast<LPCWSTR>(kAppIdKey.c_str()), 0, KEY_READ, &key),
             ERROR_SUCCESS);
   EXPECT_EQ(ClassesText(u"AppID\\VantraPlandek.EXE", u"AppID"), std::nullopt);
