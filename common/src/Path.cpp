@@ -206,19 +206,26 @@ void CFileFinder::Search(const CStdStr<WCHAR>& folder, const CStdStr<WCHAR>& mas
   const CStdStr<WCHAR> base = AppendPathSeparator(folder);
   const CStdStr<char> baseUtf8 = WideToUtf8(base);
 
+  const CStdStr<char> pattern = WideToUtf8(mask == u"*.*" ? CStdStr<WCHAR>(u"*") : mask);
   std::vector<CStdStr<WCHAR>> folders;
-  std::vector<CStdStr<WCHAR>> files;
+  std::vector<CStdStr<WCHAR>> files;  // those matching the mask
   if (DIR* dir = opendir(baseUtf8.empty() ? "." : baseUtf8.c_str())) {
     while (const dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
-      struct stat info {};
-      // Symbolic links to folders are not followed, so a link cycle cannot make the search endless.
-      if (lstat((baseUtf8 + name).c_str(), &info) != 0) continue;
-      if (S_ISDIR(info.st_mode)) {
+      // The entry's type comes with the listing on most file systems; the others are asked for it.
+      bool folder = entry->d_type == DT_DIR, file = entry->d_type == DT_REG;
+      if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        struct stat info {};
+        // Symbolic links to folders are not followed, so a link cycle cannot make the search endless.
+        if (lstat((baseUtf8 + name).c_str(), &info) != 0) continue;
+        folder = S_ISDIR(info.st_mode);
+        file = S_ISREG(info.st_mode) ||
+               (S_ISLNK(info.st_mode) && stat((baseUtf8 + name).c_str(), &info) == 0 && S_ISREG(info.st_mode));
+      }
+      if (folder) {
         folders.push_back(Utf8ToWide(CStdStr<char>(name)));
-      } else if (S_ISREG(info.st_mode) ||
-                 (S_ISLNK(info.st_mode) && stat((baseUtf8 + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))) {
+      } else if (file && fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
         files.push_back(Utf8ToWide(CStdStr<char>(name)));
       }
     }
@@ -234,10 +241,9 @@ void CFileFinder::Search(const CStdStr<WCHAR>& folder, const CStdStr<WCHAR>& mas
     }
   }
   m_sCurrentFolder = base;
-  const CStdStr<char> pattern = WideToUtf8(mask == u"*.*" ? CStdStr<WCHAR>(u"*") : mask);
   for (const CStdStr<WCHAR>& name : files) {
     if (m_bStop) break;
-    if (fnmatch(pattern.c_str(), WideToUtf8(name).c_str(), FNM_CASEFOLD) == 0) m_Files.push_back(base + name);
+    m_Files.push_back(base + name);
   }
 }
 

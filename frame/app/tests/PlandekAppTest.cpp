@@ -3,6 +3,7 @@
 #include <QThreadPool>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "frame/hosting/FdtContainerManager.h"
@@ -59,6 +60,19 @@ std::string ThreadNames() {
   return names;
 }
 
+// A text value below HKEY_CLASSES_ROOT; nullopt when the key or the value is missing.
+std::optional<std::u16string> ClassesText(const std::u16string& key, const char16_t* name) {
+  WCHAR text[256] = {};
+  DWORD size = sizeof(text);
+  if (RegGetValueW(HKEY_CLASSES_ROOT, reinterpret_cast<LPCWSTR>(key.c_str()), reinterpret_cast<LPCWSTR>(name),
+                   RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return std::u16string(reinterpret_cast<const char16_t*>(text));
+}
+
+const std::u16string kAppIdKey = u"AppID\\" + korvel::com::GuidToString(kPlandekAppId);
+
 TEST(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
   korvel::uitest::UiScript script;  // nothing may ask the user: a headless start must not wait
   korvel::testing::FrameAppDriver driver;
@@ -82,6 +96,7 @@ TEST(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
   EXPECT_FALSE(catalog.GetList(CDtmCatalog::kDevice).empty()) << "the device DTM is in the catalog";
   EXPECT_FALSE(catalog.GetList(CDtmCatalog::kHardwareComm).empty()) << "Trennick, the USB DTM, is in the catalog";
   EXPECT_FALSE(catalog.GetList(CDtmCatalog::kSimulationComm).empty()) << "Saldrow, the IPC DTM, is in the catalog";
+  EXPECT_EQ(ClassesText(kAppIdKey, nullptr), u"VantraPlandek") << "the AppID is written at the start";
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "app_main_window"));
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(frame->ClosedCount(), 1);
@@ -161,6 +176,32 @@ TEST(PlandekAppTest, TheProgramCleansUpWithoutAWindowAndEndsWithZero) {
   EXPECT_EQ(result.exitCode, 0) << result.errors;
   EXPECT_TRUE(MakerSubkeys().empty()) << "the program's profile key is gone";
   EXPECT_FALSE(fs::exists(driver.SettingsFile()));
+}
+
+TEST(AppIdRegistration, KeysAreWrittenAndRemovedAgainLeavingTheSharedKey) {
+  ASSERT_EQ(RegisterAppId(true), S_OK);
+  EXPECT_EQ(ClassesText(kAppIdKey, nullptr), u"VantraPlandek");
+  EXPECT_EQ(ClassesText(u"AppID\\VantraPlandek.EXE", u"AppID"), korvel::com::GuidToString(kPlandekAppId));
+  // A start finding a value changed writes it again.
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_CLASSES_ROOT, reinterpret_cast<LPCWSTR>(u"AppID\\VantraPlandek.EXE"), 0, KEY_WRITE, &key),
+      ERROR_SUCCESS);
+  const char16_t other[] = u"{00000000-0000-0000-0000-000000000000}";
+  ASSERT_EQ(RegSetValueExW(key, reinterpret_cast<LPCWSTR>(u"AppID"), 0, REG_SZ, reinterpret_cast<const BYTE*>(other),
+                           sizeof(other)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegisterAppId(true), S_OK);
+  EXPECT_EQ(ClassesText(u"AppID\\VantraPlandek.EXE", u"AppID"), korvel::com::GuidToString(kPlandekAppId));
+
+  ASSERT_EQ(RegisterAppId(false), S_OK);
+  EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, reinterpret_cast<LPCWSTR>(kAppIdKey.c_str()), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  EXPECT_EQ(ClassesText(u"AppID\\VantraPlandek.EXE", u"AppID"), std::nullopt);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, reinterpret_cast<LPCWSTR>(u"AppID"), 0, KEY_READ, &key), ERROR_SUCCESS)
+      << "the shared AppID key stays";
+  RegCloseKey(key);
 }
 
 TEST(LocalServerSwitch, IsAWholeWordAfterADashOrSlash) {

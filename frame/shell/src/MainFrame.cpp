@@ -1,12 +1,15 @@
 #include "frame/shell/MainFrame.h"
 
+#include "common/MessageDialog.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/hosting/ControllerManager.h"
 #include "frame/hosting/Project.h"
 #include "frame/options/OptionsProvider.h"
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/AboutDlg.h"
+#include "frame/shell/FrameLayout.h"
 #include "frame/shell/SettingsCleanUp.h"
+#include "frame/shell/ShellResources.h"
 #include "frame/shell/Toolbars.h"
 #include "frame/shell_support/StaticLink.h"
 #include "platform/ui/app.h"
@@ -132,7 +135,38 @@ BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra) {
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (const PrivateMessageRow* row = FindPrivateMessage(message)) return OnPrivateMessage(*row, wParam, lParam);
+  if (message == WM_SYSCOMMAND) {
+    OnSysCommand(static_cast<UINT>(wParam));
+    return 0;
+  }
   return CMDIFrameWndHelpProvider::WindowProc(message, wParam, lParam);
+}
+
+void CMainFrame::OnSysCommand(UINT id) {
+  // The commands full-screen mode refuses, with the texts of their items in a window's system menu.
+  static const struct {
+    UINT command;
+    const char16_t* item;
+  } kRefused[] = {{kSysSize, u"&Size"}, {kSysMove, u"&Move"}, {kSysMaximize, u"Ma&ximize"}};
+  const UINT command = id & 0xFFF0;
+  if (korvel::frame::IsFullScreenMode()) {
+    for (const auto& refused : kRefused) {
+      if (refused.command != command) continue;
+      std::u16string item = refused.item;
+      std::erase(item, u'&');
+      std::u16string text = ResourceString(IDS_NOT_IN_FULLSCREEN);
+      if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, item);
+      ShowMessageDialog(3, text);
+      return;
+    }
+  }
+  switch (command) {
+    case kSysMinimize: ShowWindow(SW_MINIMIZE); break;
+    case kSysMaximize: ShowWindow(SW_SHOWMAXIMIZED); break;
+    case kSysRestore: ShowWindow(SW_RESTORE); break;
+    case kSysClose: SendMessage(WM_CLOSE); break;
+    default: break;
+  }
 }
 
 LRESULT CMainFrame::OnPrivateMessage(const PrivateMessageRow& row, WPARAM wParam, LPARAM lParam) {

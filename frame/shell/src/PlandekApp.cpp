@@ -26,6 +26,33 @@ bool IsSwitchDelimiter(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
 
+namespace {
+// A text value below HKEY_CLASSES_ROOT equals `expected`.
+bool ClassesTextIs(const std::u16string& key, const char16_t* name, const std::u16string& expected) {
+  WCHAR text[64] = {};
+  DWORD size = sizeof(text);
+  return RegGetValueW(HKEY_CLASSES_ROOT, reinterpret_cast<LPCWSTR>(key.c_str()), reinterpret_cast<LPCWSTR>(name),
+                      RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS &&
+         std::u16string(reinterpret_cast<const char16_t*>(text)) == expected;
+}
+}  // namespace
+
+HRESULT RegisterAppId(bool registering) {
+  // Each write stores the registry again; a start finding the keys in place leaves them alone.
+  const std::u16string appId = korvel::com::GuidToString(kPlandekAppId);
+  if (registering && ClassesTextIs(u"AppID\\" + appId, nullptr, u"VantraPlandek") &&
+      ClassesTextIs(u"AppID\\VantraPlandek.EXE", u"AppID", appId)) {
+    return S_OK;
+  }
+  korvel::com::ModuleRegistration module;
+  module.appId = &kPlandekAppId;
+  module.appIdName = u"VantraPlandek";
+  module.appIdModuleKey = u"VantraPlandek.EXE";
+  korvel::com::RegistrationBuilder builder;
+  builder.AddModule(module);
+  return builder.Apply(registering);
+}
+
 bool NamesLocalServerSwitch(const std::u16string& commandLine) {
   std::size_t i = 0;
   while (i < commandLine.size()) {
@@ -97,6 +124,8 @@ BOOL CVantraPlandekApp::InitInstance() {
     m_pFrame->SendMessage(WM_CLOSE);
     return FALSE;
   }
+  // The AppID as data; whether it could be written changes nothing here.
+  (void)RegisterAppId(true);
   // The placement kept from the last run, else the first start's.
   if (!m_pFrame->GetFramework().GetFrameLayout().ApplyLoadedPlacement()) {
     m_pFrame->ShowWindow(settingsExisted ? SW_SHOW : SW_SHOWMAXIMIZED);

@@ -453,11 +453,12 @@ bool CPlandekFramework::Start() {
 }
 
 namespace {
-// The installation scan's progress on the splash window: the folder searched, and Skip stops the search.
-void ShowFirmwareScanProgress(korvel::frame::CFirmwareScanFinder* finder, int event, void* /*splash*/) {
+// The installation scan's progress on the splash window: the folder searched after the leading text
+// (`context`), and Skip stops the search.
+void ShowFirmwareScanProgress(korvel::frame::CFirmwareScanFinder* finder, int event, void* context) {
   if (finder == nullptr || event != korvel::frame::kFirmwareScanListingFiles) return;
   if (CPlandekSplashWnd::Current() != nullptr) {
-    CPlandekSplashWnd::SetStatusText(ResourceString(IDS_LOADING_FIRMWARE) + u": " + finder->GetCurrentPath());
+    CPlandekSplashWnd::SetStatusText(*static_cast<const std::u16string*>(context) + finder->GetCurrentPath());
   }
   if (CPlandekSplashWnd::IsSkipRequested()) finder->Cancel();
 }
@@ -471,8 +472,8 @@ bool CPlandekFramework::ScanFirmwareInstallation() {
     return false;
   }
   CPlandekSplashWnd::ShowSkipButton();
-  const bool scanned =
-      m_pApplicationAdjustment->ScanInstallation(folder, &ShowFirmwareScanProgress, CPlandekSplashWnd::Current());
+  std::u16string leading = ResourceString(IDS_LOADING_FIRMWARE) + u": ";
+  const bool scanned = m_pApplicationAdjustment->ScanInstallation(folder, &ShowFirmwareScanProgress, &leading);
   CPlandekSplashWnd::HideSkipButton();
   CPlandekSplashWnd::ResetSkipRequest();
   if (CPlandekSplashWnd::Current() != nullptr) CPlandekSplashWnd::SetStatusText(u"");

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <optional>
 
 #include "frame/shell/ShellResources.h"
 #include "platform/resources/resources.h"
@@ -27,6 +28,8 @@ struct SplashState {
   bool skipRequested = false;
   HWND parent = nullptr;  // of the last window created, for re-creation
   UINT bitmapId = 0;
+  CPlandekSplashWnd::Clock clock = &std::chrono::steady_clock::now;
+  std::optional<std::chrono::steady_clock::time_point> lastPump;  // none yet: the next text pumps
 };
 
 SplashState& State() {
@@ -125,7 +128,13 @@ void CPlandekSplashWnd::PostNcDestroy() {
 }
 
 void CPlandekSplashWnd::PumpMessages() {
+  State().lastPump = State().clock();
   korvel::ui::ProcessEventsUntil([] { return false; }, 0);
+}
+
+void CPlandekSplashWnd::SetClock(Clock clock) {
+  State().clock = clock != nullptr ? clock : &std::chrono::steady_clock::now;
+  State().lastPump.reset();
 }
 
 void CPlandekSplashWnd::SetStatusText(const std::u16string& text) {
@@ -143,11 +152,14 @@ void CPlandekSplashWnd::SetStatusText(const std::u16string& text) {
       return;
     }
   }
+  // Only the status line is painted again, when the events are next processed. A scan sets a text per
+  // folder, far more often than anyone can read; processing the events for each of them would cost more
+  // than the scan itself. So the events (the paint, a click on Skip) are processed at most once per pump
+  // interval; an empty text, the request to show the last text, processes them at once.
   CPlandekSplashWnd* current = state.current;
-  current->ShowWindow(SW_SHOW);
+  if (!current->IsWindowVisible()) current->ShowWindow(SW_SHOW);
   current->InvalidateRect(&state.statusRect, FALSE);
-  current->UpdateWindow();
-  current->PumpMessages();
+  if (text.empty() || !state.lastPump || state.clock() - *state.lastPump >= kPumpInterval) current->PumpMessages();
 }
 
 const std::u16string& CPlandekSplashWnd::GetStatusText() { return State().statusText; }

@@ -157,6 +157,36 @@ TEST_F(MainFrameTest, TheFullScreenCommandSwitchesTheModeAndShowsItsCheckMark) {
   EXPECT_EQ(frame_->SendMessage(WM_HELP, 0, 0), TRUE);
 }
 
+TEST_F(MainFrameTest, FullScreenRefusesSizingMovingAndMaximisingNamingTheCommand) {
+  StartFrame();
+  frame_->ShowWindow(SW_SHOW);
+  QWidget* widget = frame_->GetWidget();
+  ASSERT_NE(widget, nullptr);
+  ASSERT_TRUE(frame_->RunCommand(ID_FULL_SCREEN));
+  const bool maximisedBefore = widget->isMaximized();
+  {
+    korvel::uitest::UiScript script;
+    const struct {
+      UINT id;
+      std::u16string item;
+    } rows[] = {{kSysSize, u"Size"}, {kSysMove | 2, u"Move"}, {kSysMaximize, u"Maximize"}};
+    for (const auto& row : rows) {
+      script.OnMessageBox(IDOK, u"The \"" + row.item + u"\" system command is not available in the Full-Screen mode.");
+      frame_->SendMessage(WM_SYSCOMMAND, row.id, 0);
+    }
+    EXPECT_EQ(script.Boxes().size(), 3u);
+    EXPECT_EQ(widget->isMaximized(), maximisedBefore) << "a refused maximise changes nothing";
+    frame_->SendMessage(WM_SYSCOMMAND, kSysMinimize, 0);  // carried out, without a message
+    EXPECT_EQ(script.Boxes().size(), 3u);
+    EXPECT_TRUE(widget->isMinimized());
+  }
+  ASSERT_TRUE(frame_->RunCommand(ID_FULL_SCREEN));
+  korvel::uitest::UiScript script;  // no message outside full-screen mode
+  frame_->SendMessage(WM_SYSCOMMAND, kSysMaximize, 0);
+  EXPECT_TRUE(widget->isMaximized());
+  EXPECT_TRUE(script.Boxes().empty());
+}
+
 TEST_F(MainFrameTest, ShiftF1OnAToolbarButtonAsksForItsCommandsHelp) {
   struct Sink : CHelpSinkProvider {
     int ShowHelp(DWORD id, std::u16string, std::u16string, int, int, int, int, int, int) override {

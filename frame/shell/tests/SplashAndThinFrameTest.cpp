@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <QCoreApplication>
 #include <QImage>
 #include <QWidget>
 
@@ -35,6 +38,7 @@ class SplashTest : public ::testing::Test {
   void TearDown() override {
     CPlandekSplashWnd::CloseSplash();
     CPlandekSplashWnd::ResetSkipRequest();
+    CPlandekSplashWnd::SetClock(nullptr);
   }
   CFrameWnd frame_;
 };
@@ -97,6 +101,49 @@ TEST_F(SplashTest, AfterSkipTextsAreIgnoredUntilTheFlagIsReset) {
   CPlandekSplashWnd::SetStatusText(u"Initializing ...");
   ASSERT_NE(CPlandekSplashWnd::Current(), nullptr);
   EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"Initializing ...");
+}
+
+// The manual clock of the pump interval.
+std::chrono::steady_clock::time_point g_now{};
+std::chrono::steady_clock::time_point ManualNow() { return g_now; }
+
+TEST_F(SplashTest, TextsComingFasterThanThePumpIntervalAreShownTogetherAndSkipStillArrives) {
+  using namespace std::chrono_literals;
+  CPlandekSplashWnd::SetClock(&ManualNow);
+  new CPlandekSplashWnd(&frame_, IDB_SPLASH);  // processes the events once
+  CPlandekSplashWnd::ShowSkipButton();
+  int processed = 0;
+  const auto post = [&] {
+    QMetaObject::invokeMethod(
+        qApp, [&] { ++processed; }, Qt::QueuedConnection);
+  };
+
+  post();
+  CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/a");
+  EXPECT_EQ(processed, 0) << "within the interval of the creation";
+  g_now += CPlandekSplashWnd::kPumpInterval - 1ms;
+  CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/b");
+  EXPECT_EQ(processed, 0);
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"Loading Firmware Files: /opt/b");
+  g_now += 1ms;
+  CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/c");
+  EXPECT_EQ(processed, 1) << "the interval is over";
+  EXPECT_TRUE(StatusLineHasText(*CPlandekSplashWnd::Current()));
+
+  post();
+  CPlandekSplashWnd::SetStatusText(u"");
+  EXPECT_EQ(processed, 2) << "an empty text processes the events at once";
+
+  // A click on Skip waiting among the events is seen by the first text after the interval.
+  korvel::uitest::Driver driver(*CPlandekSplashWnd::Current());
+  QMetaObject::invokeMethod(
+      qApp, [&] { driver.Click(IDC_SPLASH_SKIP); }, Qt::QueuedConnection);
+  CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/d");
+  EXPECT_FALSE(CPlandekSplashWnd::IsSkipRequested());
+  g_now += CPlandekSplashWnd::kPumpInterval;
+  CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/e");
+  EXPECT_TRUE(CPlandekSplashWnd::IsSkipRequested());
+  EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"The Search was canceled by the user ...");
 }
 
 TEST_F(SplashTest, AMissingPictureLeavesNoWindowAndUpdatesGiveUpSilently) {

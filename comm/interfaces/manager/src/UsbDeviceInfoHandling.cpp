@@ -126,6 +126,12 @@ bool CUsbDeviceInfoHandling::LoadDeviceInfos() {
 
 bool CUsbDeviceInfoHandling::SaveDeviceInfos() {
   const CStdStr<WCHAR> path = GetKeyPath();
+  // No records over a key that holds none: the result is what is stored already. Every change of the
+  // user's registry writes its file to disk again, and a program without USB devices saves at each scan.
+  if (m_Records.empty()) {
+    CZubUserSettings stored(path, false);
+    if (stored.HasKey() && stored.EnumerateSubkeys().empty()) return true;
+  }
   CZubUserSettings root;
   root.DeleteKey(path, true);
   CZubUserSettings key(path, true);

@@ -1,11 +1,13 @@
 // The USB device records: stable port names, the opened-by marks shared through the registry by every
 // program of the user, and the identifications the drivers look for.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "comm/drivers/core/ZubUserSettings.h"
 #include "comm/interfaces/manager/UsbDeviceInfoHandling.h"
@@ -133,6 +135,37 @@ TEST_F(UsbRecordsTest, UnknownSubkeyStopsTheLoading) {
   // "Bogus 7" sorts before "Ftd2xxDeviceInfo 0": nothing after it is read.
   EXPECT_FALSE(handling.LoadDeviceInfos());
   EXPECT_TRUE(handling.GetRecords().empty());
+}
+
+// The file of the user's registry as the registry finds it for this process; its inode changes with every
+// store (written to a temporary name, then renamed).
+ino_t UserRegistryFileInode() {
+  std::string root;
+  if (const char* dir = std::getenv("KORVEL_REGISTRY_DIR"); dir != nullptr && *dir != '\0') {
+    root = dir;
+  } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
+    root = std::string(config) + "/korvel/registry";
+  } else if (const char* home = std::getenv("HOME"); home != nullptr) {
+    root = std::string(home) + "/.config/korvel/registry";
+  }
+  struct stat info {};
+  return stat((root + "/HKCU.hive").c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(UsbRecordsTest, AScanFindingNoDeviceOverNoRecordsDoesNotStoreTheRegistryAgain) {
+  UsbRecordList none;
+  handling.UpdateDeviceInfos(none);  // makes the (empty) key
+  const ino_t before = UserRegistryFileInode();
+  ASSERT_NE(before, 0u) << "the user's registry file is found";
+  handling.UpdateDeviceInfos(none);
+  EXPECT_TRUE(handling.SaveDeviceInfos());
+  EXPECT_EQ(UserRegistryFileInode(), before);
+
+  // A stored record is still written over.
+  auto found = Found(Ftdi(0x11));
+  handling.UpdateDeviceInfos(found);
+  EXPECT_NE(UserRegistryFileInode(), before);
+  EXPECT_EQ(Stored().size(), 1u);
 }
 
 TEST_F(UsbRecordsTest, OpenedByMarksAreWrittenAndCleared) {

@@ -1,6 +1,7 @@
 #include "frame/shell/pool/ApplicationAdjustment.h"
 
 #include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -112,8 +113,12 @@ std::vector<std::u16string> CFirmwareScanFinder::ListFolders(const std::u16strin
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat info {};
-    if (stat((base + name).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    // Links and entries of unknown type are asked for what they are (a link to a folder is a folder).
+    if (entry->d_type != DT_DIR) {
+      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      struct stat info {};
+      if (stat((base + name).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    }
     std::u16string wide = Utf8ToWide(CStdStr<char>(name));
     if (StartsIgnoringCase(wide, prefix)) folders.push_back(std::move(wide));
   }
@@ -136,22 +141,49 @@ void CFirmwareScanFinder::FindFiles(const std::u16string& folder, const std::u16
   m_Walking.erase(id);
 }
 
+void CFirmwareScanFinder::ListFolder(const std::u16string& folder, const std::u16string& extension,
+                                     std::vector<std::u16string>* folders, std::vector<std::u16string>& files) {
+  const std::string base = Utf8(AppendPathSeparator(CStdStr<WCHAR>(folder)));
+  const std::string pattern = Utf8(u"*." + extension);
+  DIR* dir = opendir(base.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // The entry's type comes with the listing on most file systems; links and the others are asked.
+    bool isFolder = entry->d_type == DT_DIR, isFile = entry->d_type == DT_REG;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      if (stat((base + name).c_str(), &info) != 0) continue;
+      isFolder = S_ISDIR(info.st_mode);
+      isFile = S_ISREG(info.st_mode);
+    }
+    if (isFolder && folders != nullptr) {
+      folders->push_back(Utf8ToWide(CStdStr<char>(name)));
+    } else if (isFile && fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
+      files.push_back(Utf8ToWide(CStdStr<char>(name)));
+    }
+  }
+  closedir(dir);
+  if (folders != nullptr) std::sort(folders->begin(), folders->end(), LessIgnoringCase);
+  std::sort(files.begin(), files.end(), LessIgnoringCase);
+}
+
 void CFirmwareScanFinder::WalkFolder(const std::u16string& folder, const std::u16string& extension, bool subfolders,
                                      std::vector<std::u16string>& paths, Callback callback, void* context) {
-  if (subfolders) {
-    for (const std::u16string& sub : ListFolders(folder, u"")) {
-      if (m_bCancelled) return;
-      FindFiles(JoinFolder(folder, sub), extension, true, paths, callback, context);
-    }
+  // One listing gives both; the folder's own files come after those of its subfolders.
+  std::vector<std::u16string> folders, files;
+  ListFolder(folder, extension, subfolders ? &folders : nullptr, files);
+  for (const std::u16string& sub : folders) {
+    if (m_bCancelled) return;
+    FindFiles(JoinFolder(folder, sub), extension, true, paths, callback, context);
   }
   if (m_bCancelled) return;
   m_sCurrentPath = folder;
   if (callback != nullptr) callback(this, kFirmwareScanListingFiles, context);
   if (m_bCancelled) return;
-  CFileFinder finder;
-  const int count = finder.FindFiles(CStdStr<WCHAR>(folder), CStdStr<WCHAR>(u"*." + extension), false);
-  for (int i = 0; i < count; ++i) {
-    std::u16string path = finder.GetFilePath(i).GetPath();
+  for (const std::u16string& name : files) {
+    std::u16string path = CPath(CStdStr<WCHAR>(JoinFolder(folder, name))).GetPath();
     if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
   }
 }

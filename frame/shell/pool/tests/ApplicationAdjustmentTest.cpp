@@ -602,6 +602,23 @@ TEST(FirmwarePoolScan, DirectoryLinksAreFollowedButNotIntoALoop) {
   EXPECT_LT(progress.folders.size(), 20u);
 }
 
+TEST(FirmwarePoolScan, ALinkToAPackageIsAPackageAndFoldersOrPipesNamedLikeOneAreNot) {
+  Installation install;
+  install.Place("store/real.bin");
+  install.Place("dir/folder.bin/inside.bin");
+  const std::string dir = install.temp.File("dir");
+  ASSERT_EQ(symlink(install.temp.File("store/real.bin").c_str(), (dir + "/linked.bin").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/pipe.bin").c_str(), 0600), 0);
+
+  CApplicationAdjustment pool;
+  EXPECT_TRUE(pool.ScanInstallation(Wide(dir), nullptr, nullptr));
+  // The folder "folder.bin" is walked and its package found, then the package behind the file link.
+  EXPECT_EQ(PoolWords(pool), install.WordsOf({"dir/folder.bin/inside.bin", "store/real.bin"}));
+  std::vector<std::string> paths;
+  for (const auto& record : pool.GetRecords()) paths.push_back(Narrow(record->GetPackagePath()));
+  EXPECT_EQ(paths, (std::vector<std::string>{dir + "/folder.bin/inside.bin", dir + "/linked.bin"}));
+}
+
 // --- exchange with a device item ---------------------------------------------------------------------------
 
 class RecordingDevice : public IFirmwareDeviceItem {

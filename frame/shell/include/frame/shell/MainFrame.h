@@ -14,6 +14,10 @@
 
 class CNetworkDtmItem;
 
+// The system commands of a main window.
+inline constexpr UINT kSysSize = 0xF000, kSysMove = 0xF010, kSysMinimize = 0xF020, kSysMaximize = 0xF030,
+                      kSysClose = 0xF060, kSysRestore = 0xF120;
+
 class CMainFrame : public CMDIFrameWndHelpProvider, public CObserver, public ICommandLineOwner, public ICommandState {
  public:
   CMainFrame();
@@ -49,7 +53,13 @@ class CMainFrame : public CMDIFrameWndHelpProvider, public CObserver, public ICo
 
   BOOL DestroyWindow() override;
   BOOL OnCmdMsg(UINT id, int code, void* extra) override;
+  // Private messages go to the framework, WM_SYSCOMMAND to OnSysCommand.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A system command (kSysSize ... kSysRestore; the low four bits are ignored). While full-screen mode is
+  // on, sizing, moving and maximising are refused with an information message naming the command; the
+  // others, and all outside full-screen mode, are carried out (sizing and moving by the user have no
+  // counterpart here and do nothing).
+  void OnSysCommand(UINT id);
 
   // ICommandState: the rules of the command table.
   bool IsConnected() const override;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/shell/MainFrame.h"
+#include "platform/com/guid.h"
 #include "platform/ui/frame.h"
 
 // Also the help sink of every help-aware window of the process: requests go to the framework's help manager.
@@ -43,6 +44,12 @@ class CVantraPlandekApp : public CWinApp, public CHelpSinkProvider {
   bool m_bComStarted = false;
   DWORD m_dwClassCookie = 0;
 };
+
+// The program's AppID. RegisterAppId writes (or, with false, removes) its keys below HKEY_CLASSES_ROOT\AppID:
+// "{AppID}" named "VantraPlandek" and "VantraPlandek.EXE" naming the AppID. They are data only: no process
+// here activates a local server through them.
+inline constexpr GUID kPlandekAppId = {0x3F9C2A71, 0x5D0E, 0x4B86, {0xA4, 0x17, 0x6C, 0x2B, 0x90, 0xE5, 0x3D, 0x48}};
+HRESULT RegisterAppId(bool registering);
 
 // Whether the command line names the local-server switches "Embedding" or "Automation" (after "-" or "/").
 bool NamesLocalServerSwitch(const std::u16string& commandLine);

@@ -3,6 +3,7 @@
 // picture, one line of status text and, during the installation scan, a "Skip" button that cancels the
 // scan. At most one exists per process; the status text, its rectangle and the Skip flag are the
 // process's and outlive the window. User-interface thread only.
+#include <chrono>
 #include <string>
 
 #include "platform/ui/controls.h"
@@ -21,8 +22,14 @@ class CPlandekSplashWnd : public CWnd {
 
   // A non-empty text becomes the status text, an empty one repaints the last. Without a current splash
   // window one is created again (with the parent and picture of the last one). Ignored while the Skip
-  // flag is set.
+  // flag is set. The pending events (the status line's paint, a click on Skip) are processed at once for
+  // an empty text and for the first text after kPumpInterval since they were last processed; texts
+  // coming faster only replace the one the next processing paints.
   static void SetStatusText(const std::u16string& text);
+  static constexpr std::chrono::milliseconds kPumpInterval{40};
+  // The clock of the pump interval (null: the steady clock); the next text processes the events.
+  using Clock = std::chrono::steady_clock::time_point (*)();
+  static void SetClock(Clock clock);
   static const std::u16string& GetStatusText();
   // The status line in client coordinates: right edge W - 142 while Skip shows, W - 4 otherwise.
   static CRect GetStatusRect();

@@ -61,6 +61,10 @@ class CFirmwareScanFinder {
                  std::vector<std::u16string>& paths, Callback callback, void* context);
   void WalkFolder(const std::u16string& folder, const std::u16string& extension, bool subfolders,
                   std::vector<std::u16string>& paths, Callback callback, void* context);
+  // The directories directly in `folder` (into `folders` unless null) and its files "*.<extension>", the
+  // extension without regard to case; links count as what they point to. Each list in name order.
+  static void ListFolder(const std::u16string& folder, const std::u16string& extension,
+                         std::vector<std::u16string>* folders, std::vector<std::u16string>& files);
   // The directories directly in `folder` whose names begin with `prefix` without regard to case, in
   // name order.
   static std::vector<std::u16string> ListFolders(const std::u16string& folder, const std::u16string& prefix);
