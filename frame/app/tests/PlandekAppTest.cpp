@@ -60,7 +60,8 @@ std::string ThreadNames() {
 }
 
 TEST(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
-  korvel::uitest::UiScript script;  // nothing may ask the user: a headless start must not wait
+  korvel::uitest::UiScript script;  // nothing but the first-start wizard may ask the user
+  korvel::testing::FrameAppDriver::CancelStartupWizard(script);
   korvel::testing::FrameAppDriver driver;
   CVantraPlandekApp& app = driver.App();
   const std::size_t threads = ThreadCount();
@@ -99,6 +100,7 @@ TEST(PlandekAppTest, TheNextStartRestoresTheBarLayoutAndThePlacement) {
   WINDOWPLACEMENT placement{};
   {
     korvel::testing::FrameAppDriver driver;
+    korvel::testing::FrameAppDriver::CancelStartupWizard(script);
     ASSERT_TRUE(driver.Start());
     CMainFrame* frame = driver.MainFrame();
     ASSERT_NE(frame, nullptr);
@@ -111,6 +113,7 @@ TEST(PlandekAppTest, TheNextStartRestoresTheBarLayoutAndThePlacement) {
     EXPECT_EQ(driver.Exit(), 0);
   }
   korvel::testing::FrameAppDriver driver;
+  korvel::testing::FrameAppDriver::CancelStartupWizard(script);  // the option stays until the device's wizard
   ASSERT_TRUE(driver.Start());
   CMainFrame* frame = driver.MainFrame();
   ASSERT_NE(frame, nullptr);
