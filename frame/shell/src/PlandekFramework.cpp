@@ -72,6 +72,9 @@ class CPlandekFramework::CNetworkLink : public INetworkFramework {
   bool EnterBusySection() override { return m_Framework.EnterBusySection(); }
   void LeaveBusySection() override { m_Framework.LeaveBusySection(); }
   CStdStr<WCHAR> GetActiveLanguage() override { return m_Framework.GetActiveLanguage(); }
+  HWND GetMainWindow() override {
+    return m_Framework.GetMainFrame() != nullptr ? m_Framework.GetMainFrame()->GetSafeHwnd() : nullptr;
+  }
 
  private:
   CPlandekFramework& m_Framework;
