@@ -4,127 +4,13 @@
 // (the named-pipe driver starts the simulator), the project's network becomes Saldrow with DtmVantra below
 // its channel, connected and refreshing; File > Exit saves that network and ends with nothing left behind,
 // and a second start on the saved file loads the same network without rebuilding it.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "fdt/typelib/PrivateInterfaces.h"
-#include "fdt/wrappers/DtmWrapper.h"
-#include "frame/hosting/ControllerManager.h"
-#include "frame/hosting/Project.h"
-#include "frame/shell/PlandekApp.h"
-#include "frame/shell/StatusMonitor.h"
-#include "platform/com/runtime.h"
-#include "platform/text/codec.h"
-#include "platform/uitest/harness.h"
-#include "testing/frame_app/FrameAppDriver.h"
-#include "testing/support/TempFolder.h"
-
-namespace fs = std::filesystem;
+#include "OnlineRoadFixture.h"
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
+using namespace korvel::testing::road;
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
-  return count;
-}
-
-// The process's child processes (the simulators the named-pipe driver started), over all threads.
-std::vector<std::string> ChildProcesses() {
-  std::vector<std::string> children;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream file(task.path() / "children");
-    for (std::string pid; file >> pid;) children.push_back(pid);
-  }
-  return children;
-}
-
-std::u16string ClsidText(const CLSID& clsid) {
-  LPOLESTR text = nullptr;
-  if (FAILED(StringFromCLSID(clsid, &text)) || text == nullptr) return {};
-  std::u16string result(reinterpret_cast<const char16_t*>(text));
-  CoTaskMemFree(text);
-  return result;
-}
-
-// What one start found in the project's network.
-struct Network {
-  CLSID driverClass{}, deviceClass{};
-  std::u16string driverTag, deviceTag;
-  bool channelBetween = false, connected = false, refreshing = false;
-};
-
-Network NetworkOf(CMainFrame& frame) {
-  Network network;
-  CProjectManager* projects = frame.GetFramework().GetProjects();
-  CProject* project = projects ? projects->GetProject() : nullptr;
-  if (project == nullptr) return network;
-  auto* driver = dynamic_cast<CNetworkDtmItem*>(project->GetCommDriverItem());
-  auto* device = dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem());
-  if (driver == nullptr || device == nullptr || !driver->GetDtmWrapper() || !device->GetDtmWrapper()) return network;
-  network.driverClass = driver->GetDtmWrapper()->GetClsid();
-  network.deviceClass = device->GetDtmWrapper()->GetClsid();
-  network.driverTag = driver->GetDtmWrapper()->GetSystemTag();
-  network.deviceTag = device->GetDtmWrapper()->GetSystemTag();
-  network.channelBetween = device->GetParent() != nullptr && device->GetParent()->GetParent() == driver;
-  network.connected = frame.IsConnected();
-  network.refreshing = frame.IsRefreshing();
-  return network;
-}
-
-class OnlineRoad : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR,
-                                                                 {DTM_TRENNICK, DTM_SALDROW, DTM_VANTRA_MODULE}));
-    // The simulation files of this test only, and the pipes' sockets in a runtime folder of its own.
-    fs::create_directories(temp_.Path() + "/simulation");
-    fs::copy_file(SHIPPED_SIMULATION_FILE, temp_.Path() + "/simulation/Vantra.sim");
-    ASSERT_EQ(::setenv("KORVEL_SIMULATION_DIR", (temp_.Path() + "/simulation").c_str(), 1), 0);
-    const std::string runtime = temp_.Path() + "/run";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    if (const char* previous = std::getenv("XDG_RUNTIME_DIR")) previousRuntime_ = previous;
-    ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1), 0);
-    ASSERT_TRUE(ChildProcesses().empty());
-  }
-  void TearDown() override {
-    ::unsetenv("KORVEL_SIMULATION_DIR");
-    if (previousRuntime_.empty()) {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    } else {
-      ::setenv("XDG_RUNTIME_DIR", previousRuntime_.c_str(), 1);
-    }
-  }
-
-  // The default settings with the scan of virtual controllers switched on, as the user's file.
-  static void WriteSettings(const std::string& path) {
-    std::string text = ReadText(DEFAULT_SETTINGS_FILE);
-    const std::string name = "<Name>ScanVirtualControllers</Name>";
-    const std::size_t at = text.find(name);
-    ASSERT_NE(at, std::string::npos);
-    const std::string off = "<Value>false</Value>";
-    const std::size_t value = text.find(off, at);
-    ASSERT_NE(value, std::string::npos);
-    text.replace(value, off.size(), "<Value>true</Value>");
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
-
-  korvel::testing::TempFolder temp_;
-  std::string previousRuntime_;
-};
+class OnlineRoad : public FrameRoad {};
 
 TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetworkComesBack) {
   korvel::uitest::UiScript script;  // nothing may ask the user
@@ -155,6 +41,8 @@ TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetwor
     return record->GetPackagePath().find(u"VANTRA Firmware") != std::u16string::npos;
   }));
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "online_connected"));
+  ExpectStatusAndToolsWindowsFed(*frame);
+  EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "online_status_window"));
 
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(driver.Exit(), 0);

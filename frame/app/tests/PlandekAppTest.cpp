@@ -74,7 +74,8 @@ std::optional<std::u16string> ClassesText(const std::u16string& key, const char1
 const std::u16string kAppIdKey = u"AppID\\" + korvel::com::GuidToString(kPlandekAppId);
 
 TEST(PlandekAppTest, AFirstStartShowsTheMaximisedWindowAndExitEndsCleanly) {
-  korvel::uitest::UiScript script;  // nothing may ask the user: a headless start must not wait
+  korvel::uitest::UiScript script;  // nothing but the first-start wizard may ask the user
+  korvel::testing::FrameAppDriver::CancelStartupWizard(script);
   korvel::testing::FrameAppDriver driver;
   CVantraPlandekApp& app = driver.App();
   const std::size_t threads = ThreadCount();
@@ -114,6 +115,7 @@ TEST(PlandekAppTest, TheNextStartRestoresTheBarLayoutAndThePlacement) {
   WINDOWPLACEMENT placement{};
   {
     korvel::testing::FrameAppDriver driver;
+    korvel::testing::FrameAppDriver::CancelStartupWizard(script);
     ASSERT_TRUE(driver.Start());
     CMainFrame* frame = driver.MainFrame();
     ASSERT_NE(frame, nullptr);
@@ -126,6 +128,7 @@ TEST(PlandekAppTest, TheNextStartRestoresTheBarLayoutAndThePlacement) {
     EXPECT_EQ(driver.Exit(), 0);
   }
   korvel::testing::FrameAppDriver driver;
+  korvel::testing::FrameAppDriver::CancelStartupWizard(script);  // the option stays until the device's wizard
   ASSERT_TRUE(driver.Start());
   CMainFrame* frame = driver.MainFrame();
   ASSERT_NE(frame, nullptr);

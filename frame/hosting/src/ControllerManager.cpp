@@ -1,5 +1,7 @@
 #include "frame/hosting/ControllerManager.h"
 
+#include <algorithm>
+
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/options/OptionsProvider.h"
 
@@ -142,6 +144,12 @@ void CControllerManager::ClearControllers() {
   m_pOnline = nullptr;
   m_Controllers.clear();
   m_VirtualControllers.clear();
+}
+
+void CControllerManager::ClearOnlineController() {
+  CSingleLock lock(m_pLock);
+  DisconnectOnline();
+  m_pOnline = nullptr;
 }
 
 // --- selection ------------------------------------------------------------------------------------------
@@ -414,6 +422,31 @@ bool CControllerManager::ConnectAtStart(bool notify) {
   bool result = ok;
   if (IsOptionOn(options::Online::kGroup, options::Online::kConnectControllerAtStart) && !Connect()) result = false;
   return result;
+}
+
+bool CControllerManager::ScanControllers(int kind) {
+  if (!m_pFramework || !m_pLock) return true;
+  if (kind != 1 && kind != 2) return false;
+  CSingleLock lock(m_pLock);
+  Controllers& list = kind == 1 ? m_Controllers : m_VirtualControllers;
+  Controllers found;
+  const bool scanned = ScanKind(kind, found);
+  const bool onlineInList =
+      std::any_of(list.begin(), list.end(), [this](const auto& c) { return c.get() == m_pOnline; });
+  if (onlineInList) {
+    const auto equal =
+        std::find_if(found.begin(), found.end(), [this](const auto& c) { return c->IsSameController(*m_pOnline); });
+    if (equal == found.end()) DisconnectOnline();
+    m_pOnline = equal != found.end() ? equal->get() : nullptr;
+  }
+  list = std::move(found);
+  return scanned;
+}
+
+bool CControllerManager::IsOnlineControllerConnected() {
+  CSingleLock lock(m_pLock);
+  CNetworkDtmItem* device = nullptr;
+  return m_pOnline && GetActiveDeviceItem(device) && device->IsConnected();
 }
 
 bool CControllerManager::RescanControllers(bool notify, int kind, bool force, bool select) {

@@ -366,6 +366,8 @@ bool CNetworkTopology::MoveItem(const std::u16string& systemTag, const std::u16s
 
 HWND CNetworkTopology::MainWindow() const {
   if (m_hMainWindow) return m_hMainWindow;
+  // The framework's main frame: the active window may be a dialog, which would drop the messages.
+  if (HWND frame = m_pFramework ? m_pFramework->GetMainWindow() : nullptr) return frame;
   CWnd* main = AfxGetMainWnd();
   return main ? main->GetSafeHwnd() : nullptr;
 }

@@ -90,6 +90,59 @@ TEST(ControllerManager, ScansFromAWorkerThreadAndListsByKind) {
   EXPECT_EQ(c.observer.notifications, 1);
 }
 
+// The first-start wizard scans one kind at a time from its thread: the other list stays, and the online
+// controller stays online while the scan still finds it.
+TEST(ControllerManager, AScanOfOneKindKeepsTheOtherListAndTheOnlineControllerItStillFinds) {
+  Controllers c;
+  c.found[1] = {{u"vantra-a", u"COM1"}, {u"vantra-b", u"COM2"}};
+  c.found[2] = {{u"vantra-a", u"SIM"}};
+  bool scanned = false;
+  std::thread worker([&] { scanned = c.controllers.ScanControllers(1) && c.controllers.ScanControllers(2); });
+  worker.join();
+  EXPECT_TRUE(scanned);
+  std::vector<CStdStr<WCHAR>> names;
+  c.controllers.GetControllerNames(names);
+  ASSERT_EQ(names.size(), 3u) << "the virtual scan kept the controllers on a cable";
+  EXPECT_FALSE(c.controllers.ScanControllers(0));
+  EXPECT_FALSE(c.controllers.ScanControllers(3));
+  EXPECT_EQ(c.observer.notifications, 0);
+
+  ASSERT_TRUE(c.controllers.SelectControllerByName(names[2]));
+  EXPECT_TRUE(c.controllers.IsOnlineControllerConnected());
+  // The cable list goes; the virtual controller stays online.
+  c.found[1].clear();
+  EXPECT_TRUE(c.controllers.ScanControllers(1));
+  c.controllers.GetControllerNames(names);
+  EXPECT_EQ(names.size(), 1u);
+  ASSERT_NE(c.controllers.GetOnlineController(), nullptr);
+  // Scanned again, it is found again: its new entry is the online one, still connected.
+  EXPECT_TRUE(c.controllers.ScanControllers(2));
+  EXPECT_EQ(c.controllers.GetOnlineController(), c.controllers.GetControllerAt(0, 2));
+  EXPECT_TRUE(c.controllers.IsOnlineControllerConnected());
+  // Gone from the scan: disconnected and forgotten.
+  c.found[2].clear();
+  auto* device = dynamic_cast<CNetworkDtmItem*>(c.Device());
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->IsConnected());
+  EXPECT_TRUE(c.controllers.ScanControllers(2));
+  EXPECT_EQ(c.controllers.GetOnlineController(), nullptr);
+  EXPECT_FALSE(c.controllers.IsOnlineControllerConnected());
+  EXPECT_FALSE(device->IsConnected());
+
+  // Dropping the online controller keeps both lists.
+  c.found[1] = {{u"vantra-a", u"COM1"}};
+  c.found[2] = {{u"vantra-a", u"SIM"}};
+  ASSERT_TRUE(c.controllers.ScanControllers(1) && c.controllers.ScanControllers(2));
+  ASSERT_TRUE(c.controllers.SelectControllerByIndex(0));
+  ASSERT_TRUE(device->IsConnected());
+  c.controllers.ClearOnlineController();
+  EXPECT_FALSE(device->IsConnected());
+  EXPECT_EQ(c.controllers.GetOnlineController(), nullptr);
+  EXPECT_FALSE(c.controllers.IsOnlineControllerConnected());
+  c.controllers.GetControllerNames(names);
+  EXPECT_EQ(names.size(), 2u);
+}
+
 TEST(ControllerManager, SelectionFitsTheProjectToTheController) {
   Controllers c;
   c.found[1] = {{u"vantra-a", u"COM1"}, {u"vantra-a", u"COM2"}, {u"vantra-b", u"COM3"}};

@@ -458,6 +458,29 @@ TEST(NetworkTopology, ParameterChangesAreQueuedUnderFreeKeysAndAFullTableRefuses
   // The item frees the pairs it still holds when it goes (the sanitizer build checks).
 }
 
+// The DTMs' notifications go to the framework's main frame also while another window (the first-start
+// wizard, any dialog) is the active one: that window would drop them.
+TEST(NetworkTopology, TheFrameworksMainWindowTakesTheMessagesWhileADialogIsActive) {
+  Network network;
+  ASSERT_TRUE(network.AddDriver());
+  CDeviceItem* device = network.AddDevice(1);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(network.topology.SetFrameLock(&network.frameLock));
+  network.topology.SetMainWindow(nullptr);
+  network.framework.mainWindow = network.window.GetSafeHwnd();
+  korvel::testing::RecordingWindow dialog;
+  dialog.ShowWindow(SW_SHOW);
+  ASSERT_EQ(AfxGetMainWnd(), &dialog) << "the active window is the dialog";
+
+  ASSERT_TRUE(network.topology.SendItemIdentification(network.Tag(device), 1, 2, 3, 4, 1));
+  ASSERT_TRUE(network.topology.PostStopRefresh(network.Tag(device)));
+  network.Pump(2);
+  ASSERT_EQ(network.window.messages.size(), 2u);
+  EXPECT_EQ(network.window.messages[0].message, kMessageItemIdentified);
+  EXPECT_EQ(network.window.messages[1].message, kMessageStopRefresh);
+  EXPECT_TRUE(dialog.messages.empty());
+}
+
 TEST(NetworkTopology, TheDtmsNotificationsReachTheMainWindowAsTheirMessages) {
   Network network;
   ASSERT_TRUE(network.AddDriver());

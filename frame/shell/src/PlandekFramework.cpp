@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "WizardControllerLink.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/hosting/ControlWindows.h"
 #include "frame/hosting/ControllerManager.h"
@@ -71,6 +72,9 @@ class CPlandekFramework::CNetworkLink final : public INetworkFramework {
   bool EnterBusySection() override { return m_Framework.EnterBusySection(); }
   void LeaveBusySection() override { m_Framework.LeaveBusySection(); }
   CStdStr<WCHAR> GetActiveLanguage() override { return m_Framework.GetActiveLanguage(); }
+  HWND GetMainWindow() override {
+    return m_Framework.GetMainFrame() != nullptr ? m_Framework.GetMainFrame()->GetSafeHwnd() : nullptr;
+  }
 
  private:
   CPlandekFramework& m_Framework;
@@ -211,6 +215,8 @@ void CPlandekFramework::Build(FrameworkMember member) {
              if (m_pApplicationAdjustment) m_pApplicationAdjustment->ClearAdjustedFlag();
            }});
       m_pControllerList = std::make_unique<CControllerListLink>(*m_pControllerManager);
+      m_pWizardControllerLink = std::make_unique<CWizardControllerLink>(*m_pControllerManager);
+      SetWizardControllers(m_pWizardControllerLink.get());
       break;
     case FrameworkMember::kMenuBar: m_pMenuBar = std::make_unique<CMenuControlBar>(m_pMainFrame); break;
     case FrameworkMember::kToolbars:
@@ -222,11 +228,22 @@ void CPlandekFramework::Build(FrameworkMember member) {
       auto bar = std::make_unique<CToolsControlBar>();
       // The tools tree's startup wizard entry runs the framework's wizard (not the one of the start).
       bar->SetStartupWizard([this] { RunStartupWizard(false); });
+      // The tree shows the project's tools and hears the network's changes.
+      bar->SetLock(&m_FrameLock);
+      bar->SetProjectManager(m_pProjectManager.get());
+      if (m_pStatusManager) bar->SetStatusManager(m_pStatusManager.get());
       m_pToolsBar = std::move(bar);
       break;
     }
     case FrameworkMember::kStatusBar: m_bStatusBar = true; break;
-    case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar = std::make_unique<CStatusControlBar>(); break;
+    case FrameworkMember::kStatusWindowBar: {
+      // The status window lists what the status manager publishes for the project's device.
+      auto bar = std::make_unique<CStatusControlBar>();
+      if (m_pStatusManager) bar->SetStatusManager(m_pStatusManager.get());
+      if (m_pProjectManager) bar->SetProjectManager(m_pProjectManager.get());
+      m_pStatusWindowBar = std::move(bar);
+      break;
+    }
     default:  // members the program does not build yet
       break;
   }
@@ -245,6 +262,9 @@ void CPlandekFramework::Delete(FrameworkMember member) {
       if (m_pControllerManager) m_pControllerManager->SetProjectManager(nullptr);
       if (m_pStatusManager) m_pStatusManager->SetProjectManager(nullptr);
       if (m_pPersistenceManager) m_pPersistenceManager->SetProjectManager(nullptr);
+      if (CStatusControlBar* bar = GetStatusWindowBar()) bar->SetProjectManager(static_cast<CProjectManager*>(nullptr));
+      if (CToolsControlBar* bar = GetToolsBar()) bar->SetProjectManager(nullptr);
+      if (m_pTabSwitcher) m_pTabSwitcher->SetProjectManager(nullptr);
       m_pProjectSettings.reset();
       m_pProjectManager.reset();
       break;
@@ -274,6 +294,8 @@ void CPlandekFramework::Delete(FrameworkMember member) {
       m_pPersistenceManager.reset();
       break;
     case FrameworkMember::kControllerManager:
+      if (m_pWizardControllers == m_pWizardControllerLink.get()) SetWizardControllers(nullptr);
+      m_pWizardControllerLink.reset();
       m_pControllerList.reset();
       m_pControllerManager.reset();
       break;
@@ -405,7 +427,13 @@ bool CPlandekFramework::CreateUserInterface() {
   // 9. The tab bar of the documents.
   if (!m_pTabSwitcher) {
     m_pTabSwitcher = std::make_unique<CMdiTabSwitcherWnd>(this);
-    if (!m_pTabSwitcher->Attach(m_pMainFrame)) m_pTabSwitcher.reset();
+    if (!m_pTabSwitcher->Attach(m_pMainFrame)) {
+      m_pTabSwitcher.reset();
+    } else {
+      m_pTabSwitcher->SetLock(&m_FrameLock);
+      m_pTabSwitcher->SetProjectManager(m_pProjectManager.get());
+      if (m_pStatusManager) m_pTabSwitcher->SetStatusManager(m_pStatusManager.get());
+    }
   }
   // 10. The mode of the last run with its layout (the normal layout's placement waits for the activation);
   // the full-screen toolbar shows only in full-screen mode.
@@ -490,7 +518,20 @@ bool CPlandekFramework::RunPostStartActions() {
   return RunStartupWizard(true);
 }
 
+namespace {
+// The device DTM's own startup wizard.
+constexpr LONG kDeviceStartupWizardFunction = 201;
+}  // namespace
+
 bool CPlandekFramework::RunStartupWizard(bool atStart) {
+  // The title is the name the active device's DTM gives its own startup wizard (none without device).
+  if (m_pWizardControllerLink && m_pWizardControllers == m_pWizardControllerLink.get()) {
+    std::u16string title;
+    CProject* project = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr;
+    if (auto* device = project ? dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem()) : nullptr)
+      title = device->GetFunctionName(kDeviceStartupWizardFunction);
+    SetStartupWizardTitle(title);
+  }
   // The wizard searches and connects through the controller manager; without one it does not run.
   CWizardManager wizard(m_pWizardControllers, m_pMainFrame, dynamic_cast<CHelpSinkProvider*>(AfxGetApp()));
   return wizard.RunStartupWizard(m_StartupWizardTitle, atStart);

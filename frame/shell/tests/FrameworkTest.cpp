@@ -26,6 +26,7 @@
 #include "frame/shell/SplashWnd.h"
 #include "frame/shell/StatusMonitor.h"
 #include "frame/shell/Toolbars.h"
+#include "frame/wizard/StartupWizard.h"
 #include "platform/uitest/harness.h"
 #include "resource.h"
 #include "testing/support/TempFolder.h"
@@ -106,8 +107,18 @@ TEST(FrameworkMembers, PresentMembersAnswerAndAbsentOnesRefuse) {
   EXPECT_FALSE(framework.ContainsItem(&item));
   EXPECT_FALSE(framework.HandlePrivateMessage(PrivateMessageAction::DeviceIdentified, &item, 0));
   EXPECT_TRUE(framework.HasToolsBar());
+  // The first-start wizard runs over the framework's own controller manager; cancelled, it answers false.
+  {
+    korvel::uitest::UiScript script;
+    bool shown = false;
+    script.OnDialog([&](korvel::uitest::Driver& d) {
+      shown = dynamic_cast<CStartupWizardSheet*>(&d.Window()) != nullptr;
+      d.Click(IDCANCEL);
+    });
+    EXPECT_FALSE(framework.RunStartupWizard(false));
+    EXPECT_TRUE(shown);
+  }
   // Operations needing an absent member answer false or 0.
-  EXPECT_FALSE(framework.RunStartupWizard(false));
   EXPECT_EQ(framework.ForwardHelp(1), 0);
   EXPECT_EQ(framework.ForwardHelpTopic(1), 0);
   // Without a main window: no bars, no splash.

@@ -22,7 +22,9 @@ TEST(FrameworkStartupWizard, RunsOverTheGivenControllersAtStartAndOnRequest) {
   korvel::uitest::EnsureApplication();
   TemporaryHome home;
   CPlandekFramework framework;
-  EXPECT_FALSE(framework.RunStartupWizard(false));  // no controller manager: nothing runs
+  // The framework hands the wizard its own controller manager; without one nothing runs.
+  framework.SetWizardControllers(nullptr);
+  EXPECT_FALSE(framework.RunStartupWizard(false));
 
   korvel::testing::FakeWizardControllers controllers;
   korvel::testing::RecordingWizardDtm dtm;

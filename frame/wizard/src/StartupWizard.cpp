@@ -365,6 +365,9 @@ LRESULT CStartupWizardCableConnection::OnWizardNext() {
     const bool selected = !names.empty() && controllers->SelectControllerByName(names.front());
     if (selected && (controllers->IsOnlineControllerConnected() || controllers->ConnectOnlineController())) {
       StartThread();  // now it waits for the adjustment
+      // The wait ends only when the device's DTM reports the controller's identification: Cancel stays the
+      // way out of a wait that never ends.
+      EnableCancel(true);
     } else {
       EnableCancel(true);
       SetButtons(PSWIZB_NEXT);
@@ -474,6 +477,7 @@ LRESULT CStartupWizardControllerSelection::OnWizardNext() {
     if (controllers->SelectControllerByName(m_Selected) &&
         (controllers->IsOnlineControllerConnected() || controllers->ConnectOnlineController())) {
       StartThread();
+      EnableCancel(true);  // as on the cable page: the wait may never end
       return -1;
     }
     EnableCancel(true);

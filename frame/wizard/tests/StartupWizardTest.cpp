@@ -182,12 +182,12 @@ TEST_F(StartupWizard, OneControllerOnTheCableIsConnectedAndAdjustedAndTheDeviceW
     EXPECT_TRUE(Enabled(d, ID_WIZNEXT));
     GrabForReview(d.Window(), "wizard_cable_connection_found");
 
-    // Next connects it and waits for the adjustment, with no button to press meanwhile.
+    // Next connects it and waits for the adjustment, with Cancel as the only button meanwhile.
     d.Click(ID_WIZNEXT);
     EXPECT_EQ(controllers.Log(), (Names{u"Select Axis A", u"Connect"}));
     EXPECT_EQ(cable.Text(IDC_SCAN_STATUS), u"Scanning finished.");
     EXPECT_FALSE(Enabled(d, ID_WIZNEXT));
-    EXPECT_FALSE(Enabled(d, IDCANCEL));
+    EXPECT_TRUE(Enabled(d, IDCANCEL));
     EXPECT_EQ(Active(d), 1);
     const int queries = controllers.AdjustmentQueries();
     ASSERT_TRUE(WaitFor([&] { return controllers.AdjustmentQueries() > queries; }));
@@ -310,7 +310,7 @@ TEST_F(StartupWizard, TwoControllersAreChosenOnTheSelectionPage) {
       EXPECT_EQ(sheet.CableSelectionPage().GetSelection(), u"Axis B");
       d.Click(ID_WIZNEXT);
       EXPECT_EQ(manager.Log(), (Names{u"Select Axis B", u"Connect"}));
-      EXPECT_FALSE(Enabled(d, IDCANCEL));
+      EXPECT_TRUE(Enabled(d, IDCANCEL));
       EXPECT_EQ(Active(d), 2);
       manager.SetAdjusted(true);
       ASSERT_TRUE(WaitFor([&] { return sheet.IsEnding(); }));
@@ -432,9 +432,8 @@ TEST_F(StartupWizard, CancelStopsTheSearchAndTheWait) {
         d.Click(ID_WIZNEXT);
         const int queries = manager.AdjustmentQueries();
         ASSERT_TRUE(WaitFor([&] { return manager.AdjustmentQueries() > queries; }));
-        // Cancel is disabled while the controller is being connected; the sheet is closed all the same.
-        EXPECT_FALSE(Enabled(d, IDCANCEL));
-        sheet.GetDlgItem(IDCANCEL)->EnableWindow(TRUE);
+        // A wait that never ends (no adjustment reported) is left with Cancel.
+        EXPECT_TRUE(Enabled(d, IDCANCEL));
       }
       EXPECT_TRUE(page->IsThreadWorking());
       d.Click(IDCANCEL);

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
+#include "frame/wizard/StartupWizard.h"
 #include "platform/uitest/harness.h"
 #include "testing/support/ChildProcess.h"
 
@@ -50,6 +53,15 @@ void FrameAppDriver::CloseWith(UINT command) {
 }
 
 int FrameAppDriver::Exit() { return m_App.ExitInstance(); }
+
+void FrameAppDriver::CancelStartupWizard(korvel::uitest::UiScript& script) {
+  script.OnDialog([](korvel::uitest::Driver& dialog) {
+    auto* sheet = dynamic_cast<CStartupWizardSheet*>(&dialog.Window());
+    ASSERT_NE(sheet, nullptr) << "the first-start wizard";
+    EXPECT_EQ(sheet->GetActiveIndex(), 0);
+    dialog.Click(IDCANCEL);
+  });
+}
 
 std::string FrameAppDriver::SettingsFile() const { return m_Home + "/.local/share/Korvel/Vantra Plandek/Settings.xml"; }
 

@@ -40,6 +40,7 @@ class CControllerManager {
   void SetFrameLock(CSyncObject* lock) { m_pLock = lock; }
   void SetProjectManager(CProjectManager* projects) { m_pProjects = projects; }
   void SetScan(ScanFunction scan) { m_Scan = std::move(scan); }
+  const ScanFunction& GetScan() const { return m_Scan; }
   void SetFirmwarePool(FirmwarePool pool) { m_Pool = std::move(pool); }
 
   // --- lists ---
@@ -52,6 +53,8 @@ class CControllerManager {
   bool GetOnlineControllerName(CStdStr<WCHAR>& name);
   COnlineController* GetOnlineController() const { return m_pOnline; }
   void ClearControllers();
+  // Forgets the online controller (disconnected first); both lists stay.
+  void ClearOnlineController();
 
   // --- selection ---
   // None: the first known controller. Another than the online one: the old one is disconnected and the
@@ -95,6 +98,12 @@ class CControllerManager {
   static bool MatchesDeviceItem(const COnlineController& controller, const CNetworkDtmItem& device);
 
   // --- start-up and scans ---
+  // Scans the controllers of kind 1 or 2 into that list only; the other list stays. An online controller
+  // of the scanned list stays online as its equal in the new list, or is disconnected and forgotten when
+  // the scan no longer finds it. True at once when the framework is not ready; false when the scan failed.
+  bool ScanControllers(int kind);
+  // Whether the online controller's device item is online.
+  bool IsOnlineControllerConnected();
   bool ConnectAtStart(bool notify);
   bool RescanControllers(bool notify, int kind, bool force, bool select);
   bool Rescan(bool notify, int kind, bool force, bool select);

@@ -41,6 +41,9 @@ class INetworkFramework {
   virtual void LeaveBusySection() = 0;
   // The active language the DTMs receive; empty when the framework has none.
   virtual CStdStr<WCHAR> GetActiveLanguage() { return {}; }
+  // The main frame's window, which takes the network's messages (also while a dialog is active); null
+  // when the framework has none.
+  virtual HWND GetMainWindow() { return nullptr; }
 
  protected:
   ~INetworkFramework() = default;

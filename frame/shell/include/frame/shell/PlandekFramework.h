@@ -37,6 +37,7 @@ class COptionsProvider;
 class CPersistenceManager;
 class CToolbars;
 class IWizardControllers;
+class CWizardControllerLink;
 class CStatusControlBar;
 class CToolsControlBar;
 
@@ -282,5 +283,7 @@ class CPlandekFramework : public CFramework,
   std::u16string m_ActiveLanguage;
   int m_WaitCursors = 0;
   IWizardControllers* m_pWizardControllers = nullptr;
+  // The wizard's view of the controller manager; given with SetWizardControllers while the manager exists.
+  std::unique_ptr<CWizardControllerLink> m_pWizardControllerLink;
   std::u16string m_StartupWizardTitle;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/shell/PlandekApp.h"
+#include "platform/uitest/harness.h"
 #include "testing/support/TempFolder.h"
 
 namespace korvel::testing {
@@ -32,6 +33,9 @@ class FrameAppDriver {
   CVantraPlandekApp& App() { return m_App; }
   CMainFrame* MainFrame() const { return m_App.GetMainFrame(); }
   std::string SettingsFile() const;
+  // The first-start wizard that a start with the default settings shows is ended with Cancel on its
+  // first page (the next dialog of `script`).
+  static void CancelStartupWizard(korvel::uitest::UiScript& script);
   // A picture of the window in KORVEL_UI_REVIEW_DIR/frame/<name>.png; true when none is asked for.
   static bool Grab(CWnd& window, const std::string& name);
 

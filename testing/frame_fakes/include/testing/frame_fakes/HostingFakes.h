@@ -122,8 +122,10 @@ class FakeNetworkFramework : public INetworkFramework {
   bool HasToolsBar() override { return toolsBar; }
   bool EnterBusySection() override;
   void LeaveBusySection() override { --busy; }
+  HWND GetMainWindow() override { return mainWindow; }
 
   COptionsProvider* options = nullptr;
+  HWND mainWindow = nullptr;
   bool toolsBar = true;
   bool refuseBusy = false;
   int busy = 0;

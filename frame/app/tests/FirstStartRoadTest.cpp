@@ -1,0 +1,151 @@
+// The road a new user takes: a fresh home (the default settings), the suite's DTMs registered and the
+// simulation file where Saldrow's port finds it. The frame starts and shows the first-start wizard; the
+// safety instructions are confirmed, the search on the cable finds nothing, "Use Virtual Controller" finds
+// the simulated controller through Saldrow, Next connects it (Saldrow with its channel and DtmVantra below)
+// and waits for the firmware pool's adjustment of the controller. DtmVantra does not report the
+// controller's identification yet, so the wait goes on until the user cancels; the controller list of the
+// main window then takes the simulated controller online. File > Exit saves, ends with 0 and leaves no
+// simulator behind.
+#include <atomic>
+
+#include "OnlineRoadFixture.h"
+#include "StartupWizardResource.h"
+#include "frame/wizard/StartupWizard.h"
+#include "platform/ui/propsheet.h"
+
+namespace {
+
+using namespace korvel::testing::road;
+using korvel::uitest::Driver;
+using korvel::uitest::WaitFor;
+
+class FirstStartRoad : public FrameRoad {};
+
+// The simulator's start and the device's first reading take seconds on a loaded machine.
+constexpr int kSlowStepMs = 60000;
+
+bool PackageRegistered(CMainFrame& frame) {
+  const auto& records = frame.GetFramework().GetFirmwarePool()->GetRecords();
+  return std::any_of(records.begin(), records.end(), [](const auto& record) {
+    return record->GetPackagePath().find(u"VANTRA Firmware") != std::u16string::npos;
+  });
+}
+
+TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMainWindowTakesItOnline) {
+  korvel::uitest::UiScript script;
+  korvel::testing::FrameAppDriver driver;
+  ASSERT_FALSE(fs::exists(driver.SettingsFile())) << "a fresh user";
+  std::atomic<int> scans[3] = {};
+  bool wizardShown = false;
+
+  script.OnDialog([&](Driver& d) {
+    auto* sheet = dynamic_cast<CStartupWizardSheet*>(&d.Window());
+    ASSERT_NE(sheet, nullptr) << "the first start shows the first-start wizard";
+    wizardShown = true;
+    CMainFrame* frame = driver.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CControllerManager* controllers = frame->GetFramework().GetControllers();
+    ASSERT_NE(controllers, nullptr);
+    EXPECT_EQ(controllers->GetOnlineController(), nullptr) << "nothing is known before the wizard";
+    // The scans the wizard runs, counted once they are done.
+    const CControllerManager::ScanFunction scan = controllers->GetScan();
+    ASSERT_TRUE(scan);
+    controllers->SetScan([&scans, scan](int kind, CControllerManager::Controllers& found) {
+      const bool scanned = scan(kind, found);
+      if (kind == 1 || kind == 2) ++scans[kind];
+      return scanned;
+    });
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_1_safety_instructions"));
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "road_1_main_window"));
+
+    // The safety instructions, confirmed.
+    ASSERT_EQ(sheet->GetActiveIndex(), 0);
+    EXPECT_FALSE(d.Control(ID_WIZNEXT)->IsWindowEnabled());
+    Driver(sheet->SafetyPage()).Check(IDC_CONFIRM_READ, true);
+    d.Click(ID_WIZNEXT);
+    ASSERT_EQ(sheet->GetActiveIndex(), 1);
+
+    // The cable: nothing there.
+    Driver cable(sheet->CablePage());
+    EXPECT_EQ(cable.Text(IDC_SCAN_STATUS), u"Scanning controllers...");
+    ASSERT_TRUE(WaitFor([&] { return scans[1].load() > 0; }, kSlowStepMs));
+    EXPECT_EQ(cable.Text(IDC_SCAN_FOUND), u"");
+    std::vector<CStdStr<WCHAR>> names;
+    controllers->GetControllerNames(names, 1);
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(d.Control(ID_WIZNEXT)->IsWindowEnabled());
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_2_cable_nothing_found"));
+
+    // The simulator, through Saldrow.
+    cable.Check(IDC_USE_VIRTUAL_CONTROLLER, true);
+    EXPECT_EQ(cable.Text(IDC_SCAN_STATUS), u"Scanning Virtual Controllers...");
+    ASSERT_TRUE(WaitFor([&] { return cable.Text(IDC_SCAN_FOUND) == u"Controller found."; }, kSlowStepMs));
+    ASSERT_TRUE(WaitFor([&] { return !sheet->CablePage().IsThreadWorking(); }, kSlowStepMs));
+    EXPECT_GE(scans[2].load(), 1);
+    controllers->GetControllerNames(names, 2);
+    ASSERT_EQ(names.size(), 1u) << "the simulated controller";
+    const CStdStr<WCHAR> simulated = names[0];
+    EXPECT_TRUE(d.Control(ID_WIZNEXT)->IsWindowEnabled());
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_3_virtual_controller_found"));
+
+    // Next: the controller is selected and connected, the network built below the frame; then the page
+    // waits for the firmware pool's adjustment of the connected controller.
+    d.Click(ID_WIZNEXT);
+    ASSERT_TRUE(WaitFor([&] { return controllers->IsOnlineControllerConnected(); }, kSlowStepMs));
+    ASSERT_NE(controllers->GetOnlineController(), nullptr);
+    EXPECT_EQ(controllers->GetOnlineController()->GetName(), simulated);
+    const Network network = NetworkOf(*frame);
+    EXPECT_TRUE(IsEqualGUID(network.driverClass, CLSID_SaldrowDtm));
+    EXPECT_TRUE(IsEqualGUID(network.deviceClass, CLSID_DtmVantraDtm));
+    EXPECT_TRUE(network.channelBetween);
+    EXPECT_TRUE(network.connected);
+    EXPECT_EQ(ChildProcesses().size(), 1u) << "the named-pipe driver started the simulator";
+    EXPECT_TRUE(PackageRegistered(*frame)) << "the installation scan registered the simulator's package";
+    EXPECT_FALSE(sheet->CablePage().IsScanPhase());
+    EXPECT_TRUE(sheet->CablePage().IsThreadWorking()) << "waiting for the adjustment";
+    // DtmVantra does not report the controller's identification yet (its adjustment is not built): the
+    // pool's adjusted flag stays clear and the page keeps waiting, with Cancel as the way out.
+    EXPECT_FALSE(controllers->IsFirmwareAdjusted());
+    EXPECT_FALSE(sheet->IsControllerChosen());
+    EXPECT_TRUE(d.Control(IDCANCEL)->IsWindowEnabled());
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_4_connected_waiting_for_adjustment"));
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "road_4_main_window_connected"));
+
+    // Cancel: the wait stops, the controller that was not chosen is dropped, the lists stay.
+    d.Click(IDCANCEL);
+    EXPECT_FALSE(sheet->CablePage().IsThreadWorking());
+    EXPECT_EQ(controllers->GetOnlineController(), nullptr);
+    controllers->GetControllerNames(names, 2);
+    EXPECT_EQ(names, std::vector<CStdStr<WCHAR>>{simulated});
+  });
+
+  ASSERT_TRUE(driver.Start());
+  EXPECT_TRUE(wizardShown);
+  EXPECT_EQ(script.Pending(), 0u);
+  CMainFrame* frame = driver.MainFrame();
+  ASSERT_NE(frame, nullptr);
+
+  // The main window: the simulated controller is in the controller list; choosing it there takes it
+  // online again (connected and refreshing).
+  EXPECT_FALSE(frame->HasOnlineController());
+  IControllerList* list = frame->GetFramework().GetControllerManager();
+  ASSERT_NE(list, nullptr);
+  const std::vector<std::u16string> names = list->GetControllerNames(IControllerList::kAll);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "road_5_main_window_after_wizard"));
+  ASSERT_TRUE(frame->RunCommand(40000));  // the first entry of the controller list
+  ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
+  EXPECT_TRUE(frame->HasOnlineController());
+  EXPECT_EQ(list->GetOnlineControllerName(), names[0]);
+  EXPECT_TRUE(IsEqualGUID(NetworkOf(*frame).deviceClass, CLSID_DtmVantraDtm));
+  ExpectStatusAndToolsWindowsFed(*frame);
+  EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "road_6_main_window_online"));
+
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(driver.Exit(), 0);
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000)) << "the simulator ended and was reaped";
+  const std::string saved = ReadText(driver.SettingsFile());
+  EXPECT_EQ(Count(saved, "<Dtm>"), 2u) << "Saldrow and DtmVantra saved";
+}
+
+}  // namespace

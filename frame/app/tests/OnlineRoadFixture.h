@@ -1,0 +1,150 @@
+#pragma once
+// The set-up the frame's end-to-end roads share: the suite's DTMs registered, the shipped simulation file
+// where Saldrow's port finds it, the pipes' sockets in a runtime folder of the test's own, and what a road
+// looks at afterwards (the project's network, the simulators the process started, the saved file).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+#include "fdt/typelib/PrivateInterfaces.h"
+#include "fdt/wrappers/DtmWrapper.h"
+#include "frame/hosting/ControllerManager.h"
+#include "frame/hosting/Project.h"
+#include "frame/shell/PlandekApp.h"
+#include "frame/shell/StatusMonitor.h"
+#include "frame/shell/StatusWindow.h"
+#include "frame/shell/ToolsBar.h"
+#include "platform/com/runtime.h"
+#include "platform/text/codec.h"
+#include "platform/uitest/harness.h"
+#include "testing/frame_app/FrameAppDriver.h"
+#include "testing/support/TempFolder.h"
+
+namespace korvel::testing::road {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+inline std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+// The process's child processes (the simulators the named-pipe driver started), over all threads.
+inline std::vector<std::string> ChildProcesses() {
+  std::vector<std::string> children;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream file(task.path() / "children");
+    for (std::string pid; file >> pid;) children.push_back(pid);
+  }
+  return children;
+}
+
+inline std::u16string ClsidText(const CLSID& clsid) {
+  LPOLESTR text = nullptr;
+  if (FAILED(StringFromCLSID(clsid, &text)) || text == nullptr) return {};
+  std::u16string result(reinterpret_cast<const char16_t*>(text));
+  CoTaskMemFree(text);
+  return result;
+}
+
+// What one start found in the project's network.
+struct Network {
+  CLSID driverClass{}, deviceClass{};
+  std::u16string driverTag, deviceTag;
+  bool channelBetween = false, connected = false, refreshing = false;
+};
+
+inline Network NetworkOf(CMainFrame& frame) {
+  Network network;
+  CProjectManager* projects = frame.GetFramework().GetProjects();
+  CProject* project = projects ? projects->GetProject() : nullptr;
+  if (project == nullptr) return network;
+  auto* driver = dynamic_cast<CNetworkDtmItem*>(project->GetCommDriverItem());
+  auto* device = dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem());
+  if (driver == nullptr || device == nullptr || !driver->GetDtmWrapper() || !device->GetDtmWrapper()) return network;
+  network.driverClass = driver->GetDtmWrapper()->GetClsid();
+  network.deviceClass = device->GetDtmWrapper()->GetClsid();
+  network.driverTag = driver->GetDtmWrapper()->GetSystemTag();
+  network.deviceTag = device->GetDtmWrapper()->GetSystemTag();
+  network.channelBetween = device->GetParent() != nullptr && device->GetParent()->GetParent() == driver;
+  network.connected = frame.IsConnected();
+  network.refreshing = frame.IsRefreshing();
+  return network;
+}
+
+// The status window and the tools window of an online controller are fed: the status passes list the
+// device's status (the simulated controller reports at least one entry), the tools tree shows the device.
+inline void ExpectStatusAndToolsWindowsFed(CMainFrame& frame) {
+  CStatusControlBar* statusWindow = frame.GetFramework().GetStatusWindowBar();
+  ASSERT_NE(statusWindow, nullptr);
+  CStatusListCtrl& statusList = statusWindow->GetContainer()->GetList();
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return statusList.GetRowCount() > 0; }, 10000));
+  StatusEntries published;
+  ASSERT_TRUE(frame.GetFramework().GetStatusManager()->CopyPublished(&published));
+  EXPECT_EQ(statusList.GetRowCount(), static_cast<int>(published.size()));
+  WORD errors = 0, warnings = 0;
+  statusList.GetCounts(errors, warnings);
+  EXPECT_EQ(errors + warnings, static_cast<int>(published.size()));
+  CToolsTreeCtrl& tools = frame.GetFramework().GetToolsBar()->GetTree();
+  EXPECT_NE(tools.GetRootItem(), nullptr) << "the tools tree shows the device's entries";
+}
+
+class FrameRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR,
+                                                                 {DTM_TRENNICK, DTM_SALDROW, DTM_VANTRA_MODULE}));
+    // The simulation files of this test only, and the pipes' sockets in a runtime folder of its own.
+    fs::create_directories(temp_.Path() + "/simulation");
+    fs::copy_file(SHIPPED_SIMULATION_FILE, temp_.Path() + "/simulation/Vantra.sim");
+    ASSERT_EQ(::setenv("KORVEL_SIMULATION_DIR", (temp_.Path() + "/simulation").c_str(), 1), 0);
+    const std::string runtime = temp_.Path() + "/run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    if (const char* previous = std::getenv("XDG_RUNTIME_DIR")) previousRuntime_ = previous;
+    ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1), 0);
+    ASSERT_TRUE(ChildProcesses().empty());
+  }
+  void TearDown() override {
+    ::unsetenv("KORVEL_SIMULATION_DIR");
+    if (previousRuntime_.empty()) {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      ::setenv("XDG_RUNTIME_DIR", previousRuntime_.c_str(), 1);
+    }
+  }
+
+  // The default settings of a user past the first start (the first-start wizard off) with the scan of
+  // virtual controllers switched on, as the user's file.
+  static void WriteSettings(const std::string& path) {
+    std::string text = ReadText(DEFAULT_SETTINGS_FILE);
+    for (const auto& [name, from, to] :
+         {std::tuple{"ScanVirtualControllers", "false", "true"}, std::tuple{"ShowStartupWizard", "true", "false"}}) {
+      const std::size_t at = text.find(std::string("<Name>") + name + "</Name>");
+      ASSERT_NE(at, std::string::npos) << name;
+      const std::string old = std::string("<Value>") + from + "</Value>";
+      const std::size_t value = text.find(old, at);
+      ASSERT_NE(value, std::string::npos) << name;
+      text.replace(value, old.size(), std::string("<Value>") + to + "</Value>");
+    }
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  korvel::testing::TempFolder temp_;
+  std::string previousRuntime_;
+};
+
+}  // namespace korvel::testing::road
