@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "platform/ui/app.h"
-#include "platform/uitest/harness.h"
 #include "testing/frame_app/FrameAppDriver.h"
 #include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
@@ -38,13 +37,10 @@ void SignalReady(int fd) {
 }
 
 int RunFrameChild(int fd) {
-  korvel::testing::FrameAppDriver driver;  // a first start on a home of its own: the default settings
-  // A first start ends by showing the first-start wizard: the start is complete once it is up.
-  korvel::uitest::UiScript script;
-  script.OnDialog([fd](korvel::uitest::Driver&) {
-    SignalReady(fd);
-    _exit(0);
-  });
+  // A home of its own with the default settings of a user past the first start: the first-start wizard
+  // off, so that nothing waits for a user.
+  korvel::testing::FrameAppDriver driver;
+  if (!driver.WriteSettings({{"ShowStartupWizard", "true", "false"}})) return 1;
   if (!driver.Start()) return 1;
   SignalReady(fd);
   _exit(0);  // measured until ready; the child's end is not part of the start

@@ -128,19 +128,9 @@ class FrameRoad : public ::testing::Test {
 
   // The default settings of a user past the first start (the first-start wizard off) with the scan of
   // virtual controllers switched on, as the user's file.
-  static void WriteSettings(const std::string& path) {
-    std::string text = ReadText(DEFAULT_SETTINGS_FILE);
-    for (const auto& [name, from, to] :
-         {std::tuple{"ScanVirtualControllers", "false", "true"}, std::tuple{"ShowStartupWizard", "true", "false"}}) {
-      const std::size_t at = text.find(std::string("<Name>") + name + "</Name>");
-      ASSERT_NE(at, std::string::npos) << name;
-      const std::string old = std::string("<Value>") + from + "</Value>";
-      const std::size_t value = text.find(old, at);
-      ASSERT_NE(value, std::string::npos) << name;
-      text.replace(value, old.size(), std::string("<Value>") + to + "</Value>");
-    }
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+  static void WriteSettings(const korvel::testing::FrameAppDriver& driver) {
+    ASSERT_TRUE(
+        driver.WriteSettings({{"ScanVirtualControllers", "false", "true"}, {"ShowStartupWizard", "true", "false"}}));
   }
 
   korvel::testing::TempFolder temp_;

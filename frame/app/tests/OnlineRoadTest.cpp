@@ -15,7 +15,7 @@ class OnlineRoad : public FrameRoad {};
 TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetworkComesBack) {
   korvel::uitest::UiScript script;  // nothing may ask the user
   korvel::testing::FrameAppDriver driver;
-  WriteSettings(driver.SettingsFile());
+  WriteSettings(driver);
 
   ASSERT_TRUE(driver.Start());
   CMainFrame* frame = driver.MainFrame();

@@ -4,6 +4,7 @@
 // are registered in the process's registry (which programs the test starts share).
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/shell/PlandekApp.h"
@@ -33,6 +34,9 @@ class FrameAppDriver {
   CVantraPlandekApp& App() { return m_App; }
   CMainFrame* MainFrame() const { return m_App.GetMainFrame(); }
   std::string SettingsFile() const;
+  // Writes the shipped default settings as this user's settings file, each named option's value replaced
+  // (name, old value, new value); false when an option with that old value is not found.
+  bool WriteSettings(const std::vector<std::tuple<std::string, std::string, std::string>>& changes) const;
   // The first-start wizard that a start with the default settings shows is ended with Cancel on its
   // first page (the next dialog of `script`).
   static void CancelStartupWizard(korvel::uitest::UiScript& script);
