@@ -15,6 +15,7 @@
 #include "dtm/trennick/scanning/ScanningMethod.h"
 #include "dtm/trennick/scanning/TransferRateDetection.h"
 #include "testing/core_test_dtm/TestBstr.h"
+#include "testing/fake_frame/ComEnvironment.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fake_frame/FakeProject.h"
 #include "testing/fdt_test_dtm/TestDtmIds.h"
@@ -24,15 +25,8 @@ using korvel::com::CComPtr;
 
 namespace {
 
-class ComEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    ASSERT_TRUE(fdt_test::RegisterServer(KORVEL_REGSVR, FDT_TEST_DTM));
-  }
-  void TearDown() override { CoUninitialize(); }
-};
-[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+[[maybe_unused]] auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new fdt_test::ComEnvironment(KORVEL_REGSVR, {FDT_TEST_DTM}));
 
 constexpr const char16_t* kOwnTag = u"Saldrow1";
 constexpr const char16_t* kChannelPath = u"Saldrow1/0";

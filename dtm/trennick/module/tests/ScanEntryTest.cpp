@@ -9,6 +9,7 @@
 #include "dtm/trennick/scanning_ui/CommPropertiesDlg.h"
 #include "dtm/trennick/scanning_ui/ScanningUiResources.h"
 #include "platform/uitest/harness.h"
+#include "testing/fake_frame/ComEnvironment.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fake_frame/FakeProject.h"
 #include "testing/fdt_test_dtm/TestDtmIds.h"
@@ -21,16 +22,8 @@ namespace {
 
 [[maybe_unused]] const int kDriverPathSet = ::setenv("KORVEL_DRIVER_PATH", FAKE_FTDI_DIR, 1);
 
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    korvel::uitest::EnsureApplication();
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    ASSERT_TRUE(fdt_test::RegisterServer(KORVEL_REGSVR, FDT_TEST_DTM));
-  }
-  void TearDown() override { CoUninitialize(); }
-};
-[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
+[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(
+    new fdt_test::ComEnvironment(KORVEL_REGSVR, {FDT_TEST_DTM}, [] { korvel::uitest::EnsureApplication(); }));
 
 constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 constexpr const char16_t* kOwnTag = u"Trennick1";

@@ -21,6 +21,7 @@
 #include "platform/system/clock.h"
 #include "platform/text/codec.h"
 #include "testing/core_test_dtm/TestBstr.h"
+#include "testing/fake_frame/ComEnvironment.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fake_frame/FakeProject.h"
 #include "testing/fdt_test_dtm/TestDtmIds.h"
@@ -38,16 +39,8 @@ namespace {
 // The fake FTDI provider comes first for the module's interface layer.
 [[maybe_unused]] const int kDriverPathSet = ::setenv("KORVEL_DRIVER_PATH", FAKE_FTDI_DIR, 1);
 
-class ComEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    ASSERT_TRUE(fdt_test::RegisterServer(KORVEL_REGSVR, DTM_TRENNICK));
-    ASSERT_TRUE(fdt_test::RegisterServer(KORVEL_REGSVR, FDT_TEST_DTM));
-  }
-  void TearDown() override { CoUninitialize(); }
-};
-[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+[[maybe_unused]] auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new fdt_test::ComEnvironment(KORVEL_REGSVR, {DTM_TRENNICK, FDT_TEST_DTM}));
 
 constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 constexpr const char16_t* kTrennickTag = u"Trennick1";
