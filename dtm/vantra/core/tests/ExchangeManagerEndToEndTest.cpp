@@ -71,27 +71,6 @@ const std::map<Key, std::int64_t> kChanges = {
     {{0x4150, 1}, 250},        {{0x4200, 1}, 120},  {{0x4134, 3}, -5},
 };
 
-// The shipped simulation file with the digital input enable object (0x4122 subindex 2) beside the input
-// state: the vtc import switches it off while the new parameters go in and refuses a file without it, and
-// the shipped file has none.
-std::string SimulationWithInputEnable() {
-  std::string text = ReadWhole(SHIPPED_SIMULATION_FILE);
-  const std::size_t state = text.find("<parameter uniqueID=\"P_DigitalInputState\"");
-  if (state == std::string::npos) return text;
-  text.insert(state, R"(<parameter uniqueID="P_DigitalInputEnable" persistent="true">
-          <index>0x4122</index>
-          <subIndex>2</subIndex>
-          <label lang="en">Digital input enable</label>
-          <label lang="de">Digitaleingaenge Freigabe</label>
-          <dataType><type>UNSIGNED16</type></dataType>
-          <access>rw</access>
-          <defaultValue>0</defaultValue>
-          <actualValue>3</actualValue>
-        </parameter>
-        )");
-  return text;
-}
-
 // The DCF template of the controller, generated from the simulation file's object table: its persistent
 // objects of the integer types that can be read (records with their listed subindexes), the version words in
 // the device information and the comment lines.
@@ -207,7 +186,7 @@ std::string XdcDescription(const std::string& dcfTemplate) {
 class ExchangeManagerOnTheSimulator : public CoreRig, public ::testing::WithParamInterface<Parent> {
  protected:
   void SetUp() override {
-    text_ = SimulationWithInputEnable();
+    text_ = korvel::testing::SimulationWithInputEnable(ReadWhole(SHIPPED_SIMULATION_FILE));
     ASSERT_NE(text_.find("P_DigitalInputEnable"), std::string::npos);
     Start(text_, true, VANTRASIMULATOR, "Vantra.sim", GetParam());
     if (HasFatalFailure()) return;

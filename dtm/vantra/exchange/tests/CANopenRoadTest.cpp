@@ -1,5 +1,6 @@
 // The DCF road through the manager over the strict fake controller: a DCF export on the update path run
-// twice, its import bringing the values back, the lrp import through the description's DCF, files that
+// twice and its import bringing the values back (generic and Lirak2 rows; the Lirak3 new-file path from an
+// ESI description and back), the lrp import through the description's DCF, files that
 // cannot be read reaching no controller, and failures at every command of an import.
 #include <gtest/gtest.h>
 
@@ -30,20 +31,30 @@ class DcfRoad : public ::testing::Test {
   DcfRoad() {
     std::memcpy(model.Controller().versions, kVersions, sizeof kVersions);
     model.Controller().nodeId = 1;
-    // The controller holds every object of its template with the template's values.
+    Serve(Template());
+    model.SetObject(0x2100, 1, Le16(3000));
+    manager.SetOption(1);
+    manager.SetReportKind(1);
+    manager.SetContext(&adjustment);
+    UseFamily(u"Generic CANopen");
+  }
+
+  // The controller holds every object of the template with the template's values; the application
+  // adjustment serves the template as the controller's description.
+  void Serve(const std::string& dcfTemplate) {
     CDcfParameterFile file;
-    EXPECT_TRUE(LoadBytes(file, Template()));
+    EXPECT_TRUE(LoadBytes(file, dcfTemplate));
     CObjectDictionary dictionary;
     dictionary.filter.allowInternal = 1;
     EXPECT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
     LoadController(model, dictionary);
-    model.SetObject(0x2100, 1, Le16(3000));
-    adjustment.Serve(1, {kVersions[0], kVersions[1], kVersions[2], kVersions[3]}, Template());
-    manager.SetOption(1);
-    manager.SetReportKind(1);
-    EXPECT_TRUE(manager.SetDeviceFamily(u"Generic CANopen"));
+    adjustment.Serve(1, {kVersions[0], kVersions[1], kVersions[2], kVersions[3]}, dcfTemplate);
+  }
+
+  // The family's processes and parameter device, over the fake controller.
+  void UseFamily(const char16_t* family) {
+    EXPECT_TRUE(manager.SetDeviceFamily(family));
     manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
-    manager.SetContext(&adjustment);
     manager.SetDeviceOption(&model);
   }
 
@@ -54,6 +65,23 @@ class DcfRoad : public ::testing::Test {
     const std::size_t section = text.find("[2200]");
     const std::size_t access = text.find("AccessType=rw", section);
     text.replace(access, 13, "AccessType=ro");
+    return text;
+  }
+
+  // The template with its receive mapping as a record with the number of mapped objects in subindex 0 (two
+  // objects mapped), as a controller's own DCF lists it, in place of the compact form without that count.
+  static std::string MappingRecordTemplate() {
+    std::string text = Template();
+    const std::size_t begin = text.find("[1600]");
+    const std::size_t end = text.find("[1A00]");
+    text.replace(begin, end - begin,
+                 "[1600]\nSubNumber=3\nParameterName=Receive PDO Mapping\nObjectType=0x9\n\n"
+                 "[1600sub0]\nParameterName=Number of mapped objects\nObjectType=0x7\nDataType=0x0005\n"
+                 "AccessType=rw\nDefaultValue=0\nPDOMapping=0\nParameterValue=2\n\n"
+                 "[1600sub1]\nParameterName=Mapped object 1\nObjectType=0x7\nDataType=0x0007\nAccessType=rw\n"
+                 "DefaultValue=0\nPDOMapping=0\nParameterValue=0x60400010\n\n"
+                 "[1600sub2]\nParameterName=Mapped object 2\nObjectType=0x7\nDataType=0x0007\nAccessType=rw\n"
+                 "DefaultValue=0\nPDOMapping=0\nParameterValue=0x60600008\n\n");
     return text;
   }
 
@@ -95,22 +123,64 @@ class DcfRoad : public ::testing::Test {
 }  // namespace
 
 TEST_F(DcfRoad, AnUpdatePathExportRunsTwiceAndItsImportBringsTheValuesBack) {
-  const std::string path = folder.File("params.dcf");
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
-    ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
-    const std::string text = ReadFile(path);
-    EXPECT_NE(text.find("FileName=params.dcf"), std::string::npos);
-    // The template's device information stays; the controller's value is in the file.
-    EXPECT_NE(text.find("ProductName=Lirak Servo"), std::string::npos);
-    EXPECT_NE(text.find("ParameterValue=3000"), std::string::npos);
+  // The generic row and the Lirak2 row share the DCF processes; each exports on the update path of the
+  // served template and imports through its own parameter device. The Lirak2 device writes a PDO mapping as
+  // a group (count 0, the mapped objects, then the count); without the count in the file it writes nothing
+  // of the mapping, fails the pass, and only resets.
+  struct Row {
+    const char* name;
+    const char16_t* family;
+    std::string dcfTemplate;
+    bool imported;
+    std::vector<std::string> mappingWrites;  // the import's writes of 0x1600, in order
+  };
+  const Row rows[] = {
+      {"generic, compact mapping",
+       u"Generic CANopen",
+       Template(),
+       true,
+       {"0x1600/0x01=00000000", "0x1600/0x02=00000000"}},
+      {"generic, mapping record",
+       u"Generic CANopen",
+       MappingRecordTemplate(),
+       true,
+       {"0x1600/0x00=02", "0x1600/0x01=10004060", "0x1600/0x02=08006060"}},
+      {"Lirak2, mapping record",
+       u"LIRAK2",
+       MappingRecordTemplate(),
+       true,
+       {"0x1600/0x00=00", "0x1600/0x01=10004060", "0x1600/0x02=08006060", "0x1600/0x00=02"}},
+      {"Lirak2, compact mapping without its count", u"LIRAK2", Template(), false, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Serve(row.dcfTemplate);
+    UseFamily(row.family);
+    model.SetObject(0x2100, 1, Le16(3000));
+    const std::string path = folder.File("params.dcf");
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
+      const std::string text = ReadFile(path);
+      EXPECT_NE(text.find("FileName=params.dcf"), std::string::npos);
+      // The template's device information stays; the controller's value is in the file.
+      EXPECT_NE(text.find("ProductName=Lirak Servo"), std::string::npos);
+      EXPECT_NE(text.find("ParameterValue=3000"), std::string::npos);
+    }
+    model.SetObject(0x2100, 1, Le16(7));
+    model.ClearLog();
+    const int stores = model.Controller().stores;
+    const int resets = model.Controller().resets;
+    EXPECT_EQ(Run(false, path), row.imported ? IPEI_SUCCEEDED : IPEI_ERROR) << Report();
+    EXPECT_EQ(*model.Value(0x2100, 1), Le16(3000));
+    EXPECT_EQ(model.Controller().stores, stores + (row.imported ? 1 : 0));
+    EXPECT_EQ(model.Controller().resets, resets + 1);
+    std::vector<std::string> mapping;
+    for (const std::string& write : model.Writes()) {
+      if (write.rfind("0x1600/", 0) == 0) mapping.push_back(write);
+    }
+    EXPECT_EQ(mapping, row.mappingWrites);
   }
-  model.SetObject(0x2100, 1, Le16(7));
-  model.ClearLog();
-  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED) << Report();
-  EXPECT_EQ(*model.Value(0x2100, 1), Le16(3000));
-  EXPECT_EQ(model.Controller().stores, 1);
-  EXPECT_EQ(model.Controller().resets, 1);
 }
 
 TEST_F(DcfRoad, AFileThatCannotBeReadReachesNoController) {
@@ -464,7 +534,7 @@ TEST_F(XdcRoad, TheControllersDcfGoesToXdcAndBack) {
   EXPECT_FALSE(CDcfToXdcParameterConversion::IsTovixLayout(*std::make_unique<CObjectDictionary>()));
 }
 
-TEST(EsiRoad, ALirak3DcfExportBuildsANewFileFromTheEsiDescription) {
+TEST(EsiRoad, ALirak3DcfExportBuildsANewFileFromTheEsiDescriptionAndItsImportBringsTheValuesBack) {
   const std::string esiPath = ExternalFile("ethercat/soes_xmc4_dynpdo_esi.xml");
   if (esiPath.empty()) GTEST_SKIP() << "third-party files not present";
   const std::string esi = ReadFile(esiPath);
@@ -478,6 +548,9 @@ TEST(EsiRoad, ALirak3DcfExportBuildsANewFileFromTheEsiDescription) {
   LoadController(model, dictionary);
   const WORD versions[4] = {0x0100, 0x0001, 0x0002, 0x0003};
   std::memcpy(model.Controller().versions, versions, sizeof versions);
+  // The description's one writable variable (UDINT 0x8001) holds a value other than its default.
+  const std::vector<std::uint8_t> value = {0x78, 0x56, 0x34, 0x12};
+  model.SetObject(0x8001, 0, value);
   FakeApplicationAdjustment adjustment;
   adjustment.Serve(1, {versions[0], versions[1], versions[2], versions[3]}, esi);
   korvel::common::ScriptedMessagePresenter boxes;
@@ -487,14 +560,34 @@ TEST(EsiRoad, ALirak3DcfExportBuildsANewFileFromTheEsiDescription) {
   manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
   manager.SetContext(&adjustment);
   manager.SetDeviceOption(&model);
+  const CStdStr<WCHAR> path(korvel::text::Utf8ToUtf16(folder.File("esi.dcf")));
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    ASSERT_TRUE(
-        manager.Export(CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(folder.File("esi.dcf"))), false, false, false, false));
+    ASSERT_TRUE(manager.Export(path, false, false, false, false));
+    std::int32_t state = -1;
+    manager.GetExportImportState(state);
+    ASSERT_EQ(state, IPEI_SUCCEEDED);
     const std::string text = ReadFile(folder.File("esi.dcf"));
     EXPECT_NE(text.find("[DummyUsage]"), std::string::npos);
     EXPECT_NE(text.find("Dummy0007=0"), std::string::npos);
     EXPECT_NE(text.find("[Comments]"), std::string::npos);
     EXPECT_NE(text.find("FileName=esi.dcf"), std::string::npos);
+    EXPECT_NE(text.find("[8001]"), std::string::npos);
   }
+
+  // The file written from the description goes back through the family's DCF import: the changed value comes
+  // back, the controller stores once and is reset.
+  model.SetObject(0x8001, 0, {7, 0, 0, 0});
+  model.ClearLog();
+  ASSERT_TRUE(manager.Import(path, false, false, false));
+  std::int32_t state = -1;
+  manager.GetExportImportState(state);
+  CStdStr<WCHAR> report;
+  manager.GetReportHandling()->BuildPlainText(report);
+  EXPECT_EQ(state, IPEI_SUCCEEDED) << Narrow(report);
+  EXPECT_EQ(*model.Value(0x8001, 0), value);
+  // The description's other objects are read-only: the variable is the one write.
+  EXPECT_EQ(model.Writes(), std::vector<std::string>{"0x8001/0x00=78563412"});
+  EXPECT_EQ(model.Controller().stores, 1);
+  EXPECT_EQ(model.Controller().resets, 1);
 }

@@ -20,6 +20,7 @@
 #include "dtm/vantra/exchange/ParameterDevice.h"
 #include "dtm/vantra/exchange/ProfileContainerProcesses.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
+#include "dtm/vantra/parameters/ParameterFilter.h"
 #include "testing/exchange/FakeCommunicationModel.h"
 
 using namespace korvel::testing;
@@ -758,6 +759,76 @@ TEST_F(VantraRoad, BrontalProcessesWorkWithTheCallersDictionary) {
   model.Controller().restores = 0;
   EXPECT_TRUE(manager.RestoreDefault(false, false));
   EXPECT_EQ(Messages().back(), "Default Parameters Restored");
+}
+
+TEST_F(VantraRoad, ABrontalConfigurationGoesThroughItsFileIntoTheControllerInTheFamilysOrder) {
+  SetFamily(u"BRONTAL");
+  // The configuration file's objects and the values the controller holds after the import (each at zero
+  // before): a receive PDO mapping and its sync manager assignment, digital input functions (whose count in
+  // subindex 0 the family never writes), feedback and motor data, a plain value.
+  struct Object {
+    std::uint16_t index;
+    std::uint8_t subIndex;
+    std::vector<std::uint8_t> value;
+  };
+  const Object objects[] = {
+      {0x2000, 0, Le(2500, 4)},       {0x1600, 0, Le(2, 1)},    {0x1600, 1, Le(0x60400010, 4)},
+      {0x1600, 2, Le(0x607A0020, 4)}, {0x1C12, 0, Le(1, 1)},    {0x1C12, 1, Le(0x1600, 2)},
+      {0x3142, 0, Le(0, 1)},          {0x3142, 1, Le(3, 1)},    {0x3142, 2, Le(5, 1)},
+      {0x3000, 1, Le(2, 4)},          {0x3000, 2, Le(4096, 4)}, {0x6402, 0, Le(11, 4)},
+      {0x6084, 0, Le(3000, 4)},
+  };
+  for (const Object& object : objects) {
+    model.SetObject(object.index, object.subIndex, std::vector<std::uint8_t>(object.value.size(), 0));
+  }
+  // The brcf import reads the file into the dictionary the caller takes; nothing reaches the controller.
+  model.ClearLog();
+  ASSERT_EQ(Run(false, DataFile("brontal_configuration.brcf")), IPEI_SUCCEEDED);
+  EXPECT_TRUE(model.Log().empty());
+  CParameterDictionary dictionary;
+  ASSERT_TRUE(manager.GetExportImportParameterDictionary(&dictionary));
+  // A write pass takes the persistent entries: here every entry of the file is one.
+  CParameterEntryIterator entries(dictionary);
+  for (entries.First(); !entries.IsDone(); entries.Next()) entries.Current()->SetPersistent(true);
+
+  // The dictionary import, with a filter that passes every parameter, writes it through the Brontal device,
+  // stores once and reports the import.
+  // With no process current, the restore import is the first of the list: the dictionary import.
+  CParameterExportImportFactory& factory = *manager.GetFactory();
+  EXPECT_FALSE(factory.SelectExport(u"x.none"));
+  ASSERT_TRUE(factory.SelectRestoreImport());
+  ASSERT_TRUE(manager.SetExportImportParameterDictionary(&dictionary));
+  auto* import = factory.GetCurrentImport();
+  ASSERT_NE(Narrow(import->GetClassText()).find("-CParameterDictionaryParameterImport-"), std::string::npos);
+  CParameterFilter everything;
+  everything.ShowAll();
+  ASSERT_TRUE(import->SetParameterFilter(&everything));
+  ASSERT_TRUE(import->SetParameterDevice(factory.GetParameterDevice()));
+  RecordingCallback callback;
+  import->SetCallback(&callback);
+  ASSERT_TRUE(import->Start());
+  EXPECT_EQ(callback.AwaitEnd(), (Notice{Notice::End, 1, 0}));
+  import->Stop();
+  for (const Object& object : objects) {
+    EXPECT_EQ(*model.Value(object.index, object.subIndex), object.value)
+        << std::hex << object.index << "/" << int{object.subIndex};
+  }
+  EXPECT_EQ(model.Controller().stores, 1);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Parameters imported"}));
+  // The mapping and the assignment each go out as a group: the count 0, the entries, then the count.
+  const auto writesOf = [this](const char* prefix) {
+    std::vector<std::string> writes;
+    for (const std::string& write : model.Writes()) {
+      if (write.rfind(prefix, 0) == 0) writes.push_back(write);
+    }
+    return writes;
+  };
+  EXPECT_EQ(writesOf("0x1600/"), (std::vector<std::string>{"0x1600/0x00=00", "0x1600/0x01=10004060",
+                                                           "0x1600/0x02=20007A60", "0x1600/0x00=02"}));
+  EXPECT_EQ(writesOf("0x1C12/"), (std::vector<std::string>{"0x1C12/0x00=00", "0x1C12/0x01=0016", "0x1C12/0x00=01"}));
+  // The input functions are parked at 0xFF first, then written with their values.
+  EXPECT_EQ(writesOf("0x3142/"),
+            (std::vector<std::string>{"0x3142/0x01=FF", "0x3142/0x02=FF", "0x3142/0x01=03", "0x3142/0x02=05"}));
 }
 
 TEST_F(VantraRoad, ADictionaryImportStoppedBeforeWritingReportsNothingImported) {

@@ -1,7 +1,7 @@
 #pragma once
 // The fakes around a parameter process: an application adjustment that serves a description per four
 // version words and records which lookup was asked, and a progress sink that records every notice and
-// lets a test await the end notice.
+// lets a test await the end notice; the simulation file a vtc import can go back into.
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -68,5 +68,10 @@ class RecordingCallback : public CParameterExportImportCallback {
   std::vector<Notice> notices_;
   std::map<Notice::Kind, std::function<void()>> hooks_;
 };
+
+// The text of a simulation file (`simulation`) with the digital input enable object (0x4122 subindex 2, value
+// 3) beside the input state: the vtc import switches it off while the new parameters go in and refuses a file
+// without it, and the shipped simulation file has none. Unchanged when the input state is not there.
+std::string SimulationWithInputEnable(std::string simulation);
 
 }  // namespace korvel::testing
