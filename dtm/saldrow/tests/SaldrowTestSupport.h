@@ -51,15 +51,8 @@ class ComEnvironment : public ::testing::Environment {
 
 // --- the frame's DTM wrapper -----------------------------------------------------------------------------------
 
-// The process's child processes (the simulators the named-pipe driver started), over all threads.
-inline std::vector<std::string> ChildProcesses() {
-  std::vector<std::string> children;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream file(task.path() / "children");
-    for (std::string pid; file >> pid;) children.push_back(pid);
-  }
-  return children;
-}
+// The process's child processes not yet reaped (the simulators the named-pipe driver started).
+inline std::vector<std::string> ChildProcesses() { return korvel::testing::ChildProcessIds(); }
 
 class SaldrowRunning : public ::testing::Test {
  protected:

@@ -22,6 +22,7 @@
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/frame_app/FrameAppDriver.h"
+#include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
 
 namespace korvel::testing::road {
@@ -41,15 +42,8 @@ inline std::size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-// The process's child processes (the simulators the named-pipe driver started), over all threads.
-inline std::vector<std::string> ChildProcesses() {
-  std::vector<std::string> children;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream file(task.path() / "children");
-    for (std::string pid; file >> pid;) children.push_back(pid);
-  }
-  return children;
-}
+// The process's child processes not yet reaped (the simulators the named-pipe driver started).
+inline std::vector<std::string> ChildProcesses() { return korvel::testing::ChildProcessIds(); }
 
 inline std::u16string ClsidText(const CLSID& clsid) {
   LPOLESTR text = nullptr;

@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "testing/support/TempFolder.h"
 
@@ -97,6 +101,26 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std
   result.errors = ReadFile(errors);
   result.output = ReadFile(output);
   return result;
+}
+
+std::vector<std::string> ChildProcessIds() {
+  std::vector<std::string> children;
+  const std::string self = std::to_string(::getpid());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    std::getline(file, stat);
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses, so read after the last ')'.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state, parent;
+    if (rest >> state >> parent && parent == self) children.push_back(name);
+  }
+  return children;
 }
 
 }  // namespace korvel::testing

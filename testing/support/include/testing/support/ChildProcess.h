@@ -25,6 +25,11 @@ pid_t StartChildWritingErrorsTo(const std::string& errorsFile, const std::vector
 // Waits for a child StartChild started; its exit code, -1 when it did not exit normally.
 int WaitChild(pid_t pid);
 
+// The process ids of this process's children not yet reaped (zombies included), whichever of its threads
+// started them. Read from every process's parent id, which names the process, not the thread, so a child
+// whose starting thread has ended is still found while it is handed to another thread.
+std::vector<std::string> ChildProcessIds();
+
 // Runs a program to its end, collecting its standard output and error.
 ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {});
 
