@@ -4,6 +4,7 @@
 // does once its start is over: the network is saved and the simulators the named-pipe driver started are
 // ended. A request that comes while the program starts is kept until the start is over; a second request
 // while the first is still being served ends the program at once.
+#include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
