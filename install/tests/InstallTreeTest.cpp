@@ -1,7 +1,9 @@
 // The installed suite: this build installed into a temporary prefix (stripped, as a package would), checked
 // for what it holds, and its program started headless by two users with homes of their own.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/runtime.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/support/SettingsText.h"
 #include "testing/support/TempFolder.h"
 
 namespace {
@@ -97,6 +102,63 @@ bool AwaitWhileRunning(pid_t pid, const std::function<bool()>& done) {
   return done();
 }
 
+// The child processes of a process, over all its threads.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream file(task.path() / "children");
+    for (pid_t child = 0; file >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// Waits (up to a minute) for an entry to be made in (or moved into) `folder`, watched from the object's
+// construction on; the entry's name, empty when none came.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const fs::path& folder) : descriptor_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (descriptor_ >= 0 && inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+      ::close(descriptor_);
+      descriptor_ = -1;
+    }
+  }
+  ~FolderWatch() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  std::string AwaitEntry() const {
+    if (descriptor_ < 0) return {};
+    pollfd ready{descriptor_, POLLIN, 0};
+    if (::poll(&ready, 1, 60000) != 1) return {};
+    alignas(inotify_event) char events[4096];
+    const ssize_t length = ::read(descriptor_, events, sizeof events);
+    if (length < static_cast<ssize_t>(sizeof(inotify_event))) return {};
+    const auto* event = reinterpret_cast<const inotify_event*>(events);
+    return event->len > 0 ? std::string(event->name) : std::string();
+  }
+
+ private:
+  int descriptor_;
+};
+
+std::string ClsidText(const CLSID& clsid) {
+  LPOLESTR text = nullptr;
+  if (FAILED(StringFromCLSID(clsid, &text)) || text == nullptr) return {};
+  std::string result;
+  for (const auto* c = reinterpret_cast<const char16_t*>(text); *c != 0; ++c) result += static_cast<char>(*c);
+  CoTaskMemFree(text);
+  return result.size() == 38 ? result.substr(1, 36) : std::string();
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
 // A user of the machine: a home with empty XDG folders of its own and a private runtime folder.
 struct User {
   explicit User(const fs::path& home) : home(home) {
@@ -114,12 +176,22 @@ struct User {
             "KORVEL_REGISTRY_DIR=",
             "KORVEL_DRIVER_PATH=",
             "KORVEL_SIMULATION_DIR=",
+            "KORVEL_SIMULATOR_PROGRAM=",
             "LD_LIBRARY_PATH=",
             "QT_QPA_PLATFORM=offscreen"};
   }
 
   fs::path SettingsFile() const { return home / ".local/share/Korvel/Vantra Plandek/Settings.xml"; }
   fs::path Registry() const { return home / ".config/korvel/registry"; }
+  // Where the simulators' pipes are served: made private beforehand, so a test can watch it from the start.
+  fs::path PipeFolder() const {
+    const fs::path folder = home / "runtime/korvel/pipe";
+    for (const fs::path& made : {folder.parent_path(), folder}) {
+      fs::create_directories(made);
+      fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    return folder;
+  }
 
   fs::path home;
 };
@@ -142,13 +214,14 @@ class InstallTreeTest : public ::testing::Test {
   static fs::path Private() { return prefix_ / PRIVATE_FOLDER; }
   static fs::path MachineRegistry() { return prefix_ / REGISTRY_FOLDER; }
 
+  static std::string Command() { return (prefix_ / COMMAND_FOLDER / "VantraPlandek").string(); }
+
   // Starts the installed program as `user` by its command, waits until it has started (its settings written
   // at the first start, the three DTM modules loaded), hands the process's mapped files to `check`, and ends
   // the program.
   static void RunFrame(const User& user, const std::function<void(const std::set<std::string>&)>& check) {
     const std::string errors = (user.home / "errors.txt").string();
-    const pid_t pid = korvel::testing::StartChildWritingErrorsTo(
-        errors, {(prefix_ / COMMAND_FOLDER / "VantraPlandek").string()}, user.Environment());
+    const pid_t pid = korvel::testing::StartChildWritingErrorsTo(errors, {Command()}, user.Environment());
     ASSERT_GT(pid, 0);
     std::set<std::string> mapped;
     const bool started = AwaitWhileRunning(pid, [&] {
@@ -157,9 +230,13 @@ class InstallTreeTest : public ::testing::Test {
         if (mapped.count((Private() / module).string()) == 0) return false;
       return fs::exists(user.SettingsFile());
     });
+    // The first start's wizard is up: the end asked for with SIGTERM waits for its answer, a second request
+    // ends the program at once.
     kill(pid, SIGTERM);
-    korvel::testing::WaitChild(pid);
+    kill(pid, SIGINT);
+    const int exitCode = korvel::testing::WaitChild(pid);
     ASSERT_TRUE(started) << "the installed frame did not start with its three DTMs; it wrote:\n" << ReadFile(errors);
+    EXPECT_EQ(exitCode, -1) << "ended by the signal";
     check(mapped);
   }
 
@@ -299,6 +376,53 @@ TEST_F(InstallTreeTest, TwoUsersStartTheInstalledFrameWithTheMachinesDtmsAndSett
       EXPECT_FALSE(fs::exists(user->Registry() / hive)) << user->home << ": the machine's hives are not the user's";
   }
   EXPECT_EQ(FilesBelow(MachineRegistry()), machineBefore) << "the frame wrote into the machine's hives";
+}
+
+// A user past the first start (the first-start wizard off) with the scan of virtual controllers on: the
+// installed frame's start-up scan finds the simulated controller through Saldrow, whose named-pipe driver
+// starts the installed simulator with the installed simulation file, and takes it online. SIGTERM then
+// closes the program as File > Exit does: it ends with 0, the simulator is ended with it, and the user's
+// settings hold the saved network (Saldrow, its channel on the simulator's pipe, DtmVantra).
+TEST_F(InstallTreeTest, TheInstalledFrameTakesTheSimulatedControllerOnlineWithTheInstalledSimulator) {
+  const User user(fs::path(temp_->Path()) / "online");
+  ASSERT_TRUE(korvel::testing::WriteChangedSettings(
+      (fs::path(SOURCE_TREE) / "resources/plandek/DefaultSettings.xml").string(), user.SettingsFile().string(),
+      {{"ScanVirtualControllers", "false", "true"}, {"ShowStartupWizard", "true", "false"}}));
+  const FolderWatch pipes(user.PipeFolder());
+  const std::string errors = (user.home / "errors.txt").string();
+  const pid_t pid = korvel::testing::StartChildWritingErrorsTo(errors, {Command()}, user.Environment());
+  ASSERT_GT(pid, 0);
+
+  // The simulator serves its pipe: it is the frame's child, started from the installation.
+  const std::string pipe = pipes.AwaitEntry();
+  const std::vector<pid_t> children = ChildrenOf(pid);
+  std::vector<fs::path> programs;
+  for (const pid_t child : children) {
+    std::error_code ec;
+    programs.push_back(fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ec));
+  }
+  kill(pid, SIGTERM);
+  const int exitCode = korvel::testing::WaitChild(pid);
+  const std::string written = ReadFile(errors);
+  std::vector<pid_t> left;
+  for (const pid_t child : children) {
+    if (fs::exists("/proc/" + std::to_string(child))) left.push_back(child);
+  }
+  for (const pid_t child : left) kill(child, SIGTERM);  // not left running after a failed case
+
+  ASSERT_FALSE(pipe.empty()) << "no simulator served its pipe; the frame wrote:\n" << written;
+  EXPECT_EQ(programs, std::vector<fs::path>{Private() / "lib/Simulator/VantraSimulator"});
+  EXPECT_EQ(exitCode, 0) << written;
+  EXPECT_TRUE(left.empty()) << "the simulator ended with the frame";
+  const std::string saved = ReadFile(user.SettingsFile().string());
+  for (const CLSID* clsid : {&CLSID_SaldrowDtm, &CLSID_DtmVantraDtm}) {
+    const std::string text = ClsidText(*clsid);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(saved.find(text), std::string::npos) << text << " in the saved network";
+  }
+  EXPECT_EQ(Count(saved, "<Dtm>"), 2u);
+  EXPECT_NE(saved.find("<Port>" + pipe + "</Port>"), std::string::npos) << "the channel names the simulator's pipe";
+  for (const char* hive : {"HKCR.hive", "HKLM.hive"}) EXPECT_FALSE(fs::exists(user.Registry() / hive));
 }
 
 }  // namespace

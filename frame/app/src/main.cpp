@@ -1,11 +1,45 @@
 // Vantra Plandek: its arguments are the command line of the application object.
+//
+// SIGTERM (the end of the user's session, a service manager) and SIGINT close the program as File > Exit
+// does once its start is over: the network is saved and the simulators the named-pipe driver started are
+// ended. A request that comes while the program starts is kept until the start is over; a second request
+// while the first is still being served ends the program at once.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <memory>
 #include <string>
 
 #include "frame/shell/PlandekApp.h"
+#include "platform/system/process.h"
 #include "platform/text/codec.h"
 #include "platform/ui/app.h"
 
+namespace {
+
+constexpr UINT kFileExit = 57665;  // File > Exit
+
+// Ends the program the way the signal would have without its handling.
+[[noreturn]] void EndAtOnce(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Blocked before any thread starts, so every thread inherits the block and the requests are read on the
+  // user-interface thread only.
+  const int signalDescriptor = korvel::system::TakeEndRequests();
+
   korvel::ui::InitApplication(argc, argv);
   std::u16string commandLine;
   for (int i = 1; i < argc; ++i) {
@@ -14,6 +48,32 @@ int main(int argc, char** argv) {
   }
   CVantraPlandekApp app;
   app.SetCommandLine(commandLine);
-  if (app.InitInstance()) app.Run();
+
+  bool running = false;
+  bool endAsked = false;
+  const auto close = [&app] {
+    if (CMainFrame* frame = app.GetMainFrame(); frame != nullptr && frame->GetSafeHwnd() != nullptr)
+      frame->PostMessage(WM_COMMAND, kFileExit, 0);
+  };
+  std::unique_ptr<QSocketNotifier> notifier;
+  if (signalDescriptor >= 0) {
+    notifier = std::make_unique<QSocketNotifier>(signalDescriptor, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&, signalDescriptor] {
+      signalfd_siginfo info{};
+      while (::read(signalDescriptor, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        if (endAsked) EndAtOnce(static_cast<int>(info.ssi_signo));
+        endAsked = true;
+        if (running) close();
+      }
+    });
+  }
+
+  if (app.InitInstance()) {
+    running = true;
+    if (endAsked) close();
+    app.Run();
+  }
+  notifier.reset();
+  if (signalDescriptor >= 0) ::close(signalDescriptor);
   return app.ExitInstance();
 }

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,15 @@ int OpenPidFd(pid_t pid) {
 bool IsProcessAlive(pid_t pid) {
   if (pid <= 0) return false;
   return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+int TakeEndRequests() {
+  sigset_t requests;
+  sigemptyset(&requests);
+  sigaddset(&requests, SIGTERM);
+  sigaddset(&requests, SIGINT);
+  if (::pthread_sigmask(SIG_BLOCK, &requests, nullptr) != 0) return -1;
+  return ::signalfd(-1, &requests, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
 Process::~Process() {

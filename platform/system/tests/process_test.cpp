@@ -1,6 +1,8 @@
 #include "platform/system/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +93,30 @@ TEST(ProcessTest, TerminateUsesSigtermFirst) {
   ASSERT_EQ(child.Terminate(kGenerous), Status::Ok);
   EXPECT_EQ(child.TermSignal(), SIGTERM);
   ExpectReaped(pid);
+}
+
+// In a forked child (the test process keeps its own signal mask): SIGTERM and SIGINT sent to the process
+// no longer end it, they are read from the descriptor, in the order sent; the descriptor is not inherited
+// by programs the process runs. The child's exit code names the first check that failed.
+TEST(ProcessTest, EndRequestsAreReadFromADescriptorInsteadOfEndingTheProcess) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int requests = TakeEndRequests();
+    if (requests < 0) ::_exit(10);
+    if ((::fcntl(requests, F_GETFD) & FD_CLOEXEC) == 0) ::_exit(11);
+    signalfd_siginfo info{};
+    if (::read(requests, &info, sizeof info) != -1 || errno != EAGAIN) ::_exit(12);  // nothing yet, no wait
+    if (::kill(::getpid(), SIGTERM) != 0 || ::read(requests, &info, sizeof info) != sizeof info) ::_exit(13);
+    if (info.ssi_signo != SIGTERM) ::_exit(14);
+    if (::kill(::getpid(), SIGINT) != 0 || ::read(requests, &info, sizeof info) != sizeof info) ::_exit(15);
+    if (info.ssi_signo != SIGINT) ::_exit(16);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ProcessTest, DestroyingTheOwnerEndsAndReapsTheChild) {

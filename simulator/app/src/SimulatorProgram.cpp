@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/process.h"
 #include "platform/ui/app.h"
 #include "simulator/app/SimulatorDialog.h"
 #include "simulator/core/CommandLine.h"
@@ -17,12 +18,7 @@ int RunSimulatorProgram(int argc, char** argv) {
   // SIGTERM (the named-pipe driver's end) and SIGINT are read from a descriptor on the user-interface
   // thread and end the dialog there. They are blocked before any thread starts, so every thread of the
   // program inherits the block and none is interrupted by them.
-  sigset_t endSignals;
-  sigemptyset(&endSignals);
-  sigaddset(&endSignals, SIGTERM);
-  sigaddset(&endSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
-  const int signalDescriptor = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+  const int signalDescriptor = korvel::system::TakeEndRequests();
 
   const SimulatorArguments arguments =
       ParseSimulatorArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));

@@ -2,14 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "frame/wizard/StartupWizard.h"
 #include "platform/uitest/harness.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/support/SettingsText.h"
 
 namespace korvel::testing {
 
@@ -67,24 +66,8 @@ void FrameAppDriver::CancelStartupWizard(korvel::uitest::UiScript& script) {
 
 std::string FrameAppDriver::SettingsFile() const { return m_Home + "/.local/share/Korvel/Vantra Plandek/Settings.xml"; }
 
-bool FrameAppDriver::WriteSettings(
-    const std::vector<std::tuple<std::string, std::string, std::string>>& changes) const {
-  std::ifstream in(KORVEL_DEFAULT_SETTINGS_FILE, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.empty()) return false;
-  for (const auto& [name, from, to] : changes) {
-    const std::size_t at = text.find("<Name>" + name + "</Name>");
-    if (at == std::string::npos) return false;
-    const std::string old = "<Value>" + from + "</Value>";
-    const std::size_t value = text.find(old, at);
-    if (value == std::string::npos) return false;
-    text.replace(value, old.size(), "<Value>" + to + "</Value>");
-  }
-  const std::string path = SettingsFile();
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out.flush());
+bool FrameAppDriver::WriteSettings(const std::vector<SettingsChange>& changes) const {
+  return WriteChangedSettings(KORVEL_DEFAULT_SETTINGS_FILE, SettingsFile(), changes);
 }
 
 bool FrameAppDriver::Grab(CWnd& window, const std::string& name) {

@@ -23,6 +23,12 @@ namespace korvel::system {
 // True when a process with that id exists (it may belong to another user).
 bool IsProcessAlive(pid_t pid);
 
+// Blocks SIGTERM and SIGINT (the requests to end a program) in the calling thread and returns a descriptor
+// they are read from instead (non-blocking, closed on exec); -1 when none could be made. Called in main
+// before any thread starts, every thread inherits the block, so the requests reach the descriptor's reader
+// only. Children started by Process begin with no signal blocked.
+int TakeEndRequests();
+
 // One child process that this object started and owns. Move-only. Destroying or reassigning an object
 // whose child still runs terminates the child (default grace) and reaps it, so no zombie is left behind.
 class Process {

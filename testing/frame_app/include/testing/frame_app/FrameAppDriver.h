@@ -9,6 +9,7 @@
 
 #include "frame/shell/PlandekApp.h"
 #include "platform/uitest/harness.h"
+#include "testing/support/SettingsText.h"
 #include "testing/support/TempFolder.h"
 
 namespace korvel::testing {
@@ -36,7 +37,7 @@ class FrameAppDriver {
   std::string SettingsFile() const;
   // Writes the shipped default settings as this user's settings file, each named option's value replaced
   // (name, old value, new value); false when an option with that old value is not found.
-  bool WriteSettings(const std::vector<std::tuple<std::string, std::string, std::string>>& changes) const;
+  bool WriteSettings(const std::vector<SettingsChange>& changes) const;
   // The first-start wizard that a start with the default settings shows is ended with Cancel on its
   // first page (the next dialog of `script`).
   static void CancelStartupWizard(korvel::uitest::UiScript& script);
