@@ -544,14 +544,18 @@ bool CNetworkDtmItem::SetDeviceType(const CDtmDeviceType& deviceType) {
 }
 
 bool CNetworkDtmItem::MatchesDeviceType(const CDtmDeviceType* deviceType) {
-  if (deviceType == nullptr || !m_pDtmWrapper) return false;
+  if (deviceType == nullptr) return false;
+  CDtmDeviceType reported;
+  return ReadDeviceType(reported) && CDtmDeviceType::Matches(deviceType, &reported);
+}
+
+bool CNetworkDtmItem::ReadDeviceType(CDtmDeviceType& deviceType) {
+  if (!m_pDtmWrapper) return false;
   XML_PARSER document;
   if (!m_pDtmWrapper->ReadParameters(&document)) return false;
   // The device type stands below the root, or below the parameter element.
   for (const WCHAR* path : {u"FDT/fdt:DtmDeviceType", u"FDT/DTMParameter/fdt:DtmDeviceType"}) {
-    if (!document.SelectPath(path, 0)) continue;
-    CDtmDeviceType reported;
-    return reported.ReadXml(&document) && CDtmDeviceType::Matches(deviceType, &reported);
+    if (document.SelectPath(path, 0)) return deviceType.ReadXml(&document);
   }
   return false;
 }

@@ -131,6 +131,8 @@ class CNetworkDtmItem : public CNetworkItem {
   // Whether the DTM's parameter document names a device type that matches the given one; false without a
   // DTM, for null, or when the document holds no device type.
   bool MatchesDeviceType(const CDtmDeviceType* deviceType);
+  // The device type the DTM's parameter document names; false without a DTM or when it names none.
+  bool ReadDeviceType(CDtmDeviceType& deviceType);
 
   // The device's bus address as the DTM keeps it (its private parameter "NodeId" as a 32-bit number): -1
   // without a DTM or parameter. Setting writes the number to the DTM; the DTM's answer.
