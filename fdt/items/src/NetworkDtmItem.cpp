@@ -480,6 +480,37 @@ CStdStr<WCHAR> CNetworkDtmItem::GetFunctionName(LONG functionId) const {
   return function ? function->GetDisplayText() : CStdStr<WCHAR>();
 }
 
+namespace {
+// The device DTM functions behind the controller's parameter commands.
+constexpr LONG kSaveParametersFunction = 2;
+constexpr LONG kRestoreDefaultParametersFunction = 3;
+constexpr LONG kWiringOverviewFunction = 9;
+}  // namespace
+
+bool CNetworkDtmItem::RunCommandsOfFunction(LONG functionId) {
+  bool answer = true;
+  if (!m_pCommandTree) return answer;
+  for (const auto& entry : m_pCommandTree->GetChildren()) {
+    auto* command = dynamic_cast<CNetworkDtmItemCommand*>(entry.get());
+    if (command && command->GetFunction() && command->GetFunction()->GetFunctionId() == functionId)
+      answer = command->Execute() != 0 && answer;
+  }
+  return answer;
+}
+
+bool CNetworkDtmItem::SaveParameters() {
+  const bool ran = RunCommandsOfFunction(kSaveParametersFunction);
+  return CNetworkItem::SaveParameters() && ran;
+}
+bool CNetworkDtmItem::RestoreDefaultParameters() {
+  const bool ran = RunCommandsOfFunction(kRestoreDefaultParametersFunction);
+  return CNetworkItem::RestoreDefaultParameters() && ran;
+}
+bool CNetworkDtmItem::ShowWiringOverview() {
+  const bool ran = RunCommandsOfFunction(kWiringOverviewFunction);
+  return CNetworkItem::ShowWiringOverview() && ran;
+}
+
 bool CNetworkDtmItem::CloseAllFunctions() { return m_pFunctions && m_pFunctions->CloseAll(); }
 
 // --- DTM data and version files -------------------------------------------------------------------------
@@ -544,14 +575,18 @@ bool CNetworkDtmItem::SetDeviceType(const CDtmDeviceType& deviceType) {
 }
 
 bool CNetworkDtmItem::MatchesDeviceType(const CDtmDeviceType* deviceType) {
-  if (deviceType == nullptr || !m_pDtmWrapper) return false;
+  if (deviceType == nullptr) return false;
+  CDtmDeviceType reported;
+  return ReadDeviceType(reported) && CDtmDeviceType::Matches(deviceType, &reported);
+}
+
+bool CNetworkDtmItem::ReadDeviceType(CDtmDeviceType& deviceType) {
+  if (!m_pDtmWrapper) return false;
   XML_PARSER document;
   if (!m_pDtmWrapper->ReadParameters(&document)) return false;
   // The device type stands below the root, or below the parameter element.
   for (const WCHAR* path : {u"FDT/fdt:DtmDeviceType", u"FDT/DTMParameter/fdt:DtmDeviceType"}) {
-    if (!document.SelectPath(path, 0)) continue;
-    CDtmDeviceType reported;
-    return reported.ReadXml(&document) && CDtmDeviceType::Matches(deviceType, &reported);
+    if (document.SelectPath(path, 0)) return deviceType.ReadXml(&document);
   }
   return false;
 }

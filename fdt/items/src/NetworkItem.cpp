@@ -205,6 +205,16 @@ bool CNetworkItem::UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion,
   });
 }
 
+bool CNetworkItem::SaveParameters() {
+  return AllChildren([](CNetworkItem* child) { return child->SaveParameters(); });
+}
+bool CNetworkItem::RestoreDefaultParameters() {
+  return AllChildren([](CNetworkItem* child) { return child->RestoreDefaultParameters(); });
+}
+bool CNetworkItem::ShowWiringOverview() {
+  return AllChildren([](CNetworkItem* child) { return child->ShowWiringOverview(); });
+}
+
 bool CNetworkItem::CloseAllFunctions() {
   return AllChildren([](CNetworkItem* child) { return child->CloseAllFunctions(); });
 }

@@ -123,6 +123,49 @@ TEST(ItemMenus, AChannelsMenuTakesItsFunctionsAsTheyAre) {
             std::vector<std::u16string>{u"CScanningDevicesCommand Scanning Devices"});
 }
 
+// The controller's parameter commands, asked of the driver at the top, reach the device below its channel,
+// which runs its functions of their ids only; a function the DTM refuses makes the command false.
+TEST(ItemCommands, TheParameterCommandsRunTheDevicesFunctionsOfTheirIds) {
+  Started network([](IUnknown* script) {
+    SetText(script, u"DeviceDtm.Functions",
+            u"<FDT><Functions fdt:name=\"Device\">"
+            u"<Function label=\"Store\" fdt:name=\"saveParameters\" functionId=\"2\" hasGUI=\"1\"/>"
+            u"<Function label=\"Restore\" fdt:name=\"restoreDefaultParameters\" functionId=\"3\" hasGUI=\"1\"/>"
+            u"<Function label=\"Factory\" fdt:name=\"restoreFactoryDefaults\" functionId=\"4\" hasGUI=\"1\"/>"
+            u"<Function label=\"Wiring\" fdt:name=\"wiringOverview\" functionId=\"9\" hasGUI=\"1\"/>"
+            u"</Functions></FDT>");
+  });
+  ASSERT_NE(network.device, nullptr);
+  IUnknown* dtm = network.device->GetDtmWrapper()->GetDtm();
+  const auto started = [&] {
+    std::vector<std::u16string> lines;
+    for (const std::u16string& line : LogLines(dtm)) {
+      if (line.rfind(u"StartApplication ", 0) == 0) lines.push_back(line.substr(0, line.find(u' ', 17)));
+    }
+    return lines;
+  };
+  struct Case {
+    bool (CNetworkItem::*command)();
+    const char16_t* started;
+  };
+  const Case cases[] = {{&CNetworkItem::SaveParameters, u"StartApplication 2"},
+                        {&CNetworkItem::RestoreDefaultParameters, u"StartApplication 3"},
+                        {&CNetworkItem::ShowWiringOverview, u"StartApplication 9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(korvel::text::Utf16ToUtf8(c.started));
+    ClearLog(dtm);
+    SetAnswer(dtm, u"StartApplication", -1);
+    EXPECT_FALSE((network.driver->*c.command)());
+    EXPECT_EQ(started(), std::vector<std::u16string>{c.started});
+    ClearLog(dtm);
+    SetAnswer(dtm, u"StartApplication", 1);
+    EXPECT_TRUE((network.driver->*c.command)());
+    EXPECT_EQ(started(), std::vector<std::u16string>{c.started});
+  }
+  // An item without such a function has nothing to run.
+  EXPECT_TRUE(CNetworkHost().SaveParameters());
+}
+
 TEST(ItemCommands, EachCommandDoesItsWork) {
   Started network;
   CDeviceItem& device = *network.device;

@@ -10,11 +10,14 @@
 #include <sstream>
 #include <tuple>
 
+#include "fdt/option_keys/OptionKeyTable.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "fdt/wrappers/DtmWrapper.h"
 #include "frame/hosting/ControllerManager.h"
 #include "frame/hosting/Project.h"
+#include "frame/options/OptionsProvider.h"
 #include "frame/shell/PlandekApp.h"
+#include "frame/shell/StatusBarPanes.h"
 #include "frame/shell/StatusMonitor.h"
 #include "frame/shell/StatusWindow.h"
 #include "frame/shell/ToolsBar.h"
@@ -93,6 +96,20 @@ inline void ExpectStatusAndToolsWindowsFed(CMainFrame& frame) {
   EXPECT_EQ(errors + warnings, static_cast<int>(published.size()));
   CToolsTreeCtrl& tools = frame.GetFramework().GetToolsBar()->GetTree();
   EXPECT_NE(tools.GetRootItem(), nullptr) << "the tools tree shows the device's entries";
+}
+
+// The status bar: the online device item's state in the controller pane, the user level option's label
+// (or "No User Level" while it has none) in the user level pane.
+inline void ExpectStatusBarPanes(CMainFrame& frame, const std::u16string& controllerText) {
+  EXPECT_TRUE(korvel::uitest::WaitFor(
+      [&] { return frame.GetPaneText(CWndStatusControlBar::kControllerPane) == controllerText; }, 10000))
+      << korvel::text::Utf16ToUtf8(frame.GetPaneText(CWndStatusControlBar::kControllerPane));
+  COptionsProvider* options = nullptr;
+  ASSERT_TRUE(frame.GetFramework().GetOptionsProvider(options));
+  std::u16string label;
+  ASSERT_TRUE(
+      options->GetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserLevelLabel, label));
+  EXPECT_EQ(frame.GetPaneText(CWndStatusControlBar::kUserLevelPane), label.empty() ? u"No User Level" : label);
 }
 
 class FrameRoad : public ::testing::Test {

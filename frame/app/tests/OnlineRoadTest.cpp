@@ -42,6 +42,12 @@ TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetwor
   }));
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "online_connected"));
   ExpectStatusAndToolsWindowsFed(*frame);
+  ExpectStatusBarPanes(*frame, u"Controller Online");
+  // The simulated controller's firmware is sound (no message), and the help pages learn about it.
+  EXPECT_FALSE(frame->GetFramework().CheckCorruptFirmware(true));
+  CStdStr<WCHAR> typeName, typeVersion;
+  WORD words[4] = {};
+  EXPECT_TRUE(controllers->GetActiveControllerInfo(typeName, typeVersion, words));
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "online_status_window"));
 
   driver.CloseWith(57665);  // File > Exit
@@ -67,6 +73,7 @@ TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetwor
   EXPECT_EQ(second.deviceTag, first.deviceTag);
   EXPECT_TRUE(second.connected);
   EXPECT_TRUE(again.MainFrame()->HasOnlineController()) << "the saved network stands for the scanned controller";
+  ExpectStatusBarPanes(*again.MainFrame(), u"Controller Online");
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*again.MainFrame(), "online_second_start"));
   again.CloseWith(57665);
   EXPECT_EQ(again.Exit(), 0);

@@ -172,6 +172,8 @@ bool CControllerManager::SetOnlineController(COnlineController* controller) {
     if (result && IsOptionOn(options::Online::kGroup, options::Online::kStartRefreshOnConnect))
       result = Project()->StartRefreshAll();
   }
+  // The framework tells the help manager about the controller now active.
+  if (m_pFramework) m_pFramework->ControllerChanged();
   return result;
 }
 
@@ -362,6 +364,19 @@ bool CControllerManager::MatchesDeviceItem(const COnlineController& controller, 
   device.GetVersionRecord(software, hardware, number, version, adjust);
   return HardwareIdentityOf(hardware, number) == controller.GetHardwareIdentity() &&
          SoftwareIdentityOf(software, version) == controller.GetSoftwareIdentity();
+}
+
+bool CControllerManager::GetActiveControllerInfo(CStdStr<WCHAR>& name, CStdStr<WCHAR>& version, WORD (&words)[4]) {
+  CSingleLock lock(m_pLock);
+  CNetworkDtmItem* device = nullptr;
+  if (!m_pOnline || !GetActiveDeviceItem(device)) return false;
+  if (CDtmWrapper* wrapper = device->GetDtmWrapper()) wrapper->GetVersion(&words[0], &words[1], &words[2], &words[3]);
+  CDtmDeviceType type;
+  if (device->ReadDeviceType(type)) {
+    name = type.GetName();
+    version = type.GetVersion();
+  }
+  return true;
 }
 
 bool CControllerManager::HasActiveControllerVersion() {

@@ -265,6 +265,16 @@ bool CNetworkTopology::CloseFunctionWindows() {
   return EveryItem([](CNetworkItem* item) { return item->CloseAllFunctions(); });
 }
 
+bool CNetworkTopology::SaveParameters() {
+  return EveryItem([](CNetworkItem* item) { return item->SaveParameters(); });
+}
+bool CNetworkTopology::RestoreDefaultParameters() {
+  return EveryItem([](CNetworkItem* item) { return item->RestoreDefaultParameters(); });
+}
+bool CNetworkTopology::ShowWiringOverview() {
+  return EveryItem([](CNetworkItem* item) { return item->ShowWiringOverview(); });
+}
+
 bool CNetworkTopology::ConnectAll() {
   bool answer = true;
   for (CNetworkItem* item : std::vector<CNetworkItem*>(m_Items)) answer = item->ConnectAll(true);

@@ -96,6 +96,9 @@ CNetworkTopology* CProject::GetTopology() const { return m_pNetwork ? &m_pNetwor
 
 bool CProject::ConnectAll() { return m_pNetwork && m_pNetwork->topology.ConnectAll(); }
 bool CProject::DisconnectAll() { return m_pNetwork && m_pNetwork->topology.DisconnectAll(); }
+bool CProject::SaveParameters() { return m_pNetwork && m_pNetwork->topology.SaveParameters(); }
+bool CProject::RestoreDefaultParameters() { return m_pNetwork && m_pNetwork->topology.RestoreDefaultParameters(); }
+bool CProject::ShowWiringOverview() { return m_pNetwork && m_pNetwork->topology.ShowWiringOverview(); }
 bool CProject::StartRefreshAll() {
   if (!m_pNetwork) return false;
   if (m_pMonitor) m_pMonitor->Start(m_nPeriod);
@@ -320,6 +323,9 @@ void CProjectManager::UnlockNetwork() {
   if (m_pProject) m_pProject->UnlockNetwork();
 }
 bool CProjectManager::RemoveItemsNotStarted() { return !m_pProject || m_pProject->RemoveItemsNotStarted(); }
+bool CProjectManager::SaveParameters() { return m_pProject && m_pProject->SaveParameters(); }
+bool CProjectManager::RestoreDefaultParameters() { return m_pProject && m_pProject->RestoreDefaultParameters(); }
+bool CProjectManager::ShowWiringOverview() { return m_pProject && m_pProject->ShowWiringOverview(); }
 bool CProjectManager::CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) const {
   return m_pProject && m_pProject->CollectSystemTags(tags);
 }

@@ -1,6 +1,6 @@
 // The controller manager: scans from a worker thread, selection fitting the project's network to the
 // controller (settings only, or the network rebuilt), the start-up step with each of its options off, the
-// corrupt-firmware check and the observers.
+// corrupt-firmware check, the active controller's information and the observers.
 #include "frame/hosting/ControllerManager.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +374,40 @@ TEST(ControllerManager, CorruptFirmwareNeedsTheThreeWordsSetAndAHardwareVersion)
     if (c.version) fdt_test::SetText(dtm, u"DeviceParameter.ApplicationVersion", c.version);
     EXPECT_EQ(controllers.controllers.HasCorruptFirmware(), c.corrupt);
   }
+}
+
+TEST(ControllerManager, TheActiveControllersInformationAndTheFrameworkToldOfEverySelection) {
+  Controllers controllers;
+  controllers.found[1] = {{u"vantra-a", u"COM1"}};
+  ASSERT_TRUE(controllers.controllers.Rescan(false, 1, true, false));
+  CStdStr<WCHAR> name = u"kept", version = u"kept";
+  WORD words[4] = {9, 9, 9, 9};
+  EXPECT_FALSE(controllers.controllers.GetActiveControllerInfo(name, version, words));  // nothing online
+  EXPECT_EQ(name, u"kept");
+  EXPECT_EQ(words[0], 9);
+  // Every selection tells the framework, also one that keeps the online controller.
+  EXPECT_EQ(controllers.framework.controllerChanges, 0);
+  controllers.controllers.SelectControllerByIndex(0);
+  controllers.controllers.SelectControllerByIndex(0);
+  EXPECT_EQ(controllers.framework.controllerChanges, 2);
+
+  IUnknown* dtm = controllers.Dtm(controllers.Device());
+  const std::pair<const char16_t*, LONG> answers[] = {
+      {u"SoftwareVersion", 0x5002}, {u"HardwareVersion", 1}, {u"ApplicationNumber", 2}, {u"ApplicationVersion", 3}};
+  for (const auto& [word, value] : answers) fdt_test::SetAnswer(dtm, word, value);
+  fdt_test::SetText(dtm, u"Parameters",
+                    u"<FDT xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><fdt:DtmDeviceType deviceTypeId=\"vantra-a\">"
+                    u"<fdt:VersionInformation name=\"Vantra A\" vendor=\"Korvel\" version=\"2.1\"/>"
+                    u"</fdt:DtmDeviceType></FDT>");
+  ASSERT_TRUE(controllers.controllers.GetActiveControllerInfo(name, version, words));
+  EXPECT_EQ(name, u"Vantra A");
+  EXPECT_EQ(version, u"2.1");
+  EXPECT_EQ((std::vector<WORD>{words, words + 4}), (std::vector<WORD>{0x5002, 1, 2, 3}));
+  // A DTM that names no device type: the words only.
+  fdt_test::SetText(dtm, u"Parameters", u"<FDT/>");
+  name = u"kept";
+  EXPECT_TRUE(controllers.controllers.GetActiveControllerInfo(name, version, words));
+  EXPECT_EQ(name, u"kept");
 }
 
 TEST(ControllerManager, ObserversOnceEach) {

@@ -208,6 +208,9 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
     case CommandAction::CloseAllButThis:
       if (CMdiTabSwitcherWnd* tabs = m_Framework.GetTabSwitcher()) tabs->CloseAllButSelected();
       return true;
+    case CommandAction::StoreParameters:
+    case CommandAction::RestoreFactory:
+    case CommandAction::WiringOverview: return RunParameterCommand(row.action);
     case CommandAction::SelectController:
     case CommandAction::SearchControllers:
     case CommandAction::Connect:
@@ -216,9 +219,19 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
     case CommandAction::PauseRefresh:
     case CommandAction::RunFunction: return RunControllerCommand(row, command);
     default:
-      // The members these commands need (documents, options dialog, the project's parameter commands) are
-      // not built: nothing to do.
+      // The members these commands need (documents) are not built: nothing to do.
       return false;
+  }
+}
+
+bool CMainFrame::RunParameterCommand(CommandAction action) {
+  CProjectManager* projects = m_Framework.GetProjects();
+  if (projects == nullptr) return false;
+  switch (action) {
+    case CommandAction::StoreParameters: return projects->SaveParameters();
+    case CommandAction::RestoreFactory: return projects->RestoreDefaultParameters();
+    case CommandAction::WiringOverview: return projects->ShowWiringOverview();
+    default: return false;
   }
 }
 

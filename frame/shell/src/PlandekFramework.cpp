@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include <QObject>
+
 #include "WizardControllerLink.h"
+#include "common/MessageDialog.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/hosting/ControlWindows.h"
 #include "frame/hosting/ControllerManager.h"
@@ -20,6 +23,7 @@
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
 #include "frame/shell/SplashWnd.h"
+#include "frame/shell/StatusBarPanes.h"
 #include "frame/shell/StatusManager.h"
 #include "frame/shell/StatusMonitor.h"
 #include "frame/shell/StatusWindow.h"
@@ -75,6 +79,7 @@ class CPlandekFramework::CNetworkLink final : public INetworkFramework {
   HWND GetMainWindow() override {
     return m_Framework.GetMainFrame() != nullptr ? m_Framework.GetMainFrame()->GetSafeHwnd() : nullptr;
   }
+  void ControllerChanged() override { m_Framework.OnControllerChanged(); }
 
  private:
   CPlandekFramework& m_Framework;
@@ -84,6 +89,9 @@ class CPlandekFramework::CNetworkLink final : public INetworkFramework {
 class CPlandekFramework::CControllerListLink : public IControllerList {
  public:
   explicit CControllerListLink(CControllerManager& controllers) : m_Controllers(controllers) {}
+  ~CControllerListLink() override {
+    for (const auto& [observer, adapter] : m_Observers) m_Controllers.RemoveObserver(adapter.get());
+  }
   std::vector<std::u16string> GetControllerNames(int kind) const override {
     std::vector<CStdStr<WCHAR>> names;
     m_Controllers.GetControllerNames(names, kind);
@@ -96,11 +104,41 @@ class CPlandekFramework::CControllerListLink : public IControllerList {
   bool SelectControllerByName(const std::u16string& name) override {
     return m_Controllers.SelectControllerByName(CStdStr<WCHAR>(name));
   }
-  void AddObserver(CObserver* observer) override { m_Controllers.AddObserver(observer); }
-  void RemoveObserver(CObserver* observer) override { m_Controllers.RemoveObserver(observer); }
+  // The bars hear the manager on their own thread, whichever thread changed it.
+  void AddObserver(CObserver* observer) override {
+    if (observer == nullptr || m_Observers.count(observer) != 0) return;
+    auto adapter = std::make_unique<CUiThreadObserver>(*observer);
+    if (m_Controllers.AddObserver(adapter.get())) m_Observers.emplace(observer, std::move(adapter));
+  }
+  void RemoveObserver(CObserver* observer) override {
+    const auto found = m_Observers.find(observer);
+    if (found == m_Observers.end()) return;
+    m_Controllers.RemoveObserver(found->second.get());
+    m_Observers.erase(found);
+  }
 
  private:
+  // Tells its window's observer on the user-interface thread: a change made on another thread (the
+  // first-start wizard's search) is handed over, and dropped when the observer left by then.
+  class CUiThreadObserver final : public CObserver {
+   public:
+    explicit CUiThreadObserver(CObserver& target) : m_Target(target) {}
+    void OnOptionChanged() override {
+      if (korvel::ui::IsUiThread()) {
+        m_Target.OnOptionChanged();
+      } else {
+        QMetaObject::invokeMethod(
+            &m_Context, [this] { m_Target.OnOptionChanged(); }, Qt::QueuedConnection);
+      }
+    }
+
+   private:
+    CObserver& m_Target;
+    QObject m_Context;
+  };
+
   CControllerManager& m_Controllers;
+  std::map<CObserver*, std::unique_ptr<CUiThreadObserver>> m_Observers;
 };
 
 // What the control windows ask of the framework.
@@ -132,7 +170,8 @@ void CFramework::RefreshNames() {
 CPlandekFramework::CPlandekFramework()
     : m_pNetworkLink(std::make_unique<CNetworkLink>(*this)),
       m_pControlWindowsLink(std::make_unique<CControlWindowsLink>(*this)),
-      m_pDocManager(std::make_unique<CDocManagerEx>()) {
+      m_pDocManager(std::make_unique<CDocManagerEx>()),
+      m_pUiContext(std::make_unique<QObject>()) {
   m_pDocManager->SetFramework(m_pControlWindowsLink.get());
   m_pDocManager->CreateControlTemplate();
   for (const FrameworkMemberRow& row : kFrameworkMembers) {
@@ -265,6 +304,7 @@ void CPlandekFramework::Delete(FrameworkMember member) {
       if (CStatusControlBar* bar = GetStatusWindowBar()) bar->SetProjectManager(static_cast<CProjectManager*>(nullptr));
       if (CToolsControlBar* bar = GetToolsBar()) bar->SetProjectManager(nullptr);
       if (m_pTabSwitcher) m_pTabSwitcher->SetProjectManager(nullptr);
+      if (m_pStatusBar) m_pStatusBar->SetProjectManager(nullptr);
       m_pProjectSettings.reset();
       m_pProjectManager.reset();
       break;
@@ -294,6 +334,7 @@ void CPlandekFramework::Delete(FrameworkMember member) {
       m_pPersistenceManager.reset();
       break;
     case FrameworkMember::kControllerManager:
+      if (m_pStatusBar) m_pStatusBar->ReleaseControllerManager();
       if (m_pWizardControllers == m_pWizardControllerLink.get()) SetWizardControllers(nullptr);
       m_pWizardControllerLink.reset();
       m_pControllerList.reset();
@@ -301,13 +342,17 @@ void CPlandekFramework::Delete(FrameworkMember member) {
       break;
     case FrameworkMember::kOptionsProvider:
       // The container manager keeps the provider; it is deleted before it in the delete order.
+      if (m_pStatusBar) m_pStatusBar->ReleaseOptionsProvider();
       m_pOptionsProvider.reset();
       break;
     case FrameworkMember::kMenuBar: m_pMenuBar.reset(); break;
     case FrameworkMember::kToolbars: m_pToolbars.reset(); break;
     case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar.reset(); break;
     case FrameworkMember::kToolsBar: m_pToolsBar.reset(); break;
-    case FrameworkMember::kStatusBar: m_bStatusBar = false; break;
+    case FrameworkMember::kStatusBar:
+      m_pStatusBar.reset();
+      m_bStatusBar = false;
+      break;
     case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar.reset(); break;
     default: break;
   }
@@ -410,8 +455,17 @@ bool CPlandekFramework::CreateUserInterface() {
       m_ToolbarHelp.push_back(std::move(provider));
     }
   }
-  // 5. Status bar with its three panes.
-  if (m_bStatusBar && !m_pMainFrame->SetIndicators({0, 160, 160})) return false;
+  // 5. Status bar with its three panes: the user level and the online controller, fed by the status
+  // manager, the controller manager and the options.
+  if (m_bStatusBar) {
+    if (!m_pMainFrame->SetIndicators({0, 160, 160})) return false;
+    if (!m_pStatusBar) {
+      m_pStatusBar = std::make_unique<CWndStatusControlBar>(*m_pMainFrame);
+      m_pStatusBar->Init(m_pProjectManager.get(), m_pControllerManager.get(), m_pStatusManager.get(),
+                         m_pOptionsProvider.get());
+    }
+    m_pStatusBar->SetupPanes();
+  }
   // 6.-8. Status window, tools and dynamic help bars.
   if (m_pStatusWindowBar &&
       !CreateDockingBar(*m_pMainFrame, *m_pStatusWindowBar, kStatusWindowBarId, IDS_STATUS_WINDOW_TITLE, kDockBottom)) {
@@ -515,6 +569,8 @@ bool CPlandekFramework::RunPostStartActions() {
       !show) {
     return false;
   }
+  // A controller with corrupt firmware needs the firmware update first: the user is told, the wizard waits.
+  if (CheckCorruptFirmware(true)) return false;
   return RunStartupWizard(true);
 }
 
@@ -587,9 +643,40 @@ bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction action, void* 
 bool CPlandekFramework::OnDeviceIdentified(void* item) {
   auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(item));
   if (dtmItem == nullptr) return false;
+  CheckCorruptFirmware(true);
   // The pool and the DTM exchange the package; then the controllers take the pool's records.
   if (m_pApplicationAdjustment) m_pApplicationAdjustment->RegisterDeviceFirmware(dtmItem);
-  return m_pControllerManager && m_pControllerManager->UpdateFirmwareInfo(dtmItem);
+  const bool updated = m_pControllerManager && m_pControllerManager->UpdateFirmwareInfo(dtmItem);
+  if (m_pStatusBar) m_pStatusBar->OnItemState(0, 0);
+  return updated;
+}
+
+bool CPlandekFramework::CheckCorruptFirmware(bool report) {
+  if (!m_pControllerManager || !m_pControllerManager->HasCorruptFirmware()) return false;
+  if (report) {
+    ShowMessageDialog(3, CStdStr<WCHAR>(static_cast<unsigned>(IDS_CORRUPT_FIRMWARE)),
+                      CStdStr<WCHAR>(static_cast<unsigned>(IDS_CORRUPT_FIRMWARE_HINT)));
+  }
+  return true;
+}
+
+void CPlandekFramework::OnControllerChanged() {
+  // The help pane is a window of this thread: a change on another thread (the first-start wizard's
+  // search) is handed over, and dropped when the framework is gone by then.
+  if (korvel::ui::IsUiThread()) {
+    ForwardHelpTopic(kControllerChangedHelpId);
+  } else {
+    QMetaObject::invokeMethod(
+        m_pUiContext.get(), [this] { ForwardHelpTopic(kControllerChangedHelpId); }, Qt::QueuedConnection);
+  }
+}
+
+korvel::frame::HelpProduct CPlandekFramework::WithActiveController(DWORD helpId,
+                                                                   const korvel::frame::HelpProduct& product) {
+  korvel::frame::HelpProduct filled = product;
+  if (helpId != 0 && product.name.empty() && m_pControllerManager)
+    m_pControllerManager->GetActiveControllerInfo(filled.name, filled.version, filled.numbers);
+  return filled;
 }
 
 bool CPlandekFramework::ShowSplash() {
@@ -617,7 +704,13 @@ bool CPlandekFramework::CloseSplash() {
 }
 
 bool CPlandekFramework::LoadSettings(bool report) {
-  return m_pPersistenceManager && m_pPersistenceManager->LoadOptionsFromSettings(report);
+  const bool loaded = m_pPersistenceManager && m_pPersistenceManager->LoadOptionsFromSettings(report);
+  if (loaded) RegisterOptionObservers();
+  return loaded;
+}
+
+void CPlandekFramework::RegisterOptionObservers() {
+  if (m_pStatusBar) m_pStatusBar->RegisterOptionObserver();
 }
 
 bool CPlandekFramework::LoadAllSettings(bool report) {
@@ -629,6 +722,7 @@ bool CPlandekFramework::LoadAllSettings(bool report) {
   const bool loaded = m_pPersistenceManager && (everything ? m_pPersistenceManager->LoadSettings(report)
                                                            : m_pPersistenceManager->LoadOptionsFromSettings(report));
   HandProjectToPool();
+  if (loaded) RegisterOptionObservers();
   if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != nullptr) m_pMainFrame->EnableWindow(TRUE);
   return loaded;
 }
@@ -702,11 +796,11 @@ bool CPlandekFramework::MoveDocument(int /*from*/, int /*to*/) { return true; }
 // A request naming no product but an id is meant for the online controller's device; the controller
 // manager that knows it is not built yet, so such requests go on with the frame's own help.
 int CPlandekFramework::ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product, int command) {
-  return m_pHelpManager && m_pHelpManager->ShowHelp(helpId, product, command) ? 1 : 0;
+  return m_pHelpManager && m_pHelpManager->ShowHelp(helpId, WithActiveController(helpId, product), command) ? 1 : 0;
 }
 
 int CPlandekFramework::ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product) {
-  return m_pHelpManager && m_pHelpManager->ShowHelpTopic(helpId, product) ? 1 : 0;
+  return m_pHelpManager && m_pHelpManager->ShowHelpTopic(helpId, WithActiveController(helpId, product)) ? 1 : 0;
 }
 
 bool CPlandekFramework::ApplyUserRole(bool developer) {

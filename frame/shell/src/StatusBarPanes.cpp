@@ -5,6 +5,7 @@
 #include "fdt/items/NetworkItems.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/shell/ShellResources.h"
+#include "platform/ui/app.h"
 #include "platform/ui/image.h"
 #include "resource.h"
 
@@ -23,8 +24,19 @@ CWndStatusControlBar::CWndStatusControlBar(CFrameWnd& frame) : m_Frame(frame) {
 
 CWndStatusControlBar::~CWndStatusControlBar() {
   // Every observer leaves before it goes.
+  ReleaseControllerManager();
+  ReleaseOptionsProvider();
+}
+
+void CWndStatusControlBar::ReleaseControllerManager() {
   if (m_pControllers) m_pControllers->RemoveObserver(this);
-  if (m_pOptions) m_pOptions->UnregisterObserver(keys::kGroup, keys::kSetUserLevel, this);
+  m_pControllers = nullptr;
+}
+
+void CWndStatusControlBar::ReleaseOptionsProvider() {
+  if (m_pOptions && m_bOptionObserver) m_pOptions->UnregisterObserver(keys::kGroup, keys::kSetUserLevel, this);
+  m_bOptionObserver = false;
+  m_pOptions = nullptr;
 }
 
 bool CWndStatusControlBar::Init(IProjectAccess* projects, CControllerManager* controllers, CStatusManager* status,
@@ -40,7 +52,9 @@ bool CWndStatusControlBar::Init(IProjectAccess* projects, CControllerManager* co
 }
 
 bool CWndStatusControlBar::RegisterOptionObserver() {
-  return m_pOptions && m_pOptions->RegisterObserver(keys::kGroup, keys::kSetUserLevel, this);
+  if (!m_pOptions) return false;
+  if (!m_bOptionObserver) m_bOptionObserver = m_pOptions->RegisterObserver(keys::kGroup, keys::kSetUserLevel, this);
+  return m_bOptionObserver;
 }
 
 bool CWndStatusControlBar::SetupPanes() {
@@ -91,6 +105,11 @@ LRESULT CWndStatusControlBar::OnItemState(WPARAM, LPARAM) {
 }
 
 void CWndStatusControlBar::OnOptionChanged() {
+  // The controller manager notifies on the thread that changed it; the panes belong to this one.
+  if (!korvel::ui::IsUiThread()) {
+    if (m_hWnd) PostMessage(WM_ITEM_STATE);
+    return;
+  }
   UpdateUserLevelPane();
   if (!m_pControllers) return;
   CNetworkDtmItem* active = nullptr;

@@ -24,9 +24,11 @@
 #include "frame/shell/HelpWindow.h"
 #include "frame/shell/PlandekFramework.h"
 #include "frame/shell/SplashWnd.h"
+#include "frame/shell/StatusBarPanes.h"
 #include "frame/shell/StatusMonitor.h"
 #include "frame/shell/Toolbars.h"
 #include "frame/wizard/StartupWizard.h"
+#include "platform/ui/app.h"
 #include "platform/uitest/harness.h"
 #include "resource.h"
 #include "testing/support/TempFolder.h"
@@ -243,6 +245,26 @@ TEST_F(FrameworkWindowTest, TheUserInterfaceHasItsBarsPanesAndCommandProfile) {
   EXPECT_TRUE(framework_.RefreshMenuBar());
   frame_.ShowWindow(SW_SHOW);
   GrabForReview(frame_, "framework_main_window");
+}
+
+TEST_F(FrameworkWindowTest, TheStatusBarPanesFollowTheControllerManagerOnTheWindowsThreadOnly) {
+  ASSERT_TRUE(framework_.CreateUserInterface());
+  CWndStatusControlBar* bar = framework_.GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(frame_.GetPaneText(CWndStatusControlBar::kUserLevelPane), u"No User Level");
+  EXPECT_EQ(frame_.GetPaneText(CWndStatusControlBar::kControllerPane), u"No Controller");
+  // The bar observes the framework's controller manager: a change on this thread shows at once.
+  ASSERT_TRUE(frame_.SetPaneText(CWndStatusControlBar::kControllerPane, u"stale"));
+  framework_.GetControllers()->NotifyObservers();
+  EXPECT_EQ(frame_.GetPaneText(CWndStatusControlBar::kControllerPane), u"No Controller");
+  // A change on another thread (the first-start wizard's scan) leaves the panes alone there and reaches
+  // them through the bar's window.
+  ASSERT_TRUE(frame_.SetPaneText(CWndStatusControlBar::kControllerPane, u"stale"));
+  std::thread wizard([&] { framework_.GetControllers()->NotifyObservers(); });
+  wizard.join();
+  EXPECT_EQ(frame_.GetPaneText(CWndStatusControlBar::kControllerPane), u"stale");
+  EXPECT_TRUE(korvel::ui::ProcessEventsUntil(
+      [&] { return frame_.GetPaneText(CWndStatusControlBar::kControllerPane) == u"No Controller"; }, 10000));
 }
 
 TEST_F(FrameworkWindowTest, TheSplashComesAndGoesWithTheFrameworksTexts) {

@@ -65,6 +65,9 @@ class CNetworkDtmItem : public CNetworkItem {
   bool UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
                          const CStdStr<WCHAR>& path) override;
   bool CloseAllFunctions() override;
+  bool SaveParameters() override;
+  bool RestoreDefaultParameters() override;
+  bool ShowWiringOverview() override;
   bool SaveDtm(CXmlReader* reader) override;
   bool SaveDtmState(IStream* stream) override;
   bool IsDtmReady() const override;
@@ -131,6 +134,8 @@ class CNetworkDtmItem : public CNetworkItem {
   // Whether the DTM's parameter document names a device type that matches the given one; false without a
   // DTM, for null, or when the document holds no device type.
   bool MatchesDeviceType(const CDtmDeviceType* deviceType);
+  // The device type the DTM's parameter document names; false without a DTM or when it names none.
+  bool ReadDeviceType(CDtmDeviceType& deviceType);
 
   // The device's bus address as the DTM keeps it (its private parameter "NodeId" as a 32-bit number): -1
   // without a DTM or parameter. Setting writes the number to the DTM; the DTM's answer.
@@ -163,6 +168,8 @@ class CNetworkDtmItem : public CNetworkItem {
   CNetworkFdtChannelItem* FindChannelChild(const CStdStr<WCHAR>& channelPath) const;
 
  protected:
+  // Executes every top-level command entry of the DTM function; true when each succeeded (or there is none).
+  bool RunCommandsOfFunction(LONG functionId);
   // Whether the view allows DTMs of the wrapper's class.
   bool IsClassAllowed() const;
   // Silent mode for the time of an operation: set when it was not, and put back only then.

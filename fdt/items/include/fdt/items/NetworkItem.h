@@ -139,6 +139,12 @@ class CNetworkItem : public CItemInformation {
   virtual bool UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                  WORD applicationVersion, const CStdStr<WCHAR>& path);
   virtual bool CloseAllFunctions();
+  // The controller's parameter commands: a DTM item runs its command entries of the DTM function (store the
+  // parameters, restore the default parameters, the wiring overview), then the children do the same; true
+  // when every run and every child succeeded.
+  virtual bool SaveParameters();
+  virtual bool RestoreDefaultParameters();
+  virtual bool ShowWiringOverview();
   virtual bool Save(CXmlReader* reader);
   virtual bool SaveDtm(CXmlReader* reader);
   virtual bool SaveDtmState(IStream* stream);

@@ -85,6 +85,10 @@ class CNetworkTopology : public INetworkTopology {
   bool StartRefresh();
   bool StopRefresh();
   bool CloseFunctionWindows();
+  // The controller's parameter commands on every item; true when every item succeeded.
+  bool SaveParameters();
+  bool RestoreDefaultParameters();
+  bool ShowWiringOverview();
   // The answer of the last item (true without items).
   bool ConnectAll();
   bool DisconnectAll();

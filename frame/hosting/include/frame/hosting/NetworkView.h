@@ -44,6 +44,8 @@ class INetworkFramework {
   // The main frame's window, which takes the network's messages (also while a dialog is active); null
   // when the framework has none.
   virtual HWND GetMainWindow() { return nullptr; }
+  // The controller manager selected a controller (or confirmed the online one); may come from any thread.
+  virtual void ControllerChanged() {}
 
  protected:
   ~INetworkFramework() = default;

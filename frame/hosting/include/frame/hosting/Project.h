@@ -93,6 +93,10 @@ class CProject : public CObserver {
   // --- the network ---
   bool ConnectAll();
   bool DisconnectAll();
+  // The controller's parameter commands (store, restore the defaults, wiring overview) on every item.
+  bool SaveParameters();
+  bool RestoreDefaultParameters();
+  bool ShowWiringOverview();
   // With the monitor: started before the network's refresh, stopped after it.
   bool StartRefreshAll();
   bool StopRefreshAll();
@@ -195,6 +199,10 @@ class CProjectManager : public IProjectModification, public IProjectAccess {
   bool LockNetwork() KORVEL_NO_THREAD_SAFETY_ANALYSIS override;
   void UnlockNetwork() KORVEL_NO_THREAD_SAFETY_ANALYSIS override;
   bool RemoveItemsNotStarted();
+  // The open project's parameter commands; false without project.
+  bool SaveParameters();
+  bool RestoreDefaultParameters();
+  bool ShowWiringOverview();
   bool CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) const;
   bool WriteNetwork(CXmlReader* writer);
   bool SaveDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* writer, IStream* stream);

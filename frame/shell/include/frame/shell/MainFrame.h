@@ -81,6 +81,9 @@ class CMainFrame : public CMDIFrameWndHelpProvider, public CObserver, public ICo
   bool RunCommandAction(const CommandRow& row, UINT command);
   // The commands of the online controller, through the controller manager.
   bool RunControllerCommand(const CommandRow& row, UINT command);
+  // Store Parameters, Restore Factory Parameters and Wiring Overview: the open project's items run the
+  // device DTM's function; false without project or when an item failed.
+  bool RunParameterCommand(CommandAction action);
   // The open project's active device item; null without one.
   CNetworkDtmItem* ActiveDeviceItem() const;
   bool IsChecked(const CommandRow& row, UINT command) const;

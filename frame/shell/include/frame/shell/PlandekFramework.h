@@ -25,6 +25,7 @@
 #include "platform/ui/frame.h"
 
 class CControllerManager;
+class QObject;
 class CDocManagerEx;
 class CFdtContainerManager;
 class CMenuControlBar;
@@ -40,6 +41,7 @@ class IWizardControllers;
 class CWizardControllerLink;
 class CStatusControlBar;
 class CToolsControlBar;
+class CWndStatusControlBar;
 
 // The members of the framework object in the order they are built, with the place of each in the order
 // they are deleted. `present` is false for a member the program does not build yet: it stays absent.
@@ -89,6 +91,8 @@ inline constexpr UINT kStatusWindowBarId = 32850;
 inline constexpr UINT kToolsBarId = 32921;
 inline constexpr UINT kDynamicHelpBarId = 32887;
 inline constexpr UINT kStatusBarId = 59393;
+// Help id of the page about the online controller, asked for whenever the controller manager selects one.
+inline constexpr DWORD kControllerChangedHelpId = 0x50000000;
 
 // The product page in the variant of a language: one page each for "de", "fr", "it", "es", "ja" and
 // "zh-CN" (exact, case-sensitive), the main page for every other code.
@@ -163,6 +167,8 @@ class CPlandekFramework : public CFramework,
   // The status window and the tools window (null when the member is absent).
   CStatusControlBar* GetStatusWindowBar() const;
   CToolsControlBar* GetToolsBar() const;
+  // The main window's status bar panes (made with the user interface; null before and without the member).
+  CWndStatusControlBar* GetStatusBar() const { return m_pStatusBar.get(); }
   bool Has(FrameworkMember member) const;
 
   // Creates the bars in the main window (set with SetMainFrame before); false at the first failing step.
@@ -176,6 +182,12 @@ class CPlandekFramework : public CFramework,
   // After the main window is shown: the startup wizard when the options ask for it.
   bool RunPostStartActions();
   bool RunStartupWizard(bool atStart);
+  // Whether the online controller's version words show corrupt firmware; reported to the user when asked.
+  // False without controller manager.
+  bool CheckCorruptFirmware(bool report);
+  // The controller manager changed the online controller: the help pane shows the controller's page (from
+  // another thread the call is handed to this one).
+  void OnControllerChanged();
   // The options dialog, modal without a parent; true when it ended with OK.
   bool ShowOptionsDialog();
   // The controller manager as the first-start wizard reaches it (not owned; null while there is none) and
@@ -197,6 +209,7 @@ class CPlandekFramework : public CFramework,
   bool ShowClosingSplash();
   bool CloseSplash();
 
+  // Both register the bars' option observers once the settings were loaded.
   bool LoadSettings(bool report);
   bool LoadAllSettings(bool report);
   bool SettingsFileExists() const;
@@ -212,8 +225,9 @@ class CPlandekFramework : public CFramework,
   bool CleanUpAllRegistrySettings();
   bool CleanUpRegistrySettings();
 
-  // Help requests of the help sink: 1 when the help window shows the topic (ForwardHelp) or the dynamic
-  // help pane was refreshed (ForwardHelpTopic); 0 otherwise and without help manager.
+  // Help requests of the help sink: a request with a help id but no product name is about the online
+  // controller (its device type's name and version and its four version words). 1 when the help window shows the topic
+  // (ForwardHelp) or the dynamic help pane was refreshed (ForwardHelpTopic); 0 otherwise and without help manager.
   int ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product = {}, int command = 0);
   int ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product = {});
 
@@ -242,6 +256,9 @@ class CPlandekFramework : public CFramework,
   bool ScanControllers(int kind, std::vector<std::unique_ptr<COnlineController>>& found);
   // The pool works on the open project (none after it closed).
   void HandProjectToPool();
+  korvel::frame::HelpProduct WithActiveController(DWORD helpId, const korvel::frame::HelpProduct& product);
+  // The status bar follows the user level option.
+  void RegisterOptionObservers();
   // A device item reported its identification: its firmware goes to and from the pool.
   bool OnDeviceIdentified(void* item);
 
@@ -274,6 +291,7 @@ class CPlandekFramework : public CFramework,
   std::unique_ptr<CWnd> m_pToolsBar;
   std::unique_ptr<CWnd> m_pDynamicHelpBar;
   bool m_bStatusBar = false;
+  std::unique_ptr<CWndStatusControlBar> m_pStatusBar;
   std::unique_ptr<CFdtContainerManager> m_pFdtContainerManager;
   std::unique_ptr<CPersistenceManager> m_pPersistenceManager;
   std::unique_ptr<COptionsProvider> m_pOptionsProvider;
@@ -286,4 +304,6 @@ class CPlandekFramework : public CFramework,
   // The wizard's view of the controller manager; given with SetWizardControllers while the manager exists.
   std::unique_ptr<CWizardControllerLink> m_pWizardControllerLink;
   std::u16string m_StartupWizardTitle;
+  // Receives the calls handed to the user-interface thread; they go with it.
+  std::unique_ptr<QObject> m_pUiContext;
 };

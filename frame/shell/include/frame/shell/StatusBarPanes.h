@@ -2,6 +2,7 @@
 // The status bar's panes of the user level (pane 1) and of the online controller (pane 2) in the main
 // frame's status bar. A hidden window of its own hears the status manager's item messages; the options
 // provider (the user level) and the controller manager (the online controller) notify it as an observer.
+// A notification from another thread (the first-start wizard's scan) reaches the panes by a posted message.
 #include "frame/hosting/ControllerManager.h"
 #include "frame/options/OptionsProvider.h"
 #include "frame/shell/FrameHelpProviders.h"
@@ -24,8 +25,12 @@ class CWndStatusControlBar : public CExtStatusControlBarHelpProvider, public COb
   // options provider and the project manager when given.
   bool Init(IProjectAccess* projects, CControllerManager* controllers, CStatusManager* status,
             COptionsProvider* options);
-  // Observes Advanced/SetUserLevel; false without options provider.
+  // Observes Advanced/SetUserLevel (once; later calls answer true); false without options provider.
   bool RegisterOptionObserver();
+  // The links go before the member they name: the bar forgets it (and leaves its observers).
+  void SetProjectManager(IProjectAccess* projects) { m_pProjects = projects; }
+  void ReleaseControllerManager();
+  void ReleaseOptionsProvider();
   // "No User Level" and "No Controller", then the current user level.
   bool SetupPanes();
   // The option Advanced/SetUserLevelLabel when it is set and differs from the one shown.
@@ -47,5 +52,6 @@ class CWndStatusControlBar : public CExtStatusControlBarHelpProvider, public COb
   CControllerManager* m_pControllers = nullptr;
   COptionsProvider* m_pOptions = nullptr;
   std::u16string m_sUserLevel;
+  bool m_bOptionObserver = false;
   DECLARE_MESSAGE_MAP()
 };
