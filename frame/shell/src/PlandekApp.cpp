@@ -38,6 +38,8 @@ bool ClassesTextIs(const std::u16string& key, const char16_t* name, const std::u
 }  // namespace
 
 HRESULT RegisterAppId(bool registering) {
+  // An installation's classes are the machine's: the program's start never changes them (whoever starts it).
+  if (registering && !korvel::registry::MachineDirectory().empty()) return S_FALSE;
   // Each write stores the registry again; a start finding the keys in place leaves them alone.
   const std::u16string appId = korvel::com::GuidToString(kPlandekAppId);
   if (registering && ClassesTextIs(u"AppID\\" + appId, nullptr, u"VantraPlandek") &&

@@ -679,6 +679,13 @@ std::string RootDirectory() {
   return reg.root;
 }
 
+std::string MachineDirectory() {
+  Registry& reg = State();
+  std::lock_guard<std::mutex> guard(reg.mutex);
+  HiveAt(reg, 0);
+  return reg.machineRoot;
+}
+
 #ifdef KORVEL_REGISTRY_TEST_HOOKS
 // Only in the registry the registry's own tests load (platform_registry_testing); see registry_test_hooks.h.
 PLATFORM_REGISTRY_API void ResetForTests() {

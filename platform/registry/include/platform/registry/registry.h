@@ -223,5 +223,8 @@ namespace korvel::registry {
 // The folder of the user's hive files (all three, unless the installation holds HKCR and HKLM), as the next
 // registry call will use it.
 PLATFORM_REGISTRY_API std::string RootDirectory();
+// The installation's folder of HKCR and HKLM (the machine's hives, which only who may write it changes);
+// empty when all three hives are the user's (the build tree, or $KORVEL_REGISTRY_DIR set).
+PLATFORM_REGISTRY_API std::string MachineDirectory();
 
 }  // namespace korvel::registry
