@@ -372,6 +372,23 @@ bool CControllerManager::HasActiveControllerVersion() {
          software != 0 && hardware != 0;
 }
 
+bool CControllerManager::GetActiveControllerInfo(CStdStr<WCHAR>& name, CStdStr<WCHAR>& version, WORD words[4]) {
+  CSingleLock lock(m_pLock);
+  CNetworkDtmItem* device = nullptr;
+  if (!m_pOnline || !GetActiveDeviceItem(device)) return false;
+  WORD read[4] = {0, 0, 0, 0};
+  CDtmWrapper* wrapper = device->GetDtmWrapper();
+  if (wrapper == nullptr || !wrapper->GetVersion(&read[0], &read[1], &read[2], &read[3])) {
+    std::fill(std::begin(read), std::end(read), WORD{0});
+  }
+  const CDtmDeviceType* type = wrapper ? wrapper->GetDeviceType() : nullptr;
+  const CVersionInformation* information = type ? type->GetVersionInformation() : nullptr;
+  name = information ? information->GetName() : CStdStr<WCHAR>();
+  version = information ? information->GetVersion() : CStdStr<WCHAR>();
+  std::copy(std::begin(read), std::end(read), words);
+  return true;
+}
+
 bool CControllerManager::UpdateFirmwareInfoOfList(CNetworkDtmItem& device, Controllers& list) {
   WORD software = 0, hardware = 0, number = 0, version = 0;
   LONG adjust = 0;

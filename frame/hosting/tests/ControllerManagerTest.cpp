@@ -376,6 +376,39 @@ TEST(ControllerManager, CorruptFirmwareNeedsTheThreeWordsSetAndAHardwareVersion)
   }
 }
 
+TEST(ControllerManager, TheActiveControllersInfoNamesTheDeviceTypeAndTheWordsItsDtmReports) {
+  Controllers c;
+  c.found[1] = {{u"vantra-b", u"COM1"}};
+  ASSERT_TRUE(c.controllers.Rescan(false, 1, true, false));
+  CStdStr<WCHAR> name = u"kept", version = u"kept";
+  WORD words[4] = {9, 9, 9, 9};
+  // Nothing online: false and nothing changed.
+  EXPECT_FALSE(c.controllers.GetActiveControllerInfo(name, version, words));
+  EXPECT_EQ(name, u"kept");
+  EXPECT_EQ(words[0], 9);
+
+  ASSERT_TRUE(c.controllers.SelectControllerByIndex(0));
+  IUnknown* dtm = c.Dtm(c.Device());
+  const std::pair<const char16_t*, LONG> reported[] = {{u"SoftwareVersion", 0x0201},
+                                                       {u"HardwareVersion", 0x0100},
+                                                       {u"ApplicationNumber", 0x1234},
+                                                       {u"ApplicationVersion", 0x0001}};
+  for (const auto& [word, value] : reported) fdt_test::SetAnswer(dtm, word, value);
+  fdt_test::ClearLog(dtm);
+  ASSERT_TRUE(c.controllers.GetActiveControllerInfo(name, version, words));
+  // The project's device item was rebuilt for the controller's device type, whose name is given.
+  EXPECT_EQ(name, u"vantra-b");
+  EXPECT_EQ(version, u"");
+  EXPECT_EQ(std::vector<WORD>(words, words + 4), (std::vector<WORD>{0x0201, 0x0100, 0x1234, 0x0001}));
+  EXPECT_NE(fdt_test::Log(dtm).find(u"GetVersion"), std::u16string::npos);
+
+  // A DTM that cannot tell its words: the device type still, the words 0.
+  fdt_test::SetAnswer(dtm, u"GetVersion", -1);
+  ASSERT_TRUE(c.controllers.GetActiveControllerInfo(name, version, words));
+  EXPECT_EQ(name, u"vantra-b");
+  EXPECT_EQ(std::vector<WORD>(words, words + 4), (std::vector<WORD>{0, 0, 0, 0}));
+}
+
 TEST(ControllerManager, ObserversOnceEach) {
   CControllerManager manager;
   CountingObserver first, second;

@@ -697,16 +697,29 @@ std::u16string CPlandekFramework::GetLanguageResourceExtension() const {
 bool CPlandekFramework::CleanUpAllRegistrySettings() { return ::CleanUpAllRegistrySettings(); }
 bool CPlandekFramework::CleanUpRegistrySettings() { return ::CleanUpRegistrySettings(GetProductName()); }
 
-bool CPlandekFramework::MoveDocument(int /*from*/, int /*to*/) { return true; }
+bool CPlandekFramework::MoveDocument(int from, int to) {
+  return m_pDocManager && m_pDocManager->MoveDocument(from, DocumentMoveTarget(from, to));
+}
 
-// A request naming no product but an id is meant for the online controller's device; the controller
-// manager that knows it is not built yet, so such requests go on with the frame's own help.
+// A request naming no product but an id is meant for the online controller's device: the controller
+// manager names it. Without a controller online the request stays the frame's own.
+korvel::frame::HelpProduct CPlandekFramework::HelpProductFor(DWORD helpId, const korvel::frame::HelpProduct& product) {
+  korvel::frame::HelpProduct filled = product;
+  if (m_pControllerManager) {
+    korvel::frame::FillProductOfOnlineController(
+        helpId, filled, [this](CStdStr<WCHAR>& name, CStdStr<WCHAR>& version, WORD words[4]) {
+          return m_pControllerManager->GetActiveControllerInfo(name, version, words);
+        });
+  }
+  return filled;
+}
+
 int CPlandekFramework::ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product, int command) {
-  return m_pHelpManager && m_pHelpManager->ShowHelp(helpId, product, command) ? 1 : 0;
+  return m_pHelpManager && m_pHelpManager->ShowHelp(helpId, HelpProductFor(helpId, product), command) ? 1 : 0;
 }
 
 int CPlandekFramework::ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product) {
-  return m_pHelpManager && m_pHelpManager->ShowHelpTopic(helpId, product) ? 1 : 0;
+  return m_pHelpManager && m_pHelpManager->ShowHelpTopic(helpId, HelpProductFor(helpId, product)) ? 1 : 0;
 }
 
 bool CPlandekFramework::ApplyUserRole(bool developer) {

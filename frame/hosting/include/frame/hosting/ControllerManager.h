@@ -88,6 +88,11 @@ class CControllerManager {
   // A controller is online, the project's active device item stands for it and its DTM reports non-zero
   // software and hardware versions.
   bool HasActiveControllerVersion();
+  // The active controller for the help: with a controller online and an active device item, the name and
+  // version of the item's device type and the four version words its DTM reports (software version,
+  // hardware version, application number, application version; 0 where the DTM gives none). False, and
+  // nothing changed, without them.
+  bool GetActiveControllerInfo(CStdStr<WCHAR>& name, CStdStr<WCHAR>& version, WORD words[4]);
   // The pool's adjusted flag; false without pool.
   bool IsFirmwareAdjusted() const { return m_Pool.isAdjusted && m_Pool.isAdjusted(); }
   // After the pool registered the firmware of a device item that reported its identification: the

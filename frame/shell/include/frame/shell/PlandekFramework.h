@@ -216,6 +216,9 @@ class CPlandekFramework : public CFramework,
   // help pane was refreshed (ForwardHelpTopic); 0 otherwise and without help manager.
   int ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product = {}, int command = 0);
   int ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product = {});
+  // The request as it goes to the help manager: with an id and no product, the online controller's device
+  // type and version words.
+  korvel::frame::HelpProduct HelpProductFor(DWORD helpId, const korvel::frame::HelpProduct& product);
 
   // The developer role shows the Online toolbar and menu.
   bool ApplyUserRole(bool developer);
