@@ -87,9 +87,9 @@ TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetwor
 }
 
 // With the simulated controller online, help requests that name no product are the device's: the dynamic
-// help pane follows the focus into the status list and, the device having no assembly of its own, shows the
-// frame's page; F1 on a status row opens the help window on the page the device's assembly gives the row's
-// id, which a help folder found only by the device's name and version words reaches.
+// help pane shows the controller's page, the device having no assembly of its own the frame's; F1 on a status row opens
+// the help window on the page the device's assembly gives the row's id, which a help folder found only by the device's
+// name and version words reaches.
 TEST_F(OnlineRoad, HelpOfTheStatusListGoesToTheOnlineControllersDevice) {
   korvel::uitest::UiScript script;  // nothing may ask the user
   korvel::testing::FrameAppDriver driver;
@@ -117,7 +117,7 @@ TEST_F(OnlineRoad, HelpOfTheStatusListGoesToTheOnlineControllersDevice) {
   for (WORD word : words) assembly += u"_" + korvel::frame::FormatHelpNumber(word);
   assembly += u"_" + help->GetLanguage();
 
-  // The status list with the focus on its first row; the pane shows the frame's page for the status window.
+  // The status list with the focus on its first row.
   frame->ShowWindow(SW_SHOW);
   QApplication::setActiveWindow(frame->GetWidget());
   CStatusListCtrl& statusList = frame->GetFramework().GetStatusWindowBar()->GetContainer()->GetList();
@@ -129,8 +129,6 @@ TEST_F(OnlineRoad, HelpOfTheStatusListGoesToTheOnlineControllersDevice) {
   statusList.SetFocus();
   ASSERT_TRUE(korvel::uitest::WaitFor([&] { return CWnd::GetFocus() == &statusList; }))
       << "the status list has the focus";
-  // The status window asks for its dynamic help (as its focus does).
-  frame->GetFramework().GetStatusWindowBar()->ShowDynamicHelp();
   // The page's "Topic" link: the topic of the id the pane was last asked for.
   auto topic = [help] {
     const std::u16string& page = help->GetDynamicPageText();
@@ -140,8 +138,12 @@ TEST_F(OnlineRoad, HelpOfTheStatusListGoesToTheOnlineControllersDevice) {
     const std::size_t end = page.find(u'"', href + 6);
     return page.substr(href + 6, end - href - 6);
   };
+  EXPECT_TRUE(topic().ends_with(u"Help/Plandek.chm::/frame.html")) << "the frame's start page";
+  // The controller list's entry selects the controller (already online): the pane shows the page of the
+  // controller, the frame's as the device has no assembly of its own.
+  ASSERT_TRUE(frame->RunCommand(40000));
   ASSERT_TRUE(korvel::uitest::WaitFor([&] { return topic().ends_with(u"Help/Plandek.chm::/status.html"); }))
-      << "the frame's page of the status window: " << korvel::text::Utf16ToUtf8(topic());
+      << korvel::text::Utf16ToUtf8(topic());
   EXPECT_TRUE(topic().starts_with(u"its:"));
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "online_dynamic_help"));
 

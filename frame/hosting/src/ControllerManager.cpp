@@ -172,6 +172,7 @@ bool CControllerManager::SetOnlineController(COnlineController* controller) {
     if (result && IsOptionOn(options::Online::kGroup, options::Online::kStartRefreshOnConnect))
       result = Project()->StartRefreshAll();
   }
+  if (m_pFramework) m_pFramework->ControllerChanged();
   return result;
 }
 

@@ -387,7 +387,12 @@ TEST(ControllerManager, TheActiveControllersInfoNamesTheDeviceTypeAndTheWordsIts
   EXPECT_EQ(name, u"kept");
   EXPECT_EQ(words[0], 9);
 
+  // Every selection tells the framework, whose help then asks for the active controller's info.
+  EXPECT_EQ(c.framework.controllerChanges, 0);
   ASSERT_TRUE(c.controllers.SelectControllerByIndex(0));
+  EXPECT_EQ(c.framework.controllerChanges, 1);
+  ASSERT_TRUE(c.controllers.SelectControllerByIndex(0));
+  EXPECT_EQ(c.framework.controllerChanges, 2);
   IUnknown* dtm = c.Dtm(c.Device());
   const std::pair<const char16_t*, LONG> reported[] = {{u"SoftwareVersion", 0x0201},
                                                        {u"HardwareVersion", 0x0100},

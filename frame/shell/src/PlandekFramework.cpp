@@ -1,5 +1,6 @@
 #include "frame/shell/PlandekFramework.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <array>
 
@@ -74,6 +75,22 @@ class CPlandekFramework::CNetworkLink final : public INetworkFramework {
   CStdStr<WCHAR> GetActiveLanguage() override { return m_Framework.GetActiveLanguage(); }
   HWND GetMainWindow() override {
     return m_Framework.GetMainFrame() != nullptr ? m_Framework.GetMainFrame()->GetSafeHwnd() : nullptr;
+  }
+  // The dynamic help pane shows the page of the controller now active. A selection on another thread (the
+  // first-start wizard's scan) hands the request to the user interface's thread; it is dropped when the
+  // main window is gone by then.
+  void ControllerChanged() override {
+    if (korvel::ui::IsUiThread()) {
+      m_Framework.ForwardHelpTopic(korvel::frame::kControllerChangedHelpId);
+      return;
+    }
+    CWnd* frame = m_Framework.GetMainFrame();
+    QWidget* widget = frame != nullptr ? frame->GetWidget() : nullptr;
+    if (widget == nullptr) return;
+    CPlandekFramework* framework = &m_Framework;
+    QMetaObject::invokeMethod(
+        widget, [framework] { framework->ForwardHelpTopic(korvel::frame::kControllerChangedHelpId); },
+        Qt::QueuedConnection);
   }
 
  private:

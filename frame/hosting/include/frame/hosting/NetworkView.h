@@ -44,6 +44,8 @@ class INetworkFramework {
   // The main frame's window, which takes the network's messages (also while a dialog is active); null
   // when the framework has none.
   virtual HWND GetMainWindow() { return nullptr; }
+  // The online controller was selected (again or anew): the frame's help follows the active controller.
+  virtual void ControllerChanged() {}
 
  protected:
   ~INetworkFramework() = default;

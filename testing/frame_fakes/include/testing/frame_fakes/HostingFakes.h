@@ -123,6 +123,7 @@ class FakeNetworkFramework : public INetworkFramework {
   bool EnterBusySection() override;
   void LeaveBusySection() override { --busy; }
   HWND GetMainWindow() override { return mainWindow; }
+  void ControllerChanged() override { ++controllerChanges; }
 
   COptionsProvider* options = nullptr;
   HWND mainWindow = nullptr;
@@ -130,6 +131,7 @@ class FakeNetworkFramework : public INetworkFramework {
   bool refuseBusy = false;
   int busy = 0;
   int busyEntries = 0;
+  int controllerChanges = 0;
 };
 
 }  // namespace korvel::testing
