@@ -147,6 +147,16 @@ TEST_F(OnlineRoad, HelpOfTheStatusListGoesToTheOnlineControllersDevice) {
   EXPECT_TRUE(topic().starts_with(u"its:"));
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "online_dynamic_help"));
 
+  // F1 in the status list while the device has no help of its own: the frame's page of the row's id.
+  korvel::uitest::PressKey(VK_F1);
+  ASSERT_TRUE(korvel::uitest::WaitFor([] { return korvel::frame::CHelpWindow::Current() != nullptr; }));
+  const CStdStr<WCHAR> frameHelp = korvel::frame::CHelpWindow::Current()->GetFolder();
+  EXPECT_TRUE(frameHelp.ends_with(u"/tests/Help/Plandek/")) << korvel::text::Utf16ToUtf8(frameHelp);
+  const CStdStr<WCHAR> framePage = korvel::frame::CHelpWindow::Current()->TopicPane().GetUrl();
+  EXPECT_TRUE(framePage == frameHelp + u"device_errors.html" || framePage == frameHelp + u"status.html")
+      << korvel::text::Utf16ToUtf8(framePage);
+  korvel::frame::CHelpWindow::CloseAll();
+
   // The device's assembly, in a help folder of its own: the row's id (type 0x60, the entry's number as
   // target) names a page there.
   const std::string folder = temp_.Path() + "/DeviceHelp/Help/";

@@ -157,6 +157,12 @@ bool FillProductOfOnlineController(DWORD helpId, HelpProduct& product, const Act
   return true;
 }
 
+bool CHelpManager::HasAssembly(const HelpProduct& product) const {
+  CStdStr<WCHAR> name, folder;
+  BuildAssemblyName(product, name, folder);
+  return !folder.empty() && HelpFileExists(folder, name + u".xml");
+}
+
 CHelpManager::CHelpManager(const CStdStr<WCHAR>& programPath, HelpWindowEntry entry)
     : m_pEntry(entry),
       m_sProgramPath(programPath.empty() ? Utf8ToWide(CStdStr<char>(korvel::system::ProgramPath())) : programPath),

@@ -732,7 +732,12 @@ korvel::frame::HelpProduct CPlandekFramework::HelpProductFor(DWORD helpId, const
 }
 
 int CPlandekFramework::ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product, int command) {
-  return m_pHelpManager && m_pHelpManager->ShowHelp(helpId, HelpProductFor(helpId, product), command) ? 1 : 0;
+  if (!m_pHelpManager) return 0;
+  korvel::frame::HelpProduct request = HelpProductFor(helpId, product);
+  // A device without help of its own leaves the request to the frame's help (the dynamic help does the
+  // same); otherwise no window of the frame had help while a controller is online.
+  if (product.name.empty() && !request.name.empty() && !m_pHelpManager->HasAssembly(request)) request = product;
+  return m_pHelpManager->ShowHelp(helpId, request, command) ? 1 : 0;
 }
 
 int CPlandekFramework::ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product) {

@@ -199,6 +199,10 @@ TEST(HelpManager, ARequestWithAnIdAndNoProductNamesTheOnlineControllersDevice) {
   manager.BuildAssemblyName(device, name, folder);
   EXPECT_EQ(name, u"Drive_V2_0201h_0100h_1234h_0001h_en");
   EXPECT_EQ(folder, tree.Path("VantraDrive/Help/"));
+  EXPECT_TRUE(manager.HasAssembly(device));
+  // A device without an assembly of its own (the frame's help answers for it then).
+  EXPECT_FALSE(manager.HasAssembly(Product(u"Nothing", u"V9", 0x0201, 0x0100, 0x1234, 0x0001)));
+  EXPECT_TRUE(manager.HasAssembly(HelpProduct()));  // the frame's
 }
 
 TEST(HelpManager, TopicUrlsFollowTheLevelsOfTheAssembly) {

@@ -106,6 +106,8 @@ class CHelpManager {
 
   // The assembly a request uses: its name and the help folder holding it (empty when none does).
   void BuildAssemblyName(const HelpProduct& product, CStdStr<WCHAR>& name, CStdStr<WCHAR>& folder) const;
+  // Whether a help folder holds the assembly of the product.
+  bool HasAssembly(const HelpProduct& product) const;
   // The first help folder holding an entry whose name without extension begins with `name`.
   CStdStr<WCHAR> FindAssemblyFolder(const CStdStr<WCHAR>& name) const;
   // Whether the file exists: `file` itself when it holds a separator, else in `folder` (the program
