@@ -366,11 +366,17 @@ bool CControllerManager::MatchesDeviceItem(const COnlineController& controller, 
          SoftwareIdentityOf(software, version) == controller.GetSoftwareIdentity();
 }
 
-bool CControllerManager::GetActiveControllerInfo(CStdStr<WCHAR>& name, CStdStr<WCHAR>& version, WORD (&words)[4]) {
+bool CControllerManager::GetActiveControllerInfo(CStdStr<WCHAR>& name, CStdStr<WCHAR>& version, WORD words[4]) {
   CSingleLock lock(m_pLock);
   CNetworkDtmItem* device = nullptr;
   if (!m_pOnline || !GetActiveDeviceItem(device)) return false;
-  if (CDtmWrapper* wrapper = device->GetDtmWrapper()) wrapper->GetVersion(&words[0], &words[1], &words[2], &words[3]);
+  // A DTM that cannot tell its words gives 0 for each.
+  WORD read[4] = {0, 0, 0, 0};
+  CDtmWrapper* wrapper = device->GetDtmWrapper();
+  if (wrapper == nullptr || !wrapper->GetVersion(&read[0], &read[1], &read[2], &read[3])) {
+    std::fill(std::begin(read), std::end(read), WORD{0});
+  }
+  std::copy(std::begin(read), std::end(read), words);
   CDtmDeviceType type;
   if (device->ReadDeviceType(type)) {
     name = type.GetName();

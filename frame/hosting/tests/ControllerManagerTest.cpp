@@ -408,6 +408,10 @@ TEST(ControllerManager, TheActiveControllersInformationAndTheFrameworkToldOfEver
   name = u"kept";
   EXPECT_TRUE(controllers.controllers.GetActiveControllerInfo(name, version, words));
   EXPECT_EQ(name, u"kept");
+  // A DTM that cannot tell its words: 0 for each.
+  fdt_test::SetAnswer(dtm, u"GetVersion", -1);
+  ASSERT_TRUE(controllers.controllers.GetActiveControllerInfo(name, version, words));
+  EXPECT_EQ((std::vector<WORD>{words, words + 4}), (std::vector<WORD>{0, 0, 0, 0}));
 }
 
 TEST(ControllerManager, ObserversOnceEach) {

@@ -146,6 +146,23 @@ CStdStr<WCHAR> FormatHelpNumber(unsigned value) {
   return CStdStr<WCHAR>(QString::asprintf("%04Xh", value & 0xFFFF).toStdU16String());
 }
 
+bool FillProductOfOnlineController(DWORD helpId, HelpProduct& product, const ActiveControllerQuery& query) {
+  if (helpId == 0 || !product.name.empty() || !query) return false;
+  CStdStr<WCHAR> name, version;
+  WORD words[4] = {0, 0, 0, 0};
+  if (!query(name, version, words)) return false;
+  product.name = name;
+  product.version = version;
+  std::copy(std::begin(words), std::end(words), product.numbers);
+  return true;
+}
+
+bool CHelpManager::HasAssembly(const HelpProduct& product) const {
+  CStdStr<WCHAR> name, folder;
+  BuildAssemblyName(product, name, folder);
+  return !folder.empty() && HelpFileExists(folder, name + u".xml");
+}
+
 CHelpManager::CHelpManager(const CStdStr<WCHAR>& programPath, HelpWindowEntry entry)
     : m_pEntry(entry),
       m_sProgramPath(programPath.empty() ? Utf8ToWide(CStdStr<char>(korvel::system::ProgramPath())) : programPath),

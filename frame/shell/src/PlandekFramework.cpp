@@ -1,5 +1,6 @@
 #include "frame/shell/PlandekFramework.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <array>
 
@@ -671,14 +672,6 @@ void CPlandekFramework::OnControllerChanged() {
   }
 }
 
-korvel::frame::HelpProduct CPlandekFramework::WithActiveController(DWORD helpId,
-                                                                   const korvel::frame::HelpProduct& product) {
-  korvel::frame::HelpProduct filled = product;
-  if (helpId != 0 && product.name.empty() && m_pControllerManager)
-    m_pControllerManager->GetActiveControllerInfo(filled.name, filled.version, filled.numbers);
-  return filled;
-}
-
 bool CPlandekFramework::ShowSplash() {
   CloseSplash();
   if (m_pMainFrame == nullptr) return false;
@@ -791,16 +784,34 @@ std::u16string CPlandekFramework::GetLanguageResourceExtension() const {
 bool CPlandekFramework::CleanUpAllRegistrySettings() { return ::CleanUpAllRegistrySettings(); }
 bool CPlandekFramework::CleanUpRegistrySettings() { return ::CleanUpRegistrySettings(GetProductName()); }
 
-bool CPlandekFramework::MoveDocument(int /*from*/, int /*to*/) { return true; }
+bool CPlandekFramework::MoveDocument(int from, int to) {
+  return m_pDocManager && m_pDocManager->MoveDocument(from, DocumentMoveTarget(from, to));
+}
 
-// A request naming no product but an id is meant for the online controller's device; the controller
-// manager that knows it is not built yet, so such requests go on with the frame's own help.
+// A request naming no product but an id is meant for the online controller's device: the controller
+// manager names it. Without a controller online the request stays the frame's own.
+korvel::frame::HelpProduct CPlandekFramework::HelpProductFor(DWORD helpId, const korvel::frame::HelpProduct& product) {
+  korvel::frame::HelpProduct filled = product;
+  if (m_pControllerManager) {
+    korvel::frame::FillProductOfOnlineController(
+        helpId, filled, [this](CStdStr<WCHAR>& name, CStdStr<WCHAR>& version, WORD words[4]) {
+          return m_pControllerManager->GetActiveControllerInfo(name, version, words);
+        });
+  }
+  return filled;
+}
+
 int CPlandekFramework::ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product, int command) {
-  return m_pHelpManager && m_pHelpManager->ShowHelp(helpId, WithActiveController(helpId, product), command) ? 1 : 0;
+  if (!m_pHelpManager) return 0;
+  korvel::frame::HelpProduct request = HelpProductFor(helpId, product);
+  // A device without help of its own leaves the request to the frame's help (the dynamic help does the
+  // same); otherwise no window of the frame had help while a controller is online.
+  if (product.name.empty() && !request.name.empty() && !m_pHelpManager->HasAssembly(request)) request = product;
+  return m_pHelpManager->ShowHelp(helpId, request, command) ? 1 : 0;
 }
 
 int CPlandekFramework::ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product) {
-  return m_pHelpManager && m_pHelpManager->ShowHelpTopic(helpId, WithActiveController(helpId, product)) ? 1 : 0;
+  return m_pHelpManager && m_pHelpManager->ShowHelpTopic(helpId, HelpProductFor(helpId, product)) ? 1 : 0;
 }
 
 bool CPlandekFramework::ApplyUserRole(bool developer) {

@@ -144,6 +144,67 @@ TEST(HelpManager, AssemblyNamesFollowProductVersionLanguageAndTheTestBuild) {
   EXPECT_EQ(korvel::frame::FormatHelpNumber(0x1ABCD), u"ABCDh");
 }
 
+TEST(HelpManager, ARequestWithAnIdAndNoProductNamesTheOnlineControllersDevice) {
+  const HelpProduct device = Product(u"Drive", u"V2", 0x0201, 0x0100, 0x1234, 0x0001);
+  struct Case {
+    const char* what;
+    DWORD helpId;
+    HelpProduct request;
+    bool online;
+    bool filled;
+    HelpProduct sent;
+    int asked;
+  };
+  const Case cases[] = {
+      {"id, no product, online", 0x60000000, HelpProduct(), true, true, device, 1},
+      {"internal flag kept", 0x60000000, Product(u"", u"", 0, 0, 0, 0, true), true, true,
+       Product(u"Drive", u"V2", 0x0201, 0x0100, 0x1234, 0x0001, true), 1},
+      {"nothing online", 0x60000000, HelpProduct(), false, false, HelpProduct(), 1},
+      {"no id", 0, HelpProduct(), true, false, HelpProduct(), 0},
+      {"a product of its own", 0x50000000, Product(u"Axis", u"V1", 1, 2, 3, 4), true, false,
+       Product(u"Axis", u"V1", 1, 2, 3, 4), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int asked = 0;
+    HelpProduct request = c.request;
+    EXPECT_EQ(korvel::frame::FillProductOfOnlineController(c.helpId, request,
+                                                           [&](W& name, W& version, WORD words[4]) {
+                                                             ++asked;
+                                                             if (!c.online) return false;
+                                                             name = device.name;
+                                                             version = device.version;
+                                                             std::copy(std::begin(device.numbers),
+                                                                       std::end(device.numbers), words);
+                                                             return true;
+                                                           }),
+              c.filled);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(request.name, c.sent.name);
+    EXPECT_EQ(request.version, c.sent.version);
+    EXPECT_EQ(std::vector<WORD>(request.numbers, request.numbers + 4),
+              std::vector<WORD>(c.sent.numbers, c.sent.numbers + 4));
+    EXPECT_EQ(request.internal, c.sent.internal);
+  }
+  HelpProduct request;
+  EXPECT_FALSE(korvel::frame::FillProductOfOnlineController(0x60000000, request, nullptr));
+  EXPECT_TRUE(request.name.empty());
+
+  // The filled request finds the device's own assembly.
+  HelpTree tree;
+  CHelpManager manager(tree.Program(), &CHelpWindow::Display);
+  manager.LoadHelpDirectories();
+  manager.SetLanguage(u"en");
+  W name, folder;
+  manager.BuildAssemblyName(device, name, folder);
+  EXPECT_EQ(name, u"Drive_V2_0201h_0100h_1234h_0001h_en");
+  EXPECT_EQ(folder, tree.Path("VantraDrive/Help/"));
+  EXPECT_TRUE(manager.HasAssembly(device));
+  // A device without an assembly of its own (the frame's help answers for it then).
+  EXPECT_FALSE(manager.HasAssembly(Product(u"Nothing", u"V9", 0x0201, 0x0100, 0x1234, 0x0001)));
+  EXPECT_TRUE(manager.HasAssembly(HelpProduct()));  // the frame's
+}
+
 TEST(HelpManager, TopicUrlsFollowTheLevelsOfTheAssembly) {
   const HelpTree tree;
   CHelpManager manager(tree.Program(), nullptr);

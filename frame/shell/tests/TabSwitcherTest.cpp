@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabBar>
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -130,6 +131,36 @@ TEST_F(TabSwitcherTest, AMoveTheDocumentsCannotFollowSnapsBackOnce) {
   owner_.accept = true;
   bar->moveTab(1, 0);
   EXPECT_EQ(owner_.moves.size(), 2u);
+}
+
+TEST(TabSwitcherDocumentOrder, TheDocumentsFollowEveryMoveOfTheTabs) {
+  korvel::uitest::EnsureApplication();
+  // The document manager's rule: the moved document goes behind the document that stood at `to` - 1
+  // before the move, or first for 0.
+  auto documentMove = [](std::vector<int>& documents, int from, int to) {
+    const int moved = documents[static_cast<std::size_t>(from)];
+    const int behind = to == 0 ? -1 : documents[static_cast<std::size_t>(to - 1)];
+    documents.erase(documents.begin() + from);
+    const auto at = behind < 0 ? documents.begin() : std::find(documents.begin(), documents.end(), behind) + 1;
+    documents.insert(at, moved);
+  };
+  for (int from = 0; from < 4; ++from) {
+    for (int to = 0; to < 4; ++to) {
+      if (from == to) continue;
+      SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+      QTabBar bar;
+      std::vector<int> documents;
+      for (int i = 0; i < 4; ++i) {
+        bar.addTab(QString::number(i));
+        documents.push_back(i);
+      }
+      bar.moveTab(from, to);
+      documentMove(documents, from, DocumentMoveTarget(from, to));
+      std::vector<int> tabs;
+      for (int i = 0; i < bar.count(); ++i) tabs.push_back(bar.tabText(i).toInt());
+      EXPECT_EQ(documents, tabs);
+    }
+  }
 }
 
 TEST_F(TabSwitcherTest, CloseAllButThisClosesFromTheLastTabToTheFirst) {

@@ -91,7 +91,7 @@ class CControllerManager {
   // With a controller online and an active device item: the DTM's four version words (software version,
   // hardware version, application number, application version) and the name and version of the device type
   // the item's DTM names (left as they are when it names none). True when the item exists.
-  bool GetActiveControllerInfo(CStdStr<WCHAR>& name, CStdStr<WCHAR>& version, WORD (&words)[4]);
+  bool GetActiveControllerInfo(CStdStr<WCHAR>& name, CStdStr<WCHAR>& version, WORD words[4]);
   // The pool's adjusted flag; false without pool.
   bool IsFirmwareAdjusted() const { return m_Pool.isAdjusted && m_Pool.isAdjusted(); }
   // After the pool registered the firmware of a device item that reported its identification: the

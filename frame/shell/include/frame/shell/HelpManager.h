@@ -44,6 +44,14 @@ struct HelpProduct {
   bool internal = false;
 };
 
+// The online controller's device for the help: its device type's name and version and the four version
+// words; false when no controller is online.
+using ActiveControllerQuery = std::function<bool(CStdStr<WCHAR>& name, CStdStr<WCHAR>& version, WORD words[4])>;
+// A request with a help id but no product is meant for the online controller: the query fills the
+// product's name, version and words (the internal flag stays). True when it did; the request stays as it is
+// without an id, with a product, without a query or without an online controller.
+bool FillProductOfOnlineController(DWORD helpId, HelpProduct& product, const ActiveControllerQuery& query);
+
 // The dynamic help page: the stylesheet in the dynamic help folder, the page written to the user's
 // runtime folder (an installation may be read-only and shared).
 inline constexpr const char16_t* kDynamicHelpStylesheet = u"DynamicHelp.xsl";
@@ -98,6 +106,8 @@ class CHelpManager {
 
   // The assembly a request uses: its name and the help folder holding it (empty when none does).
   void BuildAssemblyName(const HelpProduct& product, CStdStr<WCHAR>& name, CStdStr<WCHAR>& folder) const;
+  // Whether a help folder holds the assembly of the product.
+  bool HasAssembly(const HelpProduct& product) const;
   // The first help folder holding an entry whose name without extension begins with `name`.
   CStdStr<WCHAR> FindAssemblyFolder(const CStdStr<WCHAR>& name) const;
   // Whether the file exists: `file` itself when it holds a separator, else in `folder` (the program

@@ -230,6 +230,9 @@ class CPlandekFramework : public CFramework,
   // (ForwardHelp) or the dynamic help pane was refreshed (ForwardHelpTopic); 0 otherwise and without help manager.
   int ForwardHelp(DWORD helpId, const korvel::frame::HelpProduct& product = {}, int command = 0);
   int ForwardHelpTopic(DWORD helpId, const korvel::frame::HelpProduct& product = {});
+  // The request as it goes to the help manager: with an id and no product, the online controller's device
+  // type and version words.
+  korvel::frame::HelpProduct HelpProductFor(DWORD helpId, const korvel::frame::HelpProduct& product);
 
   // The developer role shows the Online toolbar and menu.
   bool ApplyUserRole(bool developer);
@@ -256,7 +259,6 @@ class CPlandekFramework : public CFramework,
   bool ScanControllers(int kind, std::vector<std::unique_ptr<COnlineController>>& found);
   // The pool works on the open project (none after it closed).
   void HandProjectToPool();
-  korvel::frame::HelpProduct WithActiveController(DWORD helpId, const korvel::frame::HelpProduct& product);
   // The status bar follows the user level option.
   void RegisterOptionObservers();
   // A device item reported its identification: its firmware goes to and from the pool.

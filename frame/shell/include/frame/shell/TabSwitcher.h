@@ -23,6 +23,11 @@ class ITabSwitcherOwner {
   ~ITabSwitcherOwner() = default;
 };
 
+// The document manager's move of a tab moved from `from` to `to` (the tab's index after the move): the
+// document manager places its document behind the one at the position before the one it is given (first
+// for 0), counted before the move; a move to the right thus names the position after the tab's new one.
+inline int DocumentMoveTarget(int from, int to) { return to > from ? to + 1 : to; }
+
 class CMdiTabSwitcherWnd;
 
 // The hidden window through which the status manager's item messages reach the tab bar.
