@@ -315,7 +315,14 @@ TEST_F(InstallTreeTest, NothingInstalledNamesTheSourceOrBuildTree) {
   ASSERT_GT(files.size(), 20u);
   std::size_t binaries = 0;
   for (const auto& [path, content] : files) {
-    for (const std::string& tree : trees) EXPECT_EQ(content.find(tree), std::string::npos) << path << " names " << tree;
+    // A sanitizer build's programs carry the source file of every check they make (its reports name it):
+    // that build is for testing, never shipped, so only its other files are held to the rule.
+    const bool sanitizerMetadata = SANITIZED_BUILD && IsElf(content);
+    for (const std::string& tree : trees) {
+      if (!sanitizerMetadata) {
+        EXPECT_EQ(content.find(tree), std::string::npos) << path << " names " << tree;
+      }
+    }
     if (!IsElf(content)) continue;
     ++binaries;
     for (const std::string& entry : RunPaths(path)) {
