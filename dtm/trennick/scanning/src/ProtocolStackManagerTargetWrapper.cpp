@@ -4,7 +4,7 @@
 #include "dtm/trennick/scanning/ScanningTarget.h"
 
 CProtocolStackManagerTargetWrapper::CProtocolStackManagerTargetWrapper()
-    : CProtocolStackManager(korvel::comm::OwnerKeyOf(this)) {
+    : CForwardingProtocolStackManager(korvel::comm::OwnerKeyOf(this)) {
   m_nLayerCode = 2;
   m_sClassName = u"CProtocolStackManagerBase";
 }

@@ -56,7 +56,8 @@ int Select(CNameList* names, CErrorInfo* error, Call call) {
 
 }  // namespace
 
-CProtocolStackManagerWrapper::CProtocolStackManagerWrapper() : CProtocolStackManager(korvel::comm::OwnerKeyOf(this)) {
+CProtocolStackManagerWrapper::CProtocolStackManagerWrapper()
+    : CForwardingProtocolStackManager(korvel::comm::OwnerKeyOf(this)) {
   m_nLayerCode = 2;
   m_sClassName = u"CProtocolStackManagerWrapper";
 }

@@ -6,11 +6,11 @@
 #include <map>
 #include <mutex>
 
-#include "comm/protocols/stacks/ProtocolStackManager.h"
+#include "comm/protocols/stacks/ForwardingProtocolStackManager.h"
 
 class CScanningTargetWrapper;
 
-class CProtocolStackManagerTargetWrapper : public CProtocolStackManager {
+class CProtocolStackManagerTargetWrapper : public CForwardingProtocolStackManager {
  public:
   CProtocolStackManagerTargetWrapper();
 
@@ -19,7 +19,7 @@ class CProtocolStackManagerTargetWrapper : public CProtocolStackManager {
   CScanningTargetWrapper* GetScanningTarget() const { return m_pTarget; }
   // A new wrapper on the same target; the caller owns it.
   CProtocolStackManagerTargetWrapper* Clone() const;
-  using CProtocolStackManager::GetLayerManager;
+  using CForwardingProtocolStackManager::GetLayerManager;
   // This wrapper for layer code 2.
   bool GetLayerManager(std::int32_t layerCode, CLayerManagerBase** manager);
 
@@ -33,10 +33,6 @@ class CProtocolStackManagerTargetWrapper : public CProtocolStackManager {
   int PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port, std::uint32_t* handle,
                       CErrorInfo* error) override;
   int PS_IsProtocolStackNameSupported(CStdStr<WCHAR> stack, CErrorInfo* error) override;
-  int PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t*, std::uint32_t*,
-                                         CErrorInfo*) override {
-    return 0;
-  }
   int GetDefaultPortSettings(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
                              std::uint32_t* baudrate, std::uint32_t* timeout, CErrorInfo* error);
   int PS_GetProtocolStackNameSelection(CNameList* names, CErrorInfo* error) override;
@@ -59,40 +55,10 @@ class CProtocolStackManagerTargetWrapper : public CProtocolStackManager {
   int PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transaction) override;
   int PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* text) override;
   int PS_AbortCommands(std::uint32_t handle, BOOL active) override;
-  bool ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transaction) override {
-    return PS_ExecuteCommand(command, handle, transaction) != 0;
-  }
-  bool GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* text) override {
-    return PS_GetCommands(handle, layer, text) != 0;
-  }
-  bool AbortCommands(std::uint32_t handle, bool active) override { return PS_AbortCommands(handle, active) != 0; }
 
   // The stacks need no initialisation here.
   bool InitProtocolStack(CStdStr<WCHAR>, CErrorInfo*) { return true; }
   bool InitProtocolStacks(CErrorInfo*) { return true; }
-
-  // Nothing of the in-process manager's own stacks is offered.
-  std::uint32_t PS_OpenGatewayProtocolStack(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t, CErrorInfo*) override {
-    return 0;
-  }
-  int PS_CloseProtocolStackEx(std::uint32_t, std::int32_t, CErrorInfo*) override { return 0; }
-  int PS_CloseAllProtocolStacksEx(std::int32_t, CErrorInfo*) override { return 0; }
-  int PS_AreAllProtocolStacksClosed() override { return 0; }
-  int PS_GetGatewayKeyHandle(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint8_t, std::uint32_t*, CErrorInfo*) override {
-    return 0;
-  }
-  int PS_SetParameterString(std::int32_t, std::uint32_t, CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) override {
-    return 0;
-  }
-  int PS_SetParameter(std::int32_t, std::uint32_t, CStdStr<WCHAR>, const void*, std::uint32_t, CErrorInfo*) override {
-    return 0;
-  }
-  int PS_GetParameterString(std::int32_t, std::uint32_t, CStdStr<WCHAR>, CStdStr<WCHAR>*, CErrorInfo*) override {
-    return 0;
-  }
-  int PS_GetParameter(std::int32_t, std::uint32_t, CStdStr<WCHAR>, void*, std::uint32_t, CErrorInfo*) override {
-    return 0;
-  }
 
  private:
   CScanningTargetWrapper* m_pTarget = nullptr;

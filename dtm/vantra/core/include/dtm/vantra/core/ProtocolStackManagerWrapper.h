@@ -11,10 +11,10 @@
 // name is supported report success, everything else failure (handle 0). The wrapper takes no lock: it
 // calls the interface from the thread that executes the command, so the parent channel must be safe to
 // call from several threads.
-#include "comm/protocols/stacks/ProtocolStackManager.h"
+#include "comm/protocols/stacks/ForwardingProtocolStackManager.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 
-class CProtocolStackManagerWrapper : public CProtocolStackManager {
+class CProtocolStackManagerWrapper : public CForwardingProtocolStackManager {
  public:
   CProtocolStackManagerWrapper();
   // Releases the interface.
@@ -30,7 +30,7 @@ class CProtocolStackManagerWrapper : public CProtocolStackManager {
   // A new wrapper on the same interface.
   CProtocolStackManagerWrapper* Clone() const;
   // This wrapper for layer code 2.
-  using CProtocolStackManager::GetLayerManager;
+  using CForwardingProtocolStackManager::GetLayerManager;
   bool GetLayerManager(std::int32_t layerCode, CLayerManagerBase** manager);
 
   std::uint32_t PS_OpenProtocolStack(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
@@ -41,10 +41,7 @@ class CProtocolStackManagerWrapper : public CProtocolStackManager {
                       CErrorInfo* error) override;
   int PS_IsProtocolStackNameSupported(CStdStr<WCHAR> stack, CErrorInfo* error) override;
   // The two-name form is not offered (the base's failure); the parent is asked with three names.
-  int PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t*, std::uint32_t*,
-                                         CErrorInfo*) override {
-    return 0;
-  }
+  using CForwardingProtocolStackManager::PS_GetDefaultProtocolStackSettings;
   int PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
                                          std::uint32_t* baudRate, std::uint32_t* timeout, CErrorInfo* error);
   // The selections empty the list first and append entry by entry until the parent reports the end; a
@@ -72,36 +69,6 @@ class CProtocolStackManagerWrapper : public CProtocolStackManager {
   int PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transactionHandle) override;
   int PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) override;
   int PS_AbortCommands(std::uint32_t handle, BOOL active) override;
-
-  // What the base manager would do with its own stacks is not offered here.
-  std::uint32_t PS_OpenGatewayProtocolStack(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint32_t, CErrorInfo*) override {
-    return 0;
-  }
-  int PS_CloseProtocolStackEx(std::uint32_t, std::int32_t, CErrorInfo*) override { return 0; }
-  int PS_CloseAllProtocolStacksEx(std::int32_t, CErrorInfo*) override { return 0; }
-  int PS_AreAllProtocolStacksClosed() override { return 0; }
-  int PS_GetGatewayKeyHandle(CStdStr<WCHAR>, CStdStr<WCHAR>, std::uint8_t, std::uint32_t*, CErrorInfo*) override {
-    return 0;
-  }
-  int PS_SetParameterString(std::int32_t, std::uint32_t, CStdStr<WCHAR>, CStdStr<WCHAR>, CErrorInfo*) override {
-    return 0;
-  }
-  int PS_SetParameter(std::int32_t, std::uint32_t, CStdStr<WCHAR>, const void*, std::uint32_t, CErrorInfo*) override {
-    return 0;
-  }
-  int PS_GetParameterString(std::int32_t, std::uint32_t, CStdStr<WCHAR>, CStdStr<WCHAR>*, CErrorInfo*) override {
-    return 0;
-  }
-  int PS_GetParameter(std::int32_t, std::uint32_t, CStdStr<WCHAR>, void*, std::uint32_t, CErrorInfo*) override {
-    return 0;
-  }
-  bool ExecuteCommand(CCommandRoot* command, std::uint32_t handle, std::int32_t transactionHandle) override {
-    return PS_ExecuteCommand(command, handle, transactionHandle) != 0;
-  }
-  bool GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) override {
-    return PS_GetCommands(handle, layer, info) != 0;
-  }
-  bool AbortCommands(std::uint32_t handle, bool active) override { return PS_AbortCommands(handle, active) != 0; }
 
  private:
   IPrivateCommunication* m_pCommunication = nullptr;
