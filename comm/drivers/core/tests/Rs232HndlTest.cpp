@@ -251,7 +251,11 @@ TEST_F(Rs232DeviceNeverReads, WithoutWriteTimeoutTheBoundFollowsCountAndBaudRate
   handle.SetWriteTimeout(0);
   const std::vector<BYTE> frame(8, 0x90);
   const DWORD bound = CZubRs232Hndl::WriteTimeoutFor(static_cast<DWORD>(frame.size()), 115200);
-  const Outcome outcome = TimedWrite(handle, frame);
+  // The kernel may still move a part on after the flood and make room for a frame or more: such frames go
+  // through at once, and the first that finds no room is the one measured.
+  Outcome outcome;
+  for (int attempt = 0; attempt < 16384 && (outcome = TimedWrite(handle, frame)).result; ++attempt) {
+  }
   EXPECT_FALSE(outcome.result);
   EXPECT_LT(outcome.written, frame.size());
   EXPECT_GE(outcome.elapsed, bound - 10u);
