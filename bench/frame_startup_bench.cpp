@@ -1,8 +1,8 @@
 // Start-up time of the frame (the application object through the frame driver) against a bare Qt main window with a
 // menu bar, a toolbar and a status bar. Each measurement is a fresh child process of this program, from spawn until the
 // child's main window is shown and its event queue is idle, which the child signals with one byte on a pipe. Headless,
-// on a temporary registry with the DTM modules registered and on a temporary home (default settings). Ten runs each;
-// the medians and their ratio are printed (goal: at most 1.5).
+// on a temporary registry with the three DTM modules registered and on a temporary home (default settings). Ten runs
+// each; the medians and their ratio are printed (goal: at most 1.5).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
   std::filesystem::permissions(temp.Path() + "/runtime", std::filesystem::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", (temp.Path() + "/runtime").c_str(), 1);
   setenv("KORVEL_REGISTRY_DIR", (temp.Path() + "/registry").c_str(), 1);
-  if (!korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {DTM_TRENNICK, DTM_VANTRA_MODULE})) {
+  if (!korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR,
+                                                        {DTM_TRENNICK, DTM_SALDROW, DTM_VANTRA_MODULE})) {
     std::fprintf(stderr, "cannot register the DTM modules\n");
     return 1;
   }

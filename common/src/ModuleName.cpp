@@ -21,7 +21,11 @@ CStdStr<WCHAR> GetProcessFileName() {
 }
 
 CStdStr<WCHAR> GetProcessFileVersion() {
-  const std::string path = korvel::system::ProgramPath();
-  if (path.empty()) return CStdStr<WCHAR>();
-  return GetFileVersionNumber(Utf8ToWide(CStdStr<char>(path)));
+  // The image a process runs does not change while it runs: its version block is read once. (The USB
+  // device records ask for it at every rescan, several times each.)
+  static const CStdStr<WCHAR> version = [] {
+    const std::string path = korvel::system::ProgramPath();
+    return path.empty() ? CStdStr<WCHAR>() : GetFileVersionNumber(Utf8ToWide(CStdStr<char>(path)));
+  }();
+  return version;
 }

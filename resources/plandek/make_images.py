@@ -319,13 +319,19 @@ def icon_file(images):
 
 
 def png(width, height, row):
-    raw = b''.join(b'\0' + bytes(row(y)) for y in range(height))
+    """An 8-bit palette picture of the rows' colours (at most 256): a third of the pixel bytes of the same
+    picture in RGB to inflate when it is read, and no colour conversion per pixel in the reader."""
+    rows = [bytes(row(y)) for y in range(height)]
+    colours = sorted({r[i:i + 3] for r in rows for i in range(0, len(r), 3)})
+    assert len(colours) <= 256, len(colours)
+    index = {c: i for i, c in enumerate(colours)}
+    raw = b''.join(b'\0' + bytes(index[r[i:i + 3]] for i in range(0, len(r), 3)) for r in rows)
 
     def chunk(kind, body):
         return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xFFFFFFFF)
 
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
-            chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 3, 0, 0, 0)) +
+            chunk(b'PLTE', b''.join(colours)) + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
 
 
 def splash_row(y):

@@ -6,7 +6,7 @@
 CStdStr<WCHAR> GetOwnModuleFileName();
 // File name (without folder) of the process's executable.
 CStdStr<WCHAR> GetProcessFileName();
-// Product version of the process's executable, as GetFileVersionNumber gives it.
+// Product version of the process's executable, as GetFileVersionNumber gives it; read once per process.
 CStdStr<WCHAR> GetProcessFileVersion();
 
 namespace korvel::common {

@@ -219,12 +219,17 @@ std::u16string COptionsProvider::GetApplicationFolder() const { return FolderOf(
 std::u16string COptionsProvider::GetPersonalFolder() const { return Utf8ToUtf16(korvel::system::DocumentsFolder()); }
 
 bool COptionsProvider::ExpandPath(std::u16string& path) const {
+  ReplacePlaceholder(path);
+  path = CPath::Canonicalize(path);
+  return true;
+}
+
+bool COptionsProvider::ReplacePlaceholder(std::u16string& path) const {
   if (StartsWith(path, keys::kAppPath)) {
     path.replace(0, std::char_traits<char16_t>::length(keys::kAppPath), GetApplicationFolder());
   } else if (StartsWith(path, keys::kPersonalPath)) {
     path.replace(0, std::char_traits<char16_t>::length(keys::kPersonalPath), GetPersonalFolder());
   }
-  path = CPath::Canonicalize(path);
   return true;
 }
 

@@ -177,6 +177,10 @@ TEST_F(ProviderTest, PathsExpandAndCollapseWithBothSeparators) {
   std::u16string middle = u"/x/<app_path>";  // a placeholder elsewhere stays
   EXPECT_TRUE(provider_.ExpandPath(middle));
   EXPECT_EQ(middle, u"/x/<app_path>");
+  // Replacing only the placeholder keeps the relative steps the caller still needs.
+  std::u16string above = u"<app_path>\\..";
+  EXPECT_TRUE(provider_.ReplacePlaceholder(above));
+  EXPECT_EQ(above, application + u"\\..");
 }
 
 TEST_F(ProviderTest, LanguagesOfTheLanguageTree) {

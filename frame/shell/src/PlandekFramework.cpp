@@ -549,11 +549,15 @@ void ShowFirmwareScanProgress(korvel::frame::CFirmwareScanFinder* finder, int ev
 
 bool CPlandekFramework::ScanFirmwareInstallation() {
   if (!m_pApplicationAdjustment || !m_pOptionsProvider) return false;
+  // The folder as set, its placeholder replaced but its relative steps kept: the default, the program folder
+  // followed by "..", has the scan search the program folder with all its subfolders and the folder above
+  // only directly and in its "VANTRA*" folders, not the whole tree above the program.
   std::u16string folder;
   if (!m_pOptionsProvider->GetStringOption(keys::FirmwareRegistration::kGroup,
-                                           keys::FirmwareRegistration::kAutoScanPathAbsolute, folder)) {
+                                           keys::FirmwareRegistration::kAutoScanPath, folder)) {
     return false;
   }
+  m_pOptionsProvider->ReplacePlaceholder(folder);
   CPlandekSplashWnd::ShowSkipButton();
   std::u16string leading = ResourceString(IDS_LOADING_FIRMWARE) + u": ";
   const bool scanned = m_pApplicationAdjustment->ScanInstallation(folder, &ShowFirmwareScanProgress, &leading);

@@ -28,9 +28,11 @@
 #include "frame/shell/StatusMonitor.h"
 #include "frame/shell/Toolbars.h"
 #include "frame/wizard/StartupWizard.h"
+#include "platform/text/codec.h"
 #include "platform/ui/app.h"
 #include "platform/uitest/harness.h"
 #include "resource.h"
+#include "testing/firmware_package/FirmwarePackage.h"
 #include "testing/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -315,6 +317,43 @@ TEST_F(FrameworkWindowTest, StartBuildsTheCatalogAndLoadsTheSettingsAndShutdownL
   EXPECT_FALSE(project->HasProject());
   EXPECT_EQ(framework_.GetFirmwarePool(), nullptr);
   EXPECT_TRUE(framework_.Has(M::kPersistenceManager));
+}
+
+TEST(FrameworkFirmwareScan, TheDefaultFolderSearchesTheProgramFolderAndOnlyTheVantraFoldersAboveIt) {
+  korvel::uitest::EnsureApplication();
+  TemporaryHome home;
+  korvel::testing::TempFolder install;
+  // Each package has versions of its own, so the pool keeps every one it reads.
+  std::uint16_t software = 0x0150;
+  for (const char* name : {"app/bin/a.bin", "app/bin/sub/b.bin", "app/top.bin", "app/VANTRA Firmware/x/f.bin",
+                           "app/Other/o.bin", "app/Other/VANTRA/n.bin"}) {
+    korvel::testing::FirmwarePackageEntry entry;
+    entry.softwareVersion = software++;
+    fs::create_directories(fs::path(install.File(name)).parent_path());
+    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(install.File(name), {entry})) << name;
+  }
+  CPlandekFramework framework;
+  ASSERT_TRUE(framework.LoadSettings(false));
+  COptionsProvider* options = nullptr;
+  ASSERT_TRUE(framework.GetOptionsProvider(options));
+  options->SetProgramFile(korvel::text::Utf8ToUtf16(install.File("app/bin/VantraPlandek")));
+  const auto found = [&] {
+    std::vector<std::string> names;
+    for (const auto& record : framework.GetFirmwarePool()->GetRecords())
+      names.push_back(fs::path(korvel::text::Utf16ToUtf8(record->GetPackagePath())).filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // The default setting: the program folder with its subfolders, the folder above only directly and in its
+  // "VANTRA*" folders.
+  ASSERT_TRUE(framework.ScanFirmwareInstallation());
+  EXPECT_EQ(found(), (std::vector<std::string>{"a.bin", "b.bin", "f.bin", "top.bin"}));
+  // A folder set without relative steps is searched with all its subfolders.
+  ASSERT_TRUE(options->SetStringOption(keys::FirmwareRegistration::kGroup,
+                                       keys::FirmwareRegistration::kAutoScanPathAbsolute,
+                                       korvel::text::Utf8ToUtf16(install.File("app"))));
+  ASSERT_TRUE(framework.ScanFirmwareInstallation());
+  EXPECT_EQ(found(), (std::vector<std::string>{"a.bin", "b.bin", "f.bin", "n.bin", "o.bin", "top.bin"}));
 }
 
 TEST_F(FrameworkWindowTest, TheDocumentTabsFollowTheMainWindowsDocumentArea) {

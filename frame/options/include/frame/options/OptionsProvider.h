@@ -86,6 +86,9 @@ class COptionsProvider : public CObserver {
   // Placeholders: a text beginning with "<app_path>" or "<personal_path>" gets that folder, then the text
   // is made canonical (both separators accepted). Always true.
   bool ExpandPath(std::u16string& path) const;
+  // Only the leading placeholder replaced by its folder; the rest of the text (relative steps included)
+  // stays as given. Always true.
+  bool ReplacePlaceholder(std::u16string& path) const;
   // A path beginning with the program folder, else with the personal folder, gets the placeholder in its
   // place (case-sensitive; an empty folder matches every path); any other path stays as given. Always true.
   bool CollapsePath(std::u16string& path) const;

@@ -176,8 +176,9 @@ class CPlandekFramework : public CFramework,
   // The start steps after the bars: bar state, DTM catalog, settings, firmware scan, help directories,
   // controllers. False at the first failing step; the later steps are skipped.
   bool Start();
-  // The installation scan of the firmware pool below the option FirmwareRegistration/AutoScanPathAbsolute,
-  // with the splash window's Skip button; false without pool or options, or when the option cannot be read.
+  // The installation scan of the firmware pool below the option FirmwareRegistration/AutoScanPath (its
+  // placeholder replaced, its relative steps kept), with the splash window's Skip button; false without pool
+  // or options, or when the option cannot be read.
   bool ScanFirmwareInstallation();
   // After the main window is shown: the startup wizard when the options ask for it.
   bool RunPostStartActions();
