@@ -579,6 +579,19 @@ BOOL CFrameWnd::SetPaneIcon(int pane, const QIcon& icon) {
   return TRUE;
 }
 
+BOOL CFrameWnd::SetPaneTipText(int pane, const std::u16string& tip) {
+  if (pane < 0 || pane >= static_cast<int>(m_bars->panes.size())) return FALSE;
+  const Bars::Pane& p = m_bars->panes[static_cast<std::size_t>(pane)];
+  p.icon->setToolTip(ToQ(tip));
+  p.text->setToolTip(ToQ(tip));
+  return TRUE;
+}
+
+std::u16string CFrameWnd::GetPaneTipText(int pane) const {
+  if (pane < 0 || pane >= static_cast<int>(m_bars->panes.size())) return {};
+  return FromQ(m_bars->panes[static_cast<std::size_t>(pane)].text->toolTip());
+}
+
 void CFrameWnd::UpdateCommandUi() {
   if (m_menu) m_menu->UpdateCommandUi(this);
   for (auto& [id, bar] : m_bars->toolBars) {

@@ -2,10 +2,12 @@
 // docking bars whose layout comes back from the profile, tabbed MDI children.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QShortcut>
+#include <QStatusBar>
 
 #include "platform/ui/frame.h"
 #include "platform/uitest/harness.h"
@@ -100,6 +102,16 @@ TEST(Frame, StatusPanesAndDockingLayoutFromTheProfile) {
   EXPECT_TRUE(frame.SetPaneText(1, u"Online"));
   EXPECT_EQ(frame.GetPaneText(1), u"Online");
   EXPECT_FALSE(frame.SetPaneText(3, u"no such pane"));
+  // A pane's tip covers its text and its icon; the other panes keep none.
+  EXPECT_TRUE(frame.SetPaneTipText(2, u"Connection state"));
+  EXPECT_FALSE(frame.SetPaneTipText(3, u"no such pane"));
+  EXPECT_EQ(frame.GetPaneTipText(2), u"Connection state");
+  EXPECT_EQ(frame.GetPaneTipText(1), u"");
+  int tipped = 0;
+  for (const QLabel* label : frame.GetMainWindow()->statusBar()->findChildren<QLabel*>()) {
+    if (label->toolTip() == QStringLiteral("Connection state")) ++tipped;
+  }
+  EXPECT_EQ(tipped, 2);
 
   CWnd content;
   ASSERT_TRUE(content.Create(nullptr, u"bar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &frame, 501));
