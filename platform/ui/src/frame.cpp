@@ -664,7 +664,13 @@ BOOL CMDIFrameWnd::AddChild(CWnd* child, const std::u16string& title) {
   });
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   sub->installEventFilter(new ChildCloseFilter(sub, child->m_hWnd));
-  sub->show();
+  // A tab shows its child at the area's size; the area does that on activation only while the main window
+  // takes input, and a child comes also while it is disabled (a command running under the wait cursor).
+  if (area->viewMode() == QMdiArea::TabbedView) {
+    sub->showMaximized();
+  } else {
+    sub->show();
+  }
   area->setActiveSubWindow(sub);
   return TRUE;
 }

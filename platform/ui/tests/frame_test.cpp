@@ -2,6 +2,7 @@
 // docking bars whose layout comes back from the profile, tabbed MDI children.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -169,6 +170,27 @@ TEST(Frame, MdiChildrenLiveInTabs) {
   EXPECT_TRUE(second.destroyed);
   EXPECT_EQ(second.m_hWnd, nullptr);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return frame.GetChildCount() == 0; }));
+}
+
+// A child fills its tab also when it comes while the main window is disabled (a command that opens it runs
+// under the wait cursor with the main window disabled).
+TEST(Frame, AnMdiChildFillsItsTabWhenItComesWhileTheMainWindowIsDisabled) {
+  CMDIFrameWnd frame;
+  ASSERT_TRUE(frame.Create(u"Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
+  frame.ShowWindow(SW_SHOW);
+  QApplication::setActiveWindow(frame.GetWidget());
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return frame.GetMainWindow()->isActiveWindow(); }));
+  ChildView child;
+  ASSERT_TRUE(child.Create(nullptr, u"one", WS_CHILD, CRect(0, 0, 50, 50), &frame, 1));
+  frame.EnableWindow(FALSE);
+  ASSERT_TRUE(frame.AddChild(&child, u"One"));
+  frame.EnableWindow(TRUE);
+  auto* area = qobject_cast<QMdiArea*>(frame.GetMainWindow()->centralWidget());
+  ASSERT_NE(area, nullptr);
+  QMdiSubWindow* sub = area->subWindowList().front();
+  EXPECT_TRUE(sub->isMaximized());
+  EXPECT_GT(sub->width(), 400);
+  EXPECT_GT(sub->height(), 300);
 }
 
 }  // namespace
