@@ -78,6 +78,10 @@ void FillNodeGroup(Group* tree, CDtmFunctionBase* functions) {
     } else {
       auto* leaf = new Leaf;
       leaf->SetNodeName(member->GetDisplayText());
+      // A tool or wizard names its function's id (the tools window picks images and the startup wizard by it).
+      if constexpr (requires { leaf->SetEntry(member->GetFunctionId(), member->GetDisplayText()); }) {
+        leaf->SetEntry(member->GetFunctionId(), member->GetDisplayText());
+      }
       leaf->SetFunction(member);
       tree->AddChild(leaf);
     }

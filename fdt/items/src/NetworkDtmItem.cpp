@@ -464,6 +464,11 @@ bool CNetworkDtmItem::OpenFunctionCall(const CStdStr<WCHAR>& callText) {
   return m_pFunctions && OpenFunctionFromCall(m_pFunctions.get(), callText, invokeId);
 }
 
+bool CNetworkDtmItem::OpenFunction(LONG functionId, CStdStr<WCHAR>& invokeId) {
+  CDtmFunctionBase* function = m_pFunctions ? m_pFunctions->FindByFunctionId(functionId) : nullptr;
+  return function != nullptr && function->Open(0, m_pFunctionWindow, invokeId);
+}
+
 bool CNetworkDtmItem::OpenFunctionWithValue(LONG functionId, const CStdStr<WCHAR>&, const VARIANT& value) {
   CDtmFunctionBase* function = m_pFunctions ? m_pFunctions->FindByFunctionId(functionId) : nullptr;
   CStdStr<WCHAR> invokeId;

@@ -221,6 +221,7 @@ TEST(ItemCommands, EachCommandDoesItsWork) {
   EXPECT_FALSE(hidden->IsVisible());
   EXPECT_TRUE(regulation->IsVisible());
   EXPECT_EQ(regulation->GetHelpId(), 771);
+  EXPECT_EQ(regulation->GetFunctionId(), 71) << "the entry names its function";
   ClearLog(dtm);
   EXPECT_EQ(regulation->Execute(), 1);
   EXPECT_EQ(LogLines(dtm).back().rfind(u"StartApplication 71 Regulation ", 0), 0u);
@@ -230,6 +231,7 @@ TEST(ItemCommands, EachCommandDoesItsWork) {
   std::vector<CItemNode*> wizards;
   device.GetWizardTree()->CollectItems(&wizards);
   ASSERT_EQ(wizards.size(), 1u);
+  EXPECT_EQ(static_cast<CNetworkDtmItemWizard*>(wizards[0])->GetFunctionId(), 73);
   ClearLog(dtm);
   EXPECT_EQ(static_cast<CNetworkDtmItemWizard*>(wizards[0])->Execute(), 1);
   EXPECT_EQ(LogLines(dtm).back().rfind(u"StartApplication 73 Startup ", 0), 0u);

@@ -283,14 +283,18 @@ bool CDtmWrapper::PutDtm() {
 
 // --- identity and persistence ---------------------------------------------------------------------------
 
-bool CDtmWrapper::SetClsidText(const CStdStr<WCHAR>& text) {
+CStdStr<WCHAR> BracedClsidText(const CStdStr<WCHAR>& text) {
   const std::size_t first = text.find_first_not_of(u'{');
-  if (first == CStdStr<WCHAR>::npos) return false;
+  if (first == CStdStr<WCHAR>::npos) return {};
   const std::size_t last = text.find_last_not_of(u'}');
-  if (last == CStdStr<WCHAR>::npos || last < first) return false;
-  const CStdStr<WCHAR> braced = u"{" + text.substr(first, last - first + 1) + u"}";
+  if (last == CStdStr<WCHAR>::npos || last < first) return {};
+  return u"{" + text.substr(first, last - first + 1) + u"}";
+}
+
+bool CDtmWrapper::SetClsidText(const CStdStr<WCHAR>& text) {
+  const CStdStr<WCHAR> braced = BracedClsidText(text);
   CLSID clsid{};
-  if (FAILED(CLSIDFromString(braced.c_str(), &clsid))) return false;
+  if (braced.empty() || FAILED(CLSIDFromString(braced.c_str(), &clsid))) return false;
   m_Clsid = clsid;
   return true;
 }

@@ -236,12 +236,17 @@ CDtmActiveXControlWrapper::CDtmActiveXControlWrapper() = default;
 
 CDtmActiveXControlWrapper::~CDtmActiveXControlWrapper() {
   DisconnectEvents();
-  // An instance deleted without closing leaves no stale entry behind.
+  // An instance deleted without closing leaves no stale entry behind, and no window: a site whose control
+  // never reported its close (or that was never asked to close) goes with the instance it shows.
   if (m_pEventManager) m_pEventManager->UnregisterActiveXControl(this);
+  if (m_pSite && m_pControlHost) m_pControlHost->DestroySite(&m_pSite);
+  m_pControl.Release();
 }
 
 void CDtmActiveXControlWrapper::Init(const CStdStr<WCHAR>& controlId, IDtm* dtm, CDtmFunctionBase* function) {
-  m_sClsidText = u"{" + controlId + u"}";
+  // The DTM may name its control with or without braces (the device DTM gives the registry's form).
+  m_sClsidText = BracedClsidText(controlId);
+  if (m_sClsidText.empty()) m_sClsidText = u"{}";
   if (FAILED(CLSIDFromString(m_sClsidText.c_str(), &m_Clsid))) m_Clsid = GUID_NULL;
   m_pDtm = dtm;
   m_pFunction = function;

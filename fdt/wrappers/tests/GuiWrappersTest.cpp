@@ -57,6 +57,18 @@ TEST(GuiWrappers, InvokeIdsClonesAndAssignment) {
   control.Init(Bare(CLSID_TestControl), nullptr, nullptr);
   auto controlClone = control.Clone();
   EXPECT_EQ(static_cast<CDtmActiveXControlWrapper*>(controlClone.get())->GetClsidText(), control.GetClsidText());
+
+  // The DTM names its control bare or in the registry's braces (the device DTM does): one class either way.
+  const std::u16string bare = Bare(CLSID_TestControl);
+  for (const std::u16string& named : {bare, u"{" + bare + u"}", u"{{" + bare + u"}}"}) {
+    CDtmActiveXControlWrapper braced;
+    braced.Init(named, nullptr, nullptr);
+    EXPECT_EQ(braced.GetClsidText(), korvel::com::GuidToString(CLSID_TestControl)) << korvel::text::Utf16ToUtf8(named);
+    EXPECT_TRUE(IsEqualCLSID(braced.GetClsid(), CLSID_TestControl)) << korvel::text::Utf16ToUtf8(named);
+  }
+  CDtmActiveXControlWrapper unnamed;
+  unnamed.Init(u"{}", nullptr, nullptr);
+  EXPECT_TRUE(IsEqualCLSID(unnamed.GetClsid(), GUID_NULL));
 }
 
 // An ActiveX wrapper for a standard function of a started test DTM, hosted by the frame's double.

@@ -13,6 +13,7 @@
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "fdt/wrappers/DtmWrapper.h"
+#include "frame/hosting/ControlWindows.h"
 #include "frame/hosting/ControllerManager.h"
 #include "frame/hosting/Project.h"
 #include "frame/options/OptionsProvider.h"
@@ -110,6 +111,52 @@ inline void ExpectStatusBarPanes(CMainFrame& frame, const std::u16string& contro
   ASSERT_TRUE(
       options->GetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserLevelLabel, label));
   EXPECT_EQ(frame.GetPaneText(CWndStatusControlBar::kUserLevelPane), label.empty() ? u"No User Level" : label);
+}
+
+// The test control under the classes of DtmVantra's controls, registered into the test's registry: the
+// device's own functions open it in control windows.
+inline bool RegisterSuiteControls() {
+  return korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {FDT_SUITE_TEST_CONTROLS});
+}
+
+// Runs the tools window's entry of the device function as the user's double-click does (the entry
+// selected, then run); false when the tree shows no such entry.
+inline bool RunToolOfFunction(CMainFrame& frame, LONG functionId) {
+  CToolsTreeCtrl& tree = frame.GetFramework().GetToolsBar()->GetTree();
+  for (HTREEITEM group = tree.GetRootItem(); group != nullptr; group = tree.GetNextSiblingItem(group)) {
+    for (HTREEITEM node = tree.GetChildItem(group); node != nullptr; node = tree.GetNextSiblingItem(node)) {
+      auto* tool = dynamic_cast<CItemToolBase*>(reinterpret_cast<CItemNode*>(tree.GetItemData(node)));
+      if (tool == nullptr || tool->GetFunctionId() != functionId) continue;
+
+      return tree.SelectItem(node) && tree.RunSelected();
+    }
+  }
+  return false;
+}
+
+// One control window the frame shows.
+struct ShownControlWindow {
+  LONG functionId = 0;
+  std::u16string invokeId, systemTag, controlText;
+};
+
+// The control windows of the frame's document manager, in their order, with the text the control's own
+// window shows (the test control paints its invoke id).
+inline std::vector<ShownControlWindow> ControlWindowsOf(CMainFrame& frame) {
+  std::vector<ShownControlWindow> windows;
+  CDocManagerEx* documents = frame.GetFramework().GetDocumentManager();
+  CControlContainerDocTemplate* list = documents ? documents->GetTemplate() : nullptr;
+  for (int i = 0; list != nullptr && i < list->GetDocumentCount(); ++i) {
+    CControlContainerDoc* document = list->GetDocument(i);
+    IControlWrapper* wrapper = document->GetWrapper();
+    ShownControlWindow shown;
+    shown.functionId = wrapper ? wrapper->GetFunctionId() : 0;
+    shown.invokeId = wrapper ? wrapper->GetInvokeId() : CStdStr<WCHAR>();
+    shown.systemTag = wrapper ? wrapper->GetSystemTag() : CStdStr<WCHAR>();
+    if (document->GetFrame()) shown.controlText = document->GetFrame()->GetView().GetControlWindow().GetWindowText();
+    windows.push_back(shown);
+  }
+  return windows;
 }
 
 class FrameRoad : public ::testing::Test {

@@ -4,7 +4,9 @@
 // (the named-pipe driver starts the simulator), the project's network becomes Saldrow with DtmVantra below
 // its channel, connected and refreshing; File > Exit saves that network and ends with nothing left behind,
 // and a second start on the saved file loads the same network without rebuilding it and restores the bar
-// layout.
+// layout. The device's control window (the test control served under the class DtmVantra names for its
+// function) opens from the tools window in an MDI child, is saved with the settings and shows again at the
+// second start.
 #include "OnlineRoadFixture.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@ class OnlineRoad : public FrameRoad {};
 
 TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetworkComesBack) {
   korvel::uitest::UiScript script;  // nothing may ask the user
+  ASSERT_TRUE(RegisterSuiteControls());
   korvel::testing::FrameAppDriver driver;
   WriteSettings(driver);
 
@@ -58,6 +61,19 @@ TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetwor
   EXPECT_TRUE(controllers->GetActiveControllerInfo(typeName, typeVersion, words));
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "online_status_window"));
 
+  // The tools window's Controller Monitor: its control opens in an MDI child over the online device, and
+  // was initialised with the function's invoke id (its widget shows it).
+  const int children = frame->GetChildCount();
+  ASSERT_TRUE(RunToolOfFunction(*frame, 102));
+  const std::vector<ShownControlWindow> shown = ControlWindowsOf(*frame);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].functionId, 102);
+  EXPECT_EQ(shown[0].systemTag, first.deviceTag);
+  EXPECT_FALSE(shown[0].invokeId.empty());
+  EXPECT_EQ(shown[0].controlText, shown[0].invokeId);
+  EXPECT_EQ(frame->GetChildCount(), children + 1);
+  EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "online_control_window"));
+
   // The user's own bar layout: View > Tools.
   ASSERT_TRUE(frame->RunCommand(kToolsBarId));
   const bool toolsShown = frame->IsControlBarVisible(kToolsBarId) != FALSE;
@@ -73,7 +89,9 @@ TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetwor
   EXPECT_NE(saved.find(korvel::text::Utf16ToUtf8(first.driverTag)), std::string::npos);
   EXPECT_NE(saved.find(korvel::text::Utf16ToUtf8(first.deviceTag)), std::string::npos);
   EXPECT_EQ(Count(saved, "<Dtm>"), 2u);
-  EXPECT_EQ(Count(saved, "<WindowInformation"), 1u) << "the control windows' element (none was open)";
+  EXPECT_EQ(Count(saved, "<WindowInformation"), 1u) << "the control windows' element";
+  EXPECT_EQ(Count(saved, "<ControlWindow "), 1u) << "the open control window";
+  EXPECT_NE(saved.find("InvokeId=\"" + korvel::text::Utf16ToUtf8(shown[0].invokeId) + "\""), std::string::npos);
 
   // A second start on the saved file: the same network, not rebuilt, connected again.
   korvel::testing::FrameAppDriver again;
@@ -87,6 +105,13 @@ TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetwor
   EXPECT_TRUE(again.MainFrame()->HasOnlineController()) << "the saved network stands for the scanned controller";
   ExpectStatusBarPanes(*again.MainFrame(), u"Controller Online");
   EXPECT_EQ(again.MainFrame()->IsControlBarVisible(kToolsBarId) != FALSE, toolsShown) << "the bar layout came back";
+  // The control window came back under its invoke id, its control initialised again.
+  const std::vector<ShownControlWindow> reopened = ControlWindowsOf(*again.MainFrame());
+  ASSERT_EQ(reopened.size(), 1u);
+  EXPECT_EQ(reopened[0].functionId, 102);
+  EXPECT_EQ(reopened[0].invokeId, shown[0].invokeId);
+  EXPECT_EQ(reopened[0].systemTag, first.deviceTag);
+  EXPECT_EQ(reopened[0].controlText, shown[0].invokeId);
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*again.MainFrame(), "online_second_start"));
   again.CloseWith(57665);
   EXPECT_EQ(again.Exit(), 0);

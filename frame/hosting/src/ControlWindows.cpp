@@ -290,7 +290,8 @@ CControlContainerDoc* CDocManagerEx::OpenControl(IControlWrapper* wrapper) {
 }
 
 bool CDocManagerEx::CloseControl(CControlContainerDoc** slot) {
-  if (!m_pTemplate || !m_pListener || !m_pFramework) return false;
+  // The listener is optional (the framework sets none): a close never depends on it.
+  if (!m_pTemplate || !m_pFramework) return false;
   if (!m_pTemplate->CloseDocument(slot)) return false;
   AfterChange();
   return true;

@@ -143,6 +143,8 @@ bool CProject::RemoveAllItems() {
   if (!m_pNetwork) return false;
   korvel::CLockGuard item(m_ItemLock);
   korvel::CLockGuard network(m_NetworkLock);
+  // The control windows of the items close before the items go.
+  m_pNetwork->topology.CloseFunctionWindows();
   return m_pNetwork->topology.RemoveAll();
 }
 

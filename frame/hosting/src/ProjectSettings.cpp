@@ -79,13 +79,40 @@ bool CProjectSettings::LoadDtmData(const std::u16string& systemTag, const CXmlDt
   return true;
 }
 
-bool CProjectSettings::FinishLoading(CXmlReader& /*container*/) {
+bool CProjectSettings::FinishLoading(CXmlReader& container) {
   // The removal answers false whenever it removed an item; a DTM that did not start costs its item only,
   // not the rest of the settings.
   if (!m_Projects.HasProject()) return false;
   m_Projects.RemoveItemsNotStarted();
   TakeDeviceTypesFromCatalog();
+  // A window that does not open again (its control has gone, say) has told the user why; the settings stay.
+  ReadWindows(container);
   return true;
+}
+
+bool CProjectSettings::ReadWindows(CXmlReader& container) {
+  if (!container.GotoChild(u"WindowInformation")) return false;
+  std::vector<ControlWindowRecord> windows;
+  bool all = ReadWindowInformation(container, windows);
+  container.GotoParent();
+  for (const ControlWindowRecord& window : windows) all = OpenWindow(window) && all;
+  return all;
+}
+
+bool CProjectSettings::OpenWindow(const ControlWindowRecord& window) {
+  CProject* project = m_Projects.GetProject();
+  CNetworkTopology* topology = project ? project->GetTopology() : nullptr;
+  CNetworkDtmItem* item = topology ? topology->FindDtmItem(window.systemTag) : nullptr;
+  CStdStr<WCHAR> invokeId = window.invokeId;
+  if (item == nullptr || !item->OpenFunction(window.functionId, invokeId)) return false;
+  if (window.positions.empty() || m_pWindows == nullptr || m_pWindows->GetTemplate() == nullptr) return true;
+  const CControlContainerDocTemplate& documents = *m_pWindows->GetTemplate();
+  for (int i = 0; i < documents.GetDocumentCount(); ++i) {
+    IControlWrapper* wrapper = documents.GetDocument(i)->GetWrapper();
+    if (wrapper != nullptr && wrapper->GetInvokeId() == invokeId)
+      return m_pWindows->SetWindowRects(wrapper, window.positions);
+  }
+  return false;
 }
 
 void CProjectSettings::TakeDeviceTypesFromCatalog() {

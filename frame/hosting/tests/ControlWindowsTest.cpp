@@ -1,9 +1,11 @@
 // DTM controls in MDI children: a test DTM's functions open the test control through the frame's control
 // host into windows of a main window; the window's language text, title and icon, activation of an open
 // window, the failures of an opening, the user's close with and without the control's "ApplicationClosed",
-// the control's size following its view, the windows' order and their information in the settings file.
+// the control's size following its view, the windows' order and their information in the settings file,
+// written with a project and opened again when the project is loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +14,8 @@
 #include "fdt/wrappers/EventManager.h"
 #include "fdt/wrappers/GuiWrappers.h"
 #include "frame/hosting/ControlWindows.h"
+#include "frame/hosting/ProjectSettings.h"
+#include "frame/hosting/project_file/XmlProjectFile.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codec.h"
 #include "platform/ui/image.h"
@@ -280,6 +284,37 @@ TEST(ControlWindowsClosing, TheUsersCloseWaitsForApplicationClosedAndAWindowWith
   EXPECT_EQ(windows.RegisteredControls(), 0u);
 }
 
+// The functions of a DTM go (its item is removed, its project closed) while a control that never reports
+// its close shows its window: the window, the view and the control go with them, and no window is left
+// naming a function that is gone. The host has no change listener here, as in the framework.
+TEST(ControlWindowsClosing, AWindowWhoseControlNeverReportsItsCloseGoesWithItsFunction) {
+  ControlWindows windows;
+  windows.host.SetChangeListener(nullptr);
+  CStdStr<WCHAR> invokeId;
+  ASSERT_TRUE(windows.Open(101, invokeId));
+  ASSERT_TRUE(windows.Open(102, invokeId));
+  fdt_test::SetAnswer(windows.Control(1), u"Silent", 1);
+  const HWND silent = windows.Document(1)->GetFrame()->m_hWnd;
+  fdt_test::ClearLog(windows.defaults);
+  // Closing every window: the silent one is refused its close, and goes all the same.
+  EXPECT_TRUE(windows.functions->CloseAll());
+  EXPECT_FALSE(IsWindow(silent));
+  EXPECT_EQ(windows.Template().GetDocumentCount(), 0);
+  EXPECT_EQ(windows.framework.main.GetChildCount(), 0);
+  EXPECT_EQ(windows.RegisteredControls(), 0u);
+  const std::vector<std::u16string> log = fdt_test::LogLines(windows.defaults);
+  EXPECT_EQ(std::count(log.begin(), log.end(), u"Control released"), 2);
+
+  // The functions deleted with a window open, as an item deletes them.
+  ASSERT_TRUE(windows.Open(104, invokeId));
+  fdt_test::SetAnswer(windows.Control(0), u"Silent", 1);
+  windows.functions.reset();
+  EXPECT_EQ(windows.Template().GetDocumentCount(), 0);
+  EXPECT_EQ(windows.framework.main.GetChildCount(), 0);
+  EXPECT_EQ(windows.RegisteredControls(), 0u);
+  windows.functions = std::make_unique<CDtmFunctions>();
+}
+
 TEST(ControlWindowsLayout, TheControlFollowsItsViewInHimetric) {
   ControlWindows windows;
   CStdStr<WCHAR> invokeId;
@@ -401,6 +436,173 @@ TEST(ControlWindowsInformation, WrittenAndReadBackAndDamagedElementsRefused) {
     EXPECT_EQ(ReadWindowInformation(damaged, got), input.ok);
     EXPECT_EQ(got.size(), input.read);
   }
+}
+
+// A project whose device item shows two control windows, saved as the persistence manager saves it and
+// closed (its windows go with it), then loaded: the windows open again under their invoke ids, each at its
+// place (the windows are not tabs here).
+struct SavedWindows {
+  Projects projects;
+  FakeWindowFramework framework;
+  CountingListener listener;
+  CDocManagerEx host;
+  CProjectSettings settings{projects.manager, &host};
+  CXmlReader container;
+  std::vector<std::u16string> tags;
+  std::vector<CXmlDtmProjectData> parts;
+  CStdStr<WCHAR> dictionary, recorder;
+  std::u16string deviceTag;
+
+  SavedWindows() {
+    framework.tabs = false;
+    host.SetFramework(&framework);
+    host.SetChangeListener(&listener);
+    EXPECT_EQ(host.CreateControlTemplate(), 1);
+    projects.manager.SetDocumentManager(&host);
+    fdt_test::SetText(projects.defaults, u"DtmVantra.Functions", ReadFunctionsDocument());
+    for (const char16_t* id : {u"101", u"104"}) {
+      fdt_test::SetText(projects.defaults, std::u16string(u"DtmVantra.ActiveXGuid.") + id, Bare(CLSID_TestControl));
+    }
+    EXPECT_TRUE(projects.manager.CreateProject(u"P", true));
+    CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+    CNetworkDtmItem* device =
+        driver ? projects.Add(projects.Topology().FindChannelItem(u"usb/1"), u"vantra-a") : nullptr;
+    if (device == nullptr) {
+      ADD_FAILURE() << "no device item";
+      return;
+    }
+    deviceTag = device->GetDtmWrapper()->GetSystemTag();
+    EXPECT_TRUE(device->OpenFunction(101, dictionary));
+    EXPECT_TRUE(device->OpenFunction(104, recorder));
+    EXPECT_EQ(Template().GetDocumentCount(), 2);
+    EXPECT_TRUE(host.SetWindowRects(Template().GetDocument(0)->GetWrapper(), {CRect(10, 20, 410, 320)}));
+    EXPECT_TRUE(host.SetWindowRects(Template().GetDocument(1)->GetWrapper(), {CRect(30, 40, 530, 440)}));
+    container.AddElement(u"Container");
+    container.AddElement(u"ActiveController");
+    EXPECT_TRUE(settings.WriteNetwork(container));
+    container.GotoRootElement();
+    EXPECT_TRUE(settings.WriteContainerContent(container));
+    EXPECT_TRUE(settings.GetDtmList(tags));
+    for (const std::u16string& tag : tags) {
+      CXmlDtmProjectData part;
+      EXPECT_TRUE(settings.SaveDtmData(tag, part));
+      parts.push_back(part);
+    }
+    projects.manager.GetProject()->DisconnectAll();
+    EXPECT_TRUE(settings.CloseProject());
+  }
+
+  // The project goes while the host of its windows is still there.
+  ~SavedWindows() {
+    if (!projects.manager.HasProject()) return;
+    projects.manager.GetProject()->DisconnectAll();
+    projects.manager.CloseProject();
+  }
+
+  CControlContainerDocTemplate& Template() { return *host.GetTemplate(); }
+  // Loads the saved settings as the persistence manager does; the container's cursor back at its root.
+  bool Load() {
+    container.GotoRootElement();
+    if (!settings.OpenProject(container)) return false;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      if (!settings.LoadDtmData(tags[i], parts[i])) return false;
+    }
+    container.GotoRootElement();
+    return settings.FinishLoading(container);
+  }
+  // The function ids of the open windows, in their order.
+  std::vector<LONG> OpenFunctions() {
+    std::vector<LONG> ids;
+    for (int i = 0; i < Template().GetDocumentCount(); ++i)
+      ids.push_back(Template().GetDocument(i)->GetWrapper()->GetFunctionId());
+    return ids;
+  }
+};
+
+TEST(ControlWindowsInformation, TheWindowsOfASavedProjectOpenAgainAtLoadUnderTheirInvokeIdsAndPlaces) {
+  SavedWindows saved;
+  ASSERT_EQ(saved.tags.size(), 2u);
+  EXPECT_EQ(saved.Template().GetDocumentCount(), 0) << "the windows closed with the project";
+  EXPECT_EQ(saved.framework.main.GetChildCount(), 0);
+
+  ASSERT_TRUE(saved.Load());
+  ASSERT_EQ(saved.OpenFunctions(), (std::vector<LONG>{101, 104}));
+  const CStdStr<WCHAR> invokeIds[] = {saved.dictionary, saved.recorder};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    CControlContainerDoc* document = saved.Template().GetDocument(i);
+    EXPECT_EQ(document->GetWrapper()->GetInvokeId(), invokeIds[i]);
+    EXPECT_EQ(document->GetWrapper()->GetSystemTag(), saved.deviceTag);
+    // The control was initialised under the saved invoke id (its window shows it).
+    EXPECT_EQ(document->GetFrame()->GetView().GetControlWindow().GetWindowText(), invokeIds[i]);
+  }
+  // The window opened last is the active one and stands where it stood (the main window keeps only the
+  // active child at a rectangle of its own).
+  std::vector<CRect> rects;
+  ASSERT_TRUE(saved.host.GetWindowRects(saved.Template().GetDocument(1)->GetWrapper(), rects));
+  EXPECT_EQ(rects, std::vector<CRect>{CRect(30, 40, 530, 440)});
+  EXPECT_EQ(saved.framework.main.GetChildCount(), 2);
+  GrabForReview(saved.framework.main, "control_windows_reopened");
+}
+
+TEST(ControlWindowsInformation, AWindowThatCannotOpenAgainCostsOnlyItself) {
+  SavedWindows saved;
+  ASSERT_TRUE(saved.Load());
+  CNetworkDtmItem* device = saved.projects.Topology().FindDtmItem(saved.deviceTag);
+  ASSERT_NE(device, nullptr);
+  auto window = [&](const std::u16string& tag, LONG functionId, const char* invokeId, bool placed) {
+    std::string text = "<ControlWindow Name=\"W\" SystemTag=\"" + korvel::text::Utf16ToUtf8(tag) + "\" FunctionId=\"" +
+                       std::to_string(functionId) + "\" InvokeId=\"" + invokeId + "\">";
+    if (placed) text += "<Position XPosition=\"5\" YPosition=\"6\" Width=\"300\" Height=\"200\"/>";
+    return text + "</ControlWindow>";
+  };
+  const std::u16string tag = saved.deviceTag;
+  const struct {
+    const char* what;
+    std::string windows;
+    bool all;
+    std::vector<LONG> opened;
+  } cases[] = {
+      {"no window information", "", false, {}},
+      {"an item that is not in the network",
+       "<WindowInformation>" + window(u"0badcafe-0000-0000-0000-000000000000", 101, "A", true) +
+           window(tag, 104, "B", true) + "</WindowInformation>",
+       false,
+       {104}},
+      {"a function the DTM does not offer",
+       "<WindowInformation>" + window(tag, 999, "A", true) + window(tag, 101, "B", true) + "</WindowInformation>",
+       false,
+       {101}},
+      {"a damaged element after a sound one",
+       "<WindowInformation>" + window(tag, 101, "A", true) + "<ControlWindow Name=\"B\"/></WindowInformation>",
+       false,
+       {101}},
+      {"a window without its place",
+       "<WindowInformation>" + window(tag, 104, "A", false) + "</WindowInformation>",
+       true,
+       {104}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(device->CloseAllFunctions());
+    ASSERT_EQ(saved.Template().GetDocumentCount(), 0);
+    CXmlReader container;
+    ASSERT_TRUE(container.GetDocument()->ParseText(CStdStr<char>("<Container>" + c.windows + "</Container>")));
+    ASSERT_TRUE(container.GotoRootElement());
+    EXPECT_EQ(saved.settings.ReadWindows(container), c.all);
+    EXPECT_EQ(saved.OpenFunctions(), c.opened);
+  }
+  // A window opened at its stored place.
+  std::vector<CRect> rects;
+  ASSERT_TRUE(device->CloseAllFunctions());
+  CXmlReader placed;
+  ASSERT_TRUE(placed.GetDocument()->ParseText(CStdStr<char>(
+      "<Container><WindowInformation>" + window(tag, 101, "P", true) + "</WindowInformation></Container>")));
+  ASSERT_TRUE(placed.GotoRootElement());
+  ASSERT_TRUE(saved.settings.ReadWindows(placed));
+  ASSERT_TRUE(saved.host.GetWindowRects(saved.Template().GetDocument(0)->GetWrapper(), rects));
+  EXPECT_EQ(rects, std::vector<CRect>{CRect(5, 6, 305, 206)});
+  EXPECT_EQ(saved.Template().GetDocument(0)->GetWrapper()->GetInvokeId(), u"P");
 }
 
 }  // namespace

@@ -58,9 +58,13 @@ bool CWndStatusControlBar::RegisterOptionObserver() {
 }
 
 bool CWndStatusControlBar::SetupPanes() {
-  CStdStr<WCHAR> noLevel;
+  CStdStr<WCHAR> noLevel, userLevelTip, controllerTip;
   noLevel.Load(IDS_NO_USER_LEVEL);
+  userLevelTip.Load(IDS_USER_LEVEL_TIP);
+  controllerTip.Load(IDS_CONTROLLER_STATE_TIP);
   m_Frame.SetPaneText(kUserLevelPane, noLevel);
+  m_Frame.SetPaneTipText(kUserLevelPane, userLevelTip);
+  m_Frame.SetPaneTipText(kControllerPane, controllerTip);
   UpdateUserLevelPane();
   ShowNoController();
   return true;

@@ -46,6 +46,9 @@ TEST(StatusBarPanes, UserLevelAndControllerPanes) {
   EXPECT_TRUE(b.bar.RegisterOptionObserver());
   EXPECT_TRUE(b.bar.SetupPanes());
   EXPECT_EQ(b.frame.GetPaneText(CWndStatusControlBar::kControllerPane), u"No Controller");
+  // Each pane says what it shows while the pointer rests on it (the user level's tip keeps its blanks).
+  EXPECT_EQ(b.frame.GetPaneTipText(CWndStatusControlBar::kUserLevelPane), u"User Level                       ");
+  EXPECT_EQ(b.frame.GetPaneTipText(CWndStatusControlBar::kControllerPane), u"Controller State");
   // Without a list of user levels the label is empty: the pane keeps its first text.
   EXPECT_EQ(b.frame.GetPaneText(CWndStatusControlBar::kUserLevelPane), u"No User Level");
   EXPECT_FALSE(b.bar.UpdateUserLevelPane());

@@ -579,6 +579,19 @@ BOOL CFrameWnd::SetPaneIcon(int pane, const QIcon& icon) {
   return TRUE;
 }
 
+BOOL CFrameWnd::SetPaneTipText(int pane, const std::u16string& tip) {
+  if (pane < 0 || pane >= static_cast<int>(m_bars->panes.size())) return FALSE;
+  const Bars::Pane& p = m_bars->panes[static_cast<std::size_t>(pane)];
+  p.icon->setToolTip(ToQ(tip));
+  p.text->setToolTip(ToQ(tip));
+  return TRUE;
+}
+
+std::u16string CFrameWnd::GetPaneTipText(int pane) const {
+  if (pane < 0 || pane >= static_cast<int>(m_bars->panes.size())) return {};
+  return FromQ(m_bars->panes[static_cast<std::size_t>(pane)].text->toolTip());
+}
+
 void CFrameWnd::UpdateCommandUi() {
   if (m_menu) m_menu->UpdateCommandUi(this);
   for (auto& [id, bar] : m_bars->toolBars) {
@@ -651,7 +664,13 @@ BOOL CMDIFrameWnd::AddChild(CWnd* child, const std::u16string& title) {
   });
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   sub->installEventFilter(new ChildCloseFilter(sub, child->m_hWnd));
-  sub->show();
+  // A tab shows its child at the area's size; the area does that on activation only while the main window
+  // takes input, and a child comes also while it is disabled (a command running under the wait cursor).
+  if (area->viewMode() == QMdiArea::TabbedView) {
+    sub->showMaximized();
+  } else {
+    sub->show();
+  }
   area->setActiveSubWindow(sub);
   return TRUE;
 }

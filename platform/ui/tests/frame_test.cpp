@@ -2,10 +2,13 @@
 // docking bars whose layout comes back from the profile, tabbed MDI children.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QShortcut>
+#include <QStatusBar>
 
 #include "platform/ui/frame.h"
 #include "platform/uitest/harness.h"
@@ -100,6 +103,16 @@ TEST(Frame, StatusPanesAndDockingLayoutFromTheProfile) {
   EXPECT_TRUE(frame.SetPaneText(1, u"Online"));
   EXPECT_EQ(frame.GetPaneText(1), u"Online");
   EXPECT_FALSE(frame.SetPaneText(3, u"no such pane"));
+  // A pane's tip covers its text and its icon; the other panes keep none.
+  EXPECT_TRUE(frame.SetPaneTipText(2, u"Connection state"));
+  EXPECT_FALSE(frame.SetPaneTipText(3, u"no such pane"));
+  EXPECT_EQ(frame.GetPaneTipText(2), u"Connection state");
+  EXPECT_EQ(frame.GetPaneTipText(1), u"");
+  int tipped = 0;
+  for (const QLabel* label : frame.GetMainWindow()->statusBar()->findChildren<QLabel*>()) {
+    if (label->toolTip() == QStringLiteral("Connection state")) ++tipped;
+  }
+  EXPECT_EQ(tipped, 2);
 
   CWnd content;
   ASSERT_TRUE(content.Create(nullptr, u"bar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &frame, 501));
@@ -157,6 +170,27 @@ TEST(Frame, MdiChildrenLiveInTabs) {
   EXPECT_TRUE(second.destroyed);
   EXPECT_EQ(second.m_hWnd, nullptr);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return frame.GetChildCount() == 0; }));
+}
+
+// A child fills its tab also when it comes while the main window is disabled (a command that opens it runs
+// under the wait cursor with the main window disabled).
+TEST(Frame, AnMdiChildFillsItsTabWhenItComesWhileTheMainWindowIsDisabled) {
+  CMDIFrameWnd frame;
+  ASSERT_TRUE(frame.Create(u"Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
+  frame.ShowWindow(SW_SHOW);
+  QApplication::setActiveWindow(frame.GetWidget());
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return frame.GetMainWindow()->isActiveWindow(); }));
+  ChildView child;
+  ASSERT_TRUE(child.Create(nullptr, u"one", WS_CHILD, CRect(0, 0, 50, 50), &frame, 1));
+  frame.EnableWindow(FALSE);
+  ASSERT_TRUE(frame.AddChild(&child, u"One"));
+  frame.EnableWindow(TRUE);
+  auto* area = qobject_cast<QMdiArea*>(frame.GetMainWindow()->centralWidget());
+  ASSERT_NE(area, nullptr);
+  QMdiSubWindow* sub = area->subWindowList().front();
+  EXPECT_TRUE(sub->isMaximized());
+  EXPECT_GT(sub->width(), 400);
+  EXPECT_GT(sub->height(), 300);
 }
 
 }  // namespace

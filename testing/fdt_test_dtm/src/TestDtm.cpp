@@ -1376,12 +1376,14 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
   CComPtr<IPrivateDtmActiveXControlFunctionEvents> source_;
 };
 
-class CTestControl : public CTestControlBase, public CComCoClass<CTestControl, &CLSID_TestControl> {
+template <const CLSID* Clsid>
+class CTestControlOf : public CTestControlBase, public CComCoClass<CTestControlOf<Clsid>, Clsid> {
  public:
-  CTestControl() : CTestControlBase(true) {}
-  DECLARE_NOT_AGGREGATABLE(CTestControl)
+  CTestControlOf() : CTestControlBase(true) {}
+  DECLARE_NOT_AGGREGATABLE(CTestControlOf)
   DECLARE_CLASS_REGISTRATION({.description = u"FDT test control"})
 };
+using CTestControl = CTestControlOf<&CLSID_TestControl>;
 
 class CTestPlainControl : public CTestControlBase, public CComCoClass<CTestPlainControl, &CLSID_TestPlainControl> {
  public:
@@ -1433,6 +1435,15 @@ OBJECT_ENTRY(CLSID_TrennickDtm, CTestTrennickDtm)
 OBJECT_ENTRY(CLSID_SaldrowDtm, CTestSaldrowDtm)
 OBJECT_ENTRY(CLSID_DtmVantraDtm, CTestDtmVantraDtm)
 OBJECT_ENTRY(CLSID_TestCatalogDefaults, CTestNoDtm)
+END_OBJECT_MAP()
+#elif defined(FDT_TEST_SUITE_CONTROLS)
+// The module of the suite's controls: the test control under the classes of the controls the device DTM
+// names for its functions, so that the DTM's own functions open it; for a test's own registry.
+BEGIN_OBJECT_MAP(g_objects)
+OBJECT_ENTRY(CLSID_ParameterDictionaryCtrl, CTestControlOf<&CLSID_ParameterDictionaryCtrl>)
+OBJECT_ENTRY(CLSID_ControllerMonitorCtrl, CTestControlOf<&CLSID_ControllerMonitorCtrl>)
+OBJECT_ENTRY(CLSID_DataRecorderCtrl, CTestControlOf<&CLSID_DataRecorderCtrl>)
+OBJECT_ENTRY(CLSID_TestNoDtm, CTestNoDtm)
 END_OBJECT_MAP()
 #else
 using CTestCommDtm = CTestDtm<&CLSID_TestCommDtm>;

@@ -86,6 +86,9 @@ class CNetworkDtmItem : public CNetworkItem {
   virtual CStdStr<WCHAR> GetChannelName(CNetworkFdtChannelItem* channelItem);
   virtual bool SetVendorId(LONG value);
   virtual bool OpenFunctionCall(const CStdStr<WCHAR>& callText);
+  // Opens the function of that id; `invokeId` in: the invoke id its window takes when not empty (a window
+  // kept in the settings file comes back under its own), out: the one it has.
+  bool OpenFunction(LONG functionId, CStdStr<WCHAR>& invokeId);
   virtual CNetworkFdtChannelItem* SelectChannel(const std::vector<CNetworkFdtChannelItem*>& channels);
   // The DTM has its communication (wrapper states 7 to 10).
   virtual bool IsConnected() const;

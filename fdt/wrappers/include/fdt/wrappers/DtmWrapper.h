@@ -38,6 +38,10 @@ enum : LONG {
   kDtmPreparedToRelease = 12,
 };
 
+// A class id's text with one pair of braces around it, whatever braces it came with (DTMs name their
+// controls with or without them); empty when no text is left between them.
+CStdStr<WCHAR> BracedClsidText(const CStdStr<WCHAR>& text);
+
 class CDtmWrapper {
  public:
   // State 0, a new system tag, empty DTM information and channels.

@@ -109,7 +109,7 @@ class CProject : public CObserver {
   bool CountDevicesBefore(const CNetworkItem* item, int& counter) const;
   bool RemoveItemsNotStarted();
   bool CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) const;
-  // Under the item lock and then the network lock.
+  // Closes the items' control windows, then removes the items; under the item lock and then the network lock.
   bool RemoveAllItems();
   void LockNetwork() KORVEL_ACQUIRE(m_NetworkLock) { m_NetworkLock.lock(); }
   void UnlockNetwork() KORVEL_RELEASE(m_NetworkLock) { m_NetworkLock.unlock(); }

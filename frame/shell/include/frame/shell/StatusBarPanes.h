@@ -10,6 +10,8 @@
 #include "platform/ui/frame.h"
 
 inline constexpr UINT IDS_NO_USER_LEVEL = 249;
+// The tips of the user level and controller panes.
+inline constexpr UINT IDS_USER_LEVEL_TIP = 245, IDS_CONTROLLER_STATE_TIP = 246;
 inline constexpr WORD IDI_NO_CONTROLLER_PANE = 309;
 // Help id of the status bar.
 inline constexpr DWORD kStatusBarHelpId = 0x50000000;
@@ -31,7 +33,7 @@ class CWndStatusControlBar : public CExtStatusControlBarHelpProvider, public COb
   void SetProjectManager(IProjectAccess* projects) { m_pProjects = projects; }
   void ReleaseControllerManager();
   void ReleaseOptionsProvider();
-  // "No User Level" and "No Controller", then the current user level.
+  // "No User Level" and "No Controller" with the panes' tips, then the current user level.
   bool SetupPanes();
   // The option Advanced/SetUserLevelLabel when it is set and differs from the one shown.
   bool UpdateUserLevelPane();

@@ -131,6 +131,9 @@ class CFrameWnd : public CWnd {
   BOOL SetPaneText(int pane, const std::u16string& text);
   std::u16string GetPaneText(int pane) const;
   BOOL SetPaneIcon(int pane, const QIcon& icon);
+  // The tip shown while the pointer rests on a pane (its text and its icon); empty: none.
+  BOOL SetPaneTipText(int pane, const std::u16string& tip);
+  std::u16string GetPaneTipText(int pane) const;
 
   // Asks the frame for the enabling and checks of menu and tool bar commands (done before menus open
   // and when the program is idle).

@@ -68,6 +68,9 @@
 // The catalog's module (fdt_catalog_test_dtm, registered only into a test's own registry) serves test DTMs
 // under the classes of the suite's three DTMs instead; their defaults are the object of
 // CLSID_TestCatalogDefaults, prefixed "Trennick.", "Saldrow." and "DtmVantra.".
+// The module of the suite's controls (fdt_suite_test_controls, likewise) serves the test control under the
+// classes of the controls DtmVantra names for its functions 101, 102 and 104, with the default script of
+// CLSID_TestNoDtm: a real DtmVantra's functions then open it.
 // Events (RaiseEvent): on a DTM, "ApplicationClosed" (key: invoke id), "InvokeFunctionFinished",
 //        "PreparedToRelease", "PreparedToReleaseCommunication" (key: system tag) and "OnlineStateChanged"
 //        (key: system tag, the flag the state) go to the frame's container;
