@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <condition_variable>
 
 #include "common/MessageDialog.h"
 #include "dtm/vantra/core/AdjustmentResources.h"
@@ -29,68 +28,14 @@ CFirmwareInfo Versions(WORD softwareVersion, WORD hardwareVersion, WORD applicat
   return info;
 }
 
-// The adjustment worker's host without a progress window: the end the worker posts is awaited here, and the
-// error texts of a failed step are shown as the window would show them.
-class CWindowlessAdjustmentHost : public IApplicationAdjustmentHost {
- public:
-  CWindowlessAdjustmentHost(const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware)
-      : m_Steps(steps), m_Firmware(firmware) {}
-
-  const std::vector<CAdjustableClass*>* GetSteps() const override { return &m_Steps; }
-  const CFirmwareInfo& GetFirmware() const override { return m_Firmware; }
-  CProgressDlg* GetProgress() override { return nullptr; }
-  void StoreErrorTexts(const std::u16string& text1, const std::u16string& text2, const std::u16string& text3) override {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_sErrors[0] = text1;
-    m_sErrors[1] = text2;
-    m_sErrors[2] = text3;
-  }
-  void Post(UINT message, WPARAM wParam, LPARAM) override {
-    if (message != WM_PROGRESS_DONE && message != WM_PROGRESS_FAILED) return;
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_nResult = message == WM_PROGRESS_DONE ? kDone : kFailed;
-    m_bShowErrors = message == WM_PROGRESS_FAILED && wParam != 0;
-    m_Ended.notify_all();
-  }
-
-  // Waits for the worker's end; true when every step succeeded.
-  bool Wait() {
-    std::unique_lock<std::mutex> lock(m_Lock);
-    m_Ended.wait(lock, [this] { return m_nResult != kPending; });
-    if (m_nResult == kFailed && m_bShowErrors && !m_sErrors[0].empty()) {
-      ShowMessageDialog(0, m_sErrors[0], m_sErrors[1], m_sErrors[2]);
-    }
-    return m_nResult == kDone;
-  }
-
- private:
-  enum { kPending, kDone, kFailed };
-  const std::vector<CAdjustableClass*>& m_Steps;
-  const CFirmwareInfo& m_Firmware;
-  std::mutex m_Lock;
-  std::condition_variable m_Ended;
-  int m_nResult = kPending;
-  bool m_bShowErrors = false;
-  std::u16string m_sErrors[3];
-};
-
 }  // namespace
 
 bool CAdjustmentServices::RunAdjustmentSteps(const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware,
-                                             const std::u16string&, const std::u16string&, const std::u16string&) {
-  return RunStepsWithoutWindow(steps, firmware);
-}
-
-bool CAdjustmentServices::RunStepsWithoutWindow(const std::vector<CAdjustableClass*>& steps,
-                                                const CFirmwareInfo& firmware) {
-  if (steps.empty()) return true;
-  CWindowlessAdjustmentHost host(steps, firmware);
-  CApplicationAdjustmentThread worker;
-  worker.SetHost(&host);
-  if (worker.Start() == 0) return false;
-  const bool done = host.Wait();
-  worker.Stop();
-  return done;
+                                             const std::u16string& title, const std::u16string& heading,
+                                             const std::u16string& status) {
+  CFirmwareFileUserInterface* ui = GetFirmwareFileUserInterface();
+  return ui != nullptr ? ui->RunAdjustment(title, heading, status, steps, firmware)
+                       : RunAdjustmentStepsWithoutWindow(steps, firmware);
 }
 
 CDtmApplicationAdjustment::CDtmApplicationAdjustment()

@@ -102,7 +102,7 @@ bool CDtmVantraApplicationAdjustment::RunSteps(const CFirmwareInfo& target) {
   if (m_pServices != nullptr) {
     return m_pServices->RunAdjustmentSteps(GetAdjustableClasses(), target, GetTitle(), heading, status);
   }
-  return CAdjustmentServices::RunStepsWithoutWindow(GetAdjustableClasses(), target);
+  return RunAdjustmentStepsWithoutWindow(GetAdjustableClasses(), target);
 }
 
 bool CDtmVantraApplicationAdjustment::DoAdjustment(bool conditional) {

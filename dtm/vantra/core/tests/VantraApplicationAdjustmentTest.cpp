@@ -12,6 +12,7 @@
 
 #include "AdjustmentFakes.h"
 #include "common/MessageDialog.h"
+#include "dtm/vantra/firmware/FirmwareFile.h"
 #include "platform/archive/archive.h"
 #include "testing/firmware_package/FirmwarePackage.h"
 #include "testing/support/TempFolder.h"
@@ -132,6 +133,42 @@ TEST_F(VantraAdjustmentTest, AConditionalRunAfterARunDoesNothingUntilThePackageI
   EXPECT_EQ(step.runs.size(), 2u);
   EXPECT_TRUE(boxes.Requests().empty());
   adjustment.UnregisterAdjustmentClient(&client);
+}
+
+// The module's firmware user interface as the run sees it: the progress window's texts and the wait cursor.
+struct RecordingUserInterface : CFirmwareFileUserInterface {
+  RecordingUserInterface() : previous(SetFirmwareFileUserInterface(this)) {}
+  ~RecordingUserInterface() override { SetFirmwareFileUserInterface(previous); }
+  bool ChooseFirmware(const std::u16string&, std::u16string&) override { return false; }
+  bool ShowTextDocument(const std::u16string&, CFile&, const std::u16string&) override { return false; }
+  bool ShowHtmlDocument(const std::u16string&, CFile&, const std::u16string&) override { return false; }
+  bool ShowHtmlFile(const std::u16string&, const std::u16string&) override { return false; }
+  bool SelectFolder(const std::u16string&, const std::u16string&, const std::u16string&, std::u16string&) override {
+    return false;
+  }
+  void BeginWait() override { calls.push_back("begin wait"); }
+  void EndWait() override { calls.push_back("end wait"); }
+  bool RunAdjustment(const std::u16string& title, const std::u16string& heading, const std::u16string& status,
+                     const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware) override {
+    calls.push_back("progress " + Narrow(title) + " | " + Narrow(heading) + " | " + Narrow(status));
+    return CFirmwareFileUserInterface::RunAdjustment(title, heading, status, steps, firmware);
+  }
+  CFirmwareFileUserInterface* previous;
+  std::vector<std::string> calls;
+};
+
+TEST_F(VantraAdjustmentTest, TheRunShowsItsProgressUnderTheDtmsNameAndTheWaitCursor) {
+  const std::string path = Package("simulation.bin", FirmwarePackageVariant::SimulationIdentity);
+  ASSERT_TRUE(Register(controller, path));
+  ASSERT_TRUE(Report(controller));
+  services.displayName = u"Axis 1";
+  RecordingUserInterface ui;
+  EXPECT_TRUE(adjustment.DoAdjustment(false));
+  EXPECT_EQ(ui.calls, (std::vector<std::string>{"begin wait",
+                                                "progress Application Adjustment - Axis 1 | Application Adjustment "
+                                                "running ... | Reading firmware file ...",
+                                                "end wait"}));
+  EXPECT_EQ(step.runs.size(), 1u);
 }
 
 TEST_F(VantraAdjustmentTest, AControllerReportingOnlyItsHardwareVersionIsNotAdjusted) {

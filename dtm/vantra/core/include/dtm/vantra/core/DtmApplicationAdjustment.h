@@ -65,12 +65,12 @@ class CAdjustmentServices {
   virtual const CAdjustmentDependent* FindFunction(std::uint32_t functionId) = 0;
 
   // Lets every step reload for `firmware`, in order, while the user sees the progress (`title`, `heading`,
-  // `status`); true when every step succeeded, false after the first that failed. This base runs them on
-  // the adjustment worker thread without a window (RunStepsWithoutWindow).
+  // `status`); true when every step succeeded, false after the first that failed. This base runs them
+  // through the firmware user interface of the module (the progress window), or without a window when
+  // none is installed.
   virtual bool RunAdjustmentSteps(const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware,
                                   const std::u16string& title, const std::u16string& heading,
                                   const std::u16string& status);
-  static bool RunStepsWithoutWindow(const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware);
   // The frame's version file pool: the package registered for the four words of `words`, a registration of
   // `firmware`'s package under its words, and the removal of a package. False without a frame.
   virtual bool GetPoolVersionFile(const CFirmwareInfo& /*words*/, std::u16string& /*path*/) { return false; }
