@@ -80,7 +80,11 @@ bool CVantraAdjustmentServices::IsGuiVersionCompatible(std::uint16_t minimumGuiV
 }
 
 bool CVantraAdjustmentServices::AddVersionFile(const CFirmwareInfo& firmware) {
-  return m_pAdjustment != nullptr && m_pAdjustment->StoreVersionFile(firmware);
+  if (m_pAdjustment == nullptr) return false;
+  // A lookup takes the first record of the words: an older package of the same words must go, or the new
+  // one would never be found.
+  m_pAdjustment->RemoveVersionFile(firmware);
+  return m_pAdjustment->StoreVersionFile(firmware);
 }
 
 bool CVantraAdjustmentServices::RunAdjustment(bool conditional) {

@@ -474,6 +474,15 @@ TEST_F(DeviceTypeAdjustment, TheDeviceTypeReadsTheControllerAndReportsToTheFrame
   EXPECT_EQ(path, Wide(package));
   EXPECT_EQ(name, u"VantraFirmware1");
   EXPECT_TRUE(adjustment.GetDeviceFirmwareInfo().IsSameVersion(Words(0x0102, 3, 1, 0x100)));
+  // Another package of the same words replaces the first: a lookup finds the newer one.
+  const std::string rewritten = temp_.File("simulation-2.bin");
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(rewritten, FirmwarePackageVariant::SimulationIdentity));
+  EXPECT_TRUE(target.AdjustToFirmware(0, 0, 0, 0, Wide(rewritten), u"VantraFirmware1"));
+  EXPECT_EQ(adjustment.GetVersionFileCount(), 1u);
+  std::u16string newerPath;
+  EXPECT_TRUE(adjustment.GetVersionFile(0x0102, 3, 1, 0x100, &newerPath, nullptr));
+  EXPECT_EQ(newerPath, Wide(rewritten));
+  EXPECT_EQ(adjustment.GetState(), Adjusted);
 
   // The update loop's link: declined while the watch is off.
   CParameterAdjustmentLink& link = adjustment;

@@ -21,7 +21,7 @@ class CVantraAdjustmentServices : public CAdjustmentServices {
   bool IsGuiVersionCompatible(std::uint16_t minimumGuiVersion) override;
   bool BrowseFirmwareFile(CFirmwareInfo&) override { return false; }
   bool ReportVersionToHelp(const CFirmwareInfo&) override { return false; }
-  // Keeps the package as a version file of the DTM.
+  // Keeps the package as the version file of its words, replacing the one the DTM had for them.
   bool AddVersionFile(const CFirmwareInfo& firmware) override;
   // The family adjustment's run.
   bool RunAdjustment(bool conditional) override;
