@@ -317,6 +317,33 @@ TEST_F(VantraAdjustmentTest, AFailingPartForgetsThePackageHereAndInTheFramesPool
   adjustment.UnregisterAdjustmentClient(&client);
 }
 
+// The progress window runs a message loop: a request that arrives while the parts reload starts no
+// second run, and the controller's report meanwhile is declined.
+TEST_F(VantraAdjustmentTest, NoSecondRunStartsWhileOneRuns) {
+  struct ReenteringStep : CAdjustableClass {
+    bool Adjust(const CFirmwareInfo&, CProgressDlg*) override {
+      nested = adjustment->DoAdjustment(false);
+      offered = adjustment->SetDeviceVersion(0x0103, 3, 1, 0x100);
+      running = adjustment->IsRunning();
+      return true;
+    }
+    CDtmVantraApplicationAdjustment* adjustment = nullptr;
+    bool nested = true, offered = true, running = false;
+  } reentering;
+  reentering.adjustment = &adjustment;
+  adjustment.RegisterAdjustableClass(&reentering);
+  const std::string path = Package("simulation.bin", FirmwarePackageVariant::SimulationIdentity);
+  ASSERT_TRUE(Register(controller, path));
+  ASSERT_TRUE(Report(controller));
+  EXPECT_TRUE(adjustment.DoAdjustment(false));
+  EXPECT_FALSE(reentering.nested);
+  EXPECT_FALSE(reentering.offered);
+  EXPECT_TRUE(reentering.running);
+  EXPECT_EQ(step.runs.size(), 1u);
+  EXPECT_EQ(adjustment.GetState(), Adjusted);
+  EXPECT_FALSE(adjustment.IsRunning());
+}
+
 TEST_F(VantraAdjustmentTest, AFailingClientFailsTheRunAndKeepsTheAdjustedFirmware) {
   const std::string path = Package("simulation.bin", FirmwarePackageVariant::SimulationIdentity);
   ASSERT_TRUE(Register(controller, path));
