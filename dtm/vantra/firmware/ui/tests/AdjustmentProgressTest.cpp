@@ -1,5 +1,6 @@
 // The application adjustment under the module's firmware user interface: the progress window's worker lets
-// the steps reload, and a failing step ends the window with its texts.
+// the steps reload, a failing step ends the window with its texts, and the description of a package of
+// several firmwares is read from the one the user chooses.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,8 +8,14 @@
 #include <vector>
 
 #include "common/MessageDialog.h"
+#include "dtm/vantra/firmware/FirmwareResources.h"
+#include "dtm/vantra/firmware/VantraApplicationAdjustment.h"
 #include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/support_ui/ProgressDlg.h"
+#include "platform/text/codec.h"
+#include "platform/uitest/harness.h"
+#include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -73,6 +80,37 @@ TEST(AdjustmentProgress, WithoutAWindowTheStepsRunOnTheWorkerAndAFailureShowsIts
   const auto requests = boxes.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(std::u16string(requests[0].text.c_str()).find(u"Unpredictable error occured."), std::u16string::npos);
+}
+
+TEST(PackageDescription, APackageOfTwoFirmwaresLetsTheUserChooseAndCancelLeavesTheSinkAlone) {
+  korvel::testing::TempFolder temp;
+  CFirmwareFileDialogs dialogs;
+  korvel::testing::FirmwarePackageEntry first =
+      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::Reference);
+  korvel::testing::FirmwarePackageEntry second = first;
+  second.name = "VantraFirmware2";
+  second.descriptionText = "<second/>";
+  const std::string path = temp.File("two.bin");
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, {first, second}));
+
+  CVantraApplicationAdjustment reader;
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    korvel::uitest::UiScript script;
+    script.OnDialog([&](korvel::uitest::Driver& d) {
+      d.Select(IDC_FIRMWARE_LIST, u"VantraFirmware2");
+      d.Click(ok ? IDOK : IDCANCEL);
+    });
+    CMemFile sink;
+    sink.Write("untouched", 9);
+    EXPECT_EQ(reader.ReadDeviceDescriptionFile(korvel::text::Utf8ToUtf16(path), sink), ok);
+    std::string content(static_cast<std::size_t>(sink.GetLength()), '\0');
+    sink.Seek(0, CFile::begin);
+    sink.Read(content.data(), static_cast<UINT>(content.size()));
+    EXPECT_EQ(content, ok ? "<second/>" : "untouched");
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_TRUE(script.Boxes().empty());
+  }
 }
 
 }  // namespace
