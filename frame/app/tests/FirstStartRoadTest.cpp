@@ -2,10 +2,11 @@
 // simulation file where Saldrow's port finds it. The frame starts and shows the first-start wizard; the
 // safety instructions are confirmed, the search on the cable finds nothing, "Use Virtual Controller" finds
 // the simulated controller through Saldrow, Next connects it (Saldrow with its channel and DtmVantra below)
-// and waits for the firmware pool's adjustment of the controller. DtmVantra does not report the
-// controller's identification yet, so the wait goes on until the user cancels; the controller list of the
-// main window then takes the simulated controller online. File > Exit saves, ends with 0 and leaves no
-// simulator behind.
+// and waits for the firmware pool's adjustment of the controller: DtmVantra reports the controller's
+// versions, the pool hands it the installed package of that firmware and DtmVantra adjusts to it. The
+// controller is chosen and the wizard hands over to DtmVantra's startup wizard (function 201), which the
+// DTM does not run yet: the hand-over is refused, the page stays and Cancel leaves the adjusted controller
+// online in the main window. File > Exit saves, ends with 0 and leaves no simulator behind.
 #include <atomic>
 
 #include "OnlineRoadFixture.h"
@@ -102,21 +103,30 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
     EXPECT_EQ(ChildProcesses().size(), 1u) << "the named-pipe driver started the simulator";
     EXPECT_TRUE(PackageRegistered(*frame)) << "the installation scan registered the simulator's package";
     EXPECT_FALSE(sheet->CablePage().IsScanPhase());
-    EXPECT_TRUE(sheet->CablePage().IsThreadWorking()) << "waiting for the adjustment";
-    // DtmVantra does not report the controller's identification yet (its adjustment is not built): the
-    // pool's adjusted flag stays clear and the page keeps waiting, with Cancel as the way out.
-    EXPECT_FALSE(controllers->IsFirmwareAdjusted());
-    EXPECT_FALSE(sheet->IsControllerChosen());
-    EXPECT_TRUE(d.Control(IDCANCEL)->IsWindowEnabled());
-    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_4_connected_waiting_for_adjustment"));
     EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "road_4_main_window_connected"));
 
-    // Cancel: the wait stops, the controller that was not chosen is dropped, the lists stay.
+    // DtmVantra reports the controller's versions; the pool gives it the package of that firmware and the
+    // DTM adjusts to it, which ends the wait. The controller is chosen and the wizard hands over to the
+    // device DTM's startup wizard (function 201), which DtmVantra refuses while it has no wizards: the
+    // page stays, with Cancel as the way out.
+    ASSERT_TRUE(WaitFor([&] { return controllers->IsFirmwareAdjusted(); }, kSlowStepMs));
+    ASSERT_TRUE(WaitFor([&] { return sheet->IsControllerChosen(); }, kSlowStepMs));
+    EXPECT_FALSE(sheet->GetRunId().empty()) << "the hand-over to the device DTM's startup wizard";
+    EXPECT_FALSE(sheet->CablePage().IsThreadWorking());
+    EXPECT_EQ(sheet->GetActiveIndex(), 1);
+    EXPECT_TRUE(d.Control(IDCANCEL)->IsWindowEnabled());
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_4_adjusted_hand_over_refused"));
+
+    // Cancel: the adjusted controller stays online, the one of the list; its name now comes from the
+    // adjusted firmware's product name.
     d.Click(IDCANCEL);
     EXPECT_FALSE(sheet->CablePage().IsThreadWorking());
-    EXPECT_EQ(controllers->GetOnlineController(), nullptr);
+    ASSERT_NE(controllers->GetOnlineController(), nullptr);
     controllers->GetControllerNames(names, 2);
-    EXPECT_EQ(names, std::vector<CStdStr<WCHAR>>{simulated});
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(controllers->GetOnlineController()->GetName(), names[0]);
+    EXPECT_EQ(names[0], u"Vantra - IPC0");
+    EXPECT_EQ(simulated, u"VANTRA - IPC0");
   });
 
   ASSERT_TRUE(driver.Start());
@@ -125,17 +135,14 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   CMainFrame* frame = driver.MainFrame();
   ASSERT_NE(frame, nullptr);
 
-  // The main window: the simulated controller is in the controller list; choosing it there takes it
-  // online again (connected and refreshing).
-  EXPECT_FALSE(frame->HasOnlineController());
+  // The main window: the adjusted controller is the online one of the controller list, connected.
+  EXPECT_TRUE(frame->HasOnlineController());
   IControllerList* list = frame->GetFramework().GetControllerManager();
   ASSERT_NE(list, nullptr);
   const std::vector<std::u16string> names = list->GetControllerNames(IControllerList::kAll);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "road_5_main_window_after_wizard"));
-  ASSERT_TRUE(frame->RunCommand(40000));  // the first entry of the controller list
   ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
-  EXPECT_TRUE(frame->HasOnlineController());
   EXPECT_EQ(list->GetOnlineControllerName(), names[0]);
   EXPECT_TRUE(IsEqualGUID(NetworkOf(*frame).deviceClass, CLSID_DtmVantraDtm));
   ExpectStatusAndToolsWindowsFed(*frame);

@@ -30,6 +30,14 @@ CFirmwareInfo Versions(WORD softwareVersion, WORD hardwareVersion, WORD applicat
 
 }  // namespace
 
+bool CAdjustmentServices::RunAdjustmentSteps(const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware,
+                                             const std::u16string& title, const std::u16string& heading,
+                                             const std::u16string& status) {
+  CFirmwareFileUserInterface* ui = GetFirmwareFileUserInterface();
+  return ui != nullptr ? ui->RunAdjustment(title, heading, status, steps, firmware)
+                       : RunAdjustmentStepsWithoutWindow(steps, firmware);
+}
+
 CDtmApplicationAdjustment::CDtmApplicationAdjustment()
     : m_sAdvice{Text(IDS_ADJUSTMENT_START_REFRESHING), Text(IDS_ADJUSTMENT_CONNECT_HARDWARE),
                 Text(IDS_ADJUSTMENT_UPDATE_GUI)} {}

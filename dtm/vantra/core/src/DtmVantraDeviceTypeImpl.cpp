@@ -76,7 +76,7 @@ CDtmVantraDeviceTypeImpl::CDtmVantraDeviceTypeImpl()
     : m_pOwnChannels(std::make_unique<CDtmVantraChannelsImpl>()),
       m_pConnections(std::make_unique<CParameterConnectionManager>()),
       m_pAddressing(std::make_unique<CFixedDeviceAddressing>()),
-      m_pApplicationAdjustment(std::make_unique<CDtmApplicationAdjustment>()),
+      m_pApplicationAdjustment(std::make_unique<CDtmVantraApplicationAdjustment>()),
       m_pAdjustmentServices(std::make_unique<CVantraAdjustmentServices>(this, m_pApplicationAdjustment.get())) {
   m_pApplicationAdjustment->SetServices(m_pAdjustmentServices.get());
   m_pConnections->SetAdjustment(m_pApplicationAdjustment.get());

@@ -20,6 +20,12 @@ CComPtr<IPrivateDtmEvents2> FrameEvents(CDtmVantraDeviceTypeImpl* deviceType) {
   return privateEvents;
 }
 
+// The frame's version file pool, or null without a frame.
+IPrivateVersionFilePool* VersionFilePool(CDtmVantraDeviceTypeImpl* deviceType) {
+  CFdtContainerWrapper* container = deviceType != nullptr ? deviceType->GetContainer() : nullptr;
+  return container != nullptr ? container->GetVersionFilePool() : nullptr;
+}
+
 }  // namespace
 
 bool CVantraAdjustmentServices::ReadControllerVersions(CFirmwareInfo& versions) {
@@ -74,5 +80,43 @@ bool CVantraAdjustmentServices::IsGuiVersionCompatible(std::uint16_t minimumGuiV
 }
 
 bool CVantraAdjustmentServices::AddVersionFile(const CFirmwareInfo& firmware) {
-  return m_pAdjustment != nullptr && m_pAdjustment->StoreVersionFile(firmware);
+  if (m_pAdjustment == nullptr) return false;
+  // A lookup takes the first record of the words: an older package of the same words must go, or the new
+  // one would never be found.
+  m_pAdjustment->RemoveVersionFile(firmware);
+  return m_pAdjustment->StoreVersionFile(firmware);
+}
+
+bool CVantraAdjustmentServices::RunAdjustment(bool conditional) {
+  return m_pAdjustment != nullptr && m_pAdjustment->DoAdjustment(conditional);
+}
+
+bool CVantraAdjustmentServices::GetPoolVersionFile(const CFirmwareInfo& words, std::u16string& path) {
+  IPrivateVersionFilePool* pool = VersionFilePool(m_pDeviceType);
+  BSTR found = nullptr;
+  if (pool == nullptr ||
+      FAILED(pool->GetVersionFile(words.GetSoftwareVersion(), words.GetHardwareVersion(), words.GetApplicationNumber(),
+                                  words.GetApplicationVersion(), &found))) {
+    return false;
+  }
+  path = found != nullptr ? std::u16string(found) : std::u16string();
+  SysFreeString(found);
+  return true;
+}
+
+bool CVantraAdjustmentServices::AddPoolVersionFile(const CFirmwareInfo& firmware) {
+  IPrivateVersionFilePool* pool = VersionFilePool(m_pDeviceType);
+  if (pool == nullptr) return false;
+  BSTR path = SysAllocString(firmware.GetPackagePath().c_str());
+  const HRESULT result = pool->AddVersionFile(firmware.GetSoftwareVersion(), firmware.GetHardwareVersion(),
+                                              firmware.GetApplicationNumber(), firmware.GetApplicationVersion(), path);
+  SysFreeString(path);
+  return SUCCEEDED(result);
+}
+
+bool CVantraAdjustmentServices::DeletePoolVersionFile(const CFirmwareInfo& words) {
+  IPrivateVersionFilePool* pool = VersionFilePool(m_pDeviceType);
+  return pool != nullptr &&
+         SUCCEEDED(pool->DeleteVersionFile(words.GetSoftwareVersion(), words.GetHardwareVersion(),
+                                           words.GetApplicationNumber(), words.GetApplicationVersion()));
 }

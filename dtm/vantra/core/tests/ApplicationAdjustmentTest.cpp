@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AdjustmentFakes.h"
 #include "CoreTestRig.h"
 #include "common/MessageDialog.h"
 #include "platform/com/oleauto.h"
@@ -26,97 +27,13 @@ using korvel::common::ScriptedMessagePresenter;
 using korvel::testing::FirmwarePackageVariant;
 using korvel::testing::TempFolder;
 
-std::u16string Wide(const std::string& text) { return korvel::text::Utf8ToUtf16(text); }
-std::string Narrow(const std::u16string& text) { return korvel::text::Utf16ToUtf8(text); }
-
-CFirmwareInfo Words(unsigned sw, unsigned hw, unsigned an, unsigned av) {
-  CFirmwareInfo info;
-  info.SetSoftwareVersion(sw);
-  info.SetHardwareVersion(hw);
-  info.SetApplicationNumber(an);
-  info.SetApplicationVersion(av);
-  return info;
-}
-
-std::string WordsText(const CFirmwareInfo& info) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X/%04X/%04X/%04X", info.GetSoftwareVersion(), info.GetHardwareVersion(),
-                info.GetApplicationNumber(), info.GetApplicationVersion());
-  return text;
-}
-
-// A DTM function as the checks see it.
-struct FakeFunction : CAdjustmentDependent {
-  FakeFunction(std::u16string name, std::vector<std::uint32_t> states, std::uint16_t minimum = 0)
-      : name(std::move(name)), states(std::move(states)), minimum(minimum) {}
-  std::u16string GetAdjustmentName() const override { return name; }
-  bool IsUsableInState(std::uint32_t state) const override {
-    return std::find(states.begin(), states.end(), state) != states.end();
-  }
-  bool IsVersionSupported(std::uint16_t version, std::uint16_t* required) const override {
-    if (minimum == 0) return true;
-    *required = minimum;
-    return version >= minimum;
-  }
-  std::u16string name;
-  std::vector<std::uint32_t> states;
-  std::uint16_t minimum;
-};
-
-// The device type's side, recording what the adjustment asks of it.
-struct FakeServices : CAdjustmentServices {
-  bool ReadControllerVersions(CFirmwareInfo& versions) override {
-    if (!controller) return false;
-    versions = *controller;
-    return true;
-  }
-  bool ReportIdentification(const CFirmwareInfo& versions, bool secondMethod) override {
-    calls.push_back(std::string(secondMethod ? "identification2 " : "identification ") + WordsText(versions));
-    return true;
-  }
-  bool RequestStopRefresh() override {
-    calls.push_back("stop refresh");
-    return true;
-  }
-  bool RequestItemAction() override {
-    calls.push_back("item action");
-    return true;
-  }
-  std::u16string GetDisplayName() override { return displayName; }
-  bool IsGuiVersionCompatible(std::uint16_t minimum) override { return minimum <= 2; }
-  bool BrowseFirmwareFile(CFirmwareInfo& firmware) override {
-    if (browsed.empty()) return false;
-    firmware.SetPackagePath(browsed);
-    return true;
-  }
-  bool ReportVersionToHelp(const CFirmwareInfo& firmware) override {
-    calls.push_back("help " + WordsText(firmware));
-    return true;
-  }
-  bool AddVersionFile(const CFirmwareInfo& firmware) override {
-    calls.push_back("add version file " + WordsText(firmware));
-    return addVersionFile;
-  }
-  bool RunAdjustment(bool conditional) override {
-    calls.push_back(conditional ? "run conditional" : "run");
-    return true;
-  }
-  std::vector<std::uint32_t> GetOpenControlFunctionIds() override { return openControls; }
-  const CAdjustmentDependent* FindFunction(std::uint32_t id) override {
-    for (const auto& [functionId, function] : functions) {
-      if (functionId == id) return function;
-    }
-    return nullptr;
-  }
-
-  std::optional<CFirmwareInfo> controller;
-  std::u16string displayName;
-  std::u16string browsed;
-  bool addVersionFile = true;
-  std::vector<std::uint32_t> openControls;
-  std::vector<std::pair<std::uint32_t, const CAdjustmentDependent*>> functions;
-  std::vector<std::string> calls;
-};
+using vantra_adjustment_fakes::FakeClient;
+using vantra_adjustment_fakes::FakeFunction;
+using vantra_adjustment_fakes::FakeServices;
+using vantra_adjustment_fakes::Narrow;
+using vantra_adjustment_fakes::Wide;
+using vantra_adjustment_fakes::Words;
+using vantra_adjustment_fakes::WordsText;
 
 // The Vantra rule: an adjustment is required when the controller still reports the given words.
 class TestAdjustment : public CDtmApplicationAdjustment {
@@ -289,23 +206,6 @@ TEST_F(ApplicationAdjustmentTest, VersionFilesAreFoundByTheirWordsAndForgetTheAd
   services.browsed.clear();
   EXPECT_FALSE(adjustment.BrowseFirmwareFile(0x0150, 0x6010, 0, 1, &chosen));
 }
-
-// A client that counts its references and answers as told.
-struct FakeClient : IPrivateAdjustmentClient {
-  STDMETHOD(QueryInterface)(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return ++references; }
-  STDMETHOD_(ULONG, Release)() override { return --references; }
-  STDMETHOD(DoAdjustment)(WORD sw, WORD hw, WORD an, WORD av, BSTR path, BSTR name) override {
-    calls.push_back(WordsText(Words(sw, hw, an, av)) + " " + Narrow(path) + " " + Narrow(name));
-    return answer;
-  }
-  std::atomic<ULONG> references{1};
-  HRESULT answer = S_OK;
-  std::vector<std::string> calls;
-};
 
 TEST_F(ApplicationAdjustmentTest, EveryClientIsToldOfTheAdjustmentAndOneFailureFailsTheWhole) {
   FakeClient failing, working;
@@ -556,18 +456,33 @@ TEST_F(DeviceTypeAdjustment, TheDeviceTypeReadsTheControllerAndReportsToTheFrame
   CDtmApplicationAdjustment& adjustment = *Device().GetApplicationAdjustment();
   ScriptedMessagePresenter boxes;
 
-  // Another DTM's request with a package of the controller's own words: kept as a version file, and the
-  // controller's words become the device firmware.
+  // Another DTM's request with a package of the controller's own words: kept as a version file, the
+  // controller's words become the device firmware and the DTM adjusts to the package.
   const std::string package = temp_.File("simulation.bin");
   ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(package, FirmwarePackageVariant::SimulationIdentity));
   CAdjustmentTarget& target = adjustment;
-  EXPECT_FALSE(target.AdjustToFirmware(0, 0, 0, 0, Wide(package), u"VantraFirmware1"));  // no adjustment run yet
+  EXPECT_TRUE(target.AdjustToFirmware(0, 0, 0, 0, Wide(package), u"VantraFirmware1"));
+  EXPECT_EQ(adjustment.GetState(), Adjusted);
+  EXPECT_FALSE(adjustment.IsRunning());
+  WORD adjusted[4] = {};
+  adjustment.GetVersion(&adjusted[0], &adjusted[1], &adjusted[2], &adjusted[3]);
+  EXPECT_EQ(WordsText(Words(adjusted[0], adjusted[1], adjusted[2], adjusted[3])), "0102/0003/0001/0100");
+  EXPECT_EQ(project_.Calls(u"SetItemIdentification").size(), 1u);
   std::u16string path;
   std::u16string name;
   EXPECT_TRUE(adjustment.GetVersionFile(0x0102, 3, 1, 0x100, &path, &name));
   EXPECT_EQ(path, Wide(package));
   EXPECT_EQ(name, u"VantraFirmware1");
   EXPECT_TRUE(adjustment.GetDeviceFirmwareInfo().IsSameVersion(Words(0x0102, 3, 1, 0x100)));
+  // Another package of the same words replaces the first: a lookup finds the newer one.
+  const std::string rewritten = temp_.File("simulation-2.bin");
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(rewritten, FirmwarePackageVariant::SimulationIdentity));
+  EXPECT_TRUE(target.AdjustToFirmware(0, 0, 0, 0, Wide(rewritten), u"VantraFirmware1"));
+  EXPECT_EQ(adjustment.GetVersionFileCount(), 1u);
+  std::u16string newerPath;
+  EXPECT_TRUE(adjustment.GetVersionFile(0x0102, 3, 1, 0x100, &newerPath, nullptr));
+  EXPECT_EQ(newerPath, Wide(rewritten));
+  EXPECT_EQ(adjustment.GetState(), Adjusted);
 
   // The update loop's link: declined while the watch is off.
   CParameterAdjustmentLink& link = adjustment;

@@ -112,6 +112,12 @@ CFirmwareFileUserInterface* SetFirmwareFileUserInterface(CFirmwareFileUserInterf
 
 CFirmwareFileUserInterface* GetFirmwareFileUserInterface() { return g_pUserInterface.load(); }
 
+bool CFirmwareFileUserInterface::RunAdjustment(const std::u16string&, const std::u16string&, const std::u16string&,
+                                               const std::vector<CAdjustableClass*>& steps,
+                                               const CFirmwareInfo& firmware) {
+  return RunAdjustmentStepsWithoutWindow(steps, firmware);
+}
+
 bool ReadMemoryFileText(CFile* file, std::vector<char>& text, std::size_t& start) {
   text.clear();
   start = 0;

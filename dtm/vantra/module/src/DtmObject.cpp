@@ -379,10 +379,32 @@ namespace {
 template <class Body>
 HRESULT WithAdjustment(CDtmVantraDeviceTypeImpl* deviceType, Body body) {
   return ComEntry(
-      [&] { return deviceType != nullptr && body(*deviceType->GetApplicationAdjustment()) ? S_OK : E_FAIL; });
+      [&] { return deviceType != nullptr && body(*deviceType->GetVantraApplicationAdjustment()) ? S_OK : E_FAIL; });
 }
 
 }  // namespace
+
+STDMETHODIMP CDtm::DoAdjustment(VARIANT_BOOL adjustConditionally) {
+  return WithAdjustment(DeviceType(), [&](CDtmVantraApplicationAdjustment& a) {
+    return a.DoAdjustment(adjustConditionally != VARIANT_FALSE);
+  });
+}
+
+STDMETHODIMP CDtm::AddVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+                                  WORD applicationVersion, BSTR path) {
+  return WithAdjustment(DeviceType(), [&](CDtmVantraApplicationAdjustment& a) {
+    return a.AddVersionFile(softwareVersion, hardwareVersion, applicationNumber, applicationVersion,
+                            path != nullptr ? std::u16string(path) : std::u16string());
+  });
+}
+
+STDMETHODIMP CDtm::UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+                                     WORD applicationVersion, BSTR path) {
+  return WithAdjustment(DeviceType(), [&](CDtmVantraApplicationAdjustment& a) {
+    return a.UpdateVersionFile(softwareVersion, hardwareVersion, applicationNumber, applicationVersion,
+                               path != nullptr ? std::u16string(path) : std::u16string());
+  });
+}
 
 STDMETHODIMP CDtm::RegisterAdjustmentClient(IPrivateAdjustmentClient* client) {
   return WithAdjustment(DeviceType(), [&](CDtmApplicationAdjustment& a) { return a.RegisterAdjustmentClient(client); });

@@ -94,18 +94,19 @@ class CDtm : public CDtmT<DtmVantraDtmTraits>,
   STDMETHOD(RestoreDeviceParameter)(BSTR name, VARIANT_BOOL passOn) override;
   STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT* value) override;
 
-  // --- IPrivateAdjustmentServer: the device type's application adjustment; the adjustment run and the
-  // package registration belong to the firmware update and fail until it is there --------------------------
-  STDMETHOD(DoAdjustment)(VARIANT_BOOL) override { return E_FAIL; }
+  // --- IPrivateAdjustmentServer: the device type's application adjustment (E_FAIL for a false answer) -------
+  STDMETHOD(DoAdjustment)(VARIANT_BOOL adjustConditionally) override;
   STDMETHOD(RegisterAdjustmentClient)(IPrivateAdjustmentClient* client) override;
   STDMETHOD(UnregisterAdjustmentClient)(IPrivateAdjustmentClient* client) override;
   STDMETHOD(GetVersion)
   (WORD* softwareVersion, WORD* hardwareVersion, WORD* applicationNumber, WORD* applicationVersion) override;
-  STDMETHOD(AddVersionFile)(WORD, WORD, WORD, WORD, BSTR) override { return E_FAIL; }
+  STDMETHOD(AddVersionFile)
+  (WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion, BSTR path) override;
   STDMETHOD(GetVersionFile)
   (WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion, BSTR* path,
    BSTR* firmwareName) override;
-  STDMETHOD(UpdateVersionFile)(WORD, WORD, WORD, WORD, BSTR) override { return E_FAIL; }
+  STDMETHOD(UpdateVersionFile)
+  (WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion, BSTR path) override;
   STDMETHOD(DeleteVersionFile)
   (WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion) override;
   STDMETHOD(DeleteAllVersionFiles)() override;

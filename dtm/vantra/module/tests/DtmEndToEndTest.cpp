@@ -17,7 +17,10 @@
 #include "comm/framework/core/CommandBstr.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual/ServoCatalog.h"
+#include "common/MessageDialog.h"
 #include "dtm/vantra/core/VantraStatus.h"
+#include "platform/text/codec.h"
+#include "testing/firmware_package/FirmwarePackage.h"
 #include "testing/support/ProcessFolders.h"
 
 using namespace module_tests;
@@ -31,6 +34,29 @@ std::string ShippedSimulation() {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// The shipped simulation with another software version: the device identity and the object 0x5002/1.
+std::string SimulationWithSoftwareVersion(const std::string& version) {
+  std::string text = ShippedSimulation();
+  const auto replaceValue = [&](const std::string& before, const std::string& element) {
+    const std::size_t anchor = text.find(before);
+    const std::size_t value = text.find(element, anchor);
+    if (anchor == std::string::npos || value == std::string::npos) return false;
+    const std::size_t start = value + element.size();
+    text.replace(start, text.find('<', start) - start, version);
+    return true;
+  };
+  if (!replaceValue("<DeviceIdentity>", "<version versionType=\"SW\">") ||
+      !replaceValue("uniqueID=\"P_SoftwareVersion\"", "<defaultValue>")) {
+    return {};
+  }
+  return text;
+}
+
+std::u16string FunctionCall(int functionId) {
+  const std::string id = std::to_string(functionId);
+  return u"<FDT><FDTFunctionCall func:functionId=\"" + std::u16string(id.begin(), id.end()) + u"\"/></FDT>";
 }
 
 // The named pipes' sockets left in this test program's runtime folder.
@@ -327,6 +353,63 @@ TEST_F(DtmUnderSaldrow, ReleasingTheParentLeavesNoSimulatorBehind) {
   project_.SetDtm(u"Saldrow1", nullptr);
   parent_.Release();
   EXPECT_EQ(SimulatorChildren(), 0);
+}
+
+// The frame's part of the adjustment, played by the test: the package of the controller's firmware is
+// registered with the DTM, the refresh started, and the adjustment run when the DTM reports the controller.
+TEST_F(DtmUnderSaldrow, TheDtmAdjustsToTheControllersPackageAndNoticesAnotherFirmware) {
+  const std::string package = temp_.File("simulation.bin");
+  ASSERT_TRUE(
+      korvel::testing::WriteFirmwarePackage(package, korvel::testing::FirmwarePackageVariant::SimulationIdentity));
+  CComPtr<IPrivateAdjustmentServer> server = As<IPrivateAdjustmentServer>();
+  ASSERT_EQ(server->AddVersionFile(0x0102, 3, 1, 0x100, Bstr(korvel::text::Utf8ToUtf16(package))), S_OK);
+  korvel::common::ScriptedMessagePresenter user;
+  CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>();
+  project_.ClearCalls();
+  ASSERT_EQ(refresh->StartRefresh(), S_OK);
+  ASSERT_TRUE(project_.AwaitCall(u"SetItemIdentification "));
+  EXPECT_EQ(project_.Calls(u"SetItemIdentification "),
+            std::vector<std::u16string>{u"SetItemIdentification Dtm1 258.3.1.256"});
+
+  // Not adjusted yet: a function that needs the adjusted firmware is refused.
+  VARIANT_BOOL result = VARIANT_TRUE;
+  ASSERT_EQ(dtm_->InvokeFunctionRequest(Bstr(u"Invoke-1"), Bstr(FunctionCall(6)), &result), S_OK);
+  EXPECT_EQ(result, VARIANT_FALSE);
+  ASSERT_EQ(user.Requests().size(), 1u);
+
+  ASSERT_EQ(server->DoAdjustment(VARIANT_TRUE), S_OK);
+  WORD words[4] = {};
+  ASSERT_EQ(server->GetVersion(&words[0], &words[1], &words[2], &words[3]), S_OK);
+  EXPECT_EQ(std::vector<WORD>(words, words + 4), (std::vector<WORD>{0x0102, 3, 1, 0x100}));
+  BSTR path = nullptr;
+  BSTR name = nullptr;
+  ASSERT_EQ(server->GetVersionFile(0x0102, 3, 1, 0x100, &path, &name), S_OK);
+  EXPECT_EQ(korvel::text::Utf16ToUtf8(path), package);
+  EXPECT_EQ(std::u16string(name), u"VantraFirmware1");
+  SysFreeString(path);
+  SysFreeString(name);
+  // Adjusted: the function is taken, and nothing more to do for the same controller.
+  result = VARIANT_FALSE;
+  ASSERT_EQ(dtm_->InvokeFunctionRequest(Bstr(u"Invoke-2"), Bstr(FunctionCall(6)), &result), S_OK);
+  EXPECT_EQ(result, VARIANT_TRUE);
+  EXPECT_EQ(server->DoAdjustment(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(user.Requests().size(), 1u);
+
+  // The simulator restarted on a file with another software version: the DTM notices and reports it.
+  ASSERT_EQ(refresh->StopRefresh(), S_OK);
+  GoOffline();
+  temp_.Write("simulation/Vantra.sim", SimulationWithSoftwareVersion("0x0103"));
+  GoOnline();
+  if (HasFatalFailure()) return;
+  std::vector<BYTE> software(2);
+  ASSERT_TRUE(Read(0x5002, 1, software));
+  EXPECT_EQ(software[0] | (software[1] << 8), 0x0103);
+  project_.ClearCalls();
+  ASSERT_EQ(refresh->StartRefresh(), S_OK);
+  ASSERT_TRUE(project_.AwaitCall(u"SetItemIdentification "));
+  EXPECT_EQ(project_.Calls(u"SetItemIdentification "),
+            std::vector<std::u16string>{u"SetItemIdentification Dtm1 259.3.1.256"});
+  EXPECT_EQ(refresh->StopRefresh(), S_OK);
 }
 
 }  // namespace

@@ -522,8 +522,12 @@ TEST_F(DtmObject, TheAdjustmentServerKeepsClientsAndVersionFilesOfTheDeviceType)
   EXPECT_EQ(path, nullptr);
   EXPECT_EQ(server->DeleteVersionFile(0x0102, 3, 1, 0x100), S_OK);
   EXPECT_EQ(server->DeleteAllVersionFiles(), S_OK);
-  // The run and the registration of packages belong to the firmware update.
-  EXPECT_EQ(server->DoAdjustment(VARIANT_TRUE), E_FAIL);
+  // Nothing reported, nothing to adjust to; a file that is no package is not registered.
+  EXPECT_EQ(server->DoAdjustment(VARIANT_TRUE), S_OK);
+  BSTR notAPackage = SysAllocString(u"/nonexistent/package.bin");
+  EXPECT_EQ(server->AddVersionFile(0x0102, 3, 1, 0x100, notAPackage), E_FAIL);
+  EXPECT_EQ(server->UpdateVersionFile(0x0102, 3, 1, 0x100, notAPackage), S_OK);  // not the adjusted words
+  SysFreeString(notAPackage);
 }
 
 TEST_F(DtmObject, TheJournalStartsAndStopsThroughItsTable) {

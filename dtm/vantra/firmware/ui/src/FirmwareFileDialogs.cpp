@@ -3,6 +3,7 @@
 #include "dtm/vantra/exchange/ui/ExchangeDialogs.h"
 #include "dtm/vantra/firmware/ui/SelectFirmwareInfoDlg.h"
 #include "dtm/vantra/support_ui/FileViewers.h"
+#include "dtm/vantra/support_ui/ProgressDlg.h"
 #include "platform/ui/app.h"
 
 CFirmwareFileDialogs::CFirmwareFileDialogs() : m_pPrevious(SetFirmwareFileUserInterface(this)) {}
@@ -56,4 +57,15 @@ void CFirmwareFileDialogs::BeginWait() { m_WaitCursors.push_back(std::make_uniqu
 
 void CFirmwareFileDialogs::EndWait() {
   if (!m_WaitCursors.empty()) m_WaitCursors.pop_back();
+}
+
+bool CFirmwareFileDialogs::RunAdjustment(const std::u16string& title, const std::u16string& heading,
+                                         const std::u16string& status, const std::vector<CAdjustableClass*>& steps,
+                                         const CFirmwareInfo& firmware) {
+  CApplicationAdjustmentDlg dialog;
+  dialog.SetTitleText(title);
+  dialog.SetHeadingText(heading);
+  dialog.SetStatusText(status);
+  dialog.SetAdjustment(&steps, &firmware);
+  return dialog.DoModal() == IDOK;
 }

@@ -63,6 +63,21 @@ class CAdjustmentServices {
   // The function ids of the controls the DTM has open, and the function of an id (null when none).
   virtual std::vector<std::uint32_t> GetOpenControlFunctionIds() = 0;
   virtual const CAdjustmentDependent* FindFunction(std::uint32_t functionId) = 0;
+
+  // Lets every step reload for `firmware`, in order, while the user sees the progress (`title`, `heading`,
+  // `status`); true when every step succeeded, false after the first that failed. This base runs them
+  // through the firmware user interface of the module (the progress window), or without a window when
+  // none is installed.
+  virtual bool RunAdjustmentSteps(const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware,
+                                  const std::u16string& title, const std::u16string& heading,
+                                  const std::u16string& status);
+  // The frame's version file pool: the package registered for the four words of `words`, a registration of
+  // `firmware`'s package under its words, and the removal of a package. False without a frame.
+  virtual bool GetPoolVersionFile(const CFirmwareInfo& /*words*/, std::u16string& /*path*/) { return false; }
+  virtual bool AddPoolVersionFile(const CFirmwareInfo& /*firmware*/) { return false; }
+  virtual bool DeletePoolVersionFile(const CFirmwareInfo& /*words*/) { return false; }
+  // After a successful adjustment: the device type takes over the adjusted firmware.
+  virtual void OnAdjusted() {}
 };
 
 // The parameter update loop reaches it as its adjustment link (the version watch offers the controller's
@@ -82,6 +97,10 @@ class CDtmApplicationAdjustment : public CParameterAdjustmentLink, public CAdjus
                         const std::u16string& filePath, const std::u16string& firmwareName) override;
   CDtmApplicationAdjustment(const CDtmApplicationAdjustment&) = delete;
   CDtmApplicationAdjustment& operator=(const CDtmApplicationAdjustment&) = delete;
+
+  // Runs the adjustment to the controller's firmware (`conditional`: only when needed); the family's
+  // adjustment does it, this class answers false.
+  virtual bool DoAdjustment(bool /*conditional*/) { return false; }
 
   // True when the controller's versions call for an adjustment; false in this class.
   virtual bool IsAdjustmentRequired(std::uint16_t softwareVersion, std::uint16_t hardwareVersion,

@@ -19,6 +19,7 @@
 #include "dtm/vantra/core/DtmApplicationAdjustment.h"
 #include "dtm/vantra/core/DtmDevDeviceTypeImpl.h"
 #include "dtm/vantra/core/DtmFunctions.h"
+#include "dtm/vantra/core/DtmVantraApplicationAdjustment.h"
 #include "dtm/vantra/core/ParameterConnections.h"
 #include "dtm/vantra/core/VantraAdjustmentServices.h"
 #include "dtm/vantra/core/VantraStatus.h"
@@ -100,6 +101,7 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   CParameterConnectionManager* GetParameterConnections() const { return m_pConnections.get(); }
   // The application adjustment: the update loop's adjustment link and the adjustment client's target.
   CDtmApplicationAdjustment* GetApplicationAdjustment() const override { return m_pApplicationAdjustment.get(); }
+  CDtmVantraApplicationAdjustment* GetVantraApplicationAdjustment() const { return m_pApplicationAdjustment.get(); }
   // A copy of the adjusted firmware's record; false for a null record.
   bool GetFirmwareInfo(CFirmwareInfo* info) override;
   // "NodeId" names the node; any other name must exist. A stored value is reported to the frame.
@@ -294,7 +296,7 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   bool m_bTimingDefault = false;
   CErrorManager m_ErrorManager;
   // Reached by the update thread: the destructor ends the thread (with m_pConnections) before these go.
-  std::unique_ptr<CDtmApplicationAdjustment> m_pApplicationAdjustment;
+  std::unique_ptr<CDtmVantraApplicationAdjustment> m_pApplicationAdjustment;
   std::unique_ptr<CVantraAdjustmentServices> m_pAdjustmentServices;
   std::unique_ptr<CDeviceConfiguration> m_pConfiguration;
   std::unique_ptr<CConfigurationSummary> m_pSummary;

@@ -1,8 +1,8 @@
 #pragma once
 // The device type's side of the application adjustment: the controller's version words, the frame's
-// item notifications (through the frame's private DTM events), the DTM's name and GUI compatibility. What
-// the firmware update and the DTM functions provide later (the adjustment run, the firmware file dialog,
-// the open controls, the help request) answers false or nothing until they are there.
+// item notifications (through the frame's private DTM events) and version file pool, the DTM's name and GUI
+// compatibility, and the adjustment run. What is not there yet (the firmware file dialog, the open
+// controls, the help request) answers false or nothing: a browse for a package is a Cancel.
 #include "dtm/vantra/core/DtmApplicationAdjustment.h"
 
 class CDtmVantraDeviceTypeImpl;
@@ -21,9 +21,13 @@ class CVantraAdjustmentServices : public CAdjustmentServices {
   bool IsGuiVersionCompatible(std::uint16_t minimumGuiVersion) override;
   bool BrowseFirmwareFile(CFirmwareInfo&) override { return false; }
   bool ReportVersionToHelp(const CFirmwareInfo&) override { return false; }
-  // Keeps the package as a version file of the DTM.
+  // Keeps the package as the version file of its words, replacing the one the DTM had for them.
   bool AddVersionFile(const CFirmwareInfo& firmware) override;
-  bool RunAdjustment(bool) override { return false; }
+  // The family adjustment's run.
+  bool RunAdjustment(bool conditional) override;
+  bool GetPoolVersionFile(const CFirmwareInfo& words, std::u16string& path) override;
+  bool AddPoolVersionFile(const CFirmwareInfo& firmware) override;
+  bool DeletePoolVersionFile(const CFirmwareInfo& words) override;
   std::vector<std::uint32_t> GetOpenControlFunctionIds() override { return {}; }
   const CAdjustmentDependent* FindFunction(std::uint32_t) override { return nullptr; }
 

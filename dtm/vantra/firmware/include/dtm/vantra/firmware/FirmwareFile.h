@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dtm/vantra/support/ApplicationAdjustment.h"
 #include "dtm/vantra/support/FirmwareInfo.h"
 #include "dtm/vantra/support/StructuredFile.h"
 #include "platform/archive/archive.h"
@@ -35,6 +36,11 @@ class CFirmwareFileUserInterface {
   // The wait cursor, shown from BeginWait to EndWait.
   virtual void BeginWait() = 0;
   virtual void EndWait() = 0;
+  // The application adjustment's progress window titled `title` (with `heading` and `status`) while the
+  // adjustment worker lets `steps` reload for `firmware`; true when every step succeeded. This base shows
+  // no window (RunAdjustmentStepsWithoutWindow).
+  virtual bool RunAdjustment(const std::u16string& title, const std::u16string& heading, const std::u16string& status,
+                             const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware);
 };
 
 // Installs the module's user interface for the readers (null removes it) and returns the previous one.

@@ -85,3 +85,8 @@ class CApplicationAdjustmentThread : public CZubThread {
   ComInitializer m_ComInit;
   korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };
+
+// Runs `steps` for `firmware` on an adjustment worker thread while the caller waits, with no progress
+// window: a failed step's error texts are shown in a message box as the window shows them. True when every
+// step succeeded (also for no steps).
+bool RunAdjustmentStepsWithoutWindow(const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware);

@@ -1,6 +1,7 @@
 #pragma once
 // The package readers' user interface on the user-interface layer: the firmware selection dialog, the text
-// and HTML viewers, the folder chooser and the wait cursor. Installed for the module while it lives.
+// and HTML viewers, the folder chooser, the wait cursor and the application adjustment's progress window.
+// Installed for the module while it lives.
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ class CFirmwareFileDialogs : public CFirmwareFileUserInterface {
                     std::u16string& folder) override;
   void BeginWait() override;
   void EndWait() override;
+  // The application adjustment dialog: the progress window whose worker runs the steps.
+  bool RunAdjustment(const std::u16string& title, const std::u16string& heading, const std::u16string& status,
+                     const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware) override;
 
  private:
   CFirmwareFileUserInterface* m_pPrevious;
