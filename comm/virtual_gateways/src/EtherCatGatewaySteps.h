@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GatewayParameters.h"
+#include "NodeCommandSteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/EtherCatFamily.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -48,6 +49,15 @@ inline bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandl
   CStdStr<WCHAR> name;
   if (manager == nullptr || !manager->DCS_GetProtocolStackName(deviceHandle, &name, nullptr)) return false;
   return name.size() == 12 && name == CStdStr<WCHAR>(u"EtherCAT-CoE");
+}
+
+// The lookup of the object commands: an EtherCAT device is addressed by its handles alone.
+template <class Address>
+auto AddressOf(CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
+  return [manager, deviceHandle, transactionHandle](Address* address, CErrorInfo*) {
+    *address = Address{manager, deviceHandle, transactionHandle, 0};
+    return true;
+  };
 }
 
 template <class Family>
@@ -158,12 +168,7 @@ bool ReadRegister(Family& family, CCommandRoot* command, CDeviceCommandSetManage
   return result;
 }
 
-// `code` with the gateway's producer; false for the caller.
-inline bool GatewayError(const CGateway& gateway, CErrorInfo* error, std::uint32_t code) {
-  const CErrorHandling* handling = gateway.GetErrorHandling();
-  error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
-  return false;
-}
+using node_command::GatewayError;
 
 // "GetObject": index, sub-index and count; with `CompleteAccess` the complete-access read: index and
 // count (sub-index 0). The bytes read and their count return. A count beyond any object value is
@@ -171,51 +176,31 @@ inline bool GatewayError(const CGateway& gateway, CErrorInfo* error, std::uint32
 template <class Family, bool CompleteAccess = false>
 bool GetObject(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const typename Family::Address address{manager, deviceHandle, transactionHandle, 0};
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = CompleteAccess ? 0 : FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, CompleteAccess ? 1 : 2));
-  std::vector<BYTE> buffer;
-  DWORD read = 0;
-  bool result = gateway_parameters::SizedBuffer(count, &buffer);
-  if (!result) {
-    GatewayError(family, &error, kErrorBadParameter);
-  } else if constexpr (CompleteAccess) {
-    result = family.ReadObjectCompleteAccess(address, index, subIndex, buffer.data(), count, &read, &error);
-  } else {
-    result = family.ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
-  }
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber<DWORD>(*command, 1, read);
-  return result;
+  using Address = typename Family::Address;
+  return node_command::ReadObjectCommand<Address>(
+      family, command, AddressOf<Address>(manager, deviceHandle, transactionHandle),
+      [&family](const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* read,
+                CErrorInfo* error) {
+        if constexpr (CompleteAccess) {
+          return family.ReadObjectCompleteAccess(address, index, subIndex, buffer, count, read, error);
+        } else {
+          return family.ReadObjectData(address, index, subIndex, buffer, count, read, error);
+        }
+      },
+      CompleteAccess);
 }
 
-// "SetObject": index, sub-index, data and count. The data fills at most the count; a shorter one leaves
-// zeros behind it. A count beyond any object value is refused before anything is allocated or sent.
+// "SetObject" as the node steps have it, through the family's object write.
 template <class Family>
 bool SetObject(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  std::vector<BYTE> buffer;
-  DWORD written = 0;
-  bool result = gateway_parameters::SizedBuffer(count, &buffer);
-  if (!result) {
-    GatewayError(family, &error, kErrorBadParameter);
-  } else {
-    CopyFront(GetBytes(*command, 2), buffer);
-    result = family.WriteObject(buffer.data(), {manager, deviceHandle, transactionHandle, 0}, index, subIndex, count,
-                                &written, &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
-  return result;
+  using Address = typename Family::Address;
+  return node_command::WriteObjectCommand<Address>(
+      family, command, AddressOf<Address>(manager, deviceHandle, transactionHandle),
+      [&family](const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* written,
+                CErrorInfo* error) {
+        return family.WriteObject(data, address, index, subIndex, count, written, error);
+      });
 }
 
 template <class Family>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GatewayParameters.h"
+#include "NodeCommandSteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -51,14 +52,14 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsGetNbOfDeviceErrors, &Self::Bound<&Self::ReadValue, kErrorList, 0, 1, 1>},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Self::GotoSafeState},
-      {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
-      {kVcsGetVersion, &Self::GetVersion},
+      {kVcsWaitForDeviceRestart, &Self::RunStep<&node_command::WaitForReboot<Self>>},
+      {kVcsGetVersion, &Self::RunStep<&node_command::GetVersion<Self>, kVersionObject>},
       {kVcsGetDeviceType, &Self::Bound<&Self::ReadValue, 0x1000, 0, 4, 4>},
       {kVcsStoreParameters, &Self::Bound<&Self::StoreOrRestore, 0>},
       {kVcsRestoreParameters, &Self::Bound<&Self::StoreOrRestore, 1>},
       {kVcsRestoreFactoryParameters, &Self::Bound<&Self::StoreOrRestore, 4>},
-      {kVcsGetObject, &Self::GetObject},
-      {kVcsSetObject, &Self::SetObject},
+      {kVcsGetObject, &Self::RunStep<&node_command::GetObject<Self>>},
+      {kVcsSetObject, &Self::RunStep<&node_command::SetObject<Self>>},
       {kVcsRestore, &Self::Bound<&Self::StoreOrRestore, 1>},
       {kVcsStore, &Self::Bound<&Self::StoreOrRestore, 0>},
       {kVcsRestoreFactory, &Self::Bound<&Self::StoreOrRestore, 4>},
@@ -70,7 +71,7 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsReadLSSFrame, &Self::ReadLSSFrame},
       {kVcsScanReadVendorId, &Self::Bound<&Self::ReadValue, kIdentityObject, 1, 4, 4>},
       {kVcsScanReadDeviceType, &Self::Bound<&Self::ReadValue, 0x1000, 0, 4, 4>},
-      {kVcsScanReadDeviceName, &Self::ReadDeviceName},
+      {kVcsScanReadDeviceName, &Self::RunStep<&node_command::ReadDeviceName<Self>>},
       {kVcsScanReadProductCode, &Self::Bound<&Self::ReadValue, kIdentityObject, 2, 4, 4>},
       {kVcsScanReadRevisionNumber, &Self::Bound<&Self::ReadValue, kIdentityObject, 3, 4, 4>},
       {kVcsScanReadSerialNumber, &Self::Bound<&Self::ReadValue, kIdentityObject, 4, 4, 4>},
@@ -80,7 +81,7 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
       {kVcsScanStore, &Self::Bound<&Self::StoreOrRestore, 0>},
       {kVcsScanResetDevice, &Self::ResetDeviceOfScan},
-      {kVcsScanWaitForReboot, &Self::WaitForReboot},
+      {kVcsScanWaitForReboot, &Self::RunStep<&node_command::WaitForReboot<Self>>},
       {kVcsDrive2DigitalInputConfiguration, &Self::DigitalInputConfiguration},
       {kVcsDrive2DigitalOutputConfiguration, &Self::DigitalOutputConfiguration},
       {kVcsDrive2AnalogInputConfiguration, &Self::AnalogInputConfiguration},
@@ -100,8 +101,8 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsPlcLoadVariableInfo, &Self::LoadVariableInfo},
       {kVcsPlcWriteVariable, &Self::Bound<&Self::AccessVariable, true>},
       {kVcsPlcReadVariable, &Self::Bound<&Self::AccessVariable, false>},
-      {kVcsPlcWriteNetworkVariable, &Self::WriteNetworkVariable},
-      {kVcsPlcReadNetworkVariable, &Self::ReadNetworkVariable},
+      {kVcsPlcWriteNetworkVariable, &Self::Bound<&Self::AccessNetworkVariable, true>},
+      {kVcsPlcReadNetworkVariable, &Self::Bound<&Self::AccessNetworkVariable, false>},
       {kVcsPlcSetNetworkVariableBit, &Self::Bound<&Self::NetworkVariableBit, true>},
       {kVcsPlcGetNetworkVariableBit, &Self::Bound<&Self::NetworkVariableBit, false>},
       {kVcsPlcWriteMemory, &Self::Bound<&Self::AccessMemory, true>},
@@ -238,36 +239,6 @@ bool CGatewayPlc2ToTovix2::GotoSafeState(CCommandRoot* command, CDeviceCommandSe
   return true;
 }
 
-bool CGatewayPlc2ToTovix2::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                         std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address) && WaitForDeviceReady(address, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::GetVersion(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                      std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  // Hardware, software, application number, application version: sub-indices 2, 1, 3, 4 in that order.
-  constexpr BYTE kOrder[] = {2, 1, 3, 4};
-  std::array<WORD, 4> words{};
-  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address);
-  for (std::size_t i = 0; i < words.size() && result; ++i) {
-    WORD value = 0;
-    result = ReadObject16(address, kVersionObject, kOrder[i], &value, &error);
-    if (result) words[i] = value;
-  }
-  command->SetStatus(result, &error);
-  for (std::uint32_t i = 0; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i, words[i]);
-  return result;
-}
-
 bool CGatewayPlc2ToTovix2::StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                           std::int32_t transactionHandle, int which) {
   // Without the device manager there are no protocol settings to raise: the command stays as it was.
@@ -283,58 +254,6 @@ bool CGatewayPlc2ToTovix2::StoreOrRestore(CCommandRoot* command, CDeviceCommandS
     }
   }
   command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                     std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
-  std::vector<BYTE> buffer;
-  DWORD read = 0;
-  bool located = false;
-  bool result = false;
-  Address address;
-  // The buffer comes from the caller's count: refused before the device is touched when it is beyond any
-  // object or cannot be had.
-  if (!SizedBuffer(count, &buffer)) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    located = Locate(command, manager, deviceHandle, transactionHandle, &address);
-    result = located && ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
-  }
-  command->SetStatus(result, &error);
-  // The data is the asked length (its unread tail zero) once the device was addressed, else empty.
-  if (!located) buffer.clear();
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber<DWORD>(*command, 1, read);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                     std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  DWORD written = 0;
-  bool result = false;
-  std::vector<BYTE> buffer;
-  if (!SizedBuffer(count, &buffer)) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    // At most the asked count of the data; a shorter data leaves the rest zero.
-    CopyFront(GetBytes(*command, 2), buffer);
-    Address address;
-    result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
-             WriteObjectData(address, index, subIndex, buffer.data(), count, &written, &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
   return result;
 }
 
@@ -429,20 +348,6 @@ bool CGatewayPlc2ToTovix2::ReadLSSFrame(CCommandRoot* command, CDeviceCommandSet
 }
 
 // ---- identification ----
-
-bool CGatewayPlc2ToTovix2::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  CStdStr<WCHAR> name;
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address) && ReadObject1008Text(address, &name, &error);
-  if (!result) name.clear();
-  command->SetStatus(result, &error);
-  command->SetReturnParameterText(name);
-  return result;
-}
 
 bool CGatewayPlc2ToTovix2::WriteNodeId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                        std::int32_t transactionHandle) {

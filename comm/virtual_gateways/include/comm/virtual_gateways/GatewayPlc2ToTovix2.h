@@ -42,17 +42,12 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   bool ResetDeviceOfScan(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SendCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -80,8 +75,12 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   static constexpr BYTE kProgramClear = 0x03;
   bool ProgramStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool LoadVariableInfo(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteNetworkVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadNetworkVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // The node address of the command, as the shared node steps ask for it: the lookup sets no error.
+  bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+              std::int32_t transactionHandle, Address* address, CErrorInfo*) const {
+    return Locate(command, manager, deviceHandle, transactionHandle, address);
+  }
 
  private:
   bool RunProgramCommand(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -114,6 +113,10 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
                       std::int32_t transactionHandle, bool write);
   bool AccessMemory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                     std::int32_t transactionHandle, bool write);
+  // A network variable of the range named by parameter 0 at sub-index parameter 1, parameter 2 bytes long:
+  // written from parameter 3, or read.
+  bool AccessNetworkVariable(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                             std::int32_t transactionHandle, bool write);
   bool NetworkVariableBit(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                           std::int32_t transactionHandle, bool set);
 
