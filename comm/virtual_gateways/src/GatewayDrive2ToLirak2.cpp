@@ -36,7 +36,7 @@ CGatewayDrive2ToLirak2::~CGatewayDrive2ToLirak2() = default;
 std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTable() {
   using Self = CGatewayDrive2ToLirak2;
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {kVcsResetDevice, &Self::ResetDevice},
+      {kVcsResetDevice, &Self::RunStep<&node_command::Reset<Self>, 0U>},
       {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
       {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
@@ -82,7 +82,7 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsScanReadTransferRate, &Self::ReadTransferRate},
       {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
       {kVcsScanStore, &Self::Bound<&Self::StoreOrRestore, 0>},
-      {kVcsScanResetDevice, &Self::ResetDeviceOfScan},
+      {kVcsScanResetDevice, &Self::RunStep<&node_command::Reset<Self>, 1U>},
       {kVcsScanWaitForReboot, &Self::RunStep<&node_command::WaitForReboot<Self>>},
       {kVcsDrive2SetPositionRegulatorGain, &Self::WriteObjects},
       {kVcsDrive2GetPositionRegulatorGain, &Self::ReadObjects},
@@ -218,31 +218,6 @@ bool CGatewayDrive2ToLirak2::Locate(CCommandRoot* command, CDeviceCommandSetMana
                                     std::int32_t transactionHandle, Address* address, CErrorInfo* error) {
   *address = Address{manager, deviceHandle, transactionHandle, 0};
   return GetNodeId(command, manager, deviceHandle, &address->nodeId, error);
-}
-
-bool CGatewayDrive2ToLirak2::Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                   std::int32_t transactionHandle, bool wait) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = manager != nullptr &&
-                      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      CGatewayVCStoLirak2::ResetDevice(address, wait, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayDrive2ToLirak2::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                         std::int32_t transactionHandle) {
-  return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 0)) != 0);
-}
-
-bool CGatewayDrive2ToLirak2::ResetDeviceOfScan(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  // The broadcast flag (parameter 0) is not used: the reset goes to the node.
-  return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 1)) != 0);
 }
 
 bool CGatewayDrive2ToLirak2::Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

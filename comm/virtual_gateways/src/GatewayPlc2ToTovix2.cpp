@@ -47,7 +47,7 @@ CGatewayPlc2ToTovix2::~CGatewayPlc2ToTovix2() = default;
 std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable() {
   using Self = CGatewayPlc2ToTovix2;
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {kVcsResetDevice, &Self::ResetDevice},
+      {kVcsResetDevice, &Self::RunStep<&node_command::Reset<Self>, 0U>},
       {kVcsClearDeviceErrors, &Self::Bound<&Self::WriteValue, kErrorList, 0, 1, 0>},
       {kVcsGetNbOfDeviceErrors, &Self::Bound<&Self::ReadValue, kErrorList, 0, 1, 1>},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
@@ -80,7 +80,7 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsScanReadTransferRate, &Self::ReadTransferRate},
       {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
       {kVcsScanStore, &Self::Bound<&Self::StoreOrRestore, 0>},
-      {kVcsScanResetDevice, &Self::ResetDeviceOfScan},
+      {kVcsScanResetDevice, &Self::RunStep<&node_command::Reset<Self>, 1U>},
       {kVcsScanWaitForReboot, &Self::RunStep<&node_command::WaitForReboot<Self>>},
       {kVcsDrive2DigitalInputConfiguration, &Self::DigitalInputConfiguration},
       {kVcsDrive2DigitalOutputConfiguration, &Self::DigitalOutputConfiguration},
@@ -196,30 +196,6 @@ bool CGatewayPlc2ToTovix2::WriteValue(CCommandRoot* command, CDeviceCommandSetMa
 }
 
 // ---- device services ----
-
-bool CGatewayPlc2ToTovix2::Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                 std::int32_t transactionHandle, bool wait) {
-  CErrorInfo error;
-  Address address;
-  // A reset the caller waits for has failed when the device does not come back.
-  const bool result = manager != nullptr && Locate(command, manager, deviceHandle, transactionHandle, &address) &&
-                      ResetNode(address, wait, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 0)) != 0);
-}
-
-bool CGatewayPlc2ToTovix2::ResetDeviceOfScan(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  // The broadcast flag (parameter 0) is not used: the reset goes to the addressed node only.
-  return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 1)) != 0);
-}
 
 bool CGatewayPlc2ToTovix2::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {

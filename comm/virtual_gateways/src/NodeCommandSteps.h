@@ -166,6 +166,29 @@ bool WaitForReboot(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetMan
                 [&](const auto& address, CErrorInfo* error) { return gateway.WaitForDeviceReady(address, error); });
 }
 
+// A reset of the node; it waits for the device to come back (and has failed when it does not) when the
+// number at `waitParameter` is not 0. The scan's reset carries its broadcast flag before that number,
+// unused: the reset goes to the node. Without a device manager nothing is sent. The Tovix2 family
+// resets with `ResetNode`, the Lirak2 family with `ResetDevice`.
+template <class Gateway>
+bool Reset(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+           std::int32_t transactionHandle, std::uint32_t waitParameter) {
+  if (command == nullptr) return false;
+  const bool wait = FromBytes<DWORD>(GetBytes(*command, waitParameter)) != 0;
+  return RunOn<typename Gateway::Address>(
+      command,
+      [&](auto* address, CErrorInfo* error) {
+        return manager != nullptr && gateway.Locate(command, manager, deviceHandle, transactionHandle, address, error);
+      },
+      [&](const auto& address, CErrorInfo* error) {
+        if constexpr (requires { gateway.ResetNode(address, wait, error); }) {
+          return gateway.ResetNode(address, wait, error);
+        } else {
+          return gateway.ResetDevice(address, wait, error);
+        }
+      });
+}
+
 // The device name from object 0x1008; empty when it was not read.
 template <class Gateway>
 bool ReadDeviceName(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -38,8 +38,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   const CVariableInfoFile* VariableInfoFile() const { return m_pVariableInfoFile.get(); }
 
   // Device services.
-  bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ResetDeviceOfScan(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -99,8 +97,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
                   std::int32_t transactionHandle, WORD index, BYTE subIndex, DWORD width, std::uint64_t value);
   bool ReadAny(const Address& address, WORD index, BYTE subIndex, DWORD width, std::uint64_t* value, CErrorInfo* error);
   bool WriteAny(const Address& address, WORD index, BYTE subIndex, DWORD width, std::uint64_t value, CErrorInfo* error);
-  bool Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-             std::int32_t transactionHandle, bool wait);
   // Store, restore (sub-index 1) and factory restore (sub-index 4); false at once without a manager.
   bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                       std::int32_t transactionHandle, int which);
