@@ -284,33 +284,29 @@ bool CGatewayDrive3ToLirak3::GetVersion(CCommandRoot* command, CDeviceCommandSet
   return result;
 }
 
+bool CGatewayDrive3ToLirak3::ParameterCommand(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle,
+                                              bool (CGatewayVCStoLirak3::*call)(const Address&, CErrorInfo*)) {
+  return node_command::Run(command, [&](CErrorInfo* error) {
+    return manager != nullptr && (this->*call)({manager, deviceHandle, transactionHandle, 0}, error);
+  });
+}
+
 bool CGatewayDrive3ToLirak3::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                    std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const bool result = manager != nullptr && StoreParameters({manager, deviceHandle, transactionHandle, 0}, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ParameterCommand(command, manager, deviceHandle, transactionHandle, &CGatewayVCStoLirak3::StoreParameters);
 }
 
 bool CGatewayDrive3ToLirak3::Restore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                      std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const bool result =
-      manager != nullptr && RestoreDefaultParameters({manager, deviceHandle, transactionHandle, 0}, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ParameterCommand(command, manager, deviceHandle, transactionHandle,
+                          &CGatewayVCStoLirak3::RestoreDefaultParameters);
 }
 
 bool CGatewayDrive3ToLirak3::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const bool result =
-      manager != nullptr && RestoreFactoryDefaultParameters({manager, deviceHandle, transactionHandle, 0}, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ParameterCommand(command, manager, deviceHandle, transactionHandle,
+                          &CGatewayVCStoLirak3::RestoreFactoryDefaultParameters);
 }
 
 bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
