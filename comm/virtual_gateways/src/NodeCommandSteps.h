@@ -16,6 +16,8 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/Gateway.h"
+#include "comm/virtual/ServiceCommandIds.h"
+#include "comm/virtual/VirtualCommands.h"
 
 namespace korvel::comm::node_command {
 
@@ -224,6 +226,29 @@ bool GetVersion(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManage
       [&](bool) {
         for (std::uint32_t i = 0; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i, words[i]);
       });
+}
+
+// The rows DRIVE 2 and PLC 2 share from the store to the LSS frames: store and restore by the gateway's
+// `StoreOrRestore` (0 store, 1 restore, `Factory` the factory restore), the object access above and the
+// gateway's CAN, NMT and LSS handlers.
+template <class Self, int Factory>
+constexpr auto NodeServiceRows() {
+  return std::to_array<typename Self::Row>({
+      {kVcsStoreParameters, &Self::template Bound<&Self::StoreOrRestore, 0>},
+      {kVcsRestoreParameters, &Self::template Bound<&Self::StoreOrRestore, 1>},
+      {kVcsRestoreFactoryParameters, &Self::template Bound<&Self::StoreOrRestore, Factory>},
+      {kVcsGetObject, &Self::template RunStep<&GetObject<Self>>},
+      {kVcsSetObject, &Self::template RunStep<&SetObject<Self>>},
+      {kVcsRestore, &Self::template Bound<&Self::StoreOrRestore, 1>},
+      {kVcsStore, &Self::template Bound<&Self::StoreOrRestore, 0>},
+      {kVcsRestoreFactory, &Self::template Bound<&Self::StoreOrRestore, Factory>},
+      {kVcsRequestCANFrame, &Self::RequestCANFrame},
+      {kVcsSendCANFrame, &Self::SendCANFrame},
+      {kVcsReadCANFrame, &Self::ReadCANFrame},
+      {kVcsSendNMTService, &Self::SendNMTService},
+      {kVcsSendLSSFrame, &Self::SendLSSFrame},
+      {kVcsReadLSSFrame, &Self::ReadLSSFrame},
+  });
 }
 
 }  // namespace korvel::comm::node_command

@@ -113,6 +113,10 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle, Address* address, CErrorInfo* error);
 
+  // `which` 0 store, 1 restore default, 2 restore factory.
+  bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, int which);
+
  private:
   bool Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle, WORD index, BYTE subIndex);
@@ -152,7 +156,4 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
                               std::int32_t transactionHandle, WORD function, WORD object, BYTE offsetWidth);
   // The address of the pass-through commands: no node id.
   static Address Unaddressed(CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle);
-  // `which` 0 store, 1 restore default, 2 restore factory.
-  bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, int which);
 };

@@ -80,6 +80,10 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
     return Locate(command, manager, deviceHandle, transactionHandle, address);
   }
 
+  // Store, restore (sub-index 1) and factory restore (sub-index 4); false at once without a manager.
+  bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, int which);
+
  private:
   bool RunProgramCommand(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                          std::int32_t transactionHandle, BYTE code);
@@ -97,9 +101,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
                   std::int32_t transactionHandle, WORD index, BYTE subIndex, DWORD width, std::uint64_t value);
   bool ReadAny(const Address& address, WORD index, BYTE subIndex, DWORD width, std::uint64_t* value, CErrorInfo* error);
   bool WriteAny(const Address& address, WORD index, BYTE subIndex, DWORD width, std::uint64_t value, CErrorInfo* error);
-  // Store, restore (sub-index 1) and factory restore (sub-index 4); false at once without a manager.
-  bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, int which);
   // Writes the configuration to `configurationObject`/parameter 0, then sets or clears bit `configuration`
   // of the words of `words` at `subIndices` by the Bool parameters from position 2 on.
   bool ConfigureBits(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
