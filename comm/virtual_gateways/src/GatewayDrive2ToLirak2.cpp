@@ -48,6 +48,12 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
                }),
                node_command::NodeServiceRows<Self, 2>()),
       std::to_array<Row>({
+          {kVcsRequestCANFrame, &Self::RequestCANFrame},
+          {kVcsSendCANFrame, &Self::SendCANFrame},
+          {kVcsReadCANFrame, &Self::ReadCANFrame},
+          {kVcsSendNMTService, &Self::SendNMTService},
+          {kVcsSendLSSFrame, &Self::SendLSSFrame},
+          {kVcsReadLSSFrame, &Self::ReadLSSFrame},
           {kVcsSetRecorderParameter, &Self::WriteObjects},
           {kVcsGetRecorderParameter, &Self::ReadObjects},
           {kVcsEnableTrigger, &Self::EnableTrigger},

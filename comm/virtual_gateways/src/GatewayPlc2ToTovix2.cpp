@@ -59,6 +59,12 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
                         }),
                         node_command::NodeServiceRows<Self, 4>()),
                std::to_array<Row>({
+                   {kVcsRequestCANFrame, &Self::Bound<&Self::ReceiveCANFrame, false>},
+                   {kVcsSendCANFrame, &Self::SendCANFrame},
+                   {kVcsReadCANFrame, &Self::Bound<&Self::ReceiveCANFrame, true>},
+                   {kVcsSendNMTService, &Self::SendNMTService},
+                   {kVcsSendLSSFrame, &Self::SendLSSFrame},
+                   {kVcsReadLSSFrame, &Self::ReadLSSFrame},
                    {kVcsScanReadVendorId, &Self::Bound<&Self::ReadValue, kIdentityObject, 1, 4, 4>},
                    {kVcsScanReadDeviceType, &Self::Bound<&Self::ReadValue, 0x1000, 0, 4, 4>},
                    {kVcsScanReadDeviceName, &Self::RunStep<&node_command::ReadDeviceName<Self>>},
@@ -225,15 +231,18 @@ bool CGatewayPlc2ToTovix2::StoreOrRestore(CCommandRoot* command, CDeviceCommandS
 
 // ---- CAN, NMT and LSS frames on the network ----
 
-bool CGatewayPlc2ToTovix2::RequestCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
+bool CGatewayPlc2ToTovix2::ReceiveCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle, bool wait) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
+  const WORD cobId = FromBytes<WORD>(GetBytes(*command, 0));
   const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   std::vector<BYTE> data;
-  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
-                      DCS_RequestCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length, &data, &error);
+  const bool result =
+      LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
+      (wait ? DCS_ReadCANFrame(address, cobId, length, FromBytes<DWORD>(GetBytes(*command, 2)), &data, &error)
+            : DCS_RequestCANFrame(address, cobId, length, &data, &error));
   // The data goes back with the length asked for, zero where the frame brought nothing.
   data.resize(length, 0);
   command->SetStatus(result, &error);
@@ -252,22 +261,6 @@ bool CGatewayPlc2ToTovix2::SendCANFrame(CCommandRoot* command, CDeviceCommandSet
   const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
                       DCS_SendCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length, data.data(), &error);
   command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::ReadCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                        std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
-  std::vector<BYTE> data;
-  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
-                      DCS_ReadCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length,
-                                       FromBytes<DWORD>(GetBytes(*command, 2)), &data, &error);
-  data.resize(length, 0);
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, data);
   return result;
 }
 

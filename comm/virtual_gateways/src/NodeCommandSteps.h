@@ -228,9 +228,9 @@ bool GetVersion(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManage
       });
 }
 
-// The rows DRIVE 2 and PLC 2 share from the store to the LSS frames: store and restore by the gateway's
-// `StoreOrRestore` (0 store, 1 restore, `Factory` the factory restore), the object access above and the
-// gateway's CAN, NMT and LSS handlers.
+// The rows DRIVE 2 and PLC 2 share from the store to the factory restore: store and restore by the
+// gateway's `StoreOrRestore` (0 store, 1 restore, `Factory` the factory restore) and the object access
+// above.
 template <class Self, int Factory>
 constexpr auto NodeServiceRows() {
   return std::to_array<typename Self::Row>({
@@ -242,12 +242,6 @@ constexpr auto NodeServiceRows() {
       {kVcsRestore, &Self::template Bound<&Self::StoreOrRestore, 1>},
       {kVcsStore, &Self::template Bound<&Self::StoreOrRestore, 0>},
       {kVcsRestoreFactory, &Self::template Bound<&Self::StoreOrRestore, Factory>},
-      {kVcsRequestCANFrame, &Self::RequestCANFrame},
-      {kVcsSendCANFrame, &Self::SendCANFrame},
-      {kVcsReadCANFrame, &Self::ReadCANFrame},
-      {kVcsSendNMTService, &Self::SendNMTService},
-      {kVcsSendLSSFrame, &Self::SendLSSFrame},
-      {kVcsReadLSSFrame, &Self::ReadLSSFrame},
   });
 }
 

@@ -40,9 +40,10 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   // Device services.
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // A CAN frame taken from the network: requested, or (`wait`) awaited for the time-out of parameter 2.
+  bool ReceiveCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                       std::int32_t transactionHandle, bool wait);
   bool SendCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
