@@ -245,4 +245,18 @@ constexpr auto NodeServiceRows() {
   });
 }
 
+// The scan rows they share from the node id write on: node id, transfer rate, store, reset and the
+// reboot wait.
+template <class Self>
+constexpr auto NodeScanRows() {
+  return std::to_array<typename Self::Row>({
+      {kVcsScanWriteNodeId, &Self::WriteNodeId},
+      {kVcsScanReadTransferRate, &Self::ReadTransferRate},
+      {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
+      {kVcsScanStore, &Self::template Bound<&Self::StoreOrRestore, 0>},
+      {kVcsScanResetDevice, &Self::template RunStep<&Reset<Self>, 1U>},
+      {kVcsScanWaitForReboot, &Self::template RunStep<&WaitForReboot<Self>>},
+  });
+}
+
 }  // namespace korvel::comm::node_command
