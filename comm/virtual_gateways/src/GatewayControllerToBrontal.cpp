@@ -30,38 +30,37 @@ CGatewayControllerToBrontal::~CGatewayControllerToBrontal() = default;
 std::span<const CGatewayControllerToBrontal::Row> CGatewayControllerToBrontal::DispatchTable() {
   using Self = CGatewayControllerToBrontal;
   using brontal_table::AsDrive4;
-  static constexpr auto kTable =
-      DispatchTableOf(JoinRows(JoinRows(std::to_array<Row>({
-                                            {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
-                                            {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
-                                            {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
-                                            {kVcsGotoSafeState, &Self::GotoSafeState},
-                                        }),
-                                        brontal_table::ServiceRows<Self>()),
-                               std::to_array<Row>({
-                                   {kVcsScanReadVendorId, AsDrive4<Self, kVcsScanReadVendorId>},
-                                   {kVcsScanReadDeviceType, AsDrive4<Self, kVcsScanReadDeviceType>},
-                                   {kVcsScanReadDeviceName, AsDrive4<Self, kVcsScanReadDeviceName>},
-                                   {kVcsScanReadProductCode, AsDrive4<Self, kVcsScanReadProductCode>},
-                                   {kVcsScanReadRevisionNumber, AsDrive4<Self, kVcsScanReadRevisionNumber>},
-                                   {kVcsScanReadSerialNumber, AsDrive4<Self, kVcsScanReadSerialNumber>},
-                                   {kVcsScanReadStationAddress, AsDrive4<Self, kVcsScanReadStationAddress>},
-                                   {kVcsScanWriteStationAddress, AsDrive4<Self, kVcsScanWriteStationAddress>},
-                                   {kVcsEcatReadRegister, AsDrive4<Self, kVcsEcatReadRegister>},
-                                   {kVcsEcatWriteRegister, AsDrive4<Self, kVcsEcatWriteRegister>},
-                                   {kVcsEcatInitEsm, AsDrive4<Self, kVcsEcatInitEsm>},
-                                   {kVcsEcatChangeEsmState, AsDrive4<Self, kVcsEcatChangeEsmState>},
-                                   {kVcsEcatReadAlStatus, AsDrive4<Self, kVcsEcatReadAlStatus>},
-                                   {kVcsEcatReadAlStatusCode, AsDrive4<Self, kVcsEcatReadAlStatusCode>},
-                                   {kVcsEcatReadSoftwareVersion, AsDrive4<Self, kVcsEcatReadSoftwareVersion>},
-                                   {kVcsEcatReadHardwareVersion, AsDrive4<Self, kVcsEcatReadHardwareVersion>},
-                                   {kVcsEcatReadApplicationNumber, AsDrive4<Self, kVcsEcatReadApplicationNumber>},
-                                   {kVcsEcatReadApplicationVersion, AsDrive4<Self, kVcsEcatReadApplicationVersion>},
-                                   {kVcsDrive2GetSerialNumber, AsDrive4<Self, kVcsDrive2GetSerialNumber>},
-                                   {kVcsDrive4ResetDeviceAndWait, AsDrive4<Self, kVcsDrive4ResetDeviceAndWait>},
-                                   {kVcsDrive4WaitForDeviceReboot, AsDrive4<Self, kVcsDrive4WaitForDeviceReboot>},
-                                   {kVcsDrive4WriteBlockParameter, AsDrive4<Self, kVcsDrive4WriteBlockParameter>},
-                               })));
+  static constexpr auto kHead = std::to_array<Row>({
+      {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
+      {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
+      {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
+      {kVcsGotoSafeState, &Self::GotoSafeState},
+  });
+  static constexpr auto kOwn = std::to_array<Row>({
+      {kVcsScanReadVendorId, AsDrive4<Self, kVcsScanReadVendorId>},
+      {kVcsScanReadDeviceType, AsDrive4<Self, kVcsScanReadDeviceType>},
+      {kVcsScanReadDeviceName, AsDrive4<Self, kVcsScanReadDeviceName>},
+      {kVcsScanReadProductCode, AsDrive4<Self, kVcsScanReadProductCode>},
+      {kVcsScanReadRevisionNumber, AsDrive4<Self, kVcsScanReadRevisionNumber>},
+      {kVcsScanReadSerialNumber, AsDrive4<Self, kVcsScanReadSerialNumber>},
+      {kVcsScanReadStationAddress, AsDrive4<Self, kVcsScanReadStationAddress>},
+      {kVcsScanWriteStationAddress, AsDrive4<Self, kVcsScanWriteStationAddress>},
+      {kVcsEcatReadRegister, AsDrive4<Self, kVcsEcatReadRegister>},
+      {kVcsEcatWriteRegister, AsDrive4<Self, kVcsEcatWriteRegister>},
+      {kVcsEcatInitEsm, AsDrive4<Self, kVcsEcatInitEsm>},
+      {kVcsEcatChangeEsmState, AsDrive4<Self, kVcsEcatChangeEsmState>},
+      {kVcsEcatReadAlStatus, AsDrive4<Self, kVcsEcatReadAlStatus>},
+      {kVcsEcatReadAlStatusCode, AsDrive4<Self, kVcsEcatReadAlStatusCode>},
+      {kVcsEcatReadSoftwareVersion, AsDrive4<Self, kVcsEcatReadSoftwareVersion>},
+      {kVcsEcatReadHardwareVersion, AsDrive4<Self, kVcsEcatReadHardwareVersion>},
+      {kVcsEcatReadApplicationNumber, AsDrive4<Self, kVcsEcatReadApplicationNumber>},
+      {kVcsEcatReadApplicationVersion, AsDrive4<Self, kVcsEcatReadApplicationVersion>},
+      {kVcsDrive2GetSerialNumber, AsDrive4<Self, kVcsDrive2GetSerialNumber>},
+      {kVcsDrive4ResetDeviceAndWait, AsDrive4<Self, kVcsDrive4ResetDeviceAndWait>},
+      {kVcsDrive4WaitForDeviceReboot, AsDrive4<Self, kVcsDrive4WaitForDeviceReboot>},
+      {kVcsDrive4WriteBlockParameter, AsDrive4<Self, kVcsDrive4WriteBlockParameter>},
+  });
+  static constexpr auto kTable = DispatchTableOf(JoinRows(JoinRows(kHead, brontal_table::ServiceRows<Self>()), kOwn));
   return kTable.Rows();
 }
 
