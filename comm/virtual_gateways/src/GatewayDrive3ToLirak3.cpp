@@ -8,6 +8,7 @@
 
 #include "EtherCatGatewaySteps.h"
 #include "GatewayParameters.h"
+#include "Lirak3GatewayRows.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -35,23 +36,15 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
   using Self = CGatewayDrive3ToLirak3;
   // Every command of the DRIVE 3 vocabulary and the scanning, register and state machine commands
   // built by id. Rows without a handler belong to command families this gateway does not carry yet.
-  static constexpr auto kTable = DispatchTableOf<Row>({
+  static constexpr auto kHead = std::to_array<Row>({
       {kVcsResetDevice, &Self::ResetDevice},
-      {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
-      {kVcsGetNbOfDeviceErrors, &Self::Bound<&Self::ReadNumber<BYTE>, 0x2F03, 0>},
-      {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
-      {kVcsGotoSafeState, &Self::GotoSafeState},
+  });
+  static constexpr auto kIdentity = std::to_array<Row>({
       {kVcsWaitForDeviceRestart, &Self::WaitForDeviceRestart},
       {kVcsGetVersion, &Self::GetVersion},
       {kVcsGetDeviceType, &Self::RunStep<&ethercat_gateway::GetDeviceType<Self>>},
-      {kVcsStoreParameters, &Self::Store},
-      {kVcsRestoreParameters, &Self::Restore},
-      {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
-      {kVcsGetObject, &Self::RunStep<&ethercat_gateway::GetObject<Self>>},
-      {kVcsSetObject, &Self::RunStep<&ethercat_gateway::SetObject<Self>>},
-      {kVcsRestore, &Self::Restore},
-      {kVcsStore, &Self::Store},
-      {kVcsRestoreFactory, &Self::RestoreFactory},
+  });
+  static constexpr auto kOwn = std::to_array<Row>({
       {kVcsSetRecorderParameter, &Self::SetRecorderParameter},
       {kVcsGetRecorderParameter, &Self::GetRecorderParameter},
       {kVcsEnableTrigger, &Self::EnableTrigger},
@@ -207,6 +200,10 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetBaseSectorVersion, &Self::Bound<&Self::ReadNumber<WORD>, kVersionObject, 5>},
       {kVcsDrive2GetSerialNumber, &Self::GetSerialNumber},
   });
+  static constexpr auto kTable =
+      DispatchTableOf(JoinRows(JoinRows(JoinRows(JoinRows(kHead, lirak3_table::ErrorRows<Row>()), kIdentity),
+                                        lirak3_table::StoreAndObjectRows<Row>()),
+                               kOwn));
   return kTable.Rows();
 }
 
