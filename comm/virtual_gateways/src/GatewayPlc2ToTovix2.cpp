@@ -314,30 +314,6 @@ bool CGatewayPlc2ToTovix2::WriteNodeId(CCommandRoot* command, CDeviceCommandSetM
                     FromBytes<DWORD>(GetBytes(*command, 0)));
 }
 
-bool CGatewayPlc2ToTovix2::ReadTransferRate(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  std::int32_t rate = 0;
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address) && GetBaudrate(address, &rate, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? static_cast<DWORD>(rate) : 0);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::WriteTransferRate(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
-                      SetBaudrate(address, static_cast<std::int32_t>(FromBytes<DWORD>(GetBytes(*command, 0))), &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
 // ---- inputs and outputs ----
 
 bool CGatewayPlc2ToTovix2::ConfigureBits(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -58,6 +58,14 @@ auto NodeOf(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager* m
   };
 }
 
+// The same lookup that finds nothing, and sets no error, without a device manager.
+template <class Gateway>
+auto ManagedNodeOf(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                   std::int32_t transactionHandle) {
+  return [node = NodeOf(gateway, command, manager, deviceHandle, transactionHandle), manager](
+             auto* address, CErrorInfo* error) { return manager != nullptr && node(address, error); };
+}
+
 // Runs `work(address, &error)` on the command's node of a node-addressed gateway in the frame.
 template <class Gateway, class Work, class Returns = NoReturns>
 bool OnNode(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -177,17 +185,36 @@ bool Reset(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager* ma
            std::int32_t transactionHandle, std::uint32_t waitParameter) {
   if (command == nullptr) return false;
   const bool wait = FromBytes<DWORD>(GetBytes(*command, waitParameter)) != 0;
+  return RunOn<typename Gateway::Address>(command,
+                                          ManagedNodeOf(gateway, command, manager, deviceHandle, transactionHandle),
+                                          [&](const auto& address, CErrorInfo* error) {
+                                            if constexpr (requires { gateway.ResetNode(address, wait, error); }) {
+                                              return gateway.ResetNode(address, wait, error);
+                                            } else {
+                                              return gateway.ResetDevice(address, wait, error);
+                                            }
+                                          });
+}
+
+// The transfer rate of the node's interface; on a "USB" interface there is none: the read fails without
+// an error code. Without a device manager nothing is sent.
+template <class Gateway>
+bool ReadTransferRate(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle) {
+  std::int32_t rate = 0;
   return RunOn<typename Gateway::Address>(
-      command,
-      [&](auto* address, CErrorInfo* error) {
-        return manager != nullptr && gateway.Locate(command, manager, deviceHandle, transactionHandle, address, error);
-      },
+      command, ManagedNodeOf(gateway, command, manager, deviceHandle, transactionHandle),
+      [&](const auto& address, CErrorInfo* error) { return gateway.GetBaudrate(address, &rate, error); },
+      [&](bool result) { StoreReturnNumber<DWORD>(*command, 0, result ? static_cast<DWORD>(rate) : 0); });
+}
+
+template <class Gateway>
+bool WriteTransferRate(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                       std::int32_t transactionHandle) {
+  return RunOn<typename Gateway::Address>(
+      command, ManagedNodeOf(gateway, command, manager, deviceHandle, transactionHandle),
       [&](const auto& address, CErrorInfo* error) {
-        if constexpr (requires { gateway.ResetNode(address, wait, error); }) {
-          return gateway.ResetNode(address, wait, error);
-        } else {
-          return gateway.ResetDevice(address, wait, error);
-        }
+        return gateway.SetBaudrate(address, static_cast<std::int32_t>(FromBytes<DWORD>(GetBytes(*command, 0))), error);
       });
 }
 
@@ -251,8 +278,8 @@ template <class Self>
 constexpr auto NodeScanRows() {
   return std::to_array<typename Self::Row>({
       {kVcsScanWriteNodeId, &Self::WriteNodeId},
-      {kVcsScanReadTransferRate, &Self::ReadTransferRate},
-      {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
+      {kVcsScanReadTransferRate, &Self::template RunStep<&ReadTransferRate<Self>>},
+      {kVcsScanWriteTransferRate, &Self::template RunStep<&WriteTransferRate<Self>>},
       {kVcsScanStore, &Self::template Bound<&Self::StoreOrRestore, 0>},
       {kVcsScanResetDevice, &Self::template RunStep<&Reset<Self>, 1U>},
       {kVcsScanWaitForReboot, &Self::template RunStep<&WaitForReboot<Self>>},
