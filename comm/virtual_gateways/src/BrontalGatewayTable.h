@@ -4,6 +4,7 @@
 // id whose implementation it runs; the latter is looked up in the DRIVE 4 rows at compile time, so such
 // an id behaves exactly as it does on DRIVE 4 (and answers false while DRIVE 4 carries no
 // implementation for it).
+#include <array>
 #include <cstdint>
 
 #include "EtherCatGatewaySteps.h"
@@ -107,8 +108,7 @@ inline constexpr auto kDrive4 = DispatchTableOf<Drive4::Row>({
 });
 
 // Runs on `gateway` what DRIVE 4 runs for `drive4Key`; false, the command as it was, when DRIVE 4 carries
-// nothing for it. The gateways built on DRIVE 4 list such a row with a target of their own
-// (AsDrive4<drive4Key>), which calls this.
+// nothing for it. The gateways built on DRIVE 4 list such a row with the target AsDrive4 below.
 template <std::uint32_t Drive4Key>
 bool RunAsDrive4(Drive4& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                  std::int32_t transactionHandle) {
@@ -118,6 +118,28 @@ bool RunAsDrive4(Drive4& gateway, CCommandRoot* command, CDeviceCommandSetManage
   } else {
     return (gateway.*(kRow->target))(command, manager, deviceHandle, transactionHandle);
   }
+}
+
+// The row target of a gateway built on DRIVE 4 that runs what DRIVE 4 runs for `Drive4Key`.
+template <class Self, std::uint32_t Drive4Key>
+inline constexpr decltype(Self::Row::target) AsDrive4 = &Self::template RunStep<&RunAsDrive4<Drive4Key>>;
+
+// The device service rows the CONTROLLER and the AXIS share, after their error and safe state rows:
+// version, device type and object access as DRIVE 4 has them, store and restore of their own.
+template <class Self>
+constexpr auto ServiceRows() {
+  return std::to_array<typename Self::Row>({
+      {kVcsGetVersion, AsDrive4<Self, kVcsGetVersion>},
+      {kVcsGetDeviceType, AsDrive4<Self, kVcsGetDeviceType>},
+      {kVcsStoreParameters, &Self::Store},
+      {kVcsRestoreParameters, &Self::Restore},
+      {kVcsRestoreFactoryParameters, &Self::Restore},
+      {kVcsGetObject, AsDrive4<Self, kVcsGetObject>},
+      {kVcsSetObject, AsDrive4<Self, kVcsSetObject>},
+      {kVcsRestore, &Self::Restore},
+      {kVcsStore, &Self::Store},
+      {kVcsRestoreFactory, &Self::Restore},
+  });
 }
 
 }  // namespace korvel::comm::brontal_table

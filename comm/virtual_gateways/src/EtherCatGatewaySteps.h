@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GatewayParameters.h"
+#include "NodeCommandSteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/EtherCatFamily.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -50,38 +51,53 @@ inline bool OverEtherCatCoe(CDeviceCommandSetManager* manager, DWORD deviceHandl
   return name.size() == 12 && name == CStdStr<WCHAR>(u"EtherCAT-CoE");
 }
 
+// The lookup of the object commands: an EtherCAT device is addressed by its handles alone.
+template <class Address>
+auto AddressOf(CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
+  return [manager, deviceHandle, transactionHandle](Address* address, CErrorInfo*) {
+    *address = Address{manager, deviceHandle, transactionHandle, 0};
+    return true;
+  };
+}
+
+// Runs `work(address, &error)` on the device in the frame of every command (NodeCommandSteps.h).
+template <class Family, class Work, class Returns = node_command::NoReturns>
+bool OnDevice(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+              std::int32_t transactionHandle, Work&& work, Returns&& returns = {}) {
+  using Address = typename Family::Address;
+  return node_command::RunOn<Address>(command, AddressOf<Address>(manager, deviceHandle, transactionHandle), work,
+                                      returns);
+}
+
 template <class Family>
 bool GetDeviceType(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                    std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
   DWORD type = 0;
-  const bool result =
-      family.ReadObject32({manager, deviceHandle, transactionHandle, 0}, kDeviceTypeObject, 0, &type, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? type : 0);
-  return result;
+  return OnDevice<Family>(
+      command, manager, deviceHandle, transactionHandle,
+      [&](const auto& address, CErrorInfo* error) {
+        return family.ReadObject32(address, kDeviceTypeObject, 0, &type, error);
+      },
+      [&](bool result) { StoreReturnNumber<DWORD>(*command, 0, result ? type : 0); });
 }
 
 // One identity value: 0x1018 at `subIndex`, or the SII words from `siiWord` over "EtherCAT-CoE".
 template <class Family>
 bool ReadIdentity(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                   std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const typename Family::Address address{manager, deviceHandle, transactionHandle, 0};
   DWORD value = 0;
-  bool result = false;
-  if (OverEtherCatCoe(manager, deviceHandle)) {
-    std::array<BYTE, 4> bytes{};
-    result = family.ReadSii(address, siiWord, bytes.data(), 4, &error);
-    if (result) value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
-  } else {
-    result = family.ReadObject32(address, kIdentityObject, subIndex, &value, &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? value : 0);
-  return result;
+  return OnDevice<Family>(
+      command, manager, deviceHandle, transactionHandle,
+      [&](const auto& address, CErrorInfo* error) {
+        if (!OverEtherCatCoe(manager, deviceHandle)) {
+          return family.ReadObject32(address, kIdentityObject, subIndex, &value, error);
+        }
+        std::array<BYTE, 4> bytes{};
+        if (!family.ReadSii(address, siiWord, bytes.data(), 4, error)) return false;
+        value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+        return true;
+      },
+      [&](bool result) { StoreReturnNumber<DWORD>(*command, 0, result ? value : 0); });
 }
 
 template <class Family>
@@ -101,69 +117,64 @@ bool ReadDeviceType(Family& family, CCommandRoot* command, CDeviceCommandSetMana
 template <class Family>
 bool ReadDeviceName(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                     std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const typename Family::Address address{manager, deviceHandle, transactionHandle, 0};
   CStdStr<WCHAR> name;
-  const bool result = OverEtherCatCoe(manager, deviceHandle) ? family.ReadSiiFirstString(address, &name, &error)
-                                                             : family.ReadObject1008Text(address, &name, &error);
-  command->SetStatus(result, &error);
-  if (!result) name.clear();
-  command->SetReturnParameterText(name);
-  return result;
+  return OnDevice<Family>(
+      command, manager, deviceHandle, transactionHandle,
+      [&](const auto& address, CErrorInfo* error) {
+        return OverEtherCatCoe(manager, deviceHandle) ? family.ReadSiiFirstString(address, &name, error)
+                                                      : family.ReadObject1008Text(address, &name, error);
+      },
+      [&](bool result) {
+        if (!result) name.clear();
+        command->SetReturnParameterText(name);
+      });
 }
 
 template <class Family>
 bool ReadStationAddress(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                         std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
   std::array<BYTE, 2> bytes{};
-  WORD read = 0;
-  const bool result = family.DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddressRegister, 2,
-                                              bytes.data(), &read, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, bytes[0] | (bytes[1] << 8));
-  return result;
+  return OnDevice<Family>(
+      command, manager, deviceHandle, transactionHandle,
+      [&](const auto& address, CErrorInfo* error) {
+        WORD read = 0;
+        return family.DCS_ReadRegister(address, kStationAddressRegister, 2, bytes.data(), &read, error);
+      },
+      [&](bool) { StoreReturnNumber<WORD>(*command, 0, bytes[0] | (bytes[1] << 8)); });
 }
 
 template <class Family>
 bool WriteStationAddress(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                          std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD station = FromBytes<WORD>(GetBytes(*command, 0));
-  const std::array<BYTE, 2> bytes{static_cast<BYTE>(station), static_cast<BYTE>(station >> 8)};
-  WORD written = 0;
-  const bool result = family.DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, kStationAddressRegister,
-                                               2, bytes.data(), &written, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnDevice<Family>(
+      command, manager, deviceHandle, transactionHandle, [&](const auto& address, CErrorInfo* error) {
+        const WORD station = FromBytes<WORD>(GetBytes(*command, 0));
+        const std::array<BYTE, 2> bytes{static_cast<BYTE>(station), static_cast<BYTE>(station >> 8)};
+        WORD written = 0;
+        return family.DCS_WriteRegister(address, kStationAddressRegister, 2, bytes.data(), &written, error);
+      });
 }
 
 template <class Family>
 bool ReadRegister(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                   std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD address = FromBytes<WORD>(GetBytes(*command, 0));
+  const WORD offset = FromBytes<WORD>(GetBytes(*command, 0));
   const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   std::vector<BYTE> buffer(length, 0);
   WORD read = 0;
-  const bool result = family.DCS_ReadRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
-                                              buffer.empty() ? nullptr : buffer.data(), &read, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, read);
-  SetReturnBytes(*command, 1, buffer);
-  return result;
+  return OnDevice<Family>(
+      command, manager, deviceHandle, transactionHandle,
+      [&](const auto& address, CErrorInfo* error) {
+        return family.DCS_ReadRegister(address, offset, length, buffer.empty() ? nullptr : buffer.data(), &read, error);
+      },
+      [&](bool) {
+        StoreReturnNumber<WORD>(*command, 0, read);
+        SetReturnBytes(*command, 1, buffer);
+      });
 }
 
-// `code` with the gateway's producer; false for the caller.
-inline bool GatewayError(const CGateway& gateway, CErrorInfo* error, std::uint32_t code) {
-  const CErrorHandling* handling = gateway.GetErrorHandling();
-  error->SetError(code, handling != nullptr ? handling->GetProducer() : nullptr);
-  return false;
-}
+using node_command::GatewayError;
 
 // "GetObject": index, sub-index and count; with `CompleteAccess` the complete-access read: index and
 // count (sub-index 0). The bytes read and their count return. A count beyond any object value is
@@ -171,91 +182,68 @@ inline bool GatewayError(const CGateway& gateway, CErrorInfo* error, std::uint32
 template <class Family, bool CompleteAccess = false>
 bool GetObject(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const typename Family::Address address{manager, deviceHandle, transactionHandle, 0};
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = CompleteAccess ? 0 : FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, CompleteAccess ? 1 : 2));
-  std::vector<BYTE> buffer;
-  DWORD read = 0;
-  bool result = gateway_parameters::SizedBuffer(count, &buffer);
-  if (!result) {
-    GatewayError(family, &error, kErrorBadParameter);
-  } else if constexpr (CompleteAccess) {
-    result = family.ReadObjectCompleteAccess(address, index, subIndex, buffer.data(), count, &read, &error);
-  } else {
-    result = family.ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
-  }
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber<DWORD>(*command, 1, read);
-  return result;
+  using Address = typename Family::Address;
+  return node_command::ReadObjectCommand<Address>(
+      family, command, AddressOf<Address>(manager, deviceHandle, transactionHandle),
+      [&family](const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* read,
+                CErrorInfo* error) {
+        if constexpr (CompleteAccess) {
+          return family.ReadObjectCompleteAccess(address, index, subIndex, buffer, count, read, error);
+        } else {
+          return family.ReadObjectData(address, index, subIndex, buffer, count, read, error);
+        }
+      },
+      CompleteAccess);
 }
 
-// "SetObject": index, sub-index, data and count. The data fills at most the count; a shorter one leaves
-// zeros behind it. A count beyond any object value is refused before anything is allocated or sent.
+// "SetObject" as the node steps have it, through the family's object write.
 template <class Family>
 bool SetObject(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  std::vector<BYTE> buffer;
-  DWORD written = 0;
-  bool result = gateway_parameters::SizedBuffer(count, &buffer);
-  if (!result) {
-    GatewayError(family, &error, kErrorBadParameter);
-  } else {
-    CopyFront(GetBytes(*command, 2), buffer);
-    result = family.WriteObject(buffer.data(), {manager, deviceHandle, transactionHandle, 0}, index, subIndex, count,
-                                &written, &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
-  return result;
+  using Address = typename Family::Address;
+  return node_command::WriteObjectCommand<Address>(
+      family, command, AddressOf<Address>(manager, deviceHandle, transactionHandle),
+      [&family](const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* written,
+                CErrorInfo* error) {
+        return family.WriteObject(data, address, index, subIndex, count, written, error);
+      });
 }
 
 template <class Family>
 bool WriteRegister(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                    std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD address = FromBytes<WORD>(GetBytes(*command, 0));
+  const WORD offset = FromBytes<WORD>(GetBytes(*command, 0));
   const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   // Data shorter than the length is padded with zeros.
   std::vector<BYTE> buffer(length, 0);
   CopyFront(GetBytes(*command, 2), buffer);
   WORD written = 0;
-  const bool result = family.DCS_WriteRegister({manager, deviceHandle, transactionHandle, 0}, address, length,
-                                               buffer.empty() ? nullptr : buffer.data(), &written, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, written);
-  return result;
+  return OnDevice<Family>(
+      command, manager, deviceHandle, transactionHandle,
+      [&](const auto& address, CErrorInfo* error) {
+        return family.DCS_WriteRegister(address, offset, length, buffer.empty() ? nullptr : buffer.data(), &written,
+                                        error);
+      },
+      [&](bool) { StoreReturnNumber<WORD>(*command, 0, written); });
 }
 
 template <class Family>
 bool InitEsm(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
              std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const EsmInitValues values = EsmInitValuesOf(*command);
-  const bool result = family.DCS_InitEsm({manager, deviceHandle, transactionHandle, 0}, values, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnDevice<Family>(command, manager, deviceHandle, transactionHandle,
+                          [&](const auto& address, CErrorInfo* error) {
+                            return family.DCS_InitEsm(address, EsmInitValuesOf(*command), error);
+                          });
 }
 
 template <class Family>
 bool ChangeEsmState(Family& family, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                     std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const bool result = family.DCS_ChangeEsmState({manager, deviceHandle, transactionHandle, 0},
-                                                FromBytes<WORD>(GetBytes(*command, 0)), &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnDevice<Family>(command, manager, deviceHandle, transactionHandle,
+                          [&](const auto& address, CErrorInfo* error) {
+                            return family.DCS_ChangeEsmState(address, FromBytes<WORD>(GetBytes(*command, 0)), error);
+                          });
 }
 
 }  // namespace korvel::comm::ethercat_gateway

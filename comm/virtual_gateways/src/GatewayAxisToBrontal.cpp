@@ -1,5 +1,6 @@
 #include "comm/virtual_gateways/GatewayAxisToBrontal.h"
 
+#include <array>
 #include <new>
 
 #include "BrontalGatewayTable.h"
@@ -12,74 +13,60 @@
 
 using namespace korvel::comm;
 
-namespace {}  // namespace
-
 CGatewayAxisToBrontal::CGatewayAxisToBrontal() = default;
 
 CGatewayAxisToBrontal::~CGatewayAxisToBrontal() = default;
 
-template <std::uint32_t Drive4Key>
-bool CGatewayAxisToBrontal::AsDrive4(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                     std::int32_t transactionHandle) {
-  return brontal_table::RunAsDrive4<Drive4Key>(*this, command, manager, deviceHandle, transactionHandle);
-}
-
 std::span<const CGatewayAxisToBrontal::Row> CGatewayAxisToBrontal::DispatchTable() {
   using Self = CGatewayAxisToBrontal;
-  static constexpr auto kTable = DispatchTableOf<Row>({
-      {kVcsClearDeviceErrors, &Self::AsDrive4<kVcsDrive2ClearFault>},  // the fault reset of the axis
+  using brontal_table::AsDrive4;
+  static constexpr auto kHead = std::to_array<Row>({
+      {kVcsClearDeviceErrors, AsDrive4<Self, kVcsDrive2ClearFault>},  // the fault reset of the axis
       {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
-      {kVcsGotoSafeState, &Self::AsDrive4<kVcsDrive2SetDisableState>},  // the axis disabled
-      {kVcsGetVersion, &Self::AsDrive4<kVcsGetVersion>},
-      {kVcsGetDeviceType, &Self::AsDrive4<kVcsGetDeviceType>},
-      {kVcsStoreParameters, &Self::Store},
-      {kVcsRestoreParameters, &Self::Restore},
-      {kVcsRestoreFactoryParameters, &Self::Restore},
-      {kVcsGetObject, &Self::AsDrive4<kVcsGetObject>},
-      {kVcsSetObject, &Self::AsDrive4<kVcsSetObject>},
-      {kVcsRestore, &Self::Restore},
-      {kVcsStore, &Self::Store},
-      {kVcsRestoreFactory, &Self::Restore},
-      {kVcsDrive2GetCurrentMust, &Self::AsDrive4<kVcsDrive2GetCurrentMust>},
-      {kVcsDrive2SetCurrentMust, &Self::AsDrive4<kVcsDrive2SetCurrentMust>},
-      {kVcsDrive2FindHome, &Self::AsDrive4<kVcsDrive2FindHome>},
-      {kVcsDrive2GetHomingParameter, &Self::AsDrive4<kVcsDrive2GetHomingParameter>},
-      {kVcsDrive2SetHomingParameter, &Self::AsDrive4<kVcsDrive2SetHomingParameter>},
-      {kVcsDrive2StopHoming, &Self::AsDrive4<kVcsDrive2StopHoming>},
-      {kVcsDrive2DefinePosition, &Self::AsDrive4<kVcsDrive2DefinePosition>},
-      {kVcsDrive2GetHomingState, &Self::AsDrive4<kVcsDrive2GetHomingState>},
-      {kVcsDrive2GetCurrentIs, &Self::AsDrive4<kVcsDrive2GetCurrentIs>},
-      {kVcsDrive2GetMovementState, &Self::AsDrive4<kVcsDrive2GetMovementState>},
-      {kVcsDrive2GetPositionIs, &Self::AsDrive4<kVcsDrive2GetPositionIs>},
-      {kVcsDrive2GetVelocityIs, &Self::AsDrive4<kVcsDrive2GetVelocityIs>},
-      {kVcsDrive2GetPositionMust, &Self::AsDrive4<kVcsDrive2GetPositionMust>},
-      {kVcsDrive2SetPositionMust, &Self::AsDrive4<kVcsDrive2SetPositionMust>},
-      {kVcsDrive2GetPositionProfile, &Self::AsDrive4<kVcsDrive2GetPositionProfile>},
-      {kVcsDrive2GetTargetPosition, &Self::AsDrive4<kVcsDrive2GetTargetPosition>},
-      {kVcsDrive2HaltPositionMovement, &Self::AsDrive4<kVcsDrive2HaltPositionMovement>},
-      {kVcsDrive2MoveToPosition, &Self::AsDrive4<kVcsDrive2MoveToPosition>},
-      {kVcsDrive2SetPositionProfile, &Self::AsDrive4<kVcsDrive2SetPositionProfile>},
-      {kVcsDrive2GetTargetVelocity, &Self::AsDrive4<kVcsDrive2GetTargetVelocity>},
-      {kVcsDrive2GetVelocityProfile, &Self::AsDrive4<kVcsDrive2GetVelocityProfile>},
-      {kVcsDrive2HaltVelocityMovement, &Self::AsDrive4<kVcsDrive2HaltVelocityMovement>},
-      {kVcsDrive2MoveWithVelocity, &Self::AsDrive4<kVcsDrive2MoveWithVelocity>},
-      {kVcsDrive2SetVelocityProfile, &Self::AsDrive4<kVcsDrive2SetVelocityProfile>},
-      {kVcsDrive2ClearFault, &Self::AsDrive4<kVcsDrive2ClearFault>},
-      {kVcsDrive2GetDisableState, &Self::AsDrive4<kVcsDrive2GetDisableState>},
-      {kVcsDrive2GetEnableState, &Self::AsDrive4<kVcsDrive2GetEnableState>},
-      {kVcsDrive2GetFaultState, &Self::AsDrive4<kVcsDrive2GetFaultState>},
-      {kVcsDrive2GetOperationMode, &Self::AsDrive4<kVcsDrive2GetOperationMode>},
-      {kVcsDrive2GetQuickStopState, &Self::AsDrive4<kVcsDrive2GetQuickStopState>},
-      {kVcsDrive2SetDisableState, &Self::AsDrive4<kVcsDrive2SetDisableState>},
-      {kVcsDrive2SetEnableState, &Self::AsDrive4<kVcsDrive2SetEnableState>},
-      {kVcsDrive2SetOperationMode, &Self::AsDrive4<kVcsDrive2SetOperationMode>},
-      {kVcsDrive2SetQuickStopState, &Self::AsDrive4<kVcsDrive2SetQuickStopState>},
-      {kVcsDrive2GetVelocityMust, &Self::AsDrive4<kVcsDrive2GetVelocityMust>},
-      {kVcsDrive2SetVelocityMust, &Self::AsDrive4<kVcsDrive2SetVelocityMust>},
-      {kVcsDrive4TriggerMotion, &Self::AsDrive4<kVcsDrive4TriggerMotion>},
-      {kVcsDrive4TriggerMotion2, &Self::AsDrive4<kVcsDrive4TriggerMotion2>},
+      {kVcsGotoSafeState, AsDrive4<Self, kVcsDrive2SetDisableState>},  // the axis disabled
   });
+  static constexpr auto kOwn = std::to_array<Row>({
+      {kVcsDrive2GetCurrentMust, AsDrive4<Self, kVcsDrive2GetCurrentMust>},
+      {kVcsDrive2SetCurrentMust, AsDrive4<Self, kVcsDrive2SetCurrentMust>},
+      {kVcsDrive2FindHome, AsDrive4<Self, kVcsDrive2FindHome>},
+      {kVcsDrive2GetHomingParameter, AsDrive4<Self, kVcsDrive2GetHomingParameter>},
+      {kVcsDrive2SetHomingParameter, AsDrive4<Self, kVcsDrive2SetHomingParameter>},
+      {kVcsDrive2StopHoming, AsDrive4<Self, kVcsDrive2StopHoming>},
+      {kVcsDrive2DefinePosition, AsDrive4<Self, kVcsDrive2DefinePosition>},
+      {kVcsDrive2GetHomingState, AsDrive4<Self, kVcsDrive2GetHomingState>},
+      {kVcsDrive2GetCurrentIs, AsDrive4<Self, kVcsDrive2GetCurrentIs>},
+      {kVcsDrive2GetMovementState, AsDrive4<Self, kVcsDrive2GetMovementState>},
+      {kVcsDrive2GetPositionIs, AsDrive4<Self, kVcsDrive2GetPositionIs>},
+      {kVcsDrive2GetVelocityIs, AsDrive4<Self, kVcsDrive2GetVelocityIs>},
+      {kVcsDrive2GetPositionMust, AsDrive4<Self, kVcsDrive2GetPositionMust>},
+      {kVcsDrive2SetPositionMust, AsDrive4<Self, kVcsDrive2SetPositionMust>},
+      {kVcsDrive2GetPositionProfile, AsDrive4<Self, kVcsDrive2GetPositionProfile>},
+      {kVcsDrive2GetTargetPosition, AsDrive4<Self, kVcsDrive2GetTargetPosition>},
+      {kVcsDrive2HaltPositionMovement, AsDrive4<Self, kVcsDrive2HaltPositionMovement>},
+      {kVcsDrive2MoveToPosition, AsDrive4<Self, kVcsDrive2MoveToPosition>},
+      {kVcsDrive2SetPositionProfile, AsDrive4<Self, kVcsDrive2SetPositionProfile>},
+      {kVcsDrive2GetTargetVelocity, AsDrive4<Self, kVcsDrive2GetTargetVelocity>},
+      {kVcsDrive2GetVelocityProfile, AsDrive4<Self, kVcsDrive2GetVelocityProfile>},
+      {kVcsDrive2HaltVelocityMovement, AsDrive4<Self, kVcsDrive2HaltVelocityMovement>},
+      {kVcsDrive2MoveWithVelocity, AsDrive4<Self, kVcsDrive2MoveWithVelocity>},
+      {kVcsDrive2SetVelocityProfile, AsDrive4<Self, kVcsDrive2SetVelocityProfile>},
+      {kVcsDrive2ClearFault, AsDrive4<Self, kVcsDrive2ClearFault>},
+      {kVcsDrive2GetDisableState, AsDrive4<Self, kVcsDrive2GetDisableState>},
+      {kVcsDrive2GetEnableState, AsDrive4<Self, kVcsDrive2GetEnableState>},
+      {kVcsDrive2GetFaultState, AsDrive4<Self, kVcsDrive2GetFaultState>},
+      {kVcsDrive2GetOperationMode, AsDrive4<Self, kVcsDrive2GetOperationMode>},
+      {kVcsDrive2GetQuickStopState, AsDrive4<Self, kVcsDrive2GetQuickStopState>},
+      {kVcsDrive2SetDisableState, AsDrive4<Self, kVcsDrive2SetDisableState>},
+      {kVcsDrive2SetEnableState, AsDrive4<Self, kVcsDrive2SetEnableState>},
+      {kVcsDrive2SetOperationMode, AsDrive4<Self, kVcsDrive2SetOperationMode>},
+      {kVcsDrive2SetQuickStopState, AsDrive4<Self, kVcsDrive2SetQuickStopState>},
+      {kVcsDrive2GetVelocityMust, AsDrive4<Self, kVcsDrive2GetVelocityMust>},
+      {kVcsDrive2SetVelocityMust, AsDrive4<Self, kVcsDrive2SetVelocityMust>},
+      {kVcsDrive4TriggerMotion, AsDrive4<Self, kVcsDrive4TriggerMotion>},
+      {kVcsDrive4TriggerMotion2, AsDrive4<Self, kVcsDrive4TriggerMotion2>},
+  });
+  static constexpr auto kTable = DispatchTableOf(JoinRows(JoinRows(kHead, brontal_table::ServiceRows<Self>()), kOwn));
   return kTable.Rows();
 }
 

@@ -1,11 +1,13 @@
 #include "comm/virtual_gateways/GatewayAxisToLirak3.h"
 
 #include "EtherCatGatewaySteps.h"
+#include "Lirak3GatewayRows.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
 
+#include <array>
 #include <new>
 
 using namespace korvel::comm;
@@ -16,19 +18,7 @@ CGatewayAxisToLirak3::~CGatewayAxisToLirak3() = default;
 
 std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable() {
   using Drive3 = CGatewayDrive3ToLirak3;
-  static constexpr auto kTable = DispatchTableOf<Row>({
-      {kVcsClearDeviceErrors, &Drive3::ClearDeviceErrors},
-      {kVcsGetNbOfDeviceErrors, &Drive3::Bound<&Drive3::ReadNumber<BYTE>, 0x2F03, 0>},
-      {kVcsGetDeviceErrorCode, &Drive3::GetDeviceErrorCode},
-      {kVcsGotoSafeState, &Drive3::GotoSafeState},
-      {kVcsStoreParameters, &Drive3::Store},
-      {kVcsRestoreParameters, &Drive3::Restore},
-      {kVcsRestoreFactoryParameters, &Drive3::RestoreFactory},
-      {kVcsGetObject, &Drive3::RunStep<&ethercat_gateway::GetObject<Drive3>>},
-      {kVcsSetObject, &Drive3::RunStep<&ethercat_gateway::SetObject<Drive3>>},
-      {kVcsRestore, &Drive3::Restore},
-      {kVcsStore, &Drive3::Store},
-      {kVcsRestoreFactory, &Drive3::RestoreFactory},
+  static constexpr auto kOwn = std::to_array<Row>({
       {kVcsDrive2GetCurrentMust, &Drive3::GetCurrentMust},
       {kVcsDrive2SetCurrentMust, &Drive3::SetCurrentMust},
       {kVcsDrive2FindHome, &Drive3::FindHome},
@@ -65,5 +55,7 @@ std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable()
       {kVcsDrive2GetVelocityMust, &Drive3::GetVelocityMust},
       {kVcsDrive2SetVelocityMust, &Drive3::SetVelocityMust},
   });
+  static constexpr auto kTable = DispatchTableOf(
+      JoinRows(JoinRows(lirak3_table::ErrorRows<Row>(), lirak3_table::StoreAndObjectRows<Row>()), kOwn));
   return kTable.Rows();
 }

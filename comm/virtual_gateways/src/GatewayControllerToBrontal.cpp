@@ -1,5 +1,6 @@
 #include "comm/virtual_gateways/GatewayControllerToBrontal.h"
 
+#include <array>
 #include <new>
 
 #include "BrontalGatewayTable.h"
@@ -26,52 +27,40 @@ CGatewayControllerToBrontal::CGatewayControllerToBrontal() = default;
 
 CGatewayControllerToBrontal::~CGatewayControllerToBrontal() = default;
 
-template <std::uint32_t Drive4Key>
-bool CGatewayControllerToBrontal::AsDrive4(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  return brontal_table::RunAsDrive4<Drive4Key>(*this, command, manager, deviceHandle, transactionHandle);
-}
-
 std::span<const CGatewayControllerToBrontal::Row> CGatewayControllerToBrontal::DispatchTable() {
   using Self = CGatewayControllerToBrontal;
-  static constexpr auto kTable = DispatchTableOf<Row>({
+  using brontal_table::AsDrive4;
+  static constexpr auto kHead = std::to_array<Row>({
       {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
       {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Self::GotoSafeState},
-      {kVcsGetVersion, &Self::AsDrive4<kVcsGetVersion>},
-      {kVcsGetDeviceType, &Self::AsDrive4<kVcsGetDeviceType>},
-      {kVcsStoreParameters, &Self::Store},
-      {kVcsRestoreParameters, &Self::Restore},
-      {kVcsRestoreFactoryParameters, &Self::Restore},
-      {kVcsGetObject, &Self::AsDrive4<kVcsGetObject>},
-      {kVcsSetObject, &Self::AsDrive4<kVcsSetObject>},
-      {kVcsRestore, &Self::Restore},
-      {kVcsStore, &Self::Store},
-      {kVcsRestoreFactory, &Self::Restore},
-      {kVcsScanReadVendorId, &Self::AsDrive4<kVcsScanReadVendorId>},
-      {kVcsScanReadDeviceType, &Self::AsDrive4<kVcsScanReadDeviceType>},
-      {kVcsScanReadDeviceName, &Self::AsDrive4<kVcsScanReadDeviceName>},
-      {kVcsScanReadProductCode, &Self::AsDrive4<kVcsScanReadProductCode>},
-      {kVcsScanReadRevisionNumber, &Self::AsDrive4<kVcsScanReadRevisionNumber>},
-      {kVcsScanReadSerialNumber, &Self::AsDrive4<kVcsScanReadSerialNumber>},
-      {kVcsScanReadStationAddress, &Self::AsDrive4<kVcsScanReadStationAddress>},
-      {kVcsScanWriteStationAddress, &Self::AsDrive4<kVcsScanWriteStationAddress>},
-      {kVcsEcatReadRegister, &Self::AsDrive4<kVcsEcatReadRegister>},
-      {kVcsEcatWriteRegister, &Self::AsDrive4<kVcsEcatWriteRegister>},
-      {kVcsEcatInitEsm, &Self::AsDrive4<kVcsEcatInitEsm>},
-      {kVcsEcatChangeEsmState, &Self::AsDrive4<kVcsEcatChangeEsmState>},
-      {kVcsEcatReadAlStatus, &Self::AsDrive4<kVcsEcatReadAlStatus>},
-      {kVcsEcatReadAlStatusCode, &Self::AsDrive4<kVcsEcatReadAlStatusCode>},
-      {kVcsEcatReadSoftwareVersion, &Self::AsDrive4<kVcsEcatReadSoftwareVersion>},
-      {kVcsEcatReadHardwareVersion, &Self::AsDrive4<kVcsEcatReadHardwareVersion>},
-      {kVcsEcatReadApplicationNumber, &Self::AsDrive4<kVcsEcatReadApplicationNumber>},
-      {kVcsEcatReadApplicationVersion, &Self::AsDrive4<kVcsEcatReadApplicationVersion>},
-      {kVcsDrive2GetSerialNumber, &Self::AsDrive4<kVcsDrive2GetSerialNumber>},
-      {kVcsDrive4ResetDeviceAndWait, &Self::AsDrive4<kVcsDrive4ResetDeviceAndWait>},
-      {kVcsDrive4WaitForDeviceReboot, &Self::AsDrive4<kVcsDrive4WaitForDeviceReboot>},
-      {kVcsDrive4WriteBlockParameter, &Self::AsDrive4<kVcsDrive4WriteBlockParameter>},
   });
+  static constexpr auto kOwn = std::to_array<Row>({
+      {kVcsScanReadVendorId, AsDrive4<Self, kVcsScanReadVendorId>},
+      {kVcsScanReadDeviceType, AsDrive4<Self, kVcsScanReadDeviceType>},
+      {kVcsScanReadDeviceName, AsDrive4<Self, kVcsScanReadDeviceName>},
+      {kVcsScanReadProductCode, AsDrive4<Self, kVcsScanReadProductCode>},
+      {kVcsScanReadRevisionNumber, AsDrive4<Self, kVcsScanReadRevisionNumber>},
+      {kVcsScanReadSerialNumber, AsDrive4<Self, kVcsScanReadSerialNumber>},
+      {kVcsScanReadStationAddress, AsDrive4<Self, kVcsScanReadStationAddress>},
+      {kVcsScanWriteStationAddress, AsDrive4<Self, kVcsScanWriteStationAddress>},
+      {kVcsEcatReadRegister, AsDrive4<Self, kVcsEcatReadRegister>},
+      {kVcsEcatWriteRegister, AsDrive4<Self, kVcsEcatWriteRegister>},
+      {kVcsEcatInitEsm, AsDrive4<Self, kVcsEcatInitEsm>},
+      {kVcsEcatChangeEsmState, AsDrive4<Self, kVcsEcatChangeEsmState>},
+      {kVcsEcatReadAlStatus, AsDrive4<Self, kVcsEcatReadAlStatus>},
+      {kVcsEcatReadAlStatusCode, AsDrive4<Self, kVcsEcatReadAlStatusCode>},
+      {kVcsEcatReadSoftwareVersion, AsDrive4<Self, kVcsEcatReadSoftwareVersion>},
+      {kVcsEcatReadHardwareVersion, AsDrive4<Self, kVcsEcatReadHardwareVersion>},
+      {kVcsEcatReadApplicationNumber, AsDrive4<Self, kVcsEcatReadApplicationNumber>},
+      {kVcsEcatReadApplicationVersion, AsDrive4<Self, kVcsEcatReadApplicationVersion>},
+      {kVcsDrive2GetSerialNumber, AsDrive4<Self, kVcsDrive2GetSerialNumber>},
+      {kVcsDrive4ResetDeviceAndWait, AsDrive4<Self, kVcsDrive4ResetDeviceAndWait>},
+      {kVcsDrive4WaitForDeviceReboot, AsDrive4<Self, kVcsDrive4WaitForDeviceReboot>},
+      {kVcsDrive4WriteBlockParameter, AsDrive4<Self, kVcsDrive4WriteBlockParameter>},
+  });
+  static constexpr auto kTable = DispatchTableOf(JoinRows(JoinRows(kHead, brontal_table::ServiceRows<Self>()), kOwn));
   return kTable.Rows();
 }
 

@@ -1,11 +1,13 @@
 #include "comm/virtual_gateways/GatewayControllerToLirak3.h"
 
 #include "EtherCatGatewaySteps.h"
+#include "Lirak3GatewayRows.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
 
+#include <array>
 #include <new>
 
 using namespace korvel::comm;
@@ -16,21 +18,11 @@ CGatewayControllerToLirak3::~CGatewayControllerToLirak3() = default;
 
 std::span<const CGatewayControllerToLirak3::Row> CGatewayControllerToLirak3::DispatchTable() {
   using Drive3 = CGatewayDrive3ToLirak3;
-  static constexpr auto kTable = DispatchTableOf<Row>({
-      {kVcsClearDeviceErrors, &Drive3::ClearDeviceErrors},
-      {kVcsGetNbOfDeviceErrors, &Drive3::Bound<&Drive3::ReadNumber<BYTE>, 0x2F03, 0>},
-      {kVcsGetDeviceErrorCode, &Drive3::GetDeviceErrorCode},
-      {kVcsGotoSafeState, &Drive3::GotoSafeState},
+  static constexpr auto kIdentity = std::to_array<Row>({
       {kVcsGetVersion, &Drive3::GetVersion},
       {kVcsGetDeviceType, &Drive3::RunStep<&ethercat_gateway::GetDeviceType<Drive3>>},
-      {kVcsStoreParameters, &Drive3::Store},
-      {kVcsRestoreParameters, &Drive3::Restore},
-      {kVcsRestoreFactoryParameters, &Drive3::RestoreFactory},
-      {kVcsGetObject, &Drive3::RunStep<&ethercat_gateway::GetObject<Drive3>>},
-      {kVcsSetObject, &Drive3::RunStep<&ethercat_gateway::SetObject<Drive3>>},
-      {kVcsRestore, &Drive3::Restore},
-      {kVcsStore, &Drive3::Store},
-      {kVcsRestoreFactory, &Drive3::RestoreFactory},
+  });
+  static constexpr auto kOwn = std::to_array<Row>({
       {kVcsScanReadVendorId, &Drive3::RunStep<&ethercat_gateway::ReadIdentity<Drive3>, BYTE{1}, DWORD{8}>},
       {kVcsScanReadDeviceType, &Drive3::RunStep<&ethercat_gateway::ReadDeviceType<Drive3>>},
       {kVcsScanReadDeviceName, &Drive3::RunStep<&ethercat_gateway::ReadDeviceName<Drive3>>},
@@ -53,5 +45,7 @@ std::span<const CGatewayControllerToLirak3::Row> CGatewayControllerToLirak3::Dis
       {kVcsDrive4ResetDeviceAndWait, &Drive3::ResetDevice},
       {kVcsDrive4WaitForDeviceReboot, &Drive3::WaitForDeviceRestart},
   });
+  static constexpr auto kTable = DispatchTableOf(JoinRows(
+      JoinRows(JoinRows(lirak3_table::ErrorRows<Row>(), kIdentity), lirak3_table::StoreAndObjectRows<Row>()), kOwn));
   return kTable.Rows();
 }

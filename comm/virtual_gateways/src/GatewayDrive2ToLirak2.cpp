@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GatewayParameters.h"
+#include "NodeCommandSteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -18,6 +19,7 @@
 
 using namespace korvel::comm;
 using korvel::comm::drive2::SizedBuffer;
+using korvel::comm::node_command::OnNode;
 
 namespace {
 
@@ -33,23 +35,17 @@ CGatewayDrive2ToLirak2::~CGatewayDrive2ToLirak2() = default;
 
 std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTable() {
   using Self = CGatewayDrive2ToLirak2;
-  static constexpr auto kTable = DispatchTableOf<Row>({
-      {kVcsResetDevice, &Self::ResetDevice},
+  static constexpr auto kHead = std::to_array<Row>({
+      {kVcsResetDevice, &Self::RunStep<&node_command::Reset<Self>, 0U>},
       {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
       {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Self::SetDisableState},
-      {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
-      {kVcsGetVersion, &Self::GetVersion},
+      {kVcsWaitForDeviceRestart, &Self::RunStep<&node_command::WaitForReboot<Self>>},
+      {kVcsGetVersion, &Self::RunStep<&node_command::GetVersion<Self>, kVersionObject>},
       {kVcsGetDeviceType, &Self::Bound<&Self::Read32, 0x1000, 0>},
-      {kVcsStoreParameters, &Self::Bound<&Self::StoreOrRestore, 0>},
-      {kVcsRestoreParameters, &Self::Bound<&Self::StoreOrRestore, 1>},
-      {kVcsRestoreFactoryParameters, &Self::Bound<&Self::StoreOrRestore, 2>},
-      {kVcsGetObject, &Self::GetObject},
-      {kVcsSetObject, &Self::SetObject},
-      {kVcsRestore, &Self::Bound<&Self::StoreOrRestore, 1>},
-      {kVcsStore, &Self::Bound<&Self::StoreOrRestore, 0>},
-      {kVcsRestoreFactory, &Self::Bound<&Self::StoreOrRestore, 2>},
+  });
+  static constexpr auto kFramesAndScan = std::to_array<Row>({
       {kVcsRequestCANFrame, &Self::RequestCANFrame},
       {kVcsSendCANFrame, &Self::SendCANFrame},
       {kVcsReadCANFrame, &Self::ReadCANFrame},
@@ -71,17 +67,13 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsReadDataBuffer, &Self::ReadDataBuffer},
       {kVcsScanReadVendorId, &Self::Bound<&Self::Read32, kIdentityObject, 1>},
       {kVcsScanReadDeviceType, &Self::Bound<&Self::Read32, 0x1000, 0>},
-      {kVcsScanReadDeviceName, &Self::ReadDeviceName},
+      {kVcsScanReadDeviceName, &Self::RunStep<&node_command::ReadDeviceName<Self>>},
       {kVcsScanReadProductCode, &Self::Bound<&Self::Read32, kIdentityObject, 2>},
       {kVcsScanReadRevisionNumber, &Self::Bound<&Self::Read32, kIdentityObject, 3>},
       {kVcsScanReadSerialNumber, &Self::Bound<&Self::Read32, kIdentityObject, 4>},
       {kVcsScanReadNodeId, &Self::ReadNodeId},
-      {kVcsScanWriteNodeId, &Self::WriteNodeId},
-      {kVcsScanReadTransferRate, &Self::ReadTransferRate},
-      {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
-      {kVcsScanStore, &Self::Bound<&Self::StoreOrRestore, 0>},
-      {kVcsScanResetDevice, &Self::ResetDeviceOfScan},
-      {kVcsScanWaitForReboot, &Self::WaitForReboot},
+  });
+  static constexpr auto kOwn = std::to_array<Row>({
       {kVcsDrive2SetPositionRegulatorGain, &Self::WriteObjects},
       {kVcsDrive2GetPositionRegulatorGain, &Self::ReadObjects},
       {kVcsDrive2SetPositionRegulatorFeedForward, &Self::WriteObjects},
@@ -209,6 +201,11 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsDrive2GetBaseSectorVersion, &Self::GetBaseSectorVersion},
       {kVcsDrive2GetSerialNumber, &Self::GetSerialNumber},
   });
+  // Its own rows with the shared ones of NodeCommandSteps.h between them, in ascending order.
+  static constexpr auto kTable = DispatchTableOf(
+      JoinRows(JoinRows(JoinRows(JoinRows(kHead, node_command::NodeServiceRows<Self, 2>()), kFramesAndScan),
+                        node_command::NodeScanRows<Self>()),
+               kOwn));
   return kTable.Rows();
 }
 
@@ -218,124 +215,42 @@ bool CGatewayDrive2ToLirak2::Locate(CCommandRoot* command, CDeviceCommandSetMana
   return GetNodeId(command, manager, deviceHandle, &address->nodeId, error);
 }
 
-bool CGatewayDrive2ToLirak2::Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                   std::int32_t transactionHandle, bool wait) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = manager != nullptr &&
-                      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      CGatewayVCStoLirak2::ResetDevice(address, wait, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayDrive2ToLirak2::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                         std::int32_t transactionHandle) {
-  return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 0)) != 0);
-}
-
-bool CGatewayDrive2ToLirak2::ResetDeviceOfScan(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  // The broadcast flag (parameter 0) is not used: the reset goes to the node.
-  return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 1)) != 0);
-}
-
-bool CGatewayDrive2ToLirak2::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WaitForDeviceReady(address, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayDrive2ToLirak2::GetVersion(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                        std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  // Hardware, software, application number, application version: sub-indices 2, 1, 3, 4 in that order.
-  constexpr BYTE kOrder[] = {2, 1, 3, 4};
-  std::array<WORD, 4> words{};
-  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
-  for (std::size_t i = 0; i < words.size() && result; ++i) {
-    WORD value = 0;
-    result = ReadObject16(address, kVersionObject, kOrder[i], &value, &error);
-    if (result) words[i] = value;
-  }
-  command->SetStatus(result, &error);
-  for (std::uint32_t i = 0; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i, words[i]);
-  return result;
-}
-
 bool CGatewayDrive2ToLirak2::Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                     std::int32_t transactionHandle, WORD index, BYTE subIndex) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   DWORD value = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject32(address, index, subIndex, &value, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? value : 0);
-  return result;
-}
-
-bool CGatewayDrive2ToLirak2::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  CStdStr<WCHAR> name;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject1008Text(address, &name, &error);
-  if (!result) name.clear();
-  command->SetStatus(result, &error);
-  command->SetReturnParameterText(name);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return ReadObject32(address, index, subIndex, &value, error); },
+      [&](bool result) { StoreReturnNumber<DWORD>(*command, 0, result ? value : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::ReadNodeId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                         std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   BYTE node = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject8(address, kNodeIdObject, 0, &node, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? node : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return ReadObject8(address, kNodeIdObject, 0, &node, error); },
+      [&](bool result) { StoreReturnNumber<DWORD>(*command, 0, result ? node : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::WriteNodeId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                          std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const BYTE node = static_cast<BYTE>(FromBytes<DWORD>(GetBytes(*command, 0)));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject8(address, kNodeIdObject, 0, node, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return WriteObject8(address, kNodeIdObject, 0, node, error); });
 }
 
 bool CGatewayDrive2ToLirak2::GetBaseSectorVersion(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                   DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   WORD value = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject16(address, kVersionObject, 5, &value, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, result ? value : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) {
+        return ReadObject16(address, kVersionObject, 5, &value, error);
+      },
+      [&](bool result) { StoreReturnNumber<WORD>(*command, 0, result ? value : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -369,55 +284,5 @@ bool CGatewayDrive2ToLirak2::StoreOrRestore(CCommandRoot* command, CDeviceComman
     }
   }
   command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayDrive2ToLirak2::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
-  std::vector<BYTE> buffer;
-  DWORD read = 0;
-  bool located = false;
-  bool result = false;
-  Address address;
-  if (!SizedBuffer(count, &buffer)) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    located = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
-    result = located && ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
-  }
-  command->SetStatus(result, &error);
-  // The data is the asked length (its unread tail zero) once the device was addressed, else empty.
-  if (!located) buffer.clear();
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber<DWORD>(*command, 1, read);
-  return result;
-}
-
-bool CGatewayDrive2ToLirak2::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  std::vector<BYTE> buffer;
-  DWORD written = 0;
-  bool result = false;
-  if (!SizedBuffer(count, &buffer)) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    // At most the asked count of the data; a shorter data leaves the rest zero.
-    CopyFront(GetBytes(*command, 2), buffer);
-    Address address;
-    result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-             WriteObject(count, address, index, subIndex, buffer.data(), &written, &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
   return result;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 
+#include "NodeCommandSteps.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/DispatchTable.h"
 #include "comm/virtual/DataRecorderCommands.h"
@@ -14,6 +15,7 @@
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;
+using korvel::comm::node_command::OnNode;
 
 namespace {
 
@@ -209,15 +211,11 @@ bool CGatewayDrive2ToLirak2::WritePolarity(const Address& address, WORD bit, boo
 
 bool CGatewayDrive2ToLirak2::SetIncEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                     DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      WriteObject32(address, kSensor, kSensorPulses, FromBytes<DWORD>(GetBytes(*command, 0)), &error) &&
-      WritePolarity(address, kIncrementalPolarity, FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle, [&](const Address& address, CErrorInfo* error) {
+        return WriteObject32(address, kSensor, kSensorPulses, FromBytes<DWORD>(GetBytes(*command, 0)), error) &&
+               WritePolarity(address, kIncrementalPolarity, FromBytes<DWORD>(GetBytes(*command, 1)) != 0, error);
+      });
 }
 
 bool CGatewayDrive2ToLirak2::GetIncEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -239,42 +237,35 @@ bool CGatewayDrive2ToLirak2::GetIncEncoderParameter(CCommandRoot* command, CDevi
 
 bool CGatewayDrive2ToLirak2::SetEncoderPolarity(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WritePolarity(address, kEncoderPolarity, FromBytes<DWORD>(GetBytes(*command, 0)) != 0, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WritePolarity(address, kEncoderPolarity, FromBytes<DWORD>(GetBytes(*command, 0)) != 0, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::GetEncoderPolarity(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   WORD bits = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject16(address, kSensor, kSensorPolarity, &bits, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result && (bits & kEncoderPolarity) != 0 ? 1 : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) {
+        return ReadObject16(address, kSensor, kSensorPolarity, &bits, error);
+      },
+      [&](bool result) { StoreReturnNumber<BYTE>(*command, 0, result && (bits & kEncoderPolarity) != 0 ? 1 : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::SetSsiAbsEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                        DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   // Multi-turn bits in the high byte, single-turn bits in the low byte.
   const auto dataBits = static_cast<WORD>(((FromBytes<WORD>(GetBytes(*command, 1)) & 0xFF) << 8) |
                                           (FromBytes<WORD>(GetBytes(*command, 2)) & 0xFF));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kSsi, 1, FromBytes<WORD>(GetBytes(*command, 0)), &error) &&
-                      WriteObject16(address, kSsi, 2, dataBits, &error) &&
-                      WritePolarity(address, kSsiPolarity, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteObject16(address, kSsi, 1, FromBytes<WORD>(GetBytes(*command, 0)), error) &&
+                         WriteObject16(address, kSsi, 2, dataBits, error) &&
+                         WritePolarity(address, kSsiPolarity, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::GetSsiAbsEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,

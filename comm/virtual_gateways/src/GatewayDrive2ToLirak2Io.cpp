@@ -2,11 +2,13 @@
 // analog values, the position compare output and the position marker input.
 #include <array>
 
+#include "NodeCommandSteps.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;
+using korvel::comm::node_command::OnNode;
 
 namespace {
 
@@ -38,97 +40,78 @@ bool CGatewayDrive2ToLirak2::WriteFunctionBit(const Address& address, WORD index
   return WriteObject16(address, index, subIndex, word, error);
 }
 
+bool CGatewayDrive2ToLirak2::ConfigureFunction(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                               DWORD deviceHandle, std::int32_t transactionHandle, WORD functionObject,
+                                               WORD functionBits, BYTE firstSub, std::uint32_t flags) {
+  if (command == nullptr) return false;
+  const auto channel = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
+  const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle, [&](const Address& address, CErrorInfo* error) {
+        bool result = WriteObject16(address, functionObject, channel, function, error);
+        for (std::uint32_t i = 0; i < flags && result; ++i) {
+          const bool set = FromBytes<DWORD>(GetBytes(*command, 2 + i)) != 0;
+          result = WriteFunctionBit(address, functionBits, static_cast<BYTE>(firstSub + i), function, set, error);
+        }
+        return result;
+      });
+}
+
+// The digital inputs' mask words at sub-indices 2 to 4, the outputs' at 1 to 3, the analog inputs' one.
 bool CGatewayDrive2ToLirak2::DigitalInputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                        DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
-  const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      WriteObject16(address, kDigitalInputFunction, input, function, &error) &&
-      WriteFunctionBit(address, kDigitalInputs, 2, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error) &&
-      WriteFunctionBit(address, kDigitalInputs, 3, function, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error) &&
-      WriteFunctionBit(address, kDigitalInputs, 4, function, FromBytes<DWORD>(GetBytes(*command, 4)) != 0, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ConfigureFunction(command, manager, deviceHandle, transactionHandle, kDigitalInputFunction, kDigitalInputs, 2,
+                           3);
 }
 
 bool CGatewayDrive2ToLirak2::DigitalOutputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                         DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const auto output = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
-  const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      WriteObject16(address, kDigitalOutputFunction, output, function, &error) &&
-      WriteFunctionBit(address, kDigitalOutputs, 1, function, FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error) &&
-      WriteFunctionBit(address, kDigitalOutputs, 2, function, FromBytes<DWORD>(GetBytes(*command, 3)) != 0, &error) &&
-      WriteFunctionBit(address, kDigitalOutputs, 3, function, FromBytes<DWORD>(GetBytes(*command, 4)) != 0, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ConfigureFunction(command, manager, deviceHandle, transactionHandle, kDigitalOutputFunction, kDigitalOutputs,
+                           1, 3);
 }
 
 bool CGatewayDrive2ToLirak2::AnalogInputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                       DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
-  const WORD function = FromBytes<WORD>(GetBytes(*command, 1));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kAnalogInputFunction, input, function, &error) &&
-                      WriteFunctionBit(address, kAnalogInputExecution, 0, function,
-                                       FromBytes<DWORD>(GetBytes(*command, 2)) != 0, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ConfigureFunction(command, manager, deviceHandle, transactionHandle, kAnalogInputFunction,
+                           kAnalogInputExecution, 0, 1);
 }
 
 bool CGatewayDrive2ToLirak2::GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
   WORD value = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject16(address, kAnalogInputValue, input, &value, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<WORD>(*command, 0, result ? value : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) {
+        return ReadObject16(address, kAnalogInputValue, input, &value, error);
+      },
+      [&](bool result) { StoreReturnNumber<WORD>(*command, 0, result ? value : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::SetAnalogOutput(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   // The controller has one analog output: the number (parameter 0) selects nothing.
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kAnalogOutput, 0, FromBytes<WORD>(GetBytes(*command, 1)), &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteObject16(address, kAnalogOutput, 0, FromBytes<WORD>(GetBytes(*command, 1)), error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::SetPositionCompareParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                          DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   // The enable bit 0 stays clear: the compare is switched on by its own command.
   const auto configuration = static_cast<WORD>(((FromBytes<BYTE>(GetBytes(*command, 2)) & 3u) << 5) |
                                                ((FromBytes<BYTE>(GetBytes(*command, 1)) & 3u) << 3) |
                                                ((FromBytes<BYTE>(GetBytes(*command, 0)) & 3u) << 1));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kPositionCompare, 1, configuration, &error) &&
-                      WriteObject16(address, kPositionCompare, 3, FromBytes<WORD>(GetBytes(*command, 3)), &error) &&
-                      WriteObject16(address, kPositionCompare, 4, FromBytes<WORD>(GetBytes(*command, 4)), &error) &&
-                      WriteObject16(address, kPositionCompare, 5, FromBytes<WORD>(GetBytes(*command, 5)), &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteObject16(address, kPositionCompare, 1, configuration, error) &&
+                         WriteObject16(address, kPositionCompare, 3, FromBytes<WORD>(GetBytes(*command, 3)), error) &&
+                         WriteObject16(address, kPositionCompare, 4, FromBytes<WORD>(GetBytes(*command, 4)), error) &&
+                         WriteObject16(address, kPositionCompare, 5, FromBytes<WORD>(GetBytes(*command, 5)), error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::GetPositionCompareParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -155,56 +138,46 @@ bool CGatewayDrive2ToLirak2::GetPositionCompareParameter(CCommandRoot* command, 
 bool CGatewayDrive2ToLirak2::ActivatePositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                      DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const auto output = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kDigitalOutputFunction, output, kPositionCompareFunction, &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 3, kPositionCompareFunction,
-                                       FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, true, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteObject16(address, kDigitalOutputFunction, output, kPositionCompareFunction, error) &&
+                         WriteFunctionBit(address, kDigitalOutputs, 3, kPositionCompareFunction,
+                                          FromBytes<DWORD>(GetBytes(*command, 1)) != 0, error) &&
+                         WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, true, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::SwitchPositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                    DWORD deviceHandle, std::int32_t transactionHandle, bool on) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteFunctionBit(address, kPositionCompare, 1, 0, on, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteFunctionBit(address, kPositionCompare, 1, 0, on, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::SetPositionMarkerParameter(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                         DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   // The marker is one function of the controller: the number (parameter 0) selects nothing.
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject8(address, kPositionMarker, 2, FromBytes<BYTE>(GetBytes(*command, 1)), &error) &&
-                      WriteObject8(address, kPositionMarker, 3, FromBytes<BYTE>(GetBytes(*command, 2)), &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteObject8(address, kPositionMarker, 2, FromBytes<BYTE>(GetBytes(*command, 1)), error) &&
+                         WriteObject8(address, kPositionMarker, 3, FromBytes<BYTE>(GetBytes(*command, 2)), error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::ActivatePositionMarker(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                     DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kDigitalInputFunction, input, kPositionMarkerFunction, &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, true, &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 3, kPositionMarkerFunction,
-                                       FromBytes<DWORD>(GetBytes(*command, 1)) != 0, &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 4, kPositionMarkerFunction, true, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteObject16(address, kDigitalInputFunction, input, kPositionMarkerFunction, error) &&
+                         WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, true, error) &&
+                         WriteFunctionBit(address, kDigitalInputs, 3, kPositionMarkerFunction,
+                                          FromBytes<DWORD>(GetBytes(*command, 1)) != 0, error) &&
+                         WriteFunctionBit(address, kDigitalInputs, 4, kPositionMarkerFunction, true, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::ReadPositionMarkerCapturedPosition(CCommandRoot* command,
@@ -228,13 +201,9 @@ bool CGatewayDrive2ToLirak2::ReadPositionMarkerCapturedPosition(CCommandRoot* co
 
 bool CGatewayDrive2ToLirak2::ResetPositionMarkerCounter(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                         DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kPositionMarker, 4, 0, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return WriteObject16(address, kPositionMarker, 4, 0, error); });
 }
 
 bool CGatewayDrive2ToLirak2::DeactivateFunction(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error) {
@@ -249,25 +218,21 @@ bool CGatewayDrive2ToLirak2::DeactivateFunction(const Address& address, WORD ind
 bool CGatewayDrive2ToLirak2::DeactivatePositionCompare(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                        DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const auto output = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      DeactivateFunction(address, kDigitalOutputFunction, output, &error) &&
-                      WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, false, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return DeactivateFunction(address, kDigitalOutputFunction, output, error) &&
+                         WriteFunctionBit(address, kDigitalOutputs, 2, kPositionCompareFunction, false, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::DeactivatePositionMarker(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                       DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const auto input = static_cast<BYTE>(FromBytes<WORD>(GetBytes(*command, 0)));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      DeactivateFunction(address, kDigitalInputFunction, input, &error) &&
-                      WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, false, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return DeactivateFunction(address, kDigitalInputFunction, input, error) &&
+                         WriteFunctionBit(address, kDigitalInputs, 2, kPositionMarkerFunction, false, error);
+                });
 }

@@ -2,10 +2,12 @@
 // clearing, the trajectory start and stop, and the buffer status bits.
 #include <array>
 
+#include "NodeCommandSteps.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;
+using korvel::comm::node_command::OnNode;
 
 namespace {
 
@@ -18,22 +20,17 @@ constexpr BYTE kBufferClear = 6;
 
 bool CGatewayDrive2ToLirak2::ClearIpmBuffer(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   // 0 empties and disables the buffer, 1 enables it again.
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject8(address, kBuffer, kBufferClear, 0, &error) &&
-                      WriteObject8(address, kBuffer, kBufferClear, 1, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteObject8(address, kBuffer, kBufferClear, 0, error) &&
+                         WriteObject8(address, kBuffer, kBufferClear, 1, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::AddPvtValueToIpmBuffer(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                     DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const DWORD position = FromBytes<DWORD>(GetBytes(*command, 0));
   const DWORD velocity = FromBytes<DWORD>(GetBytes(*command, 1));
   const BYTE time = FromBytes<BYTE>(GetBytes(*command, 2));
@@ -42,21 +39,15 @@ bool CGatewayDrive2ToLirak2::AddPvtValueToIpmBuffer(CCommandRoot* command, CDevi
   for (std::size_t i = 0; i < 4; ++i) record[i] = static_cast<BYTE>(position >> (8 * i));
   for (std::size_t i = 0; i < 3; ++i) record[4 + i] = static_cast<BYTE>(velocity >> (8 * i));
   record[7] = time;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject20C1(address, record, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) { return WriteObject20C1(address, record, error); });
 }
 
 bool CGatewayDrive2ToLirak2::WriteControlword(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle, WORD value) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kControlword, 0, value, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return WriteObject16(address, kControlword, 0, value, error); });
 }
 
 bool CGatewayDrive2ToLirak2::StartIpmTrajectory(CCommandRoot* command, CDeviceCommandSetManager* manager,

@@ -1,6 +1,5 @@
 // The network services of a DRIVE 2: raw CAN frames, NMT services and LSS frames passed through to the
-// device commands of the family (the node is part of the frame, so no node id is looked up), and the
-// transfer rate of the node's interface.
+// device commands of the family (the node is part of the frame, so no node id is looked up).
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -106,32 +105,5 @@ bool CGatewayDrive2ToLirak2::ReadLSSFrame(CCommandRoot* command, CDeviceCommandS
   command->SetStatus(result, &error);
   StoreReturnNumber<DWORD>(*command, 0, result ? 0 : error.GetErrorCode());
   SetReturnBytes(*command, 1, frame);
-  return result;
-}
-
-bool CGatewayDrive2ToLirak2::ReadTransferRate(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  std::int32_t rate = 0;
-  // On a "USB" interface there is no rate: the read fails without an error code.
-  const bool result = manager != nullptr &&
-                      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      GetBaudrate(address, &rate, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? static_cast<DWORD>(rate) : 0);
-  return result;
-}
-
-bool CGatewayDrive2ToLirak2::WriteTransferRate(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = manager != nullptr &&
-                      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      SetBaudrate(address, static_cast<std::int32_t>(FromBytes<DWORD>(GetBytes(*command, 0))), &error);
-  command->SetStatus(result, &error);
   return result;
 }

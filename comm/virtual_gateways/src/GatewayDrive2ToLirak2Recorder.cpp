@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "GatewayParameters.h"
+#include "NodeCommandSteps.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;
 using korvel::comm::drive2::SizedBuffer;
+using korvel::comm::node_command::OnNode;
 
 namespace {
 
@@ -36,43 +38,34 @@ bool CGatewayDrive2ToLirak2::ModifyWord(const Address& address, WORD index, WORD
 bool CGatewayDrive2ToLirak2::EnableTrigger(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                            std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const BYTE type = FromBytes<BYTE>(GetBytes(*command, 0));
   // One bit a trigger type; any other value writes the word back as it was.
   const WORD bit = type == 1 || type == 2 || type == 4 || type == 8 ? type : 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ModifyWord(address, kTrigger, 0xFFFF, bit, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return ModifyWord(address, kTrigger, 0xFFFF, bit, error); });
 }
 
 bool CGatewayDrive2ToLirak2::DisableAllTrigger(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ModifyWord(address, kTrigger, 0xFFF0, 0, &error) &&
-                      ModifyWord(address, kRecorderControl, 0xFFFD, 0, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return ModifyWord(address, kTrigger, 0xFFF0, 0, error) &&
+                         ModifyWord(address, kRecorderControl, 0xFFFD, 0, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::ActivateChannel(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const BYTE channel = FromBytes<BYTE>(GetBytes(*command, 0));
   // The object size (parameter 3) is the controller's to know.
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-      WriteObject16(address, kChannelIndex, channel, FromBytes<WORD>(GetBytes(*command, 1)), &error) &&
-      WriteObject16(address, kChannelSubIndex, channel, FromBytes<BYTE>(GetBytes(*command, 2)), &error) &&
-      WriteObject16(address, kActiveChannels, 0, channel, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle, [&](const Address& address, CErrorInfo* error) {
+        return WriteObject16(address, kChannelIndex, channel, FromBytes<WORD>(GetBytes(*command, 1)), error) &&
+               WriteObject16(address, kChannelSubIndex, channel, FromBytes<BYTE>(GetBytes(*command, 2)), error) &&
+               WriteObject16(address, kActiveChannels, 0, channel, error);
+      });
 }
 
 bool CGatewayDrive2ToLirak2::DeactivateAllChannels(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -92,28 +85,20 @@ bool CGatewayDrive2ToLirak2::DeactivateAllChannels(CCommandRoot* command, CDevic
 
 bool CGatewayDrive2ToLirak2::RecorderStatusBit(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                DWORD deviceHandle, std::int32_t transactionHandle, WORD bit) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   WORD status = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject16(address, kStatus, 0, &status, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result && (status & bit) != 0 ? 1 : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return ReadObject16(address, kStatus, 0, &status, error); },
+      [&](bool result) { StoreReturnNumber<BYTE>(*command, 0, result && (status & bit) != 0 ? 1 : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::ReadChannelVectorSize(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                    DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   WORD size = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject16(address, kVectorSize, 0, &size, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? size : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return ReadObject16(address, kVectorSize, 0, &size, error); },
+      [&](bool result) { StoreReturnNumber<DWORD>(*command, 0, result ? size : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -150,11 +135,7 @@ bool CGatewayDrive2ToLirak2::ReadDataBuffer(CCommandRoot* command, CDeviceComman
 
 bool CGatewayDrive2ToLirak2::WriteWord(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                        std::int32_t transactionHandle, WORD index, WORD value) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, index, 0, value, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return WriteObject16(address, index, 0, value, error); });
 }

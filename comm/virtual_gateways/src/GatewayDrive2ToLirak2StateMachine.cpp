@@ -2,10 +2,12 @@
 // of 0x1003, the state queries, the operation mode, and the enable, disable and quick-stop sequences.
 #include <span>
 
+#include "NodeCommandSteps.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
 
 using namespace korvel::comm;
+using korvel::comm::node_command::OnNode;
 
 namespace {
 
@@ -30,102 +32,80 @@ constexpr WORD kQuickStopActive = 0x07;
 
 bool CGatewayDrive2ToLirak2::ClearDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kControlword, 0, kFaultReset, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteObject16(address, kControlword, 0, kFaultReset, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::ClearFault(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                         std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   // The fault reset first, then the history emptied: a drive that refuses the reset keeps its history.
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject16(address, kControlword, 0, kFaultReset, &error) &&
-                      WriteObject8(address, kErrorHistory, 0, 0, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteObject16(address, kControlword, 0, kFaultReset, error) &&
+                         WriteObject8(address, kErrorHistory, 0, 0, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                  DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   BYTE count = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject8(address, kErrorHistory, 0, &count, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result ? count : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return ReadObject8(address, kErrorHistory, 0, &count, error); },
+      [&](bool result) { StoreReturnNumber<BYTE>(*command, 0, result ? count : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                 DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const BYTE entry = FromBytes<BYTE>(GetBytes(*command, 0));
   DWORD code = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject32(address, kErrorHistory, entry, &code, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? code : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) {
+        return ReadObject32(address, kErrorHistory, entry, &code, error);
+      },
+      [&](bool result) { StoreReturnNumber<DWORD>(*command, 0, result ? code : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                         std::int32_t transactionHandle, WORD mask, WORD wanted) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   WORD state = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadDeviceState(address, &state, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result && (state & mask) == wanted ? 1 : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return ReadDeviceState(address, &state, error); },
+      [&](bool result) { StoreReturnNumber<BYTE>(*command, 0, result && (state & mask) == wanted ? 1 : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::GetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   BYTE mode = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject8(address, kModesOfOperationDisplay, 0, &mode, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result ? mode : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) {
+        return ReadObject8(address, kModesOfOperationDisplay, 0, &mode, error);
+      },
+      [&](bool result) { StoreReturnNumber<BYTE>(*command, 0, result ? mode : 0); });
 }
 
 bool CGatewayDrive2ToLirak2::SetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const BYTE mode = FromBytes<BYTE>(GetBytes(*command, 0));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteObject8(address, kModesOfOperation, 0, mode, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteObject8(address, kModesOfOperation, 0, mode, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::SetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      CGatewayVCStoLirakFamily::SetDisableState(address, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return CGatewayVCStoLirakFamily::SetDisableState(address, error);
+                });
 }
 
 bool CGatewayDrive2ToLirak2::Enable(const Address& address, CErrorInfo* error) {
@@ -157,13 +137,8 @@ bool CGatewayDrive2ToLirak2::Enable(const Address& address, CErrorInfo* error) {
 
 bool CGatewayDrive2ToLirak2::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) && Enable(address, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) { return Enable(address, error); });
 }
 
 bool CGatewayDrive2ToLirak2::SetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* manager,

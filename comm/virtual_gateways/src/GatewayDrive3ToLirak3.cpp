@@ -8,6 +8,7 @@
 
 #include "EtherCatGatewaySteps.h"
 #include "GatewayParameters.h"
+#include "Lirak3GatewayRows.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -35,23 +36,15 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
   using Self = CGatewayDrive3ToLirak3;
   // Every command of the DRIVE 3 vocabulary and the scanning, register and state machine commands
   // built by id. Rows without a handler belong to command families this gateway does not carry yet.
-  static constexpr auto kTable = DispatchTableOf<Row>({
+  static constexpr auto kHead = std::to_array<Row>({
       {kVcsResetDevice, &Self::ResetDevice},
-      {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
-      {kVcsGetNbOfDeviceErrors, &Self::Bound<&Self::ReadNumber<BYTE>, 0x2F03, 0>},
-      {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
-      {kVcsGotoSafeState, &Self::GotoSafeState},
+  });
+  static constexpr auto kIdentity = std::to_array<Row>({
       {kVcsWaitForDeviceRestart, &Self::WaitForDeviceRestart},
       {kVcsGetVersion, &Self::GetVersion},
       {kVcsGetDeviceType, &Self::RunStep<&ethercat_gateway::GetDeviceType<Self>>},
-      {kVcsStoreParameters, &Self::Store},
-      {kVcsRestoreParameters, &Self::Restore},
-      {kVcsRestoreFactoryParameters, &Self::RestoreFactory},
-      {kVcsGetObject, &Self::RunStep<&ethercat_gateway::GetObject<Self>>},
-      {kVcsSetObject, &Self::RunStep<&ethercat_gateway::SetObject<Self>>},
-      {kVcsRestore, &Self::Restore},
-      {kVcsStore, &Self::Store},
-      {kVcsRestoreFactory, &Self::RestoreFactory},
+  });
+  static constexpr auto kOwn = std::to_array<Row>({
       {kVcsSetRecorderParameter, &Self::SetRecorderParameter},
       {kVcsGetRecorderParameter, &Self::GetRecorderParameter},
       {kVcsEnableTrigger, &Self::EnableTrigger},
@@ -207,6 +200,10 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetBaseSectorVersion, &Self::Bound<&Self::ReadNumber<WORD>, kVersionObject, 5>},
       {kVcsDrive2GetSerialNumber, &Self::GetSerialNumber},
   });
+  static constexpr auto kTable =
+      DispatchTableOf(JoinRows(JoinRows(JoinRows(JoinRows(kHead, lirak3_table::ErrorRows<Row>()), kIdentity),
+                                        lirak3_table::StoreAndObjectRows<Row>()),
+                               kOwn));
   return kTable.Rows();
 }
 
@@ -284,33 +281,29 @@ bool CGatewayDrive3ToLirak3::GetVersion(CCommandRoot* command, CDeviceCommandSet
   return result;
 }
 
+bool CGatewayDrive3ToLirak3::ParameterCommand(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                              DWORD deviceHandle, std::int32_t transactionHandle,
+                                              bool (CGatewayVCStoLirak3::*call)(const Address&, CErrorInfo*)) {
+  return node_command::Run(command, [&](CErrorInfo* error) {
+    return manager != nullptr && (this->*call)({manager, deviceHandle, transactionHandle, 0}, error);
+  });
+}
+
 bool CGatewayDrive3ToLirak3::Store(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                    std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const bool result = manager != nullptr && StoreParameters({manager, deviceHandle, transactionHandle, 0}, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ParameterCommand(command, manager, deviceHandle, transactionHandle, &CGatewayVCStoLirak3::StoreParameters);
 }
 
 bool CGatewayDrive3ToLirak3::Restore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                      std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const bool result =
-      manager != nullptr && RestoreDefaultParameters({manager, deviceHandle, transactionHandle, 0}, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ParameterCommand(command, manager, deviceHandle, transactionHandle,
+                          &CGatewayVCStoLirak3::RestoreDefaultParameters);
 }
 
 bool CGatewayDrive3ToLirak3::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const bool result =
-      manager != nullptr && RestoreFactoryDefaultParameters({manager, deviceHandle, transactionHandle, 0}, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return ParameterCommand(command, manager, deviceHandle, transactionHandle,
+                          &CGatewayVCStoLirak3::RestoreFactoryDefaultParameters);
 }
 
 bool CGatewayDrive3ToLirak3::GetSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,

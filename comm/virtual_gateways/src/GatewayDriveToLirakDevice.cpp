@@ -39,18 +39,24 @@ constexpr Step kGetBaseSectorVersion[] = {Read(kVersion, 5, 2, 0)};
 bool Reset(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
            std::int32_t transactionHandle, std::uint32_t waitParameter) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const bool wait = FromBytes<DWORD>(GetBytes(*command, waitParameter)) != 0;
   // The reset's outcome is the NMT command's; the wait after it only gives the controller its time.
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      gateway.DCS_SendNMTService(address, address.nodeId, kResetNode, &error);
-  if (result && wait) {
-    CErrorInfo ignored;
-    gateway.WaitForDeviceReady(address, &ignored);
-  }
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(command, manager, deviceHandle, transactionHandle, [&](const Address& address, CErrorInfo* error) {
+    if (!gateway.DCS_SendNMTService(address, address.nodeId, kResetNode, error)) return false;
+    if (wait) {
+      CErrorInfo ignored;
+      gateway.WaitForDeviceReady(address, &ignored);
+    }
+    return true;
+  });
+}
+
+// A command that is one call of the family on the node.
+template <bool (CGatewayVCStoLirak::*Call)(const Address&, CErrorInfo*)>
+bool CallOnNode(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager,
+                DWORD deviceHandle, std::int32_t transactionHandle) {
+  return OnNode(command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) { return (gateway.*Call)(address, error); });
 }
 
 }  // namespace
@@ -78,86 +84,35 @@ bool ResetDeviceOfScan(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCom
 
 bool WaitForReboot(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                    CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      gateway.WaitForDeviceReady(address, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return CallOnNode<&CGatewayVCStoLirak::WaitForDeviceReady>(gateway, command, manager, deviceHandle,
+                                                             transactionHandle);
 }
 
 bool Store(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
            CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      gateway.StoreParameters(address, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return CallOnNode<&CGatewayVCStoLirak::StoreParameters>(gateway, command, manager, deviceHandle, transactionHandle);
 }
 
 bool Restore(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
              CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      gateway.RestoreDefaultParameters(address, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return CallOnNode<&CGatewayVCStoLirak::RestoreDefaultParameters>(gateway, command, manager, deviceHandle,
+                                                                   transactionHandle);
 }
 
 bool GetObject(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const auto index = FromBytes<WORD>(GetBytes(*command, 0));
-  const auto subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
-  std::vector<BYTE> buffer;
-  DWORD read = 0;
-  bool located = false;
-  bool result = false;
-  // A count beyond any object value, or one whose buffer cannot be had, is refused before the device.
-  if (!SizedBuffer(count, &buffer)) {
-    Fail(gateway, &error, kErrorBadParameter);
-  } else {
-    Address address;
-    located = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
-    result = located && gateway.ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
-  }
-  command->SetStatus(result, &error);
-  // The data is the asked length (its unread tail zero) once the node was found, else empty.
-  if (!located) buffer.clear();
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber(*command, 1, read);
-  return result;
+  return node_command::ReadObjectCommand<Address>(
+      gateway, command, NodeOf(command, manager, deviceHandle, transactionHandle), node_command::ReadOf(gateway));
 }
 
 bool SetObject(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const auto index = FromBytes<WORD>(GetBytes(*command, 0));
-  const auto subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  std::vector<BYTE> buffer;
-  DWORD written = 0;
-  bool result = false;
-  if (!SizedBuffer(count, &buffer)) {
-    Fail(gateway, &error, kErrorBadParameter);
-  } else {
-    // At most the asked count of the data; a shorter data leaves the rest zero.
-    CopyFront(GetBytes(*command, 2), buffer);
-    Address address;
-    result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-             gateway.WriteObject(count, address, index, subIndex, buffer.data(), false, &written, &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber(*command, 0, written);
-  return result;
+  return node_command::WriteObjectCommand<Address>(
+      gateway, command, NodeOf(command, manager, deviceHandle, transactionHandle),
+      [&gateway](const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* written,
+                 CErrorInfo* error) {
+        return gateway.WriteObject(count, address, index, subIndex, data, false, written, error);
+      });
 }
 
 bool RequestCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
@@ -242,55 +197,42 @@ bool ReadLSSFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandR
 
 bool ReadDeviceName(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   CStdStr<WCHAR> name;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      gateway.ReadObject1008Text(address, &name, &error);
-  if (!result) name.clear();
-  command->SetStatus(result, &error);
-  command->SetReturnParameterText(name);
-  return result;
+  return OnNode(
+      command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return gateway.ReadObject1008Text(address, &name, error); },
+      [&](bool result) {
+        if (!result) name.clear();
+        command->SetReturnParameterText(name);
+      });
 }
 
 bool ReadTransferRate(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                       CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   std::int32_t rate = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      gateway.GetBaudrate(address, &rate, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber(*command, 0, result ? static_cast<DWORD>(rate) : 0);
-  return result;
+  return OnNode(
+      command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return gateway.GetBaudrate(address, &rate, error); },
+      [&](bool result) { StoreReturnNumber(*command, 0, result ? static_cast<DWORD>(rate) : 0); });
 }
 
 bool WriteTransferRate(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                        CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const auto rate = static_cast<std::int32_t>(FromBytes<DWORD>(GetBytes(*command, 0)));
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      gateway.SetBaudrate(address, rate, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(command, manager, deviceHandle, transactionHandle, [&](const Address& address, CErrorInfo* error) {
+    return gateway.SetBaudrate(address, static_cast<std::int32_t>(FromBytes<DWORD>(GetBytes(*command, 0))), error);
+  });
 }
 
 bool GetSerialNumber(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                      CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   std::array<BYTE, 8> bytes{};
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      gateway.ReadObject2004(address, &bytes, &error);
-  if (!result) bytes.fill(0);
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, bytes);
-  return result;
+  return OnNode(
+      command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return gateway.ReadObject2004(address, &bytes, error); },
+      [&](bool result) {
+        if (!result) bytes.fill(0);
+        SetReturnBytes(*command, 0, bytes);
+      });
 }
 
 }  // namespace korvel::comm::lirak_drive

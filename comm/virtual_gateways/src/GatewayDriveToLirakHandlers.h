@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "NodeCommandSteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoLirak.h"
 #include "comm/framework/core/CommandRoot.h"
@@ -86,6 +87,19 @@ constexpr WORD SetBitInWord(DWORD bit, WORD word, bool flag) {
 // The address of the command's node; false with the lookup's error when none is found.
 bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
             std::int32_t transactionHandle, Address* address, CErrorInfo* error);
+// The lookup above for the frame of NodeCommandSteps.h, and `work(address, &error)` run on the node there.
+inline auto NodeOf(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                   std::int32_t transactionHandle) {
+  return [=](Address* address, CErrorInfo* error) {
+    return Locate(command, manager, deviceHandle, transactionHandle, address, error);
+  };
+}
+template <class Work, class Returns = node_command::NoReturns>
+bool OnNode(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+            std::int32_t transactionHandle, Work&& work, Returns&& returns = {}) {
+  return node_command::RunOn<Address>(command, NodeOf(command, manager, deviceHandle, transactionHandle), work,
+                                      returns);
+}
 // Writes `code` with the gateway's producer into `error`; false for the caller.
 bool Fail(const CGatewayVCStoLirak& gateway, CErrorInfo* error, std::uint32_t code);
 // A write of 1, 2 or 4 bytes; a signed write carries the signed-data flag (reads go through the family

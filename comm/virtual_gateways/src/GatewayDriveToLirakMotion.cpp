@@ -86,8 +86,6 @@ KORVEL_LIRAK_DRIVE_STEPS(StopHoming, kStopHoming)
 bool MoveToPosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   const DWORD target = FromBytes<DWORD>(GetBytes(*command, 0));
   const bool absolute = FromBytes<DWORD>(GetBytes(*command, 1)) != 0;
   const bool immediately = FromBytes<DWORD>(GetBytes(*command, 2)) != 0;
@@ -100,11 +98,10 @@ bool MoveToPosition(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CComman
   } else if (immediately) {
     controlword = 0x007F;
   }
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteValue(gateway, address, 0x607A, 0, 4, target, true, &error) &&
-                      gateway.WriteObject16(address, kControlword, 0, controlword, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(command, manager, deviceHandle, transactionHandle, [&](const Address& address, CErrorInfo* error) {
+    return WriteValue(gateway, address, 0x607A, 0, 4, target, true, error) &&
+           gateway.WriteObject16(address, kControlword, 0, controlword, error);
+  });
 }
 
 bool FindHome(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command,

@@ -32,15 +32,11 @@ constexpr Step kSetOperationMode[] = {WriteSigned(0x6060, 1, 0)};
 // Reads the drive state and answers `(state & mask) == wanted` as a Bool, false when the read failed.
 bool StateQuery(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager,
                 DWORD deviceHandle, std::int32_t transactionHandle, WORD mask, WORD wanted) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   WORD state = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      gateway.ReadDeviceState(address, &state, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber(*command, 0, result && (state & mask) == wanted ? 1 : 0);
-  return result;
+  return OnNode(
+      command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return gateway.ReadDeviceState(address, &state, error); },
+      [&](bool result) { StoreReturnNumber(*command, 0, result && (state & mask) == wanted ? 1 : 0); });
 }
 
 // Each controlword write followed by the wait for its state; the first refused write or wait ends it.
@@ -113,24 +109,14 @@ bool GetQuickStopState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCom
 
 bool SetDisableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                      CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      gateway.SetDisableState(address, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) { return gateway.SetDisableState(address, error); });
 }
 
 bool SetEnableState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address, &error) && Enable(gateway, address, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) { return Enable(gateway, address, error); });
 }
 
 bool SetQuickStopState(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GatewayParameters.h"
+#include "NodeCommandSteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -45,42 +46,32 @@ CGatewayPlc2ToTovix2::~CGatewayPlc2ToTovix2() = default;
 
 std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable() {
   using Self = CGatewayPlc2ToTovix2;
-  static constexpr auto kTable = DispatchTableOf<Row>({
-      {kVcsResetDevice, &Self::ResetDevice},
+  static constexpr auto kHead = std::to_array<Row>({
+      {kVcsResetDevice, &Self::RunStep<&node_command::Reset<Self>, 0U>},
       {kVcsClearDeviceErrors, &Self::Bound<&Self::WriteValue, kErrorList, 0, 1, 0>},
       {kVcsGetNbOfDeviceErrors, &Self::Bound<&Self::ReadValue, kErrorList, 0, 1, 1>},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Self::GotoSafeState},
-      {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
-      {kVcsGetVersion, &Self::GetVersion},
+      {kVcsWaitForDeviceRestart, &Self::RunStep<&node_command::WaitForReboot<Self>>},
+      {kVcsGetVersion, &Self::RunStep<&node_command::GetVersion<Self>, kVersionObject>},
       {kVcsGetDeviceType, &Self::Bound<&Self::ReadValue, 0x1000, 0, 4, 4>},
-      {kVcsStoreParameters, &Self::Bound<&Self::StoreOrRestore, 0>},
-      {kVcsRestoreParameters, &Self::Bound<&Self::StoreOrRestore, 1>},
-      {kVcsRestoreFactoryParameters, &Self::Bound<&Self::StoreOrRestore, 4>},
-      {kVcsGetObject, &Self::GetObject},
-      {kVcsSetObject, &Self::SetObject},
-      {kVcsRestore, &Self::Bound<&Self::StoreOrRestore, 1>},
-      {kVcsStore, &Self::Bound<&Self::StoreOrRestore, 0>},
-      {kVcsRestoreFactory, &Self::Bound<&Self::StoreOrRestore, 4>},
-      {kVcsRequestCANFrame, &Self::RequestCANFrame},
+  });
+  static constexpr auto kFramesAndScan = std::to_array<Row>({
+      {kVcsRequestCANFrame, &Self::Bound<&Self::ReceiveCANFrame, false>},
       {kVcsSendCANFrame, &Self::SendCANFrame},
-      {kVcsReadCANFrame, &Self::ReadCANFrame},
+      {kVcsReadCANFrame, &Self::Bound<&Self::ReceiveCANFrame, true>},
       {kVcsSendNMTService, &Self::SendNMTService},
       {kVcsSendLSSFrame, &Self::SendLSSFrame},
       {kVcsReadLSSFrame, &Self::ReadLSSFrame},
       {kVcsScanReadVendorId, &Self::Bound<&Self::ReadValue, kIdentityObject, 1, 4, 4>},
       {kVcsScanReadDeviceType, &Self::Bound<&Self::ReadValue, 0x1000, 0, 4, 4>},
-      {kVcsScanReadDeviceName, &Self::ReadDeviceName},
+      {kVcsScanReadDeviceName, &Self::RunStep<&node_command::ReadDeviceName<Self>>},
       {kVcsScanReadProductCode, &Self::Bound<&Self::ReadValue, kIdentityObject, 2, 4, 4>},
       {kVcsScanReadRevisionNumber, &Self::Bound<&Self::ReadValue, kIdentityObject, 3, 4, 4>},
       {kVcsScanReadSerialNumber, &Self::Bound<&Self::ReadValue, kIdentityObject, 4, 4, 4>},
       {kVcsScanReadNodeId, &Self::Bound<&Self::ReadValue, kNodeIdObject, 0, 1, 4>},
-      {kVcsScanWriteNodeId, &Self::WriteNodeId},
-      {kVcsScanReadTransferRate, &Self::ReadTransferRate},
-      {kVcsScanWriteTransferRate, &Self::WriteTransferRate},
-      {kVcsScanStore, &Self::Bound<&Self::StoreOrRestore, 0>},
-      {kVcsScanResetDevice, &Self::ResetDeviceOfScan},
-      {kVcsScanWaitForReboot, &Self::WaitForReboot},
+  });
+  static constexpr auto kOwn = std::to_array<Row>({
       {kVcsDrive2DigitalInputConfiguration, &Self::DigitalInputConfiguration},
       {kVcsDrive2DigitalOutputConfiguration, &Self::DigitalOutputConfiguration},
       {kVcsDrive2AnalogInputConfiguration, &Self::AnalogInputConfiguration},
@@ -100,8 +91,8 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsPlcLoadVariableInfo, &Self::LoadVariableInfo},
       {kVcsPlcWriteVariable, &Self::Bound<&Self::AccessVariable, true>},
       {kVcsPlcReadVariable, &Self::Bound<&Self::AccessVariable, false>},
-      {kVcsPlcWriteNetworkVariable, &Self::WriteNetworkVariable},
-      {kVcsPlcReadNetworkVariable, &Self::ReadNetworkVariable},
+      {kVcsPlcWriteNetworkVariable, &Self::Bound<&Self::AccessNetworkVariable, true>},
+      {kVcsPlcReadNetworkVariable, &Self::Bound<&Self::AccessNetworkVariable, false>},
       {kVcsPlcSetNetworkVariableBit, &Self::Bound<&Self::NetworkVariableBit, true>},
       {kVcsPlcGetNetworkVariableBit, &Self::Bound<&Self::NetworkVariableBit, false>},
       {kVcsPlcWriteMemory, &Self::Bound<&Self::AccessMemory, true>},
@@ -109,6 +100,11 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsPlcReadStatusWord, &Self::Bound<&Self::ReadValue, 0x2003, 5, 2, 2>},
       {kVcsPlcReadValue64, &Self::Bound<&Self::ReadValue, 0x200B, 0, 8, 8>},
   });
+  // Its own rows with the shared ones of NodeCommandSteps.h between them, in ascending order.
+  static constexpr auto kTable = DispatchTableOf(
+      JoinRows(JoinRows(JoinRows(JoinRows(kHead, node_command::NodeServiceRows<Self, 4>()), kFramesAndScan),
+                        node_command::NodeScanRows<Self>()),
+               kOwn));
   return kTable.Rows();
 }
 
@@ -196,30 +192,6 @@ bool CGatewayPlc2ToTovix2::WriteValue(CCommandRoot* command, CDeviceCommandSetMa
 
 // ---- device services ----
 
-bool CGatewayPlc2ToTovix2::Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                 std::int32_t transactionHandle, bool wait) {
-  CErrorInfo error;
-  Address address;
-  // A reset the caller waits for has failed when the device does not come back.
-  const bool result = manager != nullptr && Locate(command, manager, deviceHandle, transactionHandle, &address) &&
-                      ResetNode(address, wait, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 0)) != 0);
-}
-
-bool CGatewayPlc2ToTovix2::ResetDeviceOfScan(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  // The broadcast flag (parameter 0) is not used: the reset goes to the addressed node only.
-  return command != nullptr &&
-         Reset(command, manager, deviceHandle, transactionHandle, FromBytes<DWORD>(GetBytes(*command, 1)) != 0);
-}
-
 bool CGatewayPlc2ToTovix2::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
@@ -236,36 +208,6 @@ bool CGatewayPlc2ToTovix2::GotoSafeState(CCommandRoot* command, CDeviceCommandSe
   CErrorInfo error;
   command->SetStatus(true, &error);
   return true;
-}
-
-bool CGatewayPlc2ToTovix2::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                         std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address) && WaitForDeviceReady(address, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::GetVersion(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                      std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  // Hardware, software, application number, application version: sub-indices 2, 1, 3, 4 in that order.
-  constexpr BYTE kOrder[] = {2, 1, 3, 4};
-  std::array<WORD, 4> words{};
-  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address);
-  for (std::size_t i = 0; i < words.size() && result; ++i) {
-    WORD value = 0;
-    result = ReadObject16(address, kVersionObject, kOrder[i], &value, &error);
-    if (result) words[i] = value;
-  }
-  command->SetStatus(result, &error);
-  for (std::uint32_t i = 0; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i, words[i]);
-  return result;
 }
 
 bool CGatewayPlc2ToTovix2::StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -286,69 +228,20 @@ bool CGatewayPlc2ToTovix2::StoreOrRestore(CCommandRoot* command, CDeviceCommandS
   return result;
 }
 
-bool CGatewayPlc2ToTovix2::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                     std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
-  std::vector<BYTE> buffer;
-  DWORD read = 0;
-  bool located = false;
-  bool result = false;
-  Address address;
-  // The buffer comes from the caller's count: refused before the device is touched when it is beyond any
-  // object or cannot be had.
-  if (!SizedBuffer(count, &buffer)) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    located = Locate(command, manager, deviceHandle, transactionHandle, &address);
-    result = located && ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
-  }
-  command->SetStatus(result, &error);
-  // The data is the asked length (its unread tail zero) once the device was addressed, else empty.
-  if (!located) buffer.clear();
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber<DWORD>(*command, 1, read);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                     std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  DWORD written = 0;
-  bool result = false;
-  std::vector<BYTE> buffer;
-  if (!SizedBuffer(count, &buffer)) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    // At most the asked count of the data; a shorter data leaves the rest zero.
-    CopyFront(GetBytes(*command, 2), buffer);
-    Address address;
-    result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
-             WriteObjectData(address, index, subIndex, buffer.data(), count, &written, &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
-  return result;
-}
-
 // ---- CAN, NMT and LSS frames on the network ----
 
-bool CGatewayPlc2ToTovix2::RequestCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                           std::int32_t transactionHandle) {
+bool CGatewayPlc2ToTovix2::ReceiveCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                                           std::int32_t transactionHandle, bool wait) {
   if (command == nullptr) return false;
   CErrorInfo error;
   Address address;
+  const WORD cobId = FromBytes<WORD>(GetBytes(*command, 0));
   const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
   std::vector<BYTE> data;
-  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
-                      DCS_RequestCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length, &data, &error);
+  const bool result =
+      LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
+      (wait ? DCS_ReadCANFrame(address, cobId, length, FromBytes<DWORD>(GetBytes(*command, 2)), &data, &error)
+            : DCS_RequestCANFrame(address, cobId, length, &data, &error));
   // The data goes back with the length asked for, zero where the frame brought nothing.
   data.resize(length, 0);
   command->SetStatus(result, &error);
@@ -367,22 +260,6 @@ bool CGatewayPlc2ToTovix2::SendCANFrame(CCommandRoot* command, CDeviceCommandSet
   const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
                       DCS_SendCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length, data.data(), &error);
   command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::ReadCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                        std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const WORD length = FromBytes<WORD>(GetBytes(*command, 1));
-  std::vector<BYTE> data;
-  const bool result = LocateNetwork(command, manager, deviceHandle, transactionHandle, &address) &&
-                      DCS_ReadCANFrame(address, FromBytes<WORD>(GetBytes(*command, 0)), length,
-                                       FromBytes<DWORD>(GetBytes(*command, 2)), &data, &error);
-  data.resize(length, 0);
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, data);
   return result;
 }
 
@@ -430,49 +307,11 @@ bool CGatewayPlc2ToTovix2::ReadLSSFrame(CCommandRoot* command, CDeviceCommandSet
 
 // ---- identification ----
 
-bool CGatewayPlc2ToTovix2::ReadDeviceName(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  CStdStr<WCHAR> name;
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address) && ReadObject1008Text(address, &name, &error);
-  if (!result) name.clear();
-  command->SetStatus(result, &error);
-  command->SetReturnParameterText(name);
-  return result;
-}
-
 bool CGatewayPlc2ToTovix2::WriteNodeId(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                        std::int32_t transactionHandle) {
   if (command == nullptr) return false;
   return WriteValue(command, manager, deviceHandle, transactionHandle, kNodeIdObject, 0, 1,
                     FromBytes<DWORD>(GetBytes(*command, 0)));
-}
-
-bool CGatewayPlc2ToTovix2::ReadTransferRate(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                            DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  std::int32_t rate = 0;
-  const bool result =
-      Locate(command, manager, deviceHandle, transactionHandle, &address) && GetBaudrate(address, &rate, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? static_cast<DWORD>(rate) : 0);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::WriteTransferRate(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address) &&
-                      SetBaudrate(address, static_cast<std::int32_t>(FromBytes<DWORD>(GetBytes(*command, 0))), &error);
-  command->SetStatus(result, &error);
-  return result;
 }
 
 // ---- inputs and outputs ----

@@ -152,53 +152,33 @@ bool CGatewayPlc2ToTovix2::AccessVariable(CCommandRoot* command, CDeviceCommandS
 
 // ---- network variables ----
 
-bool CGatewayPlc2ToTovix2::WriteNetworkVariable(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                DWORD deviceHandle, std::int32_t transactionHandle) {
+bool CGatewayPlc2ToTovix2::AccessNetworkVariable(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                 DWORD deviceHandle, std::int32_t transactionHandle, bool write) {
   if (command == nullptr) return false;
   CErrorInfo error;
   const NetworkType* type = TypeOf(FromBytes<WORD>(GetBytes(*command, 0)));
   const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
   const DWORD length = FromBytes<DWORD>(GetBytes(*command, 2));
   std::vector<BYTE> data;
-  DWORD written = 0;
+  DWORD moved = 0;
   bool result = false;
   Address address;
   if (!SizedBuffer(length, &data) || subIndex == 0) {
     Fail(&error, kErrorBadParameter);
   } else if (type == nullptr) {
-    result = true;  // no such range: nothing to write
+    result = true;  // no such range: nothing to move
   } else if (Locate(command, manager, deviceHandle, transactionHandle, &address)) {
-    CopyFront(GetBytes(*command, 3), data);
-    result = WriteObjectData(address, type->input, subIndex, data.data(), length, &written, &error);
+    if (write) {
+      CopyFront(GetBytes(*command, 3), data);
+      result = WriteObjectData(address, type->input, subIndex, data.data(), length, &moved, &error);
+    } else {
+      result = ReadObjectData(address, type->output, subIndex, data.data(), length, &moved, &error);
+    }
   }
   command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
-  return result;
-}
-
-bool CGatewayPlc2ToTovix2::ReadNetworkVariable(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const NetworkType* type = TypeOf(FromBytes<WORD>(GetBytes(*command, 0)));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD length = FromBytes<DWORD>(GetBytes(*command, 2));
-  std::vector<BYTE> data;
-  DWORD read = 0;
-  bool result = false;
-  Address address;
-  if (!SizedBuffer(length, &data)) {
-    Fail(&error, kErrorBadParameter);
-  } else if (subIndex == 0) {
-    Fail(&error, kErrorBadParameter);
-  } else if (type == nullptr) {
-    result = true;  // no such range: nothing to read
-  } else if (Locate(command, manager, deviceHandle, transactionHandle, &address)) {
-    result = ReadObjectData(address, type->output, subIndex, data.data(), length, &read, &error);
-  }
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, data);
-  StoreReturnNumber<DWORD>(*command, 1, read);
+  // A write returns the count written; a read the data (zeros where nothing was read) and the count.
+  if (!write) SetReturnBytes(*command, 0, data);
+  StoreReturnNumber<DWORD>(*command, write ? 0 : 1, moved);
   return result;
 }
 

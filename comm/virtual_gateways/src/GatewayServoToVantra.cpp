@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GatewayParameters.h"
+#include "NodeCommandSteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -16,6 +17,7 @@
 
 using namespace korvel::comm;
 using korvel::comm::gateway_parameters::SizedBuffer;
+using korvel::comm::node_command::OnNode;
 
 namespace {
 
@@ -48,14 +50,14 @@ std::span<const CGatewayServoToVantra::Row> CGatewayServoToVantra::DispatchTable
       {kVcsGetNbOfDeviceErrors, nullptr},
       {kVcsGetDeviceErrorCode, nullptr},
       {kVcsGotoSafeState, &Self::SetDisableState},
-      {kVcsWaitForDeviceRestart, &Self::WaitForReboot},
-      {kVcsGetVersion, &Self::GetVersion},
+      {kVcsWaitForDeviceRestart, &Self::RunStep<&node_command::WaitForReboot<Self>>},
+      {kVcsGetVersion, &Self::RunStep<&node_command::GetVersion<Self>, kVersionObject>},
       {kVcsGetDeviceType, nullptr},
       {kVcsStoreParameters, &Self::SaveParameters},
       {kVcsRestoreParameters, &Self::RestoreDefaultParameters},
       {kVcsRestoreFactoryParameters, &Self::Bound<&Self::StoreOrRestoreCommand, 3>},
-      {kVcsServoGetObject, &Self::GetObject},
-      {kVcsServoSetObject, &Self::SetObject},
+      {kVcsServoGetObject, &Self::RunStep<&node_command::GetObject<Self>>},
+      {kVcsServoSetObject, &Self::RunStep<&node_command::SetObject<Self>>},
       {kVcsServoSaveParameters, &Self::SaveParameters},
       {kVcsServoRestoreDefaultParameters, &Self::RestoreDefaultParameters},
       {kVcsServoRestoreFactoryDefaultParameters, &Self::Bound<&Self::StoreOrRestoreCommand, 3>},
@@ -71,7 +73,7 @@ std::span<const CGatewayServoToVantra::Row> CGatewayServoToVantra::DispatchTable
       {kVcsScanWriteTransferRate, nullptr},
       {kVcsScanStore, &Self::SaveParameters},
       {kVcsScanResetDevice, nullptr},  // ResetDevice of the scan
-      {kVcsScanWaitForReboot, &Self::WaitForReboot},
+      {kVcsScanWaitForReboot, &Self::RunStep<&node_command::WaitForReboot<Self>>},
       {kVcsServoGetFaultState, &Self::Bound<&Self::StateQuery, kStateFault & kStateMask>},
       {kVcsServoGetDisableState, &Self::Bound<&Self::StateQuery, kStateDisabled & kStateMask>},
       {kVcsServoGetEnableState, &Self::Bound<&Self::StateQuery, kStateEnabled & kStateMask>},
@@ -95,43 +97,9 @@ bool CGatewayServoToVantra::Locate(CCommandRoot* command, CDeviceCommandSetManag
 
 bool CGatewayServoToVantra::ClearDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                               DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteControlword(address, kFaultReset, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayServoToVantra::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                          std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WaitForDeviceReady(address, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayServoToVantra::GetVersion(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                       std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  // Hardware, software, application number, application version: sub-indices 2, 1, 3, 4 in that order.
-  constexpr BYTE kOrder[] = {2, 1, 3, 4};
-  std::array<WORD, 4> words{};
-  bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
-  for (std::size_t i = 0; i < words.size() && result; ++i) {
-    WORD value = 0;
-    result = ReadObject16(address, kVersionObject, kOrder[i], &value, &error);
-    if (result) words[i] = value;
-  }
-  command->SetStatus(result, &error);
-  for (std::uint32_t i = 0; i < words.size(); ++i) StoreReturnNumber<WORD>(*command, i, words[i]);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return WriteControlword(address, kFaultReset, error); });
 }
 
 bool CGatewayServoToVantra::StoreOrRestoreCommand(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -161,62 +129,6 @@ bool CGatewayServoToVantra::SaveParameters(CCommandRoot* command, CDeviceCommand
 bool CGatewayServoToVantra::RestoreDefaultParameters(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                      DWORD deviceHandle, std::int32_t transactionHandle) {
   return StoreOrRestoreCommand(command, manager, deviceHandle, transactionHandle, 2);
-}
-
-bool CGatewayServoToVantra::GetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                      std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 2));
-  // A count beyond any object of the family is a damaged or hostile command: refused before anything
-  // is allocated or sent.
-  std::vector<BYTE> buffer;
-  bool sized = SizedBuffer(count, &buffer);
-  DWORD read = 0;
-  Address address;
-  bool located = false;
-  bool result = false;
-  if (!sized) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    located = Locate(command, manager, deviceHandle, transactionHandle, &address, &error);
-    result = located && ReadObjectData(address, index, subIndex, buffer.data(), count, &read, &error);
-  }
-  command->SetStatus(result, &error);
-  // The data is the asked length (its unread tail zero) once the device was addressed, else empty.
-  if (!located) buffer.clear();
-  SetReturnBytes(*command, 0, buffer);
-  StoreReturnNumber<DWORD>(*command, 1, read);
-  return result;
-}
-
-bool CGatewayServoToVantra::SetObject(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                                      std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const WORD index = FromBytes<WORD>(GetBytes(*command, 0));
-  const BYTE subIndex = FromBytes<BYTE>(GetBytes(*command, 1));
-  const DWORD count = FromBytes<DWORD>(GetBytes(*command, 3));
-  std::vector<BYTE> buffer;
-  bool sized = SizedBuffer(count, &buffer);
-  if (sized && count > 0) {
-    // At most the asked count of the data; a shorter data leaves the rest zero.
-    CopyFront(GetBytes(*command, 2), buffer);
-  }
-  DWORD written = 0;
-  bool result = false;
-  if (!sized) {
-    Fail(&error, kErrorBadParameter);
-  } else {
-    Address address;
-    result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-             WriteObject(count, address, index, subIndex, buffer.data(), &written, &error);
-  }
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, written);
-  return result;
 }
 
 // ---- identification ----
@@ -254,80 +166,61 @@ bool CGatewayServoToVantra::ReadDeviceName(CCommandRoot* command, CDeviceCommand
 
 bool CGatewayServoToVantra::ReadVersionPair(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle, BYTE high, BYTE low) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   WORD highWord = 0;
   WORD lowWord = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject16(address, kVersionObject, high, &highWord, &error) &&
-                      ReadObject16(address, kVersionObject, low, &lowWord, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? (static_cast<DWORD>(highWord) << 16) + lowWord : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) {
+        return ReadObject16(address, kVersionObject, high, &highWord, error) &&
+               ReadObject16(address, kVersionObject, low, &lowWord, error);
+      },
+      [&](bool result) {
+        StoreReturnNumber<DWORD>(*command, 0, result ? (static_cast<DWORD>(highWord) << 16) + lowWord : 0);
+      });
 }
 
 bool CGatewayServoToVantra::ReadSerialNumber(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   std::uint64_t serial = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject5001(address, &serial, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<DWORD>(*command, 0, result ? static_cast<DWORD>(serial) : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return ReadObject5001(address, &serial, error); },
+      [&](bool result) { StoreReturnNumber<DWORD>(*command, 0, result ? static_cast<DWORD>(serial) : 0); });
 }
 
 bool CGatewayServoToVantra::ReadSerialNumber64(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   std::uint64_t serial = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject5001(address, &serial, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<std::uint64_t>(*command, 0, result ? serial : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return ReadObject5001(address, &serial, error); },
+      [&](bool result) { StoreReturnNumber<std::uint64_t>(*command, 0, result ? serial : 0); });
 }
 
 // ---- the power stage ----
 
 bool CGatewayServoToVantra::StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                        std::int32_t transactionHandle, WORD bits) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
   WORD status = 0;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      ReadObject16(address, kStatusword, 0, &status, &error);
-  command->SetStatus(result, &error);
-  StoreReturnNumber<BYTE>(*command, 0, result && (status & bits) == bits ? 1 : 0);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return ReadObject16(address, kStatusword, 0, &status, error); },
+      [&](bool result) { StoreReturnNumber<BYTE>(*command, 0, result && (status & bits) == bits ? 1 : 0); });
 }
 
 bool CGatewayServoToVantra::FaultReset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                        std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      WriteControlword(address, 0x0000, &error) && WriteControlword(address, kFaultReset, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(*this, command, manager, deviceHandle, transactionHandle,
+                [&](const Address& address, CErrorInfo* error) {
+                  return WriteControlword(address, 0x0000, error) && WriteControlword(address, kFaultReset, error);
+                });
 }
 
 bool CGatewayServoToVantra::SetDisableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  Address address;
-  const bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
-                      CGatewayVCStoVantra::SetDisableState(address, &error);
-  command->SetStatus(result, &error);
-  return result;
+  return OnNode(
+      *this, command, manager, deviceHandle, transactionHandle,
+      [&](const Address& address, CErrorInfo* error) { return CGatewayVCStoVantra::SetDisableState(address, error); });
 }
 
 bool CGatewayServoToVantra::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -32,11 +32,6 @@ class CGatewayControllerToBrontal : public CGatewayOf<CGatewayControllerToBronta
   // as it was.
   static std::span<const Row> DispatchTable();
 
-  // What DRIVE 4 runs for `Drive4Key`, on this gateway (the rows of ids it shares with DRIVE 4).
-  template <std::uint32_t Drive4Key>
-  bool AsDrive4(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                std::int32_t transactionHandle);
-
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);

@@ -31,13 +31,6 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   // Every id the gateway carries, in ascending order.
   static std::span<const Row> DispatchTable();
 
-  bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ResetDeviceOfScan(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetBaseSectorVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -95,8 +88,6 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Interpolated position mode (GatewayDrive2ToLirak2Ipm.cpp).
   bool ClearIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -116,13 +107,17 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
- private:
+  // The address of the command's node; false (with the lookup's error) when it has no node id.
   bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle, Address* address, CErrorInfo* error);
+
+  // `which` 0 store, 1 restore default, 2 restore factory.
+  bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, int which);
+
+ private:
   bool Read32(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle, WORD index, BYTE subIndex);
-  bool Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-             std::int32_t transactionHandle, bool wait);
   // Reads the drive state and answers `(state & mask) == wanted` as a Bool; false when the read failed.
   bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                   std::int32_t transactionHandle, WORD mask, WORD wanted);
@@ -130,6 +125,12 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   bool WritePolarity(const Address& address, WORD bit, bool inverted, CErrorInfo* error);
   // Sets or clears bit `bit` of a 16-bit function word, keeping the others; a bit of 16 or more changes
   // nothing (the word is written back as read).
+  // Parameter 0 the input or output, 1 its function number written to `functionObject`; the function's
+  // bit of the mask words `functionBits` at `firstSub` and the `flags - 1` sub-indices after it set or
+  // cleared from the Bool parameters 2, 3, ...
+  bool ConfigureFunction(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                         std::int32_t transactionHandle, WORD functionObject, WORD functionBits, BYTE firstSub,
+                         std::uint32_t flags);
   bool WriteFunctionBit(const Address& address, WORD index, BYTE subIndex, DWORD bit, bool set, CErrorInfo* error);
   // Writes the highest "no function" number the device takes, from 15 down to 0, to a function object.
   bool DeactivateFunction(const Address& address, WORD index, BYTE subIndex, CErrorInfo* error);
@@ -153,7 +154,4 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
                               std::int32_t transactionHandle, WORD function, WORD object, BYTE offsetWidth);
   // The address of the pass-through commands: no node id.
   static Address Unaddressed(CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle);
-  // `which` 0 store, 1 restore default, 2 restore factory.
-  bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, int which);
 };

@@ -197,6 +197,9 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
                        std::int32_t transactionHandle, BYTE subIndex, DWORD siiWord);
 
  private:
+  // A store or restore of the parameters by `call`; without a device manager nothing is sent.
+  bool ParameterCommand(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                        std::int32_t transactionHandle, bool (CGatewayVCStoLirak3::*call)(const Address&, CErrorInfo*));
   // The analog input number of parameter 0; one that is no sub-index fails the command with 0x1000000C.
   bool AnalogInputNumber(CCommandRoot& command, WORD* input, CErrorInfo* error);
   bool ActivateAnalogSetpoint(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -38,24 +38,16 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   const CVariableInfoFile* VariableInfoFile() const { return m_pVariableInfoFile.get(); }
 
   // Device services.
-  bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ResetDeviceOfScan(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // A CAN frame taken from the network: requested, or (`wait`) awaited for the time-out of parameter 2.
+  bool ReceiveCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                       std::int32_t transactionHandle, bool wait);
   bool SendCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteTransferRate(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Inputs and outputs.
   bool DigitalInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -80,8 +72,16 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   static constexpr BYTE kProgramClear = 0x03;
   bool ProgramStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool LoadVariableInfo(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteNetworkVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadNetworkVariable(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+
+  // The node address of the command, as the shared node steps ask for it: the lookup sets no error.
+  bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+              std::int32_t transactionHandle, Address* address, CErrorInfo*) const {
+    return Locate(command, manager, deviceHandle, transactionHandle, address);
+  }
+
+  // Store, restore (sub-index 1) and factory restore (sub-index 4); false at once without a manager.
+  bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                      std::int32_t transactionHandle, int which);
 
  private:
   bool RunProgramCommand(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -100,11 +100,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
                   std::int32_t transactionHandle, WORD index, BYTE subIndex, DWORD width, std::uint64_t value);
   bool ReadAny(const Address& address, WORD index, BYTE subIndex, DWORD width, std::uint64_t* value, CErrorInfo* error);
   bool WriteAny(const Address& address, WORD index, BYTE subIndex, DWORD width, std::uint64_t value, CErrorInfo* error);
-  bool Reset(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-             std::int32_t transactionHandle, bool wait);
-  // Store, restore (sub-index 1) and factory restore (sub-index 4); false at once without a manager.
-  bool StoreOrRestore(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-                      std::int32_t transactionHandle, int which);
   // Writes the configuration to `configurationObject`/parameter 0, then sets or clears bit `configuration`
   // of the words of `words` at `subIndices` by the Bool parameters from position 2 on.
   bool ConfigureBits(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -114,6 +109,10 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
                       std::int32_t transactionHandle, bool write);
   bool AccessMemory(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                     std::int32_t transactionHandle, bool write);
+  // A network variable of the range named by parameter 0 at sub-index parameter 1, parameter 2 bytes long:
+  // written from parameter 3, or read.
+  bool AccessNetworkVariable(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                             std::int32_t transactionHandle, bool write);
   bool NetworkVariableBit(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                           std::int32_t transactionHandle, bool set);
 

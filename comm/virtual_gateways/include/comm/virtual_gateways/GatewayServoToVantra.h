@@ -29,12 +29,8 @@ class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayV
   static std::span<const Row> DispatchTable();
 
   bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SaveParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool RestoreDefaultParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetObject(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Identification for the network scan.
   bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -49,10 +45,11 @@ class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayV
   bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetStoppingState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
- private:
   // The address of the command's device; false (with the lookup's error) when it has no node id.
   bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle, Address* address, CErrorInfo* error);
+
+ private:
   // A state query: the Bool return is (statusword & bits) == bits.
   bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                   std::int32_t transactionHandle, WORD bits);
