@@ -15,6 +15,7 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/gateway_harness/TimeoutRecordingManager.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
@@ -44,11 +45,7 @@ class VisibleLirak3 : public CGatewayVCStoLirak3 {
   }
 };
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + 3);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 7, 3); }
 
 class Lirak3Base : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 
@@ -73,14 +74,13 @@ struct LirakDevice {
   }
 };
 
-class LirakTestGateway : public CGateway {
+class LirakTestGateway : public korvel::testing::SharedStateDouble<LirakTestGateway, LirakDevice> {
  public:
-  explicit LirakTestGateway(std::shared_ptr<LirakDevice> device) : device_(std::move(device)) {}
-  CGateway* Clone() override { return new LirakTestGateway(device_); }
+  using SharedStateDouble::SharedStateDouble;
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
     korvel::testing::CaptureCommand("device-command", *command);
-    LirakDevice& d = *device_;
+    LirakDevice& d = *state_;
     std::lock_guard<std::mutex> guard(d.lock);
     const std::uint32_t id = command->GetCommandId();
     d.commands.push_back(id);
@@ -188,30 +188,20 @@ class LirakTestGateway : public CGateway {
       default: return Refuse(*command, kUnknownCommand);
     }
   }
-
- private:
-  std::shared_ptr<LirakDevice> device_;
 };
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 3 + 7);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 3, 7); }
 
-class LirakBase : public ::testing::Test {
+class LirakBase : public korvel::testing::FamilyOnDouble<CGatewayVCStoLirak> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(road_.Open(u"LIRAK", u"KORVEL_RS232", [this] { return new LirakTestGateway(device_); }));
-    address_.manager = &manager_;
-    address_.deviceHandle = road_.Handle();
+    ASSERT_TRUE(OpenRoad(u"LIRAK", u"KORVEL_RS232", [this] { return new LirakTestGateway(device_); }));
     address_.nodeId = 1;
     device_->Set(0x6041, 0, {0x40, 0x02});
     device_->Set(0x6040, 0, {0, 0});
     device_->Set(0x1010, 1, Bytes(4, 0));
     device_->Set(0x1011, 1, Bytes(4, 0));
   }
-  void TearDown() override { road_.Close(); }
   std::size_t Count(std::uint32_t id) {
     std::size_t n = 0;
     for (const std::uint32_t seen : device_->Commands()) n += seen == id ? 1 : 0;
@@ -219,10 +209,6 @@ class LirakBase : public ::testing::Test {
   }
 
   std::shared_ptr<LirakDevice> device_ = std::make_shared<LirakDevice>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  DeviceAddress address_;
-  CGatewayVCStoLirak gateway_;
 };
 
 TEST_F(LirakBase, FallbackToTheOdCommandsSticks) {

@@ -23,6 +23,7 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 
@@ -81,14 +82,13 @@ struct Router {
   }
 };
 
-class Tovix2TestGateway : public CGateway {
+class Tovix2TestGateway : public korvel::testing::SharedStateDouble<Tovix2TestGateway, Router> {
  public:
-  explicit Tovix2TestGateway(std::shared_ptr<Router> router) : router_(std::move(router)) {}
-  CGateway* Clone() override { return new Tovix2TestGateway(router_); }
+  using SharedStateDouble::SharedStateDouble;
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
     korvel::testing::CaptureCommand("device-command", *command);
-    Router& r = *router_;
+    Router& r = *state_;
     std::lock_guard<std::mutex> guard(r.lock);
     const std::uint32_t number = Number(*command);
     r.commands.push_back(number);
@@ -177,23 +177,14 @@ class Tovix2TestGateway : public CGateway {
       default: return Refuse(*command, kUnknownCommand);
     }
   }
-
- private:
-  std::shared_ptr<Router> router_;
 };
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 5 + 1);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 5, 1); }
 
-class Tovix2Base : public ::testing::Test {
+class Tovix2Base : public korvel::testing::FamilyOnDouble<CGatewayVCStoTovix2, CGatewayVCStoTovix2::Address> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(road_.Open(u"LIRAK2 P", u"KORVEL SERIAL V2", [this] { return new Tovix2TestGateway(router_); }));
-    address_.manager = &manager_;
-    address_.deviceHandle = road_.Handle();
+    ASSERT_TRUE(OpenRoad(u"LIRAK2 P", u"KORVEL SERIAL V2", [this] { return new Tovix2TestGateway(router_); }));
     address_.networkId = 2;
     address_.nodeId = 5;
     router_->stackTimeout = [this] {
@@ -204,15 +195,10 @@ class Tovix2Base : public ::testing::Test {
     };
     gateway_.SetWaitClock(&clock_);
   }
-  void TearDown() override { road_.Close(); }
   Key Here(WORD index, BYTE sub = 0) const { return {address_.networkId, address_.nodeId, index, sub}; }
 
   std::shared_ptr<Router> router_ = std::make_shared<Router>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  CGatewayVCStoTovix2::Address address_;
   ManualClock clock_{0xFFFFFF00u, ManualClock::Stepping{100}};
-  CGatewayVCStoTovix2 gateway_;
 };
 
 TEST(Tovix2Addressing, RoutedAndLocalNodes) {

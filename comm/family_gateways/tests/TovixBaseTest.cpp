@@ -23,6 +23,7 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 
@@ -79,14 +80,13 @@ struct TovixPlc {
   }
 };
 
-class TovixTestGateway : public CGateway {
+class TovixTestGateway : public korvel::testing::SharedStateDouble<TovixTestGateway, TovixPlc> {
  public:
-  explicit TovixTestGateway(std::shared_ptr<TovixPlc> plc) : plc_(std::move(plc)) {}
-  CGateway* Clone() override { return new TovixTestGateway(plc_); }
+  using SharedStateDouble::SharedStateDouble;
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
     korvel::testing::CaptureCommand("device-command", *command);
-    TovixPlc& p = *plc_;
+    TovixPlc& p = *state_;
     std::lock_guard<std::mutex> guard(p.lock);
     const std::uint32_t id = command->GetCommandId();
     p.commands.push_back(id);
@@ -166,23 +166,14 @@ class TovixTestGateway : public CGateway {
       default: return Refuse(*command, kUnknownCommand);
     }
   }
-
- private:
-  std::shared_ptr<TovixPlc> plc_;
 };
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 3 + 7);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 3, 7); }
 
-class TovixBase : public ::testing::Test {
+class TovixBase : public korvel::testing::FamilyOnDouble<CGatewayVCStoTovix, CGatewayVCStoTovix::Address> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new TovixTestGateway(plc_); }));
-    address_.manager = &manager_;
-    address_.deviceHandle = road_.Handle();
+    ASSERT_TRUE(OpenRoad(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new TovixTestGateway(plc_); }));
     address_.portNumber = 1;
     address_.nodeId = 2;
     plc_->Set(Here(0x6041), {0x40, 0x02});
@@ -190,14 +181,9 @@ class TovixBase : public ::testing::Test {
     plc_->Set(Here(0x1010, 1), Bytes(4, 0));
     plc_->Set(Here(0x1011, 1), Bytes(4, 0));
   }
-  void TearDown() override { road_.Close(); }
   Key Here(WORD index, BYTE sub = 0) const { return {address_.portNumber, address_.nodeId, index, sub}; }
 
   std::shared_ptr<TovixPlc> plc_ = std::make_shared<TovixPlc>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  CGatewayVCStoTovix::Address address_;
-  CGatewayVCStoTovix gateway_;
 };
 
 TEST_F(TovixBase, ReadsStopAtTheObjectOrTheCallersCountAndCloseAnOpenTransfer) {

@@ -18,6 +18,7 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Family.h"
 
 using namespace korvel::comm;
@@ -49,11 +50,7 @@ FakeController::Script Scripted(Change change) {
   return script;
 }
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + 3);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 7, 3); }
 
 class VantraBase : public korvel::testing::SerialV2Family {
  protected:

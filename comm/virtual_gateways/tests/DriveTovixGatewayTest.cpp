@@ -28,7 +28,9 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
@@ -39,8 +41,11 @@ using korvel::testing::ToBytes;
 
 namespace {
 
+using korvel::testing::ErrorCodeOf;
+using korvel::testing::Held;
 using korvel::testing::Refuse;
 using korvel::testing::Succeed;
+using korvel::testing::WidthOf;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;
@@ -85,26 +90,14 @@ struct Controller {
   }
 };
 
-class ControllerGateway : public CGateway {
+class ControllerGateway : public korvel::testing::SharedStateDouble<ControllerGateway, Controller> {
  public:
-  // With `settings`, the device settings "NodeId" and "PortNumber" that a handle may set; without them a
-  // command names its node and port itself, or has none.
-  ControllerGateway(std::shared_ptr<Controller> c, bool settings) : c_(std::move(c)), settings_(settings) {
-    if (!settings) return;
-    InitParameterSet();
-    const BYTE zero = 0;
-    AddParameter(u"NodeId", &zero, 1, kTypeUInt8);
-    AddParameter(u"PortNumber", &zero, 1, kTypeUInt8);
-  }
-  CGateway* Clone() override {
-    auto* copy = new ControllerGateway(c_, settings_);
-    if (settings_) *copy->GetParameterSet() = *GetParameterSet();
-    return copy;
-  }
+  // Made with the device settings the handle may set, or without: a command names its route itself.
+  using SharedStateDouble::SharedStateDouble;
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
     korvel::testing::CaptureCommand("device-command", *command);
-    Controller& c = *c_;
+    Controller& c = *state_;
     std::lock_guard<std::mutex> guard(c.lock);
     ++c.traffic;
     const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
@@ -142,10 +135,6 @@ class ControllerGateway : public CGateway {
       default: return Refuse(*command, 0x05040001);
     }
   }
-
- private:
-  std::shared_ptr<Controller> c_;
-  bool settings_;
 };
 
 // A parameter: its type code and value (octet strings are given separately).
@@ -154,35 +143,10 @@ struct Arg {
   std::uint64_t value;
 };
 
-std::uint32_t WidthOf(std::uint32_t type) {
-  switch (type) {
-    case kTypeUInt8:
-    case kTypeInt8: return 1;
-    case kTypeUInt16:
-    case kTypeInt16: return 2;
-    case kTypeUInt64: return 8;
-    default: return 4;  // Bool, 32-bit numbers
-  }
-}
-
-std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
-  CErrorInfo error;
-  command.GetErrorInfo(&error);
-  return error.GetErrorCode();
-}
-
-// The value the controller holds in an object of `width` bytes: distinct for every object.
-Bytes Held(WORD index, BYTE sub, std::size_t width) {
-  Bytes bytes(width);
-  for (std::size_t i = 0; i < width; ++i) bytes[i] = static_cast<BYTE>(index + sub * 7 + i * 3 + 1);
-  return bytes;
-}
-
-class DriveTovix : public ::testing::Test {
+class DriveTovix : public korvel::testing::GatewayOnDouble<CGatewayDriveToTovix> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(
-        road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new ControllerGateway(controller_, false); }));
+    ASSERT_TRUE(road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new ControllerGateway(controller_); }));
     handle_ = road_.Handle();
     gateway_.SetWaitClock(&clock_);
     // The drive's dictionary: objects of 1, 2 and 4 bytes.
@@ -239,19 +203,10 @@ class DriveTovix : public ::testing::Test {
     command->SetLayerParameterStack(layers);
     return command;
   }
-  bool Run(CGateway& gateway, CCommandRoot& command) {
-    return gateway.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
-  }
-  bool Run(CCommandRoot& command) { return Run(gateway_, command); }
   void Set(WORD index, BYTE sub, Bytes value) { controller_->objects[Key{1, 2, index, sub}] = std::move(value); }
   BYTE State() { return controller_->objects[Key{1, 2, 0x6041, 0}][0]; }
 
   std::shared_ptr<Controller> controller_ = std::make_shared<Controller>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  DWORD handle_ = 0;
-  ManualClock clock_{0, ManualClock::Stepping{100}};
-  CGatewayDriveToTovix gateway_;
 };
 
 constexpr std::uint32_t U8 = kTypeUInt8, U16 = kTypeUInt16, U32 = kTypeUInt32, I8 = kTypeInt8, I16 = kTypeInt16,
@@ -824,7 +779,9 @@ TEST(DriveTovixThroughManager, CommandsReachTheNodeAndPortOfTheHandle) {
   InstallVirtualDeviceGateways();
   auto controller = std::make_shared<Controller>();
   SetDeviceGatewayFactory([controller](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-    return device == CStdStr<WCHAR>(u"LIRAK P") ? new ControllerGateway(controller, true) : nullptr;
+    return device == CStdStr<WCHAR>(u"LIRAK P")
+               ? new ControllerGateway(controller, {{u"NodeId", 1, kTypeUInt8}, {u"PortNumber", 1, kTypeUInt8}})
+               : nullptr;
   });
   korvel::testing::PtyPair pty(true);
   ASSERT_TRUE(pty.Ok());

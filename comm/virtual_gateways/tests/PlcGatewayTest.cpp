@@ -20,7 +20,9 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 
@@ -29,6 +31,7 @@ using korvel::testing::ToBytes;
 
 namespace {
 
+using korvel::testing::ErrorCodeOf;
 using korvel::testing::Refuse;
 using korvel::testing::Succeed;
 
@@ -59,14 +62,13 @@ struct Plc {
   }
 };
 
-class PlcDeviceGateway : public CGateway {
+class PlcDeviceGateway : public korvel::testing::SharedStateDouble<PlcDeviceGateway, Plc> {
  public:
-  explicit PlcDeviceGateway(std::shared_ptr<Plc> plc) : plc_(std::move(plc)) {}
-  CGateway* Clone() override { return new PlcDeviceGateway(plc_); }
+  using SharedStateDouble::SharedStateDouble;
 
   bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
     korvel::testing::CaptureCommand("device-command", *command);
-    Plc& p = *plc_;
+    Plc& p = *state_;
     std::lock_guard<std::mutex> guard(p.lock);
     ++p.traffic;
     const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
@@ -97,9 +99,6 @@ class PlcDeviceGateway : public CGateway {
       default: return Refuse(*command, 0x05040001);
     }
   }
-
- private:
-  std::shared_ptr<Plc> plc_;
 };
 
 struct Param {
@@ -107,13 +106,7 @@ struct Param {
   std::uint32_t type;
 };
 
-std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
-  CErrorInfo error;
-  command.GetErrorInfo(&error);
-  return error.GetErrorCode();
-}
-
-class PlcGateway : public ::testing::Test {
+class PlcGateway : public korvel::testing::GatewayOnDouble<CGatewayPlcToTovix> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new PlcDeviceGateway(plc_); }));
@@ -140,9 +133,6 @@ class PlcGateway : public ::testing::Test {
     command->SetLayerParameterStack(layers);
     return command;
   }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
-  }
   void Set(Key key, Bytes value) { plc_->objects[key] = std::move(value); }
   BYTE State() { return plc_->objects[{1, 2, 0x6041, 0}][0]; }
   std::vector<WORD> Controlwords() {
@@ -153,11 +143,6 @@ class PlcGateway : public ::testing::Test {
   }
 
   std::shared_ptr<Plc> plc_ = std::make_shared<Plc>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  DWORD handle_ = 0;
-  ManualClock clock_{0, ManualClock::Stepping{100}};
-  CGatewayPlcToTovix gateway_;
 };
 
 TEST_F(PlcGateway, TheTableListsThirtySixIdsAndTheTransferRateIdsAnswerLikeUnknownOnes) {

@@ -14,5 +14,7 @@ CLayerParameterStack SlaveAddressing(std::optional<std::uint16_t> axis = std::nu
 
 // The error code of a command's status; 0 without error.
 std::uint32_t ErrorCode(const CCommandRoot& command);
+// The same, under the name the tests of the object dictionary doubles read it by.
+inline std::uint32_t ErrorCodeOf(const CCommandRoot& command) { return ErrorCode(command); }
 
 }  // namespace korvel::testing
