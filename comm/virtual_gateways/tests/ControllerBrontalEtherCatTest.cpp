@@ -23,20 +23,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-struct Param {
-  const char16_t* name;
-  std::uint32_t type;
-};
+using Param = korvel::testing::CommandParam;
 
 // A virtual command built by id, addressed to the slave by station and by position.
 std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
                                           std::initializer_list<Param> returns) {
-  auto command = std::make_unique<CCommand_VCS>();
-  command->SetCommand(u"Command", 4, id);
-  std::uint32_t i = 0;
-  for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
-  i = 0;
-  for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
+  auto command = korvel::testing::MakeCommand(id, parameters, returns);
   command->SetLayerParameterStack(korvel::testing::SlaveAddressing());
   return command;
 }

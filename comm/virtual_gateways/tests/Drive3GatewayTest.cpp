@@ -14,6 +14,7 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
@@ -28,22 +29,8 @@ using korvel::testing::V2Message;
 
 namespace {
 
-struct Param {
-  const char16_t* name;
-  std::uint32_t type;
-};
-
-// A virtual command built by id, with its parameters and return parameters in position order.
-std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
-                                          std::initializer_list<Param> returns, std::uint32_t layer = 4) {
-  auto command = std::make_unique<CCommand_VCS>();
-  command->SetCommand(u"Command", layer, id);
-  std::uint32_t i = 0;
-  for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
-  i = 0;
-  for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
-  return command;
-}
+using Param = korvel::testing::CommandParam;
+using korvel::testing::MakeCommand;
 
 class Drive3Gateway : public ::testing::Test {
  protected:

@@ -778,22 +778,13 @@ TEST(DriveTovixVocabulary, TheGatewayCarriesEveryDriveCommandButTheOnesItLeavesO
 TEST(DriveTovixThroughManager, CommandsReachTheNodeAndPortOfTheHandle) {
   InstallVirtualDeviceGateways();
   auto controller = std::make_shared<Controller>();
-  SetDeviceGatewayFactory([controller](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-    return device == CStdStr<WCHAR>(u"LIRAK P")
-               ? new ControllerGateway(controller, {{u"NodeId", 1, kTypeUInt8}, {u"PortNumber", 1, kTypeUInt8}})
-               : nullptr;
-  });
-  korvel::testing::PtyPair pty(true);
-  ASSERT_TRUE(pty.Ok());
-  const CStdStr<WCHAR> path = korvel::testing::Wide(pty.TerminalPath());
-  CZubRs232Hndl::AddPortName(path);
+  korvel::testing::KindOnDoubleTerminal road;
+  ASSERT_TRUE(road.Open(u"DRIVE", u"LIRAK P", u"INFOTEAM SERIAL", [controller] {
+    return new ControllerGateway(controller, {{u"NodeId", 1, kTypeUInt8}, {u"PortNumber", 1, kTypeUInt8}});
+  }));
   {
-    CVirtualCommandSet_Manager manager{OwnerKeyOf(&controller)};
-    CErrorInfo error;
-    ASSERT_TRUE(manager.InitVirtualDevice(u"DRIVE", u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", &error))
-        << std::hex << error.GetErrorCode();
-    const std::uint32_t handle = manager.OpenDevice(u"DRIVE", u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", path, &error);
-    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+    CVirtualCommandSet_Manager& manager = road.Manager();
+    const std::uint32_t handle = road.Handle();
     const BYTE node = 4;
     const BYTE port = 3;
     ASSERT_TRUE(manager.SetParameterData(3, handle, u"NodeId", &node, 1, nullptr));
@@ -818,10 +809,8 @@ TEST(DriveTovixThroughManager, CommandsReachTheNodeAndPortOfTheHandle) {
     ASSERT_TRUE(manager.ExecuteCommand(&move, handle, 0)) << std::hex << ErrorCodeOf(move);
     EXPECT_EQ(controller->journal,
               (std::vector<std::string>{"R 6064/0@3.4", "W 607A/0@3.4 = FFFFFC18", "W 6040/0@3.4 = 001F"}));
-    manager.CloseAllDevices(nullptr);
   }
-  CZubRs232Hndl::RemovePortName(path);
-  InstallDeviceGateways();
+  road.Close();
 }
 
 }  // namespace

@@ -843,23 +843,13 @@ TEST_F(Plc2Tovix2, TheFactoryMakesTheGateway) {
 TEST(Plc2Tovix2ThroughManager, ServicesReachTheNodeOfTheHandle) {
   InstallVirtualDeviceGateways();
   auto controller = std::make_shared<Controller>();
-  SetDeviceGatewayFactory([controller](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-    return device == CStdStr<WCHAR>(u"LIRAK2 P")
-               ? new ControllerGateway(controller,
-                                       {{u"RemoteNodeId", 1, kTypeUInt8}, {u"RemoteNetworkId", 2, kTypeUInt16}})
-               : nullptr;
-  });
-  korvel::testing::PtyPair pty(true);
-  ASSERT_TRUE(pty.Ok());
-  const CStdStr<WCHAR> path = korvel::testing::Wide(pty.TerminalPath());
-  CZubRs232Hndl::AddPortName(path);
+  korvel::testing::KindOnDoubleTerminal road;
+  ASSERT_TRUE(road.Open(u"PLC 2", u"LIRAK2 P", u"KORVEL SERIAL V2", [controller] {
+    return new ControllerGateway(controller, {{u"RemoteNodeId", 1, kTypeUInt8}, {u"RemoteNetworkId", 2, kTypeUInt16}});
+  }));
   {
-    CVirtualCommandSet_Manager manager{OwnerKeyOf(&controller)};
-    CErrorInfo error;
-    ASSERT_TRUE(manager.InitVirtualDevice(u"PLC 2", u"LIRAK2 P", u"KORVEL SERIAL V2", u"RS232", &error))
-        << std::hex << error.GetErrorCode();
-    const std::uint32_t handle = manager.OpenDevice(u"PLC 2", u"LIRAK2 P", u"KORVEL SERIAL V2", u"RS232", path, &error);
-    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+    CVirtualCommandSet_Manager& manager = road.Manager();
+    const std::uint32_t handle = road.Handle();
     // The device layer of "LIRAK2 P" carries the route to a node behind the controller.
     const BYTE node = 6;
     const WORD network = 2;
@@ -875,10 +865,8 @@ TEST(Plc2Tovix2ThroughManager, ServicesReachTheNodeOfTheHandle) {
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(status, 0)), 1u);
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(status, 1)), 1u);
     EXPECT_EQ(controller->journal, std::vector<std::string>{"R 1F51/1@2.6"});
-    manager.CloseAllDevices(nullptr);
   }
-  CZubRs232Hndl::RemovePortName(path);
-  InstallDeviceGateways();
+  road.Close();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Builders and readers of the commands the gateway tests send down the layers.
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 
 #include "comm/framework/core/CommandRoot.h"
@@ -11,6 +13,17 @@ namespace korvel::testing {
 // The layer parameters of a command for the EtherCAT slave of the tests: the device layer's "StationId"
 // 0x1001 and "PositionAddr" 0, and with an axis the application layer's "AxisId" below them.
 CLayerParameterStack SlaveAddressing(std::optional<std::uint16_t> axis = std::nullopt);
+
+// A parameter or return parameter of a command built by id: its name and type code.
+struct CommandParam {
+  const char16_t* name;
+  std::uint32_t type;
+};
+
+// A virtual command built by id on `layer` (the virtual device's unless given), with its parameters and
+// return parameters in position order.
+std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<CommandParam> parameters,
+                                          std::initializer_list<CommandParam> returns, std::uint32_t layer = 4);
 
 // The error code of a command's status; 0 without error.
 std::uint32_t ErrorCode(const CCommandRoot& command);
