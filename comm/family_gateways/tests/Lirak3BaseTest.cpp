@@ -15,6 +15,7 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/gateway_harness/TimeoutRecordingManager.h"
@@ -363,16 +364,7 @@ TEST_F(Lirak3Base, SiiFirstStringIsBoundedByItsCategoryAndTheEeprom) {
 TEST_F(Lirak3Base, HookFeedsAllElevenAndTheRebootWaitGivesTheStacksBack) {
   VisibleLirak3 gateway;
   CCommandRoot command;
-  CLayerParameterStack stack;
-  CLayerParameterSet application(4);
-  const BYTE mode = 9;
-  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
-  CLayerParameterSet device(3);
-  const WORD station = 0x1001;
-  device.AddEntryWithValue(u"StationId", &station, 2, kTypeUInt16);
-  stack.Push(application);
-  stack.Push(device);
-  command.SetLayerParameterStack(stack);
+  command.SetLayerParameterStack(korvel::testing::ModeAndDevice(0x1001));
   ASSERT_TRUE(gateway.CopyLayerParameters(&command));
   const auto hasStation = [](const CCommandRoot* owned) {
     WORD value = 0;

@@ -22,6 +22,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/CommandCapture.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
@@ -41,10 +42,8 @@ constexpr WORD kLong = 0x3000;
 constexpr std::uint32_t kUnknownCommand = 0x05040001;
 
 // The controller: an object dictionary and the transfer in progress, shared by every copy of the gateway.
-struct LirakDevice {
+struct LirakDevice : korvel::testing::LockedDictionary<std::pair<WORD, BYTE>> {
   enum class Answers { Both, OdOnly, SegmentedOnly };
-  std::mutex lock;
-  std::map<std::pair<WORD, BYTE>, Bytes> objects;
   Answers answers = Answers::Both;
   std::size_t segment = 59;                // bytes per OD segment (either way) and per segmented read
   std::optional<DWORD> claimedTaken;       // the count a write answer claims
@@ -60,14 +59,8 @@ struct LirakDevice {
   bool refuseAbort = false;                 // the abort command fails
   std::function<void(std::uint32_t)> seen;  // told of every command before it is answered
 
-  void Set(WORD index, BYTE sub, Bytes value) {
-    std::lock_guard<std::mutex> guard(lock);
-    objects[{index, sub}] = std::move(value);
-  }
-  Bytes Get(WORD index, BYTE sub) {
-    std::lock_guard<std::mutex> guard(lock);
-    return objects[{index, sub}];
-  }
+  void Set(WORD index, BYTE sub, Bytes value) { LockedDictionary::Set({index, sub}, std::move(value)); }
+  Bytes Get(WORD index, BYTE sub) { return LockedDictionary::Get({index, sub}); }
   std::vector<std::uint32_t> Commands() {
     std::lock_guard<std::mutex> guard(lock);
     return commands;
@@ -458,16 +451,7 @@ void ExpectLayerValuesReachEveryCommand(std::size_t expected) {
   AllCommands<Base> gateway;
   EXPECT_FALSE(gateway.CopyLayerParameters(nullptr));
   CCommandRoot command;
-  CLayerParameterStack stack;
-  CLayerParameterSet application(4);
-  const BYTE mode = 9;
-  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
-  CLayerParameterSet device(3);
-  const BYTE node = 5;
-  device.AddEntryWithValue(u"NodeId", &node, 1, kTypeUInt8);
-  stack.Push(application);
-  stack.Push(device);
-  command.SetLayerParameterStack(stack);
+  command.SetLayerParameterStack(korvel::testing::ModeAndDevice());
   ASSERT_TRUE(gateway.CopyLayerParameters(&command));
   const auto owned = gateway.Owned();
   ASSERT_EQ(owned.size(), expected);

@@ -44,9 +44,7 @@ constexpr std::uint32_t kUnknownCommand = 0x05040001;
 std::uint32_t Number(const CCommandRoot& command) { return command.GetCommandId() & 0xFFFF; }
 
 // The router: object dictionaries of the nodes of its networks and the transfer in progress.
-struct Router {
-  std::mutex lock;
-  std::map<Key, Bytes> objects;
+struct Router : korvel::testing::LockedDictionary<Key> {
   bool announceLength = true;                               // longer objects answer "Segmented Transfer Required"
   std::optional<DWORD> announcedLength;                     // the length such an answer carries, whatever the object
   std::size_t segment = 255;                                // bytes per read segment
@@ -68,14 +66,6 @@ struct Router {
   bool refuseAbort = false;                 // the abort command fails
   std::function<void(std::uint32_t)> seen;  // told of every command number before it is answered
 
-  void Set(Key key, Bytes value) {
-    std::lock_guard<std::mutex> guard(lock);
-    objects[key] = std::move(value);
-  }
-  Bytes Get(Key key) {
-    std::lock_guard<std::mutex> guard(lock);
-    return objects[key];
-  }
   std::size_t Count(std::uint32_t number) {
     std::lock_guard<std::mutex> guard(lock);
     return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), number));

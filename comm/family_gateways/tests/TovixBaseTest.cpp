@@ -22,6 +22,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/CommandCapture.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
@@ -44,9 +45,7 @@ constexpr std::uint32_t kUnknownCommand = 0x05040001;
 std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Tovix, number); }
 
 // The PLC: object dictionaries of the nodes behind its ports and the transfer in progress.
-struct TovixPlc {
-  std::mutex lock;
-  std::map<Key, Bytes> objects;
+struct TovixPlc : korvel::testing::LockedDictionary<Key> {
   std::size_t segment = 127;                                    // bytes per read segment
   std::optional<BYTE> announce;                                 // a read segment's control count, whatever it carries
   std::optional<std::size_t> expeditedAnswer;                   // bytes an expedited read answers with
@@ -64,14 +63,6 @@ struct TovixPlc {
   std::size_t position = 0;
   std::size_t expected = 0;
 
-  void Set(Key key, Bytes value) {
-    std::lock_guard<std::mutex> guard(lock);
-    objects[key] = std::move(value);
-  }
-  Bytes Get(Key key) {
-    std::lock_guard<std::mutex> guard(lock);
-    return objects[key];
-  }
   std::size_t Count(std::uint32_t number) {
     std::lock_guard<std::mutex> guard(lock);
     std::size_t n = 0;
@@ -455,16 +446,7 @@ void ExpectTheFamilysCommandsWithTheLayerValues(DeviceFamily family) {
   OwnedCommands<Base> gateway;
   EXPECT_FALSE(gateway.CopyLayerParameters(nullptr));
   CCommandRoot command;
-  CLayerParameterStack stack;
-  CLayerParameterSet application(4);
-  const BYTE mode = 9;
-  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
-  CLayerParameterSet device(3);
-  const BYTE node = 5;
-  device.AddEntryWithValue(u"NodeId", &node, 1, kTypeUInt8);
-  stack.Push(application);
-  stack.Push(device);
-  command.SetLayerParameterStack(stack);
+  command.SetLayerParameterStack(korvel::testing::ModeAndDevice());
   ASSERT_TRUE(gateway.CopyLayerParameters(&command));
   const std::uint32_t numbers[] = {
       kDcsWriteObject,    kDcsInitiateSegmentedWrite, kDcsSegmentWrite, kDcsReadObject,      kDcsInitiateSegmentedRead,

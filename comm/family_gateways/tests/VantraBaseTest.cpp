@@ -18,6 +18,7 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
+#include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Family.h"
 
@@ -464,16 +465,7 @@ TEST(VantraBaseAlone, HookHandsDownLayerValuesWithoutTheApplicationSet) {
   VisibleVantra gateway;
   EXPECT_FALSE(gateway.CopyLayerParameters(nullptr));
   CCommandRoot command;
-  CLayerParameterStack stack;
-  CLayerParameterSet application(4);
-  const BYTE mode = 9;
-  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
-  CLayerParameterSet device(3);
-  const BYTE node = 5;
-  device.AddEntryWithValue(u"NodeId", &node, 1, kTypeUInt8);
-  stack.Push(application);
-  stack.Push(device);
-  command.SetLayerParameterStack(stack);
+  command.SetLayerParameterStack(korvel::testing::ModeAndDevice());
   ASSERT_TRUE(gateway.CopyLayerParameters(&command));
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);

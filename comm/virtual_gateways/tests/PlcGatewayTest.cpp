@@ -53,12 +53,7 @@ struct Plc {
     const Key status{std::get<0>(k), std::get<1>(k), 0x6041, 0};
     const BYTE state = objects[status].empty() ? 0 : objects[status][0];
     const WORD control = static_cast<WORD>(value[0] | (value[1] << 8));
-    BYTE next = state;
-    if (control == 0x0000 && (state == 0x07 || state == 0x21 || state == 0x23 || state == 0x27)) next = 0x40;
-    if (control == 0x0006 && state == 0x40) next = 0x21;
-    if (control == 0x000F && state == 0x21) next = 0x27;
-    if (control == 0x010F && (state == 0x07 || state == 0x23 || state == 0x27)) next = 0x27;
-    objects[status] = {next, 0x02};
+    objects[status] = {korvel::testing::FollowControlword(state, control, false), 0x02};
   }
 };
 

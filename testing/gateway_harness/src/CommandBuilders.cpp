@@ -21,6 +21,24 @@ CLayerParameterStack SlaveAddressing(std::optional<std::uint16_t> axis) {
   return stack;
 }
 
+CLayerParameterStack ModeAndDevice(std::optional<std::uint16_t> station) {
+  CLayerParameterStack stack;
+  CLayerParameterSet application(4);
+  const BYTE mode = 9;
+  application.AddEntryWithValue(u"Mode", &mode, 1, korvel::comm::kTypeUInt8);
+  CLayerParameterSet device(3);
+  if (station) {
+    const WORD id = *station;
+    device.AddEntryWithValue(u"StationId", &id, 2, korvel::comm::kTypeUInt16);
+  } else {
+    const BYTE node = 5;
+    device.AddEntryWithValue(u"NodeId", &node, 1, korvel::comm::kTypeUInt8);
+  }
+  stack.Push(application);
+  stack.Push(device);
+  return stack;
+}
+
 std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<CommandParam> parameters,
                                           std::initializer_list<CommandParam> returns, std::uint32_t layer) {
   auto command = std::make_unique<CCommand_VCS>();

@@ -29,6 +29,16 @@ std::uint64_t Number(const std::vector<BYTE>& bytes) {
   return value;
 }
 
+BYTE FollowControlword(BYTE state, WORD control, bool quickStop) {
+  BYTE next = state;
+  if (control == 0x0000 && (state == 0x07 || state == 0x21 || state == 0x23 || state == 0x27)) next = 0x40;
+  if (control == 0x0006 && state == 0x40) next = 0x21;
+  if (control == 0x000F && state == 0x21) next = 0x27;
+  if (control == 0x010F && (state == 0x07 || state == 0x23 || state == 0x27)) next = 0x27;
+  if (quickStop && control == 0x0002 && state == 0x27) next = 0x07;
+  return next;
+}
+
 std::vector<BYTE> Pattern(std::size_t size, unsigned step, unsigned first) {
   std::vector<BYTE> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * step + first);

@@ -14,6 +14,11 @@ namespace korvel::testing {
 // 0x1001 and "PositionAddr" 0, and with an axis the application layer's "AxisId" below them.
 CLayerParameterStack SlaveAddressing(std::optional<std::uint16_t> axis = std::nullopt);
 
+// The layer values of a command for the tests of a family base's hook that hands them down to its device
+// commands: the application layer's "Mode" 9 above the device layer's "NodeId" 5, or its "StationId"
+// `station` when one is given.
+CLayerParameterStack ModeAndDevice(std::optional<std::uint16_t> station = std::nullopt);
+
 // A parameter or return parameter of a command built by id: its name and type code.
 struct CommandParam {
   const char16_t* name;

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,23 @@ struct DeviceSetting {
   const char16_t* name;
   std::uint32_t width;
   std::uint32_t type;
+};
+
+// The object dictionary of a device double by `Key`: the test sets and reads objects under `lock` while
+// the double answers the gateway's threads from it under the same lock.
+template <class Key>
+struct LockedDictionary {
+  std::mutex lock;
+  std::map<Key, std::vector<BYTE>> objects;
+
+  void Set(const Key& key, std::vector<BYTE> value) {
+    std::lock_guard<std::mutex> guard(lock);
+    objects[key] = std::move(value);
+  }
+  std::vector<BYTE> Get(const Key& key) {
+    std::lock_guard<std::mutex> guard(lock);
+    return objects[key];
+  }
 };
 
 // A device gateway double of type `Self` (which takes over these constructors) answering from `State`,
@@ -58,6 +77,11 @@ std::uint32_t WidthOf(std::uint32_t type);
 std::vector<BYTE> Held(WORD index, BYTE sub, std::size_t width);
 // The number that up to 8 little-endian bytes carry (bytes past the eighth left out).
 std::uint64_t Number(const std::vector<BYTE>& bytes);
+// The low byte of a drive's statusword after `control` is written to it in the state `state`, as the
+// CiA 402 state machine moves it (0x40 switch-on disabled, 0x21 ready to switch on, 0x27 operation enabled,
+// 0x07 quick stop active, 0x23 switched on): shutdown, switch on, enable and halt; with `quickStop`, the
+// quick stop from operation enabled too.
+BYTE FollowControlword(BYTE state, WORD control, bool quickStop);
 // `size` bytes counting from `first` in steps of `step` (modulo 256): data that shows a shifted or lost byte.
 std::vector<BYTE> Pattern(std::size_t size, unsigned step, unsigned first);
 
