@@ -76,11 +76,7 @@ struct Controller {
   bool stuck = false;  // the drive does not follow its controlword
 
   void Drive(const Key& k, const Bytes& value) {
-    if (stuck || std::get<2>(k) != 0x6040 || value.size() != 2) return;
-    const Key status{std::get<0>(k), std::get<1>(k), 0x6041, 0};
-    const BYTE state = objects[status].empty() ? 0 : objects[status][0];
-    const WORD control = static_cast<WORD>(value[0] | (value[1] << 8));
-    objects[status] = {korvel::testing::FollowControlword(state, control, true), 0x02};
+    if (!stuck) korvel::testing::FollowControlword(objects, k, value, true);
   }
 };
 

@@ -48,13 +48,7 @@ struct Plc {
   std::size_t traffic = 0;
 
   // The drive's state follows the controlword as the CiA 402 state machine moves it.
-  void Drive(const Key& k, const Bytes& value) {
-    if (std::get<2>(k) != 0x6040 || value.size() != 2) return;
-    const Key status{std::get<0>(k), std::get<1>(k), 0x6041, 0};
-    const BYTE state = objects[status].empty() ? 0 : objects[status][0];
-    const WORD control = static_cast<WORD>(value[0] | (value[1] << 8));
-    objects[status] = {korvel::testing::FollowControlword(state, control, false), 0x02};
-  }
+  void Drive(const Key& k, const Bytes& value) { korvel::testing::FollowControlword(objects, k, value, false); }
 };
 
 class PlcDeviceGateway : public korvel::testing::SharedStateDouble<PlcDeviceGateway, Plc> {

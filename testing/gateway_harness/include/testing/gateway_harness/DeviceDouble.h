@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,16 @@ std::uint64_t Number(const std::vector<BYTE>& bytes);
 // 0x07 quick stop active, 0x23 switched on): shutdown, switch on, enable and halt; with `quickStop`, the
 // quick stop from operation enabled too.
 BYTE FollowControlword(BYTE state, WORD control, bool quickStop);
+// Moves the statusword (0x6041/0) of the drive whose controlword (0x6040/0) `value` was written to as
+// `written`, in `objects` keyed by (port or network, node, index, sub-index); other writes leave it.
+template <class Key>
+void FollowControlword(std::map<Key, std::vector<BYTE>>& objects, const Key& written, const std::vector<BYTE>& value,
+                       bool quickStop) {
+  if (std::get<2>(written) != 0x6040 || value.size() != 2) return;
+  const Key status{std::get<0>(written), std::get<1>(written), 0x6041, 0};
+  const BYTE state = objects[status].empty() ? 0 : objects[status][0];
+  objects[status] = {FollowControlword(state, static_cast<WORD>(value[0] | (value[1] << 8)), quickStop), 0x02};
+}
 // `size` bytes counting from `first` in steps of `step` (modulo 256): data that shows a shifted or lost byte.
 std::vector<BYTE> Pattern(std::size_t size, unsigned step, unsigned first);
 
