@@ -213,41 +213,37 @@ class Plc2Tovix2 : public korvel::testing::GatewayOnDouble<CGatewayPlc2ToTovix2>
     ASSERT_TRUE(road_.Open(u"LIRAK2 P", u"KORVEL SERIAL V2", [this] { return new ControllerGateway(controller_); }));
     handle_ = road_.Handle();
     gateway_.SetWaitClock(&clock_);
-    const struct {
-      WORD index;
-      std::initializer_list<BYTE> subs;
-      std::size_t width;
-    } objects[] = {
-        {0x1000, {0}, 4},
-        {0x1001, {0}, 1},
-        {0x1003, {0}, 1},
-        {0x1003, {1, 2}, 4},
-        {0x1008, {0}, 6},
-        {0x1010, {1}, 4},
-        {0x1011, {1, 4}, 4},
-        {0x1018, {1, 2, 3, 4}, 4},
-        {0x2000, {0}, 1},
-        {0x2002, {0}, 2},
-        {0x2003, {1, 2, 3, 4, 5}, 2},
-        {0x2005, {0}, 2},
-        {0x200B, {0}, 8},
-        {0x2070, {3}, 2},
-        {0x2071, {1, 2, 3, 4}, 2},
-        {0x2078, {1, 2, 3}, 2},
-        {0x2079, {3}, 2},
-        {0x207B, {3}, 2},
-        {0x207C, {2}, 2},
-        {0x207D, {0}, 2},
-        {0x207E, {2}, 2},
-        {0x2F51, {0}, 2},
-        {0x1F51, {1}, 1},
-        {0x2F70, {1, 2}, 4},
-        {0x2F70, {3}, 6},
-        {0x2F71, {1}, 8},
-        {0x2F71, {2}, 4},
-    };
-    for (const auto& o : objects)
-      for (BYTE sub : o.subs) Set(o.index, sub, Held(o.index, sub, o.width));
+    korvel::testing::FillHeld(
+        {
+            {0x1000, {0}, 4},
+            {0x1001, {0}, 1},
+            {0x1003, {0}, 1},
+            {0x1003, {1, 2}, 4},
+            {0x1008, {0}, 6},
+            {0x1010, {1}, 4},
+            {0x1011, {1, 4}, 4},
+            {0x1018, {1, 2, 3, 4}, 4},
+            {0x2000, {0}, 1},
+            {0x2002, {0}, 2},
+            {0x2003, {1, 2, 3, 4, 5}, 2},
+            {0x2005, {0}, 2},
+            {0x200B, {0}, 8},
+            {0x2070, {3}, 2},
+            {0x2071, {1, 2, 3, 4}, 2},
+            {0x2078, {1, 2, 3}, 2},
+            {0x2079, {3}, 2},
+            {0x207B, {3}, 2},
+            {0x207C, {2}, 2},
+            {0x207D, {0}, 2},
+            {0x207E, {2}, 2},
+            {0x2F51, {0}, 2},
+            {0x1F51, {1}, 1},
+            {0x2F70, {1, 2}, 4},
+            {0x2F70, {3}, 6},
+            {0x2F71, {1}, 8},
+            {0x2F71, {2}, 4},
+        },
+        [this](WORD index, BYTE sub, Bytes value) { Set(index, sub, std::move(value)); });
     Set(0x1008, 0, Text("PLC\0xx"));
     for (const WORD range : {0xA000, 0xA040, 0xA0C0, 0xA100, 0xA1C0, 0xA200, 0xA400, 0xA440, 0xA480, 0xA4C0, 0xA540,
                              0xA580, 0xA640, 0xA680, 0xA880, 0xA8C0})

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,18 @@ class SharedStateDouble : public CGateway {
 std::uint32_t WidthOf(std::uint32_t type);
 // The value a double holds in an object of `width` bytes: distinct for every object.
 std::vector<BYTE> Held(WORD index, BYTE sub, std::size_t width);
+// Objects of a double's dictionary: an index, its sub-indices and their width in bytes.
+struct HeldObject {
+  WORD index;
+  std::initializer_list<BYTE> subs;
+  std::size_t width;
+};
+// Calls `set(index, sub, value)` for each sub-index of `objects` with the value it holds (Held).
+template <class Set>
+void FillHeld(std::initializer_list<HeldObject> objects, Set set) {
+  for (const HeldObject& o : objects)
+    for (const BYTE sub : o.subs) set(o.index, sub, Held(o.index, sub, o.width));
+}
 // The number that up to 8 little-endian bytes carry (bytes past the eighth left out).
 std::uint64_t Number(const std::vector<BYTE>& bytes);
 // The low byte of a drive's statusword after `control` is written to it in the state `state`, as the
