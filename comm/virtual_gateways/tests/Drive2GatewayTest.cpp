@@ -69,18 +69,12 @@ std::unique_ptr<CCommand_VCS> SetObjectCommand(WORD index, BYTE sub, const Bytes
   return set;
 }
 
-class Drive2Gateway : public ::testing::Test {
+class Drive2Gateway : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive2ToLirak2> {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) { return device_.Answer(request); }));
-    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK2", &handle_));
+    ASSERT_TRUE(OpenRoad(u"LIRAK2", [this](const V2Message& request) { return device_.Answer(request); }));
   }
-  void TearDown() override { terminal_.Close(manager_); }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
-  }
-  std::size_t RequestCount() const { return peer_.Requests().size(); }
   // (opcode, index, sub-index) of the object requests since request `before`.
   std::vector<std::tuple<int, int, int>> Journal(std::size_t before) const {
     const std::vector<V2Message> all = peer_.Requests();
@@ -121,12 +115,7 @@ class Drive2Gateway : public ::testing::Test {
     return trace;
   }
 
-  korvel::testing::SerialV2Terminal terminal_;
   Lirak2Device device_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  CDeviceCommandSetManager manager_;
-  DWORD handle_ = 0;
-  CGatewayDrive2ToLirak2 gateway_;
 };
 
 TEST_F(Drive2Gateway, ObjectsOfEveryTransferShapeRoundTrip) {

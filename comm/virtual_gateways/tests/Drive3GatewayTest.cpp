@@ -32,25 +32,19 @@ namespace {
 using Param = korvel::testing::CommandParam;
 using korvel::testing::MakeCommand;
 
-class Drive3Gateway : public ::testing::Test {
+class Drive3Gateway : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive3ToLirak3> {
  protected:
   void SetUp() override {
     esc_.Install();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
+    ASSERT_TRUE(OpenRoad(u"LIRAK3", [this](const V2Message& request) {
       if (hold_) hold_(request);
       return controller_.Answer(request);
     }));
-    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK3", &handle_));
   }
   void TearDown() override {
     gateway_.SetWaitClock(nullptr);
-    terminal_.Close(manager_);
+    GatewayOnV2Terminal::TearDown();
   }
-  bool Run(CGatewayDrive3ToLirak3& gateway, CCommandRoot& command) {
-    return gateway.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
-  }
-  bool Run(CCommandRoot& command) { return Run(gateway_, command); }
-  std::size_t RequestCount() const { return peer_.Requests().size(); }
   // The controlword values written since request `before`.
   std::vector<WORD> ControlwordWrites(std::size_t before) const {
     const std::vector<V2Message> all = peer_.Requests();
@@ -63,14 +57,9 @@ class Drive3Gateway : public ::testing::Test {
     return values;
   }
 
-  korvel::testing::SerialV2Terminal terminal_;
   korvel::testing::Lirak3Esc esc_;
   Lirak3Controller controller_;
   std::function<void(const V2Message&)> hold_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  CDeviceCommandSetManager manager_;
-  DWORD handle_ = 0;
-  CGatewayDrive3ToLirak3 gateway_;
 };
 
 TEST(Drive3Dispatch, TableHoldsEveryIdOnceInOrder) {
