@@ -23,7 +23,6 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/CommandBuilders.h"
-#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
@@ -71,10 +70,7 @@ class LirakTestGateway : public korvel::testing::SharedStateDouble<LirakTestGate
  public:
   using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    LirakDevice& d = *state_;
-    std::lock_guard<std::mutex> guard(d.lock);
+  bool Answer(CCommandRoot* command, LirakDevice& d) {
     const std::uint32_t id = command->GetCommandId();
     d.commands.push_back(id);
     if (d.seen) d.seen(id);

@@ -22,7 +22,6 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
-#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
@@ -76,10 +75,7 @@ class Tovix2TestGateway : public korvel::testing::SharedStateDouble<Tovix2TestGa
  public:
   using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    Router& r = *state_;
-    std::lock_guard<std::mutex> guard(r.lock);
+  bool Answer(CCommandRoot* command, Router& r) {
     const std::uint32_t number = Number(*command);
     r.commands.push_back(number);
     if (r.seen) r.seen(number);

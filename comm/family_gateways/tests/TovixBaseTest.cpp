@@ -23,7 +23,6 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/CommandBuilders.h"
-#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
@@ -75,10 +74,7 @@ class TovixTestGateway : public korvel::testing::SharedStateDouble<TovixTestGate
  public:
   using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    TovixPlc& p = *state_;
-    std::lock_guard<std::mutex> guard(p.lock);
+  bool Answer(CCommandRoot* command, TovixPlc& p) {
     const std::uint32_t id = command->GetCommandId();
     p.commands.push_back(id);
     if (id != Id(kDcsAbortSegmentedTransfer))

@@ -29,7 +29,6 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/CommandBuilders.h"
-#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
@@ -85,10 +84,7 @@ class ControllerGateway : public korvel::testing::SharedStateDouble<ControllerGa
   // Made with the device settings the handle may set, or without: a command names its route itself.
   using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    Controller& c = *state_;
-    std::lock_guard<std::mutex> guard(c.lock);
+  bool Answer(CCommandRoot* command, Controller& c) {
     ++c.traffic;
     const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
     const Key key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),

@@ -21,7 +21,6 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/CommandBuilders.h"
-#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
@@ -55,10 +54,7 @@ class PlcDeviceGateway : public korvel::testing::SharedStateDouble<PlcDeviceGate
  public:
   using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    Plc& p = *state_;
-    std::lock_guard<std::mutex> guard(p.lock);
+  bool Answer(CCommandRoot* command, Plc& p) {
     ++p.traffic;
     const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
     const Key key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),

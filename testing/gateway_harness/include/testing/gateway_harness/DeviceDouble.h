@@ -19,6 +19,7 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/Gateway.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandCapture.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 
 namespace korvel::testing {
@@ -48,7 +49,9 @@ struct LockedDictionary {
 };
 
 // A device gateway double of type `Self` (which takes over these constructors) answering from `State`,
-// which it shares with the test and with each of its clones; a clone copies the settings' values.
+// which it shares with the test and with each of its clones; a clone copies the settings' values. Each
+// command is recorded for the wire capture, then answered by `Self::Answer(command, state)` under the
+// state's `lock`.
 template <class Self, class State>
 class SharedStateDouble : public CGateway {
  public:
@@ -63,6 +66,11 @@ class SharedStateDouble : public CGateway {
     auto* copy = new Self(state_, settings_);
     if (!settings_.empty()) *copy->GetParameterSet() = *GetParameterSet();
     return copy;
+  }
+  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) final {
+    CaptureCommand("device-command", *command);
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return static_cast<Self*>(this)->Answer(command, *state_);
   }
 
  protected:
