@@ -1,6 +1,7 @@
 #pragma once
-// The end-to-end road of the virtual device kinds: a kind opened on a device through the virtual command
-// set manager, as the device user interface opens it, over serial V2 on the pseudo-terminal of a
+// The catalogs of the virtual device kinds for their tests: the readers of a catalog and of the listing
+// written down apart from the code, and the end-to-end road of the kinds: a kind opened on a device through the virtual
+// command set manager, as the device user interface opens it, over serial V2 on the pseudo-terminal of a
 // SerialV2Terminal whose peer the test's controller serves; the catalog the handle lists, read into
 // `catalog_`, and commands built from it as a caller builds them. The fixture's SetUp installs the
 // device gateways and calls OpenKind (under ASSERT_NO_FATAL_FAILURE).
@@ -45,10 +46,14 @@ inline CXXMLFile::CElement* Find(CXXMLFile::CElement* parent, const std::string&
   return nullptr;
 }
 
-// Appends a command set (or subset) of a catalog to `listing`: its name, then its commands' ids and names.
+// Appends a command set (or subset) of a catalog to `listing`: its name, then its commands' ids and names;
+// an element that is neither lists as "?".
 inline void ListSet(CXXMLFile::CElement* set, std::ostringstream& listing) {
-  listing << (Narrow(set->m_sText) == "CommandSubSet" ? "subset " : "set ") << Narrow(set->m_Attributes[u"Name"])
-          << "\n";
+  const std::string kind = Narrow(set->m_sText);
+  listing << (kind == "CommandSubSet" ? "subset "
+              : kind == "CommandSet"  ? "set "
+                                      : "? ")
+          << Narrow(set->m_Attributes[u"Name"]) << "\n";
   for (CXXMLFile::CElement* child : Elements(set)) {
     if (Narrow(child->m_sText) == "Command") {
       listing << "0x" << std::hex << std::stoul(Narrow(child->m_Attributes[u"CommandId"])) << std::dec << " "
