@@ -95,8 +95,8 @@ Bytes Word(WORD value) { return {static_cast<BYTE>(value), static_cast<BYTE>(val
 // What one command did: its result, status, error code and returns, the device commands the device
 // gateway received, the controller's object accesses and the requests on the wire.
 struct Outcome : CommandOutcome {
-  std::vector<DeviceCall> calls = {};
-  std::vector<BrontalController::Access> accesses = {};
+  std::vector<DeviceCall> calls;
+  std::vector<BrontalController::Access> accesses;
 };
 
 class ControllerAxisBrontal : public ::testing::Test {
@@ -146,8 +146,9 @@ class ControllerAxisBrontal : public ::testing::Test {
     Controller().SetDiagnosisHistory(10, 9, 0, {{0xE000, 0x1111}, {0xE002, 0x2222}, {0xE002, 0x3333}});
     Controller().ClearAccesses();
     log_.Take();
-    Outcome outcome{
-        ObserveGeneric(gateway, id, peer_, [this](CGateway& on, CCommandRoot& command) { return Run(on, command); })};
+    Outcome outcome;
+    static_cast<CommandOutcome&>(outcome) =
+        ObserveGeneric(gateway, id, peer_, [this](CGateway& on, CCommandRoot& command) { return Run(on, command); });
     outcome.calls = log_.Take();
     outcome.accesses = Controller().Accesses();
     return outcome;

@@ -42,7 +42,7 @@ using korvel::system::ManualClock;
 // What one command did: its result, status, error code and returns, the device commands the device
 // gateway received and the requests on the wire.
 struct Outcome : CommandOutcome {
-  std::vector<Lirak3Esc::DeviceCall> calls = {};
+  std::vector<Lirak3Esc::DeviceCall> calls;
 };
 
 class ControllerAxisLirak3 : public ::testing::Test {
@@ -87,8 +87,9 @@ class ControllerAxisLirak3 : public ::testing::Test {
   Outcome Observe(CGatewayVCStoDCS& gateway, std::uint32_t id) {
     FreshController();
     esc_.ClearCalls();
-    Outcome outcome{
-        ObserveGeneric(gateway, id, peer_, [this](CGateway& on, CCommandRoot& command) { return Run(on, command); })};
+    Outcome outcome;
+    static_cast<CommandOutcome&>(outcome) =
+        ObserveGeneric(gateway, id, peer_, [this](CGateway& on, CCommandRoot& command) { return Run(on, command); });
     outcome.calls = esc_.Calls();
     return outcome;
   }
