@@ -33,22 +33,13 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_lis
   return command;
 }
 
-class ControllerBrontalEtherCat : public ::testing::Test {
+class ControllerBrontalEtherCat : public korvel::testing::GatewayOnEtherCatChain<CGatewayControllerToBrontal> {
  protected:
   void SetUp() override {
     // A Brontal slave answers from mailbox address 0, whatever its station address.
     slave_.SetAnswerMailboxAddress(0);
     ASSERT_TRUE(chain_.Open(u"BRONTAL"));
   }
-  void TearDown() override { chain_.Close(); }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{chain_.Handle()}), 0);
-  }
-
-  korvel::testing::EtherCatChain chain_;
-  SlaveEmulator& slave_ = chain_.Slave();
-  CDeviceCommandSetManager& manager_ = chain_.Manager();
-  CGatewayControllerToBrontal gateway_;
 };
 
 }  // namespace

@@ -47,7 +47,7 @@ bool CarriesResetRequest(const Bytes& frame) {
   return (frame[kData + 9] | frame[kData + 10] << 8) == 0x2F00;
 }
 
-class Drive3EtherCat : public ::testing::Test {
+class Drive3EtherCat : public korvel::testing::GatewayOnEtherCatChain<CGatewayDrive3ToLirak3> {
  protected:
   void SetUp() override {
     // The stack's time-outs run on a manual clock, which a slave that drops a frame moves past them.
@@ -55,21 +55,12 @@ class Drive3EtherCat : public ::testing::Test {
   }
   void TearDown() override {
     gateway_.SetWaitClock(nullptr);
-    chain_.Close();
-  }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{chain_.Handle()}), 0);
+    GatewayOnEtherCatChain::TearDown();
   }
   void SetEepromLong(std::uint16_t word, std::uint32_t value) {
     slave_.SetEepromWord(word, static_cast<std::uint16_t>(value));
     slave_.SetEepromWord(static_cast<std::uint16_t>(word + 1), static_cast<std::uint16_t>(value >> 16));
   }
-
-  ManualClock stackClock_;
-  korvel::testing::EtherCatChain chain_;
-  SlaveEmulator& slave_ = chain_.Slave();
-  CDeviceCommandSetManager& manager_ = chain_.Manager();
-  CGatewayDrive3ToLirak3 gateway_;
 };
 
 }  // namespace
