@@ -37,10 +37,10 @@ class SerialV2Terminal {
   CStdStr<WCHAR> path_;
 };
 
-// The fixture of a `Gateway` whose commands run on a device opened on the serial V2 road: the test's
-// SetUp opens the road with its controller's answers (OpenRoad, under ASSERT_TRUE); Run executes a command
-// on `gateway_` (or another gateway) on the device.
-template <class Gateway>
+// The fixture of a `Gateway` whose commands run on a device opened with a `Manager` on the serial V2 road:
+// the test's SetUp opens the road with its controller's answers (OpenRoad, under ASSERT_TRUE); Run executes
+// a command on `gateway_` (or another gateway) on the device.
+template <class Gateway, class Manager = CDeviceCommandSetManager>
 class GatewayOnV2Terminal : public ::testing::Test {
  protected:
   ::testing::AssertionResult OpenRoad(const char16_t* device, V2StreamPeer::Responder answer) {
@@ -57,7 +57,7 @@ class GatewayOnV2Terminal : public ::testing::Test {
 
   SerialV2Terminal terminal_;
   V2StreamPeer& peer_ = terminal_.Peer();
-  CDeviceCommandSetManager manager_;
+  Manager manager_;
   DWORD handle_ = 0;
   Gateway gateway_;
 };
