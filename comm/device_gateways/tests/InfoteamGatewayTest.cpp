@@ -16,6 +16,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/serial/InfoteamSerialFrame.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
+#include "testing/gateway_harness/SerialStackOnTerminal.h"
 #include "testing/serial_peers/InfoteamPeer.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -25,6 +26,7 @@ namespace {
 using namespace korvel::comm;
 using korvel::serial::testing::InfoteamPeer;
 using Bytes = InfoteamPeer::Bytes;
+using korvel::device_gateways::testing::ExpectOutcome;
 
 // The answer frame of a package: length, checksum, the package (type 0xF1, then `data`).
 Bytes Frame(const Bytes& data, bool typed = true) {
@@ -40,24 +42,11 @@ class Device : public korvel::device_gateways::testing::Device {
   explicit Device(std::uint32_t number) : korvel::device_gateways::testing::Device(DeviceFamily::Tovix, number) {}
 };
 
-class InfoteamGatewayTest : public ::testing::Test {
+class InfoteamGatewayTest : public korvel::testing::SerialStackOnTerminal<InfoteamPeer> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(pair.Ok());
-    peer.Start(pair.Master());
-    path = korvel::testing::Wide(pair.TerminalPath());
-    CZubRs232Hndl::AddPortName(path);
-    ASSERT_TRUE(manager.InitProtocolStack(u"INFOTEAM SERIAL", nullptr));
-    CErrorInfo error;
-    handle = manager.PS_OpenProtocolStack(u"INFOTEAM SERIAL", u"RS232", path, &error);
-    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
-  }
-  void TearDown() override {
-    manager.PS_CloseProtocolStack(handle, nullptr);
-    peer.Stop();
-    EXPECT_EQ(peer.Refusals(), std::vector<std::string>{}) << "the device refused a chunk the host sent";
-    CZubRs232Hndl::RemovePortName(path);
-  }
+  InfoteamGatewayTest() : SerialStackOnTerminal(0x4954) {}
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenStack(u"INFOTEAM SERIAL")); }
+  void TearDown() override { CloseStack("the device refused a chunk the host sent"); }
 
   // Runs a command and waits for the host's reply to every answer given so far: the next request's port
   // reset must not take a reply that is still on its way.
@@ -91,11 +80,6 @@ class InfoteamGatewayTest : public ::testing::Test {
     return segment;
   }
 
-  korvel::testing::PtyPair pair{true};
-  InfoteamPeer peer;
-  CStdStr<WCHAR> path;
-  CProtocolStackManager manager{0x4954};
-  DWORD handle = 0;
   CGatewayTovixToInfoteamSerial gateway;
 
  private:
@@ -252,16 +236,7 @@ TEST_F(InfoteamGatewayTest, SingleCommands) {
     if (row.answer) Answer(*row.answer);
     Device command(row.number);
     row.set(command);
-    EXPECT_EQ(Run(command), row.result);
-    EXPECT_EQ(command.Status(), row.result ? kStatusSuccessful : kStatusFailed);
-    EXPECT_EQ(command.Error(), row.error);
-    if (row.error != 0) {
-      EXPECT_EQ(command.HasProducer(), row.producer);
-    }
-    EXPECT_EQ(command.Number(0), row.errorCode);
-    if (!row.data.empty()) {
-      EXPECT_EQ(command.Octets(1), row.data);
-    }
+    ExpectOutcome(Run(command), command, row);
     const std::vector<Bytes> packages = Packages();
     if (row.package) {
       EXPECT_EQ(packages, std::vector<Bytes>{*row.package});

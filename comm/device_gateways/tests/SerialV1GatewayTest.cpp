@@ -13,6 +13,7 @@
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
+#include "testing/gateway_harness/SerialStackOnTerminal.h"
 #include "testing/serial_peers/V1Peer.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -27,6 +28,7 @@ using korvel::serial::testing::V1Peer;
 using korvel::serial::testing::V1Request;
 
 using korvel::device_gateways::testing::Device;
+using korvel::device_gateways::testing::ExpectOutcome;
 
 }  // namespace
 
@@ -45,29 +47,19 @@ V1Answer Reply(const Bytes& data) {
   return V1Answer{0x00, even, false};
 }
 
-class SerialV1GatewayTest : public ::testing::TestWithParam<DeviceFamily> {
+class SerialV1GatewayTest
+    : public korvel::testing::SerialStackOnTerminal<V1Peer, ::testing::TestWithParam<DeviceFamily>> {
  protected:
+  SerialV1GatewayTest() : SerialStackOnTerminal(0x5631) {}
   void SetUp() override {
-    ASSERT_TRUE(pair.Ok());
-    peer.Start(pair.Master());
-    path = korvel::testing::Wide(pair.TerminalPath());
-    CZubRs232Hndl::AddPortName(path);
-    ASSERT_TRUE(manager.InitProtocolStack(u"KORVEL_RS232", nullptr));
-    CErrorInfo error;
-    handle = manager.PS_OpenProtocolStack(u"KORVEL_RS232", u"RS232", path, &error);
-    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+    ASSERT_NO_FATAL_FAILURE(OpenStack(u"KORVEL_RS232"));
     if (GetParam() == DeviceFamily::Lirak) {
       gateway = std::make_unique<CGatewayLirakToKorvelSerialV1>();
     } else {
       gateway = std::make_unique<CGatewayLirak2ToKorvelSerialV1>();
     }
   }
-  void TearDown() override {
-    manager.PS_CloseProtocolStack(handle, nullptr);
-    peer.Stop();
-    EXPECT_EQ(peer.Refusals(), std::vector<std::string>{}) << "the controller refused what the host sent";
-    CZubRs232Hndl::RemovePortName(path);
-  }
+  void TearDown() override { CloseStack("the controller refused what the host sent"); }
 
   Device Command(std::uint32_t number) const { return Device(GetParam(), number); }
   // Runs a command and waits for the host's verdict on every answer the controller gave: the next
@@ -108,11 +100,6 @@ class SerialV1GatewayTest : public ::testing::TestWithParam<DeviceFamily> {
     return segment;
   }
 
-  korvel::testing::PtyPair pair{true};
-  V1Peer peer;
-  CStdStr<WCHAR> path;
-  CProtocolStackManager manager{0x5631};
-  DWORD handle = 0;
   std::unique_ptr<CGatewayLirakToKorvelSerialV1> gateway;
 
  private:
@@ -226,18 +213,7 @@ TEST_P(SerialV1GatewayTest, SingleCommands) {
     Answers({row.answer});
     Device command = Command(row.number);
     row.set(command);
-    EXPECT_EQ(Run(command), row.result);
-    EXPECT_EQ(command.Status(), row.result ? kStatusSuccessful : kStatusFailed);
-    EXPECT_EQ(command.Error(), row.error);
-    if (row.error != 0) {
-      EXPECT_EQ(command.HasProducer(), row.producer);
-    }
-    if (row.number != kDcsSendCANFrame && row.number != kDcsSendNMTService) {
-      EXPECT_EQ(command.Number(0), row.errorCode);
-    }
-    if (!row.data.empty()) {
-      EXPECT_EQ(command.Octets(1), row.data);
-    }
+    ExpectOutcome(Run(command), command, row, row.number != kDcsSendCANFrame && row.number != kDcsSendNMTService);
     const std::vector<V1Request> requests = Requests();
     if (row.request) {
       EXPECT_EQ(requests, std::vector<V1Request>{*row.request});

@@ -76,4 +76,23 @@ class Device {
   std::unique_ptr<CCommandRoot> m_command;
 };
 
+// Checks a command that a row of cases ran against the row: `ran` (what the gateway returned) and the
+// status as `row.result`, the error as `row.error` (with a producer as `row.producer`), the device's error
+// code (return 0) as `row.errorCode` where `hasCode`, and return 1 as `row.data` when the row names data.
+template <class Row>
+void ExpectOutcome(bool ran, const Device& command, const Row& row, bool hasCode = true) {
+  EXPECT_EQ(ran, row.result);
+  EXPECT_EQ(command.Status(), row.result ? korvel::comm::kStatusSuccessful : korvel::comm::kStatusFailed);
+  EXPECT_EQ(command.Error(), row.error);
+  if (row.error != 0) {
+    EXPECT_EQ(command.HasProducer(), row.producer);
+  }
+  if (hasCode) {
+    EXPECT_EQ(command.Number(0), row.errorCode);
+  }
+  if (!row.data.empty()) {
+    EXPECT_EQ(command.Octets(1), row.data);
+  }
+}
+
 }  // namespace korvel::device_gateways::testing

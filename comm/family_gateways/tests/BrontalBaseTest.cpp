@@ -13,6 +13,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ManualTime.h"
 
@@ -29,11 +30,7 @@ namespace {
 
 constexpr WORD kLong = 0x2EF1;
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + 3);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 7, 3); }
 
 class BrontalBase : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Family.h"
 
 using namespace korvel::comm;
@@ -27,11 +28,7 @@ namespace {
 
 constexpr WORD kLong = 0x3000;
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 5 + 1);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 5, 1); }
 
 class Lirak2Base : public korvel::testing::SerialV2Family {
  protected:

@@ -15,6 +15,8 @@
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/gateway_harness/TimeoutRecordingManager.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
@@ -44,11 +46,7 @@ class VisibleLirak3 : public CGatewayVCStoLirak3 {
   }
 };
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + 3);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 7, 3); }
 
 class Lirak3Base : public ::testing::Test {
  protected:
@@ -366,16 +364,7 @@ TEST_F(Lirak3Base, SiiFirstStringIsBoundedByItsCategoryAndTheEeprom) {
 TEST_F(Lirak3Base, HookFeedsAllElevenAndTheRebootWaitGivesTheStacksBack) {
   VisibleLirak3 gateway;
   CCommandRoot command;
-  CLayerParameterStack stack;
-  CLayerParameterSet application(4);
-  const BYTE mode = 9;
-  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
-  CLayerParameterSet device(3);
-  const WORD station = 0x1001;
-  device.AddEntryWithValue(u"StationId", &station, 2, kTypeUInt16);
-  stack.Push(application);
-  stack.Push(device);
-  command.SetLayerParameterStack(stack);
+  command.SetLayerParameterStack(korvel::testing::ModeAndDevice(0x1001));
   ASSERT_TRUE(gateway.CopyLayerParameters(&command));
   const auto hasStation = [](const CCommandRoot* owned) {
     WORD value = 0;

@@ -22,7 +22,8 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
-#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 
@@ -40,10 +41,8 @@ constexpr WORD kLong = 0x3000;
 constexpr std::uint32_t kUnknownCommand = 0x05040001;
 
 // The controller: an object dictionary and the transfer in progress, shared by every copy of the gateway.
-struct LirakDevice {
+struct LirakDevice : korvel::testing::LockedDictionary<std::pair<WORD, BYTE>> {
   enum class Answers { Both, OdOnly, SegmentedOnly };
-  std::mutex lock;
-  std::map<std::pair<WORD, BYTE>, Bytes> objects;
   Answers answers = Answers::Both;
   std::size_t segment = 59;                // bytes per OD segment (either way) and per segmented read
   std::optional<DWORD> claimedTaken;       // the count a write answer claims
@@ -59,29 +58,19 @@ struct LirakDevice {
   bool refuseAbort = false;                 // the abort command fails
   std::function<void(std::uint32_t)> seen;  // told of every command before it is answered
 
-  void Set(WORD index, BYTE sub, Bytes value) {
-    std::lock_guard<std::mutex> guard(lock);
-    objects[{index, sub}] = std::move(value);
-  }
-  Bytes Get(WORD index, BYTE sub) {
-    std::lock_guard<std::mutex> guard(lock);
-    return objects[{index, sub}];
-  }
+  void Set(WORD index, BYTE sub, Bytes value) { LockedDictionary::Set({index, sub}, std::move(value)); }
+  Bytes Get(WORD index, BYTE sub) { return LockedDictionary::Get({index, sub}); }
   std::vector<std::uint32_t> Commands() {
     std::lock_guard<std::mutex> guard(lock);
     return commands;
   }
 };
 
-class LirakTestGateway : public CGateway {
+class LirakTestGateway : public korvel::testing::SharedStateDouble<LirakTestGateway, LirakDevice> {
  public:
-  explicit LirakTestGateway(std::shared_ptr<LirakDevice> device) : device_(std::move(device)) {}
-  CGateway* Clone() override { return new LirakTestGateway(device_); }
+  using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    LirakDevice& d = *device_;
-    std::lock_guard<std::mutex> guard(d.lock);
+  bool Answer(CCommandRoot* command, LirakDevice& d) {
     const std::uint32_t id = command->GetCommandId();
     d.commands.push_back(id);
     if (d.seen) d.seen(id);
@@ -188,30 +177,20 @@ class LirakTestGateway : public CGateway {
       default: return Refuse(*command, kUnknownCommand);
     }
   }
-
- private:
-  std::shared_ptr<LirakDevice> device_;
 };
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 3 + 7);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 3, 7); }
 
-class LirakBase : public ::testing::Test {
+class LirakBase : public korvel::testing::FamilyOnDouble<CGatewayVCStoLirak> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(road_.Open(u"LIRAK", u"KORVEL_RS232", [this] { return new LirakTestGateway(device_); }));
-    address_.manager = &manager_;
-    address_.deviceHandle = road_.Handle();
+    ASSERT_TRUE(OpenRoad(u"LIRAK", u"KORVEL_RS232", [this] { return new LirakTestGateway(device_); }));
     address_.nodeId = 1;
     device_->Set(0x6041, 0, {0x40, 0x02});
     device_->Set(0x6040, 0, {0, 0});
     device_->Set(0x1010, 1, Bytes(4, 0));
     device_->Set(0x1011, 1, Bytes(4, 0));
   }
-  void TearDown() override { road_.Close(); }
   std::size_t Count(std::uint32_t id) {
     std::size_t n = 0;
     for (const std::uint32_t seen : device_->Commands()) n += seen == id ? 1 : 0;
@@ -219,10 +198,6 @@ class LirakBase : public ::testing::Test {
   }
 
   std::shared_ptr<LirakDevice> device_ = std::make_shared<LirakDevice>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  DeviceAddress address_;
-  CGatewayVCStoLirak gateway_;
 };
 
 TEST_F(LirakBase, FallbackToTheOdCommandsSticks) {
@@ -472,16 +447,7 @@ void ExpectLayerValuesReachEveryCommand(std::size_t expected) {
   AllCommands<Base> gateway;
   EXPECT_FALSE(gateway.CopyLayerParameters(nullptr));
   CCommandRoot command;
-  CLayerParameterStack stack;
-  CLayerParameterSet application(4);
-  const BYTE mode = 9;
-  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
-  CLayerParameterSet device(3);
-  const BYTE node = 5;
-  device.AddEntryWithValue(u"NodeId", &node, 1, kTypeUInt8);
-  stack.Push(application);
-  stack.Push(device);
-  command.SetLayerParameterStack(stack);
+  command.SetLayerParameterStack(korvel::testing::ModeAndDevice());
   ASSERT_TRUE(gateway.CopyLayerParameters(&command));
   const auto owned = gateway.Owned();
   ASSERT_EQ(owned.size(), expected);

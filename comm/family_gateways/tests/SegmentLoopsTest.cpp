@@ -9,6 +9,7 @@
 #include "comm/family_gateways/GatewayVCStoDCS.h"
 #include "comm/family_gateways/SegmentedTransfer.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 
 using namespace korvel::comm;
 
@@ -67,11 +68,7 @@ struct Device {
   }
 };
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 11 + 5);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 11, 5); }
 
 bool Transfer(bool write, const SegmentRules& rules, Device& device, Bytes& buffer, DWORD* moved, CErrorInfo* error) {
   auto close = [&] { return device.Abort(); };

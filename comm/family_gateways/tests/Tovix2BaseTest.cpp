@@ -22,7 +22,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
-#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 
@@ -43,9 +43,7 @@ constexpr std::uint32_t kUnknownCommand = 0x05040001;
 std::uint32_t Number(const CCommandRoot& command) { return command.GetCommandId() & 0xFFFF; }
 
 // The router: object dictionaries of the nodes of its networks and the transfer in progress.
-struct Router {
-  std::mutex lock;
-  std::map<Key, Bytes> objects;
+struct Router : korvel::testing::LockedDictionary<Key> {
   bool announceLength = true;                               // longer objects answer "Segmented Transfer Required"
   std::optional<DWORD> announcedLength;                     // the length such an answer carries, whatever the object
   std::size_t segment = 255;                                // bytes per read segment
@@ -67,29 +65,17 @@ struct Router {
   bool refuseAbort = false;                 // the abort command fails
   std::function<void(std::uint32_t)> seen;  // told of every command number before it is answered
 
-  void Set(Key key, Bytes value) {
-    std::lock_guard<std::mutex> guard(lock);
-    objects[key] = std::move(value);
-  }
-  Bytes Get(Key key) {
-    std::lock_guard<std::mutex> guard(lock);
-    return objects[key];
-  }
   std::size_t Count(std::uint32_t number) {
     std::lock_guard<std::mutex> guard(lock);
     return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), number));
   }
 };
 
-class Tovix2TestGateway : public CGateway {
+class Tovix2TestGateway : public korvel::testing::SharedStateDouble<Tovix2TestGateway, Router> {
  public:
-  explicit Tovix2TestGateway(std::shared_ptr<Router> router) : router_(std::move(router)) {}
-  CGateway* Clone() override { return new Tovix2TestGateway(router_); }
+  using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    Router& r = *router_;
-    std::lock_guard<std::mutex> guard(r.lock);
+  bool Answer(CCommandRoot* command, Router& r) {
     const std::uint32_t number = Number(*command);
     r.commands.push_back(number);
     if (r.seen) r.seen(number);
@@ -177,23 +163,14 @@ class Tovix2TestGateway : public CGateway {
       default: return Refuse(*command, kUnknownCommand);
     }
   }
-
- private:
-  std::shared_ptr<Router> router_;
 };
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 5 + 1);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 5, 1); }
 
-class Tovix2Base : public ::testing::Test {
+class Tovix2Base : public korvel::testing::FamilyOnDouble<CGatewayVCStoTovix2, CGatewayVCStoTovix2::Address> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(road_.Open(u"LIRAK2 P", u"KORVEL SERIAL V2", [this] { return new Tovix2TestGateway(router_); }));
-    address_.manager = &manager_;
-    address_.deviceHandle = road_.Handle();
+    ASSERT_TRUE(OpenRoad(u"LIRAK2 P", u"KORVEL SERIAL V2", [this] { return new Tovix2TestGateway(router_); }));
     address_.networkId = 2;
     address_.nodeId = 5;
     router_->stackTimeout = [this] {
@@ -204,15 +181,10 @@ class Tovix2Base : public ::testing::Test {
     };
     gateway_.SetWaitClock(&clock_);
   }
-  void TearDown() override { road_.Close(); }
   Key Here(WORD index, BYTE sub = 0) const { return {address_.networkId, address_.nodeId, index, sub}; }
 
   std::shared_ptr<Router> router_ = std::make_shared<Router>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  CGatewayVCStoTovix2::Address address_;
   ManualClock clock_{0xFFFFFF00u, ManualClock::Stepping{100}};
-  CGatewayVCStoTovix2 gateway_;
 };
 
 TEST(Tovix2Addressing, RoutedAndLocalNodes) {

@@ -22,7 +22,8 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "platform/system/clock.h"
-#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 
@@ -43,9 +44,7 @@ constexpr std::uint32_t kUnknownCommand = 0x05040001;
 std::uint32_t Id(std::uint32_t number) { return DeviceCommandId(DeviceFamily::Tovix, number); }
 
 // The PLC: object dictionaries of the nodes behind its ports and the transfer in progress.
-struct TovixPlc {
-  std::mutex lock;
-  std::map<Key, Bytes> objects;
+struct TovixPlc : korvel::testing::LockedDictionary<Key> {
   std::size_t segment = 127;                                    // bytes per read segment
   std::optional<BYTE> announce;                                 // a read segment's control count, whatever it carries
   std::optional<std::size_t> expeditedAnswer;                   // bytes an expedited read answers with
@@ -63,14 +62,6 @@ struct TovixPlc {
   std::size_t position = 0;
   std::size_t expected = 0;
 
-  void Set(Key key, Bytes value) {
-    std::lock_guard<std::mutex> guard(lock);
-    objects[key] = std::move(value);
-  }
-  Bytes Get(Key key) {
-    std::lock_guard<std::mutex> guard(lock);
-    return objects[key];
-  }
   std::size_t Count(std::uint32_t number) {
     std::lock_guard<std::mutex> guard(lock);
     std::size_t n = 0;
@@ -79,15 +70,11 @@ struct TovixPlc {
   }
 };
 
-class TovixTestGateway : public CGateway {
+class TovixTestGateway : public korvel::testing::SharedStateDouble<TovixTestGateway, TovixPlc> {
  public:
-  explicit TovixTestGateway(std::shared_ptr<TovixPlc> plc) : plc_(std::move(plc)) {}
-  CGateway* Clone() override { return new TovixTestGateway(plc_); }
+  using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    TovixPlc& p = *plc_;
-    std::lock_guard<std::mutex> guard(p.lock);
+  bool Answer(CCommandRoot* command, TovixPlc& p) {
     const std::uint32_t id = command->GetCommandId();
     p.commands.push_back(id);
     if (id != Id(kDcsAbortSegmentedTransfer))
@@ -166,23 +153,14 @@ class TovixTestGateway : public CGateway {
       default: return Refuse(*command, kUnknownCommand);
     }
   }
-
- private:
-  std::shared_ptr<TovixPlc> plc_;
 };
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 3 + 7);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 3, 7); }
 
-class TovixBase : public ::testing::Test {
+class TovixBase : public korvel::testing::FamilyOnDouble<CGatewayVCStoTovix, CGatewayVCStoTovix::Address> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new TovixTestGateway(plc_); }));
-    address_.manager = &manager_;
-    address_.deviceHandle = road_.Handle();
+    ASSERT_TRUE(OpenRoad(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new TovixTestGateway(plc_); }));
     address_.portNumber = 1;
     address_.nodeId = 2;
     plc_->Set(Here(0x6041), {0x40, 0x02});
@@ -190,14 +168,9 @@ class TovixBase : public ::testing::Test {
     plc_->Set(Here(0x1010, 1), Bytes(4, 0));
     plc_->Set(Here(0x1011, 1), Bytes(4, 0));
   }
-  void TearDown() override { road_.Close(); }
   Key Here(WORD index, BYTE sub = 0) const { return {address_.portNumber, address_.nodeId, index, sub}; }
 
   std::shared_ptr<TovixPlc> plc_ = std::make_shared<TovixPlc>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  CGatewayVCStoTovix::Address address_;
-  CGatewayVCStoTovix gateway_;
 };
 
 TEST_F(TovixBase, ReadsStopAtTheObjectOrTheCallersCountAndCloseAnOpenTransfer) {
@@ -469,16 +442,7 @@ void ExpectTheFamilysCommandsWithTheLayerValues(DeviceFamily family) {
   OwnedCommands<Base> gateway;
   EXPECT_FALSE(gateway.CopyLayerParameters(nullptr));
   CCommandRoot command;
-  CLayerParameterStack stack;
-  CLayerParameterSet application(4);
-  const BYTE mode = 9;
-  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
-  CLayerParameterSet device(3);
-  const BYTE node = 5;
-  device.AddEntryWithValue(u"NodeId", &node, 1, kTypeUInt8);
-  stack.Push(application);
-  stack.Push(device);
-  command.SetLayerParameterStack(stack);
+  command.SetLayerParameterStack(korvel::testing::ModeAndDevice());
   ASSERT_TRUE(gateway.CopyLayerParameters(&command));
   const std::uint32_t numbers[] = {
       kDcsWriteObject,    kDcsInitiateSegmentedWrite, kDcsSegmentWrite, kDcsReadObject,      kDcsInitiateSegmentedRead,

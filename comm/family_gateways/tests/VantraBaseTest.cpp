@@ -18,6 +18,8 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Family.h"
 
 using namespace korvel::comm;
@@ -49,11 +51,7 @@ FakeController::Script Scripted(Change change) {
   return script;
 }
 
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + 3);
-  return bytes;
-}
+Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 7, 3); }
 
 class VantraBase : public korvel::testing::SerialV2Family {
  protected:
@@ -467,16 +465,7 @@ TEST(VantraBaseAlone, HookHandsDownLayerValuesWithoutTheApplicationSet) {
   VisibleVantra gateway;
   EXPECT_FALSE(gateway.CopyLayerParameters(nullptr));
   CCommandRoot command;
-  CLayerParameterStack stack;
-  CLayerParameterSet application(4);
-  const BYTE mode = 9;
-  application.AddEntryWithValue(u"Mode", &mode, 1, kTypeUInt8);
-  CLayerParameterSet device(3);
-  const BYTE node = 5;
-  device.AddEntryWithValue(u"NodeId", &node, 1, kTypeUInt8);
-  stack.Push(application);
-  stack.Push(device);
-  command.SetLayerParameterStack(stack);
+  command.SetLayerParameterStack(korvel::testing::ModeAndDevice());
   ASSERT_TRUE(gateway.CopyLayerParameters(&command));
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);

@@ -17,6 +17,7 @@
 #include "comm/virtual/DriveCatalog.h"
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/VirtualDevices.h"
+#include "testing/gateway_harness/KindOnTerminal.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
@@ -28,29 +29,8 @@ namespace {
 constexpr std::uint32_t kUnheld[] = {0x100003, 0x100004, 0x100018, 0x100019, 0x100065, 0x100072, 0x100077, 0x100104,
                                      0x100105, 0x100150, 0x100151, 0x100160, 0x100161, 0x100220, 0x100221};
 
-std::vector<CXXMLFile::CElement*> Elements(CXXMLFile::CElement* parent) {
-  std::vector<CXXMLFile::CElement*> elements;
-  for (CXXMLFile::CElementPart* part : *parent) {
-    if (part->m_nKind == 0) elements.push_back(static_cast<CXXMLFile::CElement*>(part));
-  }
-  return elements;
-}
-
-void ListSet(CXXMLFile::CElement* set, std::ostringstream& listing) {
-  const std::string kind = Narrow(set->m_sText);
-  listing << (kind == "CommandSubSet" ? "subset "
-              : kind == "CommandSet"  ? "set "
-                                      : "? ")
-          << Narrow(set->m_Attributes[u"Name"]) << "\n";
-  for (CXXMLFile::CElement* child : Elements(set)) {
-    if (Narrow(child->m_sText) == "Command") {
-      listing << "0x" << std::hex << std::stoul(Narrow(child->m_Attributes[u"CommandId"])) << std::dec << " "
-              << Narrow(child->m_Attributes[u"Name"]) << "\n";
-    } else {
-      ListSet(child, listing);
-    }
-  }
-}
+using korvel::testing::Elements;
+using korvel::testing::ListSet;
 
 std::string Expected(const char* file) {
   std::ifstream in(std::string(CATALOG_DATA) + "/" + file);

@@ -14,6 +14,7 @@
 #include "comm/virtual/Drive2Catalog.h"
 #include "comm/virtual/VirtualDevices.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/gateway_harness/KindOnTerminal.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
@@ -21,29 +22,8 @@ using korvel::testing::Narrow;
 
 namespace {
 
-std::vector<CXXMLFile::CElement*> Elements(CXXMLFile::CElement* parent) {
-  std::vector<CXXMLFile::CElement*> elements;
-  for (CXXMLFile::CElementPart* part : *parent) {
-    if (part->m_nKind == 0) elements.push_back(static_cast<CXXMLFile::CElement*>(part));
-  }
-  return elements;
-}
-
-void ListSet(CXXMLFile::CElement* set, std::ostringstream& listing) {
-  const std::string kind = Narrow(set->m_sText);
-  listing << (kind == "CommandSubSet" ? "subset "
-              : kind == "CommandSet"  ? "set "
-                                      : "? ")
-          << Narrow(set->m_Attributes[u"Name"]) << "\n";
-  for (CXXMLFile::CElement* child : Elements(set)) {
-    if (Narrow(child->m_sText) == "Command") {
-      listing << "0x" << std::hex << std::stoul(Narrow(child->m_Attributes[u"CommandId"])) << std::dec << " "
-              << Narrow(child->m_Attributes[u"Name"]) << "\n";
-    } else {
-      ListSet(child, listing);
-    }
-  }
-}
+using korvel::testing::Elements;
+using korvel::testing::ListSet;
 
 // The group's catalog as the listing file writes it.
 std::string Listing(const CCommandGroupStandard_VCS& group) {

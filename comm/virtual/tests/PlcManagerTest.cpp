@@ -23,6 +23,8 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XXMLFile.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/KindOnTerminal.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/text/WideText.h"
@@ -92,44 +94,13 @@ class PlcDeviceGateway : public CGateway {
   std::shared_ptr<Plc> plc_;
 };
 
-std::vector<CXXMLFile::CElement*> Elements(CXXMLFile::CElement* parent) {
-  std::vector<CXXMLFile::CElement*> elements;
-  for (CXXMLFile::CElementPart* part : *parent) {
-    if (part->m_nKind == 0) elements.push_back(static_cast<CXXMLFile::CElement*>(part));
-  }
-  return elements;
-}
-
-CXXMLFile::CElement* Find(CXXMLFile::CElement* parent, const std::string& name, const std::string& nameAttribute = "") {
-  for (CXXMLFile::CElement* child : Elements(parent)) {
-    if (Narrow(child->m_sText) == name &&
-        (nameAttribute.empty() || Narrow(child->m_Attributes[u"Name"]) == nameAttribute))
-      return child;
-    if (CXXMLFile::CElement* found = Find(child, name, nameAttribute)) return found;
-  }
-  return nullptr;
-}
+using korvel::testing::Elements;
+using korvel::testing::ErrorCodeOf;
+using korvel::testing::Find;
 
 // The PLC section of the listing written down apart from the code.
 std::string ExpectedPlcListing() {
-  std::ifstream in(std::string(CATALOG_DATA) + "/drive_kinds.txt");
-  EXPECT_TRUE(in.good());
-  std::string line, section, text;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line.rfind("group ", 0) == 0) {
-      section = line.substr(6);
-    } else if (section == "PLC, PLC 2") {
-      text += line + "\n";
-    }
-  }
-  return text;
-}
-
-std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
-  CErrorInfo error;
-  command.GetErrorInfo(&error);
-  return error.GetErrorCode();
+  return korvel::testing::ExpectedListing(std::string(CATALOG_DATA) + "/drive_kinds.txt", "PLC");
 }
 
 class PlcThroughManager : public ::testing::Test {

@@ -94,14 +94,9 @@ Bytes Word(WORD value) { return {static_cast<BYTE>(value), static_cast<BYTE>(val
 
 // What one command did: its result, status, error code and returns, the device commands the device
 // gateway received, the controller's object accesses and the requests on the wire.
-struct Outcome {
-  bool result = false;
-  std::int32_t status = 0;
-  std::uint32_t code = 0;
-  std::vector<Bytes> returns;
+struct Outcome : CommandOutcome {
   std::vector<DeviceCall> calls;
   std::vector<BrontalController::Access> accesses;
-  std::vector<V2Message> wire;
 };
 
 class ControllerAxisBrontal : public ::testing::Test {
@@ -150,21 +145,12 @@ class ControllerAxisBrontal : public ::testing::Test {
     for (WORD axis = 1; axis <= 3; ++axis) SetStatusword(axis, 0x0027);
     Controller().SetDiagnosisHistory(10, 9, 0, {{0xE000, 0x1111}, {0xE002, 0x2222}, {0xE002, 0x3333}});
     Controller().ClearAccesses();
-    ManualClock clock{0, ManualClock::Stepping{500}};
-    gateway.SetWaitClock(&clock);
     log_.Take();
-    const std::size_t before = peer_.Requests().size();
-    auto command = GenericCommand(id);
     Outcome outcome;
-    outcome.result = Run(gateway, *command);
-    gateway.SetWaitClock(nullptr);
-    outcome.status = command->GetStatus();
-    outcome.code = ErrorOf(*command).GetErrorCode();
-    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ToBytes(GetReturnBytes(*command, i)));
+    static_cast<CommandOutcome&>(outcome) =
+        ObserveGeneric(gateway, id, peer_, [this](CGateway& on, CCommandRoot& command) { return Run(on, command); });
     outcome.calls = log_.Take();
     outcome.accesses = Controller().Accesses();
-    const std::vector<V2Message> all = peer_.Requests();
-    outcome.wire.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     return outcome;
   }
 

@@ -23,6 +23,7 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XXMLFile.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/gateway_harness/KindOnTerminal.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/support/text/WideText.h"
@@ -35,8 +36,6 @@ using korvel::testing::Narrow;
 using korvel::testing::V2Message;
 
 namespace {
-
-constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 
 struct KindOnDevice {
   const char16_t* kind;
@@ -52,60 +51,9 @@ std::string NameOf(const KindOnDevice& param) {
 
 bool OnBrontal(const KindOnDevice& param) { return Narrow(param.device) == "BRONTAL"; }
 
-std::vector<CXXMLFile::CElement*> Elements(CXXMLFile::CElement* parent) {
-  std::vector<CXXMLFile::CElement*> elements;
-  for (CXXMLFile::CElementPart* part : *parent) {
-    if (part->m_nKind == 0) elements.push_back(static_cast<CXXMLFile::CElement*>(part));
-  }
-  return elements;
-}
-
-// The first element named `name`, depth first in document order.
-CXXMLFile::CElement* Find(CXXMLFile::CElement* parent, const std::string& name, const std::string& nameAttribute = "") {
-  for (CXXMLFile::CElement* child : Elements(parent)) {
-    if (Narrow(child->m_sText) == name &&
-        (nameAttribute.empty() || Narrow(child->m_Attributes[u"Name"]) == nameAttribute))
-      return child;
-    if (CXXMLFile::CElement* found = Find(child, name, nameAttribute)) return found;
-  }
-  return nullptr;
-}
-
-void ListSet(CXXMLFile::CElement* set, std::ostringstream& listing) {
-  listing << (Narrow(set->m_sText) == "CommandSubSet" ? "subset " : "set ") << Narrow(set->m_Attributes[u"Name"])
-          << "\n";
-  for (CXXMLFile::CElement* child : Elements(set)) {
-    if (Narrow(child->m_sText) == "Command") {
-      listing << "0x" << std::hex << std::stoul(Narrow(child->m_Attributes[u"CommandId"])) << std::dec << " "
-              << Narrow(child->m_Attributes[u"Name"]) << "\n";
-    } else {
-      ListSet(child, listing);
-    }
-  }
-}
-
-// The catalog of the group naming `kind` in the listing written down apart from the code.
-std::string ExpectedListing(const std::string& kind) {
-  std::ifstream in(std::string(CATALOG_DATA) + "/drive_kinds.txt");
-  EXPECT_TRUE(in.good());
-  std::string line, text;
-  bool inGroup = false;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line.rfind("group ", 0) == 0) {
-      std::istringstream kinds(line.substr(6));
-      std::string each;
-      inGroup = false;
-      while (std::getline(kinds, each, ',')) {
-        each.erase(0, each.find_first_not_of(' '));
-        inGroup = inGroup || each == kind;
-      }
-    } else if (inGroup) {
-      text += line + "\n";
-    }
-  }
-  return text;
-}
+using korvel::testing::Elements;
+using korvel::testing::Find;
+using korvel::testing::ListSet;
 
 CErrorInfo ErrorOf(const CCommandRoot& command) {
   CErrorInfo error;
@@ -133,7 +81,7 @@ std::ostream& operator<<(std::ostream& out, const Write& write) {
 
 constexpr std::uint32_t kSave = 0x65766173;  // "save", the store signature of both families
 
-class KindEndToEnd : public ::testing::TestWithParam<KindOnDevice> {
+class KindEndToEnd : public korvel::testing::KindOnTerminal<::testing::TestWithParam<KindOnDevice>> {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
@@ -143,26 +91,10 @@ class KindEndToEnd : public ::testing::TestWithParam<KindOnDevice> {
     } else {
       lirak3_ = std::make_unique<Lirak3Controller>();
     }
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
+    ASSERT_NO_FATAL_FAILURE(OpenKind(GetParam().kind, GetParam().device, [this](const V2Message& request) {
       std::lock_guard<std::mutex> guard(lock_);
       return brontal_ ? brontal_->Answer(request) : lirak3_->Answer(request);
     }));
-    const KindOnDevice& param = GetParam();
-    CErrorInfo error;
-    ASSERT_TRUE(manager_.InitVirtualDevice(param.kind, param.device, u"", u"", &error))
-        << std::hex << error.GetErrorCode();
-    auto stacks = std::make_unique<CProtocolStackManager>();
-    ASSERT_TRUE(stacks->InitProtocolStack(kV2, nullptr));
-    ASSERT_TRUE(manager_.AddProtocolStackManager(param.kind, param.device, stacks.release()));
-    handle_ = manager_.OpenDevice(param.kind, param.device, kV2, u"RS232", terminal_.Path(), &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
-    CStdStr<WCHAR> catalog;
-    ASSERT_TRUE(manager_.GetCommands(handle_, static_cast<std::int32_t>(kLayerVirtualDevice), &catalog));
-    ASSERT_TRUE(catalog_.Parse(catalog));
-  }
-  void TearDown() override {
-    manager_.CloseAllDevices(nullptr);
-    terminal_.Stop();
   }
 
   void Set(std::uint16_t index, std::uint8_t subIndex, Bytes value) {
@@ -189,23 +121,6 @@ class KindEndToEnd : public ::testing::TestWithParam<KindOnDevice> {
     }
     return writes;
   }
-
-  // The command as a caller builds it from the handle's catalog: name, layer, id and parameters.
-  std::unique_ptr<CCommand_VCS> FromCatalog(const std::string& name) {
-    CXXMLFile::CElement* element = Find(catalog_.GetRoot(), "Command", name);
-    EXPECT_NE(element, nullptr) << name;
-    auto command = std::make_unique<CCommand_VCS>();
-    if (element == nullptr) return command;
-    // An entry without parameters reads as false, having taken its name, layer and id all the same.
-    const bool read = command->ReadJournalXml(element, &catalog_);
-    if (!Elements(element).empty()) {
-      EXPECT_TRUE(read) << name;
-    }
-    EXPECT_EQ(Narrow(command->GetName()), name);
-    EXPECT_EQ(command->GetCommandIdText(), element->m_Attributes[u"CommandId"]);
-    return command;
-  }
-  bool Run(CCommandRoot& command) { return manager_.ExecuteCommand(&command, handle_, 0); }
 
   // One command built from the catalog: its parameters, whether the kind serves it on this device, the
   // returns it gives and the object writes the controller sees.
@@ -241,14 +156,9 @@ class KindEndToEnd : public ::testing::TestWithParam<KindOnDevice> {
     }
   }
 
-  korvel::testing::SerialV2Terminal terminal_;
   std::mutex lock_;
   std::unique_ptr<Lirak3Controller> lirak3_;
   std::unique_ptr<BrontalController> brontal_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  CVirtualCommandSet_Manager manager_{OwnerKeyOf(this)};
-  DWORD handle_ = 0;
-  CXXMLFile catalog_;
 };
 
 TEST_P(KindEndToEnd, TheHandleListsItsKindsCatalog) {
@@ -257,7 +167,8 @@ TEST_P(KindEndToEnd, TheHandleListsItsKindsCatalog) {
   EXPECT_EQ(Narrow(group->m_Attributes[u"Name"]), "Standard");
   std::ostringstream listing;
   for (CXXMLFile::CElement* set : Elements(group)) ListSet(set, listing);
-  const std::string expected = ExpectedListing(Narrow(GetParam().kind));
+  const std::string expected =
+      korvel::testing::ExpectedListing(std::string(CATALOG_DATA) + "/drive_kinds.txt", Narrow(GetParam().kind));
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(listing.str(), expected);
 }

@@ -41,13 +41,8 @@ using korvel::system::ManualClock;
 
 // What one command did: its result, status, error code and returns, the device commands the device
 // gateway received and the requests on the wire.
-struct Outcome {
-  bool result = false;
-  std::int32_t status = 0;
-  std::uint32_t code = 0;
-  std::vector<Bytes> returns;
+struct Outcome : CommandOutcome {
   std::vector<Lirak3Esc::DeviceCall> calls;
-  std::vector<V2Message> wire;
 };
 
 class ControllerAxisLirak3 : public ::testing::Test {
@@ -91,20 +86,11 @@ class ControllerAxisLirak3 : public ::testing::Test {
   // `id` run on `gateway` against a fresh controller, with a fresh clock.
   Outcome Observe(CGatewayVCStoDCS& gateway, std::uint32_t id) {
     FreshController();
-    ManualClock clock{0, ManualClock::Stepping{500}};
-    gateway.SetWaitClock(&clock);
     esc_.ClearCalls();
-    const std::size_t before = peer_.Requests().size();
-    auto command = GenericCommand(id);
     Outcome outcome;
-    outcome.result = Run(gateway, *command);
-    gateway.SetWaitClock(nullptr);
-    outcome.status = command->GetStatus();
-    outcome.code = ErrorOf(*command).GetErrorCode();
-    for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ToBytes(GetReturnBytes(*command, i)));
+    static_cast<CommandOutcome&>(outcome) =
+        ObserveGeneric(gateway, id, peer_, [this](CGateway& on, CCommandRoot& command) { return Run(on, command); });
     outcome.calls = esc_.Calls();
-    const std::vector<V2Message> all = peer_.Requests();
-    outcome.wire.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     return outcome;
   }
 

@@ -7,11 +7,13 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <vector>
 
 #include "comm/family_gateways/GatewayVCStoDCS.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "platform/system/clock.h"
 #include "testing/support/ByteValues.h"
 #include "testing/v2_peer/V2Peer.h"
 
@@ -78,6 +80,35 @@ std::size_t ExpectOtherIdsRefused(const std::set<std::uint32_t>& candidates, con
     EXPECT_EQ(peer.Requests().size(), before);
   }
   return refused;
+}
+
+// What one command did, as every family observes it: its result, status, error code and four returns,
+// and the requests on the wire.
+struct CommandOutcome {
+  bool result = false;
+  std::int32_t status = 0;
+  std::uint32_t code = 0;
+  std::vector<Bytes> returns;
+  std::vector<V2Message> wire;
+};
+
+// Runs a generic command of `id` on `gateway` through `run` (the gateway and the command in, the result
+// out) on a fresh stepping clock, and notes what it did, the requests on the wire of `peer` included.
+template <class Run>
+CommandOutcome ObserveGeneric(CGatewayVCStoDCS& gateway, std::uint32_t id, const V2StreamPeer& peer, Run run) {
+  korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{500}};
+  gateway.SetWaitClock(&clock);
+  const std::size_t before = peer.Requests().size();
+  auto command = GenericCommand(id);
+  CommandOutcome outcome;
+  outcome.result = run(gateway, *command);
+  gateway.SetWaitClock(nullptr);
+  outcome.status = command->GetStatus();
+  outcome.code = ErrorOf(*command).GetErrorCode();
+  for (std::uint32_t i = 0; i < 4; ++i) outcome.returns.push_back(ToBytes(korvel::comm::GetReturnBytes(*command, i)));
+  const std::vector<V2Message> all = peer.Requests();
+  outcome.wire.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+  return outcome;
 }
 
 }  // namespace korvel::testing::controller_axis

@@ -23,40 +23,23 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-struct Param {
-  const char16_t* name;
-  std::uint32_t type;
-};
+using Param = korvel::testing::CommandParam;
 
 // A virtual command built by id, addressed to the slave by station and by position.
 std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
                                           std::initializer_list<Param> returns) {
-  auto command = std::make_unique<CCommand_VCS>();
-  command->SetCommand(u"Command", 4, id);
-  std::uint32_t i = 0;
-  for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
-  i = 0;
-  for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
+  auto command = korvel::testing::MakeCommand(id, parameters, returns);
   command->SetLayerParameterStack(korvel::testing::SlaveAddressing());
   return command;
 }
 
-class ControllerBrontalEtherCat : public ::testing::Test {
+class ControllerBrontalEtherCat : public korvel::testing::GatewayOnEtherCatChain<CGatewayControllerToBrontal> {
  protected:
   void SetUp() override {
     // A Brontal slave answers from mailbox address 0, whatever its station address.
     slave_.SetAnswerMailboxAddress(0);
     ASSERT_TRUE(chain_.Open(u"BRONTAL"));
   }
-  void TearDown() override { chain_.Close(); }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{chain_.Handle()}), 0);
-  }
-
-  korvel::testing::EtherCatChain chain_;
-  SlaveEmulator& slave_ = chain_.Slave();
-  CDeviceCommandSetManager& manager_ = chain_.Manager();
-  CGatewayControllerToBrontal gateway_;
 };
 
 }  // namespace

@@ -57,24 +57,14 @@ std::uint32_t FloatBits(float value) {
   return bits;
 }
 
-class Drive2Faults : public ::testing::Test {
+class Drive2Faults : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive2ToLirak2> {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) { return model_.AnswerLirak2V2(request); }));
-    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK2", &handle_));
-  }
-  void TearDown() override { terminal_.Close(manager_); }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+    ASSERT_TRUE(OpenRoad(u"LIRAK2", [this](const V2Message& request) { return model_.AnswerLirak2V2(request); }));
   }
 
-  korvel::testing::SerialV2Terminal terminal_;
   ObjectDictionaryModel model_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  CDeviceCommandSetManager manager_;
-  DWORD handle_ = 0;
-  CGatewayDrive2ToLirak2 gateway_;
 };
 
 constexpr std::uint32_t kFault = korvel::testing::kOdObjectDoesNotExist;

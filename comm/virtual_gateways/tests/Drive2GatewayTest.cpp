@@ -17,6 +17,7 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/MessageDialog.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ByteValues.h"
 
@@ -29,21 +30,8 @@ using korvel::testing::V2Message;
 
 namespace {
 
-struct Param {
-  const char16_t* name;
-  std::uint32_t type;
-};
-
-std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
-                                          std::initializer_list<Param> returns) {
-  auto command = std::make_unique<CCommand_VCS>();
-  command->SetCommand(u"Command", 4, id);
-  std::uint32_t i = 0;
-  for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
-  i = 0;
-  for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
-  return command;
-}
+using Param = korvel::testing::CommandParam;
+using korvel::testing::MakeCommand;
 
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
   CErrorInfo error;
@@ -81,18 +69,12 @@ std::unique_ptr<CCommand_VCS> SetObjectCommand(WORD index, BYTE sub, const Bytes
   return set;
 }
 
-class Drive2Gateway : public ::testing::Test {
+class Drive2Gateway : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive2ToLirak2> {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) { return device_.Answer(request); }));
-    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK2", &handle_));
+    ASSERT_TRUE(OpenRoad(u"LIRAK2", [this](const V2Message& request) { return device_.Answer(request); }));
   }
-  void TearDown() override { terminal_.Close(manager_); }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
-  }
-  std::size_t RequestCount() const { return peer_.Requests().size(); }
   // (opcode, index, sub-index) of the object requests since request `before`.
   std::vector<std::tuple<int, int, int>> Journal(std::size_t before) const {
     const std::vector<V2Message> all = peer_.Requests();
@@ -133,12 +115,7 @@ class Drive2Gateway : public ::testing::Test {
     return trace;
   }
 
-  korvel::testing::SerialV2Terminal terminal_;
   Lirak2Device device_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  CDeviceCommandSetManager manager_;
-  DWORD handle_ = 0;
-  CGatewayDrive2ToLirak2 gateway_;
 };
 
 TEST_F(Drive2Gateway, ObjectsOfEveryTransferShapeRoundTrip) {

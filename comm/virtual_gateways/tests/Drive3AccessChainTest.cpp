@@ -736,20 +736,15 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-class Drive3AccessChains : public ::testing::Test {
+class Drive3AccessChains : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive3ToLirak3> {
  protected:
   void SetUp() override {
     esc_.Install();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) { return controller_.Answer(request); }));
-    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK3", &handle_));
+    ASSERT_TRUE(OpenRoad(u"LIRAK3", [this](const V2Message& request) { return controller_.Answer(request); }));
   }
-  void TearDown() override { terminal_.Close(manager_); }
   void Preset() {
     for (const auto& object : kPreset) controller_.Set(object.index, object.sub, object.value);
     controller_.ClearAccesses();
-  }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
   }
   std::vector<std::uint64_t> Returns(const CCommandRoot& command, std::size_t count) {
     std::vector<std::uint64_t> values;
@@ -757,13 +752,8 @@ class Drive3AccessChains : public ::testing::Test {
     return values;
   }
 
-  korvel::testing::SerialV2Terminal terminal_;
   korvel::testing::Lirak3Esc esc_;
   Lirak3Controller controller_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  CDeviceCommandSetManager manager_;
-  DWORD handle_ = 0;
-  CGatewayDrive3ToLirak3 gateway_;
 };
 
 TEST_F(Drive3AccessChains, EachCommandIsItsSequenceOfAccesses) {

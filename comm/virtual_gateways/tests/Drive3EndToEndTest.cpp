@@ -18,6 +18,7 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XXMLFile.h"
+#include "testing/gateway_harness/KindOnTerminal.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/support/ByteValues.h"
@@ -32,54 +33,13 @@ using korvel::testing::V2Message;
 
 namespace {
 
-constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
-
-std::vector<CXXMLFile::CElement*> Elements(CXXMLFile::CElement* parent) {
-  std::vector<CXXMLFile::CElement*> elements;
-  for (CXXMLFile::CElementPart* part : *parent) {
-    if (part->m_nKind == 0) elements.push_back(static_cast<CXXMLFile::CElement*>(part));
-  }
-  return elements;
-}
-
-// The first element named `name`, depth first in document order.
-CXXMLFile::CElement* Find(CXXMLFile::CElement* parent, const std::string& name, const std::string& nameAttribute = "") {
-  for (CXXMLFile::CElement* child : Elements(parent)) {
-    if (Narrow(child->m_sText) == name &&
-        (nameAttribute.empty() || Narrow(child->m_Attributes[u"Name"]) == nameAttribute))
-      return child;
-    if (CXXMLFile::CElement* found = Find(child, name, nameAttribute)) return found;
-  }
-  return nullptr;
-}
-
-void ListSet(CXXMLFile::CElement* set, std::ostringstream& listing) {
-  listing << (Narrow(set->m_sText) == "CommandSubSet" ? "subset " : "set ") << Narrow(set->m_Attributes[u"Name"])
-          << "\n";
-  for (CXXMLFile::CElement* child : Elements(set)) {
-    if (Narrow(child->m_sText) == "Command") {
-      listing << "0x" << std::hex << std::stoul(Narrow(child->m_Attributes[u"CommandId"])) << std::dec << " "
-              << Narrow(child->m_Attributes[u"Name"]) << "\n";
-    } else {
-      ListSet(child, listing);
-    }
-  }
-}
+using korvel::testing::Elements;
+using korvel::testing::Find;
+using korvel::testing::ListSet;
 
 // The section of the drive-like kinds in the listing written down apart from the code.
 std::string ExpectedDrive3Listing() {
-  std::ifstream in(std::string(CATALOG_DATA) + "/drive_kinds.txt");
-  EXPECT_TRUE(in.good());
-  std::string line, section, text;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line.rfind("group ", 0) == 0) {
-      section = line.substr(6);
-    } else if (section.rfind("DRIVE 3", 0) == 0) {
-      text += line + "\n";
-    }
-  }
-  return text;
+  return korvel::testing::ExpectedListing(std::string(CATALOG_DATA) + "/drive_kinds.txt", "DRIVE 3");
 }
 
 CErrorInfo ErrorOf(const CCommandRoot& command) {
@@ -94,46 +54,16 @@ Bytes Pattern(std::size_t size, int seed) {
   return bytes;
 }
 
-class Drive3EndToEnd : public ::testing::Test {
+class Drive3EndToEnd : public korvel::testing::KindOnTerminal<> {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
     InstallVirtualDeviceGateways();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) { return controller_.Answer(request); }));
-    CErrorInfo error;
-    ASSERT_TRUE(manager_.InitVirtualDevice(u"DRIVE 3", u"LIRAK3", u"", u"", &error))
-        << std::hex << error.GetErrorCode();
-    auto stacks = std::make_unique<CProtocolStackManager>();
-    ASSERT_TRUE(stacks->InitProtocolStack(kV2, nullptr));
-    ASSERT_TRUE(manager_.AddProtocolStackManager(u"DRIVE 3", u"LIRAK3", stacks.release()));
-    handle_ = manager_.OpenDevice(u"DRIVE 3", u"LIRAK3", kV2, u"RS232", terminal_.Path(), &error);
-    ASSERT_NE(handle_, 0u) << std::hex << error.GetErrorCode();
-    CStdStr<WCHAR> catalog;
-    ASSERT_TRUE(manager_.GetCommands(handle_, static_cast<std::int32_t>(kLayerVirtualDevice), &catalog));
-    ASSERT_TRUE(catalog_.Parse(catalog));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenKind(u"DRIVE 3", u"LIRAK3", [this](const V2Message& request) { return controller_.Answer(request); }));
   }
-  void TearDown() override {
-    manager_.CloseAllDevices(nullptr);
-    terminal_.Stop();
-  }
-  // The command as a caller builds it from the handle's catalog: name, layer, id and parameters.
-  std::unique_ptr<CCommand_VCS> FromCatalog(const std::string& name) {
-    CXXMLFile::CElement* element = Find(catalog_.GetRoot(), "Command", name);
-    EXPECT_NE(element, nullptr) << name;
-    auto command = std::make_unique<CCommand_VCS>();
-    if (element == nullptr) return command;
-    // The reader answers false for an entry without parameters (there is no parameter element to read),
-    // having taken its name, layer and id all the same; an entry with parameters must read whole.
-    const bool read = command->ReadJournalXml(element, &catalog_);
-    if (!Elements(element).empty()) {
-      EXPECT_TRUE(read) << name;
-    }
-    EXPECT_EQ(Narrow(command->GetName()), name);
-    EXPECT_EQ(command->GetLayerCode(), kLayerVirtualDevice);
-    EXPECT_EQ(command->GetCommandIdText(), element->m_Attributes[u"CommandId"]);
-    return command;
-  }
-  bool Run(CCommandRoot& command) { return manager_.ExecuteCommand(&command, handle_, 0); }
+  // The commands of DRIVE 3 carry the virtual device's layer.
+  std::unique_ptr<CCommand_VCS> FromCatalog(const std::string& name) { return KindOnTerminal::FromCatalog(name, true); }
   std::vector<std::uint32_t> ControlwordWrites() const {
     std::vector<std::uint32_t> values;
     for (const auto& access : controller_.Accesses()) {
@@ -142,12 +72,7 @@ class Drive3EndToEnd : public ::testing::Test {
     return values;
   }
 
-  korvel::testing::SerialV2Terminal terminal_;
   Lirak3Controller controller_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  CVirtualCommandSet_Manager manager_{OwnerKeyOf(this)};
-  DWORD handle_ = 0;
-  CXXMLFile catalog_;
 };
 
 TEST_F(Drive3EndToEnd, TheHandleListsTheDriveKindsCatalog) {

@@ -29,20 +29,12 @@ constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
-struct Param {
-  const char16_t* name;
-  std::uint32_t type;
-};
+using Param = korvel::testing::CommandParam;
 
 // A virtual command built by id, addressed to the slave by station and by position.
 std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
                                           std::initializer_list<Param> returns) {
-  auto command = std::make_unique<CCommand_VCS>();
-  command->SetCommand(u"Command", 4, id);
-  std::uint32_t i = 0;
-  for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
-  i = 0;
-  for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
+  auto command = korvel::testing::MakeCommand(id, parameters, returns);
   command->SetLayerParameterStack(korvel::testing::SlaveAddressing());
   return command;
 }
@@ -55,7 +47,7 @@ bool CarriesResetRequest(const Bytes& frame) {
   return (frame[kData + 9] | frame[kData + 10] << 8) == 0x2F00;
 }
 
-class Drive3EtherCat : public ::testing::Test {
+class Drive3EtherCat : public korvel::testing::GatewayOnEtherCatChain<CGatewayDrive3ToLirak3> {
  protected:
   void SetUp() override {
     // The stack's time-outs run on a manual clock, which a slave that drops a frame moves past them.
@@ -63,21 +55,12 @@ class Drive3EtherCat : public ::testing::Test {
   }
   void TearDown() override {
     gateway_.SetWaitClock(nullptr);
-    chain_.Close();
-  }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{chain_.Handle()}), 0);
+    GatewayOnEtherCatChain::TearDown();
   }
   void SetEepromLong(std::uint16_t word, std::uint32_t value) {
     slave_.SetEepromWord(word, static_cast<std::uint16_t>(value));
     slave_.SetEepromWord(static_cast<std::uint16_t>(word + 1), static_cast<std::uint16_t>(value >> 16));
   }
-
-  ManualClock stackClock_;
-  korvel::testing::EtherCatChain chain_;
-  SlaveEmulator& slave_ = chain_.Slave();
-  CDeviceCommandSetManager& manager_ = chain_.Manager();
-  CGatewayDrive3ToLirak3 gateway_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
+#include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
@@ -28,42 +29,22 @@ using korvel::testing::V2Message;
 
 namespace {
 
-struct Param {
-  const char16_t* name;
-  std::uint32_t type;
-};
+using Param = korvel::testing::CommandParam;
+using korvel::testing::MakeCommand;
 
-// A virtual command built by id, with its parameters and return parameters in position order.
-std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
-                                          std::initializer_list<Param> returns, std::uint32_t layer = 4) {
-  auto command = std::make_unique<CCommand_VCS>();
-  command->SetCommand(u"Command", layer, id);
-  std::uint32_t i = 0;
-  for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
-  i = 0;
-  for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
-  return command;
-}
-
-class Drive3Gateway : public ::testing::Test {
+class Drive3Gateway : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive3ToLirak3> {
  protected:
   void SetUp() override {
     esc_.Install();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
+    ASSERT_TRUE(OpenRoad(u"LIRAK3", [this](const V2Message& request) {
       if (hold_) hold_(request);
       return controller_.Answer(request);
     }));
-    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK3", &handle_));
   }
   void TearDown() override {
     gateway_.SetWaitClock(nullptr);
-    terminal_.Close(manager_);
+    GatewayOnV2Terminal::TearDown();
   }
-  bool Run(CGatewayDrive3ToLirak3& gateway, CCommandRoot& command) {
-    return gateway.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
-  }
-  bool Run(CCommandRoot& command) { return Run(gateway_, command); }
-  std::size_t RequestCount() const { return peer_.Requests().size(); }
   // The controlword values written since request `before`.
   std::vector<WORD> ControlwordWrites(std::size_t before) const {
     const std::vector<V2Message> all = peer_.Requests();
@@ -76,14 +57,9 @@ class Drive3Gateway : public ::testing::Test {
     return values;
   }
 
-  korvel::testing::SerialV2Terminal terminal_;
   korvel::testing::Lirak3Esc esc_;
   Lirak3Controller controller_;
   std::function<void(const V2Message&)> hold_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  CDeviceCommandSetManager manager_;
-  DWORD handle_ = 0;
-  CGatewayDrive3ToLirak3 gateway_;
 };
 
 TEST(Drive3Dispatch, TableHoldsEveryIdOnceInOrder) {

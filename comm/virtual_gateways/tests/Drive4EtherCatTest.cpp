@@ -50,23 +50,15 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<Pa
   return command;
 }
 
-class Drive4EtherCat : public ::testing::Test {
+class Drive4EtherCat : public korvel::testing::GatewayOnEtherCatChain<CGatewayDrive4ToBrontal> {
  protected:
   void SetUp() override {
     // The SII and object 0x1018 of the controller agree.
     chain_.LoadBrontal(controller_, korvel::testing::BrontalSii(0xFB, 0x60000001, 0x00010002, 0x12345678));
     ASSERT_TRUE(chain_.Open(u"BRONTAL"));
   }
-  void TearDown() override { chain_.Close(); }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{chain_.Handle()}), 0);
-  }
 
   korvel::testing::BrontalController controller_{2};
-  korvel::testing::EtherCatChain chain_;
-  SlaveEmulator& slave_ = chain_.Slave();
-  CDeviceCommandSetManager& manager_ = chain_.Manager();
-  CGatewayDrive4ToBrontal gateway_;
 };
 
 }  // namespace

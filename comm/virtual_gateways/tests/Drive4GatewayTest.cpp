@@ -175,7 +175,7 @@ CStdStr<WCHAR> ProducerName(const CCommandRoot& command) {
   return error->GetProducer()->GetClassName();
 }
 
-class Drive4Gateway : public ::testing::Test {
+class Drive4Gateway : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive4ToBrontal> {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
@@ -184,19 +184,14 @@ class Drive4Gateway : public ::testing::Test {
         return new (std::nothrow) LoggingGateway(&log_);
       return CreateDeviceGateway(device, stack).release();
     });
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) { return controller_.Answer(request); }));
-    ASSERT_TRUE(terminal_.Open(manager_, u"BRONTAL", &handle_));
+    ASSERT_TRUE(OpenRoad(u"BRONTAL", [this](const V2Message& request) { return controller_.Answer(request); }));
     ASSERT_TRUE(gateway_.InitParameterSet());
     log_.Take();
   }
   void TearDown() override {
-    terminal_.Close(manager_);
+    GatewayOnV2Terminal::TearDown();
     InstallDeviceGateways();
   }
-  bool Run(CGatewayDrive4ToBrontal& gateway, CCommandRoot& command) {
-    return gateway.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
-  }
-  bool Run(CCommandRoot& command) { return Run(gateway_, command); }
   void SetAxisSetting(WORD axis) {
     const BYTE value = static_cast<BYTE>(axis);
     gateway_.AddParameter(u"AxisId", &value, 1, kTypeInt8);
@@ -204,12 +199,7 @@ class Drive4Gateway : public ::testing::Test {
   }
 
   DeviceLog log_;
-  korvel::testing::SerialV2Terminal terminal_;
   BrontalController controller_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  CDeviceCommandSetManager manager_;
-  DWORD handle_ = 0;
-  CGatewayDrive4ToBrontal gateway_;
 };
 
 }  // namespace

@@ -113,25 +113,22 @@ std::string Show(const BrontalController::Access& access, std::size_t width) {
   return text;
 }
 
-class Drive4Axis : public ::testing::Test {
+class Drive4Axis
+    : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive4ToBrontal, korvel::testing::TimeoutRecordingManager> {
  protected:
   void SetUp() override {
     InstallDeviceGateways();
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) -> std::vector<Bytes> {
+    ASSERT_TRUE(OpenRoad(u"BRONTAL", [this](const V2Message& request) -> std::vector<Bytes> {
       // A read of the object named by `refuse_` is answered with "object does not exist".
       if (refuse_ && request.opCode == 0x60 && request.data.size() >= 4 &&
           (request.data[1] | (request.data[2] << 8)) == refuse_->first && request.data[3] == refuse_->second)
         return {korvel::testing::EncodeV2(0x00, Number(kNoObject, 8))};
       return controller_.Answer(request);
     }));
-    ASSERT_TRUE(terminal_.Open(manager_, u"BRONTAL", &handle_));
   }
   void TearDown() override {
     gateway_.SetWaitClock(nullptr);
-    terminal_.Close(manager_);
-  }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+    GatewayOnV2Terminal::TearDown();
   }
   // The controller's accesses since the last ClearAccesses, shown with the widths of its objects.
   std::vector<std::string> Traffic() const {
@@ -152,13 +149,8 @@ class Drive4Axis : public ::testing::Test {
     controller_.Set(BrontalController::AxisObject(0x6041, axis), 0, Number(status, 2));
   }
 
-  korvel::testing::SerialV2Terminal terminal_;
   BrontalController controller_{3};
   std::optional<std::pair<WORD, BYTE>> refuse_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  korvel::testing::TimeoutRecordingManager manager_;
-  DWORD handle_ = 0;
-  CGatewayDrive4ToBrontal gateway_;
 };
 
 TEST_F(Drive4Axis, EachCommandReachesTheObjectsOfItsAxisInOrder) {

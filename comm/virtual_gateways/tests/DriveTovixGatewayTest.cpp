@@ -28,7 +28,8 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
-#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
@@ -39,8 +40,11 @@ using korvel::testing::ToBytes;
 
 namespace {
 
+using korvel::testing::ErrorCodeOf;
+using korvel::testing::Held;
 using korvel::testing::Refuse;
 using korvel::testing::Succeed;
+using korvel::testing::WidthOf;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;
@@ -71,41 +75,16 @@ struct Controller {
   bool stuck = false;  // the drive does not follow its controlword
 
   void Drive(const Key& k, const Bytes& value) {
-    if (stuck || std::get<2>(k) != 0x6040 || value.size() != 2) return;
-    const Key status{std::get<0>(k), std::get<1>(k), 0x6041, 0};
-    const BYTE state = objects[status].empty() ? 0 : objects[status][0];
-    const WORD control = static_cast<WORD>(value[0] | (value[1] << 8));
-    BYTE next = state;
-    if (control == 0x0000 && (state == 0x07 || state == 0x21 || state == 0x23 || state == 0x27)) next = 0x40;
-    if (control == 0x0006 && state == 0x40) next = 0x21;
-    if (control == 0x000F && state == 0x21) next = 0x27;
-    if (control == 0x010F && (state == 0x07 || state == 0x23 || state == 0x27)) next = 0x27;
-    if (control == 0x0002 && state == 0x27) next = 0x07;
-    objects[status] = {next, 0x02};
+    if (!stuck) korvel::testing::FollowControlword(objects, k, value, true);
   }
 };
 
-class ControllerGateway : public CGateway {
+class ControllerGateway : public korvel::testing::SharedStateDouble<ControllerGateway, Controller> {
  public:
-  // With `settings`, the device settings "NodeId" and "PortNumber" that a handle may set; without them a
-  // command names its node and port itself, or has none.
-  ControllerGateway(std::shared_ptr<Controller> c, bool settings) : c_(std::move(c)), settings_(settings) {
-    if (!settings) return;
-    InitParameterSet();
-    const BYTE zero = 0;
-    AddParameter(u"NodeId", &zero, 1, kTypeUInt8);
-    AddParameter(u"PortNumber", &zero, 1, kTypeUInt8);
-  }
-  CGateway* Clone() override {
-    auto* copy = new ControllerGateway(c_, settings_);
-    if (settings_) *copy->GetParameterSet() = *GetParameterSet();
-    return copy;
-  }
+  // Made with the device settings the handle may set, or without: a command names its route itself.
+  using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    Controller& c = *c_;
-    std::lock_guard<std::mutex> guard(c.lock);
+  bool Answer(CCommandRoot* command, Controller& c) {
     ++c.traffic;
     const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
     const Key key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
@@ -142,10 +121,6 @@ class ControllerGateway : public CGateway {
       default: return Refuse(*command, 0x05040001);
     }
   }
-
- private:
-  std::shared_ptr<Controller> c_;
-  bool settings_;
 };
 
 // A parameter: its type code and value (octet strings are given separately).
@@ -154,56 +129,27 @@ struct Arg {
   std::uint64_t value;
 };
 
-std::uint32_t WidthOf(std::uint32_t type) {
-  switch (type) {
-    case kTypeUInt8:
-    case kTypeInt8: return 1;
-    case kTypeUInt16:
-    case kTypeInt16: return 2;
-    case kTypeUInt64: return 8;
-    default: return 4;  // Bool, 32-bit numbers
-  }
-}
-
-std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
-  CErrorInfo error;
-  command.GetErrorInfo(&error);
-  return error.GetErrorCode();
-}
-
-// The value the controller holds in an object of `width` bytes: distinct for every object.
-Bytes Held(WORD index, BYTE sub, std::size_t width) {
-  Bytes bytes(width);
-  for (std::size_t i = 0; i < width; ++i) bytes[i] = static_cast<BYTE>(index + sub * 7 + i * 3 + 1);
-  return bytes;
-}
-
-class DriveTovix : public ::testing::Test {
+class DriveTovix : public korvel::testing::GatewayOnDouble<CGatewayDriveToTovix> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(
-        road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new ControllerGateway(controller_, false); }));
+    ASSERT_TRUE(road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new ControllerGateway(controller_); }));
     handle_ = road_.Handle();
     gateway_.SetWaitClock(&clock_);
     // The drive's dictionary: objects of 1, 2 and 4 bytes.
-    const struct {
-      WORD index;
-      std::initializer_list<BYTE> subs;
-      std::size_t width;
-    } objects[] = {
-        {0x1000, {0}, 4},    {0x1001, {0}, 1},       {0x1003, {0}, 1},          {0x1003, {1, 2}, 4},
-        {0x1010, {1}, 4},    {0x1011, {1}, 4},       {0x5003, {1, 2, 3, 4}, 2}, {0x60FB, {1, 2, 3}, 2},
-        {0x60F9, {1, 2}, 2}, {0x60F6, {1, 2}, 2},    {0x6402, {0}, 2},          {0x6410, {1, 2, 5}, 2},
-        {0x6410, {3}, 1},    {0x2210, {1, 2}, 2},    {0x2030, {0}, 2},          {0x6098, {0}, 1},
-        {0x6040, {0}, 2},    {0x609A, {0}, 4},       {0x6099, {1, 2}, 4},       {0x607C, {0}, 4},
-        {0x2080, {0}, 2},    {0x2081, {0}, 4},       {0x2070, {1, 3}, 2},       {0x2071, {1, 2, 3, 4}, 2},
-        {0x2079, {2}, 2},    {0x2078, {1, 2, 3}, 2}, {0x207C, {1, 2}, 2},       {0x6078, {0}, 2},
-        {0x6064, {0}, 4},    {0x606C, {0}, 4},       {0x2062, {0}, 4},          {0x6081, {0}, 4},
-        {0x6083, {0}, 4},    {0x6084, {0}, 4},       {0x607A, {0}, 4},          {0x60FF, {0}, 4},
-        {0x6061, {0}, 1},    {0x6060, {0}, 1},       {0x206B, {0}, 4},
-    };
-    for (const auto& o : objects)
-      for (BYTE sub : o.subs) Set(o.index, sub, Held(o.index, sub, o.width));
+    korvel::testing::FillHeld(
+        {
+            {0x1000, {0}, 4},    {0x1001, {0}, 1},       {0x1003, {0}, 1},          {0x1003, {1, 2}, 4},
+            {0x1010, {1}, 4},    {0x1011, {1}, 4},       {0x5003, {1, 2, 3, 4}, 2}, {0x60FB, {1, 2, 3}, 2},
+            {0x60F9, {1, 2}, 2}, {0x60F6, {1, 2}, 2},    {0x6402, {0}, 2},          {0x6410, {1, 2, 5}, 2},
+            {0x6410, {3}, 1},    {0x2210, {1, 2}, 2},    {0x2030, {0}, 2},          {0x6098, {0}, 1},
+            {0x6040, {0}, 2},    {0x609A, {0}, 4},       {0x6099, {1, 2}, 4},       {0x607C, {0}, 4},
+            {0x2080, {0}, 2},    {0x2081, {0}, 4},       {0x2070, {1, 3}, 2},       {0x2071, {1, 2, 3, 4}, 2},
+            {0x2079, {2}, 2},    {0x2078, {1, 2, 3}, 2}, {0x207C, {1, 2}, 2},       {0x6078, {0}, 2},
+            {0x6064, {0}, 4},    {0x606C, {0}, 4},       {0x2062, {0}, 4},          {0x6081, {0}, 4},
+            {0x6083, {0}, 4},    {0x6084, {0}, 4},       {0x607A, {0}, 4},          {0x60FF, {0}, 4},
+            {0x6061, {0}, 1},    {0x6060, {0}, 1},       {0x206B, {0}, 4},
+        },
+        [this](WORD index, BYTE sub, Bytes value) { Set(index, sub, std::move(value)); });
     Set(0x6041, 0, {0x27, 0x04});  // operation enabled, target reached
   }
   void TearDown() override { road_.Close(); }
@@ -239,19 +185,10 @@ class DriveTovix : public ::testing::Test {
     command->SetLayerParameterStack(layers);
     return command;
   }
-  bool Run(CGateway& gateway, CCommandRoot& command) {
-    return gateway.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
-  }
-  bool Run(CCommandRoot& command) { return Run(gateway_, command); }
   void Set(WORD index, BYTE sub, Bytes value) { controller_->objects[Key{1, 2, index, sub}] = std::move(value); }
   BYTE State() { return controller_->objects[Key{1, 2, 0x6041, 0}][0]; }
 
   std::shared_ptr<Controller> controller_ = std::make_shared<Controller>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  DWORD handle_ = 0;
-  ManualClock clock_{0, ManualClock::Stepping{100}};
-  CGatewayDriveToTovix gateway_;
 };
 
 constexpr std::uint32_t U8 = kTypeUInt8, U16 = kTypeUInt16, U32 = kTypeUInt32, I8 = kTypeInt8, I16 = kTypeInt16,
@@ -823,20 +760,13 @@ TEST(DriveTovixVocabulary, TheGatewayCarriesEveryDriveCommandButTheOnesItLeavesO
 TEST(DriveTovixThroughManager, CommandsReachTheNodeAndPortOfTheHandle) {
   InstallVirtualDeviceGateways();
   auto controller = std::make_shared<Controller>();
-  SetDeviceGatewayFactory([controller](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-    return device == CStdStr<WCHAR>(u"LIRAK P") ? new ControllerGateway(controller, true) : nullptr;
-  });
-  korvel::testing::PtyPair pty(true);
-  ASSERT_TRUE(pty.Ok());
-  const CStdStr<WCHAR> path = korvel::testing::Wide(pty.TerminalPath());
-  CZubRs232Hndl::AddPortName(path);
+  korvel::testing::KindOnDoubleTerminal road;
+  ASSERT_TRUE(road.Open(u"DRIVE", u"LIRAK P", u"INFOTEAM SERIAL", [controller] {
+    return new ControllerGateway(controller, {{u"NodeId", 1, kTypeUInt8}, {u"PortNumber", 1, kTypeUInt8}});
+  }));
   {
-    CVirtualCommandSet_Manager manager{OwnerKeyOf(&controller)};
-    CErrorInfo error;
-    ASSERT_TRUE(manager.InitVirtualDevice(u"DRIVE", u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", &error))
-        << std::hex << error.GetErrorCode();
-    const std::uint32_t handle = manager.OpenDevice(u"DRIVE", u"LIRAK P", u"INFOTEAM SERIAL", u"RS232", path, &error);
-    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+    CVirtualCommandSet_Manager& manager = road.Manager();
+    const std::uint32_t handle = road.Handle();
     const BYTE node = 4;
     const BYTE port = 3;
     ASSERT_TRUE(manager.SetParameterData(3, handle, u"NodeId", &node, 1, nullptr));
@@ -861,10 +791,8 @@ TEST(DriveTovixThroughManager, CommandsReachTheNodeAndPortOfTheHandle) {
     ASSERT_TRUE(manager.ExecuteCommand(&move, handle, 0)) << std::hex << ErrorCodeOf(move);
     EXPECT_EQ(controller->journal,
               (std::vector<std::string>{"R 6064/0@3.4", "W 607A/0@3.4 = FFFFFC18", "W 6040/0@3.4 = 001F"}));
-    manager.CloseAllDevices(nullptr);
   }
-  CZubRs232Hndl::RemovePortName(path);
-  InstallDeviceGateways();
+  road.Close();
 }
 
 }  // namespace

@@ -28,7 +28,8 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
-#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
@@ -40,8 +41,12 @@ using korvel::testing::ToBytes;
 
 namespace {
 
+using korvel::testing::ErrorCodeOf;
+using korvel::testing::Held;
+using korvel::testing::Number;
 using korvel::testing::Refuse;
 using korvel::testing::Succeed;
+using korvel::testing::WidthOf;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;
@@ -89,27 +94,12 @@ struct Controller {
   std::size_t expected = 0;
 };
 
-class ControllerGateway : public CGateway {
+class ControllerGateway : public korvel::testing::SharedStateDouble<ControllerGateway, Controller> {
  public:
-  // With `settings`, the device settings of the route that a handle may set.
-  ControllerGateway(std::shared_ptr<Controller> c, bool settings) : c_(std::move(c)), settings_(settings) {
-    if (!settings) return;
-    InitParameterSet();
-    const BYTE zero = 0;
-    const WORD none = 0;
-    AddParameter(u"RemoteNodeId", &zero, 1, kTypeUInt8);
-    AddParameter(u"RemoteNetworkId", &none, 2, kTypeUInt16);
-  }
-  CGateway* Clone() override {
-    auto* copy = new ControllerGateway(c_, settings_);
-    if (settings_) *copy->GetParameterSet() = *GetParameterSet();
-    return copy;
-  }
+  // Made with the device settings the handle may set, or without: a command names its route itself.
+  using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    Controller& c = *c_;
-    std::lock_guard<std::mutex> guard(c.lock);
+  bool Answer(CCommandRoot* command, Controller& c) {
     ++c.traffic;
     auto key = [&] {
       return Key{static_cast<WORD>(FromBytes<std::uint32_t>(GetBytes(*command, 0))),
@@ -199,10 +189,6 @@ class ControllerGateway : public CGateway {
       default: return Refuse(*command, 0x05040001);
     }
   }
-
- private:
-  std::shared_ptr<Controller> c_;
-  bool settings_;
 };
 
 struct Arg {
@@ -212,80 +198,54 @@ struct Arg {
   Bytes octets;  // for octet strings
 };
 
-std::uint32_t WidthOf(std::uint32_t type) {
-  switch (type) {
-    case kTypeUInt8: return 1;
-    case kTypeUInt16: return 2;
-    case kTypeUInt64: return 8;
-    default: return 4;
-  }
-}
-
-std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
-  CErrorInfo error;
-  command.GetErrorInfo(&error);
-  return error.GetErrorCode();
-}
-
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 constexpr std::uint32_t U8 = kTypeUInt8, U16 = kTypeUInt16, U32 = kTypeUInt32, U64 = kTypeUInt64, B = kTypeBool,
                         O = kTypeOctets;
 
-class Plc2Tovix2 : public ::testing::Test {
+class Plc2Tovix2 : public korvel::testing::GatewayOnDouble<CGatewayPlc2ToTovix2> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(
-        road_.Open(u"LIRAK2 P", u"KORVEL SERIAL V2", [this] { return new ControllerGateway(controller_, false); }));
+    ASSERT_TRUE(road_.Open(u"LIRAK2 P", u"KORVEL SERIAL V2", [this] { return new ControllerGateway(controller_); }));
     handle_ = road_.Handle();
     gateway_.SetWaitClock(&clock_);
-    const struct {
-      WORD index;
-      std::initializer_list<BYTE> subs;
-      std::size_t width;
-    } objects[] = {
-        {0x1000, {0}, 4},
-        {0x1001, {0}, 1},
-        {0x1003, {0}, 1},
-        {0x1003, {1, 2}, 4},
-        {0x1008, {0}, 6},
-        {0x1010, {1}, 4},
-        {0x1011, {1, 4}, 4},
-        {0x1018, {1, 2, 3, 4}, 4},
-        {0x2000, {0}, 1},
-        {0x2002, {0}, 2},
-        {0x2003, {1, 2, 3, 4, 5}, 2},
-        {0x2005, {0}, 2},
-        {0x200B, {0}, 8},
-        {0x2070, {3}, 2},
-        {0x2071, {1, 2, 3, 4}, 2},
-        {0x2078, {1, 2, 3}, 2},
-        {0x2079, {3}, 2},
-        {0x207B, {3}, 2},
-        {0x207C, {2}, 2},
-        {0x207D, {0}, 2},
-        {0x207E, {2}, 2},
-        {0x2F51, {0}, 2},
-        {0x1F51, {1}, 1},
-        {0x2F70, {1, 2}, 4},
-        {0x2F70, {3}, 6},
-        {0x2F71, {1}, 8},
-        {0x2F71, {2}, 4},
-    };
-    for (const auto& o : objects)
-      for (BYTE sub : o.subs) Set(o.index, sub, Held(o.index, sub, o.width));
+    korvel::testing::FillHeld(
+        {
+            {0x1000, {0}, 4},
+            {0x1001, {0}, 1},
+            {0x1003, {0}, 1},
+            {0x1003, {1, 2}, 4},
+            {0x1008, {0}, 6},
+            {0x1010, {1}, 4},
+            {0x1011, {1, 4}, 4},
+            {0x1018, {1, 2, 3, 4}, 4},
+            {0x2000, {0}, 1},
+            {0x2002, {0}, 2},
+            {0x2003, {1, 2, 3, 4, 5}, 2},
+            {0x2005, {0}, 2},
+            {0x200B, {0}, 8},
+            {0x2070, {3}, 2},
+            {0x2071, {1, 2, 3, 4}, 2},
+            {0x2078, {1, 2, 3}, 2},
+            {0x2079, {3}, 2},
+            {0x207B, {3}, 2},
+            {0x207C, {2}, 2},
+            {0x207D, {0}, 2},
+            {0x207E, {2}, 2},
+            {0x2F51, {0}, 2},
+            {0x1F51, {1}, 1},
+            {0x2F70, {1, 2}, 4},
+            {0x2F70, {3}, 6},
+            {0x2F71, {1}, 8},
+            {0x2F71, {2}, 4},
+        },
+        [this](WORD index, BYTE sub, Bytes value) { Set(index, sub, std::move(value)); });
     Set(0x1008, 0, Text("PLC\0xx"));
     for (const WORD range : {0xA000, 0xA040, 0xA0C0, 0xA100, 0xA1C0, 0xA200, 0xA400, 0xA440, 0xA480, 0xA4C0, 0xA540,
                              0xA580, 0xA640, 0xA680, 0xA880, 0xA8C0})
       Set(range, 3, Held(range, 3, (range & 0x7F) == 0x00 || (range & 0x7F) == 0x40 ? 8 : 4));
   }
   void TearDown() override { road_.Close(); }
-
-  static Bytes Held(WORD index, BYTE sub, std::size_t width) {
-    Bytes bytes(width);
-    for (std::size_t i = 0; i < width; ++i) bytes[i] = static_cast<BYTE>(index + sub * 7 + i * 3 + 1);
-    return bytes;
-  }
 
   // A command to node 5 on network 0, or to a node behind the controller.
   std::unique_ptr<CCommand_VCS> Command(std::uint32_t id, const std::vector<Arg>& parameters,
@@ -316,10 +276,6 @@ class Plc2Tovix2 : public ::testing::Test {
     command->SetLayerParameterStack(layers);
     return command;
   }
-  bool Run(CGateway& gateway, CCommandRoot& command) {
-    return gateway.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
-  }
-  bool Run(CCommandRoot& command) { return Run(gateway_, command); }
   void Set(WORD index, BYTE sub, Bytes value) { controller_->objects[Key{0, 5, index, sub}] = std::move(value); }
   Bytes Get(WORD index, BYTE sub) { return controller_->objects[Key{0, 5, index, sub}]; }
   // Loads the variable information file below `folder` (a path under the test data).
@@ -333,20 +289,8 @@ class Plc2Tovix2 : public ::testing::Test {
   }
 
   std::shared_ptr<Controller> controller_ = std::make_shared<Controller>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  DWORD handle_ = 0;
-  ManualClock clock_{0, ManualClock::Stepping{100}};
-  CGatewayPlc2ToTovix2 gateway_;
   const std::string data_ = PLC2_DATA;
 };
-
-// The number a read object holds.
-std::uint64_t Number(const Bytes& bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-  return value;
-}
 
 TEST_F(Plc2Tovix2, EveryCommandReachesItsObjectsInOrder) {
   // Words whose bits the configuration commands set and clear.
@@ -891,20 +835,13 @@ TEST_F(Plc2Tovix2, TheFactoryMakesTheGateway) {
 TEST(Plc2Tovix2ThroughManager, ServicesReachTheNodeOfTheHandle) {
   InstallVirtualDeviceGateways();
   auto controller = std::make_shared<Controller>();
-  SetDeviceGatewayFactory([controller](const CStdStr<WCHAR>& device, const CStdStr<WCHAR>&) -> CGateway* {
-    return device == CStdStr<WCHAR>(u"LIRAK2 P") ? new ControllerGateway(controller, true) : nullptr;
-  });
-  korvel::testing::PtyPair pty(true);
-  ASSERT_TRUE(pty.Ok());
-  const CStdStr<WCHAR> path = korvel::testing::Wide(pty.TerminalPath());
-  CZubRs232Hndl::AddPortName(path);
+  korvel::testing::KindOnDoubleTerminal road;
+  ASSERT_TRUE(road.Open(u"PLC 2", u"LIRAK2 P", u"KORVEL SERIAL V2", [controller] {
+    return new ControllerGateway(controller, {{u"RemoteNodeId", 1, kTypeUInt8}, {u"RemoteNetworkId", 2, kTypeUInt16}});
+  }));
   {
-    CVirtualCommandSet_Manager manager{OwnerKeyOf(&controller)};
-    CErrorInfo error;
-    ASSERT_TRUE(manager.InitVirtualDevice(u"PLC 2", u"LIRAK2 P", u"KORVEL SERIAL V2", u"RS232", &error))
-        << std::hex << error.GetErrorCode();
-    const std::uint32_t handle = manager.OpenDevice(u"PLC 2", u"LIRAK2 P", u"KORVEL SERIAL V2", u"RS232", path, &error);
-    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+    CVirtualCommandSet_Manager& manager = road.Manager();
+    const std::uint32_t handle = road.Handle();
     // The device layer of "LIRAK2 P" carries the route to a node behind the controller.
     const BYTE node = 6;
     const WORD network = 2;
@@ -920,10 +857,8 @@ TEST(Plc2Tovix2ThroughManager, ServicesReachTheNodeOfTheHandle) {
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(status, 0)), 1u);
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(status, 1)), 1u);
     EXPECT_EQ(controller->journal, std::vector<std::string>{"R 1F51/1@2.6"});
-    manager.CloseAllDevices(nullptr);
   }
-  CZubRs232Hndl::RemovePortName(path);
-  InstallDeviceGateways();
+  road.Close();
 }
 
 }  // namespace

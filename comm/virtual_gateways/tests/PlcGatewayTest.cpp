@@ -20,7 +20,8 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
-#include "testing/gateway_harness/CommandCapture.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/DeviceOnTerminal.h"
 #include "testing/support/ByteValues.h"
 
@@ -29,6 +30,7 @@ using korvel::testing::ToBytes;
 
 namespace {
 
+using korvel::testing::ErrorCodeOf;
 using korvel::testing::Refuse;
 using korvel::testing::Succeed;
 
@@ -45,29 +47,14 @@ struct Plc {
   std::size_t traffic = 0;
 
   // The drive's state follows the controlword as the CiA 402 state machine moves it.
-  void Drive(const Key& k, const Bytes& value) {
-    if (std::get<2>(k) != 0x6040 || value.size() != 2) return;
-    const Key status{std::get<0>(k), std::get<1>(k), 0x6041, 0};
-    const BYTE state = objects[status].empty() ? 0 : objects[status][0];
-    const WORD control = static_cast<WORD>(value[0] | (value[1] << 8));
-    BYTE next = state;
-    if (control == 0x0000 && (state == 0x07 || state == 0x21 || state == 0x23 || state == 0x27)) next = 0x40;
-    if (control == 0x0006 && state == 0x40) next = 0x21;
-    if (control == 0x000F && state == 0x21) next = 0x27;
-    if (control == 0x010F && (state == 0x07 || state == 0x23 || state == 0x27)) next = 0x27;
-    objects[status] = {next, 0x02};
-  }
+  void Drive(const Key& k, const Bytes& value) { korvel::testing::FollowControlword(objects, k, value, false); }
 };
 
-class PlcDeviceGateway : public CGateway {
+class PlcDeviceGateway : public korvel::testing::SharedStateDouble<PlcDeviceGateway, Plc> {
  public:
-  explicit PlcDeviceGateway(std::shared_ptr<Plc> plc) : plc_(std::move(plc)) {}
-  CGateway* Clone() override { return new PlcDeviceGateway(plc_); }
+  using SharedStateDouble::SharedStateDouble;
 
-  bool ExecuteCommand(CCommandRoot* command, void*, void*, std::int32_t) override {
-    korvel::testing::CaptureCommand("device-command", *command);
-    Plc& p = *plc_;
-    std::lock_guard<std::mutex> guard(p.lock);
+  bool Answer(CCommandRoot* command, Plc& p) {
     ++p.traffic;
     const BYTE port = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 0)));
     const Key key{port, static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 3))),
@@ -97,9 +84,6 @@ class PlcDeviceGateway : public CGateway {
       default: return Refuse(*command, 0x05040001);
     }
   }
-
- private:
-  std::shared_ptr<Plc> plc_;
 };
 
 struct Param {
@@ -107,13 +91,7 @@ struct Param {
   std::uint32_t type;
 };
 
-std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
-  CErrorInfo error;
-  command.GetErrorInfo(&error);
-  return error.GetErrorCode();
-}
-
-class PlcGateway : public ::testing::Test {
+class PlcGateway : public korvel::testing::GatewayOnDouble<CGatewayPlcToTovix> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(road_.Open(u"LIRAK P", u"INFOTEAM SERIAL", [this] { return new PlcDeviceGateway(plc_); }));
@@ -140,9 +118,6 @@ class PlcGateway : public ::testing::Test {
     command->SetLayerParameterStack(layers);
     return command;
   }
-  bool Run(CCommandRoot& command) {
-    return gateway_.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
-  }
   void Set(Key key, Bytes value) { plc_->objects[key] = std::move(value); }
   BYTE State() { return plc_->objects[{1, 2, 0x6041, 0}][0]; }
   std::vector<WORD> Controlwords() {
@@ -153,11 +128,6 @@ class PlcGateway : public ::testing::Test {
   }
 
   std::shared_ptr<Plc> plc_ = std::make_shared<Plc>();
-  korvel::testing::DeviceOnTerminal road_;
-  CDeviceCommandSetManager& manager_ = road_.Manager();
-  DWORD handle_ = 0;
-  ManualClock clock_{0, ManualClock::Stepping{100}};
-  CGatewayPlcToTovix gateway_;
 };
 
 TEST_F(PlcGateway, TheTableListsThirtySixIdsAndTheTransferRateIdsAnswerLikeUnknownOnes) {

@@ -24,6 +24,7 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
+#include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/TempFolder.h"
@@ -40,22 +41,8 @@ namespace {
 
 constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 
-struct Param {
-  const char16_t* name;
-  std::uint32_t type;
-};
-
-// A virtual command built by id, with its parameters and return parameters in position order.
-std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
-                                          std::initializer_list<Param> returns, std::uint32_t layer = 4) {
-  auto command = std::make_unique<CCommand_VCS>();
-  command->SetCommand(u"Command", layer, id);
-  std::uint32_t i = 0;
-  for (const Param& p : parameters) command->AddParameter(i++, p.name, p.type);
-  i = 0;
-  for (const Param& p : returns) command->AddReturnParameter(i++, p.name, p.type);
-  return command;
-}
+using Param = korvel::testing::CommandParam;
+using korvel::testing::MakeCommand;
 
 // A command of the SERVO catalog, as the catalog makes it.
 std::unique_ptr<CCommand_VCS_Servo> Servo(std::uint32_t id) {

@@ -21,6 +21,35 @@ CLayerParameterStack SlaveAddressing(std::optional<std::uint16_t> axis) {
   return stack;
 }
 
+CLayerParameterStack ModeAndDevice(std::optional<std::uint16_t> station) {
+  CLayerParameterStack stack;
+  CLayerParameterSet application(4);
+  const BYTE mode = 9;
+  application.AddEntryWithValue(u"Mode", &mode, 1, korvel::comm::kTypeUInt8);
+  CLayerParameterSet device(3);
+  if (station) {
+    const WORD id = *station;
+    device.AddEntryWithValue(u"StationId", &id, 2, korvel::comm::kTypeUInt16);
+  } else {
+    const BYTE node = 5;
+    device.AddEntryWithValue(u"NodeId", &node, 1, korvel::comm::kTypeUInt8);
+  }
+  stack.Push(application);
+  stack.Push(device);
+  return stack;
+}
+
+std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<CommandParam> parameters,
+                                          std::initializer_list<CommandParam> returns, std::uint32_t layer) {
+  auto command = std::make_unique<CCommand_VCS>();
+  command->SetCommand(u"Command", layer, id);
+  std::uint32_t i = 0;
+  for (const CommandParam& p : parameters) command->AddParameter(i++, p.name, p.type);
+  i = 0;
+  for (const CommandParam& p : returns) command->AddReturnParameter(i++, p.name, p.type);
+  return command;
+}
+
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }

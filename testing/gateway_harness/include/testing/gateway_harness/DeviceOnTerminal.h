@@ -9,6 +9,8 @@
 
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/Gateway.h"
+#include "comm/framework/core/OwnerKey.h"
+#include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "testing/support/PtyPair.h"
 
 namespace korvel::testing {
@@ -28,6 +30,26 @@ class DeviceOnTerminal {
   CStdStr<WCHAR> path_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
+};
+
+// A virtual device kind opened through the virtual command set manager on a device whose device gateway
+// is a test double, as DeviceOnTerminal opens the device: the double's factory is installed for the
+// device's name, and the kind is opened on the device over `stack` on "RS232" on a fresh pseudo-terminal.
+// The test calls Close at its end, which puts the real device gateways back.
+class KindOnDoubleTerminal {
+ public:
+  ::testing::AssertionResult Open(const char16_t* kind, const char16_t* device, const char16_t* stack,
+                                  std::function<CGateway*()> makeGateway);
+  void Close();
+
+  CVirtualCommandSet_Manager& Manager() { return manager_; }
+  std::uint32_t Handle() const { return handle_; }
+
+ private:
+  PtyPair pty_{true};
+  CStdStr<WCHAR> path_;
+  CVirtualCommandSet_Manager manager_{korvel::comm::OwnerKeyOf(this)};
+  std::uint32_t handle_ = 0;
 };
 
 // The outcome a double writes into a command it answers: success, or failure with `code`; the result.

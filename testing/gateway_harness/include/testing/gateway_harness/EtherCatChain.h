@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/Gateway.h"
 #include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "platform/system/clock.h"
@@ -57,6 +59,25 @@ class EtherCatChain {
   std::unique_ptr<CInterfaceManager> replaced_;
   CDeviceCommandSetManager manager_;
   DWORD handle_ = 0;
+};
+
+// The fixture of a `Gateway` whose commands run on the device of an EtherCAT chain: the test's SetUp opens
+// the chain (on `stackClock_` where the stack's time-outs are the test's); Run executes a command on
+// `gateway_` (or another gateway) on the chain's device.
+template <class Gateway>
+class GatewayOnEtherCatChain : public ::testing::Test {
+ protected:
+  void TearDown() override { chain_.Close(); }
+  bool Run(CGateway& gateway, CCommandRoot& command) {
+    return gateway.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{chain_.Handle()}), 0);
+  }
+  bool Run(CCommandRoot& command) { return Run(gateway_, command); }
+
+  korvel::system::ManualClock stackClock_;
+  EtherCatChain chain_;
+  SlaveEmulator& slave_ = chain_.Slave();
+  CDeviceCommandSetManager& manager_ = chain_.Manager();
+  Gateway gateway_;
 };
 
 }  // namespace korvel::testing

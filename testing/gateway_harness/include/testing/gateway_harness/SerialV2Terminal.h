@@ -5,7 +5,12 @@
 // starts it and opens its device in SetUp and closes it in TearDown.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/Gateway.h"
 #include "testing/support/PtyPair.h"
 #include "testing/v2_peer/V2Peer.h"
 
@@ -30,6 +35,31 @@ class SerialV2Terminal {
   PtyPair pty_{true};
   V2StreamPeer peer_;
   CStdStr<WCHAR> path_;
+};
+
+// The fixture of a `Gateway` whose commands run on a device opened with a `Manager` on the serial V2 road:
+// the test's SetUp opens the road with its controller's answers (OpenRoad, under ASSERT_TRUE); Run executes
+// a command on `gateway_` (or another gateway) on the device.
+template <class Gateway, class Manager = CDeviceCommandSetManager>
+class GatewayOnV2Terminal : public ::testing::Test {
+ protected:
+  ::testing::AssertionResult OpenRoad(const char16_t* device, V2StreamPeer::Responder answer) {
+    if (::testing::AssertionResult started = terminal_.Start(std::move(answer)); !started) return started;
+    return terminal_.Open(manager_, device, &handle_);
+  }
+  void TearDown() override { terminal_.Close(manager_); }
+
+  bool Run(CGateway& gateway, CCommandRoot& command) {
+    return gateway.ExecuteCommand(&command, &manager_, reinterpret_cast<void*>(std::uintptr_t{handle_}), 0);
+  }
+  bool Run(CCommandRoot& command) { return Run(gateway_, command); }
+  std::size_t RequestCount() const { return peer_.Requests().size(); }
+
+  SerialV2Terminal terminal_;
+  V2StreamPeer& peer_ = terminal_.Peer();
+  Manager manager_;
+  DWORD handle_ = 0;
+  Gateway gateway_;
 };
 
 }  // namespace korvel::testing
