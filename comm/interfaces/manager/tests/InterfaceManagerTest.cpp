@@ -355,35 +355,62 @@ TEST_F(InterfaceManagerTest, ClosingAllHandlesWhileCommandsRunFailsThemCleanly) 
 // without waiting for the handle (a running command may hold it). Closes on another thread, through
 // another manager of the key, must never free the copies while one of these uses them (the sanitizer
 // build checks that); each round closes while the other thread is at work.
+// Each round closes a few calls later into the other thread's next round than the round before, so the
+// close meets every one of the calls; the calling thread steps aside after each call, so that this holds
+// as well when both threads share one processor. Once it has met a close it waits for the close to be
+// through: its calls take the map lock again and again, and a lock is not handed over to a waiter, so
+// calls left running kept the close out for hundreds of rounds on a busy machine.
 TEST_F(InterfaceManagerTest, ShortCallsOnAHandleNeverUseCopiesItsCloseFreed) {
   ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
   constexpr DWORD kHandle = 0x10001;
   std::atomic<bool> done{false};
+  std::atomic<bool> closing{false};
+  std::atomic<unsigned> rounds{0};
   std::atomic<unsigned> calls{0};
   std::atomic<unsigned> listed{0};
+  constexpr unsigned kCallsPerRound = 6;
   std::thread user([&] {
     CInterfaceManager sibling(kOwner);
+    const std::function<void()> round[kCallsPerRound] = {
+        [&] { sibling.AbortCommands(kHandle, true); },
+        [&] { sibling.AbortCommands(kHandle, false); },
+        [&] {
+          CStdStr<WCHAR> info;
+          if (sibling.GetCommands(kHandle, 1, &info)) {
+            EXPECT_NE(info.find(u"RS232 WriteData"), CStdStr<WCHAR>::npos);
+            ++listed;
+          }
+        },
+        [&] { sibling.InitJournalManager(kHandle, nullptr); },
+        [&] { sibling.ResetJournalManager(kHandle); },
+        [&] {
+          DWORD key = 0;
+          sibling.I_GetKeyHandle(u"RS232", serial.path, &key, nullptr);
+        },
+    };
     while (!done) {
-      sibling.AbortCommands(kHandle, true);
-      sibling.AbortCommands(kHandle, false);
-      CStdStr<WCHAR> info;
-      if (sibling.GetCommands(kHandle, 1, &info)) {
-        EXPECT_NE(info.find(u"RS232 WriteData"), CStdStr<WCHAR>::npos);
-        ++listed;
+      const bool meetsClose = closing;
+      for (const auto& call : round) {
+        call();
+        ++calls;
+        std::this_thread::yield();
       }
-      sibling.InitJournalManager(kHandle, nullptr);
-      sibling.ResetJournalManager(kHandle);
-      DWORD key = 0;
-      sibling.I_GetKeyHandle(u"RS232", serial.path, &key, nullptr);
-      ++calls;
+      ++rounds;
+      if (meetsClose) {
+        while (closing) std::this_thread::yield();
+      }
     }
   });
   for (int round = 0; round < 1000 && !HasFailure(); ++round) {
     const DWORD handle = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);
     EXPECT_EQ(handle, kHandle);
-    const unsigned before = calls;
-    while (calls < before + 2) std::this_thread::yield();  // one whole round of calls on the open handle
+    const unsigned before = rounds;
+    while (rounds < before + 2) std::this_thread::yield();  // one whole round of calls on the open handle
+    const unsigned into = calls + static_cast<unsigned>(round) % kCallsPerRound;
+    while (calls < into) std::this_thread::yield();
+    closing = true;
     EXPECT_EQ(manager.I_CloseInterfacePort(handle, nullptr), 1);
+    closing = false;
   }
   done = true;
   user.join();
