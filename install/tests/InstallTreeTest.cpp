@@ -334,8 +334,15 @@ TEST_F(InstallTreeTest, NothingInstalledNamesTheSourceOrBuildTree) {
   EXPECT_GE(binaries, 11u) << "programs, modules, libraries, simulator and driver";
 }
 
-TEST_F(InstallTreeTest, AStagedInstallRegistersThePathsOfTheFinalPlace) {
-  const fs::path staging = fs::path(temp_->Path()) / "staging";
+// A staged install makes an installation of its own, so it runs without the suite's installation (which
+// took as long again).
+class StagedInstallTest : public ::testing::Test {
+ protected:
+  korvel::testing::TempFolder temp_;
+};
+
+TEST_F(StagedInstallTest, AStagedInstallRegistersThePathsOfTheFinalPlace) {
+  const fs::path staging = fs::path(temp_.Path()) / "staging";
   const std::string prefix = "/opt/korvel-staged";
   const korvel::testing::ChildResult staged = RunChild(
       {CMAKE_COMMAND, "--install", BUILD_TREE, "--prefix", prefix, "--strip"}, {"DESTDIR=" + staging.string()});

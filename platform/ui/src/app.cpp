@@ -1,10 +1,12 @@
 #include "platform/ui/app.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QStyleFactory>
 #include <QThread>
+#include <QTimer>
 #include <clocale>
 
 #include "platform/ui/msgbox.h"
@@ -60,9 +62,23 @@ bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
   }
   QElapsedTimer clock;
   clock.start();
+  // Between events the loop sleeps (a pass with a time limit never waits for events, so it would spin and
+  // take the processor from the threads the condition waits for). The condition may change on another
+  // thread without an event, so a short timer wakes the loop to look at it again.
+  // A thread without an event dispatcher has no events to wait for and keeps the pass with a time limit.
+  const bool dispatches = QAbstractEventDispatcher::instance() != nullptr;
+  QTimer look;
+  if (dispatches) {
+    look.setTimerType(Qt::PreciseTimer);
+    look.start(1);
+  }
   while (!done()) {
     if (clock.elapsed() >= timeoutMs) return done();
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (dispatches) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } else {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;

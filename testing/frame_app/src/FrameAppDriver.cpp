@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -35,8 +37,19 @@ FrameAppDriver::~FrameAppDriver() {
 }
 
 bool FrameAppDriver::RegisterModules(const std::string& regsvr, const std::vector<std::string>& modules) {
+  // A module registered in the registry KORVEL_REGISTRY_DIR names stays there for the process: a second
+  // registration would only start the tool again (a tenth of a second each, several times that on a busy
+  // machine). Without that variable the registry follows HOME, which the drivers change, so every call runs.
+  static std::mutex lock;
+  static std::set<std::string> registered;
+  const char* registry = std::getenv("KORVEL_REGISTRY_DIR");
+  std::lock_guard<std::mutex> guard(lock);
   for (const std::string& module : modules) {
+    const std::string key =
+        registry != nullptr && *registry != '\0' ? std::string(registry) + '\n' + regsvr + '\n' + module : "";
+    if (!key.empty() && registered.count(key) != 0) continue;
     if (RunChild({regsvr, module}).exitCode != 0) return false;
+    if (!key.empty()) registered.insert(key);
   }
   return true;
 }

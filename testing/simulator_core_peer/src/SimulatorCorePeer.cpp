@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -95,15 +96,23 @@ SimBytes V2RequestFrame(std::uint8_t opCode, const SimBytes& data) {
 
 // The controller's word-wise CRC with 16 zero bits appended is the same register as CRC-16/XMODEM
 // (0x1021, initial 0, most significant bit first) over the words' bytes high byte first.
+// The register's step over one byte is taken from a table made bit by bit, since the tests run it over
+// hundreds of thousands of frames.
 std::uint16_t XmodemOverSwappedPairs(const SimBytes& bytes) {
+  static const auto kStep = [] {
+    std::array<std::uint16_t, 256> step{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      auto crc = static_cast<std::uint16_t>(byte << 8);
+      for (int bit = 0; bit < 8; ++bit)
+        crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+      step[byte] = crc;
+    }
+    return step;
+  }();
   std::uint16_t crc = 0;
   for (std::size_t i = 0; i < bytes.size(); i += 2) {
     const std::uint8_t high = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-    for (std::uint8_t byte : {high, bytes[i]}) {
-      crc ^= static_cast<std::uint16_t>(byte << 8);
-      for (int bit = 0; bit < 8; ++bit)
-        crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
+    for (std::uint8_t byte : {high, bytes[i]}) crc = static_cast<std::uint16_t>((crc << 8) ^ kStep[(crc >> 8) ^ byte]);
   }
   return crc;
 }

@@ -300,16 +300,26 @@ TEST_F(InterfaceManagerTest, SecondPortOfAnOpenInterfaceAndHandleReuse) {
 // found the handle a moment before it went and be waiting for it: it must get a clean "invalid handle"
 // failure, never touch what the close has freed (the sanitizer build checks that). Many rounds, since
 // the threads meet at a different point in every one.
+// The three threads live through all rounds and wait for each round's handle (starting threads anew in
+// every round made most of the test's time on a busy machine); they step aside after each call, so that
+// the close gets its turn when they share a processor with it.
 TEST_F(InterfaceManagerTest, ClosingAllHandlesWhileCommandsRunFailsThemCleanly) {
   ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
-  for (int round = 0; round < 200; ++round) {
-    SCOPED_TRACE(round);
-    const DWORD handle = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);
-    ASSERT_EQ(handle, 0x10001u) << "the positions start afresh after a close of all";
-    std::atomic<int> running{0};
-    std::atomic<bool> closed{false};
-    // Runs until the handle fails; once the close is done, the next call must fail.
-    auto settings = [&](std::uint32_t* code) {
+  std::atomic<DWORD> handle{0};
+  std::atomic<int> published{-1};  // the round whose handle is open, or kStop
+  constexpr int kStop = 1 << 30;
+  std::atomic<int> running{0};
+  std::atomic<bool> closed{false};
+  std::atomic<int> finished{0};
+  // Waits for the next round; false once the test stops.
+  auto nextRound = [&](int* round) {
+    ++*round;
+    while (published < *round) std::this_thread::yield();
+    return published != kStop;
+  };
+  // Runs until the handle fails; once the close is done, the next call must fail.
+  auto settings = [&](std::uint32_t* code) {
+    for (int round = -1; nextRound(&round);) {
       ++running;
       for (;;) {
         const bool afterClose = closed;
@@ -318,32 +328,57 @@ TEST_F(InterfaceManagerTest, ClosingAllHandlesWhileCommandsRunFailsThemCleanly) 
         DWORD timeout = 0;
         if (manager.I_GetPortSettings(handle, &baud, &timeout, &error) == 0 || afterClose) {
           *code = error.GetErrorCode();
-          return;
+          break;
         }
+        std::this_thread::yield();
       }
-    };
-    auto commands = [&](bool* failedAfterClose) {
-      CCommand_I_RS232 read;
-      read.DefineCommand(korvel::comm::kCmdRs232ReadData);
-      const DWORD nothing = 0;  // a read of no bytes: fails at once, after taking the handle
-      read.SetParameterData(0, &nothing, sizeof(nothing));
+      ++finished;
+    }
+  };
+  auto commands = [&](bool* failedAfterClose) {
+    CCommand_I_RS232 read;
+    read.DefineCommand(korvel::comm::kCmdRs232ReadData);
+    const DWORD nothing = 0;  // a read of no bytes: fails at once, after taking the handle
+    read.SetParameterData(0, &nothing, sizeof(nothing));
+    for (int round = -1; nextRound(&round);) {
       ++running;
-      while (!closed) manager.ExecuteCommand(&read, handle, 0);
+      while (!closed) {
+        manager.ExecuteCommand(&read, handle, 0);
+        std::this_thread::yield();
+      }
       *failedAfterClose = !manager.ExecuteCommand(&read, handle, 0);
-    };
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
-    bool commandFailed = false;
-    std::thread a(settings, &first);
-    std::thread b(settings, &second);
-    std::thread c(commands, &commandFailed);
+      ++finished;
+    }
+  };
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  bool commandFailed = false;
+  std::thread a(settings, &first);
+  std::thread b(settings, &second);
+  std::thread c(commands, &commandFailed);
+  struct Stop {
+    ~Stop() {
+      published = kStop;
+      for (std::thread* thread : threads) thread->join();
+    }
+    std::atomic<int>& published;
+    std::vector<std::thread*> threads;
+  } stop{published, {&a, &b, &c}};
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    handle = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);
+    ASSERT_EQ(handle, 0x10001u) << "the positions start afresh after a close of all";
+    first = second = 0;
+    commandFailed = false;
+    running = 0;
+    closed = false;
+    finished = 0;
+    published = round;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (running < 3 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     EXPECT_EQ(manager.I_CloseAllInterfacePorts(nullptr), 1);
     closed = true;
-    a.join();
-    b.join();
-    c.join();
+    while (finished < 3) std::this_thread::yield();
     EXPECT_EQ(first, 0x10000003u);
     EXPECT_EQ(second, 0x10000003u);
     EXPECT_TRUE(commandFailed);
@@ -355,35 +390,62 @@ TEST_F(InterfaceManagerTest, ClosingAllHandlesWhileCommandsRunFailsThemCleanly) 
 // without waiting for the handle (a running command may hold it). Closes on another thread, through
 // another manager of the key, must never free the copies while one of these uses them (the sanitizer
 // build checks that); each round closes while the other thread is at work.
+// Each round closes a few calls later into the other thread's next round than the round before, so the
+// close meets every one of the calls; the calling thread steps aside after each call, so that this holds
+// as well when both threads share one processor. Once it has met a close it waits for the close to be
+// through: its calls take the map lock again and again, and a lock is not handed over to a waiter, so
+// calls left running kept the close out for hundreds of rounds on a busy machine.
 TEST_F(InterfaceManagerTest, ShortCallsOnAHandleNeverUseCopiesItsCloseFreed) {
   ASSERT_EQ(manager.I_InitInterface(u"RS232", nullptr), 1);
   constexpr DWORD kHandle = 0x10001;
   std::atomic<bool> done{false};
+  std::atomic<bool> closing{false};
+  std::atomic<unsigned> rounds{0};
   std::atomic<unsigned> calls{0};
   std::atomic<unsigned> listed{0};
+  constexpr unsigned kCallsPerRound = 6;
   std::thread user([&] {
     CInterfaceManager sibling(kOwner);
+    const std::function<void()> round[kCallsPerRound] = {
+        [&] { sibling.AbortCommands(kHandle, true); },
+        [&] { sibling.AbortCommands(kHandle, false); },
+        [&] {
+          CStdStr<WCHAR> info;
+          if (sibling.GetCommands(kHandle, 1, &info)) {
+            EXPECT_NE(info.find(u"RS232 WriteData"), CStdStr<WCHAR>::npos);
+            ++listed;
+          }
+        },
+        [&] { sibling.InitJournalManager(kHandle, nullptr); },
+        [&] { sibling.ResetJournalManager(kHandle); },
+        [&] {
+          DWORD key = 0;
+          sibling.I_GetKeyHandle(u"RS232", serial.path, &key, nullptr);
+        },
+    };
     while (!done) {
-      sibling.AbortCommands(kHandle, true);
-      sibling.AbortCommands(kHandle, false);
-      CStdStr<WCHAR> info;
-      if (sibling.GetCommands(kHandle, 1, &info)) {
-        EXPECT_NE(info.find(u"RS232 WriteData"), CStdStr<WCHAR>::npos);
-        ++listed;
+      const bool meetsClose = closing;
+      for (const auto& call : round) {
+        call();
+        ++calls;
+        std::this_thread::yield();
       }
-      sibling.InitJournalManager(kHandle, nullptr);
-      sibling.ResetJournalManager(kHandle);
-      DWORD key = 0;
-      sibling.I_GetKeyHandle(u"RS232", serial.path, &key, nullptr);
-      ++calls;
+      ++rounds;
+      if (meetsClose) {
+        while (closing) std::this_thread::yield();
+      }
     }
   });
   for (int round = 0; round < 1000 && !HasFailure(); ++round) {
     const DWORD handle = manager.I_OpenInterfacePort(u"RS232", serial.path, nullptr);
     EXPECT_EQ(handle, kHandle);
-    const unsigned before = calls;
-    while (calls < before + 2) std::this_thread::yield();  // one whole round of calls on the open handle
+    const unsigned before = rounds;
+    while (rounds < before + 2) std::this_thread::yield();  // one whole round of calls on the open handle
+    const unsigned into = calls + static_cast<unsigned>(round) % kCallsPerRound;
+    while (calls < into) std::this_thread::yield();
+    closing = true;
     EXPECT_EQ(manager.I_CloseInterfacePort(handle, nullptr), 1);
+    closing = false;
   }
   done = true;
   user.join();
