@@ -152,6 +152,17 @@ bool GetObject(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager
       gateway, command, NodeOf(gateway, command, manager, deviceHandle, transactionHandle), ReadOf(gateway));
 }
 
+// Which of the families' names a gateway has for a whole-object write and for a node reset.
+template <class Gateway>
+concept WritesObjectData = requires(Gateway& gateway, const typename Gateway::Address& address, const BYTE* data,
+                                    DWORD* written, CErrorInfo* error) {
+  gateway.WriteObjectData(address, WORD{}, BYTE{}, data, DWORD{}, written, error);
+};
+template <class Gateway>
+concept ResetsNodes = requires(Gateway& gateway, const typename Gateway::Address& address, CErrorInfo* error) {
+  gateway.ResetNode(address, bool{}, error);
+};
+
 // The Tovix2 family writes a whole object with `WriteObjectData`; the other families' `WriteObject` takes
 // the count first.
 template <class Gateway>
@@ -161,7 +172,7 @@ bool SetObject(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager
       gateway, command, NodeOf(gateway, command, manager, deviceHandle, transactionHandle),
       [&gateway](const auto& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* written,
                  CErrorInfo* error) {
-        if constexpr (requires { gateway.WriteObjectData(address, index, subIndex, data, count, written, error); }) {
+        if constexpr (WritesObjectData<Gateway>) {
           return gateway.WriteObjectData(address, index, subIndex, data, count, written, error);
         } else {
           return gateway.WriteObject(count, address, index, subIndex, data, written, error);
@@ -188,7 +199,7 @@ bool Reset(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetManager* ma
   return RunOn<typename Gateway::Address>(command,
                                           ManagedNodeOf(gateway, command, manager, deviceHandle, transactionHandle),
                                           [&](const auto& address, CErrorInfo* error) {
-                                            if constexpr (requires { gateway.ResetNode(address, wait, error); }) {
+                                            if constexpr (ResetsNodes<Gateway>) {
                                               return gateway.ResetNode(address, wait, error);
                                             } else {
                                               return gateway.ResetDevice(address, wait, error);

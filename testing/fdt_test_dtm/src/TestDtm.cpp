@@ -1043,8 +1043,8 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   std::map<std::u16string, VARIANT> parameters_;
 };
 
-// The prefix of a new DTM's entries in the default script.
-const char16_t* ScriptPrefix(const CLSID& clsid) {
+// The prefix of a new DTM's entries in the default script (the controls' module makes no DTM).
+[[maybe_unused]] const char16_t* ScriptPrefix(const CLSID& clsid) {
   if (IsEqualCLSID(clsid, CLSID_TestCommDtm)) return u"CommDtm.";
   if (IsEqualCLSID(clsid, CLSID_TrennickDtm)) return u"Trennick.";
   if (IsEqualCLSID(clsid, CLSID_SaldrowDtm)) return u"Saldrow.";
