@@ -19,8 +19,11 @@ CGatewayLirakToCANopen::~CGatewayLirakToCANopen() = default;
 template <DeviceFamily family>
 std::span<const CGatewayLirakToCANopen::Row> CGatewayLirakToCANopen::FamilyTable() {
   using Self = CGatewayLirakToCANopen;
+  // The frames leading with their values; "errorCode" is 0 on success, but NMT's reports the code.
+  static constexpr FrameLayout kFrames{.first = 0, .code = FrameCode::OnFailure};
+  static constexpr FrameLayout kNmt{.first = 0, .code = FrameCode::Always};
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {DeviceCommandId(family, kDcsSendNMTService), &Self::SendNMTService},
+      {DeviceCommandId(family, kDcsSendNMTService), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendNmt, kNmt>},
       {DeviceCommandId(family, kDcsReadObject), &Self::ReadObject},
       {DeviceCommandId(family, kDcsWriteObject), &Self::WriteObject},
       {DeviceCommandId(family, kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
@@ -28,11 +31,12 @@ std::span<const CGatewayLirakToCANopen::Row> CGatewayLirakToCANopen::FamilyTable
       {DeviceCommandId(family, kDcsSegmentRead), &Self::SegmentRead},
       {DeviceCommandId(family, kDcsSegmentWrite), &Self::SegmentWrite},
       {DeviceCommandId(family, kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {DeviceCommandId(family, kDcsSendCANFrame), &Self::SendCANFrame},
-      {DeviceCommandId(family, kDcsRequestCANFrame), &Self::RequestCANFrame},
-      {DeviceCommandId(family, kDcsReadCANFrame), &Self::ReadCANFrame},
-      {DeviceCommandId(family, kDcsSendLSSFrame), &Self::SendLSSFrame},
-      {DeviceCommandId(family, kDcsReadLSSFrame), &Self::ReadLSSFrame},
+      {DeviceCommandId(family, kDcsSendCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendCan, kFrames>},
+      {DeviceCommandId(family, kDcsRequestCANFrame),
+       &Self::Bound<&Self::RunFrameCommand, FrameStep::RequestCan, kFrames>},
+      {DeviceCommandId(family, kDcsReadCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::ReadCan, kFrames>},
+      {DeviceCommandId(family, kDcsSendLSSFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendLss, kFrames>},
+      {DeviceCommandId(family, kDcsReadLSSFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::ReadLss, kFrames>},
   });
   return kTable.Rows();
 }
@@ -43,20 +47,6 @@ std::span<const CGatewayLirakToCANopen::Row> CGatewayLirakToCANopen::DispatchTab
 
 std::span<const CGatewayLirakToCANopen::Row> CGatewayLirak2ToCANopen::DispatchTable() {
   return FamilyTable<DeviceFamily::Lirak2>();
-}
-
-bool CGatewayLirakToCANopen::SendNMTService(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const auto node = static_cast<BYTE>(in.Get<WORD>(0));
-  const auto specifier = static_cast<BYTE>(in.Get<WORD>(1));
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  const bool result =
-      CGatewayDCStoCANopen::SendNmtService(road.manager, road.handle, road.transaction, specifier, node, &error);
-  SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayLirakToCANopen::ReadObject(CCommandRoot* command, Road road) {
@@ -240,82 +230,4 @@ bool CGatewayLirakToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road 
     error.SetErrorCode(kSdoAbortGeneral);
   }
   return Finish(lock, command, false, error, true);
-}
-
-bool CGatewayLirakToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(0);
-  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(1), kCanFrameMaxData);
-  const std::span<const BYTE> given = in.Bytes(2);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  bool result = false;
-  if (length > given.size()) {
-    result = RaiseError(&error, kErrorBadParameter);
-  } else {
-    const std::vector<BYTE> data(given.begin(), given.begin() + length);
-    result = SendCanFrame(road.manager, road.handle, road.transaction, cobId, data, &error);
-  }
-  SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayLirakToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(0);
-  const WORD length = in.Get<WORD>(1);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::vector<BYTE> data;
-  const bool result = RequestCanFrame(road.manager, road.handle, road.transaction, cobId, length, &data, &error);
-  SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayLirakToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(0);
-  const WORD length = in.Get<WORD>(1);
-  const DWORD timeout = in.Get<DWORD>(2);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::vector<BYTE> data;
-  const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
-  SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayLirakToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const std::span<const BYTE> given = in.Bytes(0);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  const bool result =
-      SendLssFrame(road.manager, road.handle, road.transaction, std::vector<BYTE>(given.begin(), given.end()), &error);
-  SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayLirakToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD timeout = in.Get<WORD>(0);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::array<BYTE, 8> data{};
-  const bool result = ReadLssFrame(road.manager, road.handle, road.transaction, timeout, &data, &error);
-  SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
 }

@@ -25,8 +25,10 @@ CGatewayTovixToCANopen::~CGatewayTovixToCANopen() = default;
 
 std::span<const CGatewayTovixToCANopen::Row> CGatewayTovixToCANopen::DispatchTable() {
   using Self = CGatewayTovixToCANopen;
+  // The frames' values follow the port number; "errorCode" is the error's code.
+  static constexpr FrameLayout kFrames{.first = 1, .code = FrameCode::Always};
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {Id(kDcsSendNMTService), &Self::SendNMTService},
+      {Id(kDcsSendNMTService), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendNmt, kFrames>},
       {Id(kDcsReadObject), &Self::ReadObject},
       {Id(kDcsWriteObject), &Self::WriteObject},
       {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
@@ -34,9 +36,9 @@ std::span<const CGatewayTovixToCANopen::Row> CGatewayTovixToCANopen::DispatchTab
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {Id(kDcsSendCANFrame), &Self::SendCANFrame},
-      {Id(kDcsRequestCANFrame), &Self::RequestCANFrame},
-      {Id(kDcsReadCANFrame), &Self::ReadCANFrame},
+      {Id(kDcsSendCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendCan, kFrames>},
+      {Id(kDcsRequestCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::RequestCan, kFrames>},
+      {Id(kDcsReadCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::ReadCan, kFrames>},
   });
   return kTable.Rows();
 }
@@ -57,19 +59,6 @@ bool CGatewayTovixToCANopen::StartTransfer(const CCommandRoot& command) {
 void CGatewayTovixToCANopen::AbortTransfer(Road road, DWORD abortCode) {
   AbortSdoTransfer(road.manager, road.handle, road.transaction, Channel(m_uNodeId).clientServer, m_wIndex, m_uSubIndex,
                    abortCode, nullptr);
-}
-
-bool CGatewayTovixToCANopen::SendNMTService(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const auto node = static_cast<BYTE>(in.Get<WORD>(1));
-  const auto specifier = static_cast<BYTE>(in.Get<WORD>(2));
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  const bool result = SendNmtService(road.manager, road.handle, road.transaction, specifier, node, &error);
-  SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(lock, command, result, error, true);
 }
 
 bool CGatewayTovixToCANopen::ReadObject(CCommandRoot* command, Road road) {
@@ -226,55 +215,4 @@ bool CGatewayTovixToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road 
     error.SetErrorCode(kSdoAbortGeneral);
   }
   return Finish(lock, command, false, error, true);
-}
-
-bool CGatewayTovixToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(1);
-  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), kCanFrameMaxData);
-  const std::span<const BYTE> given = in.Bytes(3);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  bool result = false;
-  if (length > given.size()) {
-    result = RaiseError(&error, kErrorBadParameter);
-  } else {
-    const std::vector<BYTE> data(given.begin(), given.begin() + length);
-    result = SendCanFrame(road.manager, road.handle, road.transaction, cobId, data, &error);
-  }
-  SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayTovixToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(1);
-  const WORD length = in.Get<WORD>(2);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::vector<BYTE> data;
-  const bool result = RequestCanFrame(road.manager, road.handle, road.transaction, cobId, length, &data, &error);
-  SetReturnNumber(*command, 0, error.GetErrorCode());
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayTovixToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(1);
-  const WORD length = in.Get<WORD>(2);
-  const DWORD timeout = in.Get<DWORD>(3);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::vector<BYTE> data;
-  const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
-  SetReturnNumber(*command, 0, error.GetErrorCode());
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
 }

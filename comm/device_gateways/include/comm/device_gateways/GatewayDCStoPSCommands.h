@@ -19,6 +19,13 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
     std::uint32_t handle = 0;
     std::int32_t transaction = 0;
   };
+  // The class of a handler that takes values besides the command and the road.
+  template <class Member>
+  struct HandlerOwner;
+  template <class Owner, class... Values>
+  struct HandlerOwner<bool (Owner::*)(CCommandRoot*, Road, Values...)> {
+    using type = Owner;
+  };
 
   // The row type of a gateway class `Gateway` of this frame.
   template <class Gateway>
@@ -34,6 +41,15 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
     road.handle = HandleFromArgument(argument);
     road.transaction = transaction;
     return korvel::comm::DispatchCommand(rows, self, command, road);
+  }
+
+  // A dispatch row for a handler that takes values besides the command and the road: the row names
+  // `Bound<&Class::Handler, values...>` and the handler runs with them.
+  //   {Id(kDcsSendCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendCan, kFrames>},
+  template <auto Handler, auto... Values>
+  bool Bound(CCommandRoot* command, Road road) {
+    using Owner = typename HandlerOwner<decltype(Handler)>::type;
+    return (static_cast<Owner&>(*this).*Handler)(command, road, Values...);
   }
 
   // Writes status and error into the device command; the command's hold gives the gateway lock back at
