@@ -41,13 +41,9 @@ CCommand_PS_CANopen* CGatewayDCStoCANopen::GetProtocolCommand(std::uint32_t id) 
 }
 
 bool CGatewayDCStoCANopen::CopyLayerParameters(CCommandRoot* command) {
-  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  // The device layer's own settings stay with the device layer.
-  CLayerParameterSet ownSet;
-  copy.PopLayerSet(&ownSet, static_cast<std::int32_t>(kLayerDevice));
-  for (const auto& prepared : m_Commands) prepared->SetLayerParameterStack(copy);
-  return true;
+  std::vector<CCommandRoot*> prepared;
+  for (const auto& one : m_Commands) prepared.push_back(one.get());
+  return ShareLayerParameters(command, prepared);
 }
 
 CCommand_PS_CANopen* CGatewayDCStoCANopen::Prepare(std::uint32_t id) const {

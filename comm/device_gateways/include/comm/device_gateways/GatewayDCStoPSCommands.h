@@ -4,7 +4,9 @@
 // the entry checks (RunCommand, for CGatewayOf), and the end of a command (status, error, the gateway lock
 // given back or kept). Each handler holds the gateway lock through a CCommandLock.
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/framework/core/CommandCatalogue.h"
@@ -51,6 +53,40 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
     using Owner = typename HandlerOwner<decltype(Handler)>::type;
     return (static_cast<Owner&>(*this).*Handler)(command, road, Values...);
   }
+
+  // What a request of the serial gateways brought: the answer's data, the error, and whether the exchange
+  // itself succeeded.
+  struct SerialAnswer {
+    std::vector<BYTE> data;
+    CErrorInfo error;
+    bool exchanged = false;
+    // The little-endian field at `offset`; 0 where the answer is shorter.
+    std::uint32_t Field(std::size_t offset, std::uint32_t width) const {
+      return offset + width <= data.size() ? korvel::comm::ReadLittleEndian(data, offset, width) : 0;
+    }
+  };
+
+  // Hands the command's layer parameters, without the device layer's own set, to the `prepared` commands
+  // (null ones passed over); false, changing nothing, when the command carries no layer parameter stack.
+  static bool ShareLayerParameters(CCommandRoot* command, std::span<CCommandRoot* const> prepared);
+  static bool ShareLayerParameters(CCommandRoot* command, std::initializer_list<CCommandRoot*> prepared) {
+    return ShareLayerParameters(command, std::span<CCommandRoot* const>(prepared.begin(), prepared.size()));
+  }
+
+  // The prepared command that ends the exchange the protocol stack keeps for an open transfer (the serial
+  // gateways' abort); none by default.
+  virtual CCommandRoot* PreparedAbort() KORVEL_REQUIRES(this) { return nullptr; }
+  // Runs the prepared abort on the road; false without it or a manager, else its result.
+  bool RunAbort(Road road) KORVEL_REQUIRES(this);
+  // Ends a transfer: the abort, then the command's hold gives the lock back.
+  bool EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result, const CErrorInfo& error)
+      KORVEL_REQUIRES(this) {
+    RunAbort(road);
+    return Finish(lock, command, result, error, true);
+  }
+  // "AbortSegmentedTransfer" of the serial gateways: the prepared abort is shared, so another thread's open
+  // transfer is waited for, the holder's own comes in at once.
+  bool AbortOpenExchange(CCommandRoot* command, Road road);
 
   // Writes status and error into the device command; the command's hold gives the gateway lock back at
   // its end when `release`, and keeps it for the open transfer's next command otherwise.
