@@ -15,6 +15,15 @@
 
 namespace korvel::comm::device_steps {
 
+// The objects every family's controllers keep where CiA 301 puts them, and the signatures that store
+// and restore the parameters.
+inline constexpr WORD kDeviceName = 0x1008;
+inline constexpr WORD kErrorRegister = 0x1001;
+inline constexpr WORD kStore = 0x1010;
+inline constexpr WORD kRestore = 0x1011;
+inline constexpr DWORD kSaveSignature = 0x65766173;  // "save"
+inline constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
+
 // The bytes a caller hands over, none when it gives no buffer.
 inline std::span<const BYTE> Given(const BYTE* data, DWORD length) { return {data, data != nullptr ? length : 0}; }
 

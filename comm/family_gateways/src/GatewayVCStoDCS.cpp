@@ -45,17 +45,21 @@ void CGatewayVCStoDCS::CreateObjectCommands(std::unique_ptr<CCommandRoot> (*make
   m_pAbort = make(kDcsAbortSegmentedTransfer);
 }
 
-bool CGatewayVCStoDCS::CopyLayerParameters(CCommandRoot* command) {
+bool CGatewayVCStoDCS::ShareLayerParameters(CCommandRoot* command, std::initializer_list<CCommandRoot*> owned) {
   if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
   CLayerParameterStack copy(*command->GetLayerParameterStack());
   // The application-layer values belong to the virtual command, never to the device commands.
   copy.PopLayerSet(nullptr, 4);
-  for (CCommandRoot* owned :
-       {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(), m_pReadObject.get(),
-        m_pInitiateSegmentedRead.get(), m_pSegmentRead.get(), m_pAbort.get()}) {
-    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
+  for (CCommandRoot* one : owned) {
+    if (one != nullptr && one->GetLayerParameterStack() != nullptr) one->SetLayerParameterStack(copy);
   }
   return true;
+}
+
+bool CGatewayVCStoDCS::CopyLayerParameters(CCommandRoot* command) {
+  return ShareLayerParameters(
+      command, {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(), m_pReadObject.get(),
+                m_pInitiateSegmentedRead.get(), m_pSegmentRead.get(), m_pAbort.get()});
 }
 
 void CGatewayVCStoDCS::SetWaitClock(korvel::system::Clock* clock) {

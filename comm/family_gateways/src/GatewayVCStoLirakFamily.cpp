@@ -12,7 +12,6 @@ namespace {
 
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kStatusword = 0x6041;
-constexpr WORD kDeviceName = 0x1008;
 constexpr WORD kCanBitrate = 0x2001;
 constexpr WORD kRs232Baudrate = 0x2002;
 constexpr BYTE kMoreSegments = 0x80;
@@ -59,14 +58,9 @@ void CGatewayVCStoLirakFamily::CreateLayerSettingServicesCommands() {
 }
 
 bool CGatewayVCStoLirakFamily::CopyLayerParameters(CCommandRoot* command) {
-  if (!CGatewayVCStoDCS::CopyLayerParameters(command)) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  copy.PopLayerSet(nullptr, 4);
-  for (CCommandRoot* owned : {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
-                              m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()}) {
-    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
-  }
-  return true;
+  return CGatewayVCStoDCS::CopyLayerParameters(command) &&
+         ShareLayerParameters(command, {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
+                                        m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()});
 }
 
 // ---- single steps ----

@@ -15,13 +15,7 @@ namespace {
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kStatusword = 0x6041;
 constexpr WORD kModesOfOperationDisplay = 0x6061;
-constexpr WORD kDeviceName = 0x1008;
-constexpr WORD kErrorRegister = 0x1001;
-constexpr WORD kStore = 0x1010;
-constexpr WORD kRestore = 0x1011;
 constexpr WORD kObject2030 = 0x2030;
-constexpr DWORD kSaveSignature = 0x65766173;  // "save"
-constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 constexpr BYTE kLastSegment = 0x80;
 constexpr BYTE kCountMask = 0x7F;
 // A refused abort lets the transfer go on; an aborted transfer reports the bytes moved.
@@ -86,17 +80,6 @@ void CGatewayVCStoTovix::CreateNetworkManagementCommands() { m_pSendNMTService =
 void CGatewayVCStoTovix::CreateLayerSettingServicesCommands() {
   m_pSendLSSFrame = MakeTovix(kDcsSendLSSFrame);
   m_pReadLSSFrame = MakeTovix(kDcsReadLSSFrame);
-}
-
-bool CGatewayVCStoTovix::CopyLayerParameters(CCommandRoot* command) {
-  if (!CGatewayVCStoDCS::CopyLayerParameters(command)) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  copy.PopLayerSet(nullptr, 4);
-  for (CCommandRoot* owned : {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
-                              m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()}) {
-    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
-  }
-  return true;
 }
 
 // ---- single steps ----

@@ -25,8 +25,6 @@ constexpr WORD kStateMask = 0x1300;
 constexpr WORD kStateDisabled = 0x0100;
 constexpr WORD kStateEnabled = 0x0200;
 constexpr WORD kStateFault = 0x1000;
-constexpr DWORD kSaveSignature = 0x65766173;  // "save"
-constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 constexpr DWORD kStoreTimeoutMs = 5000;
 constexpr BYTE kLastSegment = 0x02;
 // A refused abort is tried again before any further segment, and a write that has moved nothing ends.

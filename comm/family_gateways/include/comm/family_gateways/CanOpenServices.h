@@ -44,6 +44,14 @@ class CCanOpenServices : public CObjectTransferServices<Family, Address> {
                       [&](korvel::comm::CommandWriter& out) { out.Number(4, objectLength); });
   }
 
+  // Hands the layer values of `command` to every owned device command: the object commands', then the
+  // CANopen services'.
+  bool CopyLayerParameters(CCommandRoot* command) override {
+    return CGatewayVCStoDCS::CopyLayerParameters(command) &&
+           this->ShareLayerParameters(command, {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
+                                                m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()});
+  }
+
   bool DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data, CErrorInfo* error) {
     return Send(m_pSendCANFrame.get(), address, error, [&](korvel::comm::CommandWriter& out) {
       out.Number(1, cobId).Number(2, length).Bytes(3, Octets(data, length));

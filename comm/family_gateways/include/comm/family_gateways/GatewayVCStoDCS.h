@@ -12,6 +12,7 @@
 // while the command's layer settings go to the device commands and the target of its id's row runs. An
 // id the table does not list, or lists without a target, answers false and leaves the command as it was.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -125,6 +126,9 @@ class CGatewayVCStoDCS : public CGateway {
     Unlock();
     return result;
   }
+  // Hands the values CopyLayerParameters hands on to the `owned` device commands (those that are made and
+  // carry layer parameters); false without a command or without layer parameters.
+  static bool ShareLayerParameters(CCommandRoot* command, std::initializer_list<CCommandRoot*> owned);
   // Writes `code` with this gateway's producer into `error` when one is given; false for the caller.
   bool Fail(CErrorInfo* error, std::uint32_t code) const;
 

@@ -58,9 +58,6 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
   using CObjectTransferServices::WriteObject32;
   using CObjectTransferServices::WriteObject8;
 
-  // Hands the layer values of `command` to every owned device command.
-  bool CopyLayerParameters(CCommandRoot* command) override;
-
   // The generic transfers of `count` bytes. The count moved is reported even when a transfer fails part-way.
   bool ReadObject(DWORD count, const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD* bytesRead,
                   CErrorInfo* error);

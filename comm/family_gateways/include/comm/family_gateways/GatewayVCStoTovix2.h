@@ -70,8 +70,6 @@ class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel:
   using CObjectTransferServices::WriteObject64;
   using CObjectTransferServices::WriteObject8;
 
-  bool CopyLayerParameters(CCommandRoot* command) override;
-
   // Reads up to `length` bytes into `buffer`; the count stored is reported even when the read fails part-way.
   bool ReadObject(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD length, DWORD* bytesRead,
                   CErrorInfo* error);
