@@ -29,3 +29,11 @@ bool CGatewayDCStoPSCommands::AbortOpenExchange(CCommandRoot*, Road road) {
   if (!lock.Take()) return false;
   return RunAbort(road);
 }
+
+void CGatewayDCStoPSCommands::ReturnFrame(CCommandRoot& command, const SerialAnswer& answer, std::size_t length) {
+  SetReturnNumber(command, 0, answer.Field(0, 4));
+  std::vector<BYTE> data;
+  if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
+  data.resize(length, 0);
+  SetReturnBytes(command, 1, data);
+}

@@ -235,19 +235,20 @@ bool CGatewayLirakToKorvelSerialV1::RequestCANFrame(CCommandRoot* command, Road 
   const WORD cobId = in.Get<WORD>(0);
   const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(1), 8);
   if (!in.Ok()) return FinishRefused(lock, command);
+  return AskFrame(lock, command, road, 0x21, Words({cobId, length}), length);
+}
+
+bool CGatewayLirakToKorvelSerialV1::AskFrame(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
+                                             const std::vector<BYTE>& request, std::size_t length) {
   Answer answer;
-  bool result = Exchange(road, 0x21, Words({cobId, length}), 0, 0, kAny, 0, answer);
+  bool result = Exchange(road, opCode, request, 0, 0, kAny, 0, answer);
   if (result && answer.data.size() < 4 + length) {
     result = false;
   } else if (result && answer.Field(0, 4) != 0) {
     answer.error.SetErrorCode(answer.Field(0, 4));
     result = false;
   }
-  SetReturnNumber(*command, 0, answer.Field(0, 4));
-  std::vector<BYTE> data;
-  if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
-  data.resize(length, 0);
-  SetReturnBytes(*command, 1, data);
+  ReturnFrame(*command, answer, length);
   return Finish(lock, command, result, answer.error, true);
 }
 
@@ -272,20 +273,7 @@ bool CGatewayLirakToKorvelSerialV1::ReadLSSFrame(CCommandRoot* command, Road roa
   CommandReader in(*command);
   const WORD timeout = in.Get<WORD>(0);
   if (!in.Ok()) return FinishRefused(lock, command);
-  Answer answer;
-  bool result = Exchange(road, 0x31, Words({timeout}), 0, 0, kAny, 0, answer);
-  if (result && answer.data.size() < 12) {
-    result = false;
-  } else if (result && answer.Field(0, 4) != 0) {
-    answer.error.SetErrorCode(answer.Field(0, 4));
-    result = false;
-  }
-  SetReturnNumber(*command, 0, answer.Field(0, 4));
-  std::vector<BYTE> data;
-  if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
-  data.resize(8, 0);
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, answer.error, true);
+  return AskFrame(lock, command, road, 0x31, Words({timeout}), 8);
 }
 
 // ---- segmented transfers ----

@@ -249,13 +249,14 @@ bool CGatewayTovixToInfoteamSerial::RequestCANFrame(CCommandRoot* command, Road 
   if (!in.Ok()) return FinishRefused(lock, command);
   AppendLittleEndian(payload, length, 2);
   payload.resize(54, 0);
+  return AskFrame(lock, command, road, 0x21, payload, length);
+}
+
+bool CGatewayTovixToInfoteamSerial::AskFrame(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
+                                             const std::vector<BYTE>& payload, std::size_t length) {
   Answer answer;
-  const bool result = Exchange(road, 0x21, payload, 0, 12, 12, true, true, answer);
-  SetReturnNumber(*command, 0, answer.Field(0, 4));
-  std::vector<BYTE> data =
-      answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
-  data.resize(length, 0);
-  SetReturnBytes(*command, 1, data);
+  const bool result = Exchange(road, opCode, payload, 0, 12, 12, true, true, answer);
+  ReturnFrame(*command, answer, length);
   return Finish(lock, command, result, answer.error, true);
 }
 
@@ -279,14 +280,7 @@ bool CGatewayTovixToInfoteamSerial::ReadLSSFrame(CCommandRoot* command, Road roa
   std::vector<BYTE> payload{in.Get<BYTE>(0)};
   AppendLittleEndian(payload, in.Get<WORD>(1), 2);
   if (!in.Ok()) return FinishRefused(lock, command);
-  Answer answer;
-  const bool result = Exchange(road, 0x31, payload, 0, 12, 12, true, true, answer);
-  SetReturnNumber(*command, 0, answer.Field(0, 4));
-  std::vector<BYTE> data =
-      answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
-  data.resize(8, 0);
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, answer.error, true);
+  return AskFrame(lock, command, road, 0x31, payload, 8);
 }
 
 // ---- device control ----

@@ -185,6 +185,13 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   bool SdoExchange(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                    const SdoMessage& request, const SdoMessage* expected, SdoAnswer* answer, std::uint32_t* abortCode,
                    CErrorInfo* running) KORVEL_REQUIRES(this);
+  // SdoExchange for a device command that reports it: its status from the outcome and its "abortCode"
+  // (return 0), also into `abortCode` when given.
+  bool SdoStep(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
+               const SdoMessage& request, const SdoMessage* expected, SdoAnswer* answer,
+               std::uint32_t* abortCode = nullptr) KORVEL_REQUIRES(this);
+  // The abort request of an object's transfer with `code`.
+  static SdoMessage AbortRequest(std::uint16_t index, std::uint8_t subIndex, std::uint32_t code);
   void FillSdo(CCommand_PS_EtherCAT& command, const SdoMessage& message);
   // Ends the slave's side of an upload with an abort carrying `code` (the result ignored), which also
   // ends the stack's hold, then the command's hold gives the gateway lock back.

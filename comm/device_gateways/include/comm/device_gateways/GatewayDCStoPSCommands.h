@@ -66,6 +66,10 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
     }
   };
 
+  // The answer of a frame read into the command: the controller's code (return 0) and the `length` frame
+  // bytes behind it (return 1, zero-filled where the answer holds fewer).
+  static void ReturnFrame(CCommandRoot& command, const SerialAnswer& answer, std::size_t length);
+
   // Hands the command's layer parameters, without the device layer's own set, to the `prepared` commands
   // (null ones passed over); false, changing nothing, when the command carries no layer parameter stack.
   static bool ShareLayerParameters(CCommandRoot* command, std::span<CCommandRoot* const> prepared);

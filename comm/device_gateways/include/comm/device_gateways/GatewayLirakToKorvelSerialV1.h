@@ -99,6 +99,10 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayOf<CGatewayLirakToKorvelSer
     }};
   }
 
+  // A frame read ("RequestCANFrame", "ReadLSSFrame"): the answer must hold the code and `length` frame
+  // bytes, and the code must be 0.
+  bool AskFrame(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
+                std::size_t length) KORVEL_REQUIRES(this);
   // The read answer of the older object dictionary commands into the return parameters.
   bool ReadODAnswer(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
                     std::uint32_t wanted) KORVEL_REQUIRES(this);

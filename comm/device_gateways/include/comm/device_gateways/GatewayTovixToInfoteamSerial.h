@@ -61,6 +61,10 @@ class CGatewayTovixToInfoteamSerial : public CGatewayOf<CGatewayTovixToInfoteamS
   // where it is refused as a value.
   bool Exchange(Road road, BYTE opCode, const std::vector<BYTE>& payload, BYTE keepLock, std::size_t minimum,
                 std::size_t maximum, bool codeOnly, bool codeOnlyNeedsCode, Answer& answer) KORVEL_REQUIRES(this);
+  // A frame read ("RequestCANFrame", "ReadLSSFrame"): a 12-byte answer, the code and 8 frame bytes, of
+  // which `length` are returned.
+  bool AskFrame(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& payload,
+                std::size_t length) KORVEL_REQUIRES(this);
   // The port number, index, sub-index and node of the object commands.
   static std::vector<BYTE> ObjectPayload(korvel::comm::CommandReader& in);
 
