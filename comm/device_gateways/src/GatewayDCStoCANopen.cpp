@@ -349,3 +349,29 @@ bool CGatewayDCStoCANopen::RunFrameCommand(CCommandRoot* command, Road road, Fra
   if (reads) SetReturnBytes(*command, 1, frame);
   return Finish(lock, command, result, error, true);
 }
+
+bool CGatewayDCStoCANopen::UploadStart(Road road, SdoChannel channel, WORD index, BYTE subIndex, UploadAnswer* answer,
+                                       CErrorInfo* error) {
+  const bool result =
+      InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, index, subIndex, answer, error);
+  return SdoResult(result, answer->abortCode, error);
+}
+
+bool CGatewayDCStoCANopen::DownloadExpedited(Road road, SdoChannel channel, WORD index, BYTE subIndex,
+                                             std::span<const BYTE> value, DWORD* code, CErrorInfo* error) {
+  if (value.size() > 4) return RaiseError(error, kErrorBadParameter);
+  std::array<BYTE, 4> data{};
+  std::copy(value.begin(), value.end(), data.begin());
+  const bool result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, true, false, index,
+                                          subIndex, data, code, error);
+  return SdoResult(result, *code, error);
+}
+
+bool CGatewayDCStoCANopen::StartDownload(Road road, SdoChannel channel, WORD index, BYTE subIndex, DWORD length,
+                                         DWORD* code, CErrorInfo* error) {
+  std::array<BYTE, 4> size{};
+  for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
+  const bool result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, false, true, index,
+                                          subIndex, size, code, error);
+  return SdoResult(result, *code, error);
+}

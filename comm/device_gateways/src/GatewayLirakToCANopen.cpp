@@ -59,10 +59,8 @@ bool CGatewayLirakToCANopen::ReadObject(CCommandRoot* command, Road road) {
   if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
-  bool result =
-      InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, index, subIndex, &answer, &error);
+  bool result = UploadStart(road, channel, index, subIndex, &answer, &error);
   DWORD code = answer.abortCode;
-  result = SdoResult(result, code, &error);
   if (result && !answer.expedited) {
     // The object wants a segmented upload, which one read cannot carry: the server's transfer is ended.
     AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, index, subIndex,
@@ -95,11 +93,7 @@ bool CGatewayLirakToCANopen::WriteObject(CCommandRoot* command, Road road) {
   } else {
     std::vector<BYTE> value;
     AppendExpeditedValue(value, given, length);
-    std::array<BYTE, 4> data{};
-    std::copy(value.begin(), value.end(), data.begin());
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(node), true, false, index,
-                                 subIndex, data, &code, &error);
-    result = SdoResult(result, code, &error);
+    result = DownloadExpedited(road, Channel(node), index, subIndex, value, &code, &error);
   }
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, true);
@@ -122,9 +116,7 @@ bool CGatewayLirakToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   m_uSubIndex = subIndex;
   CErrorInfo error;
   UploadAnswer answer;
-  bool result =
-      InitiateSdoUpload(road.manager, road.handle, road.transaction, Channel(node), index, subIndex, &answer, &error);
-  result = SdoResult(result, answer.abortCode, &error);
+  bool result = UploadStart(road, Channel(node), index, subIndex, &answer, &error);
   // A server that answers with the whole object has no segments to give.
   if (result && answer.expedited) result = RaiseError(&error, kErrorInternal);
   SetReturnNumber(*command, 0, answer.abortCode);
@@ -142,13 +134,9 @@ bool CGatewayLirakToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road 
   if (!in.Ok()) return FinishRefused(lock, command);
   m_wIndex = index;
   m_uSubIndex = subIndex;
-  std::array<BYTE, 4> size{};
-  for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
   CErrorInfo error;
   DWORD code = 0;
-  bool result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(node), false, true, index,
-                                    subIndex, size, &code, &error);
-  result = SdoResult(result, code, &error);
+  bool result = StartDownload(road, Channel(node), index, subIndex, length, &code, &error);
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, !result);
 }

@@ -168,9 +168,8 @@ bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
   bool keep = false;
   DWORD code = 0;
   if (result) {
-    result = InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, index, subIndex, &answer, &error);
+    result = UploadStart(road, channel, index, subIndex, &answer, &error);
     code = answer.abortCode;
-    result = SdoResult(result, code, &error);
     if (result && !answer.expedited) {
       result = false;
       if (answer.sizeIndicated) {
@@ -209,11 +208,7 @@ bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
     // An expedited download carries 4 bytes; a longer object is never cut short.
     result = RaiseError(&error, kErrorBadParameter);
   } else if (Route(*command, road, network, remote, &channel, &error)) {
-    std::array<BYTE, 4> data{};
-    std::copy(value.begin(), value.end(), data.begin());
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, true, false, index, subIndex,
-                                 data, &code, &error);
-    result = SdoResult(result, code, &error);
+    result = DownloadExpedited(road, channel, index, subIndex, value, &code, &error);
   }
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, true);
@@ -235,9 +230,7 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road 
   SdoChannel channel;
   bool result = Route(*command, road, network, remote, &channel, &error);
   if (result) {
-    result =
-        InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, m_wIndex, m_uSubIndex, &answer, &error);
-    result = SdoResult(result, answer.abortCode, &error);
+    result = UploadStart(road, channel, m_wIndex, m_uSubIndex, &answer, &error);
     if (result && answer.expedited) {
       AbortTransfer(road, channel, 0);
       result = RaiseError(&error, kErrorInternal);
@@ -265,11 +258,7 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road
   SdoChannel channel;
   bool result = Route(*command, road, network, remote, &channel, &error);
   if (result) {
-    std::array<BYTE, 4> size{};
-    for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, false, true, m_wIndex,
-                                 m_uSubIndex, size, &code, &error);
-    result = SdoResult(result, code, &error);
+    result = StartDownload(road, channel, m_wIndex, m_uSubIndex, length, &code, &error);
   }
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, !result);

@@ -71,9 +71,7 @@ bool CGatewayTovixToCANopen::ReadObject(CCommandRoot* command, Road road) {
   if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
-  bool result =
-      InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, index, subIndex, &answer, &error);
-  result = SdoResult(result, answer.abortCode, &error);
+  bool result = UploadStart(road, channel, index, subIndex, &answer, &error);
   if (result && !answer.expedited) {
     // The server's segmented transfer is ended with the abort code the command holds, which is 0 here.
     AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, index, subIndex, 0, nullptr);
@@ -95,17 +93,8 @@ bool CGatewayTovixToCANopen::WriteObject(CCommandRoot* command, Road road) {
   if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   DWORD code = 0;
-  bool result = false;
-  if (value.size() > 4) {
-    // An expedited download carries 4 bytes; a longer object is never cut short.
-    result = RaiseError(&error, kErrorBadParameter);
-  } else {
-    std::array<BYTE, 4> data{};
-    std::copy(value.begin(), value.end(), data.begin());
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(node), true, false, index,
-                                 subIndex, data, &code, &error);
-    result = SdoResult(result, code, &error);
-  }
+  // An expedited download carries 4 bytes; a longer object is refused, never cut short.
+  const bool result = DownloadExpedited(road, Channel(node), index, subIndex, value, &code, &error);
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, true);
 }
@@ -116,9 +105,7 @@ bool CGatewayTovixToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   if (!StartTransfer(*command)) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
-  bool result = InitiateSdoUpload(road.manager, road.handle, road.transaction, Channel(m_uNodeId), m_wIndex,
-                                  m_uSubIndex, &answer, &error);
-  result = SdoResult(result, answer.abortCode, &error);
+  bool result = UploadStart(road, Channel(m_uNodeId), m_wIndex, m_uSubIndex, &answer, &error);
   if (result && answer.expedited) {
     AbortTransfer(road, 0);
     result = RaiseError(&error, kErrorInternal);
@@ -133,13 +120,9 @@ bool CGatewayTovixToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road 
   if (!lock.Begin(command)) return false;
   DWORD length = 0;
   if (!Get(*command, 4, &length) || !StartTransfer(*command)) return FinishRefused(lock, command);
-  std::array<BYTE, 4> size{};
-  for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
   CErrorInfo error;
   DWORD code = 0;
-  bool result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(m_uNodeId), false, true,
-                                    m_wIndex, m_uSubIndex, size, &code, &error);
-  result = SdoResult(result, code, &error);
+  bool result = StartDownload(road, Channel(m_uNodeId), m_wIndex, m_uSubIndex, length, &code, &error);
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, !result);
 }

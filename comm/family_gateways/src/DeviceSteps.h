@@ -35,6 +35,26 @@ inline DWORD CopyReturn(const CCommandRoot& command, std::uint32_t position, BYT
   return count;
 }
 
+// The device name of object 0x1008 as text, cut at the first zero: up to 256 bytes, else the 4-byte short
+// form of devices that keep only that. `read(count, buffer, &moved, error)` reads `count` bytes; where
+// `countChecked`, a read that reports more bytes than asked counts as failed.
+template <class Read>
+bool ReadDeviceNameText(Read read, bool countChecked, CStdStr<WCHAR>* text, CErrorInfo* error) {
+  if (text == nullptr) return false;
+  std::array<char, 257> buffer{};
+  DWORD moved = 0;
+  const auto readName = [&](DWORD count) {
+    return read(count, reinterpret_cast<BYTE*>(buffer.data()), &moved, error) && (!countChecked || moved <= count);
+  };
+  if (!readName(256)) {
+    // Devices that keep only the short form of their name.
+    buffer.fill(0);
+    if (!readName(4)) return false;
+  }
+  text->AssignNarrow(buffer.data());
+  return true;
+}
+
 // Index, sub-index and node at positions 0 to 2, as the object commands of the family carry them; the
 // writer takes the rest of the command.
 inline CommandWriter PutObject(CCommandRoot& command, BYTE node, WORD index, BYTE subIndex) {

@@ -231,16 +231,10 @@ bool CGatewayVCStoTovix::WriteObject2030(const Address& address, WORD value, CEr
 }
 
 bool CGatewayVCStoTovix::ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
-  if (text == nullptr) return false;
-  std::array<char, 257> buffer{};
-  DWORD read = 0;
-  if (!ReadObject(256, address, kDeviceName, 0, reinterpret_cast<BYTE*>(buffer.data()), &read, error)) {
-    // Devices that keep only the short form of their name.
-    buffer.fill(0);
-    if (!ReadObject(4, address, kDeviceName, 0, reinterpret_cast<BYTE*>(buffer.data()), &read, error)) return false;
-  }
-  text->AssignNarrow(buffer.data());
-  return true;
+  const auto read = [&](DWORD count, BYTE* buffer, DWORD* moved, CErrorInfo* readError) {
+    return ReadObject(count, address, kDeviceName, 0, buffer, moved, readError);
+  };
+  return ReadDeviceNameText(read, false, text, error);
 }
 
 // ---- CiA 402 ----

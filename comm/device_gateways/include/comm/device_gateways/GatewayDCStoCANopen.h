@@ -114,6 +114,16 @@ class CGatewayDCStoCANopen : public CGatewayDCStoPSCommands {
   // taken as 8, one above the bytes "data" holds is refused with 0x1000000C. The reads return the frame
   // (parameter 1: the length asked for, 8 bytes for LSS).
   bool RunFrameCommand(CCommandRoot* command, Road road, FrameStep step, FrameLayout layout);
+  // The object steps of the device commands, result rules 1 and 2 applied: the start of an upload; an
+  // expedited download of `value` (at most 4 bytes, zero-filled; a longer one is refused with 0x1000000C
+  // and nothing sent); the start of a segmented download of `length` bytes with the size indicated. The
+  // abort code comes back in `answer` or `code`.
+  bool UploadStart(Road road, SdoChannel channel, WORD index, BYTE subIndex, UploadAnswer* answer, CErrorInfo* error)
+      KORVEL_REQUIRES(this);
+  bool DownloadExpedited(Road road, SdoChannel channel, WORD index, BYTE subIndex, std::span<const BYTE> value,
+                         DWORD* code, CErrorInfo* error) KORVEL_REQUIRES(this);
+  bool StartDownload(Road road, SdoChannel channel, WORD index, BYTE subIndex, DWORD length, DWORD* code,
+                     CErrorInfo* error) KORVEL_REQUIRES(this);
   bool ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId, CErrorInfo* error);
   // The local frames: "NodeId" must be readable and `network` 0.
   bool LocalOnly(const CCommandRoot& command, WORD network, CErrorInfo* error);
