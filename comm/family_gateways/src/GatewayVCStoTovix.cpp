@@ -50,37 +50,7 @@ bool GetNodeAndPort(const CCommandRoot* command, CDeviceCommandSetManager* manag
 
 }  // namespace korvel::comm
 
-CGatewayVCStoTovix::CGatewayVCStoTovix() {
-  CreateObjectDictionaryCommands();
-  CreateGeneralGatewayCommands();
-  CreateNetworkManagementCommands();
-  CreateLayerSettingServicesCommands();
-}
-
-CGatewayVCStoTovix::~CGatewayVCStoTovix() {
-  DeleteCommands();
-  m_pSendCANFrame.reset();
-  m_pRequestCANFrame.reset();
-  m_pReadCANFrame.reset();
-  m_pSendNMTService.reset();
-  m_pSendLSSFrame.reset();
-  m_pReadLSSFrame.reset();
-}
-
-void CGatewayVCStoTovix::CreateObjectDictionaryCommands() { CreateObjectCommands(MakeTovix); }
-
-void CGatewayVCStoTovix::CreateGeneralGatewayCommands() {
-  m_pSendCANFrame = MakeTovix(kDcsSendCANFrame);
-  m_pRequestCANFrame = MakeTovix(kDcsRequestCANFrame);
-  m_pReadCANFrame = MakeTovix(kDcsReadCANFrame);
-}
-
-void CGatewayVCStoTovix::CreateNetworkManagementCommands() { m_pSendNMTService = MakeTovix(kDcsSendNMTService); }
-
-void CGatewayVCStoTovix::CreateLayerSettingServicesCommands() {
-  m_pSendLSSFrame = MakeTovix(kDcsSendLSSFrame);
-  m_pReadLSSFrame = MakeTovix(kDcsReadLSSFrame);
-}
+CGatewayVCStoTovix::CGatewayVCStoTovix() { CreateCommands(MakeTovix); }
 
 // ---- single steps ----
 

@@ -95,35 +95,7 @@ WORD InterfaceTimeoutObject(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& i
 
 }  // namespace korvel::comm
 
-CGatewayVCStoTovix2::CGatewayVCStoTovix2() {
-  CreateObjectDictionaryCommands();
-  CreateGatewayCommands();
-  CreateLayerSettingServicesCommands();
-}
-
-CGatewayVCStoTovix2::~CGatewayVCStoTovix2() {
-  DeleteCommands();
-  m_pSendCANFrame.reset();
-  m_pRequestCANFrame.reset();
-  m_pReadCANFrame.reset();
-  m_pSendNMTService.reset();
-  m_pSendLSSFrame.reset();
-  m_pReadLSSFrame.reset();
-}
-
-void CGatewayVCStoTovix2::CreateObjectDictionaryCommands() { CreateObjectCommands(MakeTovix2); }
-
-void CGatewayVCStoTovix2::CreateGatewayCommands() {
-  m_pSendCANFrame = MakeTovix2(kDcsSendCANFrame);
-  m_pRequestCANFrame = MakeTovix2(kDcsRequestCANFrame);
-  m_pReadCANFrame = MakeTovix2(kDcsReadCANFrame);
-  m_pSendNMTService = MakeTovix2(kDcsSendNMTService);
-}
-
-void CGatewayVCStoTovix2::CreateLayerSettingServicesCommands() {
-  m_pSendLSSFrame = MakeTovix2(kDcsSendLSSFrame);
-  m_pReadLSSFrame = MakeTovix2(kDcsReadLSSFrame);
-}
+CGatewayVCStoTovix2::CGatewayVCStoTovix2() { CreateCommands(MakeTovix2); }
 
 // ---- single steps ----
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/ObjectTransferServices.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -81,6 +82,29 @@ class CCanOpenServices : public CObjectTransferServices<Family, Address> {
   }
 
  protected:
+  // Deletes the object commands and the CANopen services' commands.
+  ~CCanOpenServices() override {
+    this->DeleteCommands();
+    m_pSendCANFrame.reset();
+    m_pRequestCANFrame.reset();
+    m_pReadCANFrame.reset();
+    m_pSendNMTService.reset();
+    m_pSendLSSFrame.reset();
+    m_pReadLSSFrame.reset();
+  }
+  // Makes the object commands and the CANopen services' commands with `make` (the family's device command
+  // of a number).
+  void CreateCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number)) {
+    using namespace korvel::comm;
+    this->CreateObjectCommands(make);
+    m_pSendCANFrame = make(kDcsSendCANFrame);
+    m_pRequestCANFrame = make(kDcsRequestCANFrame);
+    m_pReadCANFrame = make(kDcsReadCANFrame);
+    m_pSendNMTService = make(kDcsSendNMTService);
+    m_pSendLSSFrame = make(kDcsSendLSSFrame);
+    m_pReadLSSFrame = make(kDcsReadLSSFrame);
+  }
+
   std::unique_ptr<CCommandRoot> m_pSendCANFrame;
   std::unique_ptr<CCommandRoot> m_pRequestCANFrame;
   std::unique_ptr<CCommandRoot> m_pReadCANFrame;

@@ -50,7 +50,6 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
   static constexpr DWORD kStoreTimeoutMs = 5000;
 
   CGatewayVCStoTovix();
-  ~CGatewayVCStoTovix() override;
 
   // The typed accesses of the base beside the family's own shorter forms of them.
   using CObjectTransferServices::ReadObject16;
@@ -116,10 +115,6 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
                     CErrorInfo* error);
   bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
                      CErrorInfo* error);
-  void CreateObjectDictionaryCommands();
-  void CreateGeneralGatewayCommands();
-  void CreateNetworkManagementCommands();
-  void CreateLayerSettingServicesCommands();
 
   bool StoreOrRestore(const Address& address, WORD index, DWORD signature, CErrorInfo* error);
 };

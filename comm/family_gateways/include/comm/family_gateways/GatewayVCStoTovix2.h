@@ -59,7 +59,6 @@ class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel:
   static constexpr WORD kRestoreInterfaceTimeout = 5000;
 
   CGatewayVCStoTovix2();
-  ~CGatewayVCStoTovix2() override;
 
   // The typed accesses of the base beside the family's own shorter forms of them.
   using CObjectTransferServices::ReadObject16;
@@ -136,9 +135,6 @@ class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel:
                     CErrorInfo* error);
   bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
                      CErrorInfo* error);
-  void CreateObjectDictionaryCommands();
-  void CreateGatewayCommands();
-  void CreateLayerSettingServicesCommands();
 
   bool Read(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD length, std::vector<BYTE>* allocated,
             DWORD* bytesRead, CErrorInfo* error);
