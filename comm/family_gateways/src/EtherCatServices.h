@@ -592,10 +592,7 @@ struct EtherCatServices {
 template <class Family>
 CEtherCatFamilyBase<Family>::~CEtherCatFamilyBase() {
   this->DeleteCommands();
-  m_pWriteRegister.reset();
-  m_pReadRegister.reset();
-  m_pInitEsm.reset();
-  m_pChangeEsmState.reset();
+  this->DeleteOwned({&m_pWriteRegister, &m_pReadRegister, &m_pInitEsm, &m_pChangeEsmState});
 }
 
 template <class Family>

@@ -24,13 +24,8 @@ CGatewayVCStoDCS::CGatewayVCStoDCS() : m_pClock(&korvel::system::Clock::Real()) 
 CGatewayVCStoDCS::~CGatewayVCStoDCS() { DeleteCommands(); }
 
 void CGatewayVCStoDCS::DeleteCommands() {
-  m_pWriteObject.reset();
-  m_pInitiateSegmentedWrite.reset();
-  m_pSegmentWrite.reset();
-  m_pReadObject.reset();
-  m_pInitiateSegmentedRead.reset();
-  m_pSegmentRead.reset();
-  m_pAbort.reset();
+  DeleteOwned({&m_pWriteObject, &m_pInitiateSegmentedWrite, &m_pSegmentWrite, &m_pReadObject, &m_pInitiateSegmentedRead,
+               &m_pSegmentRead, &m_pAbort});
 }
 
 void CGatewayVCStoDCS::CreateObjectCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number)) {

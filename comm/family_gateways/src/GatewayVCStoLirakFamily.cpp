@@ -32,12 +32,8 @@ CGatewayVCStoLirakFamily::CGatewayVCStoLirakFamily(CommandMaker maker, DWORD sta
 
 CGatewayVCStoLirakFamily::~CGatewayVCStoLirakFamily() {
   DeleteCommands();
-  m_pSendNMTService.reset();
-  m_pSendCANFrame.reset();
-  m_pRequestCANFrame.reset();
-  m_pReadCANFrame.reset();
-  m_pSendLSSFrame.reset();
-  m_pReadLSSFrame.reset();
+  DeleteOwned({&m_pSendNMTService, &m_pSendCANFrame, &m_pRequestCANFrame, &m_pReadCANFrame, &m_pSendLSSFrame,
+               &m_pReadLSSFrame});
 }
 
 void CGatewayVCStoLirakFamily::CreateCommands() { CreateObjectCommands(m_MakeCommand); }

@@ -85,12 +85,8 @@ class CCanOpenServices : public CObjectTransferServices<Family, Address> {
   // Deletes the object commands and the CANopen services' commands.
   ~CCanOpenServices() override {
     this->DeleteCommands();
-    m_pSendCANFrame.reset();
-    m_pRequestCANFrame.reset();
-    m_pReadCANFrame.reset();
-    m_pSendNMTService.reset();
-    m_pSendLSSFrame.reset();
-    m_pReadLSSFrame.reset();
+    this->DeleteOwned({&m_pSendCANFrame, &m_pRequestCANFrame, &m_pReadCANFrame, &m_pSendNMTService, &m_pSendLSSFrame,
+                       &m_pReadLSSFrame});
   }
   // Makes the object commands and the CANopen services' commands with `make` (the family's device command
   // of a number).

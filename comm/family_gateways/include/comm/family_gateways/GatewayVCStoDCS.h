@@ -95,6 +95,10 @@ class CGatewayVCStoDCS : public CGateway {
 
   // Deletes the owned device commands and clears their pointers.
   void DeleteCommands();
+  // Deletes the `owned` device commands in this order and clears their pointers.
+  static void DeleteOwned(std::initializer_list<std::unique_ptr<CCommandRoot>*> owned) {
+    for (std::unique_ptr<CCommandRoot>* one : owned) one->reset();
+  }
   // Deletes the owned device commands, then makes the object and segmented-transfer ones anew with
   // `make` (the family's device command of a number).
   void CreateObjectCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number));
