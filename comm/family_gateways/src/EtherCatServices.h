@@ -599,10 +599,10 @@ template <class Family>
 void CEtherCatFamilyBase<Family>::CreateCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number)) {
   using namespace korvel::comm;
   this->CreateObjectCommands(make);
-  m_pWriteRegister = make(kDcsWriteRegister);
-  m_pReadRegister = make(kDcsReadRegister);
-  m_pInitEsm = make(kDcsInitEsm);
-  m_pChangeEsmState = make(kDcsChangeEsmState);
+  this->MakeOwned(make, {{&m_pWriteRegister, kDcsWriteRegister},
+                         {&m_pReadRegister, kDcsReadRegister},
+                         {&m_pInitEsm, kDcsInitEsm},
+                         {&m_pChangeEsmState, kDcsChangeEsmState}});
 }
 
 template <class Family>

@@ -31,13 +31,13 @@ void CGatewayVCStoDCS::DeleteCommands() {
 void CGatewayVCStoDCS::CreateObjectCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number)) {
   using namespace korvel::comm;
   DeleteCommands();
-  m_pWriteObject = make(kDcsWriteObject);
-  m_pInitiateSegmentedWrite = make(kDcsInitiateSegmentedWrite);
-  m_pSegmentWrite = make(kDcsSegmentWrite);
-  m_pReadObject = make(kDcsReadObject);
-  m_pInitiateSegmentedRead = make(kDcsInitiateSegmentedRead);
-  m_pSegmentRead = make(kDcsSegmentRead);
-  m_pAbort = make(kDcsAbortSegmentedTransfer);
+  MakeOwned(make, {{&m_pWriteObject, kDcsWriteObject},
+                   {&m_pInitiateSegmentedWrite, kDcsInitiateSegmentedWrite},
+                   {&m_pSegmentWrite, kDcsSegmentWrite},
+                   {&m_pReadObject, kDcsReadObject},
+                   {&m_pInitiateSegmentedRead, kDcsInitiateSegmentedRead},
+                   {&m_pSegmentRead, kDcsSegmentRead},
+                   {&m_pAbort, kDcsAbortSegmentedTransfer}});
 }
 
 bool CGatewayVCStoDCS::ShareLayerParameters(CCommandRoot* command, std::initializer_list<CCommandRoot*> owned) {

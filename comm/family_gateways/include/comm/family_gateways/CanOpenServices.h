@@ -93,12 +93,12 @@ class CCanOpenServices : public CObjectTransferServices<Family, Address> {
   void CreateCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number)) {
     using namespace korvel::comm;
     this->CreateObjectCommands(make);
-    m_pSendCANFrame = make(kDcsSendCANFrame);
-    m_pRequestCANFrame = make(kDcsRequestCANFrame);
-    m_pReadCANFrame = make(kDcsReadCANFrame);
-    m_pSendNMTService = make(kDcsSendNMTService);
-    m_pSendLSSFrame = make(kDcsSendLSSFrame);
-    m_pReadLSSFrame = make(kDcsReadLSSFrame);
+    this->MakeOwned(make, {{&m_pSendCANFrame, kDcsSendCANFrame},
+                           {&m_pRequestCANFrame, kDcsRequestCANFrame},
+                           {&m_pReadCANFrame, kDcsReadCANFrame},
+                           {&m_pSendNMTService, kDcsSendNMTService},
+                           {&m_pSendLSSFrame, kDcsSendLSSFrame},
+                           {&m_pReadLSSFrame, kDcsReadLSSFrame}});
   }
 
   std::unique_ptr<CCommandRoot> m_pSendCANFrame;

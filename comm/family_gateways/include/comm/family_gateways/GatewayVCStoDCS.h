@@ -95,6 +95,15 @@ class CGatewayVCStoDCS : public CGateway {
 
   // Deletes the owned device commands and clears their pointers.
   void DeleteCommands();
+  // Makes each owned device command of `owned` with `make` from its number, in this order.
+  struct OwnedCommand {
+    std::unique_ptr<CCommandRoot>* command;
+    std::uint32_t number;
+  };
+  static void MakeOwned(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number),
+                        std::initializer_list<OwnedCommand> owned) {
+    for (const OwnedCommand& one : owned) *one.command = make(one.number);
+  }
   // Deletes the `owned` device commands in this order and clears their pointers.
   static void DeleteOwned(std::initializer_list<std::unique_ptr<CCommandRoot>*> owned) {
     for (std::unique_ptr<CCommandRoot>* one : owned) one->reset();
