@@ -145,15 +145,9 @@ bool CGatewayVCStoTovix::ReadObject(DWORD count, const Address& address, WORD in
 
 bool CGatewayVCStoTovix::WriteObject(DWORD count, const Address& address, WORD index, BYTE subIndex, const BYTE* data,
                                      DWORD* bytesWritten, CErrorInfo* error) {
-  if (bytesWritten != nullptr) *bytesWritten = 0;
-  if (address.manager == nullptr || (data == nullptr && count > 0)) return Fail(error, kErrorInternal);
-  if (count <= 4) {
-    if (!DCS_WriteObject(address, index, subIndex, data, count, error)) return false;
-    if (bytesWritten != nullptr) *bytesWritten = count;
-    return true;
+  if (const std::optional<bool> ended = StartWrite(count, address, index, subIndex, data, bytesWritten, error)) {
+    return *ended;
   }
-  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
-  if (!DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
 
   auto step = [&](BYTE, bool, const BYTE* at, DWORD length, DWORD* taken, CErrorInfo* stepError) {
     // The device answers no count: the whole segment counts as written once it is taken.

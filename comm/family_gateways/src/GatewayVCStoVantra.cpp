@@ -172,15 +172,9 @@ bool CGatewayVCStoVantra::ReadObject(DWORD count, const Address& address, WORD i
 
 bool CGatewayVCStoVantra::WriteObject(DWORD count, const Address& address, WORD index, BYTE subIndex, const BYTE* data,
                                       DWORD* bytesWritten, CErrorInfo* error) {
-  if (bytesWritten != nullptr) *bytesWritten = 0;
-  if (address.manager == nullptr || (data == nullptr && count > 0)) return Fail(error, kErrorInternal);
-  if (count <= 4) {
-    if (!DCS_WriteObject(address, index, subIndex, data, count, error)) return false;
-    if (bytesWritten != nullptr) *bytesWritten = count;
-    return true;
+  if (const std::optional<bool> ended = StartWrite(count, address, index, subIndex, data, bytesWritten, error)) {
+    return *ended;
   }
-  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
-  if (!DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
 
   auto step = [&](BYTE toggle, bool last, const BYTE* at, DWORD length, DWORD* taken, CErrorInfo* stepError) {
     const auto control = static_cast<BYTE>((last ? kLastSegment : 0) | toggle);
