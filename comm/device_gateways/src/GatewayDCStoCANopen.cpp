@@ -357,6 +357,18 @@ bool CGatewayDCStoCANopen::UploadStart(Road road, SdoChannel channel, WORD index
   return SdoResult(result, answer->abortCode, error);
 }
 
+bool CGatewayDCStoCANopen::SegmentedUploadStart(Road road, SdoChannel channel, WORD index, BYTE subIndex,
+                                                bool abortExpedited, UploadAnswer* answer, CErrorInfo* error) {
+  bool result = UploadStart(road, channel, index, subIndex, answer, error);
+  if (result && answer->expedited) {
+    if (abortExpedited) {
+      AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, index, subIndex, 0, nullptr);
+    }
+    result = RaiseError(error, kErrorInternal);
+  }
+  return result;
+}
+
 bool CGatewayDCStoCANopen::DownloadExpedited(Road road, SdoChannel channel, WORD index, BYTE subIndex,
                                              std::span<const BYTE> value, DWORD* code, CErrorInfo* error) {
   if (value.size() > 4) return RaiseError(error, kErrorBadParameter);

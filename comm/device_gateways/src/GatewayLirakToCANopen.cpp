@@ -116,9 +116,7 @@ bool CGatewayLirakToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   m_uSubIndex = subIndex;
   CErrorInfo error;
   UploadAnswer answer;
-  bool result = UploadStart(road, Channel(node), index, subIndex, &answer, &error);
-  // A server that answers with the whole object has no segments to give.
-  if (result && answer.expedited) result = RaiseError(&error, kErrorInternal);
+  const bool result = SegmentedUploadStart(road, Channel(node), index, subIndex, false, &answer, &error);
   SetReturnNumber(*command, 0, answer.abortCode);
   return Finish(lock, command, result, error, !result);
 }

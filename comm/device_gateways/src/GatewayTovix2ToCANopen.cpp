@@ -230,11 +230,7 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road 
   SdoChannel channel;
   bool result = Route(*command, road, network, remote, &channel, &error);
   if (result) {
-    result = UploadStart(road, channel, m_wIndex, m_uSubIndex, &answer, &error);
-    if (result && answer.expedited) {
-      AbortTransfer(road, channel, 0);
-      result = RaiseError(&error, kErrorInternal);
-    }
+    result = SegmentedUploadStart(road, channel, m_wIndex, m_uSubIndex, true, &answer, &error);
   }
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));

@@ -105,11 +105,7 @@ bool CGatewayTovixToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   if (!StartTransfer(*command)) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
-  bool result = UploadStart(road, Channel(m_uNodeId), m_wIndex, m_uSubIndex, &answer, &error);
-  if (result && answer.expedited) {
-    AbortTransfer(road, 0);
-    result = RaiseError(&error, kErrorInternal);
-  }
+  const bool result = SegmentedUploadStart(road, Channel(m_uNodeId), m_wIndex, m_uSubIndex, true, &answer, &error);
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
   return Finish(lock, command, result, error, !result);

@@ -120,6 +120,10 @@ class CGatewayDCStoCANopen : public CGatewayDCStoPSCommands {
   // abort code comes back in `answer` or `code`.
   bool UploadStart(Road road, SdoChannel channel, WORD index, BYTE subIndex, UploadAnswer* answer, CErrorInfo* error)
       KORVEL_REQUIRES(this);
+  // The start of a segmented upload: an expedited answer has no segments to give and fails with 0x10000001,
+  // after an SDO abort (code 0) of the object where `abortExpedited`.
+  bool SegmentedUploadStart(Road road, SdoChannel channel, WORD index, BYTE subIndex, bool abortExpedited,
+                            UploadAnswer* answer, CErrorInfo* error) KORVEL_REQUIRES(this);
   bool DownloadExpedited(Road road, SdoChannel channel, WORD index, BYTE subIndex, std::span<const BYTE> value,
                          DWORD* code, CErrorInfo* error) KORVEL_REQUIRES(this);
   bool StartDownload(Road road, SdoChannel channel, WORD index, BYTE subIndex, DWORD length, DWORD* code,
