@@ -63,7 +63,7 @@ std::uint8_t CGatewayDCStoEtherCAT::NextMailboxCounter(Counters& counters) {
   return next;
 }
 
-CGatewayDCStoEtherCAT::CGatewayDCStoEtherCAT() = default;
+CGatewayDCStoEtherCAT::CGatewayDCStoEtherCAT(Addressing addressing) : m_Addressing(addressing) {}
 CGatewayDCStoEtherCAT::~CGatewayDCStoEtherCAT() = default;
 
 CCommand_PS_EtherCAT& CGatewayDCStoEtherCAT::Prepared(std::uint32_t id) {
@@ -605,6 +605,47 @@ bool CGatewayDCStoEtherCAT::ReadRegister(CCommandRoot* command, CLayerManagerBas
 bool CGatewayDCStoEtherCAT::WriteRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                           std::int32_t transaction) {
   return RegisterAccess(command, manager, handle, transaction, false);
+}
+
+std::uint16_t CGatewayDCStoEtherCAT::MailboxAddress(std::uint16_t stationId) const {
+  return m_Addressing.mailboxAtZero ? 0 : stationId;
+}
+
+std::uint16_t CGatewayDCStoEtherCAT::StationId(CCommandRoot& command) {
+  std::uint16_t station = 0;
+  if (!CommandWord(command, u"StationId", &station) && m_Addressing.settingsStandIn) {
+    GetParameterData(u"StationId", &station, 2, nullptr);
+  }
+  return station;
+}
+
+std::uint16_t CGatewayDCStoEtherCAT::PositionAddr(CCommandRoot& command) {
+  std::uint16_t position = 0;
+  if (!CommandWord(command, u"PositionAddr", &position) && m_Addressing.settingsStandIn) {
+    GetParameterData(u"PositionAddr", &position, 2, nullptr);
+  }
+  return position;
+}
+
+bool CGatewayDCStoEtherCAT::SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id,
+                                                     std::uint16_t* adp) {
+  const std::uint32_t station = read ? kCmdEcatFprd : kCmdEcatFpwr;
+  const std::uint32_t position = read ? kCmdEcatAprd : kCmdEcatApwr;
+  const bool standIn = m_Addressing.settingsStandIn;
+  std::uint16_t value = 0;
+  if (CommandWord(command, u"StationId", &value)) {
+    *id = station;
+  } else if (CommandWord(command, u"PositionAddr", &value)) {
+    *id = position;
+  } else if (standIn && GetParameterData(u"StationId", &value, 2, nullptr) && value != 0) {
+    *id = station;
+  } else if (standIn && GetParameterData(u"PositionAddr", &value, 2, nullptr)) {
+    *id = position;
+  } else {
+    return false;
+  }
+  *adp = value;
+  return true;
 }
 
 bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
