@@ -11,7 +11,10 @@
 
 using namespace korvel::comm;
 
-CGatewayBrontalToEtherCAT::CGatewayBrontalToEtherCAT() = default;
+// The gateway's settings stand in for the addresses a command lacks; Brontal slaves take mailbox messages
+// addressed to 0 whatever their station address.
+CGatewayBrontalToEtherCAT::CGatewayBrontalToEtherCAT()
+    : CGatewayOf(Addressing{.settingsStandIn = true, .mailboxAtZero = true}) {}
 
 CGatewayBrontalToEtherCAT::~CGatewayBrontalToEtherCAT() = default;
 
@@ -30,46 +33,8 @@ CGatewayDCStoEtherCAT::Counters& CGatewayBrontalToEtherCAT::SharedCounters() {
   return counters;
 }
 
-// Brontal slaves take mailbox messages addressed to 0 whatever their station address.
-std::uint16_t CGatewayBrontalToEtherCAT::MailboxAddress(std::uint16_t) const { return 0; }
-
-// The command's value (0 too), else the gateway's setting, else 0.
-std::uint16_t CGatewayBrontalToEtherCAT::StationId(CCommandRoot& command) {
-  std::uint16_t station = 0;
-  if (!CommandWord(command, u"StationId", &station)) GetParameterData(u"StationId", &station, 2, nullptr);
-  return station;
-}
-
-std::uint16_t CGatewayBrontalToEtherCAT::PositionAddr(CCommandRoot& command) {
-  std::uint16_t position = 0;
-  if (!CommandWord(command, u"PositionAddr", &position)) GetParameterData(u"PositionAddr", &position, 2, nullptr);
-  return position;
-}
-
 std::unique_ptr<CEtherCatStateMachine> CGatewayBrontalToEtherCAT::CreateStateMachine() const {
   return std::make_unique<CBrontalEtherCatStateMachine>();
-}
-
-// The command's own addressing first (its "StationId" winning, even 0), then the gateway's settings, where
-// a station address of 0 counts as none.
-bool CGatewayBrontalToEtherCAT::SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id,
-                                                         std::uint16_t* adp) {
-  const std::uint32_t station = read ? kCmdEcatFprd : kCmdEcatFpwr;
-  const std::uint32_t position = read ? kCmdEcatAprd : kCmdEcatApwr;
-  std::uint16_t value = 0;
-  if (CommandWord(command, u"StationId", &value)) {
-    *id = station;
-  } else if (CommandWord(command, u"PositionAddr", &value)) {
-    *id = position;
-  } else if (GetParameterData(u"StationId", &value, 2, nullptr) && value != 0) {
-    *id = station;
-  } else if (GetParameterData(u"PositionAddr", &value, 2, nullptr)) {
-    *id = position;
-  } else {
-    return false;
-  }
-  *adp = value;
-  return true;
 }
 
 // ---- File transfer over FoE --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
+#include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerManagerBase.h"
 
 using namespace korvel::comm;
@@ -40,13 +41,9 @@ CCommand_PS_CANopen* CGatewayDCStoCANopen::GetProtocolCommand(std::uint32_t id) 
 }
 
 bool CGatewayDCStoCANopen::CopyLayerParameters(CCommandRoot* command) {
-  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  // The device layer's own settings stay with the device layer.
-  CLayerParameterSet ownSet;
-  copy.PopLayerSet(&ownSet, static_cast<std::int32_t>(kLayerDevice));
-  for (const auto& prepared : m_Commands) prepared->SetLayerParameterStack(copy);
-  return true;
+  std::vector<CCommandRoot*> prepared;
+  for (const auto& one : m_Commands) prepared.push_back(one.get());
+  return ShareLayerParameters(command, prepared);
 }
 
 CCommand_PS_CANopen* CGatewayDCStoCANopen::Prepare(std::uint32_t id) const {
@@ -246,4 +243,147 @@ bool CGatewayDCStoCANopen::ReadLssFrame(CLayerManagerBase* manager, std::uint32_
   const bool result = Execute(*command, manager, handle, transaction, error);
   if (data != nullptr) CopyInto(GetReturnBytes(*command, kCoLssReturnData), *data);
   return result;
+}
+
+bool CGatewayDCStoCANopen::ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId,
+                                    CErrorInfo* error) {
+  const CLayerParameterStack* stack = command.GetLayerParameterStack();
+  if (stack != nullptr && stack->GetParameterData(static_cast<std::int32_t>(kLayerDevice), name, nodeId, 1)) {
+    return true;
+  }
+  if (GetParameterData(name, nodeId, 1, nullptr)) return true;
+  if (error != nullptr) error->SetErrorCode(kErrorBadParameter);
+  return false;
+}
+
+bool CGatewayDCStoCANopen::GetNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error) {
+  return ReadNode(command, u"NodeId", nodeId, error);
+}
+
+bool CGatewayDCStoCANopen::LocalOnly(const CCommandRoot& command, WORD network, CErrorInfo* error) {
+  BYTE node = 0;
+  if (!GetNodeId(command, &node, error)) return false;
+  if (network != 0) return RaiseError(error, kErrorFunctionNotSupported);
+  return true;
+}
+
+bool CGatewayDCStoCANopen::RunFrameCommand(CCommandRoot* command, Road road, FrameStep step, FrameLayout layout) {
+  CCommandLock lock(*this);
+  if (!lock.Begin(command)) return false;
+  CommandReader in(*command);
+  const std::size_t at = layout.first;
+  const WORD network = layout.localNetwork ? in.Get<WORD>(0) : WORD{0};
+  // The values of each step, from `at` on.
+  WORD first = 0;
+  WORD second = 0;
+  DWORD timeout = 0;
+  std::span<const BYTE> given;
+  switch (step) {
+    case FrameStep::SendNmt:
+      first = in.Get<WORD>(at);
+      second = in.Get<WORD>(at + 1);
+      break;
+    case FrameStep::SendCan:
+      first = in.Get<WORD>(at);
+      second = static_cast<WORD>(std::min<std::uint32_t>(in.Get<WORD>(at + 1), kCanFrameMaxData));
+      given = in.Bytes(at + 2);
+      break;
+    case FrameStep::RequestCan:
+      first = in.Get<WORD>(at);
+      second = in.Get<WORD>(at + 1);
+      break;
+    case FrameStep::ReadCan:
+      first = in.Get<WORD>(at);
+      second = in.Get<WORD>(at + 1);
+      timeout = in.Get<DWORD>(at + 2);
+      break;
+    case FrameStep::SendLss: given = in.Bytes(at); break;
+    case FrameStep::ReadLss: first = in.Get<WORD>(at); break;
+  }
+  if (!in.Ok()) return FinishRefused(lock, command);
+  CErrorInfo error;
+  bool result = !layout.localNetwork || LocalOnly(*command, network, &error);
+  bool sent = false;
+  // What the reads give back: the length asked for (at most 8), an LSS frame's 8 bytes.
+  const bool reads = step == FrameStep::RequestCan || step == FrameStep::ReadCan || step == FrameStep::ReadLss;
+  std::vector<BYTE> frame;
+  if (step == FrameStep::RequestCan || step == FrameStep::ReadCan) {
+    frame.assign(std::min<std::uint32_t>(second, kCanFrameMaxData), 0);
+  } else if (step == FrameStep::ReadLss) {
+    frame.assign(8, 0);
+  }
+  if (result && step == FrameStep::SendCan && second > given.size()) {
+    result = RaiseError(&error, kErrorBadParameter);
+  } else if (result) {
+    sent = true;
+    const auto [manager, handle, transaction] = road;
+    switch (step) {
+      case FrameStep::SendNmt:
+        result =
+            SendNmtService(manager, handle, transaction, static_cast<BYTE>(second), static_cast<BYTE>(first), &error);
+        break;
+      case FrameStep::SendCan:
+        result = SendCanFrame(manager, handle, transaction, first,
+                              std::vector<BYTE>(given.begin(), given.begin() + second), &error);
+        break;
+      case FrameStep::RequestCan:
+        result = RequestCanFrame(manager, handle, transaction, first, second, &frame, &error);
+        break;
+      case FrameStep::ReadCan:
+        result = ReadCanFrame(manager, handle, transaction, first, second, timeout, &frame, &error);
+        break;
+      case FrameStep::SendLss:
+        result = SendLssFrame(manager, handle, transaction, std::vector<BYTE>(given.begin(), given.end()), &error);
+        break;
+      case FrameStep::ReadLss: {
+        std::array<BYTE, 8> lss{};
+        result = ReadLssFrame(manager, handle, transaction, first, &lss, &error);
+        frame.assign(lss.begin(), lss.end());
+        break;
+      }
+    }
+  }
+  DWORD code = error.GetErrorCode();
+  if ((layout.code == FrameCode::OnFailure && result) || (layout.code == FrameCode::WhenSent && !sent)) code = 0;
+  SetReturnNumber(*command, 0, code);
+  if (reads) SetReturnBytes(*command, 1, frame);
+  return Finish(lock, command, result, error, true);
+}
+
+bool CGatewayDCStoCANopen::UploadStart(Road road, SdoChannel channel, WORD index, BYTE subIndex, UploadAnswer* answer,
+                                       CErrorInfo* error) {
+  const bool result =
+      InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, index, subIndex, answer, error);
+  return SdoResult(result, answer->abortCode, error);
+}
+
+bool CGatewayDCStoCANopen::SegmentedUploadStart(Road road, SdoChannel channel, WORD index, BYTE subIndex,
+                                                bool abortExpedited, UploadAnswer* answer, CErrorInfo* error) {
+  bool result = UploadStart(road, channel, index, subIndex, answer, error);
+  if (result && answer->expedited) {
+    if (abortExpedited) {
+      AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, index, subIndex, 0, nullptr);
+    }
+    result = RaiseError(error, kErrorInternal);
+  }
+  return result;
+}
+
+bool CGatewayDCStoCANopen::DownloadExpedited(Road road, SdoChannel channel, WORD index, BYTE subIndex,
+                                             std::span<const BYTE> value, DWORD* code, CErrorInfo* error) {
+  if (value.size() > 4) return RaiseError(error, kErrorBadParameter);
+  std::array<BYTE, 4> data{};
+  std::copy(value.begin(), value.end(), data.begin());
+  const bool result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, true, false, index,
+                                          subIndex, data, code, error);
+  return SdoResult(result, *code, error);
+}
+
+bool CGatewayDCStoCANopen::StartDownload(Road road, SdoChannel channel, WORD index, BYTE subIndex, DWORD length,
+                                         DWORD* code, CErrorInfo* error) {
+  std::array<BYTE, 4> size{};
+  for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
+  const bool result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, false, true, index,
+                                          subIndex, size, code, error);
+  return SdoResult(result, *code, error);
 }

@@ -63,7 +63,7 @@ std::uint8_t CGatewayDCStoEtherCAT::NextMailboxCounter(Counters& counters) {
   return next;
 }
 
-CGatewayDCStoEtherCAT::CGatewayDCStoEtherCAT() = default;
+CGatewayDCStoEtherCAT::CGatewayDCStoEtherCAT(Addressing addressing) : m_Addressing(addressing) {}
 CGatewayDCStoEtherCAT::~CGatewayDCStoEtherCAT() = default;
 
 CCommand_PS_EtherCAT& CGatewayDCStoEtherCAT::Prepared(std::uint32_t id) {
@@ -298,6 +298,26 @@ bool CGatewayDCStoEtherCAT::SdoExchange(CCommandRoot* command, CLayerManagerBase
   }
 }
 
+bool CGatewayDCStoEtherCAT::SdoStep(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
+                                    std::int32_t transaction, const SdoMessage& request, const SdoMessage* expected,
+                                    SdoAnswer* answer, std::uint32_t* abortCode) {
+  std::uint32_t code = 0;
+  CErrorInfo running;
+  const bool result = SdoExchange(command, manager, handle, transaction, request, expected, answer, &code, &running);
+  command->SetStatus(result, result ? nullptr : &running);
+  SetReturnNumber(*command, 0, code);
+  if (abortCode != nullptr) *abortCode = code;
+  return result;
+}
+
+CGatewayDCStoEtherCAT::SdoMessage CGatewayDCStoEtherCAT::AbortRequest(std::uint16_t index, std::uint8_t subIndex,
+                                                                      std::uint32_t code) {
+  SdoMessage abort{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
+  AppendLittleEndian(abort.four, code, 4);
+  abort.mask = 0xEF;
+  return abort;
+}
+
 void CGatewayDCStoEtherCAT::EndTransfer(CCommandLock& lock, bool keepOpen, CLayerManagerBase* manager,
                                         std::uint32_t handle, std::int32_t transaction) {
   if (keepOpen) {
@@ -337,12 +357,7 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
   expected.mask = 0xF0;
   expected.carriesAtLeast = size;
   SdoAnswer answer;
-  std::uint32_t abortCode = 0;
-  CErrorInfo running;
-  const bool result =
-      SdoExchange(command, manager, handle, transaction, request, &expected, &answer, &abortCode, &running);
-  command->SetStatus(result, result ? nullptr : &running);
-  SetReturnNumber(*command, 0, abortCode);
+  const bool result = SdoStep(command, manager, handle, transaction, request, &expected, &answer);
   const bool normal = result && (answer.command & 0x02) == 0;
   std::vector<BYTE> data = normal ? answer.data : answer.four;
   data.resize(std::min<std::size_t>(data.size(), size));
@@ -359,12 +374,10 @@ bool CGatewayDCStoEtherCAT::ReadObject(CCommandRoot* command, CLayerManagerBase*
 void CGatewayDCStoEtherCAT::AbortUpload(CCommandLock& lock, CCommandRoot* command, CLayerManagerBase* manager,
                                         std::uint32_t handle, std::int32_t transaction, std::uint16_t index,
                                         std::uint8_t subIndex, std::uint32_t code) {
-  SdoMessage abort{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
-  AppendLittleEndian(abort.four, code, 4);
-  abort.mask = 0xEF;
   std::uint32_t ignored = 0;
   CErrorInfo dropped;
-  SdoExchange(command, manager, handle, transaction, abort, nullptr, nullptr, &ignored, &dropped);
+  SdoExchange(command, manager, handle, transaction, AbortRequest(index, subIndex, code), nullptr, nullptr, &ignored,
+              &dropped);
   m_bUploadCut = false;
   lock.Keep(false);
 }
@@ -384,12 +397,7 @@ bool CGatewayDCStoEtherCAT::WriteObject(CCommandRoot* command, CLayerManagerBase
   request.four.assign(value.begin(), value.begin() + size);
   request.four.resize(4, kFiller);
   const SdoMessage expected{kCmdEcatSdoDownloadExpeditedResponse, Layout::S8, 0x60, index, subIndex, {0, 0, 0, 0}};
-  std::uint32_t abortCode = 0;
-  CErrorInfo running;
-  const bool result =
-      SdoExchange(command, manager, handle, transaction, request, &expected, nullptr, &abortCode, &running);
-  command->SetStatus(result, result ? nullptr : &running);
-  SetReturnNumber(*command, 0, abortCode);
+  const bool result = SdoStep(command, manager, handle, transaction, request, &expected, nullptr);
   // The bytes written, so that a caller sees a value cut to the four bytes an expedited write carries.
   SetReturnNumber(*command, 1, result ? size : 0);
   Release(lock, manager, handle, transaction);
@@ -405,9 +413,7 @@ bool CGatewayDCStoEtherCAT::AbortTransfer(CCommandRoot* command, CLayerManagerBa
   const BYTE subIndex = in.Get<BYTE>(1);
   const DWORD code = in.Get<DWORD>(2);
   if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
-  SdoMessage request{kCmdEcatAbortSdoTransferRequest, Layout::Abort, 0x80, index, subIndex};
-  AppendLittleEndian(request.four, code, 4);
-  request.mask = 0xEF;
+  const SdoMessage request = AbortRequest(index, subIndex, code);
   SdoAnswer echo;
   std::uint32_t abortCode = 0;
   CErrorInfo running;
@@ -455,15 +461,11 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedRead(CCommandRoot* command, CLayerM
   expected.wanted = static_cast<std::uint16_t>(size + 10);
   SdoAnswer answer;
   std::uint32_t abortCode = 0;
-  CErrorInfo running;
-  const bool result =
-      SdoExchange(command, manager, handle, transaction, request, &expected, &answer, &abortCode, &running);
+  const bool result = SdoStep(command, manager, handle, transaction, request, &expected, &answer, &abortCode);
   const std::uint32_t completeSize = ReadLittleEndian(answer.four, 0, 4);
   const std::uint32_t carried = answer.mailboxLength < 11 ? 0u : answer.mailboxLength - 10u;
   const std::uint32_t read = std::min(carried, size);
   answer.data.resize(std::min<std::size_t>(answer.data.size(), read));
-  command->SetStatus(result, result ? nullptr : &running);
-  SetReturnNumber(*command, 0, abortCode);
   SetReturnNumber(*command, 1, completeSize);
   SetReturnNumber(*command, 2, static_cast<std::uint32_t>(answer.data.size()));
   SetReturnBytes(*command, 3, answer.data);
@@ -502,12 +504,7 @@ bool CGatewayDCStoEtherCAT::InitiateSegmentedWrite(CCommandRoot* command, CLayer
   request.wanted = static_cast<std::uint16_t>(data.size() + 10);
   request.compareFour = true;
   const SdoMessage expected{kCmdEcatSdoDownloadExpeditedResponse, Layout::S8, 0x60, index, subIndex, {0, 0, 0, 0}};
-  std::uint32_t abortCode = 0;
-  CErrorInfo running;
-  const bool result =
-      SdoExchange(command, manager, handle, transaction, request, &expected, nullptr, &abortCode, &running);
-  command->SetStatus(result, result ? nullptr : &running);
-  SetReturnNumber(*command, 0, abortCode);
+  const bool result = SdoStep(command, manager, handle, transaction, request, &expected, nullptr);
   SetReturnNumber(*command, 1, most);
   SetReturnNumber(*command, 2, static_cast<std::uint32_t>(data.size()));
   m_bUploadCut = false;  // a download is what stays open now
@@ -593,12 +590,7 @@ bool CGatewayDCStoEtherCAT::SegmentWrite(CCommandRoot* command, CLayerManagerBas
                       static_cast<std::uint8_t>(0x20 | toggle << 4)};
   expected.data.assign(7, kFiller);
   expected.mask = 0xF0;
-  std::uint32_t abortCode = 0;
-  CErrorInfo running;
-  const bool result =
-      SdoExchange(command, manager, handle, transaction, request, &expected, nullptr, &abortCode, &running);
-  command->SetStatus(result, result ? nullptr : &running);
-  SetReturnNumber(*command, 0, abortCode);
+  const bool result = SdoStep(command, manager, handle, transaction, request, &expected, nullptr);
   SetReturnNumber(*command, 1, static_cast<std::uint32_t>(d));
   SetReturnNumber(*command, 2, most);
   EndTransfer(lock, result && more, manager, handle, transaction);
@@ -613,6 +605,47 @@ bool CGatewayDCStoEtherCAT::ReadRegister(CCommandRoot* command, CLayerManagerBas
 bool CGatewayDCStoEtherCAT::WriteRegister(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                           std::int32_t transaction) {
   return RegisterAccess(command, manager, handle, transaction, false);
+}
+
+std::uint16_t CGatewayDCStoEtherCAT::MailboxAddress(std::uint16_t stationId) const {
+  return m_Addressing.mailboxAtZero ? 0 : stationId;
+}
+
+std::uint16_t CGatewayDCStoEtherCAT::StationId(CCommandRoot& command) {
+  std::uint16_t station = 0;
+  if (!CommandWord(command, u"StationId", &station) && m_Addressing.settingsStandIn) {
+    GetParameterData(u"StationId", &station, 2, nullptr);
+  }
+  return station;
+}
+
+std::uint16_t CGatewayDCStoEtherCAT::PositionAddr(CCommandRoot& command) {
+  std::uint16_t position = 0;
+  if (!CommandWord(command, u"PositionAddr", &position) && m_Addressing.settingsStandIn) {
+    GetParameterData(u"PositionAddr", &position, 2, nullptr);
+  }
+  return position;
+}
+
+bool CGatewayDCStoEtherCAT::SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id,
+                                                     std::uint16_t* adp) {
+  const std::uint32_t station = read ? kCmdEcatFprd : kCmdEcatFpwr;
+  const std::uint32_t position = read ? kCmdEcatAprd : kCmdEcatApwr;
+  const bool standIn = m_Addressing.settingsStandIn;
+  std::uint16_t value = 0;
+  if (CommandWord(command, u"StationId", &value)) {
+    *id = station;
+  } else if (CommandWord(command, u"PositionAddr", &value)) {
+    *id = position;
+  } else if (standIn && GetParameterData(u"StationId", &value, 2, nullptr) && value != 0) {
+    *id = station;
+  } else if (standIn && GetParameterData(u"PositionAddr", &value, 2, nullptr)) {
+    *id = position;
+  } else {
+    return false;
+  }
+  *adp = value;
+  return true;
 }
 
 bool CGatewayDCStoEtherCAT::RegisterAccess(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,

@@ -19,8 +19,11 @@ CGatewayLirakToCANopen::~CGatewayLirakToCANopen() = default;
 template <DeviceFamily family>
 std::span<const CGatewayLirakToCANopen::Row> CGatewayLirakToCANopen::FamilyTable() {
   using Self = CGatewayLirakToCANopen;
+  // The frames leading with their values; "errorCode" is 0 on success, but NMT's reports the code.
+  static constexpr FrameLayout kFrames{.first = 0, .code = FrameCode::OnFailure};
+  static constexpr FrameLayout kNmt{.first = 0, .code = FrameCode::Always};
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {DeviceCommandId(family, kDcsSendNMTService), &Self::SendNMTService},
+      {DeviceCommandId(family, kDcsSendNMTService), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendNmt, kNmt>},
       {DeviceCommandId(family, kDcsReadObject), &Self::ReadObject},
       {DeviceCommandId(family, kDcsWriteObject), &Self::WriteObject},
       {DeviceCommandId(family, kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
@@ -28,11 +31,12 @@ std::span<const CGatewayLirakToCANopen::Row> CGatewayLirakToCANopen::FamilyTable
       {DeviceCommandId(family, kDcsSegmentRead), &Self::SegmentRead},
       {DeviceCommandId(family, kDcsSegmentWrite), &Self::SegmentWrite},
       {DeviceCommandId(family, kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {DeviceCommandId(family, kDcsSendCANFrame), &Self::SendCANFrame},
-      {DeviceCommandId(family, kDcsRequestCANFrame), &Self::RequestCANFrame},
-      {DeviceCommandId(family, kDcsReadCANFrame), &Self::ReadCANFrame},
-      {DeviceCommandId(family, kDcsSendLSSFrame), &Self::SendLSSFrame},
-      {DeviceCommandId(family, kDcsReadLSSFrame), &Self::ReadLSSFrame},
+      {DeviceCommandId(family, kDcsSendCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendCan, kFrames>},
+      {DeviceCommandId(family, kDcsRequestCANFrame),
+       &Self::Bound<&Self::RunFrameCommand, FrameStep::RequestCan, kFrames>},
+      {DeviceCommandId(family, kDcsReadCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::ReadCan, kFrames>},
+      {DeviceCommandId(family, kDcsSendLSSFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendLss, kFrames>},
+      {DeviceCommandId(family, kDcsReadLSSFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::ReadLss, kFrames>},
   });
   return kTable.Rows();
 }
@@ -45,20 +49,6 @@ std::span<const CGatewayLirakToCANopen::Row> CGatewayLirak2ToCANopen::DispatchTa
   return FamilyTable<DeviceFamily::Lirak2>();
 }
 
-bool CGatewayLirakToCANopen::SendNMTService(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const auto node = static_cast<BYTE>(in.Get<WORD>(0));
-  const auto specifier = static_cast<BYTE>(in.Get<WORD>(1));
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  const bool result =
-      CGatewayDCStoCANopen::SendNmtService(road.manager, road.handle, road.transaction, specifier, node, &error);
-  SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(lock, command, result, error, true);
-}
-
 bool CGatewayLirakToCANopen::ReadObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
@@ -69,10 +59,8 @@ bool CGatewayLirakToCANopen::ReadObject(CCommandRoot* command, Road road) {
   if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
-  bool result =
-      InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, index, subIndex, &answer, &error);
+  bool result = UploadStart(road, channel, index, subIndex, &answer, &error);
   DWORD code = answer.abortCode;
-  result = SdoResult(result, code, &error);
   if (result && !answer.expedited) {
     // The object wants a segmented upload, which one read cannot carry: the server's transfer is ended.
     AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, index, subIndex,
@@ -105,11 +93,7 @@ bool CGatewayLirakToCANopen::WriteObject(CCommandRoot* command, Road road) {
   } else {
     std::vector<BYTE> value;
     AppendExpeditedValue(value, given, length);
-    std::array<BYTE, 4> data{};
-    std::copy(value.begin(), value.end(), data.begin());
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(node), true, false, index,
-                                 subIndex, data, &code, &error);
-    result = SdoResult(result, code, &error);
+    result = DownloadExpedited(road, Channel(node), index, subIndex, value, &code, &error);
   }
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, true);
@@ -132,11 +116,7 @@ bool CGatewayLirakToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   m_uSubIndex = subIndex;
   CErrorInfo error;
   UploadAnswer answer;
-  bool result =
-      InitiateSdoUpload(road.manager, road.handle, road.transaction, Channel(node), index, subIndex, &answer, &error);
-  result = SdoResult(result, answer.abortCode, &error);
-  // A server that answers with the whole object has no segments to give.
-  if (result && answer.expedited) result = RaiseError(&error, kErrorInternal);
+  const bool result = SegmentedUploadStart(road, Channel(node), index, subIndex, false, &answer, &error);
   SetReturnNumber(*command, 0, answer.abortCode);
   return Finish(lock, command, result, error, !result);
 }
@@ -152,13 +132,9 @@ bool CGatewayLirakToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road 
   if (!in.Ok()) return FinishRefused(lock, command);
   m_wIndex = index;
   m_uSubIndex = subIndex;
-  std::array<BYTE, 4> size{};
-  for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
   CErrorInfo error;
   DWORD code = 0;
-  bool result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(node), false, true, index,
-                                    subIndex, size, &code, &error);
-  result = SdoResult(result, code, &error);
+  bool result = StartDownload(road, Channel(node), index, subIndex, length, &code, &error);
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, !result);
 }
@@ -240,82 +216,4 @@ bool CGatewayLirakToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road 
     error.SetErrorCode(kSdoAbortGeneral);
   }
   return Finish(lock, command, false, error, true);
-}
-
-bool CGatewayLirakToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(0);
-  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(1), kCanFrameMaxData);
-  const std::span<const BYTE> given = in.Bytes(2);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  bool result = false;
-  if (length > given.size()) {
-    result = RaiseError(&error, kErrorBadParameter);
-  } else {
-    const std::vector<BYTE> data(given.begin(), given.begin() + length);
-    result = SendCanFrame(road.manager, road.handle, road.transaction, cobId, data, &error);
-  }
-  SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayLirakToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(0);
-  const WORD length = in.Get<WORD>(1);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::vector<BYTE> data;
-  const bool result = RequestCanFrame(road.manager, road.handle, road.transaction, cobId, length, &data, &error);
-  SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayLirakToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(0);
-  const WORD length = in.Get<WORD>(1);
-  const DWORD timeout = in.Get<DWORD>(2);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::vector<BYTE> data;
-  const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
-  SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayLirakToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const std::span<const BYTE> given = in.Bytes(0);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  const bool result =
-      SendLssFrame(road.manager, road.handle, road.transaction, std::vector<BYTE>(given.begin(), given.end()), &error);
-  SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayLirakToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD timeout = in.Get<WORD>(0);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::array<BYTE, 8> data{};
-  const bool result = ReadLssFrame(road.manager, road.handle, road.transaction, timeout, &data, &error);
-  SetReturnNumber(*command, 0, result ? 0 : error.GetErrorCode());
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
 }

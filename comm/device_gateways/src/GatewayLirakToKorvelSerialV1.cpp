@@ -26,10 +26,6 @@ std::vector<BYTE> Words(std::initializer_list<std::uint32_t> values) {
 
 }  // namespace
 
-std::uint32_t CGatewayLirakToKorvelSerialV1::Answer::Field(std::size_t offset, std::uint32_t width) const {
-  return offset + width <= data.size() ? ReadLittleEndian(data, offset, width) : 0;
-}
-
 CGatewayLirakToKorvelSerialV1::CGatewayLirakToKorvelSerialV1() : CGatewayLirakToKorvelSerialV1(DeviceFamily::Lirak) {}
 
 CGatewayLirakToKorvelSerialV1::CGatewayLirakToKorvelSerialV1(DeviceFamily family) : m_Family(family) {
@@ -54,15 +50,7 @@ CGatewayLirakToKorvelSerialV1::~CGatewayLirakToKorvelSerialV1() {
 }
 
 bool CGatewayLirakToKorvelSerialV1::CopyLayerParameters(CCommandRoot* command) {
-  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  // The device layer's own settings stay with the device layer.
-  CLayerParameterSet ownSet;
-  copy.PopLayerSet(&ownSet, static_cast<std::int32_t>(kLayerDevice));
-  for (CCommand_PS_KorvelSerialV1* prepared : {m_pRequest.get(), m_pSend.get(), m_pAbort.get()}) {
-    if (prepared != nullptr) prepared->SetLayerParameterStack(copy);
-  }
-  return true;
+  return ShareLayerParameters(command, {m_pRequest.get(), m_pSend.get(), m_pAbort.get()});
 }
 
 std::span<const CGatewayLirakToKorvelSerialV1::Row> CGatewayLirakToKorvelSerialV1::DispatchTable() {
@@ -129,9 +117,7 @@ bool CGatewayLirakToKorvelSerialV1::SendSerialV1Frame(CLayerManagerBase* manager
 
 void CGatewayLirakToKorvelSerialV1::ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle,
                                                            std::int32_t transaction) {
-  if (m_pAbort == nullptr || manager == nullptr) return;
-  m_pAbort->ClearStatus();
-  manager->ExecuteCommand(m_pAbort.get(), handle, transaction);
+  RunAbort({manager, handle, transaction});
 }
 
 bool CGatewayLirakToKorvelSerialV1::Exchange(Road road, BYTE opCode, const std::vector<BYTE>& data, BYTE keepLock,
@@ -154,12 +140,6 @@ bool CGatewayLirakToKorvelSerialV1::Exchange(Road road, BYTE opCode, const std::
   if (code == 0) return true;
   answer.error.SetErrorCode(codeWidth == 2 ? kOlderCodeBase + code : code);
   return false;
-}
-
-bool CGatewayLirakToKorvelSerialV1::EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result,
-                                                const CErrorInfo& error) {
-  ExecuteOnProtocolStack(road.manager, road.handle, road.transaction);
-  return Finish(lock, command, result, error, true);
 }
 
 // ---- single commands ----
@@ -255,19 +235,20 @@ bool CGatewayLirakToKorvelSerialV1::RequestCANFrame(CCommandRoot* command, Road 
   const WORD cobId = in.Get<WORD>(0);
   const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(1), 8);
   if (!in.Ok()) return FinishRefused(lock, command);
+  return AskFrame(lock, command, road, 0x21, Words({cobId, length}), length);
+}
+
+bool CGatewayLirakToKorvelSerialV1::AskFrame(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
+                                             const std::vector<BYTE>& request, std::size_t length) {
   Answer answer;
-  bool result = Exchange(road, 0x21, Words({cobId, length}), 0, 0, kAny, 0, answer);
+  bool result = Exchange(road, opCode, request, 0, 0, kAny, 0, answer);
   if (result && answer.data.size() < 4 + length) {
     result = false;
   } else if (result && answer.Field(0, 4) != 0) {
     answer.error.SetErrorCode(answer.Field(0, 4));
     result = false;
   }
-  SetReturnNumber(*command, 0, answer.Field(0, 4));
-  std::vector<BYTE> data;
-  if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
-  data.resize(length, 0);
-  SetReturnBytes(*command, 1, data);
+  ReturnFrame(*command, answer, length);
   return Finish(lock, command, result, answer.error, true);
 }
 
@@ -292,25 +273,12 @@ bool CGatewayLirakToKorvelSerialV1::ReadLSSFrame(CCommandRoot* command, Road roa
   CommandReader in(*command);
   const WORD timeout = in.Get<WORD>(0);
   if (!in.Ok()) return FinishRefused(lock, command);
-  Answer answer;
-  bool result = Exchange(road, 0x31, Words({timeout}), 0, 0, kAny, 0, answer);
-  if (result && answer.data.size() < 12) {
-    result = false;
-  } else if (result && answer.Field(0, 4) != 0) {
-    answer.error.SetErrorCode(answer.Field(0, 4));
-    result = false;
-  }
-  SetReturnNumber(*command, 0, answer.Field(0, 4));
-  std::vector<BYTE> data;
-  if (answer.data.size() >= 4) data.assign(answer.data.begin() + 4, answer.data.end());
-  data.resize(8, 0);
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, answer.error, true);
+  return AskFrame(lock, command, road, 0x31, Words({timeout}), 8);
 }
 
 // ---- segmented transfers ----
 
-bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedRead(CCommandRoot* command, Road road) {
+bool CGatewayLirakToKorvelSerialV1::InitiateTransfer(CCommandRoot* command, Road road, bool write) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   CommandReader in(*command);
@@ -318,26 +286,11 @@ bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedRead(CCommandRoot* command,
   AppendLittleEndian(request, in.Get<WORD>(0), 2);
   AppendLittleEndian(request, in.Get<BYTE>(1), 1);
   AppendLittleEndian(request, in.Get<BYTE>(2), 1);
+  // A write announces the object's length.
+  if (write) AppendLittleEndian(request, in.Get<DWORD>(3), 4);
   if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
-  const bool result = Exchange(road, 0x12, request, 1, 4, 4, 4, answer);
-  SetReturnNumber(*command, 0, answer.Field(0, 4));
-  if (!result) return EndTransfer(lock, command, road, result, answer.error);
-  return Finish(lock, command, result, answer.error, false);
-}
-
-bool CGatewayLirakToKorvelSerialV1::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  std::vector<BYTE> request;
-  AppendLittleEndian(request, in.Get<WORD>(0), 2);
-  AppendLittleEndian(request, in.Get<BYTE>(1), 1);
-  AppendLittleEndian(request, in.Get<BYTE>(2), 1);
-  AppendLittleEndian(request, in.Get<DWORD>(3), 4);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  Answer answer;
-  const bool result = Exchange(road, 0x13, request, 1, 4, 4, 4, answer);
+  const bool result = Exchange(road, write ? 0x13 : 0x12, request, 1, 4, 4, 4, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   if (!result) return EndTransfer(lock, command, road, result, answer.error);
   return Finish(lock, command, result, answer.error, false);
@@ -391,19 +344,6 @@ bool CGatewayLirakToKorvelSerialV1::SegmentWrite(CCommandRoot* command, Road roa
   SetReturnNumber(*command, 1, answer.Field(4, 1));
   if (!result || (control & 0x80) == 0) return EndTransfer(lock, command, road, result, answer.error);
   return Finish(lock, command, result, answer.error, false);
-}
-
-bool CGatewayLirakToKorvelSerialV1::AbortSegmentedTransfer(CCommandRoot*, Road road) {
-  // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
-  // comes in at once.
-  CCommandLock lock(*this);
-  if (!lock.Take()) return false;
-  bool result = false;
-  if (m_pAbort != nullptr && road.manager != nullptr) {
-    m_pAbort->ClearStatus();
-    result = road.manager->ExecuteCommand(m_pAbort.get(), road.handle, road.transaction);
-  }
-  return result;
 }
 
 // ---- the older object dictionary commands of the Lirak ----

@@ -53,6 +53,9 @@ CGatewayTovix2ToCANopen::~CGatewayTovix2ToCANopen() = default;
 
 std::span<const CGatewayTovix2ToCANopen::Row> CGatewayTovix2ToCANopen::DispatchTable() {
   using Self = CGatewayTovix2ToCANopen;
+  // The frames' values follow the network id, and only the local network is served; "errorCode" is the
+  // code of a protocol command that ran.
+  static constexpr FrameLayout kFrames{.first = 1, .localNetwork = true, .code = FrameCode::WhenSent};
   static constexpr auto kTable = DispatchTableOf<Row>({
       {Id(kDcsSendNMTService), &Self::SendNMTService},
       {Id(kDcsReadObject), &Self::ReadObject},
@@ -62,28 +65,13 @@ std::span<const CGatewayTovix2ToCANopen::Row> CGatewayTovix2ToCANopen::DispatchT
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {Id(kDcsSendCANFrame), &Self::SendCANFrame},
-      {Id(kDcsRequestCANFrame), &Self::RequestCANFrame},
-      {Id(kDcsReadCANFrame), &Self::ReadCANFrame},
-      {Id(kDcsSendLSSFrame), &Self::SendLSSFrame},
-      {Id(kDcsReadLSSFrame), &Self::ReadLSSFrame},
+      {Id(kDcsSendCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendCan, kFrames>},
+      {Id(kDcsRequestCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::RequestCan, kFrames>},
+      {Id(kDcsReadCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::ReadCan, kFrames>},
+      {Id(kDcsSendLSSFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendLss, kFrames>},
+      {Id(kDcsReadLSSFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::ReadLss, kFrames>},
   });
   return kTable.Rows();
-}
-
-bool CGatewayTovix2ToCANopen::ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId,
-                                       CErrorInfo* error) {
-  const CLayerParameterStack* stack = command.GetLayerParameterStack();
-  if (stack != nullptr && stack->GetParameterData(static_cast<std::int32_t>(kLayerDevice), name, nodeId, 1)) {
-    return true;
-  }
-  if (GetParameterData(name, nodeId, 1, nullptr)) return true;
-  if (error != nullptr) error->SetErrorCode(kErrorBadParameter);
-  return false;
-}
-
-bool CGatewayTovix2ToCANopen::GetNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error) {
-  return ReadNode(command, u"NodeId", nodeId, error);
 }
 
 bool CGatewayTovix2ToCANopen::GetRemoteNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error) {
@@ -113,13 +101,6 @@ bool CGatewayTovix2ToCANopen::Route(const CCommandRoot& command, Road road, WORD
   if (network == 0) return true;
   // Its abort code is not examined: the exchange that follows brings its own.
   return SendNetworkIndication(road.manager, road.handle, road.transaction, *channel, network, remote, nullptr, error);
-}
-
-bool CGatewayTovix2ToCANopen::LocalOnly(const CCommandRoot& command, WORD network, CErrorInfo* error) {
-  BYTE node = 0;
-  if (!GetNodeId(command, &node, error)) return false;
-  if (network != 0) return RaiseError(error, kErrorFunctionNotSupported);
-  return true;
 }
 
 void CGatewayTovix2ToCANopen::AbortTransfer(Road road, SdoChannel channel, DWORD abortCode) {
@@ -187,9 +168,8 @@ bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
   bool keep = false;
   DWORD code = 0;
   if (result) {
-    result = InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, index, subIndex, &answer, &error);
+    result = UploadStart(road, channel, index, subIndex, &answer, &error);
     code = answer.abortCode;
-    result = SdoResult(result, code, &error);
     if (result && !answer.expedited) {
       result = false;
       if (answer.sizeIndicated) {
@@ -228,11 +208,7 @@ bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
     // An expedited download carries 4 bytes; a longer object is never cut short.
     result = RaiseError(&error, kErrorBadParameter);
   } else if (Route(*command, road, network, remote, &channel, &error)) {
-    std::array<BYTE, 4> data{};
-    std::copy(value.begin(), value.end(), data.begin());
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, true, false, index, subIndex,
-                                 data, &code, &error);
-    result = SdoResult(result, code, &error);
+    result = DownloadExpedited(road, channel, index, subIndex, value, &code, &error);
   }
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, true);
@@ -254,13 +230,7 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road 
   SdoChannel channel;
   bool result = Route(*command, road, network, remote, &channel, &error);
   if (result) {
-    result =
-        InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, m_wIndex, m_uSubIndex, &answer, &error);
-    result = SdoResult(result, answer.abortCode, &error);
-    if (result && answer.expedited) {
-      AbortTransfer(road, channel, 0);
-      result = RaiseError(&error, kErrorInternal);
-    }
+    result = SegmentedUploadStart(road, channel, m_wIndex, m_uSubIndex, true, &answer, &error);
   }
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
@@ -284,11 +254,7 @@ bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road
   SdoChannel channel;
   bool result = Route(*command, road, network, remote, &channel, &error);
   if (result) {
-    std::array<BYTE, 4> size{};
-    for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, channel, false, true, m_wIndex,
-                                 m_uSubIndex, size, &code, &error);
-    result = SdoResult(result, code, &error);
+    result = StartDownload(road, channel, m_wIndex, m_uSubIndex, length, &code, &error);
   }
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, !result);
@@ -379,111 +345,4 @@ bool CGatewayTovix2ToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road
     error.SetErrorCode(kSdoAbortGeneral);
   }
   return Finish(lock, command, false, error, true);
-}
-
-bool CGatewayTovix2ToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD network = in.Get<WORD>(0);
-  const WORD cobId = in.Get<WORD>(1);
-  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), kCanFrameMaxData);
-  const std::span<const BYTE> given = in.Bytes(3);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  bool result = LocalOnly(*command, network, &error);
-  DWORD code = 0;
-  if (result) {
-    if (length > given.size()) {
-      result = RaiseError(&error, kErrorBadParameter);
-    } else {
-      const std::vector<BYTE> data(given.begin(), given.begin() + length);
-      result = SendCanFrame(road.manager, road.handle, road.transaction, cobId, data, &error);
-      code = error.GetErrorCode();
-    }
-  }
-  SetReturnNumber(*command, 0, code);
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayTovix2ToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD network = in.Get<WORD>(0);
-  const WORD cobId = in.Get<WORD>(1);
-  const WORD length = in.Get<WORD>(2);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::vector<BYTE> data(std::min<std::uint32_t>(length, kCanFrameMaxData), 0);
-  bool result = LocalOnly(*command, network, &error);
-  DWORD code = 0;
-  if (result) {
-    result = RequestCanFrame(road.manager, road.handle, road.transaction, cobId, length, &data, &error);
-    code = error.GetErrorCode();
-  }
-  SetReturnNumber(*command, 0, code);
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayTovix2ToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD network = in.Get<WORD>(0);
-  const WORD cobId = in.Get<WORD>(1);
-  const WORD length = in.Get<WORD>(2);
-  const DWORD timeout = in.Get<DWORD>(3);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::vector<BYTE> data(std::min<std::uint32_t>(length, kCanFrameMaxData), 0);
-  bool result = LocalOnly(*command, network, &error);
-  DWORD code = 0;
-  if (result) {
-    result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
-    code = error.GetErrorCode();
-  }
-  SetReturnNumber(*command, 0, code);
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayTovix2ToCANopen::SendLSSFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD network = in.Get<WORD>(0);
-  const std::span<const BYTE> given = in.Bytes(1);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  bool result = LocalOnly(*command, network, &error);
-  DWORD code = 0;
-  if (result) {
-    result = SendLssFrame(road.manager, road.handle, road.transaction, std::vector<BYTE>(given.begin(), given.end()),
-                          &error);
-    code = error.GetErrorCode();
-  }
-  SetReturnNumber(*command, 0, code);
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayTovix2ToCANopen::ReadLSSFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD network = in.Get<WORD>(0);
-  const WORD timeout = in.Get<WORD>(1);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::array<BYTE, 8> data{};
-  bool result = LocalOnly(*command, network, &error);
-  DWORD code = 0;
-  if (result) {
-    result = ReadLssFrame(road.manager, road.handle, road.transaction, timeout, &data, &error);
-    code = error.GetErrorCode();
-  }
-  SetReturnNumber(*command, 0, code);
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
 }

@@ -25,8 +25,10 @@ CGatewayTovixToCANopen::~CGatewayTovixToCANopen() = default;
 
 std::span<const CGatewayTovixToCANopen::Row> CGatewayTovixToCANopen::DispatchTable() {
   using Self = CGatewayTovixToCANopen;
+  // The frames' values follow the port number; "errorCode" is the error's code.
+  static constexpr FrameLayout kFrames{.first = 1, .code = FrameCode::Always};
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {Id(kDcsSendNMTService), &Self::SendNMTService},
+      {Id(kDcsSendNMTService), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendNmt, kFrames>},
       {Id(kDcsReadObject), &Self::ReadObject},
       {Id(kDcsWriteObject), &Self::WriteObject},
       {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
@@ -34,9 +36,9 @@ std::span<const CGatewayTovixToCANopen::Row> CGatewayTovixToCANopen::DispatchTab
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
-      {Id(kDcsSendCANFrame), &Self::SendCANFrame},
-      {Id(kDcsRequestCANFrame), &Self::RequestCANFrame},
-      {Id(kDcsReadCANFrame), &Self::ReadCANFrame},
+      {Id(kDcsSendCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendCan, kFrames>},
+      {Id(kDcsRequestCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::RequestCan, kFrames>},
+      {Id(kDcsReadCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::ReadCan, kFrames>},
   });
   return kTable.Rows();
 }
@@ -59,19 +61,6 @@ void CGatewayTovixToCANopen::AbortTransfer(Road road, DWORD abortCode) {
                    abortCode, nullptr);
 }
 
-bool CGatewayTovixToCANopen::SendNMTService(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const auto node = static_cast<BYTE>(in.Get<WORD>(1));
-  const auto specifier = static_cast<BYTE>(in.Get<WORD>(2));
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  const bool result = SendNmtService(road.manager, road.handle, road.transaction, specifier, node, &error);
-  SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(lock, command, result, error, true);
-}
-
 bool CGatewayTovixToCANopen::ReadObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
@@ -82,9 +71,7 @@ bool CGatewayTovixToCANopen::ReadObject(CCommandRoot* command, Road road) {
   if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
-  bool result =
-      InitiateSdoUpload(road.manager, road.handle, road.transaction, channel, index, subIndex, &answer, &error);
-  result = SdoResult(result, answer.abortCode, &error);
+  bool result = UploadStart(road, channel, index, subIndex, &answer, &error);
   if (result && !answer.expedited) {
     // The server's segmented transfer is ended with the abort code the command holds, which is 0 here.
     AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, index, subIndex, 0, nullptr);
@@ -106,17 +93,8 @@ bool CGatewayTovixToCANopen::WriteObject(CCommandRoot* command, Road road) {
   if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   DWORD code = 0;
-  bool result = false;
-  if (value.size() > 4) {
-    // An expedited download carries 4 bytes; a longer object is never cut short.
-    result = RaiseError(&error, kErrorBadParameter);
-  } else {
-    std::array<BYTE, 4> data{};
-    std::copy(value.begin(), value.end(), data.begin());
-    result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(node), true, false, index,
-                                 subIndex, data, &code, &error);
-    result = SdoResult(result, code, &error);
-  }
+  // An expedited download carries 4 bytes; a longer object is refused, never cut short.
+  const bool result = DownloadExpedited(road, Channel(node), index, subIndex, value, &code, &error);
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, true);
 }
@@ -127,13 +105,7 @@ bool CGatewayTovixToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road r
   if (!StartTransfer(*command)) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
-  bool result = InitiateSdoUpload(road.manager, road.handle, road.transaction, Channel(m_uNodeId), m_wIndex,
-                                  m_uSubIndex, &answer, &error);
-  result = SdoResult(result, answer.abortCode, &error);
-  if (result && answer.expedited) {
-    AbortTransfer(road, 0);
-    result = RaiseError(&error, kErrorInternal);
-  }
+  const bool result = SegmentedUploadStart(road, Channel(m_uNodeId), m_wIndex, m_uSubIndex, true, &answer, &error);
   SetReturnNumber(*command, 0, answer.abortCode);
   SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
   return Finish(lock, command, result, error, !result);
@@ -144,13 +116,9 @@ bool CGatewayTovixToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road 
   if (!lock.Begin(command)) return false;
   DWORD length = 0;
   if (!Get(*command, 4, &length) || !StartTransfer(*command)) return FinishRefused(lock, command);
-  std::array<BYTE, 4> size{};
-  for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<BYTE>(length >> (8 * i));
   CErrorInfo error;
   DWORD code = 0;
-  bool result = InitiateSdoDownload(road.manager, road.handle, road.transaction, Channel(m_uNodeId), false, true,
-                                    m_wIndex, m_uSubIndex, size, &code, &error);
-  result = SdoResult(result, code, &error);
+  bool result = StartDownload(road, Channel(m_uNodeId), m_wIndex, m_uSubIndex, length, &code, &error);
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, !result);
 }
@@ -226,55 +194,4 @@ bool CGatewayTovixToCANopen::AbortSegmentedTransfer(CCommandRoot* command, Road 
     error.SetErrorCode(kSdoAbortGeneral);
   }
   return Finish(lock, command, false, error, true);
-}
-
-bool CGatewayTovixToCANopen::SendCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(1);
-  const std::uint32_t length = std::min<std::uint32_t>(in.Get<WORD>(2), kCanFrameMaxData);
-  const std::span<const BYTE> given = in.Bytes(3);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  bool result = false;
-  if (length > given.size()) {
-    result = RaiseError(&error, kErrorBadParameter);
-  } else {
-    const std::vector<BYTE> data(given.begin(), given.begin() + length);
-    result = SendCanFrame(road.manager, road.handle, road.transaction, cobId, data, &error);
-  }
-  SetReturnNumber(*command, 0, error.GetErrorCode());
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayTovixToCANopen::RequestCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(1);
-  const WORD length = in.Get<WORD>(2);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::vector<BYTE> data;
-  const bool result = RequestCanFrame(road.manager, road.handle, road.transaction, cobId, length, &data, &error);
-  SetReturnNumber(*command, 0, error.GetErrorCode());
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
-}
-
-bool CGatewayTovixToCANopen::ReadCANFrame(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD cobId = in.Get<WORD>(1);
-  const WORD length = in.Get<WORD>(2);
-  const DWORD timeout = in.Get<DWORD>(3);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
-  std::vector<BYTE> data;
-  const bool result = ReadCanFrame(road.manager, road.handle, road.transaction, cobId, length, timeout, &data, &error);
-  SetReturnNumber(*command, 0, error.GetErrorCode());
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, error, true);
 }

@@ -25,10 +25,6 @@ void SetChunk(CCommandRoot& command, std::uint32_t size) {
 
 }  // namespace
 
-std::uint32_t CGatewayTovixToInfoteamSerial::Answer::Field(std::size_t offset, std::uint32_t width) const {
-  return offset + width <= data.size() ? ReadLittleEndian(data, offset, width) : 0;
-}
-
 CGatewayTovixToInfoteamSerial::CGatewayTovixToInfoteamSerial() {
   std::unique_ptr<CCommand_PS_InfoteamSerial> commands[5];
   const std::uint32_t ids[5] = {kCmdInfoteamProtocolRequest, kCmdInfoteamAbortProtocol, kCmdInfoteamProtocol,
@@ -59,16 +55,8 @@ CGatewayTovixToInfoteamSerial::~CGatewayTovixToInfoteamSerial() {
 }
 
 bool CGatewayTovixToInfoteamSerial::CopyLayerParameters(CCommandRoot* command) {
-  if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  // The device layer's own settings stay with the device layer.
-  CLayerParameterSet ownSet;
-  copy.PopLayerSet(&ownSet, static_cast<std::int32_t>(kLayerDevice));
-  for (CCommand_PS_InfoteamSerial* prepared :
-       {m_pRequest.get(), m_pAbort.get(), m_pPackage.get(), m_pChunk.get(), m_pReceive.get()}) {
-    if (prepared != nullptr) prepared->SetLayerParameterStack(copy);
-  }
-  return true;
+  return ShareLayerParameters(command,
+                              {m_pRequest.get(), m_pAbort.get(), m_pPackage.get(), m_pChunk.get(), m_pReceive.get()});
 }
 
 std::span<const CGatewayTovixToInfoteamSerial::Row> CGatewayTovixToInfoteamSerial::DispatchTable() {
@@ -77,11 +65,11 @@ std::span<const CGatewayTovixToInfoteamSerial::Row> CGatewayTovixToInfoteamSeria
       {Id(kDcsSendNMTService), &Self::SendNMTService},
       {Id(kDcsReadObject), &Self::ReadObject},
       {Id(kDcsWriteObject), &Self::WriteObject},
-      {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {Id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      {Id(kDcsInitiateSegmentedRead), &Self::Bound<&Self::InitiateTransfer, false>},
+      {Id(kDcsInitiateSegmentedWrite), &Self::Bound<&Self::InitiateTransfer, true>},
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
-      {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
+      {Id(kDcsAbortSegmentedTransfer), &Self::AbortOpenExchange},
       {Id(kDcsSendCANFrame), &Self::SendCANFrame},
       {Id(kDcsRequestCANFrame), &Self::RequestCANFrame},
       {Id(kDcsReadCANFrame), &Self::RequestCANFrame},
@@ -137,9 +125,7 @@ bool CGatewayTovixToInfoteamSerial::SendInfoteamPackage(CLayerManagerBase* manag
 
 void CGatewayTovixToInfoteamSerial::ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle,
                                                            std::int32_t transaction) {
-  if (m_pAbort == nullptr || manager == nullptr) return;
-  m_pAbort->ClearStatus();
-  manager->ExecuteCommand(m_pAbort.get(), handle, transaction);
+  RunAbort({manager, handle, transaction});
 }
 
 bool CGatewayTovixToInfoteamSerial::Exchange(Road road, BYTE opCode, const std::vector<BYTE>& payload, BYTE keepLock,
@@ -165,12 +151,6 @@ bool CGatewayTovixToInfoteamSerial::Exchange(Road road, BYTE opCode, const std::
   // A 4-byte answer without error code to a read brings no value: no zeros are made up for it.
   if (onlyCode && codeOnlyNeedsCode) return RaiseError(&answer.error, kErrorInfoteamBadData);
   return true;
-}
-
-bool CGatewayTovixToInfoteamSerial::EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result,
-                                                const CErrorInfo& error) {
-  ExecuteOnProtocolStack(road.manager, road.handle, road.transaction);
-  return Finish(lock, command, result, error, true);
 }
 
 std::vector<BYTE> CGatewayTovixToInfoteamSerial::ObjectPayload(CommandReader& in) {
@@ -269,13 +249,14 @@ bool CGatewayTovixToInfoteamSerial::RequestCANFrame(CCommandRoot* command, Road 
   if (!in.Ok()) return FinishRefused(lock, command);
   AppendLittleEndian(payload, length, 2);
   payload.resize(54, 0);
+  return AskFrame(lock, command, road, 0x21, payload, length);
+}
+
+bool CGatewayTovixToInfoteamSerial::AskFrame(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
+                                             const std::vector<BYTE>& payload, std::size_t length) {
   Answer answer;
-  const bool result = Exchange(road, 0x21, payload, 0, 12, 12, true, true, answer);
-  SetReturnNumber(*command, 0, answer.Field(0, 4));
-  std::vector<BYTE> data =
-      answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
-  data.resize(length, 0);
-  SetReturnBytes(*command, 1, data);
+  const bool result = Exchange(road, opCode, payload, 0, 12, 12, true, true, answer);
+  ReturnFrame(*command, answer, length);
   return Finish(lock, command, result, answer.error, true);
 }
 
@@ -299,14 +280,7 @@ bool CGatewayTovixToInfoteamSerial::ReadLSSFrame(CCommandRoot* command, Road roa
   std::vector<BYTE> payload{in.Get<BYTE>(0)};
   AppendLittleEndian(payload, in.Get<WORD>(1), 2);
   if (!in.Ok()) return FinishRefused(lock, command);
-  Answer answer;
-  const bool result = Exchange(road, 0x31, payload, 0, 12, 12, true, true, answer);
-  SetReturnNumber(*command, 0, answer.Field(0, 4));
-  std::vector<BYTE> data =
-      answer.data.size() >= 12 ? std::vector<BYTE>(answer.data.begin() + 4, answer.data.end()) : std::vector<BYTE>{};
-  data.resize(8, 0);
-  SetReturnBytes(*command, 1, data);
-  return Finish(lock, command, result, answer.error, true);
+  return AskFrame(lock, command, road, 0x31, payload, 8);
 }
 
 // ---- device control ----
@@ -352,30 +326,19 @@ bool CGatewayTovixToInfoteamSerial::SetState(CCommandRoot* command, Road road) {
 
 // ---- segmented transfers ----
 
-bool CGatewayTovixToInfoteamSerial::InitiateSegmentedRead(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const std::vector<BYTE> payload = ObjectPayload(in);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  Answer answer;
-  const bool result = Exchange(road, 0x12, payload, 1, 8, 8, true, false, answer);
-  SetReturnNumber(*command, 0, answer.Field(0, 4));
-  SetReturnNumber(*command, 1, answer.Field(4, 4));
-  if (!result) return EndTransfer(lock, command, road, result, answer.error);
-  return Finish(lock, command, result, answer.error, false);
-}
-
-bool CGatewayTovixToInfoteamSerial::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
+bool CGatewayTovixToInfoteamSerial::InitiateTransfer(CCommandRoot* command, Road road, bool write) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   std::vector<BYTE> payload = ObjectPayload(in);
-  AppendLittleEndian(payload, in.Get<DWORD>(4), 4);
+  // A write announces the object's length; a read's answer brings it.
+  if (write) AppendLittleEndian(payload, in.Get<DWORD>(4), 4);
   if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
-  const bool result = Exchange(road, 0x13, payload, 1, 4, 4, false, false, answer);
+  const bool result = write ? Exchange(road, 0x13, payload, 1, 4, 4, false, false, answer)
+                            : Exchange(road, 0x12, payload, 1, 8, 8, true, false, answer);
   SetReturnNumber(*command, 0, answer.Field(0, 4));
+  if (!write) SetReturnNumber(*command, 1, answer.Field(4, 4));
   if (!result) return EndTransfer(lock, command, road, result, answer.error);
   return Finish(lock, command, result, answer.error, false);
 }
@@ -423,17 +386,4 @@ bool CGatewayTovixToInfoteamSerial::SegmentWrite(CCommandRoot* command, Road roa
   SetReturnNumber(*command, 0, answer.Field(0, 4));
   if (!result || (control & 0x80) != 0) return EndTransfer(lock, command, road, result, answer.error);
   return Finish(lock, command, result, answer.error, false);
-}
-
-bool CGatewayTovixToInfoteamSerial::AbortSegmentedTransfer(CCommandRoot*, Road road) {
-  // The prepared abort command is shared: another thread's open transfer is waited for, the holder's own
-  // comes in at once.
-  CCommandLock lock(*this);
-  if (!lock.Take()) return false;
-  bool result = false;
-  if (m_pAbort != nullptr && road.manager != nullptr) {
-    m_pAbort->ClearStatus();
-    result = road.manager->ExecuteCommand(m_pAbort.get(), road.handle, road.transaction);
-  }
-  return result;
 }

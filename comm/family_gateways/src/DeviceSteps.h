@@ -15,6 +15,15 @@
 
 namespace korvel::comm::device_steps {
 
+// The objects every family's controllers keep where CiA 301 puts them, and the signatures that store
+// and restore the parameters.
+inline constexpr WORD kDeviceName = 0x1008;
+inline constexpr WORD kErrorRegister = 0x1001;
+inline constexpr WORD kStore = 0x1010;
+inline constexpr WORD kRestore = 0x1011;
+inline constexpr DWORD kSaveSignature = 0x65766173;  // "save"
+inline constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
+
 // The bytes a caller hands over, none when it gives no buffer.
 inline std::span<const BYTE> Given(const BYTE* data, DWORD length) { return {data, data != nullptr ? length : 0}; }
 
@@ -24,6 +33,26 @@ inline DWORD CopyReturn(const CCommandRoot& command, std::uint32_t position, BYT
   const DWORD count = std::min<DWORD>(static_cast<DWORD>(value.size()), capacity);
   if (data != nullptr && count > 0) std::memcpy(data, value.data(), count);
   return count;
+}
+
+// The device name of object 0x1008 as text, cut at the first zero: up to 256 bytes, else the 4-byte short
+// form of devices that keep only that. `read(count, buffer, &moved, error)` reads `count` bytes; where
+// `countChecked`, a read that reports more bytes than asked counts as failed.
+template <class Read>
+bool ReadDeviceNameText(Read read, bool countChecked, CStdStr<WCHAR>* text, CErrorInfo* error) {
+  if (text == nullptr) return false;
+  std::array<char, 257> buffer{};
+  DWORD moved = 0;
+  const auto readName = [&](DWORD count) {
+    return read(count, reinterpret_cast<BYTE*>(buffer.data()), &moved, error) && (!countChecked || moved <= count);
+  };
+  if (!readName(256)) {
+    // Devices that keep only the short form of their name.
+    buffer.fill(0);
+    if (!readName(4)) return false;
+  }
+  text->AssignNarrow(buffer.data());
+  return true;
 }
 
 // Index, sub-index and node at positions 0 to 2, as the object commands of the family carry them; the

@@ -588,3 +588,91 @@ struct EtherCatServices {
 };
 
 }  // namespace korvel::comm
+
+template <class Family>
+CEtherCatFamilyBase<Family>::~CEtherCatFamilyBase() {
+  this->DeleteCommands();
+  this->DeleteOwned({&m_pWriteRegister, &m_pReadRegister, &m_pInitEsm, &m_pChangeEsmState});
+}
+
+template <class Family>
+void CEtherCatFamilyBase<Family>::CreateCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number)) {
+  using namespace korvel::comm;
+  this->CreateObjectCommands(make);
+  this->MakeOwned(make, {{&m_pWriteRegister, kDcsWriteRegister},
+                         {&m_pReadRegister, kDcsReadRegister},
+                         {&m_pInitEsm, kDcsInitEsm},
+                         {&m_pChangeEsmState, kDcsChangeEsmState}});
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::CopyLayerParameters(CCommandRoot* command) {
+  return CGatewayVCStoDCS::CopyLayerParameters(command) &&
+         this->ShareLayerParameters(
+             command, {m_pWriteRegister.get(), m_pReadRegister.get(), m_pInitEsm.get(), m_pChangeEsmState.get()});
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::DCS_WriteRegister(const Address& address, WORD registerAddress, WORD length,
+                                                    const BYTE* data, WORD* lengthWritten, CErrorInfo* error) {
+  return korvel::comm::EtherCatServices<Family>::WriteRegister(static_cast<Family&>(*this), address, registerAddress,
+                                                               length, data, lengthWritten, error);
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::DCS_ReadRegister(const Address& address, WORD registerAddress, WORD length,
+                                                   BYTE* buffer, WORD* lengthRead, CErrorInfo* error) {
+  return korvel::comm::EtherCatServices<Family>::ReadRegister(static_cast<Family&>(*this), address, registerAddress,
+                                                              length, buffer, lengthRead, error);
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::ReadSii(const Address& address, DWORD wordAddress, BYTE* buffer, DWORD count,
+                                          CErrorInfo* error) {
+  return korvel::comm::EtherCatServices<Family>::ReadSii(static_cast<Family&>(*this), address, wordAddress, buffer,
+                                                         count, error);
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::ReadSiiFirstString(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
+  return korvel::comm::EtherCatServices<Family>::ReadSiiFirstString(static_cast<Family&>(*this), address, text, error);
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::DCS_ChangeEsmState(const Address& address, WORD state, CErrorInfo* error) {
+  return korvel::comm::EtherCatServices<Family>::ChangeEsmState(static_cast<Family&>(*this), address, state, error);
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::DCS_InitEsm(const Address& address, const korvel::comm::EsmInitValues& values,
+                                              CErrorInfo* error) {
+  return korvel::comm::EtherCatServices<Family>::InitEsm(static_cast<Family&>(*this), address, values, error);
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::ResetDevice(const Address& address, bool waitForReboot, CErrorInfo* error) {
+  return korvel::comm::EtherCatServices<Family>::ResetDevice(static_cast<Family&>(*this),
+                                                             korvel::comm::ethercat::FamilyReadMode<Family>::value,
+                                                             address, waitForReboot, error);
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::WaitForReboot(const Address& address, CErrorInfo* error) {
+  return korvel::comm::EtherCatServices<Family>::WaitForReboot(
+      static_cast<Family&>(*this), korvel::comm::ethercat::FamilyReadMode<Family>::value, address, error);
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes,
+                                              DWORD count, CErrorInfo* error) {
+  return korvel::comm::EtherCatServices<Family>::ReadExact(static_cast<Family&>(*this),
+                                                           korvel::comm::ethercat::FamilyReadMode<Family>::value,
+                                                           address, index, subIndex, bytes, count, error);
+}
+
+template <class Family>
+bool CEtherCatFamilyBase<Family>::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes,
+                                               DWORD count, CErrorInfo* error) {
+  return korvel::comm::EtherCatServices<Family>::WriteExact(static_cast<Family&>(*this), address, index, subIndex,
+                                                            bytes, count, error);
+}

@@ -51,34 +51,14 @@ bool ReadAxis(Source&& read, WORD* axis) {
 
 }  // namespace
 
-CGatewayVCStoBrontal::CGatewayVCStoBrontal() { CreateCommands(); }
+template <>
+struct korvel::comm::ethercat::FamilyReadMode<CGatewayVCStoBrontal> {
+  static constexpr ReadMode value = kRead;
+};
 
-CGatewayVCStoBrontal::~CGatewayVCStoBrontal() {
-  DeleteCommands();
-  m_pWriteRegister.reset();
-  m_pReadRegister.reset();
-  m_pInitEsm.reset();
-  m_pChangeEsmState.reset();
-}
+template class CEtherCatFamilyBase<CGatewayVCStoBrontal>;
 
-void CGatewayVCStoBrontal::CreateCommands() {
-  CreateObjectCommands(NewCommand);
-  m_pWriteRegister = NewCommand(kDcsWriteRegister);
-  m_pReadRegister = NewCommand(kDcsReadRegister);
-  m_pInitEsm = NewCommand(kDcsInitEsm);
-  m_pChangeEsmState = NewCommand(kDcsChangeEsmState);
-}
-
-bool CGatewayVCStoBrontal::CopyLayerParameters(CCommandRoot* command) {
-  if (!CGatewayVCStoDCS::CopyLayerParameters(command)) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  copy.PopLayerSet(nullptr, 4);
-  for (CCommandRoot* owned :
-       {m_pWriteRegister.get(), m_pReadRegister.get(), m_pInitEsm.get(), m_pChangeEsmState.get()}) {
-    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
-  }
-  return true;
-}
+CGatewayVCStoBrontal::CGatewayVCStoBrontal() { CreateCommands(NewCommand); }
 
 // ---- transfers ----
 
@@ -189,42 +169,7 @@ bool CGatewayVCStoBrontal::SetDisableState(const Address& address, WORD axis, CE
                                    GetAxisObjectIndex(ethercat::kControlword, axis), error);
 }
 
-// ---- EtherCAT ----
-
-bool CGatewayVCStoBrontal::DCS_WriteRegister(const Address& address, WORD registerAddress, WORD length,
-                                             const BYTE* data, WORD* lengthWritten, CErrorInfo* error) {
-  return Services::WriteRegister(*this, address, registerAddress, length, data, lengthWritten, error);
-}
-
-bool CGatewayVCStoBrontal::DCS_ReadRegister(const Address& address, WORD registerAddress, WORD length, BYTE* buffer,
-                                            WORD* lengthRead, CErrorInfo* error) {
-  return Services::ReadRegister(*this, address, registerAddress, length, buffer, lengthRead, error);
-}
-
-bool CGatewayVCStoBrontal::ReadSii(const Address& address, DWORD wordAddress, BYTE* buffer, DWORD count,
-                                   CErrorInfo* error) {
-  return Services::ReadSii(*this, address, wordAddress, buffer, count, error);
-}
-
-bool CGatewayVCStoBrontal::ReadSiiFirstString(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
-  return Services::ReadSiiFirstString(*this, address, text, error);
-}
-
-bool CGatewayVCStoBrontal::DCS_ChangeEsmState(const Address& address, WORD state, CErrorInfo* error) {
-  return Services::ChangeEsmState(*this, address, state, error);
-}
-
-bool CGatewayVCStoBrontal::DCS_InitEsm(const Address& address, const EsmInitValues& values, CErrorInfo* error) {
-  return Services::InitEsm(*this, address, values, error);
-}
-
-bool CGatewayVCStoBrontal::ResetDevice(const Address& address, bool waitForReboot, CErrorInfo* error) {
-  return Services::ResetDevice(*this, kRead, address, waitForReboot, error);
-}
-
-bool CGatewayVCStoBrontal::WaitForReboot(const Address& address, CErrorInfo* error) {
-  return Services::WaitForReboot(*this, kRead, address, error);
-}
+// ---- reset ----
 
 bool CGatewayVCStoBrontal::WaitForReboot(const Address& address, DWORD timeoutMs, CErrorInfo* error) {
   return Services::WaitForReboot(*this, kRead, address, error, timeoutMs);
@@ -254,14 +199,4 @@ bool CGatewayVCStoBrontal::StoreParameters(const Address& address, BYTE subIndex
 
 bool CGatewayVCStoBrontal::RestoreParameters(const Address& address, BYTE subIndex, CErrorInfo* error) {
   return SignatureAndPoll(address, kRestoreObject, subIndex, kLoadSignature, kErrorParameterRestore, error);
-}
-
-bool CGatewayVCStoBrontal::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
-                                       CErrorInfo* error) {
-  return Services::ReadExact(*this, kRead, address, index, subIndex, bytes, count, error);
-}
-
-bool CGatewayVCStoBrontal::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes,
-                                        DWORD count, CErrorInfo* error) {
-  return Services::WriteExact(*this, address, index, subIndex, bytes, count, error);
 }

@@ -24,38 +24,37 @@ CGatewayVCStoDCS::CGatewayVCStoDCS() : m_pClock(&korvel::system::Clock::Real()) 
 CGatewayVCStoDCS::~CGatewayVCStoDCS() { DeleteCommands(); }
 
 void CGatewayVCStoDCS::DeleteCommands() {
-  m_pWriteObject.reset();
-  m_pInitiateSegmentedWrite.reset();
-  m_pSegmentWrite.reset();
-  m_pReadObject.reset();
-  m_pInitiateSegmentedRead.reset();
-  m_pSegmentRead.reset();
-  m_pAbort.reset();
+  DeleteOwned({&m_pWriteObject, &m_pInitiateSegmentedWrite, &m_pSegmentWrite, &m_pReadObject, &m_pInitiateSegmentedRead,
+               &m_pSegmentRead, &m_pAbort});
 }
 
 void CGatewayVCStoDCS::CreateObjectCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number)) {
   using namespace korvel::comm;
   DeleteCommands();
-  m_pWriteObject = make(kDcsWriteObject);
-  m_pInitiateSegmentedWrite = make(kDcsInitiateSegmentedWrite);
-  m_pSegmentWrite = make(kDcsSegmentWrite);
-  m_pReadObject = make(kDcsReadObject);
-  m_pInitiateSegmentedRead = make(kDcsInitiateSegmentedRead);
-  m_pSegmentRead = make(kDcsSegmentRead);
-  m_pAbort = make(kDcsAbortSegmentedTransfer);
+  MakeOwned(make, {{&m_pWriteObject, kDcsWriteObject},
+                   {&m_pInitiateSegmentedWrite, kDcsInitiateSegmentedWrite},
+                   {&m_pSegmentWrite, kDcsSegmentWrite},
+                   {&m_pReadObject, kDcsReadObject},
+                   {&m_pInitiateSegmentedRead, kDcsInitiateSegmentedRead},
+                   {&m_pSegmentRead, kDcsSegmentRead},
+                   {&m_pAbort, kDcsAbortSegmentedTransfer}});
 }
 
-bool CGatewayVCStoDCS::CopyLayerParameters(CCommandRoot* command) {
+bool CGatewayVCStoDCS::ShareLayerParameters(CCommandRoot* command, std::initializer_list<CCommandRoot*> owned) {
   if (command == nullptr || command->GetLayerParameterStack() == nullptr) return false;
   CLayerParameterStack copy(*command->GetLayerParameterStack());
   // The application-layer values belong to the virtual command, never to the device commands.
   copy.PopLayerSet(nullptr, 4);
-  for (CCommandRoot* owned :
-       {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(), m_pReadObject.get(),
-        m_pInitiateSegmentedRead.get(), m_pSegmentRead.get(), m_pAbort.get()}) {
-    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
+  for (CCommandRoot* one : owned) {
+    if (one != nullptr && one->GetLayerParameterStack() != nullptr) one->SetLayerParameterStack(copy);
   }
   return true;
+}
+
+bool CGatewayVCStoDCS::CopyLayerParameters(CCommandRoot* command) {
+  return ShareLayerParameters(
+      command, {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(), m_pReadObject.get(),
+                m_pInitiateSegmentedRead.get(), m_pSegmentRead.get(), m_pAbort.get()});
 }
 
 void CGatewayVCStoDCS::SetWaitClock(korvel::system::Clock* clock) {

@@ -9,12 +9,7 @@ using namespace korvel::comm::device_steps;
 
 namespace {
 
-constexpr WORD kErrorRegister = 0x1001;
-constexpr WORD kStore = 0x1010;
-constexpr WORD kRestore = 0x1011;
 constexpr WORD kCanBitrate = 0x2001;
-constexpr DWORD kSaveSignature = 0x65766173;  // "save"
-constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 
 std::unique_ptr<CCommandRoot> MakeLirakCommand(std::uint32_t number) {
   return NewCommand<CCommand_DCS_Lirak>(DeviceFamily::Lirak, number);

@@ -8,13 +8,8 @@ using namespace korvel::comm::device_steps;
 
 namespace {
 
-constexpr WORD kErrorRegister = 0x1001;
-constexpr WORD kStore = 0x1010;
-constexpr WORD kRestore = 0x1011;
 constexpr WORD kRs232Timeout = 0x2005;
 constexpr WORD kUsbTimeout = 0x2006;
-constexpr DWORD kSaveSignature = 0x65766173;  // "save"
-constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 constexpr WORD kNmtResetNode = 0x81;
 constexpr WORD kNmtPreOperational = 0x80;
 

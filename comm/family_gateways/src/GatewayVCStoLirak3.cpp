@@ -29,34 +29,14 @@ std::unique_ptr<CCommandRoot> NewCommand(std::uint32_t number) {
 
 }  // namespace
 
-CGatewayVCStoLirak3::CGatewayVCStoLirak3() { CreateCommands(); }
+template <>
+struct korvel::comm::ethercat::FamilyReadMode<CGatewayVCStoLirak3> {
+  static constexpr ReadMode value = kRead;
+};
 
-CGatewayVCStoLirak3::~CGatewayVCStoLirak3() {
-  DeleteCommands();
-  m_pWriteRegister.reset();
-  m_pReadRegister.reset();
-  m_pInitEsm.reset();
-  m_pChangeEsmState.reset();
-}
+template class CEtherCatFamilyBase<CGatewayVCStoLirak3>;
 
-void CGatewayVCStoLirak3::CreateCommands() {
-  CreateObjectCommands(NewCommand);
-  m_pWriteRegister = NewCommand(kDcsWriteRegister);
-  m_pReadRegister = NewCommand(kDcsReadRegister);
-  m_pInitEsm = NewCommand(kDcsInitEsm);
-  m_pChangeEsmState = NewCommand(kDcsChangeEsmState);
-}
-
-bool CGatewayVCStoLirak3::CopyLayerParameters(CCommandRoot* command) {
-  if (!CGatewayVCStoDCS::CopyLayerParameters(command)) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  copy.PopLayerSet(nullptr, 4);
-  for (CCommandRoot* owned :
-       {m_pWriteRegister.get(), m_pReadRegister.get(), m_pInitEsm.get(), m_pChangeEsmState.get()}) {
-    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
-  }
-  return true;
-}
+CGatewayVCStoLirak3::CGatewayVCStoLirak3() { CreateCommands(NewCommand); }
 
 // ---- transfers ----
 
@@ -104,44 +84,7 @@ bool CGatewayVCStoLirak3::SetDisableState(const Address& address, CErrorInfo* er
   return Services::SetDisableState(*this, kRead, address, ethercat::kStatusword, ethercat::kControlword, error);
 }
 
-// ---- EtherCAT ----
-
-bool CGatewayVCStoLirak3::DCS_WriteRegister(const Address& address, WORD registerAddress, WORD length, const BYTE* data,
-                                            WORD* lengthWritten, CErrorInfo* error) {
-  return Services::WriteRegister(*this, address, registerAddress, length, data, lengthWritten, error);
-}
-
-bool CGatewayVCStoLirak3::DCS_ReadRegister(const Address& address, WORD registerAddress, WORD length, BYTE* buffer,
-                                           WORD* lengthRead, CErrorInfo* error) {
-  return Services::ReadRegister(*this, address, registerAddress, length, buffer, lengthRead, error);
-}
-
-bool CGatewayVCStoLirak3::ReadSii(const Address& address, DWORD wordAddress, BYTE* buffer, DWORD count,
-                                  CErrorInfo* error) {
-  return Services::ReadSii(*this, address, wordAddress, buffer, count, error);
-}
-
-bool CGatewayVCStoLirak3::ReadSiiFirstString(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
-  return Services::ReadSiiFirstString(*this, address, text, error);
-}
-
-bool CGatewayVCStoLirak3::DCS_ChangeEsmState(const Address& address, WORD state, CErrorInfo* error) {
-  return Services::ChangeEsmState(*this, address, state, error);
-}
-
-bool CGatewayVCStoLirak3::DCS_InitEsm(const Address& address, const EsmInitValues& values, CErrorInfo* error) {
-  return Services::InitEsm(*this, address, values, error);
-}
-
-// ---- reset, store and restore ----
-
-bool CGatewayVCStoLirak3::ResetDevice(const Address& address, bool waitForReboot, CErrorInfo* error) {
-  return Services::ResetDevice(*this, kRead, address, waitForReboot, error);
-}
-
-bool CGatewayVCStoLirak3::WaitForReboot(const Address& address, CErrorInfo* error) {
-  return Services::WaitForReboot(*this, kRead, address, error);
-}
+// ---- store and restore ----
 
 bool CGatewayVCStoLirak3::StoreParameters(const Address& address, CErrorInfo* error) {
   if (address.manager == nullptr) return Fail(error, kErrorInternal);
@@ -176,14 +119,4 @@ bool CGatewayVCStoLirak3::RestoreDefaultParameters(const Address& address, CErro
 
 bool CGatewayVCStoLirak3::RestoreFactoryDefaultParameters(const Address& address, CErrorInfo* error) {
   return Restore(address, 4, false, error);
-}
-
-bool CGatewayVCStoLirak3::ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count,
-                                      CErrorInfo* error) {
-  return Services::ReadExact(*this, kRead, address, index, subIndex, bytes, count, error);
-}
-
-bool CGatewayVCStoLirak3::WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes,
-                                       DWORD count, CErrorInfo* error) {
-  return Services::WriteExact(*this, address, index, subIndex, bytes, count, error);
 }

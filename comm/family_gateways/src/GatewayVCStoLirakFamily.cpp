@@ -12,7 +12,6 @@ namespace {
 
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kStatusword = 0x6041;
-constexpr WORD kDeviceName = 0x1008;
 constexpr WORD kCanBitrate = 0x2001;
 constexpr WORD kRs232Baudrate = 0x2002;
 constexpr BYTE kMoreSegments = 0x80;
@@ -33,12 +32,8 @@ CGatewayVCStoLirakFamily::CGatewayVCStoLirakFamily(CommandMaker maker, DWORD sta
 
 CGatewayVCStoLirakFamily::~CGatewayVCStoLirakFamily() {
   DeleteCommands();
-  m_pSendNMTService.reset();
-  m_pSendCANFrame.reset();
-  m_pRequestCANFrame.reset();
-  m_pReadCANFrame.reset();
-  m_pSendLSSFrame.reset();
-  m_pReadLSSFrame.reset();
+  DeleteOwned({&m_pSendNMTService, &m_pSendCANFrame, &m_pRequestCANFrame, &m_pReadCANFrame, &m_pSendLSSFrame,
+               &m_pReadLSSFrame});
 }
 
 void CGatewayVCStoLirakFamily::CreateCommands() { CreateObjectCommands(m_MakeCommand); }
@@ -59,14 +54,9 @@ void CGatewayVCStoLirakFamily::CreateLayerSettingServicesCommands() {
 }
 
 bool CGatewayVCStoLirakFamily::CopyLayerParameters(CCommandRoot* command) {
-  if (!CGatewayVCStoDCS::CopyLayerParameters(command)) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  copy.PopLayerSet(nullptr, 4);
-  for (CCommandRoot* owned : {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
-                              m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()}) {
-    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
-  }
-  return true;
+  return CGatewayVCStoDCS::CopyLayerParameters(command) &&
+         ShareLayerParameters(command, {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
+                                        m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()});
 }
 
 // ---- single steps ----
@@ -245,15 +235,9 @@ bool CGatewayVCStoLirakFamily::ReadSegmented(DWORD count, const Address& address
 
 bool CGatewayVCStoLirakFamily::WriteSegmented(DWORD count, const Address& address, WORD index, BYTE subIndex,
                                               const BYTE* data, DWORD* bytesWritten, CErrorInfo* error) {
-  if (bytesWritten != nullptr) *bytesWritten = 0;
-  if (address.manager == nullptr || (data == nullptr && count > 0)) return Fail(error, kErrorInternal);
-  if (count <= 4) {
-    if (!DCS_WriteObject(address, index, subIndex, data, count, error)) return false;
-    if (bytesWritten != nullptr) *bytesWritten = count;
-    return true;
+  if (const std::optional<bool> ended = StartWrite(count, address, index, subIndex, data, bytesWritten, error)) {
+    return *ended;
   }
-  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
-  if (!DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
 
   auto step = [&](BYTE toggle, bool last, const BYTE* at, DWORD length, DWORD* taken, CErrorInfo* stepError) {
     // The control byte carries the segment's length beside the flags.
@@ -307,18 +291,10 @@ bool CGatewayVCStoLirakFamily::WriteObject20C1(const Address& address, const std
 }
 
 bool CGatewayVCStoLirakFamily::ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
-  if (text == nullptr) return false;
-  std::array<char, 257> buffer{};
-  DWORD read = 0;
-  if (!ReadObject(256, address, kDeviceName, 0, reinterpret_cast<BYTE*>(buffer.data()), &read, error) || read > 256) {
-    // Devices that keep only the short form of their name.
-    buffer.fill(0);
-    if (!ReadObject(4, address, kDeviceName, 0, reinterpret_cast<BYTE*>(buffer.data()), &read, error) || read > 4) {
-      return false;
-    }
-  }
-  text->AssignNarrow(buffer.data());
-  return true;
+  const auto read = [&](DWORD count, BYTE* buffer, DWORD* moved, CErrorInfo* readError) {
+    return ReadObject(count, address, kDeviceName, 0, buffer, moved, readError);
+  };
+  return ReadDeviceNameText(read, true, text, error);
 }
 
 // ---- CiA 402 ----

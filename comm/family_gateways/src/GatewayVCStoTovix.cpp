@@ -15,13 +15,7 @@ namespace {
 constexpr WORD kControlword = 0x6040;
 constexpr WORD kStatusword = 0x6041;
 constexpr WORD kModesOfOperationDisplay = 0x6061;
-constexpr WORD kDeviceName = 0x1008;
-constexpr WORD kErrorRegister = 0x1001;
-constexpr WORD kStore = 0x1010;
-constexpr WORD kRestore = 0x1011;
 constexpr WORD kObject2030 = 0x2030;
-constexpr DWORD kSaveSignature = 0x65766173;  // "save"
-constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 constexpr BYTE kLastSegment = 0x80;
 constexpr BYTE kCountMask = 0x7F;
 // A refused abort lets the transfer go on; an aborted transfer reports the bytes moved.
@@ -56,48 +50,7 @@ bool GetNodeAndPort(const CCommandRoot* command, CDeviceCommandSetManager* manag
 
 }  // namespace korvel::comm
 
-CGatewayVCStoTovix::CGatewayVCStoTovix() {
-  CreateObjectDictionaryCommands();
-  CreateGeneralGatewayCommands();
-  CreateNetworkManagementCommands();
-  CreateLayerSettingServicesCommands();
-}
-
-CGatewayVCStoTovix::~CGatewayVCStoTovix() {
-  DeleteCommands();
-  m_pSendCANFrame.reset();
-  m_pRequestCANFrame.reset();
-  m_pReadCANFrame.reset();
-  m_pSendNMTService.reset();
-  m_pSendLSSFrame.reset();
-  m_pReadLSSFrame.reset();
-}
-
-void CGatewayVCStoTovix::CreateObjectDictionaryCommands() { CreateObjectCommands(MakeTovix); }
-
-void CGatewayVCStoTovix::CreateGeneralGatewayCommands() {
-  m_pSendCANFrame = MakeTovix(kDcsSendCANFrame);
-  m_pRequestCANFrame = MakeTovix(kDcsRequestCANFrame);
-  m_pReadCANFrame = MakeTovix(kDcsReadCANFrame);
-}
-
-void CGatewayVCStoTovix::CreateNetworkManagementCommands() { m_pSendNMTService = MakeTovix(kDcsSendNMTService); }
-
-void CGatewayVCStoTovix::CreateLayerSettingServicesCommands() {
-  m_pSendLSSFrame = MakeTovix(kDcsSendLSSFrame);
-  m_pReadLSSFrame = MakeTovix(kDcsReadLSSFrame);
-}
-
-bool CGatewayVCStoTovix::CopyLayerParameters(CCommandRoot* command) {
-  if (!CGatewayVCStoDCS::CopyLayerParameters(command)) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  copy.PopLayerSet(nullptr, 4);
-  for (CCommandRoot* owned : {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
-                              m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()}) {
-    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
-  }
-  return true;
-}
+CGatewayVCStoTovix::CGatewayVCStoTovix() { CreateCommands(MakeTovix); }
 
 // ---- single steps ----
 
@@ -192,15 +145,9 @@ bool CGatewayVCStoTovix::ReadObject(DWORD count, const Address& address, WORD in
 
 bool CGatewayVCStoTovix::WriteObject(DWORD count, const Address& address, WORD index, BYTE subIndex, const BYTE* data,
                                      DWORD* bytesWritten, CErrorInfo* error) {
-  if (bytesWritten != nullptr) *bytesWritten = 0;
-  if (address.manager == nullptr || (data == nullptr && count > 0)) return Fail(error, kErrorInternal);
-  if (count <= 4) {
-    if (!DCS_WriteObject(address, index, subIndex, data, count, error)) return false;
-    if (bytesWritten != nullptr) *bytesWritten = count;
-    return true;
+  if (const std::optional<bool> ended = StartWrite(count, address, index, subIndex, data, bytesWritten, error)) {
+    return *ended;
   }
-  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
-  if (!DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
 
   auto step = [&](BYTE, bool, const BYTE* at, DWORD length, DWORD* taken, CErrorInfo* stepError) {
     // The device answers no count: the whole segment counts as written once it is taken.
@@ -248,16 +195,10 @@ bool CGatewayVCStoTovix::WriteObject2030(const Address& address, WORD value, CEr
 }
 
 bool CGatewayVCStoTovix::ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
-  if (text == nullptr) return false;
-  std::array<char, 257> buffer{};
-  DWORD read = 0;
-  if (!ReadObject(256, address, kDeviceName, 0, reinterpret_cast<BYTE*>(buffer.data()), &read, error)) {
-    // Devices that keep only the short form of their name.
-    buffer.fill(0);
-    if (!ReadObject(4, address, kDeviceName, 0, reinterpret_cast<BYTE*>(buffer.data()), &read, error)) return false;
-  }
-  text->AssignNarrow(buffer.data());
-  return true;
+  const auto read = [&](DWORD count, BYTE* buffer, DWORD* moved, CErrorInfo* readError) {
+    return ReadObject(count, address, kDeviceName, 0, buffer, moved, readError);
+  };
+  return ReadDeviceNameText(read, false, text, error);
 }
 
 // ---- CiA 402 ----

@@ -14,14 +14,8 @@ using namespace korvel::comm::device_steps;
 
 namespace {
 
-constexpr WORD kDeviceName = 0x1008;
-constexpr WORD kErrorRegister = 0x1001;
-constexpr WORD kStore = 0x1010;
-constexpr WORD kRestore = 0x1011;
 constexpr WORD kCanBitrate = 0x2001;
 constexpr WORD kRs232Baudrate = 0x2002;
-constexpr DWORD kSaveSignature = 0x65766173;  // "save"
-constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 constexpr DWORD kAbortNoCode = 0xFFFFFFFFu;
 constexpr BYTE kNmtResetNode = 0x81;
 constexpr BYTE kNmtEnterPreOperational = 0x80;
@@ -101,46 +95,7 @@ WORD InterfaceTimeoutObject(const CStdStr<WCHAR>& stack, const CStdStr<WCHAR>& i
 
 }  // namespace korvel::comm
 
-CGatewayVCStoTovix2::CGatewayVCStoTovix2() {
-  CreateObjectDictionaryCommands();
-  CreateGatewayCommands();
-  CreateLayerSettingServicesCommands();
-}
-
-CGatewayVCStoTovix2::~CGatewayVCStoTovix2() {
-  DeleteCommands();
-  m_pSendCANFrame.reset();
-  m_pRequestCANFrame.reset();
-  m_pReadCANFrame.reset();
-  m_pSendNMTService.reset();
-  m_pSendLSSFrame.reset();
-  m_pReadLSSFrame.reset();
-}
-
-void CGatewayVCStoTovix2::CreateObjectDictionaryCommands() { CreateObjectCommands(MakeTovix2); }
-
-void CGatewayVCStoTovix2::CreateGatewayCommands() {
-  m_pSendCANFrame = MakeTovix2(kDcsSendCANFrame);
-  m_pRequestCANFrame = MakeTovix2(kDcsRequestCANFrame);
-  m_pReadCANFrame = MakeTovix2(kDcsReadCANFrame);
-  m_pSendNMTService = MakeTovix2(kDcsSendNMTService);
-}
-
-void CGatewayVCStoTovix2::CreateLayerSettingServicesCommands() {
-  m_pSendLSSFrame = MakeTovix2(kDcsSendLSSFrame);
-  m_pReadLSSFrame = MakeTovix2(kDcsReadLSSFrame);
-}
-
-bool CGatewayVCStoTovix2::CopyLayerParameters(CCommandRoot* command) {
-  if (!CGatewayVCStoDCS::CopyLayerParameters(command)) return false;
-  CLayerParameterStack copy(*command->GetLayerParameterStack());
-  copy.PopLayerSet(nullptr, 4);
-  for (CCommandRoot* owned : {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
-                              m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()}) {
-    if (owned != nullptr && owned->GetLayerParameterStack() != nullptr) owned->SetLayerParameterStack(copy);
-  }
-  return true;
-}
+CGatewayVCStoTovix2::CGatewayVCStoTovix2() { CreateCommands(MakeTovix2); }
 
 // ---- single steps ----
 

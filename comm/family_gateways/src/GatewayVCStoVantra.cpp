@@ -25,8 +25,6 @@ constexpr WORD kStateMask = 0x1300;
 constexpr WORD kStateDisabled = 0x0100;
 constexpr WORD kStateEnabled = 0x0200;
 constexpr WORD kStateFault = 0x1000;
-constexpr DWORD kSaveSignature = 0x65766173;  // "save"
-constexpr DWORD kLoadSignature = 0x64616F6C;  // "load"
 constexpr DWORD kStoreTimeoutMs = 5000;
 constexpr BYTE kLastSegment = 0x02;
 // A refused abort is tried again before any further segment, and a write that has moved nothing ends.
@@ -174,15 +172,9 @@ bool CGatewayVCStoVantra::ReadObject(DWORD count, const Address& address, WORD i
 
 bool CGatewayVCStoVantra::WriteObject(DWORD count, const Address& address, WORD index, BYTE subIndex, const BYTE* data,
                                       DWORD* bytesWritten, CErrorInfo* error) {
-  if (bytesWritten != nullptr) *bytesWritten = 0;
-  if (address.manager == nullptr || (data == nullptr && count > 0)) return Fail(error, kErrorInternal);
-  if (count <= 4) {
-    if (!DCS_WriteObject(address, index, subIndex, data, count, error)) return false;
-    if (bytesWritten != nullptr) *bytesWritten = count;
-    return true;
+  if (const std::optional<bool> ended = StartWrite(count, address, index, subIndex, data, bytesWritten, error)) {
+    return *ended;
   }
-  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
-  if (!DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
 
   auto step = [&](BYTE toggle, bool last, const BYTE* at, DWORD length, DWORD* taken, CErrorInfo* stepError) {
     const auto control = static_cast<BYTE>((last ? kLastSegment : 0) | toggle);

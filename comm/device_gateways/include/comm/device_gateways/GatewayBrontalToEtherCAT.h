@@ -30,11 +30,7 @@ class CGatewayBrontalToEtherCAT : public CGatewayOf<CGatewayBrontalToEtherCAT, C
 
  protected:
   Counters& ClassCounters() override { return SharedCounters(); }
-  std::uint16_t MailboxAddress(std::uint16_t stationId) const override;
-  std::uint16_t StationId(CCommandRoot& command) override;
-  std::uint16_t PositionAddr(CCommandRoot& command) override;
   std::unique_ptr<CEtherCatStateMachine> CreateStateMachine() const override;
-  bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp) override;
 
  private:
   // A message of the slave's: FoE opcode, the 32-bit field and the data.

@@ -87,7 +87,51 @@ class CGatewayDCStoCANopen : public CGatewayDCStoPSCommands {
   bool ReadLssFrame(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction, WORD timeout,
                     std::array<BYTE, 8>* data, CErrorInfo* error) KORVEL_REQUIRES(this);
 
+  // The node of a name ("NodeId", "RemoteNodeId"): the command's device layer parameters first, then
+  // the gateway's settings; false with 0x1000000C (no producer) when neither holds it.
+  bool GetNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error);
+
  protected:
+  // The frame commands the families carry alike, each one protocol command: NMT service, CAN frame
+  // sent, requested or read, LSS frame sent or read.
+  enum class FrameStep : std::uint8_t { SendNmt, SendCan, RequestCan, ReadCan, SendLss, ReadLss };
+  // What a frame command reports as "errorCode" (return parameter 0).
+  enum class FrameCode : std::uint8_t {
+    OnFailure,  // 0 on success, else the error's code
+    Always,     // the error's code, also on success
+    WhenSent,   // the error's code once the protocol command ran; 0 for a command refused before
+  };
+  // Where a family keeps the values of its frame commands.
+  struct FrameLayout {
+    // The parameter of the first value (node, COB-ID, LSS data or time-out); the others follow it.
+    std::size_t first = 0;
+    // Parameter 0 is a network id: only the local network (0) is served (else 0x10000010), and "NodeId"
+    // must be readable (else 0x1000000C); nothing is sent otherwise.
+    bool localNetwork = false;
+    FrameCode code = FrameCode::Always;
+  };
+  // One frame command of `step` with the values where `layout` keeps them; a CAN frame length above 8 is
+  // taken as 8, one above the bytes "data" holds is refused with 0x1000000C. The reads return the frame
+  // (parameter 1: the length asked for, 8 bytes for LSS).
+  bool RunFrameCommand(CCommandRoot* command, Road road, FrameStep step, FrameLayout layout);
+  // The object steps of the device commands, result rules 1 and 2 applied: the start of an upload; an
+  // expedited download of `value` (at most 4 bytes, zero-filled; a longer one is refused with 0x1000000C
+  // and nothing sent); the start of a segmented download of `length` bytes with the size indicated. The
+  // abort code comes back in `answer` or `code`.
+  bool UploadStart(Road road, SdoChannel channel, WORD index, BYTE subIndex, UploadAnswer* answer, CErrorInfo* error)
+      KORVEL_REQUIRES(this);
+  // The start of a segmented upload: an expedited answer has no segments to give and fails with 0x10000001,
+  // after an SDO abort (code 0) of the object where `abortExpedited`.
+  bool SegmentedUploadStart(Road road, SdoChannel channel, WORD index, BYTE subIndex, bool abortExpedited,
+                            UploadAnswer* answer, CErrorInfo* error) KORVEL_REQUIRES(this);
+  bool DownloadExpedited(Road road, SdoChannel channel, WORD index, BYTE subIndex, std::span<const BYTE> value,
+                         DWORD* code, CErrorInfo* error) KORVEL_REQUIRES(this);
+  bool StartDownload(Road road, SdoChannel channel, WORD index, BYTE subIndex, DWORD length, DWORD* code,
+                     CErrorInfo* error) KORVEL_REQUIRES(this);
+  bool ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId, CErrorInfo* error);
+  // The local frames: "NodeId" must be readable and `network` 0.
+  bool LocalOnly(const CCommandRoot& command, WORD network, CErrorInfo* error);
+
   // Creates the prepared commands of `ids`, in that order.
   explicit CGatewayDCStoCANopen(std::initializer_list<std::uint32_t> ids);
 

@@ -51,20 +51,30 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
 
  protected:
-  CGatewayDCStoEtherCAT();
+  // How a family addresses its slave.
+  struct Addressing {
+    // The gateway's own "StationId" and "PositionAddr" settings stand in for values the command lacks
+    // (for registers a station address of 0 in the settings counts as none).
+    bool settingsStandIn = false;
+    // Mailbox headers carry address 0 instead of the station address.
+    bool mailboxAtZero = false;
+  };
+  explicit CGatewayDCStoEtherCAT(Addressing addressing);
   // The counters of the concrete class.
   virtual Counters& ClassCounters() = 0;
-  // The address written into a mailbox header: the station address (Lirak3) or 0 (Brontal).
-  virtual std::uint16_t MailboxAddress(std::uint16_t stationId) const = 0;
-  // The station address of the mailbox transfers and the state machine, and the position address of the
-  // state machine.
-  virtual std::uint16_t StationId(CCommandRoot& command) = 0;
-  virtual std::uint16_t PositionAddr(CCommandRoot& command) = 0;
   // A new state machine of the family's class.
   virtual std::unique_ptr<CEtherCatStateMachine> CreateStateMachine() const = 0;
-  // Register addressing: true with the datagram command (FPRD or APRD for a read) and ADP; false when
-  // the command cannot be addressed.
-  virtual bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp) = 0;
+
+  // The address written into a mailbox header: the station address, or 0.
+  std::uint16_t MailboxAddress(std::uint16_t stationId) const;
+  // The station address of the mailbox transfers and the state machine, and the position address of the
+  // state machine: the command's value (0 too), else the gateway's setting where it stands in, else 0.
+  std::uint16_t StationId(CCommandRoot& command);
+  std::uint16_t PositionAddr(CCommandRoot& command);
+  // Register addressing: true with the datagram command (FPRD or APRD for a read) and ADP, the command's
+  // station address first, then its position, then the settings where they stand in; false when the
+  // command cannot be addressed.
+  bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp);
 
   // The frame of the two EtherCAT families: the entry checks, then the handler of the command's id in
   // `rows`, run with the stack's time-out when the command has none of its own.
@@ -185,6 +195,13 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
   bool SdoExchange(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
                    const SdoMessage& request, const SdoMessage* expected, SdoAnswer* answer, std::uint32_t* abortCode,
                    CErrorInfo* running) KORVEL_REQUIRES(this);
+  // SdoExchange for a device command that reports it: its status from the outcome and its "abortCode"
+  // (return 0), also into `abortCode` when given.
+  bool SdoStep(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction,
+               const SdoMessage& request, const SdoMessage* expected, SdoAnswer* answer,
+               std::uint32_t* abortCode = nullptr) KORVEL_REQUIRES(this);
+  // The abort request of an object's transfer with `code`.
+  static SdoMessage AbortRequest(std::uint16_t index, std::uint8_t subIndex, std::uint32_t code);
   void FillSdo(CCommand_PS_EtherCAT& command, const SdoMessage& message);
   // Ends the slave's side of an upload with an abort carrying `code` (the result ignored), which also
   // ends the stack's hold, then the command's hold gives the gateway lock back.
@@ -198,6 +215,7 @@ class CGatewayDCStoEtherCAT : public CGatewayDCStoPS {
 
   std::map<std::uint32_t, std::unique_ptr<CCommand_PS_EtherCAT>> m_Commands KORVEL_GUARDED_BY(this);
   MailboxConfig m_Mailbox;
+  Addressing m_Addressing;
   // None before the first "Init ESM".
   std::unique_ptr<CEtherCatStateMachine> m_pStateMachine KORVEL_GUARDED_BY(this);
   // The object of the open upload, and whether it delivered fewer bytes than the slave sent: then its

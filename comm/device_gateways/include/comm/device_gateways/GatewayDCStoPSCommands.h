@@ -4,7 +4,9 @@
 // the entry checks (RunCommand, for CGatewayOf), and the end of a command (status, error, the gateway lock
 // given back or kept). Each handler holds the gateway lock through a CCommandLock.
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/framework/core/CommandCatalogue.h"
@@ -18,6 +20,13 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
     CLayerManagerBase* manager = nullptr;
     std::uint32_t handle = 0;
     std::int32_t transaction = 0;
+  };
+  // The class of a handler that takes values besides the command and the road.
+  template <class Member>
+  struct HandlerOwner;
+  template <class Owner, class... Values>
+  struct HandlerOwner<bool (Owner::*)(CCommandRoot*, Road, Values...)> {
+    using type = Owner;
   };
 
   // The row type of a gateway class `Gateway` of this frame.
@@ -35,6 +44,53 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
     road.transaction = transaction;
     return korvel::comm::DispatchCommand(rows, self, command, road);
   }
+
+  // A dispatch row for a handler that takes values besides the command and the road: the row names
+  // `Bound<&Class::Handler, values...>` and the handler runs with them.
+  //   {Id(kDcsSendCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendCan, kFrames>},
+  template <auto Handler, auto... Values>
+  bool Bound(CCommandRoot* command, Road road) {
+    using Owner = typename HandlerOwner<decltype(Handler)>::type;
+    return (static_cast<Owner&>(*this).*Handler)(command, road, Values...);
+  }
+
+  // What a request of the serial gateways brought: the answer's data, the error, and whether the exchange
+  // itself succeeded.
+  struct SerialAnswer {
+    std::vector<BYTE> data;
+    CErrorInfo error;
+    bool exchanged = false;
+    // The little-endian field at `offset`; 0 where the answer is shorter.
+    std::uint32_t Field(std::size_t offset, std::uint32_t width) const {
+      return offset + width <= data.size() ? korvel::comm::ReadLittleEndian(data, offset, width) : 0;
+    }
+  };
+
+  // The answer of a frame read into the command: the controller's code (return 0) and the `length` frame
+  // bytes behind it (return 1, zero-filled where the answer holds fewer).
+  static void ReturnFrame(CCommandRoot& command, const SerialAnswer& answer, std::size_t length);
+
+  // Hands the command's layer parameters, without the device layer's own set, to the `prepared` commands
+  // (null ones passed over); false, changing nothing, when the command carries no layer parameter stack.
+  static bool ShareLayerParameters(CCommandRoot* command, std::span<CCommandRoot* const> prepared);
+  static bool ShareLayerParameters(CCommandRoot* command, std::initializer_list<CCommandRoot*> prepared) {
+    return ShareLayerParameters(command, std::span<CCommandRoot* const>(prepared.begin(), prepared.size()));
+  }
+
+  // The prepared command that ends the exchange the protocol stack keeps for an open transfer (the serial
+  // gateways' abort); none by default.
+  virtual CCommandRoot* PreparedAbort() KORVEL_REQUIRES(this) { return nullptr; }
+  // Runs the prepared abort on the road; false without it or a manager, else its result.
+  bool RunAbort(Road road) KORVEL_REQUIRES(this);
+  // Ends a transfer: the abort, then the command's hold gives the lock back.
+  bool EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result, const CErrorInfo& error)
+      KORVEL_REQUIRES(this) {
+    RunAbort(road);
+    return Finish(lock, command, result, error, true);
+  }
+  // "AbortSegmentedTransfer" of the serial gateways: the prepared abort is shared, so another thread's open
+  // transfer is waited for, the holder's own comes in at once.
+  bool AbortOpenExchange(CCommandRoot* command, Road road);
 
   // Writes status and error into the device command; the command's hold gives the gateway lock back at
   // its end when `release`, and keeps it for the open transfer's next command otherwise.

@@ -21,9 +21,5 @@ class CGatewayLirak3ToEtherCAT : public CGatewayOf<CGatewayLirak3ToEtherCAT, CGa
 
  protected:
   Counters& ClassCounters() override { return SharedCounters(); }
-  std::uint16_t MailboxAddress(std::uint16_t stationId) const override;
-  std::uint16_t StationId(CCommandRoot& command) override;
-  std::uint16_t PositionAddr(CCommandRoot& command) override;
   std::unique_ptr<CEtherCatStateMachine> CreateStateMachine() const override;
-  bool SelectRegisterAddressing(CCommandRoot& command, bool read, std::uint32_t* id, std::uint16_t* adp) override;
 };

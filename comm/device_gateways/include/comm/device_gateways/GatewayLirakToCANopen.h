@@ -47,7 +47,6 @@ class CGatewayLirakToCANopen : public CGatewayOf<CGatewayLirakToCANopen, CGatewa
   static std::span<const Row> FamilyTable();
 
  private:
-  bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
   bool InitiateSegmentedRead(CCommandRoot* command, Road road);
@@ -55,11 +54,6 @@ class CGatewayLirakToCANopen : public CGatewayOf<CGatewayLirakToCANopen, CGatewa
   bool SegmentRead(CCommandRoot* command, Road road);
   bool SegmentWrite(CCommandRoot* command, Road road);
   bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
-  bool SendCANFrame(CCommandRoot* command, Road road);
-  bool RequestCANFrame(CCommandRoot* command, Road road);
-  bool ReadCANFrame(CCommandRoot* command, Road road);
-  bool SendLSSFrame(CCommandRoot* command, Road road);
-  bool ReadLSSFrame(CCommandRoot* command, Road road);
 
   // Ends the open transfer on the server and in the protocol stack (the object of the initiating step).
   void AbortOpenTransfer(Road road, BYTE nodeId, DWORD abortCode) KORVEL_REQUIRES(this);

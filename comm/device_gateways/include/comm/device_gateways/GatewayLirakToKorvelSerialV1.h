@@ -51,25 +51,17 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayOf<CGatewayLirakToKorvelSer
   // Ends the exchange the protocol stack keeps for an open transfer; its result is not used.
   void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction)
       KORVEL_REQUIRES(this);
+  CCommandRoot* PreparedAbort() override KORVEL_REQUIRES(this) { return m_pAbort.get(); }
 
  protected:
   explicit CGatewayLirakToKorvelSerialV1(korvel::comm::DeviceFamily family);
 
   // The handlers, which the Lirak2 gateway's table names as well.
-  // What an exchange brought: the answer, the error, and whether the exchange itself succeeded.
-  struct Answer {
-    std::vector<BYTE> data;
-    CErrorInfo error;
-    bool exchanged = false;
-    std::uint32_t Field(std::size_t offset, std::uint32_t width) const;
-  };
+  using Answer = SerialAnswer;
   // An exchange whose answer must hold `minimum` to `maximum` bytes (else 0x31000003), and whose first
   // 32-bit field, when `codeWidth` is 4 (2: a 16-bit code turned into 0x0F000000 + code), must be 0.
   bool Exchange(Road road, BYTE opCode, const std::vector<BYTE>& data, BYTE keepLock, std::size_t minimum,
                 std::size_t maximum, std::uint32_t codeWidth, Answer& answer) KORVEL_REQUIRES(this);
-  // Ends a transfer: the abort step, then the command's hold gives the lock back.
-  bool EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result, const CErrorInfo& error)
-      KORVEL_REQUIRES(this);
 
   bool ReadODObject(CCommandRoot* command, Road road);
   bool ReadODObjectNextSegment(CCommandRoot* command, Road road);
@@ -78,11 +70,10 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayOf<CGatewayLirakToKorvelSer
   bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
-  bool InitiateSegmentedRead(CCommandRoot* command, Road road);
-  bool InitiateSegmentedWrite(CCommandRoot* command, Road road);
+  // "InitiateSegmentedRead", or "InitiateSegmentedWrite" when `write`.
+  bool InitiateTransfer(CCommandRoot* command, Road road, bool write);
   bool SegmentRead(CCommandRoot* command, Road road);
   bool SegmentWrite(CCommandRoot* command, Road road);
-  bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
   bool SendCANFrame(CCommandRoot* command, Road road);
   bool RequestCANFrame(CCommandRoot* command, Road road);
   bool SendLSSFrame(CCommandRoot* command, Road road);
@@ -97,17 +88,21 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayOf<CGatewayLirakToKorvelSer
         {id(kDcsSendNMTService), &Self::SendNMTService},
         {id(kDcsReadObject), &Self::ReadObject},
         {id(kDcsWriteObject), &Self::WriteObject},
-        {id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-        {id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+        {id(kDcsInitiateSegmentedRead), &Self::Bound<&Self::InitiateTransfer, false>},
+        {id(kDcsInitiateSegmentedWrite), &Self::Bound<&Self::InitiateTransfer, true>},
         {id(kDcsSegmentRead), &Self::SegmentRead},
         {id(kDcsSegmentWrite), &Self::SegmentWrite},
-        {id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
+        {id(kDcsAbortSegmentedTransfer), &Self::AbortOpenExchange},
         {id(kDcsSendCANFrame), &Self::SendCANFrame},
         {id(kDcsRequestCANFrame), &Self::RequestCANFrame},
         {id(kDcsReadCANFrame), &Self::RequestCANFrame},
     }};
   }
 
+  // A frame read ("RequestCANFrame", "ReadLSSFrame"): the answer must hold the code and `length` frame
+  // bytes, and the code must be 0.
+  bool AskFrame(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
+                std::size_t length) KORVEL_REQUIRES(this);
   // The read answer of the older object dictionary commands into the return parameters.
   bool ReadODAnswer(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& request,
                     std::uint32_t wanted) KORVEL_REQUIRES(this);

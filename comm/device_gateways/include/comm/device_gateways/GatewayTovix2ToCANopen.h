@@ -31,9 +31,7 @@ class CGatewayTovix2ToCANopen : public CGatewayOf<CGatewayTovix2ToCANopen, CGate
   CGatewayTovix2ToCANopen();
   ~CGatewayTovix2ToCANopen() override;
 
-  // The node of a name ("NodeId", "RemoteNodeId"): the command's device layer parameters first, then
-  // the gateway's settings; false with 0x1000000C (no producer) when neither holds it.
-  bool GetNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error);
+  // "RemoteNodeId" as GetNodeId reads "NodeId".
   bool GetRemoteNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error);
   // The 0x1F82 request of an NMT command specifier for a node: sub-index (0, all nodes, becomes 128) and
   // value; false for a node above 127 or a specifier the object does not know.
@@ -48,18 +46,10 @@ class CGatewayTovix2ToCANopen : public CGatewayOf<CGatewayTovix2ToCANopen, CGate
   bool SegmentRead(CCommandRoot* command, Road road);
   bool SegmentWrite(CCommandRoot* command, Road road);
   bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
-  bool SendCANFrame(CCommandRoot* command, Road road);
-  bool RequestCANFrame(CCommandRoot* command, Road road);
-  bool ReadCANFrame(CCommandRoot* command, Road road);
-  bool SendLSSFrame(CCommandRoot* command, Road road);
-  bool ReadLSSFrame(CCommandRoot* command, Road road);
 
-  bool ReadNode(const CCommandRoot& command, const char16_t* name, BYTE* nodeId, CErrorInfo* error);
   // "NodeId", then the network indication when "networkId" (parameter 0) is not 0; the SDO channel.
   bool Route(const CCommandRoot& command, Road road, WORD network, BYTE remote, SdoChannel* channel, CErrorInfo* error)
       KORVEL_REQUIRES(this);
-  // The local frames: "NodeId" must be readable and "networkId" 0.
-  bool LocalOnly(const CCommandRoot& command, WORD network, CErrorInfo* error);
   // The SDO abort of the stored object on the Tovix2's channel.
   void AbortTransfer(Road road, SdoChannel channel, DWORD abortCode) KORVEL_REQUIRES(this);
 

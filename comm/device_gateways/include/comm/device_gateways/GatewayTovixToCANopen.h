@@ -28,7 +28,6 @@ class CGatewayTovixToCANopen : public CGatewayOf<CGatewayTovixToCANopen, CGatewa
   ~CGatewayTovixToCANopen() override;
 
  private:
-  bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
   bool InitiateSegmentedRead(CCommandRoot* command, Road road);
@@ -36,9 +35,6 @@ class CGatewayTovixToCANopen : public CGatewayOf<CGatewayTovixToCANopen, CGatewa
   bool SegmentRead(CCommandRoot* command, Road road);
   bool SegmentWrite(CCommandRoot* command, Road road);
   bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
-  bool SendCANFrame(CCommandRoot* command, Road road);
-  bool RequestCANFrame(CCommandRoot* command, Road road);
-  bool ReadCANFrame(CCommandRoot* command, Road road);
 
   // Stores the object of an initiating command and starts its toggle at 0; false, nothing stored, for a
   // command without index, sub-index and node at their widths.

@@ -52,33 +52,29 @@ class CGatewayTovixToInfoteamSerial : public CGatewayOf<CGatewayTovixToInfoteamS
   // Ends the exchange the protocol stack keeps for an open transfer; its result is not used.
   void ExecuteOnProtocolStack(CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction)
       KORVEL_REQUIRES(this);
+  CCommandRoot* PreparedAbort() override KORVEL_REQUIRES(this) { return m_pAbort.get(); }
 
  private:
-  struct Answer {
-    std::vector<BYTE> data;
-    CErrorInfo error;
-    bool exchanged = false;
-    std::uint32_t Field(std::size_t offset, std::uint32_t width) const;
-  };
+  using Answer = SerialAnswer;
   // A request whose answer size must be one of `sizes` ({minimum, maximum} when `range`), else
   // 0x33000004; a 4-byte answer is taken only where `codeOnly` allows it, and its code must not be 0
   // where it is refused as a value.
   bool Exchange(Road road, BYTE opCode, const std::vector<BYTE>& payload, BYTE keepLock, std::size_t minimum,
                 std::size_t maximum, bool codeOnly, bool codeOnlyNeedsCode, Answer& answer) KORVEL_REQUIRES(this);
-  // Ends a transfer: the abort step, then the command's hold gives the lock back.
-  bool EndTransfer(CCommandLock& lock, CCommandRoot* command, Road road, bool result, const CErrorInfo& error)
-      KORVEL_REQUIRES(this);
+  // A frame read ("RequestCANFrame", "ReadLSSFrame"): a 12-byte answer, the code and 8 frame bytes, of
+  // which `length` are returned.
+  bool AskFrame(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode, const std::vector<BYTE>& payload,
+                std::size_t length) KORVEL_REQUIRES(this);
   // The port number, index, sub-index and node of the object commands.
   static std::vector<BYTE> ObjectPayload(korvel::comm::CommandReader& in);
 
   bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
-  bool InitiateSegmentedRead(CCommandRoot* command, Road road);
-  bool InitiateSegmentedWrite(CCommandRoot* command, Road road);
+  // "InitiateSegmentedRead", or "InitiateSegmentedWrite" when `write`.
+  bool InitiateTransfer(CCommandRoot* command, Road road, bool write);
   bool SegmentRead(CCommandRoot* command, Road road);
   bool SegmentWrite(CCommandRoot* command, Road road);
-  bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
   bool SendCANFrame(CCommandRoot* command, Road road);
   bool RequestCANFrame(CCommandRoot* command, Road road);
   bool SendLSSFrame(CCommandRoot* command, Road road);

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/ObjectTransferServices.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -44,6 +45,14 @@ class CCanOpenServices : public CObjectTransferServices<Family, Address> {
                       [&](korvel::comm::CommandWriter& out) { out.Number(4, objectLength); });
   }
 
+  // Hands the layer values of `command` to every owned device command: the object commands', then the
+  // CANopen services'.
+  bool CopyLayerParameters(CCommandRoot* command) override {
+    return CGatewayVCStoDCS::CopyLayerParameters(command) &&
+           this->ShareLayerParameters(command, {m_pSendCANFrame.get(), m_pRequestCANFrame.get(), m_pReadCANFrame.get(),
+                                                m_pSendNMTService.get(), m_pSendLSSFrame.get(), m_pReadLSSFrame.get()});
+  }
+
   bool DCS_SendCANFrame(const Address& address, WORD cobId, WORD length, const BYTE* data, CErrorInfo* error) {
     return Send(m_pSendCANFrame.get(), address, error, [&](korvel::comm::CommandWriter& out) {
       out.Number(1, cobId).Number(2, length).Bytes(3, Octets(data, length));
@@ -73,6 +82,25 @@ class CCanOpenServices : public CObjectTransferServices<Family, Address> {
   }
 
  protected:
+  // Deletes the object commands and the CANopen services' commands.
+  ~CCanOpenServices() override {
+    this->DeleteCommands();
+    this->DeleteOwned({&m_pSendCANFrame, &m_pRequestCANFrame, &m_pReadCANFrame, &m_pSendNMTService, &m_pSendLSSFrame,
+                       &m_pReadLSSFrame});
+  }
+  // Makes the object commands and the CANopen services' commands with `make` (the family's device command
+  // of a number).
+  void CreateCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number)) {
+    using namespace korvel::comm;
+    this->CreateObjectCommands(make);
+    this->MakeOwned(make, {{&m_pSendCANFrame, kDcsSendCANFrame},
+                           {&m_pRequestCANFrame, kDcsRequestCANFrame},
+                           {&m_pReadCANFrame, kDcsReadCANFrame},
+                           {&m_pSendNMTService, kDcsSendNMTService},
+                           {&m_pSendLSSFrame, kDcsSendLSSFrame},
+                           {&m_pReadLSSFrame, kDcsReadLSSFrame}});
+  }
+
   std::unique_ptr<CCommandRoot> m_pSendCANFrame;
   std::unique_ptr<CCommandRoot> m_pRequestCANFrame;
   std::unique_ptr<CCommandRoot> m_pReadCANFrame;

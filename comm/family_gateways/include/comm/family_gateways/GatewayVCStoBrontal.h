@@ -21,7 +21,7 @@
 #include "comm/family_gateways/EtherCatFamily.h"
 #include "comm/family_gateways/ObjectTransferServices.h"
 
-class CGatewayVCStoBrontal : public CObjectTransferServices<CGatewayVCStoBrontal, korvel::comm::DeviceAddress> {
+class CGatewayVCStoBrontal : public CEtherCatFamilyBase<CGatewayVCStoBrontal> {
  public:
   using Address = korvel::comm::DeviceAddress;
 
@@ -36,16 +36,12 @@ class CGatewayVCStoBrontal : public CObjectTransferServices<CGatewayVCStoBrontal
   static constexpr WORD kMaxAxis = 20;
 
   CGatewayVCStoBrontal();
-  ~CGatewayVCStoBrontal() override;
 
   // The typed accesses of the base beside the family's own shorter forms of them.
   using CObjectTransferServices::ReadObject16;
   using CObjectTransferServices::ReadObject32;
   using CObjectTransferServices::ReadObject8;
   using CObjectTransferServices::WriteObject8;
-
-  // Also feeds the register and state machine commands.
-  bool CopyLayerParameters(CCommandRoot* command) override;
 
   // The generic transfers of `count` bytes; the count moved is reported even when the transfer fails
   // part-way. An expedited read reports the bytes the controller returned (at most `count`). With
@@ -87,24 +83,8 @@ class CGatewayVCStoBrontal : public CObjectTransferServices<CGatewayVCStoBrontal
   bool WaitForDeviceState(const Address& address, WORD axis, WORD wanted, CErrorInfo* error);
   bool SetDisableState(const Address& address, WORD axis, CErrorInfo* error);
 
-  // ESC registers: the count moved comes back; a count beyond what was asked is capped.
-  bool DCS_WriteRegister(const Address& address, WORD registerAddress, WORD length, const BYTE* data,
-                         WORD* lengthWritten, CErrorInfo* error);
-  bool DCS_ReadRegister(const Address& address, WORD registerAddress, WORD length, BYTE* buffer, WORD* lengthRead,
-                        CErrorInfo* error);
-  // `count` bytes of the SII EEPROM from `wordAddress` on, in chunks of at most 4 bytes.
-  bool ReadSii(const Address& address, DWORD wordAddress, BYTE* buffer, DWORD count, CErrorInfo* error);
-  // The first string of the EEPROM's strings category (8-bit text).
-  bool ReadSiiFirstString(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
-  bool DCS_ChangeEsmState(const Address& address, WORD state, CErrorInfo* error);
-  bool DCS_InitEsm(const Address& address, const korvel::comm::EsmInitValues& values, CErrorInfo* error);
-
-  // Restarts the controller. A controller that drops off while the signature is written counts as
-  // restarted; when `waitForReboot` is set, a controller that does not come back is the failure.
-  bool ResetDevice(const Address& address, bool waitForReboot, CErrorInfo* error);
-  // Polls the controller for at most 8000 ms until it answers again.
-  bool WaitForReboot(const Address& address, CErrorInfo* error);
-  // The same for at most `timeoutMs`.
+  // The wait for the controller after a reset, for at most 8000 ms or for at most `timeoutMs`.
+  using CEtherCatFamilyBase::WaitForReboot;
   bool WaitForReboot(const Address& address, DWORD timeoutMs, CErrorInfo* error);
 
   // Writes the signature to 0x2110 (store) or 0x2111 (restore) at `subIndex` and polls the object until
@@ -113,21 +93,13 @@ class CGatewayVCStoBrontal : public CObjectTransferServices<CGatewayVCStoBrontal
   bool StoreParameters(const Address& address, BYTE subIndex, CErrorInfo* error);
   bool RestoreParameters(const Address& address, BYTE subIndex, CErrorInfo* error);
 
- protected:
-  std::unique_ptr<CCommandRoot> m_pWriteRegister;
-  std::unique_ptr<CCommandRoot> m_pReadRegister;
-  std::unique_ptr<CCommandRoot> m_pInitEsm;
-  std::unique_ptr<CCommandRoot> m_pChangeEsmState;
-
  private:
   friend class CObjectTransferServices<CGatewayVCStoBrontal, korvel::comm::DeviceAddress>;
-  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error);
-  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
-                    CErrorInfo* error);
   template <class>
   friend struct korvel::comm::EtherCatServices;
 
-  void CreateCommands();
   bool SignatureAndPoll(const Address& address, WORD index, BYTE subIndex, DWORD signature, std::uint32_t failure,
                         CErrorInfo* error);
 };
+
+extern template class CEtherCatFamilyBase<CGatewayVCStoBrontal>;

@@ -12,6 +12,7 @@
 // while the command's layer settings go to the device commands and the target of its id's row runs. An
 // id the table does not list, or lists without a target, answers false and leaves the command as it was.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -94,6 +95,19 @@ class CGatewayVCStoDCS : public CGateway {
 
   // Deletes the owned device commands and clears their pointers.
   void DeleteCommands();
+  // Makes each owned device command of `owned` with `make` from its number, in this order.
+  struct OwnedCommand {
+    std::unique_ptr<CCommandRoot>* command;
+    std::uint32_t number;
+  };
+  static void MakeOwned(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number),
+                        std::initializer_list<OwnedCommand> owned) {
+    for (const OwnedCommand& one : owned) *one.command = make(one.number);
+  }
+  // Deletes the `owned` device commands in this order and clears their pointers.
+  static void DeleteOwned(std::initializer_list<std::unique_ptr<CCommandRoot>*> owned) {
+    for (std::unique_ptr<CCommandRoot>* one : owned) one->reset();
+  }
   // Deletes the owned device commands, then makes the object and segmented-transfer ones anew with
   // `make` (the family's device command of a number).
   void CreateObjectCommands(std::unique_ptr<CCommandRoot> (*make)(std::uint32_t number));
@@ -125,6 +139,9 @@ class CGatewayVCStoDCS : public CGateway {
     Unlock();
     return result;
   }
+  // Hands the values CopyLayerParameters hands on to the `owned` device commands (those that are made and
+  // carry layer parameters); false without a command or without layer parameters.
+  static bool ShareLayerParameters(CCommandRoot* command, std::initializer_list<CCommandRoot*> owned);
   // Writes `code` with this gateway's producer into `error` when one is given; false for the caller.
   bool Fail(CErrorInfo* error, std::uint32_t code) const;
 

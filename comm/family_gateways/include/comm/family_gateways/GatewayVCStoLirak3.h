@@ -15,7 +15,7 @@
 #include "comm/family_gateways/EtherCatFamily.h"
 #include "comm/family_gateways/ObjectTransferServices.h"
 
-class CGatewayVCStoLirak3 : public CObjectTransferServices<CGatewayVCStoLirak3, korvel::comm::DeviceAddress> {
+class CGatewayVCStoLirak3 : public CEtherCatFamilyBase<CGatewayVCStoLirak3> {
  public:
   using Address = korvel::comm::DeviceAddress;
 
@@ -26,10 +26,6 @@ class CGatewayVCStoLirak3 : public CObjectTransferServices<CGatewayVCStoLirak3, 
   static constexpr DWORD kStoreTimeoutMs = 5000;
 
   CGatewayVCStoLirak3();
-  ~CGatewayVCStoLirak3() override;
-
-  // Also feeds the register and state machine commands.
-  bool CopyLayerParameters(CCommandRoot* command) override;
 
   // The generic transfers of `count` bytes; the count moved is reported even when the transfer fails
   // part-way. An expedited read reports the bytes the controller returned (at most `count`).
@@ -52,43 +48,16 @@ class CGatewayVCStoLirak3 : public CObjectTransferServices<CGatewayVCStoLirak3, 
   bool WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error);
   bool SetDisableState(const Address& address, CErrorInfo* error);
 
-  // ESC registers: the count moved comes back; a count beyond what was asked is capped.
-  bool DCS_WriteRegister(const Address& address, WORD registerAddress, WORD length, const BYTE* data,
-                         WORD* lengthWritten, CErrorInfo* error);
-  bool DCS_ReadRegister(const Address& address, WORD registerAddress, WORD length, BYTE* buffer, WORD* lengthRead,
-                        CErrorInfo* error);
-  // `count` bytes of the SII EEPROM from `wordAddress` on, in chunks of at most 4 bytes.
-  bool ReadSii(const Address& address, DWORD wordAddress, BYTE* buffer, DWORD count, CErrorInfo* error);
-  // The first string of the EEPROM's strings category (8-bit text).
-  bool ReadSiiFirstString(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
-  bool DCS_ChangeEsmState(const Address& address, WORD state, CErrorInfo* error);
-  // Runs "Init ESM" (0x50030) with the nine values unchanged.
-  bool DCS_InitEsm(const Address& address, const korvel::comm::EsmInitValues& values, CErrorInfo* error);
-
-  // Restarts the controller. A controller that drops off while the signature is written counts as
-  // restarted; when `waitForReboot` is set, a controller that does not come back is the failure.
-  bool ResetDevice(const Address& address, bool waitForReboot, CErrorInfo* error);
-  // Polls the controller for at most 8000 ms until it answers again.
-  bool WaitForReboot(const Address& address, CErrorInfo* error);
-
   bool StoreParameters(const Address& address, CErrorInfo* error);
   bool RestoreDefaultParameters(const Address& address, CErrorInfo* error);
   bool RestoreFactoryDefaultParameters(const Address& address, CErrorInfo* error);
 
- protected:
-  std::unique_ptr<CCommandRoot> m_pWriteRegister;
-  std::unique_ptr<CCommandRoot> m_pReadRegister;
-  std::unique_ptr<CCommandRoot> m_pInitEsm;
-  std::unique_ptr<CCommandRoot> m_pChangeEsmState;
-
  private:
   friend class CObjectTransferServices<CGatewayVCStoLirak3, korvel::comm::DeviceAddress>;
-  bool ReadExactly(const Address& address, WORD index, BYTE subIndex, BYTE* bytes, DWORD count, CErrorInfo* error);
-  bool WriteExactly(const Address& address, WORD index, BYTE subIndex, const BYTE* bytes, DWORD count,
-                    CErrorInfo* error);
   template <class>
   friend struct korvel::comm::EtherCatServices;
 
-  void CreateCommands();
   bool Restore(const Address& address, BYTE subIndex, bool putBack0x2006, CErrorInfo* error);
 };
+
+extern template class CEtherCatFamilyBase<CGatewayVCStoLirak3>;

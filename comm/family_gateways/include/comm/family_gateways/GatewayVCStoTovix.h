@@ -50,16 +50,12 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
   static constexpr DWORD kStoreTimeoutMs = 5000;
 
   CGatewayVCStoTovix();
-  ~CGatewayVCStoTovix() override;
 
   // The typed accesses of the base beside the family's own shorter forms of them.
   using CObjectTransferServices::ReadObject16;
   using CObjectTransferServices::ReadObject32;
   using CObjectTransferServices::WriteObject32;
   using CObjectTransferServices::WriteObject8;
-
-  // Hands the layer values of `command` to every owned device command.
-  bool CopyLayerParameters(CCommandRoot* command) override;
 
   // The generic transfers of `count` bytes. The count moved is reported even when a transfer fails part-way.
   bool ReadObject(DWORD count, const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD* bytesRead,
@@ -119,10 +115,6 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
                     CErrorInfo* error);
   bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
                      CErrorInfo* error);
-  void CreateObjectDictionaryCommands();
-  void CreateGeneralGatewayCommands();
-  void CreateNetworkManagementCommands();
-  void CreateLayerSettingServicesCommands();
 
   bool StoreOrRestore(const Address& address, WORD index, DWORD signature, CErrorInfo* error);
 };

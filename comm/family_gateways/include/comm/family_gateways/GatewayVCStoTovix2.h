@@ -59,7 +59,6 @@ class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel:
   static constexpr WORD kRestoreInterfaceTimeout = 5000;
 
   CGatewayVCStoTovix2();
-  ~CGatewayVCStoTovix2() override;
 
   // The typed accesses of the base beside the family's own shorter forms of them.
   using CObjectTransferServices::ReadObject16;
@@ -69,8 +68,6 @@ class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel:
   using CObjectTransferServices::WriteObject32;
   using CObjectTransferServices::WriteObject64;
   using CObjectTransferServices::WriteObject8;
-
-  bool CopyLayerParameters(CCommandRoot* command) override;
 
   // Reads up to `length` bytes into `buffer`; the count stored is reported even when the read fails part-way.
   bool ReadObject(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD length, DWORD* bytesRead,
@@ -138,9 +135,6 @@ class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel:
                     CErrorInfo* error);
   bool TransferWrite(const Address& address, WORD index, BYTE subIndex, const BYTE* data, DWORD count, DWORD* moved,
                      CErrorInfo* error);
-  void CreateObjectDictionaryCommands();
-  void CreateGatewayCommands();
-  void CreateLayerSettingServicesCommands();
 
   bool Read(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD length, std::vector<BYTE>* allocated,
             DWORD* bytesRead, CErrorInfo* error);

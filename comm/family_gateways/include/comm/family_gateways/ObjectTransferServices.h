@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #include "comm/family_gateways/GatewayVCStoDCS.h"
@@ -101,6 +102,24 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
     DWORD written = 0;
     if (!Self().TransferWrite(address, index, subIndex, bytes, count, &written, error)) return false;
     return written == count || Fail(error, korvel::comm::kErrorInternal);
+  }
+
+  // The start of a write of `count` bytes for the families whose device command takes up to 4 bytes at once
+  // and longer objects in segments: the count written set to 0, a missing manager or data refused with
+  // 0x10000001, up to 4 bytes written at once, a set user abort refused with 0x1000000D, the segmented
+  // transfer started. The result when the write ends here; none when its segments follow.
+  std::optional<bool> StartWrite(DWORD count, const Address& address, WORD index, BYTE subIndex, const BYTE* data,
+                                 DWORD* bytesWritten, CErrorInfo* error) {
+    if (bytesWritten != nullptr) *bytesWritten = 0;
+    if (address.manager == nullptr || (data == nullptr && count > 0)) return Fail(error, korvel::comm::kErrorInternal);
+    if (count <= 4) {
+      if (!Self().DCS_WriteObject(address, index, subIndex, data, count, error)) return false;
+      if (bytesWritten != nullptr) *bytesWritten = count;
+      return true;
+    }
+    if (IsAbortSet()) return Fail(error, korvel::comm::kErrorAbortedByUser);
+    if (!Self().DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
+    return std::nullopt;
   }
 
   // CiA 402 on a family's objects: the state is the statusword at `statusword` AND 0x6F, bit 5 cleared
