@@ -739,7 +739,10 @@ void CParameterDictionary::Serialize(CArchive& ar) {
     for (std::int32_t i = 0; i < count; ++i) {
       ar.ReadWideString(className);
       std::unique_ptr<CParameterEntryBase> entry;
-      if (CompareNoCase(className, kStructuredTag) == 0) {
+      // Images name the classes as this program writes them; other cases are taken too.
+      if (className == kEntryTag) {
+        entry = std::make_unique<CParameterEntry>();
+      } else if (className == kStructuredTag || CompareNoCase(className, kStructuredTag) == 0) {
         entry = std::make_unique<CStructuredParameterEntry>();
       } else if (CompareNoCase(className, kEntryTag) == 0) {
         entry = std::make_unique<CParameterEntry>();
