@@ -159,6 +159,33 @@ CDataTypeHandle NewDataType(int code) {
   }
 }
 
+namespace korvel::parameters::detail {
+namespace {
+thread_local SharedTypeLoad* t_sharedTypeLoad = nullptr;
+}  // namespace
+
+SharedTypeLoad::SharedTypeLoad() : m_outer(t_sharedTypeLoad) { t_sharedTypeLoad = this; }
+SharedTypeLoad::~SharedTypeLoad() { t_sharedTypeLoad = m_outer; }
+
+CDataTypeHandle ReadDataType(CArchive& ar, int code) {
+  SharedTypeLoad* load = t_sharedTypeLoad;
+  if (load == nullptr || KindOfCode(code) != 0) {
+    CDataTypeHandle type = NewDataType(code);
+    type->Serialize(ar);
+    return type;
+  }
+  CParameterSimpleDataType read;
+  read.Serialize(ar);
+  const CParameterSimpleDataType* last = load->m_last.get();
+  if (last == nullptr || last->GetTypeCode() != read.GetTypeCode() ||
+      last->GetSizeRecord().GetUnit() != read.GetSizeRecord().GetUnit() ||
+      last->GetSizeRecord().GetCount() != read.GetSizeRecord().GetCount()) {
+    load->m_last = std::make_shared<CParameterSimpleDataType>(read);
+  }
+  return load->m_last;
+}
+}  // namespace korvel::parameters::detail
+
 CDataTypeHandle CopyDataType(const CParameterDataType* type) {
   if (type == nullptr) return nullptr;
   const std::type_info& kind = typeid(*type);

@@ -735,6 +735,7 @@ void CParameterDictionary::Serialize(CArchive& ar) {
   if (ReadInt32(ar) != kDictionaryVersion) throw CParameterDictionaryVersionException();
   try {
     const std::int32_t count = ReadCount(ar, 4);
+    const korvel::parameters::detail::SharedTypeLoad sharedTypes;
     std::u16string className;
     for (std::int32_t i = 0; i < count; ++i) {
       ar.ReadWideString(className);

@@ -369,8 +369,8 @@ void CParameterEntry::Serialize(CArchive& ar) {
     m_subIndex = subIndex;
     KeysChanged();
     if (ReadInt32(ar) != 0) {
-      m_dataType = NewDataType(ReadInt32(ar));
-      m_dataType->Serialize(ar);
+      const std::int32_t code = ReadInt32(ar);
+      m_dataType = korvel::parameters::detail::ReadDataType(ar, code);
     }
   }
   const LoadNesting nesting(ar);

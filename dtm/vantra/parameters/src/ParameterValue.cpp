@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ModelUtil.h"
 #include "ValueCore.h"
 #include "dtm/vantra/parameters/ArchiveRecords.h"
 #include "dtm/vantra/parameters/ParameterDataType.h"
@@ -179,8 +180,8 @@ void CParameterValue::Serialize(CArchive& ar) {
   Clear();
   const NestingGuard nesting;
   if (ReadInt32(ar) != 0) {
-    m_type = NewDataType(ReadInt32(ar));
-    m_type->Serialize(ar);
+    const std::int32_t code = ReadInt32(ar);
+    m_type = korvel::parameters::detail::ReadDataType(ar, code);
   }
   const std::int32_t size = ReadCount(ar, 1);
   if (size > kMaxValueBytes) throw CArchiveException(CArchiveException::genericException);
