@@ -287,6 +287,17 @@ DWORD CArchive::ReadCount() {
 
 void CArchive::WriteWideString(std::u16string_view text) {
   const ULONGLONG length = text.size();
+  // Nearly every string is shorter than 255 characters and fits the buffer: marker, length and
+  // characters in one step.
+  if (length < 0xFF && static_cast<ULONGLONG>(m_writeEnd - m_writeCur) >= 4 + 2 * length) {
+    m_writeCur[0] = 0xFF;
+    m_writeCur[1] = 0xFE;
+    m_writeCur[2] = 0xFF;
+    m_writeCur[3] = static_cast<BYTE>(length);
+    if (length != 0) std::memcpy(m_writeCur + 4, text.data(), 2 * length);
+    m_writeCur += 4 + 2 * length;
+    return;
+  }
   WriteLe(static_cast<BYTE>(0xFF));
   WriteLe(static_cast<WORD>(0xFFFE));
   // Each step escapes to the next wider length with the all-ones value of its own width; 0xFFFE is

@@ -726,7 +726,7 @@ void CParameterDictionary::Serialize(CArchive& ar) {
     WriteInt32(ar, kDictionaryVersion);
     WriteInt32(ar, static_cast<std::int32_t>(m_entries.size()));
     for (const auto& entry : m_entries) {
-      ar.WriteWideString(entry->GetClassName());
+      ar.WriteWideString(entry->m_classTag);
       entry->Serialize(ar);
     }
     return;
