@@ -725,9 +725,15 @@ void CParameterDictionary::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     WriteInt32(ar, kDictionaryVersion);
     WriteInt32(ar, static_cast<std::int32_t>(m_entries.size()));
-    for (const auto& entry : m_entries) {
-      ar.WriteWideString(entry->m_classTag);
-      entry->Serialize(ar);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+      // An entry's data type lies apart from it on the heap: the next entry's is fetched into the cache
+      // while this one is written.
+      if (const auto next = std::next(it); next != m_entries.end()) {
+        if (const CParameterEntry* following = (*next)->AsParameterEntry())
+          __builtin_prefetch(following->GetDataType());
+      }
+      ar.WriteWideString((*it)->m_classTag);
+      (*it)->Serialize(ar);
     }
     return;
   }
