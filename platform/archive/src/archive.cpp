@@ -248,8 +248,7 @@ ULONGLONG CArchive::GetBytesLeft() const {
   return static_cast<ULONGLONG>(m_readEnd - m_readCur) + (position < length ? length - position : 0);
 }
 
-void CArchive::EnsureAvailable(ULONGLONG count) const {
-  if (count <= static_cast<ULONGLONG>(m_readEnd - m_readCur)) return;
+void CArchive::EnsureInFile(ULONGLONG count) const {
   if (count > GetBytesLeft()) throw CArchiveException(CArchiveException::endOfFile);
 }
 
