@@ -367,6 +367,17 @@ std::u16string CArchive::ReadWideString() {
 }
 
 void CArchive::ReadWideString(std::u16string& text) {
+  // Nearly every string is wide, shorter than 255 characters and buffered whole: marker, length and
+  // characters are taken at once.
+  const std::ptrdiff_t inBuffer = m_readEnd - m_readCur;
+  if (inBuffer >= 4 && m_readCur[0] == 0xFF && m_readCur[1] == 0xFE && m_readCur[2] == 0xFF && m_readCur[3] < 0xFF &&
+      inBuffer >= 4 + 2 * static_cast<std::ptrdiff_t>(m_readCur[3])) {
+    const std::size_t length = m_readCur[3];
+    text.resize(length);
+    if (length != 0) std::memcpy(text.data(), m_readCur + 4, 2 * length);
+    m_readCur += 4 + 2 * length;
+    return;
+  }
   bool wide = false;
   const ULONGLONG length = ReadStringLength(&wide);
   // Checked before allocating: against the buffer first, the file only for a string beyond it.

@@ -14,6 +14,7 @@
 #include "dtm/vantra/parameters/ParameterValue.h"
 #include "platform/archive/archive.h"
 
+using namespace std::string_view_literals;
 using namespace korvel::parameters;
 
 namespace {
@@ -101,7 +102,7 @@ void AppendUnique(std::vector<Number>& list, Number value) {
 
 CParameterDataType::CParameterDataType() : m_classTag(u"CParameterDataType") {}
 CParameterDataType::~CParameterDataType() = default;
-void CParameterDataType::InitClassTag() { m_classTag = u"CParameterDataType"; }
+void CParameterDataType::InitClassTag() { m_classTag = u"CParameterDataType"sv; }
 
 namespace {
 // The kind of record a type code selects when a type is read back: a composite code its own class,
@@ -203,7 +204,7 @@ CDataTypeHandle ShareDataType(const CDataTypeHandle& type) {
 // ---- elementary ---------------------------------------------------------------------------------
 
 CParameterSimpleDataType::CParameterSimpleDataType() { InitClassTag(); }
-void CParameterSimpleDataType::InitClassTag() { m_classTag = u"CParameterSimpleDataType"; }
+void CParameterSimpleDataType::InitClassTag() { m_classTag = u"CParameterSimpleDataType"sv; }
 CParameterDataType* CParameterSimpleDataType::Clone() const { return new CParameterSimpleDataType(*this); }
 
 void CParameterSimpleDataType::Serialize(CArchive& ar) {
@@ -436,7 +437,7 @@ CParameterEnumDataType& CParameterEnumDataType::operator=(const CParameterEnumDa
 }
 
 CParameterEnumDataType::~CParameterEnumDataType() = default;
-void CParameterEnumDataType::InitClassTag() { m_classTag = u"CParameterEnumDataType"; }
+void CParameterEnumDataType::InitClassTag() { m_classTag = u"CParameterEnumDataType"sv; }
 CParameterDataType* CParameterEnumDataType::Clone() const { return new CParameterEnumDataType(*this); }
 
 void CParameterEnumDataType::Serialize(CArchive& ar) {
@@ -754,7 +755,7 @@ CParameterStructDataType& CParameterStructDataType::operator=(const CParameterSt
 }
 
 CParameterStructDataType::~CParameterStructDataType() = default;
-void CParameterStructDataType::InitClassTag() { m_classTag = u"CParameterStructDataType"; }
+void CParameterStructDataType::InitClassTag() { m_classTag = u"CParameterStructDataType"sv; }
 CParameterDataType* CParameterStructDataType::Clone() const { return new CParameterStructDataType(*this); }
 
 void CParameterStructDataType::Serialize(CArchive& ar) {
@@ -906,7 +907,7 @@ CParameterArrayDataType& CParameterArrayDataType::operator=(const CParameterArra
 }
 
 CParameterArrayDataType::~CParameterArrayDataType() = default;
-void CParameterArrayDataType::InitClassTag() { m_classTag = u"CParameterArrayDataType"; }
+void CParameterArrayDataType::InitClassTag() { m_classTag = u"CParameterArrayDataType"sv; }
 CParameterDataType* CParameterArrayDataType::Clone() const { return new CParameterArrayDataType(*this); }
 
 void CParameterArrayDataType::Serialize(CArchive& ar) {
