@@ -29,6 +29,14 @@ static_assert(std::endian::native == std::endian::little, "the archive copies UT
 // The smallest buffer an archive takes: enough for any primitive and a string's length chain.
 constexpr int kMinBufferBytes = 16;
 
+// Copies the characters of a short string. A copy whose size the compiler knows to be small becomes a
+// string instruction with a high start-up cost; eight bytes at a time is faster for texts of a few words.
+void CopyShort(BYTE* to, const BYTE* from, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) std::memcpy(to + i, from + i, 8);
+  for (; i < count; ++i) to[i] = from[i];
+}
+
 struct ClassRegistry {
   std::mutex mutex;
   std::map<std::string_view, const CRuntimeClass*, std::less<>> byName;
@@ -293,7 +301,7 @@ void CArchive::WriteWideString(std::u16string_view text) {
     m_writeCur[1] = 0xFE;
     m_writeCur[2] = 0xFF;
     m_writeCur[3] = static_cast<BYTE>(length);
-    if (length != 0) std::memcpy(m_writeCur + 4, text.data(), 2 * length);
+    CopyShort(m_writeCur + 4, reinterpret_cast<const BYTE*>(text.data()), 2 * length);
     m_writeCur += 4 + 2 * length;
     return;
   }
@@ -374,7 +382,7 @@ void CArchive::ReadWideString(std::u16string& text) {
       inBuffer >= 4 + 2 * static_cast<std::ptrdiff_t>(m_readCur[3])) {
     const std::size_t length = m_readCur[3];
     text.resize(length);
-    if (length != 0) std::memcpy(text.data(), m_readCur + 4, 2 * length);
+    CopyShort(reinterpret_cast<BYTE*>(text.data()), m_readCur + 4, 2 * length);
     m_readCur += 4 + 2 * length;
     return;
   }
