@@ -2,7 +2,8 @@
 // archive image, reading it back with reference linking), and lookups of every entry by index and
 // subindex in dictionaries of 500, 5,000 and 50,000 entries. Baselines in the same run: moving the same
 // image bytes through the archive as one block, and finding the same keys in an ordered map. Times are
-// printed per entry, with the ratios.
+// printed per entry, with the ratios. Each side runs several times and the fastest run counts (the one
+// that other work on the machine disturbed least), for the measured path and its baseline alike.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,12 @@
 namespace {
 
 constexpr int kEntries = 5000;
+constexpr int kRuns = 5;
+
+// Keeps the fastest of the runs.
+void KeepFastest(double* fastest, double measured) {
+  if (measured > 0 && (*fastest <= 0 || measured < *fastest)) *fastest = measured;
+}
 
 CParameterDictionary& Dictionary() {
   static CParameterDictionary dictionary = [] {
@@ -48,8 +55,9 @@ void Timed(benchmark::State& state, double* perEntryNs, Body&& body) {
     body();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  *perEntryNs = PerEntryNs(state, seconds);
-  state.counters["ns_per_entry"] = *perEntryNs;
+  const double perEntry = PerEntryNs(state, seconds);
+  KeepFastest(perEntryNs, perEntry);
+  state.counters["ns_per_entry"] = perEntry;
 }
 
 void StoreImage(benchmark::State& state) {
@@ -93,8 +101,9 @@ void TimedLookups(benchmark::State& state, int entries, double* perLookupNs, Bod
     body();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  *perLookupNs = seconds * 1e9 / static_cast<double>(state.iterations()) / entries;
-  state.counters["ns_per_lookup"] = *perLookupNs;
+  const double perLookup = seconds * 1e9 / static_cast<double>(state.iterations()) / entries;
+  KeepFastest(perLookupNs, perLookup);
+  state.counters["ns_per_lookup"] = perLookup;
 }
 
 void FindEveryEntry(benchmark::State& state, LookupSize* size) {
@@ -117,16 +126,19 @@ void FindInMap(benchmark::State& state, LookupSize* size) {
 
 }  // namespace
 
-BENCHMARK(StoreImage)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadImage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BlockCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreImage)->Unit(benchmark::kMillisecond)->Repetitions(kRuns);
+BENCHMARK(LoadImage)->Unit(benchmark::kMillisecond)->Repetitions(kRuns);
+BENCHMARK(BlockCopy)->Unit(benchmark::kMillisecond)->Repetitions(kRuns);
 
 int main(int argc, char** argv) {
   for (LookupSize& size : g_Lookups) {
     const std::string suffix = "/" + std::to_string(size.entries);
     benchmark::RegisterBenchmark(("FindEveryEntry" + suffix).c_str(), FindEveryEntry, &size)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("FindInMap" + suffix).c_str(), FindInMap, &size)->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(kRuns);
+    benchmark::RegisterBenchmark(("FindInMap" + suffix).c_str(), FindInMap, &size)
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(kRuns);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
@@ -134,13 +146,15 @@ int main(int argc, char** argv) {
   if (g_BlockNs > 0) {
     std::printf(
         "Per entry of %d: image written %.1f ns, read back %.1f ns (block copy of the same bytes %.2f ns; "
-        "ratios %.0f and %.0f)\n",
-        kEntries, g_StoreNs, g_LoadNs, g_BlockNs, g_StoreNs / g_BlockNs, g_LoadNs / g_BlockNs);
+        "ratios %.0f and %.0f; fastest of %d runs each)\n",
+        kEntries, g_StoreNs, g_LoadNs, g_BlockNs, g_StoreNs / g_BlockNs, g_LoadNs / g_BlockNs, kRuns);
   }
   for (const LookupSize& size : g_Lookups) {
     if (size.findNs <= 0 || size.mapNs <= 0) continue;
-    std::printf("Lookup by index and subindex among %d entries: %.1f ns (ordered map %.1f ns; ratio %.2f)\n",
-                size.entries, size.findNs, size.mapNs, size.findNs / size.mapNs);
+    std::printf(
+        "Lookup by index and subindex among %d entries: %.1f ns (ordered map %.1f ns; ratio %.2f; fastest of %d "
+        "runs each)\n",
+        size.entries, size.findNs, size.mapNs, size.findNs / size.mapNs, kRuns);
   }
   return 0;
 }

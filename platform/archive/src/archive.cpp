@@ -29,6 +29,14 @@ static_assert(std::endian::native == std::endian::little, "the archive copies UT
 // The smallest buffer an archive takes: enough for any primitive and a string's length chain.
 constexpr int kMinBufferBytes = 16;
 
+// Copies the characters of a short string. A copy whose size the compiler knows to be small becomes a
+// string instruction with a high start-up cost; eight bytes at a time is faster for texts of a few words.
+void CopyShort(BYTE* to, const BYTE* from, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) std::memcpy(to + i, from + i, 8);
+  for (; i < count; ++i) to[i] = from[i];
+}
+
 struct ClassRegistry {
   std::mutex mutex;
   std::map<std::string_view, const CRuntimeClass*, std::less<>> byName;
@@ -248,8 +256,7 @@ ULONGLONG CArchive::GetBytesLeft() const {
   return static_cast<ULONGLONG>(m_readEnd - m_readCur) + (position < length ? length - position : 0);
 }
 
-void CArchive::EnsureAvailable(ULONGLONG count) const {
-  if (count <= static_cast<ULONGLONG>(m_readEnd - m_readCur)) return;
+void CArchive::EnsureInFile(ULONGLONG count) const {
   if (count > GetBytesLeft()) throw CArchiveException(CArchiveException::endOfFile);
 }
 
@@ -287,6 +294,17 @@ DWORD CArchive::ReadCount() {
 
 void CArchive::WriteWideString(std::u16string_view text) {
   const ULONGLONG length = text.size();
+  // Nearly every string is shorter than 255 characters and fits the buffer: marker, length and
+  // characters in one step.
+  if (length < 0xFF && static_cast<ULONGLONG>(m_writeEnd - m_writeCur) >= 4 + 2 * length) {
+    m_writeCur[0] = 0xFF;
+    m_writeCur[1] = 0xFE;
+    m_writeCur[2] = 0xFF;
+    m_writeCur[3] = static_cast<BYTE>(length);
+    CopyShort(m_writeCur + 4, reinterpret_cast<const BYTE*>(text.data()), 2 * length);
+    m_writeCur += 4 + 2 * length;
+    return;
+  }
   WriteLe(static_cast<BYTE>(0xFF));
   WriteLe(static_cast<WORD>(0xFFFE));
   // Each step escapes to the next wider length with the all-ones value of its own width; 0xFFFE is
@@ -357,6 +375,17 @@ std::u16string CArchive::ReadWideString() {
 }
 
 void CArchive::ReadWideString(std::u16string& text) {
+  // Nearly every string is wide, shorter than 255 characters and buffered whole: marker, length and
+  // characters are taken at once.
+  const std::ptrdiff_t inBuffer = m_readEnd - m_readCur;
+  if (inBuffer >= 4 && m_readCur[0] == 0xFF && m_readCur[1] == 0xFE && m_readCur[2] == 0xFF && m_readCur[3] < 0xFF &&
+      inBuffer >= 4 + 2 * static_cast<std::ptrdiff_t>(m_readCur[3])) {
+    const std::size_t length = m_readCur[3];
+    text.resize(length);
+    CopyShort(reinterpret_cast<BYTE*>(text.data()), m_readCur + 4, 2 * length);
+    m_readCur += 4 + 2 * length;
+    return;
+  }
   bool wide = false;
   const ULONGLONG length = ReadStringLength(&wide);
   // Checked before allocating: against the buffer first, the file only for a string beyond it.

@@ -298,6 +298,56 @@ TEST(ArchiveBuffer, FileStandsWhereTheArchiveDoesWhenObserved) {
   }));
 }
 
+// Items that straddle the end of a small buffer at every offset are written and read as they are with a
+// buffer that holds them whole: the in-buffer paths of strings and numbers hand over to the slow ones at
+// the right byte.
+TEST(ArchiveBuffer, ItemsAcrossTheBufferEndAtEveryOffset) {
+  const std::u16string texts[] = {u"", u"a", Letters(3), Letters(7), Letters(30)};
+  const auto write = [&](CArchive& ar, int pad) {
+    for (int i = 0; i < pad; ++i) ar << BYTE{0xA5};
+    for (const std::u16string& text : texts) {
+      ar << text << WORD{0x0201} << DWORD{0x06050403} << ULONGLONG{0x0E0D0C0B0A090807ull} << 2.5;
+    }
+  };
+  for (int pad = 0; pad < 24; ++pad) {
+    SCOPED_TRACE(pad);
+    const std::vector<BYTE> whole = StoreToBytes([&](CArchive& ar) { write(ar, pad); });
+    for (const int bufferSize : {16, 17, 23}) {
+      SCOPED_TRACE(bufferSize);
+      CMemFile file;
+      {
+        CArchive storing(&file, CArchive::store, bufferSize);
+        write(storing, pad);
+        storing.Close();
+      }
+      EXPECT_EQ(file.Detach(), whole);
+
+      CMemFile source(whole.data(), whole.size());
+      CArchive loading(&source, CArchive::load, bufferSize);
+      for (int i = 0; i < pad; ++i) {
+        BYTE b = 0;
+        loading >> b;
+        ASSERT_EQ(b, 0xA5);
+      }
+      std::u16string read = u"held before";
+      for (const std::u16string& text : texts) {
+        WORD w = 0;
+        DWORD d = 0;
+        ULONGLONG q = 0;
+        double x = 0;
+        loading.ReadWideString(read);
+        loading >> w >> d >> q >> x;
+        EXPECT_EQ(read, text);
+        EXPECT_EQ(w, 0x0201);
+        EXPECT_EQ(d, 0x06050403u);
+        EXPECT_EQ(q, 0x0E0D0C0B0A090807ull);
+        EXPECT_EQ(x, 2.5);
+      }
+      EXPECT_EQ(loading.GetBytesLeft(), 0u);
+    }
+  }
+}
+
 // A memory file that cannot grow beyond a limit: a write past it raises the file's exception and writes
 // nothing.
 class LimitedMemFile : public CMemFile {

@@ -23,6 +23,27 @@ inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
+// While a dictionary image loads on this thread: elementary data types read one after the other that are
+// equal share one held object (a type without member variables never changes while held, as the types an
+// entry shares with its own values). Outside such a load every record reads into a type of its own.
+class SharedTypeLoad {
+ public:
+  SharedTypeLoad();
+  SharedTypeLoad(const SharedTypeLoad&) = delete;
+  SharedTypeLoad& operator=(const SharedTypeLoad&) = delete;
+  ~SharedTypeLoad();
+
+ private:
+  friend CDataTypeHandle ReadDataType(CArchive& ar, int code);
+  SharedTypeLoad* m_outer;
+  // The elementary type read last.
+  std::shared_ptr<CParameterSimpleDataType> m_last;
+};
+
+// A data type record of the kind that the stored type code `code` names, read from `ar` (as NewDataType
+// and its Serialize), shared as SharedTypeLoad says.
+CDataTypeHandle ReadDataType(CArchive& ar, int code);
+
 // A nesting guard while a record is read; writing what was built in memory is not limited.
 class LoadNesting {
  public:

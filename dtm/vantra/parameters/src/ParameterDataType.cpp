@@ -14,6 +14,7 @@
 #include "dtm/vantra/parameters/ParameterValue.h"
 #include "platform/archive/archive.h"
 
+using namespace std::string_view_literals;
 using namespace korvel::parameters;
 
 namespace {
@@ -101,7 +102,7 @@ void AppendUnique(std::vector<Number>& list, Number value) {
 
 CParameterDataType::CParameterDataType() : m_classTag(u"CParameterDataType") {}
 CParameterDataType::~CParameterDataType() = default;
-void CParameterDataType::InitClassTag() { m_classTag = u"CParameterDataType"; }
+void CParameterDataType::InitClassTag() { m_classTag = u"CParameterDataType"sv; }
 
 namespace {
 // The kind of record a type code selects when a type is read back: a composite code its own class,
@@ -159,6 +160,33 @@ CDataTypeHandle NewDataType(int code) {
   }
 }
 
+namespace korvel::parameters::detail {
+namespace {
+thread_local SharedTypeLoad* t_sharedTypeLoad = nullptr;
+}  // namespace
+
+SharedTypeLoad::SharedTypeLoad() : m_outer(t_sharedTypeLoad) { t_sharedTypeLoad = this; }
+SharedTypeLoad::~SharedTypeLoad() { t_sharedTypeLoad = m_outer; }
+
+CDataTypeHandle ReadDataType(CArchive& ar, int code) {
+  SharedTypeLoad* load = t_sharedTypeLoad;
+  if (load == nullptr || KindOfCode(code) != 0) {
+    CDataTypeHandle type = NewDataType(code);
+    type->Serialize(ar);
+    return type;
+  }
+  CParameterSimpleDataType read;
+  read.Serialize(ar);
+  const CParameterSimpleDataType* last = load->m_last.get();
+  if (last == nullptr || last->GetTypeCode() != read.GetTypeCode() ||
+      last->GetSizeRecord().GetUnit() != read.GetSizeRecord().GetUnit() ||
+      last->GetSizeRecord().GetCount() != read.GetSizeRecord().GetCount()) {
+    load->m_last = std::make_shared<CParameterSimpleDataType>(read);
+  }
+  return load->m_last;
+}
+}  // namespace korvel::parameters::detail
+
 CDataTypeHandle CopyDataType(const CParameterDataType* type) {
   if (type == nullptr) return nullptr;
   const std::type_info& kind = typeid(*type);
@@ -176,7 +204,7 @@ CDataTypeHandle ShareDataType(const CDataTypeHandle& type) {
 // ---- elementary ---------------------------------------------------------------------------------
 
 CParameterSimpleDataType::CParameterSimpleDataType() { InitClassTag(); }
-void CParameterSimpleDataType::InitClassTag() { m_classTag = u"CParameterSimpleDataType"; }
+void CParameterSimpleDataType::InitClassTag() { m_classTag = u"CParameterSimpleDataType"sv; }
 CParameterDataType* CParameterSimpleDataType::Clone() const { return new CParameterSimpleDataType(*this); }
 
 void CParameterSimpleDataType::Serialize(CArchive& ar) {
@@ -409,7 +437,7 @@ CParameterEnumDataType& CParameterEnumDataType::operator=(const CParameterEnumDa
 }
 
 CParameterEnumDataType::~CParameterEnumDataType() = default;
-void CParameterEnumDataType::InitClassTag() { m_classTag = u"CParameterEnumDataType"; }
+void CParameterEnumDataType::InitClassTag() { m_classTag = u"CParameterEnumDataType"sv; }
 CParameterDataType* CParameterEnumDataType::Clone() const { return new CParameterEnumDataType(*this); }
 
 void CParameterEnumDataType::Serialize(CArchive& ar) {
@@ -727,7 +755,7 @@ CParameterStructDataType& CParameterStructDataType::operator=(const CParameterSt
 }
 
 CParameterStructDataType::~CParameterStructDataType() = default;
-void CParameterStructDataType::InitClassTag() { m_classTag = u"CParameterStructDataType"; }
+void CParameterStructDataType::InitClassTag() { m_classTag = u"CParameterStructDataType"sv; }
 CParameterDataType* CParameterStructDataType::Clone() const { return new CParameterStructDataType(*this); }
 
 void CParameterStructDataType::Serialize(CArchive& ar) {
@@ -879,7 +907,7 @@ CParameterArrayDataType& CParameterArrayDataType::operator=(const CParameterArra
 }
 
 CParameterArrayDataType::~CParameterArrayDataType() = default;
-void CParameterArrayDataType::InitClassTag() { m_classTag = u"CParameterArrayDataType"; }
+void CParameterArrayDataType::InitClassTag() { m_classTag = u"CParameterArrayDataType"sv; }
 CParameterDataType* CParameterArrayDataType::Clone() const { return new CParameterArrayDataType(*this); }
 
 void CParameterArrayDataType::Serialize(CArchive& ar) {

@@ -725,9 +725,15 @@ void CParameterDictionary::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     WriteInt32(ar, kDictionaryVersion);
     WriteInt32(ar, static_cast<std::int32_t>(m_entries.size()));
-    for (const auto& entry : m_entries) {
-      ar.WriteWideString(entry->GetClassName());
-      entry->Serialize(ar);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+      // An entry's data type lies apart from it on the heap: the next entry's is fetched into the cache
+      // while this one is written.
+      if (const auto next = std::next(it); next != m_entries.end()) {
+        if (const CParameterEntry* following = (*next)->AsParameterEntry())
+          __builtin_prefetch(following->GetDataType());
+      }
+      ar.WriteWideString((*it)->m_classTag);
+      (*it)->Serialize(ar);
     }
     return;
   }
@@ -735,11 +741,15 @@ void CParameterDictionary::Serialize(CArchive& ar) {
   if (ReadInt32(ar) != kDictionaryVersion) throw CParameterDictionaryVersionException();
   try {
     const std::int32_t count = ReadCount(ar, 4);
+    const korvel::parameters::detail::SharedTypeLoad sharedTypes;
     std::u16string className;
     for (std::int32_t i = 0; i < count; ++i) {
       ar.ReadWideString(className);
       std::unique_ptr<CParameterEntryBase> entry;
-      if (CompareNoCase(className, kStructuredTag) == 0) {
+      // Images name the classes as this program writes them; other cases are taken too.
+      if (className == kEntryTag) {
+        entry = std::make_unique<CParameterEntry>();
+      } else if (className == kStructuredTag || CompareNoCase(className, kStructuredTag) == 0) {
         entry = std::make_unique<CStructuredParameterEntry>();
       } else if (CompareNoCase(className, kEntryTag) == 0) {
         entry = std::make_unique<CParameterEntry>();

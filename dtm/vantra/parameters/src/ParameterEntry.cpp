@@ -11,6 +11,7 @@
 #include "dtm/vantra/parameters/ParameterFilter.h"
 #include "dtm/vantra/parameters/StructuredParameterEntry.h"
 
+using namespace std::string_view_literals;
 using namespace korvel::parameters;
 using namespace korvel::parameters::detail;
 
@@ -146,7 +147,7 @@ void CParameterEntryBase::operator delete(void* block, std::size_t size) noexcep
 
 // ---- base entry ---------------------------------------------------------------------------------
 
-CParameterEntryBase::CParameterEntryBase() { m_classTag = u"CParameterEntryBase"; }
+CParameterEntryBase::CParameterEntryBase() { m_classTag = u"CParameterEntryBase"sv; }
 CParameterEntryBase::~CParameterEntryBase() = default;
 
 void CParameterEntryBase::Serialize(CArchive& ar) {
@@ -189,7 +190,7 @@ void CParameterEntryBase::SetIndex(std::uint16_t index) {
   KeysChanged();
 }
 
-void CParameterEntryBase::SetClassName() { m_classTag = u"CParameterEntryBase"; }
+void CParameterEntryBase::SetClassName() { m_classTag = u"CParameterEntryBase"sv; }
 
 bool CParameterEntryBase::SetFilter(const CParameterFilter* filter) {
   m_filter = filter;
@@ -251,7 +252,7 @@ CParameterEntry::~CParameterEntry() {
   KeysChanged();
 }
 
-void CParameterEntry::SetClassName() { m_classTag = u"CParameterEntry"; }
+void CParameterEntry::SetClassName() { m_classTag = u"CParameterEntry"sv; }
 
 bool CParameterEntry::Reset() {
   CParameterEntryBase::Reset();
@@ -369,8 +370,8 @@ void CParameterEntry::Serialize(CArchive& ar) {
     m_subIndex = subIndex;
     KeysChanged();
     if (ReadInt32(ar) != 0) {
-      m_dataType = NewDataType(ReadInt32(ar));
-      m_dataType->Serialize(ar);
+      const std::int32_t code = ReadInt32(ar);
+      m_dataType = korvel::parameters::detail::ReadDataType(ar, code);
     }
   }
   const LoadNesting nesting(ar);

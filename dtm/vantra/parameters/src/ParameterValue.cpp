@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ModelUtil.h"
 #include "ValueCore.h"
 #include "dtm/vantra/parameters/ArchiveRecords.h"
 #include "dtm/vantra/parameters/ParameterDataType.h"
@@ -179,12 +180,16 @@ void CParameterValue::Serialize(CArchive& ar) {
   Clear();
   const NestingGuard nesting;
   if (ReadInt32(ar) != 0) {
-    m_type = NewDataType(ReadInt32(ar));
-    m_type->Serialize(ar);
+    const std::int32_t code = ReadInt32(ar);
+    m_type = korvel::parameters::detail::ReadDataType(ar, code);
   }
   const std::int32_t size = ReadCount(ar, 1);
   if (size > kMaxValueBytes) throw CArchiveException(CArchiveException::genericException);
-  m_data = ar.ReadBytes(static_cast<ULONGLONG>(size));
+  // Read straight into the value's own bytes (in place for every number).
+  ar.EnsureAvailable(static_cast<ULONGLONG>(size));
+  m_data.assign(static_cast<std::size_t>(size), 0);
+  if (size > 0 && ar.Read(m_data.data(), static_cast<UINT>(size)) != static_cast<UINT>(size))
+    throw CArchiveException(CArchiveException::endOfFile);
   if (m_type) {
     // Data smaller than the type declares would let later reads and writes run past it: such a record
     // keeps its bytes, zero-extended to what the type needs.
@@ -198,9 +203,12 @@ void CParameterValue::Serialize(CArchive& ar) {
   }
   ar >> m_multiplier >> m_offset;
   m_decimalPlaces = ReadInt32(ar);
-  m_valueText = ar.ReadWideString();
-  const std::u16string encoding = ar.ReadWideString();
-  SetRareTexts(encoding, ar.ReadWideString());
+  ar.ReadWideString(m_valueText);
+  std::u16string encoding;
+  ar.ReadWideString(encoding);
+  std::u16string enumEntryReference;
+  ar.ReadWideString(enumEntryReference);
+  SetRareTexts(encoding, enumEntryReference);
   m_format = ReadInt32(ar);
 }
 

@@ -4,6 +4,7 @@
 #include "common/XmlReader.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
 
+using namespace std::string_view_literals;
 using namespace korvel::parameters;
 
 CStructuredParameterEntry::CStructuredParameterEntry() { CStructuredParameterEntry::SetClassName(); }
@@ -22,7 +23,7 @@ CStructuredParameterEntry& CStructuredParameterEntry::operator=(const CStructure
   return *this;
 }
 
-void CStructuredParameterEntry::SetClassName() { m_classTag = u"CStructuredParameterEntry"; }
+void CStructuredParameterEntry::SetClassName() { m_classTag = u"CStructuredParameterEntry"sv; }
 
 bool CStructuredParameterEntry::Reset() {
   CParameterEntryBase::Reset();

@@ -432,3 +432,56 @@ TEST(ParameterCatalogues, Lookups) {
   EXPECT_NE(templates.FindConditionalSupport(u"CS"), nullptr);
   EXPECT_EQ(templates.FindConditionalSupport(u"cs"), nullptr);
 }
+
+// A loaded image shares an elementary type between holders only where the types are equal in every field
+// of their record (code, size unit and count); each holder still reads its own type as stored.
+TEST(ParameterDictionary, LoadedElementaryTypesAreSharedOnlyWhenEqual) {
+  const struct {
+    const char16_t* id;
+    CParameterSimpleDataType type;
+  } cases[] = {
+      {u"A", param_test::SimpleSized(kTypeUnsigned16, kUnitBits, 16)},
+      {u"B", param_test::SimpleSized(kTypeUnsigned16, kUnitBits, 16)},
+      {u"C", param_test::SimpleSized(kTypeUnsigned16, kUnitBytes, 2)},
+      {u"D", param_test::SimpleSized(kTypeInteger16, kUnitBytes, 2)},
+      {u"E", param_test::SimpleSized(kTypeVisibleString, kUnitBytes, 4)},
+      {u"F", param_test::SimpleSized(kTypeVisibleString, kUnitBytes, 8)},
+      {u"G", param_test::SimpleSized(kTypeVisibleString, kUnitBytes, 8)},
+  };
+  CParameterDictionary dictionary;
+  std::uint16_t index = 0x4000;
+  for (const auto& c : cases) {
+    const CParameterEntry entry = fx::Plain(c.id, index++, 0, c.type, u"1");
+    ASSERT_TRUE(dictionary.AddEntryCopy(&entry));
+  }
+  // A record type between them is never shared (its members carry marks of their own).
+  const CParameterEntry motorEntry = fx::Plain(u"Motor", index, 0, fx::MotorRecord(), u"");
+  ASSERT_TRUE(dictionary.AddEntryCopy(&motorEntry));
+  const std::vector<BYTE> image = StoreDictionaryImage(dictionary);
+
+  CParameterDictionary loaded;
+  ASSERT_TRUE(LoadDictionaryImage(image, loaded));
+  EXPECT_EQ(StoreDictionaryImage(loaded), image);
+  const CParameterDataType* previous = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id, c.id + 1));
+    const CParameterEntry* entry = loaded.FindParameterEntry(c.id);
+    ASSERT_NE(entry, nullptr);
+    const auto* type = dynamic_cast<const CParameterSimpleDataType*>(entry->GetDataType());
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetTypeCode(), c.type.GetTypeCode());
+    EXPECT_EQ(type->GetSizeRecord().GetUnit(), c.type.GetSizeRecord().GetUnit());
+    EXPECT_EQ(type->GetSizeRecord().GetCount(), c.type.GetSizeRecord().GetCount());
+    EXPECT_EQ(entry->DefaultValue().GetDataType(), type);
+    EXPECT_EQ(entry->ActualValue().GetDataType(), type);
+    const bool equalToPrevious = &c != &cases[0] && (&c)[-1].type.GetTypeCode() == c.type.GetTypeCode() &&
+                                 (&c)[-1].type.GetSizeRecord().GetUnit() == c.type.GetSizeRecord().GetUnit() &&
+                                 (&c)[-1].type.GetSizeRecord().GetCount() == c.type.GetSizeRecord().GetCount();
+    EXPECT_EQ(type == previous, equalToPrevious);
+    previous = type;
+  }
+  const CParameterEntry* motor = loaded.FindParameterEntry(u"Motor");
+  ASSERT_NE(motor, nullptr);
+  EXPECT_NE(motor->DefaultValue().GetDataType(), motor->GetDataType());
+  EXPECT_NE(motor->ActualValue().GetDataType(), motor->GetDataType());
+}

@@ -13,6 +13,7 @@
 // fails with endOfFile before anything is allocated.
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <span>
@@ -204,7 +205,9 @@ class CArchive {
   ULONGLONG GetBytesLeft() const;
   // Raises endOfFile unless at least `count` bytes remain: call it before allocating for a stored
   // length or count.
-  void EnsureAvailable(ULONGLONG count) const;
+  void EnsureAvailable(ULONGLONG count) const {
+    if (count > static_cast<ULONGLONG>(m_readEnd - m_readCur)) EnsureInFile(count);
+  }
   // Exactly `count` bytes, checked before allocating.
   std::vector<BYTE> ReadBytes(ULONGLONG count);
 
@@ -286,31 +289,47 @@ class CArchive {
  private:
   // The primitives' common case is a few instructions inline: the item fits in the buffer. Everything
   // else (buffer full or empty, wrong direction, closed archive) goes through the slow paths.
+  // The little-endian bytes of an unsigned value: one move on a little-endian host.
+  template <class T>
+  static void StoreLe(BYTE* bytes, T value) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(bytes, &value, sizeof(T));
+    } else {
+      for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
+    }
+  }
+  template <class T>
+  static T LoadLe(const BYTE* bytes) {
+    T v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&v, bytes, sizeof(T));
+    } else {
+      for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | (static_cast<T>(bytes[i]) << (8 * i)));
+    }
+    return v;
+  }
   template <class T>
   CArchive& WriteLe(T value) {
     if (m_writeEnd - m_writeCur >= static_cast<std::ptrdiff_t>(sizeof(T))) [[likely]] {
-      for (std::size_t i = 0; i < sizeof(T); ++i) m_writeCur[i] = static_cast<BYTE>(value >> (8 * i));
+      StoreLe(m_writeCur, value);
       m_writeCur += sizeof(T);
     } else {
       BYTE bytes[sizeof(T)];
-      for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
+      StoreLe(bytes, value);
       WriteSlow(bytes, sizeof(T));
     }
     return *this;
   }
   template <class T>
   CArchive& ReadLe(T& value) {
-    const BYTE* bytes = m_readCur;
-    BYTE slow[sizeof(T)];
     if (m_readEnd - m_readCur >= static_cast<std::ptrdiff_t>(sizeof(T))) [[likely]] {
+      value = LoadLe<T>(m_readCur);
       m_readCur += sizeof(T);
     } else {
+      BYTE slow[sizeof(T)];
       ReadExactSlow(slow, sizeof(T));
-      bytes = slow;
+      value = LoadLe<T>(slow);
     }
-    T v = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | (static_cast<T>(bytes[i]) << (8 * i)));
-    value = v;
     return *this;
   }
   // Reads the stored unsigned form and gives it the value's type (bit pattern for floating point).
@@ -333,6 +352,8 @@ class CArchive {
   void WriteSlow(const BYTE* data, std::size_t count);
   // Exactly `count` bytes (endOfFile otherwise), refilling the buffer from the file.
   void ReadExactSlow(BYTE* data, std::size_t count);
+  // EnsureAvailable beyond the buffered bytes.
+  void EnsureInFile(ULONGLONG count) const;
   // Up to `count` bytes; fewer only at the end of the file.
   std::size_t ReadAvailable(BYTE* data, std::size_t count);
   // Reads the next block of the file into the (empty) buffer; false at the end of the file.
