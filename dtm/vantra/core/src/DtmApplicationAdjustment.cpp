@@ -19,15 +19,6 @@ std::u16string Formatted(unsigned id, const std::u16string& argument) {
   return text;
 }
 
-CFirmwareInfo Versions(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion) {
-  CFirmwareInfo info;
-  info.SetSoftwareVersion(softwareVersion);
-  info.SetHardwareVersion(hardwareVersion);
-  info.SetApplicationNumber(applicationNumber);
-  info.SetApplicationVersion(applicationVersion);
-  return info;
-}
-
 }  // namespace
 
 bool CAdjustmentServices::RunAdjustmentSteps(const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware,
@@ -191,7 +182,8 @@ bool CDtmApplicationAdjustment::RemoveVersionFile(const CFirmwareInfo& info) {
 bool CDtmApplicationAdjustment::GetVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                                WORD applicationVersion, std::u16string* path,
                                                std::u16string* firmwareName) {
-  CFirmwareInfo info = Versions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
+  CFirmwareInfo info =
+      CFirmwareInfo::OfVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
   if (!FindVersionFile(&info)) return false;
   if (path != nullptr) *path = info.GetPackagePath();
   if (firmwareName != nullptr) *firmwareName = info.GetStoragePath();
@@ -200,7 +192,8 @@ bool CDtmApplicationAdjustment::GetVersionFile(WORD softwareVersion, WORD hardwa
 
 bool CDtmApplicationAdjustment::DeleteVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                                   WORD applicationVersion) {
-  return RemoveVersionFile(Versions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion));
+  return RemoveVersionFile(
+      CFirmwareInfo::OfVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion));
 }
 
 bool CDtmApplicationAdjustment::DeleteAllVersionFiles() {
@@ -235,7 +228,8 @@ bool CDtmApplicationAdjustment::RefreshVersionFiles() {
 bool CDtmApplicationAdjustment::BrowseFirmwareFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                                    WORD applicationVersion, std::u16string* path) {
   if (m_pServices == nullptr) return false;
-  CFirmwareInfo firmware = Versions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
+  CFirmwareInfo firmware =
+      CFirmwareInfo::OfVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
   if (!m_pServices->BrowseFirmwareFile(firmware)) return false;
   if (path != nullptr && *path != firmware.GetPackagePath()) *path = firmware.GetPackagePath();
   StoreVersionFile(firmware);
@@ -254,7 +248,8 @@ CFirmwareInfo CDtmApplicationAdjustment::AdjustedFirmware() {
 bool CDtmApplicationAdjustment::SetDeviceVersion(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                                  WORD applicationVersion) {
   if (!m_bEnabled.load() || m_bRunning.load()) return false;
-  const CFirmwareInfo reported = Versions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
+  const CFirmwareInfo reported =
+      CFirmwareInfo::OfVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
   {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_DeviceFirmware.SetSoftwareVersion(softwareVersion);
@@ -283,8 +278,8 @@ bool CDtmApplicationAdjustment::ReportUnadjustedDevice(WORD softwareVersion, WOR
   m_pClock->Sleep(1000);
   m_nState.store(AdjustmentPending);
   if (m_pServices != nullptr) {
-    m_pServices->ReportIdentification(Versions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion),
-                                      true);
+    m_pServices->ReportIdentification(
+        CFirmwareInfo::OfVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion), true);
   }
   return true;
 }

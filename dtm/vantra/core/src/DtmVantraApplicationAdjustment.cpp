@@ -6,22 +6,6 @@
 
 namespace {
 
-CFirmwareInfo Versions(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion) {
-  CFirmwareInfo info;
-  info.SetSoftwareVersion(softwareVersion);
-  info.SetHardwareVersion(hardwareVersion);
-  info.SetApplicationNumber(applicationNumber);
-  info.SetApplicationVersion(applicationVersion);
-  return info;
-}
-
-void SetVersions(CFirmwareInfo& info, const CFirmwareInfo& words) {
-  info.SetSoftwareVersion(words.GetSoftwareVersion());
-  info.SetHardwareVersion(words.GetHardwareVersion());
-  info.SetApplicationNumber(words.GetApplicationNumber());
-  info.SetApplicationVersion(words.GetApplicationVersion());
-}
-
 // Package paths name files of the user's file system, which the user types in any case.
 bool SamePathIgnoringCase(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
@@ -61,7 +45,8 @@ bool CDtmVantraApplicationAdjustment::IsDeviceVersion(WORD softwareVersion, WORD
                                                       WORD applicationNumber, WORD applicationVersion) {
   CFirmwareInfo controller;
   return m_pServices != nullptr && m_pServices->ReadControllerVersions(controller) &&
-         controller.IsSameVersion(Versions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion));
+         controller.IsSameVersion(
+             CFirmwareInfo::OfVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion));
 }
 
 bool CDtmVantraApplicationAdjustment::IsAdjustmentRequired(std::uint16_t softwareVersion, std::uint16_t hardwareVersion,
@@ -168,7 +153,7 @@ bool CDtmVantraApplicationAdjustment::AddVersionFile(WORD softwareVersion, WORD 
                                                      WORD applicationVersion, const std::u16string& path) {
   CFirmwareInfo record;
   if (!ReadPackageRecord(path, record)) return false;
-  SetVersions(record, Versions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion));
+  record.SetVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
   record.SetFileStatus(path);
   record.SetStoragePath(kVantraFirmwareEntry);
   RemoveVersionFile(record);
@@ -178,14 +163,15 @@ bool CDtmVantraApplicationAdjustment::AddVersionFile(WORD softwareVersion, WORD 
 bool CDtmVantraApplicationAdjustment::UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion,
                                                         WORD applicationNumber, WORD applicationVersion,
                                                         const std::u16string& path) {
-  const CFirmwareInfo words = Versions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
+  const CFirmwareInfo words =
+      CFirmwareInfo::OfVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
   CFirmwareInfo target;
   GetAdjustedFirmwareInfo(&target);
   if (!target.IsSameVersion(words)) return true;
   CFirmwareInfo record;
   if (!ReadPackageRecord(path, record)) return false;
   if (SamePathIgnoringCase(target.GetPackagePath(), path)) return true;
-  SetVersions(record, words);
+  record.SetVersionsOf(words);
   record.SetFileStatus(path);
   record.SetStoragePath(kVantraFirmwareEntry);
   // Removing the adjusted firmware's package forgets the adjustment, so the words told again adjust anew.
@@ -210,7 +196,8 @@ bool CDtmVantraApplicationAdjustment::GetPackageVersion(const std::u16string& pa
 bool CDtmVantraApplicationAdjustment::ReadDeviceDescription(WORD softwareVersion, WORD hardwareVersion,
                                                             WORD applicationNumber, WORD applicationVersion,
                                                             CFile& sink) {
-  const CFirmwareInfo words = Versions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
+  const CFirmwareInfo words =
+      CFirmwareInfo::OfVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
   std::u16string path;
   if (!GetVersionFile(softwareVersion, hardwareVersion, applicationNumber, applicationVersion, &path, nullptr) &&
       !(m_pServices != nullptr && m_pServices->GetPoolVersionFile(words, path) && !path.empty())) {

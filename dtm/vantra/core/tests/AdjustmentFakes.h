@@ -19,12 +19,7 @@ inline std::u16string Wide(const std::string& text) { return korvel::text::Utf8T
 inline std::string Narrow(const std::u16string& text) { return korvel::text::Utf16ToUtf8(text); }
 
 inline CFirmwareInfo Words(unsigned sw, unsigned hw, unsigned an, unsigned av) {
-  CFirmwareInfo info;
-  info.SetSoftwareVersion(sw);
-  info.SetHardwareVersion(hw);
-  info.SetApplicationNumber(an);
-  info.SetApplicationVersion(av);
-  return info;
+  return CFirmwareInfo::OfVersions(sw, hw, an, av);
 }
 
 inline std::string WordsText(const CFirmwareInfo& info) {

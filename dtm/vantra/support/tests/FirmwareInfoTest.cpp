@@ -17,12 +17,7 @@ namespace {
 using korvel::testing::TempFolder;
 
 CFirmwareInfo Versions(unsigned sw, unsigned hw, unsigned an, unsigned av) {
-  CFirmwareInfo info;
-  info.SetSoftwareVersion(sw);
-  info.SetHardwareVersion(hw);
-  info.SetApplicationNumber(an);
-  info.SetApplicationVersion(av);
-  return info;
+  return CFirmwareInfo::OfVersions(sw, hw, an, av);
 }
 
 CFirmwareInfo FullRecord() {

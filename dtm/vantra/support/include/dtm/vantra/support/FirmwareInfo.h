@@ -29,6 +29,26 @@ class CFirmwareInfo {
 
   bool operator==(const CFirmwareInfo&) const = default;
 
+  // A record of the four version words only.
+  static CFirmwareInfo OfVersions(unsigned softwareVersion, unsigned hardwareVersion, unsigned applicationNumber,
+                                  unsigned applicationVersion) {
+    CFirmwareInfo info;
+    info.SetVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
+    return info;
+  }
+  void SetVersions(unsigned softwareVersion, unsigned hardwareVersion, unsigned applicationNumber,
+                   unsigned applicationVersion) {
+    SetSoftwareVersion(softwareVersion);
+    SetHardwareVersion(hardwareVersion);
+    SetApplicationNumber(applicationNumber);
+    SetApplicationVersion(applicationVersion);
+  }
+  // Takes the four version words of `other`; everything else stays.
+  void SetVersionsOf(const CFirmwareInfo& other) {
+    SetVersions(other.GetSoftwareVersion(), other.GetHardwareVersion(), other.GetApplicationNumber(),
+                other.GetApplicationVersion());
+  }
+
   // True for the same object or when the four version words are equal; paths and times take no part.
   bool IsSameVersion(const CFirmwareInfo& other) const;
   // True when any of the four version words is not 0.
