@@ -16,22 +16,6 @@ bool SamePathIgnoringCase(const std::u16string& a, const std::u16string& b) {
   return true;
 }
 
-// The readers' wait cursor (the user-interface layer's, when it is installed).
-class CWaitCursor {
- public:
-  CWaitCursor() : m_pUi(GetFirmwareFileUserInterface()) {
-    if (m_pUi != nullptr) m_pUi->BeginWait();
-  }
-  ~CWaitCursor() {
-    if (m_pUi != nullptr) m_pUi->EndWait();
-  }
-  CWaitCursor(const CWaitCursor&) = delete;
-  CWaitCursor& operator=(const CWaitCursor&) = delete;
-
- private:
-  CFirmwareFileUserInterface* m_pUi;
-};
-
 }  // namespace
 
 CDtmVantraApplicationAdjustment::CDtmVantraApplicationAdjustment() {
@@ -111,7 +95,7 @@ bool CDtmVantraApplicationAdjustment::DoAdjustment(bool conditional) {
     return true;
   }
 
-  CWaitCursor wait;
+  CFirmwareWaitScope wait;
   RefreshVersionFiles();
   CFirmwareInfo registered = target;
   if (FindVersionFile(&registered)) {

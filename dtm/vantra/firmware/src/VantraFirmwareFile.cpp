@@ -12,22 +12,6 @@ constexpr char16_t kDescriptionName[] = u"DeviceDescription.xdd";
 constexpr char16_t kImageName[] = u"VantraCode.msdc";
 constexpr char16_t kReadMeName[] = u"README";
 
-// Shows the wait cursor of the installed user interface while it lives.
-class CWaitScope {
- public:
-  CWaitScope() : m_pUi(GetFirmwareFileUserInterface()) {
-    if (m_pUi != nullptr) m_pUi->BeginWait();
-  }
-  ~CWaitScope() {
-    if (m_pUi != nullptr) m_pUi->EndWait();
-  }
-  CWaitScope(const CWaitScope&) = delete;
-  CWaitScope& operator=(const CWaitScope&) = delete;
-
- private:
-  CFirmwareFileUserInterface* m_pUi;
-};
-
 bool ContainsNoCase(const std::vector<std::u16string>& names, const std::u16string& wanted) {
   return std::any_of(names.begin(), names.end(),
                      [&](const std::u16string& name) { return CompareNoCase(name, wanted) == 0; });
@@ -78,7 +62,7 @@ bool CVantraFirmwareFile::CheckFirmware(const std::u16string& firmwarePath, bool
     if (showMessages) ShowInformation(IDS_FIRMWARE_INFO_READ_ERROR);
     return false;
   }
-  CWaitScope wait;
+  CFirmwareWaitScope wait;
   const std::u16string entry = kVantraFirmwareEntry;
   if (firmwarePath.size() < entry.size() ||
       firmwarePath.compare(firmwarePath.size() - entry.size(), entry.size(), entry) != 0) {
@@ -135,7 +119,7 @@ bool CVantraFirmwareFile::ExportDeviceDescription(const CFirmwareInfo* info, boo
                         CStdStr<WCHAR>(IDS_FIRMWARE_SELECT_DIRECTORY_HINT), start, folder)) {
     return false;
   }
-  CWaitScope wait;
+  CFirmwareWaitScope wait;
   while (folder.size() > 1 && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
 
   bool exported = false;

@@ -48,6 +48,22 @@ class CFirmwareFileUserInterface {
 CFirmwareFileUserInterface* SetFirmwareFileUserInterface(CFirmwareFileUserInterface* ui);
 CFirmwareFileUserInterface* GetFirmwareFileUserInterface();
 
+// Shows the wait cursor of the installed user interface while it lives.
+class CFirmwareWaitScope {
+ public:
+  CFirmwareWaitScope() : m_pUi(GetFirmwareFileUserInterface()) {
+    if (m_pUi != nullptr) m_pUi->BeginWait();
+  }
+  ~CFirmwareWaitScope() {
+    if (m_pUi != nullptr) m_pUi->EndWait();
+  }
+  CFirmwareWaitScope(const CFirmwareWaitScope&) = delete;
+  CFirmwareWaitScope& operator=(const CFirmwareWaitScope&) = delete;
+
+ private:
+  CFirmwareFileUserInterface* m_pUi;
+};
+
 // Reads the whole memory file into `text`, zero-terminated: seeks to its start and reads every byte. When
 // the first three bytes are the UTF-8 byte-order mark, `start` is set past them (else to 0). False for a
 // missing file or a short read.
