@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Family.h"
+#include "testing/gateway_harness/UsableFromAnotherThread.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -37,14 +37,7 @@ class Lirak2Base : public korvel::testing::SerialV2Family {
   }
 
   // A fresh gateway on another thread reads the statusword: nothing of an earlier transfer is held.
-  bool UsableFromAnotherThread() {
-    auto other = std::async(std::launch::async, [this] {
-      CGatewayVCStoLirak2 second;
-      WORD status = 0;
-      return second.ReadObject16(address_, 0x6041, 0, &status, nullptr);
-    });
-    return other.wait_for(std::chrono::seconds(20)) == std::future_status::ready && other.get();
-  }
+  bool UsableFromAnotherThread() { return korvel::testing::UsableFromAnotherThread<CGatewayVCStoLirak2>(address_); }
   Lirak2Device device_;
   CGatewayVCStoLirak2 gateway_;
 };
