@@ -19,6 +19,7 @@
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/gateway_harness/TimeoutRecordingManager.h"
+#include "testing/gateway_harness/VisibleEtherCatFamily.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/ManualTime.h"
@@ -33,16 +34,7 @@ namespace {
 
 constexpr WORD kLong = 0x3000;
 
-// The base with its register commands in view.
-class VisibleLirak3 : public CGatewayVCStoLirak3 {
- public:
-  std::vector<CCommandRoot*> Owned() const {
-    return {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(),
-            m_pReadObject.get(),  m_pInitiateSegmentedRead.get(),  m_pSegmentRead.get(),
-            m_pAbort.get(),       m_pWriteRegister.get(),          m_pReadRegister.get(),
-            m_pInitEsm.get(),     m_pChangeEsmState.get()};
-  }
-};
+using VisibleLirak3 = korvel::testing::VisibleEtherCatFamily<CGatewayVCStoLirak3>;
 
 Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 7, 3); }
 
