@@ -11,6 +11,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "testing/gateway_harness/VisibleEtherCatFamily.h"
 
 using namespace korvel::comm;
 
@@ -82,16 +83,7 @@ TEST(BrontalAxes, AxisIdFromTheCommandOrTheSettingAtEitherWidth) {
   }
 }
 
-// The base with its device commands in view.
-class VisibleBrontal : public CGatewayVCStoBrontal {
- public:
-  std::vector<CCommandRoot*> Owned() const {
-    return {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(),
-            m_pReadObject.get(),  m_pInitiateSegmentedRead.get(),  m_pSegmentRead.get(),
-            m_pAbort.get(),       m_pWriteRegister.get(),          m_pReadRegister.get(),
-            m_pInitEsm.get(),     m_pChangeEsmState.get()};
-  }
-};
+using VisibleBrontal = korvel::testing::VisibleEtherCatFamily<CGatewayVCStoBrontal>;
 
 TEST(BrontalAxes, ElevenFamilyCommandsAllFedTheDeviceLayersValuesOnly) {
   VisibleBrontal gateway;

@@ -4,7 +4,6 @@
 // their acknowledgement polls, and reset.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <vector>
 
 #include "comm/device_gateways/DeviceGateways.h"
@@ -13,6 +12,7 @@
 #include "comm/framework/core/ErrorCodes.h"
 #include "platform/system/clock.h"
 #include "testing/brontal_controller/BrontalController.h"
+#include "testing/gateway_harness/ControllerOnV2Terminal.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ManualTime.h"
@@ -23,8 +23,6 @@ using korvel::testing::Bytes;
 using korvel::testing::V2Message;
 using Access = BrontalController::Access;
 using korvel::system::ManualClock;
-// How long a silent controller keeps the stack waiting: past every time-out of the stack.
-constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
@@ -32,36 +30,13 @@ constexpr WORD kLong = 0x2EF1;
 
 Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 7, 3); }
 
-class BrontalBase : public ::testing::Test {
+class BrontalBase : public korvel::testing::ControllerOnV2Terminal<CGatewayVCStoBrontal, BrontalController> {
  protected:
+  BrontalBase() : ControllerOnV2Terminal(3) {}
   void SetUp() override {
     InstallDeviceGateways();
-    // The stack's time-outs run on a manual clock that a silent controller moves past them.
-    manager_.SetClock(&stackClock_);
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
-      std::vector<Bytes> answer = controller_.Answer(request);
-      if (answer.empty()) korvel::testing::PassSilence(stackClock_, kSilenceMs);
-      return answer;
-    }));
-    address_.manager = &manager_;
-    ASSERT_TRUE(terminal_.Open(manager_, u"BRONTAL", &address_.deviceHandle));
+    ASSERT_TRUE(OpenRoad(u"BRONTAL"));
     controller_.Set(kLong, 0, Pattern(150));
-  }
-  void TearDown() override {
-    gateway_.SetWaitClock(nullptr);
-    terminal_.Close(manager_);
-  }
-
-  // Another gateway on another thread still reaches the controller: nothing of an earlier transfer is
-  // held further down.
-  bool UsableFromAnotherThread() {
-    auto other = std::async(std::launch::async, [this] {
-      CGatewayVCStoBrontal second;
-      WORD status = 0;
-      return second.ReadObject16(address_, 0x6041, &status, nullptr);
-    });
-    if (other.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return false;
-    return other.get();
   }
   std::vector<Access> Reads(WORD index, BYTE subIndex) const {
     std::vector<Access> found;
@@ -69,14 +44,6 @@ class BrontalBase : public ::testing::Test {
       if (!access.write && access.index == index && access.subIndex == subIndex) found.push_back(access);
     return found;
   }
-
-  korvel::testing::SerialV2Terminal terminal_;
-  BrontalController controller_{3};
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  ManualClock stackClock_;
-  CDeviceCommandSetManager manager_;
-  DeviceAddress address_;
-  CGatewayVCStoBrontal gateway_;
 };
 
 TEST_F(BrontalBase, StateMachineStepsReachOnlyTheAddressedAxis) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Family.h"
+#include "testing/gateway_harness/UsableFromAnotherThread.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -37,14 +37,7 @@ class Lirak2Base : public korvel::testing::SerialV2Family {
   }
 
   // A fresh gateway on another thread reads the statusword: nothing of an earlier transfer is held.
-  bool UsableFromAnotherThread() {
-    auto other = std::async(std::launch::async, [this] {
-      CGatewayVCStoLirak2 second;
-      WORD status = 0;
-      return second.ReadObject16(address_, 0x6041, 0, &status, nullptr);
-    });
-    return other.wait_for(std::chrono::seconds(20)) == std::future_status::ready && other.get();
-  }
+  bool UsableFromAnotherThread() { return korvel::testing::UsableFromAnotherThread<CGatewayVCStoLirak2>(address_); }
   Lirak2Device device_;
   CGatewayVCStoLirak2 gateway_;
 };
@@ -62,25 +55,12 @@ TEST_F(Lirak2Base, WritesAreCutIntoSegmentsAndReadBack) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.size);
-    device_.Set(kLong, 0, Bytes(row.size, 0));
-    const std::size_t before = RequestCount();
-    const std::size_t segmentsBefore = device_.SegmentWrites().size();
     const Bytes data = Pattern(row.size);
-    DWORD written = 0;
-    CErrorInfo error;
-    ASSERT_TRUE(gateway_.WriteObject(row.size, address_, kLong, 0, data.data(), &written, &error))
-        << std::hex << error.GetErrorCode();
-    EXPECT_EQ(written, row.size);
-    EXPECT_EQ(OpcodesSince(before), row.opcodes);
-    const auto segments = device_.SegmentWrites();
-    EXPECT_EQ(decltype(row.segments)(segments.begin() + static_cast<std::ptrdiff_t>(segmentsBefore), segments.end()),
-              row.segments);
-    Bytes stored = *device_.Get(kLong, 0);
-    stored.resize(row.size);
-    EXPECT_EQ(stored, data);
+    ASSERT_NO_FATAL_FAILURE(ExpectWritten(gateway_, device_, kLong, data, row.opcodes, row.segments));
 
     Bytes back(row.size + 4, 0xEE);
     DWORD read = 0;
+    CErrorInfo error;
     ASSERT_TRUE(gateway_.ReadObject(row.size, address_, kLong, 0, back.data(), &read, &error));
     EXPECT_EQ(read, row.size);
     EXPECT_EQ(Bytes(back.begin(), back.begin() + row.size), data);

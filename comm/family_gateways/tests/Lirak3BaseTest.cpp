@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <mutex>
 #include <vector>
 
@@ -16,9 +15,11 @@
 #include "comm/framework/core/ParameterInfo.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/ControllerOnV2Terminal.h"
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/gateway_harness/TimeoutRecordingManager.h"
+#include "testing/gateway_harness/VisibleEtherCatFamily.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
 #include "testing/lirak3_controller/Lirak3Esc.h"
 #include "testing/support/ManualTime.h"
@@ -28,69 +29,28 @@ using korvel::system::ManualClock;
 using korvel::testing::Bytes;
 using korvel::testing::Lirak3Controller;
 using korvel::testing::V2Message;
-// How long a silent controller keeps the stack waiting: past every time-out of the stack.
-constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
 
 constexpr WORD kLong = 0x3000;
 
-// The base with its register commands in view.
-class VisibleLirak3 : public CGatewayVCStoLirak3 {
- public:
-  std::vector<CCommandRoot*> Owned() const {
-    return {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(),
-            m_pReadObject.get(),  m_pInitiateSegmentedRead.get(),  m_pSegmentRead.get(),
-            m_pAbort.get(),       m_pWriteRegister.get(),          m_pReadRegister.get(),
-            m_pInitEsm.get(),     m_pChangeEsmState.get()};
-  }
-};
+using VisibleLirak3 = korvel::testing::VisibleEtherCatFamily<CGatewayVCStoLirak3>;
 
 Bytes Pattern(std::size_t size) { return korvel::testing::Pattern(size, 7, 3); }
 
-class Lirak3Base : public ::testing::Test {
+class Lirak3Base : public korvel::testing::ControllerOnV2Terminal<CGatewayVCStoLirak3, Lirak3Controller,
+                                                                  korvel::testing::TimeoutRecordingManager> {
  protected:
   void SetUp() override {
     esc_.Install();
-    // The stack's time-outs run on a manual clock that a silent controller moves past them.
-    manager_.SetClock(&stackClock_);
-    ASSERT_TRUE(terminal_.Start([this](const V2Message& request) {
-      std::vector<Bytes> answer = controller_.Answer(request);
-      if (answer.empty()) korvel::testing::PassSilence(stackClock_, kSilenceMs);
-      return answer;
-    }));
-    address_.manager = &manager_;
-    ASSERT_TRUE(terminal_.Open(manager_, u"LIRAK3", &address_.deviceHandle));
-  }
-  void TearDown() override {
-    gateway_.SetWaitClock(nullptr);
-    terminal_.Close(manager_);
-  }
-
-  // Another gateway on another thread still reaches the controller: nothing of an earlier transfer is
-  // held further down.
-  bool UsableFromAnotherThread() {
-    auto other = std::async(std::launch::async, [this] {
-      CGatewayVCStoLirak3 second;
-      WORD status = 0;
-      return second.ReadObject16(address_, 0x6041, 0, &status, nullptr);
-    });
-    if (other.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return false;
-    return other.get();
+    ASSERT_TRUE(OpenRoad(u"LIRAK3"));
   }
   std::vector<V2Message> RequestsSince(std::size_t before) const {
     const std::vector<V2Message> all = peer_.Requests();
     return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
   }
 
-  korvel::testing::SerialV2Terminal terminal_;
   korvel::testing::Lirak3Esc esc_;
-  Lirak3Controller controller_;
-  korvel::testing::V2StreamPeer& peer_ = terminal_.Peer();
-  ManualClock stackClock_;
-  korvel::testing::TimeoutRecordingManager manager_;
-  DeviceAddress address_;
-  CGatewayVCStoLirak3 gateway_;
 };
 
 TEST_F(Lirak3Base, TransfersRoundTripAndWritesOfferEverythingLeft) {

@@ -8,6 +8,7 @@
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "testing/gateway_harness/VisibleEtherCatFamily.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
@@ -124,16 +125,7 @@ TEST(Lirak3DeviceCommands, EachGroupDefinesItsOwnIdsOnly) {
   }
 }
 
-// The base holds each of the eleven commands, defined by its id.
-class VisibleLirak3 : public CGatewayVCStoLirak3 {
- public:
-  std::vector<const CCommandRoot*> Owned() const {
-    return {m_pWriteObject.get(), m_pInitiateSegmentedWrite.get(), m_pSegmentWrite.get(),
-            m_pReadObject.get(),  m_pInitiateSegmentedRead.get(),  m_pSegmentRead.get(),
-            m_pAbort.get(),       m_pWriteRegister.get(),          m_pReadRegister.get(),
-            m_pInitEsm.get(),     m_pChangeEsmState.get()};
-  }
-};
+using VisibleLirak3 = korvel::testing::VisibleEtherCatFamily<CGatewayVCStoLirak3>;
 
 TEST(Lirak3DeviceCommands, BaseOwnsAllElevenInMemberOrder) {
   VisibleLirak3 base;

@@ -10,41 +10,17 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
-#include "platform/drivers/driver_library.h"
-#include "testing/fake_ftdi/FakeFtdiControl.h"
+#include "testing/fake_ftdi/FakeFtdi.h"
 #include "testing/v2_peer/V2Peer.h"
 
 using namespace korvel::comm;
 using korvel::testing::Bytes;
 using korvel::testing::EncodeV2;
+using korvel::testing::FakeFtdi;
 
 namespace {
 
 [[maybe_unused]] const int kDriverPathSet = ::setenv("KORVEL_DRIVER_PATH", FAKE_FTDI_DIR, 1);
-
-struct FakeFtdi {
-  FakeFtdi() {
-    EXPECT_TRUE(library.Load("ftd2xx.dll")) << library.GetErrorText();
-    Reset = library.Resolve<FakeFtdi_Reset_Fn>("FakeFtdi_Reset");
-    AddDevice = library.Resolve<FakeFtdi_AddDevice_Fn>("FakeFtdi_AddDevice");
-    AddAnswer = library.Resolve<FakeFtdi_AddAnswer_Fn>("FakeFtdi_AddAnswer");
-    TakeTx = library.Resolve<FakeFtdi_TakeTx_Fn>("FakeFtdi_TakeTx");
-    Reset();
-  }
-  Bytes Sent() {
-    Bytes bytes(8192);
-    bytes.resize(TakeTx(bytes.data(), static_cast<DWORD>(bytes.size())));
-    return bytes;
-  }
-  void Answer(const Bytes& request, const Bytes& answer) {
-    AddAnswer(request.data(), static_cast<DWORD>(request.size()), answer.data(), static_cast<DWORD>(answer.size()));
-  }
-  korvel::drivers::CDriverLibrary library;
-  FakeFtdi_Reset_Fn* Reset = nullptr;
-  FakeFtdi_AddDevice_Fn* AddDevice = nullptr;
-  FakeFtdi_AddAnswer_Fn* AddAnswer = nullptr;
-  FakeFtdi_TakeTx_Fn* TakeTx = nullptr;
-};
 
 Bytes Read(WORD index, BYTE subIndex) { return EncodeV2(0x10, {BYTE(index), BYTE(index >> 8), subIndex, 0}); }
 Bytes Write(WORD index, BYTE subIndex, Bytes value) {

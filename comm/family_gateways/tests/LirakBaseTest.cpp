@@ -32,6 +32,7 @@ using korvel::testing::ToBytes;
 
 namespace {
 
+using korvel::testing::AnswerSegmentRead;
 using korvel::testing::Refuse;
 using korvel::testing::Succeed;
 
@@ -155,12 +156,8 @@ class LirakTestGateway : public korvel::testing::SharedStateDouble<LirakTestGate
         d.position = 0;
         return Succeed(*command);
       case kDcsSegmentRead: {
-        const BYTE toggle = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1)) & 0x40);
         const Bytes piece = readPiece(63);
-        const bool more = d.position < d.pending.size();
-        SetReturnNumber(*command, 1, (more ? 0x80 : 0) | toggle | static_cast<BYTE>(piece.size()));
-        SetReturnBytes(*command, 2, piece);
-        return Succeed(*command);
+        return AnswerSegmentRead(*command, piece, d.position < d.pending.size());
       }
       case kDcsSegmentWrite: {
         const BYTE control = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1)));

@@ -64,7 +64,6 @@ class VantraBase : public korvel::testing::SerialV2Family {
     WORD status = 0;
     return gateway.ReadObject16(address_, 0x2001, 0, &status, nullptr) && status == 0x0100;
   }
-  std::vector<BYTE> Opcodes() const { return OpcodesSince(0); }
 
   FakeController controller_;
   VisibleVantra gateway_;
@@ -83,27 +82,12 @@ TEST_F(VantraBase, TransfersChooseExpeditedOrSegmentedAndRoundTrip) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.size);
-    controller_.Set(kLong, 0, Bytes(row.size, 0));
-    const std::size_t before = RequestCount();
-    const std::size_t segmentsBefore = controller_.SegmentWrites().size();
     const Bytes data = Pattern(row.size);
-    DWORD written = 0;
-    CErrorInfo error;
-    ASSERT_TRUE(gateway_.WriteObject(row.size, address_, kLong, 0, data.data(), &written, &error))
-        << std::hex << error.GetErrorCode();
-    EXPECT_EQ(written, row.size);
-    std::vector<BYTE> opcodes = Opcodes();
-    EXPECT_EQ(std::vector<BYTE>(opcodes.begin() + static_cast<std::ptrdiff_t>(before), opcodes.end()),
-              row.writeOpcodes);
-    const auto segments = controller_.SegmentWrites();
-    EXPECT_EQ(decltype(row.segments)(segments.begin() + static_cast<std::ptrdiff_t>(segmentsBefore), segments.end()),
-              row.segments);
-    Bytes stored = *controller_.Get(kLong, 0);
-    stored.resize(row.size);
-    EXPECT_EQ(stored, data);
+    ASSERT_NO_FATAL_FAILURE(ExpectWritten(gateway_, controller_, kLong, data, row.writeOpcodes, row.segments));
 
     Bytes back(row.size + 4, 0xEE);
     DWORD read = 0;
+    CErrorInfo error;
     const std::size_t readStart = RequestCount();
     ASSERT_TRUE(gateway_.ReadObject(row.size, address_, kLong, 0, back.data(), &read, &error))
         << std::hex << error.GetErrorCode();

@@ -77,14 +77,7 @@ class Drive2Gateway : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive2
   }
   // (opcode, index, sub-index) of the object requests since request `before`.
   std::vector<std::tuple<int, int, int>> Journal(std::size_t before) const {
-    const std::vector<V2Message> all = peer_.Requests();
-    std::vector<std::tuple<int, int, int>> journal;
-    for (std::size_t i = before; i < all.size(); ++i) {
-      const Bytes& d = all[i].data;
-      const int op = all[i].opCode;
-      if (op >= 0x10 && op <= 0x13 && d.size() >= 3) journal.emplace_back(op, d[0] | (d[1] << 8), d[2]);
-    }
-    return journal;
+    return korvel::testing::ObjectRequests(peer_.Requests(), before, {0x10, 0x11, 0x12, 0x13}, 0);
   }
 
   // (index, sub-index, value) of the expedited writes since request `before`.

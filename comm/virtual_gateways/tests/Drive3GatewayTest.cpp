@@ -47,14 +47,7 @@ class Drive3Gateway : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive3
   }
   // The controlword values written since request `before`.
   std::vector<WORD> ControlwordWrites(std::size_t before) const {
-    const std::vector<V2Message> all = peer_.Requests();
-    std::vector<WORD> values;
-    for (std::size_t i = before; i < all.size(); ++i) {
-      const Bytes& d = all[i].data;
-      if (all[i].opCode == 0x11 && d.size() >= 6 && d[0] == 0x40 && d[1] == 0x60)
-        values.push_back(static_cast<WORD>(d[4] | (d[5] << 8)));
-    }
-    return values;
+    return korvel::testing::WordWrites(peer_.Requests(), before, 0x11, 0, 0x6040);
   }
 
   korvel::testing::Lirak3Esc esc_;

@@ -107,12 +107,8 @@ class DeviceGateway : public CGateway {
         if (const std::uint32_t code = BeginWrite(key(0, 1), {}, false); code != 0) return Refuse(*command, code);
         return Succeed(*command);
       case kDcsSegmentRead: {
-        const BYTE toggle = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1)) & 0x40);
         const LirakBytes piece = Piece(63);
-        const bool more = d.position < d.pending.size();
-        SetReturnNumber(*command, 1, (more ? 0x80 : 0) | toggle | static_cast<BYTE>(piece.size()));
-        SetReturnBytes(*command, 2, piece);
-        return Succeed(*command);
+        return AnswerSegmentRead(*command, piece, d.position < d.pending.size());
       }
       case kDcsSegmentWrite: {
         const BYTE control = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(*command, 1)));

@@ -86,25 +86,10 @@ class ServoRig : public ::testing::Test {
   std::size_t RequestCount() const { return peer_.Requests().size(); }
   // (opcode, index, sub-index) of the object requests since request `before`.
   std::vector<std::tuple<int, int, int>> Journal(std::size_t before) const {
-    const std::vector<V2Message> all = peer_.Requests();
-    std::vector<std::tuple<int, int, int>> journal;
-    for (std::size_t i = before; i < all.size(); ++i) {
-      const Bytes& d = all[i].data;
-      const int op = all[i].opCode;
-      if ((op == 0x60 || op == 0x68 || op == 0x61 || op == 0x69) && d.size() >= 4)
-        journal.emplace_back(op, d[1] | (d[2] << 8), d[3]);
-    }
-    return journal;
+    return korvel::testing::ObjectRequests(peer_.Requests(), before, {0x60, 0x68, 0x61, 0x69}, 1);
   }
   std::vector<WORD> ControlwordWrites(std::size_t before) const {
-    const std::vector<V2Message> all = peer_.Requests();
-    std::vector<WORD> values;
-    for (std::size_t i = before; i < all.size(); ++i) {
-      const Bytes& d = all[i].data;
-      if (all[i].opCode == 0x68 && d.size() >= 6 && d[1] == 0x00 && d[2] == 0x20)
-        values.push_back(static_cast<WORD>(d[4] | (d[5] << 8)));
-    }
-    return values;
+    return korvel::testing::WordWrites(peer_.Requests(), before, 0x68, 1, 0x2000);
   }
 
   korvel::testing::SerialV2Terminal terminal_;

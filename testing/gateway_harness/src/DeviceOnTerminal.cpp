@@ -5,6 +5,7 @@
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceBase.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
+#include "comm/framework/core/CommandParameters.h"
 #include "testing/support/text/WideText.h"
 
 namespace korvel::testing {
@@ -77,6 +78,14 @@ bool Refuse(CCommandRoot& command, std::uint32_t code) {
   error.SetErrorCode(code);
   command.SetStatus(false, &error);
   return false;
+}
+
+bool AnswerSegmentRead(CCommandRoot& command, const std::vector<BYTE>& piece, bool more) {
+  using namespace korvel::comm;
+  const BYTE toggle = static_cast<BYTE>(FromBytes<std::uint32_t>(GetBytes(command, 1)) & 0x40);
+  SetReturnNumber(command, 1, (more ? 0x80 : 0) | toggle | static_cast<BYTE>(piece.size()));
+  SetReturnBytes(command, 2, piece);
+  return Succeed(command);
 }
 
 }  // namespace korvel::testing

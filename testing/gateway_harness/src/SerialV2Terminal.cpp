@@ -1,5 +1,6 @@
 #include "testing/gateway_harness/SerialV2Terminal.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "comm/drivers/core/ZubRs232Hndl.h"
@@ -36,6 +37,30 @@ void SerialV2Terminal::Close(CDeviceCommandSetManager& manager) {
 void SerialV2Terminal::Stop() {
   peer_.Stop();
   CZubRs232Hndl::RemovePortName(path_);
+}
+
+std::vector<std::tuple<int, int, int>> ObjectRequests(const std::vector<V2Message>& requests, std::size_t from,
+                                                      std::initializer_list<BYTE> opCodes, std::size_t indexAt) {
+  std::vector<std::tuple<int, int, int>> journal;
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const Bytes& d = requests[i].data;
+    const BYTE op = requests[i].opCode;
+    if (std::find(opCodes.begin(), opCodes.end(), op) != opCodes.end() && d.size() >= indexAt + 3)
+      journal.emplace_back(op, d[indexAt] | (d[indexAt + 1] << 8), d[indexAt + 2]);
+  }
+  return journal;
+}
+
+std::vector<WORD> WordWrites(const std::vector<V2Message>& requests, std::size_t from, BYTE opCode, std::size_t indexAt,
+                             WORD index) {
+  std::vector<WORD> values;
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const Bytes& d = requests[i].data;
+    if (requests[i].opCode == opCode && d.size() >= 6 && d[indexAt] == BYTE(index) &&
+        d[indexAt + 1] == BYTE(index >> 8))
+      values.push_back(static_cast<WORD>(d[4] | (d[5] << 8)));
+  }
+  return values;
 }
 
 }  // namespace korvel::testing

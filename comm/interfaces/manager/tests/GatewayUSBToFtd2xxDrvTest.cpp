@@ -5,12 +5,14 @@
 
 #include <vector>
 
-#include "FakeFtdi.h"
 #include "comm/drivers/core/ZubUserSettings.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/interfaces/manager/GatewayUSBToFtd2xxDrv.h"
 #include "platform/system/clock.h"
+#include "testing/fake_ftdi/FakeFtdi.h"
+
+using korvel::testing::FakeFtdi;
 
 namespace {
 

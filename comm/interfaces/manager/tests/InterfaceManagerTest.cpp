@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "FakeFtdi.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/drivers/core/ZubSocketHndl.h"
 #include "comm/drivers/core/ZubUserSettings.h"
@@ -32,9 +31,12 @@
 #include "comm/interfaces/manager/UsbDeviceInfoHandling.h"
 #include "platform/registry/registry.h"
 #include "testing/fake_can/FakeCanControl.h"
+#include "testing/fake_ftdi/FakeFtdi.h"
 #include "testing/fake_hid/FakeHid.h"
 #include "testing/support/PtyPair.h"
 #include "testing/support/TempFolder.h"
+
+using korvel::testing::FakeFtdi;
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "FakeFtdi.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/interfaces/manager/GatewaySocketToSocketLib.h"
@@ -21,7 +20,10 @@
 #include "comm/interfaces/manager/GatewayUSBToHidDrv.h"
 #include "comm/interfaces/manager/InterfaceKinds.h"
 #include "comm/interfaces/manager/Ports.h"
+#include "testing/fake_ftdi/FakeFtdi.h"
 #include "testing/fake_hid/FakeHid.h"
+
+using korvel::testing::FakeFtdi;
 
 namespace {
 

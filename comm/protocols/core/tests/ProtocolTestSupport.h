@@ -13,8 +13,7 @@
 #include "comm/protocols/core/GatewayKorvelSerialV2ToI.h"
 #include "comm/protocols/core/ProtocolCommands.h"
 #include "comm/protocols/core/ProtocolStackBase.h"
-#include "platform/drivers/driver_library.h"
-#include "testing/fake_ftdi/FakeFtdiControl.h"
+#include "testing/fake_ftdi/FakeFtdi.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
 #include "testing/v2_peer/V2Peer.h"
@@ -104,35 +103,6 @@ class V2PtyPeer {
   korvel::testing::V2StreamPeer peer_;
 };
 
-// The fake FTDI provider's controls, resolved from the very library the interface layer loads.
-struct FakeFtdi {
-  FakeFtdi() {
-    EXPECT_TRUE(library.Load("ftd2xx.dll")) << library.GetErrorText();
-    Reset = library.Resolve<FakeFtdi_Reset_Fn>("FakeFtdi_Reset");
-    AddDevice = library.Resolve<FakeFtdi_AddDevice_Fn>("FakeFtdi_AddDevice");
-    AddAnswer = library.Resolve<FakeFtdi_AddAnswer_Fn>("FakeFtdi_AddAnswer");
-    QueueRx = library.Resolve<FakeFtdi_QueueRx_Fn>("FakeFtdi_QueueRx");
-    TakeTx = library.Resolve<FakeFtdi_TakeTx_Fn>("FakeFtdi_TakeTx");
-    FailCalls = library.Resolve<FakeFtdi_FailCalls_Fn>("FakeFtdi_FailCalls");
-    CallsOf = library.Resolve<FakeFtdi_CallsOf_Fn>("FakeFtdi_CallsOf");
-    Reset();
-  }
-  Bytes Sent() {
-    Bytes bytes(4096);
-    bytes.resize(TakeTx(bytes.data(), static_cast<DWORD>(bytes.size())));
-    return bytes;
-  }
-  void Answer(const Bytes& request, const Bytes& answer) {
-    AddAnswer(request.data(), static_cast<DWORD>(request.size()), answer.data(), static_cast<DWORD>(answer.size()));
-  }
-  korvel::drivers::CDriverLibrary library;
-  FakeFtdi_Reset_Fn* Reset = nullptr;
-  FakeFtdi_AddDevice_Fn* AddDevice = nullptr;
-  FakeFtdi_AddAnswer_Fn* AddAnswer = nullptr;
-  FakeFtdi_QueueRx_Fn* QueueRx = nullptr;
-  FakeFtdi_TakeTx_Fn* TakeTx = nullptr;
-  FakeFtdi_FailCalls_Fn* FailCalls = nullptr;
-  FakeFtdi_CallsOf_Fn* CallsOf = nullptr;
-};
+using korvel::testing::FakeFtdi;
 
 }  // namespace korvel::protocols::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/Gateway.h"
@@ -55,5 +56,8 @@ class KindOnDoubleTerminal {
 // The outcome a double writes into a command it answers: success, or failure with `code`; the result.
 bool Succeed(CCommandRoot& command);
 bool Refuse(CCommandRoot& command, std::uint32_t code);
+// The answer of a segment read of the serial V2 families' segmented transfer: the control byte carries the
+// request's toggle (0x40), the piece's length and, while more follows, 0x80; the piece is the data.
+bool AnswerSegmentRead(CCommandRoot& command, const std::vector<BYTE>& piece, bool more);
 
 }  // namespace korvel::testing

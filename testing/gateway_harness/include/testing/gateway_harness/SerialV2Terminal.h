@@ -5,8 +5,12 @@
 // starts it and opens its device in SetUp and closes it in TearDown.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandRoot.h"
@@ -36,6 +40,16 @@ class SerialV2Terminal {
   V2StreamPeer peer_;
   CStdStr<WCHAR> path_;
 };
+
+// (opcode, index, sub-index) of the object requests among `requests` from the `from`th on: requests with
+// one of `opCodes` whose data carries the index (low byte first) at `indexAt`, the sub-index after it.
+std::vector<std::tuple<int, int, int>> ObjectRequests(const std::vector<V2Message>& requests, std::size_t from,
+                                                      std::initializer_list<BYTE> opCodes, std::size_t indexAt);
+// The values of the two-byte writes of object `index` among `requests` from the `from`th on: requests
+// with `opCode` that carry the index (low byte first) at `indexAt` of their data and the value in its
+// bytes 4 and 5.
+std::vector<WORD> WordWrites(const std::vector<V2Message>& requests, std::size_t from, BYTE opCode, std::size_t indexAt,
+                             WORD index);
 
 // The fixture of a `Gateway` whose commands run on a device opened with a `Manager` on the serial V2 road:
 // the test's SetUp opens the road with its controller's answers (OpenRoad, under ASSERT_TRUE); Run executes
