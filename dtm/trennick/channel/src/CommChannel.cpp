@@ -450,9 +450,18 @@ bool CDtmCommChannel::ApplyDefaultSettings() {
   Lock lock(m_Lock);
   CDtmCommCommunicationModel* model = GetModel();
   if (model == nullptr) return false;
-  SetProtocolStackSetting(GetDefaultProtocolStack());
-  SetInterfaceSetting(GetDefaultInterface(GetProtocolStackSetting()));
-  SetPortSetting(GetDefaultPort(GetProtocolStackSetting(), GetInterfaceSetting()));
+  // Each default is the first name of the list just read, so it is stored without reading the list a second
+  // time to check it (reading the interface names rescans the USB devices of every watched interface).
+  CNameList names;
+  if (GetProtocolStackNames(&names, nullptr) && !names.empty()) StoreText(kProtocolStack, names.front());
+  names.clear();
+  if (GetInterfaceNames(GetProtocolStackSetting(), &names, nullptr) && !names.empty()) {
+    StoreText(kInterface, names.front());
+  }
+  names.clear();
+  if (GetPortNames(GetProtocolStackSetting(), GetInterfaceSetting(), &names, nullptr) && !names.empty()) {
+    StoreText(kPort, names.front());
+  }
   std::uint32_t baudrate = 0;
   std::uint32_t timeout = 0;
   const bool read = model->PS_GetDefaultProtocolStackSettings(GetProtocolStackSetting(), GetInterfaceSetting(),

@@ -211,6 +211,29 @@ TEST_F(Negotiation, SettingsThatChangeNothingDoNotMarkTheProjectModified) {
   EXPECT_EQ(ProjectRequests(), 1u);
 }
 
+TEST_F(Negotiation, TheDefaultSettingsAreTheFirstNamesAndListTheUsbDevicesOnce) {
+  CNameList stacks, interfaces, ports;
+  ASSERT_TRUE(channel_->GetProtocolStackNames(&stacks, nullptr));
+  ASSERT_FALSE(stacks.empty());
+  // One reading of the interface names: the devices the USB drivers list for it.
+  int listings = ftdi_.CallsOf("FT_CreateDeviceInfoList");
+  ASSERT_TRUE(channel_->GetInterfaceNames(stacks.front(), &interfaces, nullptr));
+  const int listingsPerReading = ftdi_.CallsOf("FT_CreateDeviceInfoList") - listings;
+  ASSERT_GT(listingsPerReading, 0);
+  ASSERT_FALSE(interfaces.empty());
+  ASSERT_TRUE(channel_->GetPortNames(stacks.front(), interfaces.front(), &ports, nullptr));
+  ASSERT_FALSE(ports.empty());
+
+  // Other settings first, so that the defaults have something to replace.
+  ASSERT_TRUE(channel_->SetPortSetting(ports.back()));
+  listings = ftdi_.CallsOf("FT_CreateDeviceInfoList");
+  channel_->ApplyDefaultSettings();
+  EXPECT_EQ(ftdi_.CallsOf("FT_CreateDeviceInfoList") - listings, listingsPerReading);
+  EXPECT_EQ(channel_->GetProtocolStackSetting(), stacks.front());
+  EXPECT_EQ(channel_->GetInterfaceSetting(), interfaces.front());
+  EXPECT_EQ(channel_->GetPortSetting(), ports.front());
+}
+
 TEST_F(Negotiation, AFailedReconnectShowsTheMessageAndRestoresThePreviousSettings) {
   korvel::common::ScriptedMessagePresenter presenter;
   ASSERT_TRUE(channel_->Connect(nullptr));

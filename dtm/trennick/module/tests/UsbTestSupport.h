@@ -62,11 +62,14 @@ class FakeFtdi {
     setPeer_ = library_.Resolve<FakeFtdi_SetPeer_Fn>("FakeFtdi_SetPeer");
     takeTx_ = library_.Resolve<FakeFtdi_TakeTx_Fn>("FakeFtdi_TakeTx");
     failFunction_ = library_.Resolve<FakeFtdi_FailFunction_Fn>("FakeFtdi_FailFunction");
+    callsOf_ = library_.Resolve<FakeFtdi_CallsOf_Fn>("FakeFtdi_CallsOf");
   }
   ~FakeFtdi() {
     if (Ready()) reset_();
   }
-  bool Ready() const { return loaded_ && reset_ && addDevice_ && setPeer_ && takeTx_ && failFunction_; }
+  bool Ready() const { return loaded_ && reset_ && addDevice_ && setPeer_ && takeTx_ && failFunction_ && callsOf_; }
+  // How often the named driver function was called since the last reset.
+  int CallsOf(const char* name) { return callsOf_(name); }
   // Every call of the named driver function fails from now on (null: none).
   void FailFunction(const char* name) { failFunction_(name); }
   void Reset() {
@@ -90,6 +93,7 @@ class FakeFtdi {
   FakeFtdi_SetPeer_Fn* setPeer_ = nullptr;
   FakeFtdi_TakeTx_Fn* takeTx_ = nullptr;
   FakeFtdi_FailFunction_Fn* failFunction_ = nullptr;
+  FakeFtdi_CallsOf_Fn* callsOf_ = nullptr;
   DWORD devices_ = 0;
 };
 
