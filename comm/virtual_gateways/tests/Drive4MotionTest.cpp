@@ -22,6 +22,7 @@
 #include "testing/brontal_controller/BrontalController.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/gateway_harness/TimeoutRecordingManager.h"
+#include "testing/support/ManualTime.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
@@ -123,7 +124,9 @@ class Drive4Axis
       if (refuse_ && request.opCode == 0x60 && request.data.size() >= 4 &&
           (request.data[1] | (request.data[2] << 8)) == refuse_->first && request.data[3] == refuse_->second)
         return {korvel::testing::EncodeV2(0x00, Number(kNoObject, 8))};
-      return controller_.Answer(request);
+      std::vector<Bytes> answer = controller_.Answer(request);
+      if (answer.empty() && silenceClock_ != nullptr) korvel::testing::PassSilence(*silenceClock_, kSilenceMs);
+      return answer;
     }));
   }
   void TearDown() override {
@@ -149,8 +152,14 @@ class Drive4Axis
     controller_.Set(BrontalController::AxisObject(0x6041, axis), 0, Number(status, 2));
   }
 
+  // How far a silent controller moves the stack's clock: past every time-out of the stack.
+  static constexpr std::uint64_t kSilenceMs = 60000;
+
   BrontalController controller_{3};
   std::optional<std::pair<WORD, BYTE>> refuse_;
+  // The stack's clock when its time-outs run on a manual clock (set before SetUp opens the road): the
+  // controller moves it past the time-out of each request it leaves unanswered.
+  ManualClock* silenceClock_ = nullptr;
 };
 
 TEST_F(Drive4Axis, EachCommandReachesTheObjectsOfItsAxisInOrder) {
@@ -462,6 +471,9 @@ TEST_F(Drive4Axis, CurrentScalesByTheNominalCurrentAndRefusesWhatTheTorqueCannot
 class Drive4Reset : public Drive4Axis {
  protected:
   void SetUp() override {
+    // The controller's silences after the reset pass on the stack's manual clock, not in real time.
+    manager_.SetClock(&stackClock_);
+    silenceClock_ = &stackClock_;
     Drive4Axis::SetUp();
     DWORD baud = 0;
     ASSERT_TRUE(manager_.DCS_GetProtocolStackSettings(handle_, &baud, &before_, nullptr));
@@ -491,6 +503,7 @@ class Drive4Reset : public Drive4Axis {
   static constexpr DWORD kTimeout = 150;
   DWORD before_ = 0;
   ManualClock clock_{0, ManualClock::Stepping{1000}};
+  ManualClock stackClock_;
 };
 
 TEST_F(Drive4Reset, ResetThatLosesItsAnswerCountsAsDoneAndPutsTheTimeOutBack) {

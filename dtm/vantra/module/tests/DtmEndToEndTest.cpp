@@ -355,6 +355,9 @@ TEST_F(DtmUnderSaldrow, ReleasingTheParentLeavesNoSimulatorBehind) {
   EXPECT_EQ(SimulatorChildren(), 0);
 }
 
+// The smallest refresh rate the frame's options allow, and their default.
+constexpr ULONG kFrameRefreshRate = 100;
+
 // The frame's part of the adjustment, played by the test: the package of the controller's firmware is
 // registered with the DTM, the refresh started, and the adjustment run when the DTM reports the controller.
 TEST_F(DtmUnderSaldrow, TheDtmAdjustsToTheControllersPackageAndNoticesAnotherFirmware) {
@@ -365,6 +368,8 @@ TEST_F(DtmUnderSaldrow, TheDtmAdjustsToTheControllersPackageAndNoticesAnotherFir
   ASSERT_EQ(server->AddVersionFile(0x0102, 3, 1, 0x100, Bstr(korvel::text::Utf8ToUtf16(package))), S_OK);
   korvel::common::ScriptedMessagePresenter user;
   CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>();
+  // The frame's refresh rate as its options set it by default (the DTM's own default is a second).
+  ASSERT_EQ(refresh->SetRefreshRate(kFrameRefreshRate), S_OK);
   project_.ClearCalls();
   ASSERT_EQ(refresh->StartRefresh(), S_OK);
   ASSERT_TRUE(project_.AwaitCall(u"SetItemIdentification "));
@@ -404,6 +409,7 @@ TEST_F(DtmUnderSaldrow, TheDtmAdjustsToTheControllersPackageAndNoticesAnotherFir
   std::vector<BYTE> software(2);
   ASSERT_TRUE(Read(0x5002, 1, software));
   EXPECT_EQ(software[0] | (software[1] << 8), 0x0103);
+  ASSERT_EQ(refresh->SetRefreshRate(kFrameRefreshRate), S_OK);
   project_.ClearCalls();
   ASSERT_EQ(refresh->StartRefresh(), S_OK);
   ASSERT_TRUE(project_.AwaitCall(u"SetItemIdentification "));
