@@ -2,58 +2,18 @@
 // following-error and velocity limits, the motor data and the position sensor. Each command is a fixed
 // list of object accesses; no value goes with the signed-data flag.
 #include "GatewayDriveToLirakHandlers.h"
+#include "LirakDriveLists.h"
 
 namespace korvel::comm::lirak_drive {
 
+using namespace lirak_lists::configuration;
+
 namespace {
 
-constexpr WORD kCurrentGains = 0x60F6;
-constexpr WORD kVelocityGains = 0x60F9;
-constexpr WORD kPositionGains = 0x60FB;
-constexpr WORD kMotorType = 0x6402;
-constexpr WORD kMotorData = 0x6410;
-constexpr WORD kSensor = 0x2210;
-// Bits of the sensor polarity word 0x2210/4.
-constexpr WORD kIncEncoderInverted = 0x0001;
-constexpr WORD kSensorInverted = 0x0002;
-
-constexpr Step kSetPositionRegulatorGain[] = {Write(kPositionGains, 1, 2, 0), Write(kPositionGains, 2, 2, 1),
-                                              Write(kPositionGains, 3, 2, 2)};
-constexpr Step kGetPositionRegulatorGain[] = {Read(kPositionGains, 1, 2, 0), Read(kPositionGains, 2, 2, 1),
-                                              Read(kPositionGains, 3, 2, 2)};
-constexpr Step kSetPositionRegulatorFeedForward[] = {Write(kPositionGains, 4, 2, 0), Write(kPositionGains, 5, 2, 1)};
-constexpr Step kGetPositionRegulatorFeedForward[] = {Read(kPositionGains, 4, 2, 0), Read(kPositionGains, 5, 2, 1)};
-constexpr Step kSetVelocityRegulatorGain[] = {Write(kVelocityGains, 1, 2, 0), Write(kVelocityGains, 2, 2, 1)};
-constexpr Step kGetVelocityRegulatorGain[] = {Read(kVelocityGains, 1, 2, 0), Read(kVelocityGains, 2, 2, 1)};
-constexpr Step kSetCurrentRegulatorGain[] = {Write(kCurrentGains, 1, 2, 0), Write(kCurrentGains, 2, 2, 1)};
-constexpr Step kGetCurrentRegulatorGain[] = {Read(kCurrentGains, 1, 2, 0), Read(kCurrentGains, 2, 2, 1)};
 constexpr Step kSetMaxFollowingError[] = {Write(0x6065, 0, 4, 0)};
 constexpr Step kGetMaxFollowingError[] = {Read(0x6065, 0, 4, 0)};
 constexpr Step kSetMaxProfileVelocity[] = {Write(0x607F, 0, 4, 0)};
 constexpr Step kGetMaxProfileVelocity[] = {Read(0x607F, 0, 4, 0)};
-constexpr Step kGetMotorParameter[] = {Read(kMotorType, 0, 2, 0), Read(kMotorData, 1, 2, 1), Read(kMotorData, 2, 2, 2),
-                                       Read(kMotorData, 3, 1, 3), Read(kMotorData, 5, 2, 4)};
-constexpr Step kSetMotorParameter[] = {Write(kMotorType, 0, 2, 0), Write(kMotorData, 1, 2, 1),
-                                       Write(kMotorData, 2, 2, 2), Write(kMotorData, 3, 1, 3),
-                                       Write(kMotorData, 5, 2, 4)};
-constexpr Step kSetMotorType[] = {Write(kMotorType, 0, 2, 0)};
-constexpr Step kGetMotorType[] = {Read(kMotorType, 0, 2, 0)};
-constexpr Step kSetDcMotorParameter[] = {Write(kMotorData, 1, 2, 0), Write(kMotorData, 2, 2, 1),
-                                         Write(kMotorData, 5, 2, 2)};
-constexpr Step kGetDcMotorParameter[] = {Read(kMotorData, 1, 2, 0), Read(kMotorData, 2, 2, 1),
-                                         Read(kMotorData, 5, 2, 2)};
-constexpr Step kSetEcMotorParameter[] = {Write(kMotorData, 1, 2, 0), Write(kMotorData, 2, 2, 1),
-                                         Write(kMotorData, 5, 2, 2), Write(kMotorData, 3, 1, 3)};
-constexpr Step kGetEcMotorParameter[] = {Read(kMotorData, 1, 2, 0), Read(kMotorData, 2, 2, 1),
-                                         Read(kMotorData, 5, 2, 2), Read(kMotorData, 3, 1, 3)};
-constexpr Step kSetEncoderParameter[] = {Write(kSensor, 1, 2, 0), Write(kSensor, 2, 2, 1)};
-constexpr Step kGetEncoderParameter[] = {Read(kSensor, 1, 2, 0), Read(kSensor, 2, 2, 1)};
-constexpr Step kSetSensorType[] = {Write(kSensor, 2, 2, 0)};
-constexpr Step kGetSensorType[] = {Read(kSensor, 2, 2, 0)};
-constexpr Step kSetIncEncoderParameter[] = {Write(kSensor, 1, 4, 0), SetBit(kSensor, 4, kIncEncoderInverted, 1)};
-constexpr Step kGetIncEncoderParameter[] = {Read(kSensor, 1, 4, 0), GetBit(kSensor, 4, kIncEncoderInverted, 1)};
-constexpr Step kSetEncoderPolarity[] = {SetBit(kSensor, 4, kSensorInverted, 0)};
-constexpr Step kGetEncoderPolarity[] = {GetBit(kSensor, 4, kSensorInverted, 0)};
 
 }  // namespace
 
