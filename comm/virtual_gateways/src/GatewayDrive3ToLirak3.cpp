@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "Drive3Steps.h"
 #include "EtherCatGatewaySteps.h"
 #include "GatewayParameters.h"
 #include "Lirak3GatewayRows.h"
@@ -26,6 +27,10 @@ namespace {
 
 constexpr WORD kVersionObject = 0x2003;
 
+// The row target of a command that is one object list.
+template <const auto& list>
+constexpr CGatewayDrive3ToLirak3::Handler kList = &CGatewayDrive3ToLirak3::RunStep<&drive3::RunList<list>>;
+
 }  // namespace
 
 CGatewayDrive3ToLirak3::CGatewayDrive3ToLirak3() = default;
@@ -45,17 +50,17 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsGetDeviceType, &Self::RunStep<&ethercat_gateway::GetDeviceType<Self>>},
   });
   static constexpr auto kOwn = std::to_array<Row>({
-      {kVcsSetRecorderParameter, &Self::SetRecorderParameter},
-      {kVcsGetRecorderParameter, &Self::GetRecorderParameter},
+      {kVcsSetRecorderParameter, kList<lirak_lists::recorder::kSetRecorderParameter>},
+      {kVcsGetRecorderParameter, kList<lirak_lists::recorder::kGetRecorderParameter>},
       {kVcsEnableTrigger, &Self::EnableTrigger},
-      {kVcsDisableAllTrigger, &Self::DisableAllTrigger},
-      {kVcsActivateChannel, &Self::ActivateChannel},
-      {kVcsDeactivateAllChannels, &Self::DeactivateAllChannels},
-      {kVcsStartRecorder, &Self::StartRecorder},
-      {kVcsStopRecorder, &Self::StopRecorder},
-      {kVcsForceTrigger, &Self::ForceTrigger},
-      {kVcsIsRecorderRunning, &Self::IsRecorderRunning},
-      {kVcsIsRecorderTriggered, &Self::IsRecorderTriggered},
+      {kVcsDisableAllTrigger, kList<lirak_lists::recorder::kDisableAllTrigger>},
+      {kVcsActivateChannel, kList<lirak_lists::recorder::kActivateChannel>},
+      {kVcsDeactivateAllChannels, kList<lirak_lists::recorder::kDeactivateAllChannels>},
+      {kVcsStartRecorder, kList<lirak_lists::recorder::kStartRecorder>},
+      {kVcsStopRecorder, kList<drive3::lists::kStopRecorder>},
+      {kVcsForceTrigger, kList<lirak_lists::recorder::kForceTrigger>},
+      {kVcsIsRecorderRunning, kList<lirak_lists::recorder::kIsRecorderRunning>},
+      {kVcsIsRecorderTriggered, kList<lirak_lists::recorder::kIsRecorderTriggered>},
       {kVcsReadChannelVectorSize, &Self::ReadChannelVectorSize},
       {kVcsReadDataBuffer, &Self::ReadDataBuffer},
       {kVcsScanReadVendorId, &Self::RunStep<&ethercat_gateway::ReadIdentity<Self>, BYTE{1}, DWORD{8}>},
@@ -76,16 +81,16 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsEcatReadHardwareVersion, &Self::Bound<&Self::ReadVersionWord, BYTE{2}, DWORD{11}>},
       {kVcsEcatReadApplicationNumber, &Self::Bound<&Self::ReadVersionWord, BYTE{3}, DWORD{10}>},
       {kVcsEcatReadApplicationVersion, &Self::Bound<&Self::ReadVersionWord, BYTE{4}, DWORD{12}>},
-      {kVcsDrive2SetPositionRegulatorGain, &Self::SetPositionRegulatorGain},
-      {kVcsDrive2GetPositionRegulatorGain, &Self::GetPositionRegulatorGain},
-      {kVcsDrive2SetPositionRegulatorFeedForward, &Self::SetPositionRegulatorFeedForward},
-      {kVcsDrive2GetPositionRegulatorFeedForward, &Self::GetPositionRegulatorFeedForward},
-      {kVcsDrive2SetVelocityRegulatorGain, &Self::SetVelocityRegulatorGain},
-      {kVcsDrive2GetVelocityRegulatorGain, &Self::GetVelocityRegulatorGain},
-      {kVcsDrive2SetVelocityRegulatorFeedForward, &Self::SetVelocityRegulatorFeedForward},
-      {kVcsDrive2GetVelocityRegulatorFeedForward, &Self::GetVelocityRegulatorFeedForward},
-      {kVcsDrive2SetCurrentRegulatorGain, &Self::SetCurrentRegulatorGain},
-      {kVcsDrive2GetCurrentRegulatorGain, &Self::GetCurrentRegulatorGain},
+      {kVcsDrive2SetPositionRegulatorGain, kList<drive3::lists::kSetPositionRegulatorGain>},
+      {kVcsDrive2GetPositionRegulatorGain, kList<drive3::lists::kGetPositionRegulatorGain>},
+      {kVcsDrive2SetPositionRegulatorFeedForward, kList<drive3::lists::kSetPositionRegulatorFeedForward>},
+      {kVcsDrive2GetPositionRegulatorFeedForward, kList<drive3::lists::kGetPositionRegulatorFeedForward>},
+      {kVcsDrive2SetVelocityRegulatorGain, kList<drive3::lists::kSetVelocityRegulatorGain>},
+      {kVcsDrive2GetVelocityRegulatorGain, kList<drive3::lists::kGetVelocityRegulatorGain>},
+      {kVcsDrive2SetVelocityRegulatorFeedForward, kList<drive3::lists::kSetVelocityRegulatorFeedForward>},
+      {kVcsDrive2GetVelocityRegulatorFeedForward, kList<drive3::lists::kGetVelocityRegulatorFeedForward>},
+      {kVcsDrive2SetCurrentRegulatorGain, kList<drive3::lists::kSetCurrentRegulatorGain>},
+      {kVcsDrive2GetCurrentRegulatorGain, kList<drive3::lists::kGetCurrentRegulatorGain>},
       {kVcsDrive2SetMaxFollowingError, &Self::Bound<&Self::Write32, 0x6065>},
       {kVcsDrive2GetMaxFollowingError, &Self::Bound<&Self::ReadNumber<DWORD>, 0x6065, 0>},
       {kVcsDrive2SetMaxProfileVelocity, &Self::Bound<&Self::Write32, 0x607F>},
@@ -94,24 +99,24 @@ std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTab
       {kVcsDrive2GetMaxAcceleration, &Self::Bound<&Self::ReadNumber<DWORD>, 0x60C5, 0>},
       {kVcsDrive2SetVelocityUnits, &Self::SetVelocityUnits},
       {kVcsDrive2GetVelocityUnits, &Self::GetVelocityUnits},
-      {kVcsDrive2GetMotorParameter, &Self::GetMotorParameter},
-      {kVcsDrive2SetMotorParameter, &Self::SetMotorParameter},
-      {kVcsDrive2SetMotorType, &Self::SetMotorType},
-      {kVcsDrive2GetMotorType, &Self::GetMotorType},
-      {kVcsDrive2SetDcMotorParameter, &Self::SetDcMotorParameter},
-      {kVcsDrive2GetDcMotorParameter, &Self::GetDcMotorParameter},
-      {kVcsDrive2SetEcMotorParameter, &Self::SetEcMotorParameter},
-      {kVcsDrive2GetEcMotorParameter, &Self::GetEcMotorParameter},
-      {kVcsDrive2SetEncoderParameter, &Self::SetEncoderParameter},
-      {kVcsDrive2GetEncoderParameter, &Self::GetEncoderParameter},
-      {kVcsDrive2SetSensorType, &Self::SetSensorType},
-      {kVcsDrive2GetSensorType, &Self::GetSensorType},
-      {kVcsDrive2SetIncEncoderParameter, &Self::SetIncEncoderParameter},
-      {kVcsDrive2GetIncEncoderParameter, &Self::GetIncEncoderParameter},
-      {kVcsDrive2SetEncoderPolarity, &Self::SetEncoderPolarity},  // SetEncoderParameter
-      {kVcsDrive2GetEncoderPolarity, &Self::GetEncoderPolarity},  // GetEncoderParameter
-      {kVcsDrive2SetSsiAbsEncoderParameter, &Self::SetSsiAbsEncoderParameter},
-      {kVcsDrive2GetSsiAbsEncoderParameter, &Self::GetSsiAbsEncoderParameter},
+      {kVcsDrive2GetMotorParameter, kList<drive3::lists::kGetMotorParameter>},
+      {kVcsDrive2SetMotorParameter, kList<drive3::lists::kSetMotorParameter>},
+      {kVcsDrive2SetMotorType, kList<drive3::lists::kSetMotorType>},
+      {kVcsDrive2GetMotorType, kList<drive3::lists::kGetMotorType>},
+      {kVcsDrive2SetDcMotorParameter, kList<drive3::lists::kSetDcMotorParameter>},
+      {kVcsDrive2GetDcMotorParameter, kList<drive3::lists::kGetDcMotorParameter>},
+      {kVcsDrive2SetEcMotorParameter, kList<drive3::lists::kSetEcMotorParameter>},
+      {kVcsDrive2GetEcMotorParameter, kList<drive3::lists::kGetEcMotorParameter>},
+      {kVcsDrive2SetEncoderParameter, kList<drive3::lists::kSetEncoderParameter>},
+      {kVcsDrive2GetEncoderParameter, kList<drive3::lists::kGetEncoderParameter>},
+      {kVcsDrive2SetSensorType, kList<drive3::lists::kSetSensorType>},
+      {kVcsDrive2GetSensorType, kList<drive3::lists::kGetSensorType>},
+      {kVcsDrive2SetIncEncoderParameter, kList<drive3::lists::kSetIncEncoderParameter>},
+      {kVcsDrive2GetIncEncoderParameter, kList<drive3::lists::kGetIncEncoderParameter>},
+      {kVcsDrive2SetEncoderPolarity, kList<drive3::lists::kSetEncoderPolarity>},  // SetEncoderParameter
+      {kVcsDrive2GetEncoderPolarity, kList<drive3::lists::kGetEncoderPolarity>},  // GetEncoderParameter
+      {kVcsDrive2SetSsiAbsEncoderParameter, kList<drive3::lists::kSetSsiAbsEncoderParameter>},
+      {kVcsDrive2GetSsiAbsEncoderParameter, kList<drive3::lists::kGetSsiAbsEncoderParameter>},
       {kVcsDrive2GetCurrentMust, &Self::GetCurrentMust},
       {kVcsDrive2SetCurrentMust, &Self::SetCurrentMust},
       {kVcsDrive2ActivateAnalogCurrentSetpoint, &Self::Bound<&Self::ActivateAnalogSetpoint, 0, 0x2301, 2>},

@@ -1,6 +1,6 @@
 // The data recorder of the DRIVE 3 gateway: up to four channels sample device objects at a set period
-// around a trigger, and the buffer is read out afterwards. The plain chains are tables (Drive3Steps.h);
-// the trigger bit and the read-out are written out.
+// around a trigger, and the buffer is read out afterwards. The plain chains are rows of the dispatch table
+// (LirakDriveLists.h); the trigger bit and the read-out are written out.
 #include <vector>
 
 #include "Drive3Steps.h"
@@ -15,32 +15,7 @@
 using namespace korvel::comm;
 using korvel::comm::gateway_parameters::SizedBuffer;
 using namespace korvel::comm::drive3;
-
 using namespace korvel::comm::lirak_lists::recorder;
-
-namespace {
-
-// A plain write: whatever the control word held.
-constexpr Step kStopRecorder[] = {WriteFixed(kControl, 2, 0xFFFE)};
-
-}  // namespace
-
-#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
-  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
-                                    std::int32_t transaction) {                                             \
-    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
-  }
-KORVEL_DRIVE3_STEPS(SetRecorderParameter, kSetRecorderParameter)
-KORVEL_DRIVE3_STEPS(GetRecorderParameter, kGetRecorderParameter)
-KORVEL_DRIVE3_STEPS(DisableAllTrigger, kDisableAllTrigger)
-KORVEL_DRIVE3_STEPS(ActivateChannel, kActivateChannel)
-KORVEL_DRIVE3_STEPS(DeactivateAllChannels, kDeactivateAllChannels)
-KORVEL_DRIVE3_STEPS(StartRecorder, kStartRecorder)
-KORVEL_DRIVE3_STEPS(StopRecorder, kStopRecorder)
-KORVEL_DRIVE3_STEPS(ForceTrigger, kForceTrigger)
-KORVEL_DRIVE3_STEPS(IsRecorderRunning, kIsRecorderRunning)
-KORVEL_DRIVE3_STEPS(IsRecorderTriggered, kIsRecorderTriggered)
-#undef KORVEL_DRIVE3_STEPS
 
 bool CGatewayDrive3ToLirak3::EnableTrigger(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                            std::int32_t transactionHandle) {
