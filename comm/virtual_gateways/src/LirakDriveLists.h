@@ -6,14 +6,9 @@
 
 namespace korvel::comm::lirak_lists {
 
-using object_steps::Step;
+using namespace object_steps;
 
 namespace configuration {
-
-using object_steps::GetBit;
-using object_steps::Read;
-using object_steps::SetBit;
-using object_steps::Write;
 
 inline constexpr WORD kCurrentRegulator = 0x60F6;
 inline constexpr WORD kVelocityRegulator = 0x60F9;
@@ -76,13 +71,6 @@ inline constexpr Step kGetEncoderPolarity[] = {GetBit(kSensor, kPolarity, kEncod
 }  // namespace configuration
 
 namespace recorder {
-
-using object_steps::At;
-using object_steps::ForceBit;
-using object_steps::GetBit;
-using object_steps::Read;
-using object_steps::Write;
-using object_steps::WriteFixed;
 
 inline constexpr WORD kControl = 0x2010;  // 0x0001 start, 0x0002 force trigger
 inline constexpr WORD kTrigger = 0x2011;  // one bit per trigger type 1, 2, 4, 8 (bits 0 to 3)
