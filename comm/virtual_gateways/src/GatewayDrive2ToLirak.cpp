@@ -4,6 +4,7 @@
 
 #include "GatewayDriveToLirakHandlers.h"
 #include "GatewayDriveToLirakRows.h"
+#include "LirakDriveLists.h"
 #include "comm/virtual/DataRecorderCommands.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/ServiceCommandIds.h"
@@ -57,12 +58,17 @@ std::span<const CGatewayDrive2ToLirak::Row> CGatewayDrive2ToLirak::DispatchTable
   { id, &Self::Run<&handlers::handler> }
   static constexpr auto kTable = DispatchTableOf<Row>(
       {KORVEL_LIRAK_DRIVE_DEVICE_ROWS(GotoSafeStateDisabled, StoreWithManager, RestoreWithManager)
-           KORVEL_ROW(kVcsSetRecorderParameter, SetRecorderParameter),
-       KORVEL_ROW(kVcsGetRecorderParameter, GetRecorderParameter), KORVEL_ROW(kVcsEnableTrigger, EnableTrigger),
-       KORVEL_ROW(kVcsDisableAllTrigger, DisableAllTrigger), KORVEL_ROW(kVcsActivateChannel, ActivateChannel),
-       KORVEL_ROW(kVcsDeactivateAllChannels, DeactivateAllChannels), KORVEL_ROW(kVcsStartRecorder, StartRecorder),
-       KORVEL_ROW(kVcsStopRecorder, StopRecorder), KORVEL_ROW(kVcsForceTrigger, ForceTrigger),
-       KORVEL_ROW(kVcsIsRecorderRunning, IsRecorderRunning), KORVEL_ROW(kVcsIsRecorderTriggered, IsRecorderTriggered),
+           KORVEL_ROW(kVcsSetRecorderParameter, RunList<lirak_lists::recorder::kSetRecorderParameter>),
+       KORVEL_ROW(kVcsGetRecorderParameter, RunList<lirak_lists::recorder::kGetRecorderParameter>),
+       KORVEL_ROW(kVcsEnableTrigger, EnableTrigger),
+       KORVEL_ROW(kVcsDisableAllTrigger, RunList<lirak_lists::recorder::kDisableAllTrigger>),
+       KORVEL_ROW(kVcsActivateChannel, RunList<lirak_lists::recorder::kActivateChannel>),
+       KORVEL_ROW(kVcsDeactivateAllChannels, RunList<lirak_lists::recorder::kDeactivateAllChannels>),
+       KORVEL_ROW(kVcsStartRecorder, RunList<lirak_lists::recorder::kStartRecorder>),
+       KORVEL_ROW(kVcsStopRecorder, StopRecorder),
+       KORVEL_ROW(kVcsForceTrigger, RunList<lirak_lists::recorder::kForceTrigger>),
+       KORVEL_ROW(kVcsIsRecorderRunning, RunList<lirak_lists::recorder::kIsRecorderRunning>),
+       KORVEL_ROW(kVcsIsRecorderTriggered, RunList<lirak_lists::recorder::kIsRecorderTriggered>),
        KORVEL_ROW(kVcsReadChannelVectorSize, ReadChannelVectorSize), KORVEL_ROW(kVcsReadDataBuffer, ReadDataBuffer),
        KORVEL_LIRAK_DRIVE_ROWS(kVcsDrive2)});
 #undef KORVEL_ROW

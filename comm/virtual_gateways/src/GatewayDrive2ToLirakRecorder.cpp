@@ -20,16 +20,7 @@ constexpr Step kReadChannelVectorSize[] = {Read(kVectorSize, 0, 2, 0, 4)};
 
 }  // namespace
 
-KORVEL_LIRAK_DRIVE_STEPS(SetRecorderParameter, kSetRecorderParameter)
-KORVEL_LIRAK_DRIVE_STEPS(GetRecorderParameter, kGetRecorderParameter)
-KORVEL_LIRAK_DRIVE_STEPS(DisableAllTrigger, kDisableAllTrigger)
-KORVEL_LIRAK_DRIVE_STEPS(ActivateChannel, kActivateChannel)
-KORVEL_LIRAK_DRIVE_STEPS(DeactivateAllChannels, kDeactivateAllChannels)
-KORVEL_LIRAK_DRIVE_STEPS(StartRecorder, kStartRecorder)
 KORVEL_LIRAK_DRIVE_STEPS(StopRecorder, kStopRecorder)
-KORVEL_LIRAK_DRIVE_STEPS(ForceTrigger, kForceTrigger)
-KORVEL_LIRAK_DRIVE_STEPS(IsRecorderRunning, kIsRecorderRunning)
-KORVEL_LIRAK_DRIVE_STEPS(IsRecorderTriggered, kIsRecorderTriggered)
 KORVEL_LIRAK_DRIVE_STEPS(ReadChannelVectorSize, kReadChannelVectorSize)
 
 bool EnableTrigger(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,

@@ -4,6 +4,7 @@
 
 #include "GatewayDriveToLirakHandlers.h"
 #include "GatewayDriveToLirakRows.h"
+#include "LirakDriveLists.h"
 #include "comm/virtual/DriveCommands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"

@@ -50,6 +50,14 @@ bool WriteValue(CGatewayVCStoLirak& gateway, const Address& address, WORD index,
 bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle, std::span<const Step> steps);
 
+// A row target for a command that is one list: finds the node id and runs `list`.
+//   KORVEL_ROW(kVcsStartRecorder, RunList<lirak_lists::recorder::kStartRecorder>)
+template <const auto& list>
+bool RunList(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+             CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
+  return RunSteps(gateway, command, manager, deviceHandle, transactionHandle, list);
+}
+
 #define KORVEL_LIRAK_DRIVE_HANDLER(Name)                                                      \
   bool Name(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command, \
             CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle);
@@ -99,34 +107,10 @@ KORVEL_LIRAK_DRIVE_HANDLER(SetOperationMode)
 KORVEL_LIRAK_DRIVE_HANDLER(SetQuickStopState)
 
 // Configuration.
-KORVEL_LIRAK_DRIVE_HANDLER(SetPositionRegulatorGain)
-KORVEL_LIRAK_DRIVE_HANDLER(GetPositionRegulatorGain)
-KORVEL_LIRAK_DRIVE_HANDLER(SetPositionRegulatorFeedForward)
-KORVEL_LIRAK_DRIVE_HANDLER(GetPositionRegulatorFeedForward)
-KORVEL_LIRAK_DRIVE_HANDLER(SetVelocityRegulatorGain)
-KORVEL_LIRAK_DRIVE_HANDLER(GetVelocityRegulatorGain)
-KORVEL_LIRAK_DRIVE_HANDLER(SetCurrentRegulatorGain)
-KORVEL_LIRAK_DRIVE_HANDLER(GetCurrentRegulatorGain)
 KORVEL_LIRAK_DRIVE_HANDLER(SetMaxFollowingError)
 KORVEL_LIRAK_DRIVE_HANDLER(GetMaxFollowingError)
 KORVEL_LIRAK_DRIVE_HANDLER(SetMaxProfileVelocity)
 KORVEL_LIRAK_DRIVE_HANDLER(GetMaxProfileVelocity)
-KORVEL_LIRAK_DRIVE_HANDLER(GetMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetMotorType)
-KORVEL_LIRAK_DRIVE_HANDLER(GetMotorType)
-KORVEL_LIRAK_DRIVE_HANDLER(SetDcMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(GetDcMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetEcMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(GetEcMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetEncoderParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(GetEncoderParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetSensorType)
-KORVEL_LIRAK_DRIVE_HANDLER(GetSensorType)
-KORVEL_LIRAK_DRIVE_HANDLER(SetIncEncoderParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(GetIncEncoderParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetEncoderPolarity)
-KORVEL_LIRAK_DRIVE_HANDLER(GetEncoderPolarity)
 
 // Set values, actual values, profile motion and homing.
 KORVEL_LIRAK_DRIVE_HANDLER(GetCurrentMust)
@@ -178,17 +162,8 @@ KORVEL_LIRAK_DRIVE_HANDLER(ResetPositionMarkerCounter)
 KORVEL_LIRAK_DRIVE_HANDLER(GotoSafeStateDisabled)
 KORVEL_LIRAK_DRIVE_HANDLER(StoreWithManager)
 KORVEL_LIRAK_DRIVE_HANDLER(RestoreWithManager)
-KORVEL_LIRAK_DRIVE_HANDLER(SetRecorderParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(GetRecorderParameter)
 KORVEL_LIRAK_DRIVE_HANDLER(EnableTrigger)
-KORVEL_LIRAK_DRIVE_HANDLER(DisableAllTrigger)
-KORVEL_LIRAK_DRIVE_HANDLER(ActivateChannel)
-KORVEL_LIRAK_DRIVE_HANDLER(DeactivateAllChannels)
-KORVEL_LIRAK_DRIVE_HANDLER(StartRecorder)
 KORVEL_LIRAK_DRIVE_HANDLER(StopRecorder)
-KORVEL_LIRAK_DRIVE_HANDLER(ForceTrigger)
-KORVEL_LIRAK_DRIVE_HANDLER(IsRecorderRunning)
-KORVEL_LIRAK_DRIVE_HANDLER(IsRecorderTriggered)
 KORVEL_LIRAK_DRIVE_HANDLER(ReadChannelVectorSize)
 KORVEL_LIRAK_DRIVE_HANDLER(ReadDataBuffer)
 

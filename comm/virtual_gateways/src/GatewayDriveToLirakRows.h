@@ -32,34 +32,34 @@
 // kVcsDrive2).
 // clang-format off
 #define KORVEL_LIRAK_DRIVE_ROWS(P) \
-  KORVEL_ROW(P##SetPositionRegulatorGain, SetPositionRegulatorGain),                          \
-  KORVEL_ROW(P##GetPositionRegulatorGain, GetPositionRegulatorGain),                          \
-  KORVEL_ROW(P##SetPositionRegulatorFeedForward, SetPositionRegulatorFeedForward),            \
-  KORVEL_ROW(P##GetPositionRegulatorFeedForward, GetPositionRegulatorFeedForward),            \
-  KORVEL_ROW(P##SetVelocityRegulatorGain, SetVelocityRegulatorGain),                          \
-  KORVEL_ROW(P##GetVelocityRegulatorGain, GetVelocityRegulatorGain),                          \
-  KORVEL_ROW(P##SetCurrentRegulatorGain, SetCurrentRegulatorGain),                            \
-  KORVEL_ROW(P##GetCurrentRegulatorGain, GetCurrentRegulatorGain),                            \
+  KORVEL_ROW(P##SetPositionRegulatorGain, RunList<lirak_lists::configuration::kSetPositionRegulatorGain>),                          \
+  KORVEL_ROW(P##GetPositionRegulatorGain, RunList<lirak_lists::configuration::kGetPositionRegulatorGain>),                          \
+  KORVEL_ROW(P##SetPositionRegulatorFeedForward, RunList<lirak_lists::configuration::kSetPositionRegulatorFeedForward>),            \
+  KORVEL_ROW(P##GetPositionRegulatorFeedForward, RunList<lirak_lists::configuration::kGetPositionRegulatorFeedForward>),            \
+  KORVEL_ROW(P##SetVelocityRegulatorGain, RunList<lirak_lists::configuration::kSetVelocityRegulatorGain>),                          \
+  KORVEL_ROW(P##GetVelocityRegulatorGain, RunList<lirak_lists::configuration::kGetVelocityRegulatorGain>),                          \
+  KORVEL_ROW(P##SetCurrentRegulatorGain, RunList<lirak_lists::configuration::kSetCurrentRegulatorGain>),                            \
+  KORVEL_ROW(P##GetCurrentRegulatorGain, RunList<lirak_lists::configuration::kGetCurrentRegulatorGain>),                            \
   KORVEL_ROW(P##SetMaxFollowingError, SetMaxFollowingError),                                  \
   KORVEL_ROW(P##GetMaxFollowingError, GetMaxFollowingError),                                  \
   KORVEL_ROW(P##SetMaxProfileVelocity, SetMaxProfileVelocity),                                \
   KORVEL_ROW(P##GetMaxProfileVelocity, GetMaxProfileVelocity),                                \
-  KORVEL_ROW(P##GetMotorParameter, GetMotorParameter),                                        \
-  KORVEL_ROW(P##SetMotorParameter, SetMotorParameter),                                        \
-  KORVEL_ROW(P##SetMotorType, SetMotorType),                                                  \
-  KORVEL_ROW(P##GetMotorType, GetMotorType),                                                  \
-  KORVEL_ROW(P##SetDcMotorParameter, SetDcMotorParameter),                                    \
-  KORVEL_ROW(P##GetDcMotorParameter, GetDcMotorParameter),                                    \
-  KORVEL_ROW(P##SetEcMotorParameter, SetEcMotorParameter),                                    \
-  KORVEL_ROW(P##GetEcMotorParameter, GetEcMotorParameter),                                    \
-  KORVEL_ROW(P##SetEncoderParameter, SetEncoderParameter),                                    \
-  KORVEL_ROW(P##GetEncoderParameter, GetEncoderParameter),                                    \
-  KORVEL_ROW(P##SetSensorType, SetSensorType),                                                \
-  KORVEL_ROW(P##GetSensorType, GetSensorType),                                                \
-  KORVEL_ROW(P##SetIncEncoderParameter, SetIncEncoderParameter),                              \
-  KORVEL_ROW(P##GetIncEncoderParameter, GetIncEncoderParameter),                              \
-  KORVEL_ROW(P##SetEncoderPolarity, SetEncoderPolarity), /* SetEncoderParameter (polarity) */ \
-  KORVEL_ROW(P##GetEncoderPolarity, GetEncoderPolarity), /* GetEncoderParameter (polarity) */ \
+  KORVEL_ROW(P##GetMotorParameter, RunList<lirak_lists::configuration::kGetMotorParameter>),                                        \
+  KORVEL_ROW(P##SetMotorParameter, RunList<lirak_lists::configuration::kSetMotorParameter>),                                        \
+  KORVEL_ROW(P##SetMotorType, RunList<lirak_lists::configuration::kSetMotorType>),                                                  \
+  KORVEL_ROW(P##GetMotorType, RunList<lirak_lists::configuration::kGetMotorType>),                                                  \
+  KORVEL_ROW(P##SetDcMotorParameter, RunList<lirak_lists::configuration::kSetDcMotorParameter>),                                    \
+  KORVEL_ROW(P##GetDcMotorParameter, RunList<lirak_lists::configuration::kGetDcMotorParameter>),                                    \
+  KORVEL_ROW(P##SetEcMotorParameter, RunList<lirak_lists::configuration::kSetEcMotorParameter>),                                    \
+  KORVEL_ROW(P##GetEcMotorParameter, RunList<lirak_lists::configuration::kGetEcMotorParameter>),                                    \
+  KORVEL_ROW(P##SetEncoderParameter, RunList<lirak_lists::configuration::kSetEncoderParameter>),                                    \
+  KORVEL_ROW(P##GetEncoderParameter, RunList<lirak_lists::configuration::kGetEncoderParameter>),                                    \
+  KORVEL_ROW(P##SetSensorType, RunList<lirak_lists::configuration::kSetSensorType>),                                                \
+  KORVEL_ROW(P##GetSensorType, RunList<lirak_lists::configuration::kGetSensorType>),                                                \
+  KORVEL_ROW(P##SetIncEncoderParameter, RunList<lirak_lists::configuration::kSetIncEncoderParameter>),                              \
+  KORVEL_ROW(P##GetIncEncoderParameter, RunList<lirak_lists::configuration::kGetIncEncoderParameter>),                              \
+  KORVEL_ROW(P##SetEncoderPolarity, RunList<lirak_lists::configuration::kSetEncoderPolarity>), /* SetEncoderParameter (polarity) */ \
+  KORVEL_ROW(P##GetEncoderPolarity, RunList<lirak_lists::configuration::kGetEncoderPolarity>), /* GetEncoderParameter (polarity) */ \
   KORVEL_ROW(P##GetCurrentMust, GetCurrentMust),                                              \
   KORVEL_ROW(P##SetCurrentMust, SetCurrentMust),                                              \
   KORVEL_ROW(P##FindHome, FindHome),                                                          \
