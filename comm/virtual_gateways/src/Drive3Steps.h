@@ -7,6 +7,7 @@
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoLirak3.h"
 #include "comm/framework/core/CommandRoot.h"
+#include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
 namespace korvel::comm::drive3 {
 
@@ -24,6 +25,11 @@ bool RunList(CGatewayVCStoLirak3& gateway, CCommandRoot* command, CDeviceCommand
              std::int32_t transactionHandle) {
   return RunSteps(gateway, command, {manager, deviceHandle, transactionHandle, 0}, list);
 }
+
+// The row target of a command that is one object list, in the DRIVE 3 table or (`Self`) a table that
+// borrows its rows.
+template <const auto& list, class Self = CGatewayDrive3ToLirak3>
+inline constexpr decltype(Self::Row::target) kList = &Self::template RunStep<&RunList<list>>;
 
 // The lists of DRIVE 3's own beside the shared ones: the velocity feed-forward, the SSI encoder (its
 // polarity bit in the shared sensor word) and the recorder stop.

@@ -35,25 +35,13 @@ constexpr Step kDisablePositionWindow[] = {WriteFixed(0x6067, 4, 0xFFFFFFFF), Wr
                                     std::int32_t transaction) {                                             \
     return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
   }
-KORVEL_DRIVE3_STEPS(GetCurrentMust, kGetCurrentMust)
-KORVEL_DRIVE3_STEPS(SetCurrentMust, kSetCurrentMust)
-KORVEL_DRIVE3_STEPS(FindHome, kFindHome)
 KORVEL_DRIVE3_STEPS(GetHomingParameter, kGetHomingParameter)
 KORVEL_DRIVE3_STEPS(SetHomingParameter, kSetHomingParameter)
 KORVEL_DRIVE3_STEPS(StopHoming, kStopHoming)
 KORVEL_DRIVE3_STEPS(DefinePosition, kDefinePosition)
-KORVEL_DRIVE3_STEPS(GetCurrentIs, kGetCurrentIs)
 KORVEL_DRIVE3_STEPS(GetMovementState, kGetMovementState)
-KORVEL_DRIVE3_STEPS(GetPositionIs, kGetPositionIs)
-KORVEL_DRIVE3_STEPS(GetVelocityIs, kGetVelocityIs)
-KORVEL_DRIVE3_STEPS(GetPositionMust, kGetPositionMust)
-KORVEL_DRIVE3_STEPS(SetPositionMust, kSetPositionMust)
-KORVEL_DRIVE3_STEPS(GetPositionProfile, kGetPositionProfile)
-KORVEL_DRIVE3_STEPS(GetTargetPosition, kGetTargetPosition)
-KORVEL_DRIVE3_STEPS(SetPositionProfile, kSetPositionProfile)
 KORVEL_DRIVE3_STEPS(EnablePositionWindow, kEnablePositionWindow)
 KORVEL_DRIVE3_STEPS(DisablePositionWindow, kDisablePositionWindow)
-KORVEL_DRIVE3_STEPS(HaltMovement, kHalt)
 #undef KORVEL_DRIVE3_STEPS
 
 bool CGatewayDrive3ToLirak3::MoveToPosition(CCommandRoot* command, CDeviceCommandSetManager* manager,

@@ -123,27 +123,14 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool GetExternalEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Homing, set values, actual values and profile position.
-  bool GetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool FindHome(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool StopHoming(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DefinePosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetCurrentIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetMovementState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVelocityIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetTargetPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool MoveToPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool EnablePositionWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DisablePositionWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  // The one halt of position, velocity and interpolated moves: the drive stays enabled, halt bit set.
-  bool HaltMovement(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // EtherCAT slave services and the version words.
   // The nine values of the family's "Init ESM" device command, by position, passed on unchanged.
