@@ -1,5 +1,7 @@
 #include "comm/virtual_gateways/GatewayAxisToLirak3.h"
 
+#include "Cia402MotionLists.h"
+#include "Drive3Steps.h"
 #include "EtherCatGatewaySteps.h"
 #include "Lirak3GatewayRows.h"
 #include "comm/virtual/Drive2Commands.h"
@@ -19,27 +21,27 @@ CGatewayAxisToLirak3::~CGatewayAxisToLirak3() = default;
 std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable() {
   using Drive3 = CGatewayDrive3ToLirak3;
   static constexpr auto kOwn = std::to_array<Row>({
-      {kVcsDrive2GetCurrentMust, &Drive3::GetCurrentMust},
-      {kVcsDrive2SetCurrentMust, &Drive3::SetCurrentMust},
-      {kVcsDrive2FindHome, &Drive3::FindHome},
+      {kVcsDrive2GetCurrentMust, drive3::kList<cia402_lists::kGetCurrentMust, CGatewayAxisToLirak3>},
+      {kVcsDrive2SetCurrentMust, drive3::kList<cia402_lists::kSetCurrentMust, CGatewayAxisToLirak3>},
+      {kVcsDrive2FindHome, drive3::kList<cia402_lists::kFindHome, CGatewayAxisToLirak3>},
       {kVcsDrive2GetHomingParameter, &Drive3::GetHomingParameter},
       {kVcsDrive2SetHomingParameter, &Drive3::SetHomingParameter},
       {kVcsDrive2StopHoming, &Drive3::StopHoming},
       {kVcsDrive2DefinePosition, &Drive3::DefinePosition},
-      {kVcsDrive2GetCurrentIs, &Drive3::GetCurrentIs},
+      {kVcsDrive2GetCurrentIs, drive3::kList<cia402_lists::kGetCurrentIs, CGatewayAxisToLirak3>},
       {kVcsDrive2GetMovementState, &Drive3::GetMovementState},
-      {kVcsDrive2GetPositionIs, &Drive3::GetPositionIs},
-      {kVcsDrive2GetVelocityIs, &Drive3::GetVelocityIs},
-      {kVcsDrive2GetPositionMust, &Drive3::GetPositionMust},
-      {kVcsDrive2SetPositionMust, &Drive3::SetPositionMust},
-      {kVcsDrive2GetPositionProfile, &Drive3::GetPositionProfile},
-      {kVcsDrive2GetTargetPosition, &Drive3::GetTargetPosition},
-      {kVcsDrive2HaltPositionMovement, &Drive3::HaltMovement},
+      {kVcsDrive2GetPositionIs, drive3::kList<cia402_lists::kGetPositionIs, CGatewayAxisToLirak3>},
+      {kVcsDrive2GetVelocityIs, drive3::kList<cia402_lists::kGetVelocityIs, CGatewayAxisToLirak3>},
+      {kVcsDrive2GetPositionMust, drive3::kList<cia402_lists::kGetPositionMust, CGatewayAxisToLirak3>},
+      {kVcsDrive2SetPositionMust, drive3::kList<cia402_lists::kSetPositionMust, CGatewayAxisToLirak3>},
+      {kVcsDrive2GetPositionProfile, drive3::kList<cia402_lists::kGetPositionProfile, CGatewayAxisToLirak3>},
+      {kVcsDrive2GetTargetPosition, drive3::kList<cia402_lists::kGetTargetPosition, CGatewayAxisToLirak3>},
+      {kVcsDrive2HaltPositionMovement, drive3::kList<cia402_lists::kHalt, CGatewayAxisToLirak3>},
       {kVcsDrive2MoveToPosition, &Drive3::MoveToPosition},
-      {kVcsDrive2SetPositionProfile, &Drive3::SetPositionProfile},
+      {kVcsDrive2SetPositionProfile, drive3::kList<cia402_lists::kSetPositionProfile, CGatewayAxisToLirak3>},
       {kVcsDrive2GetTargetVelocity, &Drive3::GetTargetVelocity},
       {kVcsDrive2GetVelocityProfile, &Drive3::GetVelocityProfile},
-      {kVcsDrive2HaltVelocityMovement, &Drive3::HaltMovement},
+      {kVcsDrive2HaltVelocityMovement, drive3::kList<cia402_lists::kHalt, CGatewayAxisToLirak3>},
       {kVcsDrive2MoveWithVelocity, &Drive3::MoveWithVelocity},
       {kVcsDrive2SetVelocityProfile, &Drive3::SetVelocityProfile},
       {kVcsDrive2ClearFault, &Drive3::ClearFault},

@@ -5,55 +5,22 @@
 
 #include "GatewayDriveToLirakHandlers.h"
 #include "GatewayParameters.h"
+#include "LirakDriveLists.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
 
 namespace korvel::comm::lirak_drive {
 
+using namespace lirak_lists::recorder;
+
 namespace {
 
-constexpr WORD kControl = 0x2010;
-constexpr WORD kTrigger = 0x2011;
-constexpr WORD kActiveChannel = 0x2014;
-constexpr WORD kChannelIndex = 0x2015;
-constexpr WORD kChannelSubIndex = 0x2016;
-constexpr WORD kStatus = 0x2017;
-constexpr WORD kVectorSize = 0x2018;
-constexpr WORD kRecordedSamples = 0x2019;
-constexpr WORD kStartOffset = 0x201A;
-constexpr WORD kBuffer = 0x201B;
-
-constexpr Step kSetRecorderParameter[] = {Write(0x2012, 0, 2, 0), Write(0x2013, 0, 2, 1)};
-constexpr Step kGetRecorderParameter[] = {Read(0x2012, 0, 2, 0), Read(0x2013, 0, 2, 1)};
-// The trigger types are bits 0 to 3; the force-trigger bit of the control word is bit 1.
-constexpr Step kDisableAllTrigger[] = {ForceBit(kTrigger, 0, 0x000F, false), ForceBit(kControl, 0, 0x0002, false)};
-// Parameters: channel (0), object index (1), object sub-index (2); the object size (3) is the controller's.
-constexpr Step kActivateChannel[] = {At(Write(kChannelIndex, 0, 2, 1), 0), At(Write(kChannelSubIndex, 0, 2, 2), 0),
-                                     Write(kActiveChannel, 0, 2, 0)};
-constexpr Step kDeactivateAllChannels[] = {WriteFixed(kActiveChannel, 0, 2, 0),   WriteFixed(kChannelIndex, 1, 2, 0),
-                                           WriteFixed(kChannelSubIndex, 1, 2, 0), WriteFixed(kChannelIndex, 2, 2, 0),
-                                           WriteFixed(kChannelSubIndex, 2, 2, 0), WriteFixed(kChannelIndex, 3, 2, 0),
-                                           WriteFixed(kChannelSubIndex, 3, 2, 0), WriteFixed(kChannelIndex, 4, 2, 0),
-                                           WriteFixed(kChannelSubIndex, 4, 2, 0)};
-constexpr Step kStartRecorder[] = {WriteFixed(kControl, 0, 2, 1)};
 constexpr Step kStopRecorder[] = {WriteFixed(kControl, 0, 2, 0)};
-constexpr Step kForceTrigger[] = {WriteFixed(kControl, 0, 2, 2)};
-constexpr Step kIsRecorderRunning[] = {GetBit(kStatus, 0, 0x0001, 0)};
-constexpr Step kIsRecorderTriggered[] = {GetBit(kStatus, 0, 0x0002, 0)};
 constexpr Step kReadChannelVectorSize[] = {Read(kVectorSize, 0, 2, 0, 4)};
 
 }  // namespace
 
-KORVEL_LIRAK_DRIVE_STEPS(SetRecorderParameter, kSetRecorderParameter)
-KORVEL_LIRAK_DRIVE_STEPS(GetRecorderParameter, kGetRecorderParameter)
-KORVEL_LIRAK_DRIVE_STEPS(DisableAllTrigger, kDisableAllTrigger)
-KORVEL_LIRAK_DRIVE_STEPS(ActivateChannel, kActivateChannel)
-KORVEL_LIRAK_DRIVE_STEPS(DeactivateAllChannels, kDeactivateAllChannels)
-KORVEL_LIRAK_DRIVE_STEPS(StartRecorder, kStartRecorder)
 KORVEL_LIRAK_DRIVE_STEPS(StopRecorder, kStopRecorder)
-KORVEL_LIRAK_DRIVE_STEPS(ForceTrigger, kForceTrigger)
-KORVEL_LIRAK_DRIVE_STEPS(IsRecorderRunning, kIsRecorderRunning)
-KORVEL_LIRAK_DRIVE_STEPS(IsRecorderTriggered, kIsRecorderTriggered)
 KORVEL_LIRAK_DRIVE_STEPS(ReadChannelVectorSize, kReadChannelVectorSize)
 
 bool EnableTrigger(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,

@@ -1,10 +1,11 @@
 // The data recorder of the DRIVE 3 gateway: up to four channels sample device objects at a set period
-// around a trigger, and the buffer is read out afterwards. The plain chains are tables (Drive3Steps.h);
-// the trigger bit and the read-out are written out.
+// around a trigger, and the buffer is read out afterwards. The plain chains are rows of the dispatch table
+// (LirakDriveLists.h); the trigger bit and the read-out are written out.
 #include <vector>
 
 #include "Drive3Steps.h"
 #include "GatewayParameters.h"
+#include "LirakDriveLists.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -14,56 +15,7 @@
 using namespace korvel::comm;
 using korvel::comm::gateway_parameters::SizedBuffer;
 using namespace korvel::comm::drive3;
-
-namespace {
-
-constexpr WORD kControl = 0x2010;  // 0x0001 start, 0x0002 force trigger
-constexpr WORD kTrigger = 0x2011;  // one bit per trigger type 1, 2, 4, 8
-constexpr WORD kChannelSetting = 0x2014;
-constexpr WORD kChannelIndex = 0x2015;
-constexpr WORD kChannelSubIndex = 0x2016;
-constexpr WORD kStatus = 0x2017;  // bit 0 running, bit 1 triggered
-constexpr WORD kVectorSize = 0x2018;
-constexpr WORD kRecordedSamples = 0x2019;
-constexpr WORD kStartOffset = 0x201A;
-constexpr WORD kBuffer = 0x201B;
-
-constexpr Step kSetRecorderParameter[] = {Write(0x2012, 0, 2, 0), Write(0x2013, 0, 2, 1)};
-constexpr Step kGetRecorderParameter[] = {Read(0x2012, 0, 2, 0), Read(0x2013, 0, 2, 1)};
-constexpr Step kDisableAllTrigger[] = {ForceBit(kTrigger, 0, 0x000F, false), ForceBit(kControl, 0, 0x0002, false)};
-// The object size of the channel is not needed by the controller.
-constexpr Step kActivateChannel[] = {At(Write(kChannelIndex, 0, 2, 1), 0), At(Write(kChannelSubIndex, 0, 2, 2), 0),
-                                     Write(kChannelSetting, 0, 2, 0)};
-constexpr Step kDeactivateAllChannels[] = {WriteFixed(kChannelSetting, 0, 2, 0),  WriteFixed(kChannelIndex, 1, 2, 0),
-                                           WriteFixed(kChannelSubIndex, 1, 2, 0), WriteFixed(kChannelIndex, 2, 2, 0),
-                                           WriteFixed(kChannelSubIndex, 2, 2, 0), WriteFixed(kChannelIndex, 3, 2, 0),
-                                           WriteFixed(kChannelSubIndex, 3, 2, 0), WriteFixed(kChannelIndex, 4, 2, 0),
-                                           WriteFixed(kChannelSubIndex, 4, 2, 0)};
-constexpr Step kStartRecorder[] = {WriteFixed(kControl, 2, 0x0001)};
-// A plain write: whatever the control word held.
-constexpr Step kStopRecorder[] = {WriteFixed(kControl, 2, 0xFFFE)};
-constexpr Step kForceTrigger[] = {WriteFixed(kControl, 2, 0x0002)};
-constexpr Step kIsRecorderRunning[] = {GetBit(kStatus, 0, 0x0001, 0)};
-constexpr Step kIsRecorderTriggered[] = {GetBit(kStatus, 0, 0x0002, 0)};
-
-}  // namespace
-
-#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
-  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
-                                    std::int32_t transaction) {                                             \
-    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
-  }
-KORVEL_DRIVE3_STEPS(SetRecorderParameter, kSetRecorderParameter)
-KORVEL_DRIVE3_STEPS(GetRecorderParameter, kGetRecorderParameter)
-KORVEL_DRIVE3_STEPS(DisableAllTrigger, kDisableAllTrigger)
-KORVEL_DRIVE3_STEPS(ActivateChannel, kActivateChannel)
-KORVEL_DRIVE3_STEPS(DeactivateAllChannels, kDeactivateAllChannels)
-KORVEL_DRIVE3_STEPS(StartRecorder, kStartRecorder)
-KORVEL_DRIVE3_STEPS(StopRecorder, kStopRecorder)
-KORVEL_DRIVE3_STEPS(ForceTrigger, kForceTrigger)
-KORVEL_DRIVE3_STEPS(IsRecorderRunning, kIsRecorderRunning)
-KORVEL_DRIVE3_STEPS(IsRecorderTriggered, kIsRecorderTriggered)
-#undef KORVEL_DRIVE3_STEPS
+using namespace korvel::comm::lirak_lists::recorder;
 
 bool CGatewayDrive3ToLirak3::EnableTrigger(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                            std::int32_t transactionHandle) {

@@ -5,7 +5,9 @@
 #include <array>
 #include <span>
 
+#include "Cia402MotionLists.h"
 #include "GatewayParameters.h"
+#include "ObjectSteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
@@ -17,16 +19,10 @@ namespace {
 
 using Address = CGatewayVCStoBrontal::Address;
 
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kStatusword = 0x6041;
-constexpr WORD kTargetPosition = 0x607A;
 constexpr WORD kTargetVelocity = 0x60FF;
 constexpr WORD kHomePosition = 0x30B0;
 
 constexpr WORD kShutdown = 0x0006;
-constexpr WORD kEnableOperation = 0x000F;
-constexpr WORD kNewSetPoint = 0x001F;
-constexpr WORD kEnableHalted = 0x010F;
 constexpr WORD kQuickStop = 0x0002;
 
 // The states ReadDeviceState gives.
@@ -36,56 +32,20 @@ constexpr WORD kSwitchedOn = 0x23;
 constexpr WORD kOperationEnabled = 0x27;
 constexpr WORD kQuickStopActive = 0x07;
 
-constexpr WORD kTargetReached = 0x0400;
 constexpr WORD kHomingAttained = 0x1000;
 constexpr WORD kHomingError = 0x2000;
 
-// One object access of a command that is a fixed chain of them.
-enum class Op : std::uint8_t {
-  Read,        // return `slot` <- the object
-  Write,       // parameter `slot` -> the object
-  WriteFixed,  // `value` -> the object
-};
-
-struct Step {
-  Op op;
-  WORD index;
-  BYTE subIndex;
-  BYTE width;  // 1, 2 or 4 bytes
-  std::uint8_t slot;
-  WORD value;
-};
-
-constexpr Step Read(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot) {
-  return {Op::Read, index, subIndex, width, slot, 0};
-}
-constexpr Step Write(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot) {
-  return {Op::Write, index, subIndex, width, slot, 0};
-}
-constexpr Step Control(WORD controlword) { return {Op::WriteFixed, kControlword, 0, 2, 0, controlword}; }
+using namespace korvel::comm::object_steps;
+using namespace korvel::comm::cia402_lists;
 
 // Returns fed by one command: the most any command has.
 constexpr std::size_t kMaxReturns = 6;
 
-constexpr Step kGetCurrentMust[] = {Read(0x2030, 0, 2, 0)};
-constexpr Step kSetCurrentMust[] = {Write(0x2030, 0, 2, 0)};
-// The homing method goes in as it is; the mode of operation is the caller's to choose.
-constexpr Step kFindHome[] = {Write(0x6098, 0, 1, 0), Control(kEnableOperation), Control(kNewSetPoint)};
 constexpr Step kGetHomingParameter[] = {Read(0x609A, 0, 4, 0), Read(0x6099, 1, 4, 1), Read(0x6099, 2, 4, 2),
                                         Read(0x30B1, 0, 4, 3), Read(0x30B2, 0, 2, 4), Read(kHomePosition, 0, 4, 5)};
 constexpr Step kSetHomingParameter[] = {Write(0x609A, 0, 4, 0), Write(0x6099, 1, 4, 1), Write(0x6099, 2, 4, 2),
                                         Write(0x30B1, 0, 4, 3), Write(0x30B2, 0, 2, 4), Write(kHomePosition, 0, 4, 5)};
-// Halting keeps the axis enabled.
-constexpr Step kHalt[] = {Control(kEnableHalted)};
 constexpr Step kDefinePosition[] = {Write(kHomePosition, 0, 4, 0)};
-constexpr Step kGetCurrentIs[] = {Read(0x6078, 0, 2, 0)};
-constexpr Step kGetPositionIs[] = {Read(0x6064, 0, 4, 0)};
-constexpr Step kGetVelocityIs[] = {Read(0x606C, 0, 4, 0)};
-constexpr Step kGetPositionMust[] = {Read(0x2062, 0, 4, 0)};
-constexpr Step kSetPositionMust[] = {Write(0x2062, 0, 4, 0)};
-constexpr Step kGetPositionProfile[] = {Read(0x6081, 0, 4, 0), Read(0x6083, 0, 4, 1), Read(0x6084, 0, 4, 2)};
-constexpr Step kGetTargetPosition[] = {Read(kTargetPosition, 0, 4, 0)};
-constexpr Step kSetPositionProfile[] = {Write(0x6081, 0, 4, 0), Write(0x6083, 0, 4, 1), Write(0x6084, 0, 4, 2)};
 constexpr Step kGetTargetVelocity[] = {Read(kTargetVelocity, 0, 4, 0)};
 constexpr Step kGetVelocityProfile[] = {Read(0x6083, 0, 4, 0), Read(0x6084, 0, 4, 1)};
 constexpr Step kMoveWithVelocity[] = {Write(kTargetVelocity, 0, 4, 0), Control(kEnableOperation)};
@@ -120,6 +80,9 @@ bool RunAxisSteps(CGatewayVCStoBrontal& gateway, CCommandRoot* command, const Ad
         break;
       case Op::WriteFixed:
         result = gateway.WriteOfWidth(address, index, step.subIndex, step.width, step.value, &error);
+        break;
+      default:  // no list of this gateway has another step
+        result = false;
         break;
     }
   }
@@ -182,12 +145,8 @@ KORVEL_DRIVE4_STEPS(SetVelocityMust, kSetVelocityMust)
 bool CGatewayDrive4ToBrontal::MoveToPosition(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                              DWORD deviceHandle, std::int32_t transactionHandle) {
   if (command == nullptr) return false;
-  // Bit 4 takes the new set point; bit 5 changes the set at once, bit 6 makes the target relative.
-  const bool absolute = FromBytes<DWORD>(GetBytes(*command, 1)) != 0;
-  const bool immediately = FromBytes<DWORD>(GetBytes(*command, 2)) != 0;
-  const WORD start = static_cast<WORD>(kNewSetPoint | (immediately ? 0x0020 : 0) | (absolute ? 0 : 0x0040));
-  const std::array<Step, 3> steps{Write(kTargetPosition, 0, 4, 0), Control(kEnableOperation), Control(start)};
-  return RunAxisSteps(*this, command, {manager, deviceHandle, transactionHandle, 0}, steps);
+  return RunAxisSteps(*this, command, {manager, deviceHandle, transactionHandle, 0},
+                      cia402_lists::MoveToPosition(*command));
 }
 
 bool CGatewayDrive4ToBrontal::GetMovementState(CCommandRoot* command, CDeviceCommandSetManager* manager,

@@ -115,18 +115,35 @@ bool SetObject(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot
       });
 }
 
-bool RequestCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
-                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
+namespace {
+
+// The frame of the COB-ID and length in parameters 0 and 1, into return 0: asked for with a remote request,
+// or awaited for the time-out in parameter 2.
+bool ReceiveCANFrame(CGatewayVCStoLirak& gateway, CCommandRoot* command, const Address& address, bool awaited) {
   if (command == nullptr) return false;
   CErrorInfo error;
   const auto cobId = FromBytes<WORD>(GetBytes(*command, 0));
   const auto length = FromBytes<WORD>(GetBytes(*command, 1));
   std::vector<BYTE> data(length, 0);
-  const Address address{manager, deviceHandle, transactionHandle, 0};
-  const bool result = gateway.DCS_RequestCANFrame(address, cobId, length, data.data(), length, &error);
+  const bool result = awaited
+                          ? gateway.DCS_ReadCANFrame(address, cobId, length, FromBytes<DWORD>(GetBytes(*command, 2)),
+                                                     data.data(), length, &error)
+                          : gateway.DCS_RequestCANFrame(address, cobId, length, data.data(), length, &error);
   command->SetStatus(result, &error);
   SetReturnBytes(*command, 0, data);
   return result;
+}
+
+}  // namespace
+
+bool RequestCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                     CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReceiveCANFrame(gateway, command, {manager, deviceHandle, transactionHandle, 0}, false);
+}
+
+bool ReadCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+                  CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
+  return ReceiveCANFrame(gateway, command, {manager, deviceHandle, transactionHandle, 0}, true);
 }
 
 bool SendCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
@@ -140,21 +157,6 @@ bool SendCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandR
   const Address address{manager, deviceHandle, transactionHandle, 0};
   const bool result = gateway.DCS_SendCANFrame(address, cobId, length, data.data(), &error);
   command->SetStatus(result, &error);
-  return result;
-}
-
-bool ReadCANFrame(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
-                  CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
-  if (command == nullptr) return false;
-  CErrorInfo error;
-  const auto cobId = FromBytes<WORD>(GetBytes(*command, 0));
-  const auto length = FromBytes<WORD>(GetBytes(*command, 1));
-  const DWORD timeout = FromBytes<DWORD>(GetBytes(*command, 2));
-  std::vector<BYTE> data(length, 0);
-  const Address address{manager, deviceHandle, transactionHandle, 0};
-  const bool result = gateway.DCS_ReadCANFrame(address, cobId, length, timeout, data.data(), length, &error);
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, 0, data);
   return result;
 }
 

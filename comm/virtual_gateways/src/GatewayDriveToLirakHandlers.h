@@ -11,6 +11,7 @@
 #include <span>
 
 #include "NodeCommandSteps.h"
+#include "ObjectSteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoLirak.h"
 #include "comm/framework/core/CommandRoot.h"
@@ -20,69 +21,7 @@ namespace korvel::comm::lirak_drive {
 
 using Address = CGatewayVCStoLirak::Address;
 
-enum class Op : std::uint8_t {
-  Read,         // return `slot` (`returnWidth` bytes) <- the object
-  Write,        // parameter `slot` -> the object
-  WriteSigned,  // parameter `slot` -> the object, with the signed-data flag
-  WriteFixed,   // `value` -> the object
-  SetBit,       // the 16-bit word read, bits `value` set when Bool parameter `slot` is true, else cleared
-  ForceBit,     // the 16-bit word read, bits `value` set when `slot` is 1, else cleared
-  GetBit,       // Bool return `slot` <- (16-bit word AND `value`) != 0
-  NumberedBit,  // the 16-bit word read, bit number parameter `value` set from Bool parameter `slot`
-  GiveBack,     // 15 written, or the highest value below it that the device takes
-};
-
-// A step whose sub-index is the low byte of parameter `subFrom` instead of `subIndex`.
-inline constexpr std::uint8_t kFixedSub = 0xFF;
-
-struct Step {
-  Op op;
-  WORD index;
-  BYTE subIndex;
-  BYTE width;  // bytes of the access: 1, 2 or 4
-  std::uint8_t slot;
-  DWORD value;
-  std::uint8_t subFrom = kFixedSub;
-  BYTE returnWidth = 0;  // 0: the access width
-};
-
-constexpr Step Read(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot, BYTE returnWidth = 0) {
-  return {Op::Read, index, subIndex, width, slot, 0, kFixedSub, returnWidth};
-}
-constexpr Step Write(WORD index, BYTE subIndex, BYTE width, std::uint8_t slot) {
-  return {Op::Write, index, subIndex, width, slot, 0};
-}
-constexpr Step WriteSigned(WORD index, BYTE width, std::uint8_t slot) {
-  return {Op::WriteSigned, index, 0, width, slot, 0};
-}
-constexpr Step WriteFixed(WORD index, BYTE subIndex, BYTE width, DWORD value) {
-  return {Op::WriteFixed, index, subIndex, width, 0, value};
-}
-constexpr Step SetBit(WORD index, BYTE subIndex, WORD mask, std::uint8_t slot) {
-  return {Op::SetBit, index, subIndex, 2, slot, mask};
-}
-constexpr Step ForceBit(WORD index, BYTE subIndex, WORD mask, bool on) {
-  return {Op::ForceBit, index, subIndex, 2, static_cast<std::uint8_t>(on ? 1 : 0), mask};
-}
-constexpr Step GetBit(WORD index, BYTE subIndex, WORD mask, std::uint8_t slot) {
-  return {Op::GetBit, index, subIndex, 2, slot, mask, kFixedSub, 4};
-}
-constexpr Step NumberedBit(WORD index, BYTE subIndex, std::uint8_t bitFrom, std::uint8_t flagFrom) {
-  return {Op::NumberedBit, index, subIndex, 2, flagFrom, bitFrom};
-}
-constexpr Step GiveBack(WORD index, std::uint8_t subFrom) { return {Op::GiveBack, index, 0, 2, 0, 0, subFrom}; }
-constexpr Step At(Step step, std::uint8_t subFrom) {
-  step.subFrom = subFrom;
-  return step;
-}
-
-// The 16-bit word with bit `bit` set when `flag` is true and cleared when false; for a bit number of 16
-// or more the word comes back unchanged.
-constexpr WORD SetBitInWord(DWORD bit, WORD word, bool flag) {
-  if (bit >= 16) return word;
-  const WORD mask = static_cast<WORD>(1U << bit);
-  return flag ? static_cast<WORD>(word | mask) : static_cast<WORD>(word & ~mask);
-}
+using namespace object_steps;
 
 // The address of the command's node; false with the lookup's error when none is found.
 bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
@@ -110,6 +49,14 @@ bool WriteValue(CGatewayVCStoLirak& gateway, const Address& address, WORD index,
 // Finds the node id, then runs `steps` as told above.
 bool RunSteps(CGatewayVCStoLirak& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle, std::span<const Step> steps);
+
+// A row target for a command that is one list: finds the node id and runs `list`.
+//   KORVEL_ROW(kVcsStartRecorder, RunList<lirak_lists::recorder::kStartRecorder>)
+template <const auto& list>
+bool RunList(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCommandRoot* command,
+             CDeviceCommandSetManager* manager, DWORD deviceHandle, std::int32_t transactionHandle) {
+  return RunSteps(gateway, command, manager, deviceHandle, transactionHandle, list);
+}
 
 #define KORVEL_LIRAK_DRIVE_HANDLER(Name)                                                      \
   bool Name(CGatewayVCStoLirak& gateway, korvel::system::Clock& clock, CCommandRoot* command, \
@@ -160,34 +107,10 @@ KORVEL_LIRAK_DRIVE_HANDLER(SetOperationMode)
 KORVEL_LIRAK_DRIVE_HANDLER(SetQuickStopState)
 
 // Configuration.
-KORVEL_LIRAK_DRIVE_HANDLER(SetPositionRegulatorGain)
-KORVEL_LIRAK_DRIVE_HANDLER(GetPositionRegulatorGain)
-KORVEL_LIRAK_DRIVE_HANDLER(SetPositionRegulatorFeedForward)
-KORVEL_LIRAK_DRIVE_HANDLER(GetPositionRegulatorFeedForward)
-KORVEL_LIRAK_DRIVE_HANDLER(SetVelocityRegulatorGain)
-KORVEL_LIRAK_DRIVE_HANDLER(GetVelocityRegulatorGain)
-KORVEL_LIRAK_DRIVE_HANDLER(SetCurrentRegulatorGain)
-KORVEL_LIRAK_DRIVE_HANDLER(GetCurrentRegulatorGain)
 KORVEL_LIRAK_DRIVE_HANDLER(SetMaxFollowingError)
 KORVEL_LIRAK_DRIVE_HANDLER(GetMaxFollowingError)
 KORVEL_LIRAK_DRIVE_HANDLER(SetMaxProfileVelocity)
 KORVEL_LIRAK_DRIVE_HANDLER(GetMaxProfileVelocity)
-KORVEL_LIRAK_DRIVE_HANDLER(GetMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetMotorType)
-KORVEL_LIRAK_DRIVE_HANDLER(GetMotorType)
-KORVEL_LIRAK_DRIVE_HANDLER(SetDcMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(GetDcMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetEcMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(GetEcMotorParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetEncoderParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(GetEncoderParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetSensorType)
-KORVEL_LIRAK_DRIVE_HANDLER(GetSensorType)
-KORVEL_LIRAK_DRIVE_HANDLER(SetIncEncoderParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(GetIncEncoderParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(SetEncoderPolarity)
-KORVEL_LIRAK_DRIVE_HANDLER(GetEncoderPolarity)
 
 // Set values, actual values, profile motion and homing.
 KORVEL_LIRAK_DRIVE_HANDLER(GetCurrentMust)
@@ -239,17 +162,8 @@ KORVEL_LIRAK_DRIVE_HANDLER(ResetPositionMarkerCounter)
 KORVEL_LIRAK_DRIVE_HANDLER(GotoSafeStateDisabled)
 KORVEL_LIRAK_DRIVE_HANDLER(StoreWithManager)
 KORVEL_LIRAK_DRIVE_HANDLER(RestoreWithManager)
-KORVEL_LIRAK_DRIVE_HANDLER(SetRecorderParameter)
-KORVEL_LIRAK_DRIVE_HANDLER(GetRecorderParameter)
 KORVEL_LIRAK_DRIVE_HANDLER(EnableTrigger)
-KORVEL_LIRAK_DRIVE_HANDLER(DisableAllTrigger)
-KORVEL_LIRAK_DRIVE_HANDLER(ActivateChannel)
-KORVEL_LIRAK_DRIVE_HANDLER(DeactivateAllChannels)
-KORVEL_LIRAK_DRIVE_HANDLER(StartRecorder)
 KORVEL_LIRAK_DRIVE_HANDLER(StopRecorder)
-KORVEL_LIRAK_DRIVE_HANDLER(ForceTrigger)
-KORVEL_LIRAK_DRIVE_HANDLER(IsRecorderRunning)
-KORVEL_LIRAK_DRIVE_HANDLER(IsRecorderTriggered)
 KORVEL_LIRAK_DRIVE_HANDLER(ReadChannelVectorSize)
 KORVEL_LIRAK_DRIVE_HANDLER(ReadDataBuffer)
 

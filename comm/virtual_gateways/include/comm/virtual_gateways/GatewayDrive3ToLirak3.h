@@ -62,37 +62,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
-  // Regulator gains, motor data and position sensors. 0x200046 and 0x200047 carry the catalog names of
-  // 0x200040 and 0x200041; they set and get the encoder polarity bit only.
-  bool SetPositionRegulatorGain(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionRegulatorGain(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionRegulatorFeedForward(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionRegulatorFeedForward(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetVelocityRegulatorGain(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVelocityRegulatorGain(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetVelocityRegulatorFeedForward(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVelocityRegulatorFeedForward(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetCurrentRegulatorGain(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetCurrentRegulatorGain(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetMotorType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetMotorType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetDcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetEcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetEcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetSensorType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetSensorType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetEncoderPolarity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetEncoderPolarity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-
   // Inputs and outputs, position compare and position marker.
   bool DigitalInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DigitalOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
@@ -117,18 +86,8 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
-  // The data recorder.
-  bool SetRecorderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetRecorderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  // The data recorder (the plain lists are rows of the table).
   bool EnableTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DisableAllTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateChannel(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DeactivateAllChannels(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool StartRecorder(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool StopRecorder(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ForceTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool IsRecorderRunning(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool IsRecorderTriggered(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadChannelVectorSize(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
@@ -164,27 +123,14 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   bool GetExternalEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // Homing, set values, actual values and profile position.
-  bool GetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool FindHome(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool SetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool StopHoming(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DefinePosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetCurrentIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool GetMovementState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVelocityIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetTargetPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool MoveToPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool EnablePositionWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
   bool DisablePositionWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  // The one halt of position, velocity and interpolated moves: the drive stays enabled, halt bit set.
-  bool HaltMovement(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
 
   // EtherCAT slave services and the version words.
   // The nine values of the family's "Init ESM" device command, by position, passed on unchanged.
