@@ -68,6 +68,25 @@ std::vector<BYTE> FileName(std::span<const BYTE> given) {
   return name;
 }
 
+// The password and the name of a file, at positions 0 and 1 of both file commands.
+struct FoeFile {
+  std::uint32_t password = 0;
+  std::vector<BYTE> name;
+};
+
+FoeFile ReadFoeFile(CommandReader& in) {
+  FoeFile file;
+  file.password = in.Get<std::uint32_t>(0);
+  file.name = FileName(in.Bytes(1));
+  return file;
+}
+
+// Whether mailbox-out holds the request with its name, and both mailboxes a data packet.
+bool FoeFits(const CGatewayDCStoEtherCAT::MailboxConfig& mailbox, const FoeFile& file) {
+  return mailbox.outLength > kFoeHeaderBytes && mailbox.inLength > kFoeHeaderBytes &&
+         kFoeHeaderBytes + file.name.size() <= mailbox.outLength;
+}
+
 }  // namespace
 
 struct CGatewayBrontalToEtherCAT::FoeContext {
@@ -208,14 +227,20 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
   return false;
 }
 
+void CGatewayBrontalToEtherCAT::ReportFoe(CCommandRoot& command, FoeContext& context, bool result, std::size_t moved) {
+  if (!result && !context.coded) context.error.Reset();
+  command.SetStatus(result, &context.error);
+  SetReturn<std::uint32_t>(command, 0, result ? 0 : context.error.GetErrorCode());
+  SetReturn<std::uint32_t>(command, 1, static_cast<std::uint32_t>(moved));
+}
+
 bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                          std::int32_t transaction) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   CommandReader in(*command);
-  const auto password = in.Get<std::uint32_t>(0);
-  const std::vector<BYTE> name = FileName(in.Bytes(1));
+  const FoeFile file = ReadFoeFile(in);
   const auto size = in.Get<std::uint32_t>(2);
   if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   const MailboxConfig& mailbox = GetMailboxConfig();
@@ -227,12 +252,11 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
     // More than any transfer a command may ask for: a damaged or hostile command, refused unsent.
     RaiseError(&context.error, kErrorBadParameter);
     context.coded = true;
-  } else if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
-             kFoeHeaderBytes + name.size() > mailbox.outLength) {
+  } else if (!FoeFits(mailbox, file)) {
     // No room for the request with its name, or for a data packet.
     RaiseError(&context.error, kErrorBadParameter);
     context.coded = true;
-  } else if (SendFoeReadRequest(context, password, name)) {
+  } else if (SendFoeReadRequest(context, file.password, file.name)) {
     const std::size_t packet = std::min<std::size_t>(mailbox.inLength - kFoeHeaderBytes, kFoeMaxPacket);
     for (std::uint32_t number = 1;; ++number) {
       FoeMessage message;
@@ -252,10 +276,7 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
       }
     }
   }
-  if (!result && !context.coded) context.error.Reset();
-  command->SetStatus(result, &context.error);
-  SetReturn<std::uint32_t>(*command, 0, result ? 0 : context.error.GetErrorCode());
-  SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(buffer.size()));
+  ReportFoe(*command, context, result, buffer.size());
   // "data" has the size asked for (at most the transfer limit), zero bytes behind what arrived.
   buffer.resize(size <= kMaxValueLength ? size : 0, 0);
   SetReturnBytes(*command, 2, buffer);
@@ -269,8 +290,7 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   CommandReader in(*command);
-  const auto password = in.Get<std::uint32_t>(0);
-  const std::vector<BYTE> name = FileName(in.Bytes(1));
+  const FoeFile file = ReadFoeFile(in);
   const std::span<const BYTE> given = in.Bytes(3);
   const auto size = in.Get<std::uint32_t>(2);
   if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
@@ -285,14 +305,13 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   const auto inTime = [&] {
     return clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(context.timeout, 0));
   };
-  if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
-      kFoeHeaderBytes + name.size() > mailbox.outLength) {
+  if (!FoeFits(mailbox, file)) {
     RaiseError(&context.error, kErrorBadParameter);
     context.coded = true;
   } else {
     // The request, repeated while the slave answers busy and the time-out allows.
     bool accepted = false;
-    while (SendFoeWriteRequest(context, password, name)) {
+    while (SendFoeWriteRequest(context, file.password, file.name)) {
       FoeMessage answer;
       if (!TakeFoeMessage(context, &answer)) break;
       if (answer.opCode == kFoeAck && answer.number == 0) {
@@ -331,10 +350,7 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
       }
     }
   }
-  if (!result && !context.coded) context.error.Reset();
-  command->SetStatus(result, &context.error);
-  SetReturn<std::uint32_t>(*command, 0, result ? 0 : context.error.GetErrorCode());
-  SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(written));
+  ReportFoe(*command, context, result, written);
   Release(lock, manager, handle, transaction);
   return result;
 }

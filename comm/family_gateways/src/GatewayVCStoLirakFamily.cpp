@@ -10,8 +10,6 @@ using namespace korvel::comm::device_steps;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kStatusword = 0x6041;
 constexpr WORD kCanBitrate = 0x2001;
 constexpr WORD kRs232Baudrate = 0x2002;
 constexpr BYTE kMoreSegments = 0x80;
@@ -291,21 +289,10 @@ bool CGatewayVCStoLirakFamily::WriteObject20C1(const Address& address, const std
 }
 
 bool CGatewayVCStoLirakFamily::ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
-  const auto read = [&](DWORD count, BYTE* buffer, DWORD* moved, CErrorInfo* readError) {
-    return ReadObject(count, address, kDeviceName, 0, buffer, moved, readError);
-  };
-  return ReadDeviceNameText(read, true, text, error);
+  return ReadDeviceNameText(*this, address, true, text, error);
 }
 
 // ---- CiA 402 ----
-
-bool CGatewayVCStoLirakFamily::ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
-  return ReadCia402State(address, kStatusword, state, error);
-}
-
-bool CGatewayVCStoLirakFamily::SetDisableState(const Address& address, CErrorInfo* error) {
-  return DisableCia402(address, kControlword, error);
-}
 
 bool CGatewayVCStoLirakFamily::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
   WORD remembered = 0;

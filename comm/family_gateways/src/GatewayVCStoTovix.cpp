@@ -12,8 +12,6 @@ using namespace korvel::comm::device_steps;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kStatusword = 0x6041;
 constexpr WORD kModesOfOperationDisplay = 0x6061;
 constexpr WORD kObject2030 = 0x2030;
 constexpr BYTE kLastSegment = 0x80;
@@ -195,21 +193,10 @@ bool CGatewayVCStoTovix::WriteObject2030(const Address& address, WORD value, CEr
 }
 
 bool CGatewayVCStoTovix::ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
-  const auto read = [&](DWORD count, BYTE* buffer, DWORD* moved, CErrorInfo* readError) {
-    return ReadObject(count, address, kDeviceName, 0, buffer, moved, readError);
-  };
-  return ReadDeviceNameText(read, false, text, error);
+  return ReadDeviceNameText(*this, address, false, text, error);
 }
 
 // ---- CiA 402 ----
-
-bool CGatewayVCStoTovix::ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
-  return ReadCia402State(address, kStatusword, state, error);
-}
-
-bool CGatewayVCStoTovix::SetDisableState(const Address& address, CErrorInfo* error) {
-  return DisableCia402(address, kControlword, error);
-}
 
 bool CGatewayVCStoTovix::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
   const DWORD start = Clock().Tick();

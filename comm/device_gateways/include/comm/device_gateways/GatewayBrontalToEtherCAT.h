@@ -55,6 +55,9 @@ class CGatewayBrontalToEtherCAT : public CGatewayOf<CGatewayBrontalToEtherCAT, C
       KORVEL_REQUIRES(this);
   // The master's acknowledge of packet `number`.
   bool TransferFoeAck(FoeContext& context, std::uint32_t number) KORVEL_REQUIRES(this);
+  // The end of a file command: its status, "errorCode" (the error kept only where it carries a code) and
+  // the count of bytes read or written.
+  static void ReportFoe(CCommandRoot& command, FoeContext& context, bool result, std::size_t moved);
   // Polls mailbox-in for the slave's next FoE message until the command's time-out.
   bool TakeFoeMessage(FoeContext& context, FoeMessage* message) KORVEL_REQUIRES(this);
 };
