@@ -99,49 +99,17 @@ struct CGatewayBrontalToEtherCAT::FoeContext {
   bool coded = false;  // the error carries a code (an exchange failure or the slave's FoE error)
 };
 
-bool CGatewayBrontalToEtherCAT::SendFoeRequest(FoeContext& context, std::uint8_t opCode, std::uint32_t password,
-                                               const std::vector<BYTE>& name) {
+bool CGatewayBrontalToEtherCAT::SendFoeMessage(FoeContext& context, std::uint32_t id, std::uint8_t opCode,
+                                               std::uint32_t field, std::optional<std::span<const BYTE>> data,
+                                               bool echoField) {
   const MailboxConfig& mailbox = GetMailboxConfig();
-  CCommand_PS_EtherCAT& request = Prepared(opCode == kFoeRead ? kCmdEcatFoeReadRequest : kCmdEcatFoeWriteRequest);
-  const auto wanted = static_cast<std::uint16_t>(6 + name.size());
-  FillDatagramHeader(request, kFpwr, context.station, mailbox.outStart, mailbox.outLength & kLengthMask);
-  FillMailboxHeader(request, wanted, mailbox.outLength, MailboxAddress(context.station), kTypeFoe);
-  Set<std::uint16_t>(request, kFoeHeader, opCode);
-  Set<std::uint32_t>(request, kFoeField, password);
-  SetBytes(request, kFoeString, name);
-  Set<std::uint16_t>(request, kFoeCounter, 0);
-  Set<std::uint8_t>(request, kFoeKeepLock, 1);
-  if (!RunProtocolCommand(request, context.manager, context.handle, context.transaction, context.timeout,
-                          &context.error)) {
-    context.coded = true;
-    return false;
-  }
-  CommandReader answer = CommandReader::Returns(request);
-  return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
-         (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == opCode;
-}
-
-bool CGatewayBrontalToEtherCAT::SendFoeReadRequest(FoeContext& context, std::uint32_t password,
-                                                   const std::vector<BYTE>& name) {
-  return SendFoeRequest(context, kFoeRead, password, name);
-}
-
-bool CGatewayBrontalToEtherCAT::SendFoeWriteRequest(FoeContext& context, std::uint32_t password,
-                                                    const std::vector<BYTE>& name) {
-  return SendFoeRequest(context, kFoeWrite, password, name);
-}
-
-bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32_t number, const BYTE* data,
-                                                std::size_t length) {
-  const MailboxConfig& mailbox = GetMailboxConfig();
-  CCommand_PS_EtherCAT& message = Prepared(kCmdEcatFoeDataRequest);
+  CCommand_PS_EtherCAT& message = Prepared(id);
+  const auto wanted = static_cast<std::uint16_t>(6 + (data ? data->size() : 0));
   FillDatagramHeader(message, kFpwr, context.station, mailbox.outStart, mailbox.outLength & kLengthMask);
-  FillMailboxHeader(message, static_cast<std::uint16_t>(6 + length), mailbox.outLength, MailboxAddress(context.station),
-                    kTypeFoe);
-  Set<std::uint16_t>(message, kFoeHeader, kFoeData);
-  Set<std::uint32_t>(message, kFoeField, number);
-  SetBytes(message, kFoeString, std::span<const BYTE>(data, length));
+  FillMailboxHeader(message, wanted, mailbox.outLength, MailboxAddress(context.station), kTypeFoe);
+  Set<std::uint16_t>(message, kFoeHeader, opCode);
+  Set<std::uint32_t>(message, kFoeField, field);
+  if (data) SetBytes(message, kFoeString, *data);
   Set<std::uint16_t>(message, kFoeCounter, 0);
   Set<std::uint8_t>(message, kFoeKeepLock, 1);
   if (!RunProtocolCommand(message, context.manager, context.handle, context.transaction, context.timeout,
@@ -152,26 +120,27 @@ bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32
   CommandReader answer = CommandReader::Returns(message);
   return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
          (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeData && answer.Get<std::uint32_t>(kFoeField) == number;
+         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == opCode &&
+         (!echoField || answer.Get<std::uint32_t>(kFoeField) == field);
+}
+
+bool CGatewayBrontalToEtherCAT::SendFoeReadRequest(FoeContext& context, std::uint32_t password,
+                                                   const std::vector<BYTE>& name) {
+  return SendFoeMessage(context, kCmdEcatFoeReadRequest, kFoeRead, password, name, false);
+}
+
+bool CGatewayBrontalToEtherCAT::SendFoeWriteRequest(FoeContext& context, std::uint32_t password,
+                                                    const std::vector<BYTE>& name) {
+  return SendFoeMessage(context, kCmdEcatFoeWriteRequest, kFoeWrite, password, name, false);
+}
+
+bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32_t number, const BYTE* data,
+                                                std::size_t length) {
+  return SendFoeMessage(context, kCmdEcatFoeDataRequest, kFoeData, number, std::span<const BYTE>(data, length), true);
 }
 
 bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_t number) {
-  const MailboxConfig& mailbox = GetMailboxConfig();
-  CCommand_PS_EtherCAT& ack = Prepared(kCmdEcatFoeAckRequest);
-  FillDatagramHeader(ack, kFpwr, context.station, mailbox.outStart, mailbox.outLength & kLengthMask);
-  FillMailboxHeader(ack, 6, mailbox.outLength, MailboxAddress(context.station), kTypeFoe);
-  Set<std::uint16_t>(ack, kFoeHeader, kFoeAck);
-  Set<std::uint32_t>(ack, kFoeField, number);
-  Set<std::uint16_t>(ack, kFoeCounter, 0);
-  Set<std::uint8_t>(ack, kFoeKeepLock, 1);
-  if (!RunProtocolCommand(ack, context.manager, context.handle, context.transaction, context.timeout, &context.error)) {
-    context.coded = true;
-    return false;
-  }
-  CommandReader answer = CommandReader::Returns(ack);
-  return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
-         (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeAck && answer.Get<std::uint32_t>(kFoeField) == number;
+  return SendFoeMessage(context, kCmdEcatFoeAckRequest, kFoeAck, number, std::nullopt, true);
 }
 
 bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* message) {

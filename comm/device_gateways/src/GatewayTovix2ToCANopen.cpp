@@ -70,8 +70,8 @@ std::span<const CGatewayTovix2ToCANopen::Row> CGatewayTovix2ToCANopen::DispatchT
       {Id(kDcsSendNMTService), &Self::SendNMTService},
       {Id(kDcsReadObject), &Self::ReadObject},
       {Id(kDcsWriteObject), &Self::WriteObject},
-      {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {Id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      {Id(kDcsInitiateSegmentedRead), &Self::Bound<&Self::InitiateTransfer, false>},
+      {Id(kDcsInitiateSegmentedWrite), &Self::Bound<&Self::InitiateTransfer, true>},
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
@@ -226,39 +226,30 @@ bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
   return Finish(lock, command, result, error, true);
 }
 
-bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
+bool CGatewayTovix2ToCANopen::InitiateTransfer(CCommandRoot* command, Road road, bool write) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   CommandReader in(*command);
   const RoutedObject object = ReadObjectAddress(in);
+  // A write announces the object's length.
+  const DWORD length = write ? in.Get<DWORD>(4) : 0;
   if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
-  SdoChannel channel;
-  bool result = RouteTransfer(*command, road, object, &channel, &error);
-  if (result) {
-    result = SegmentedUploadStart(road, channel, m_wIndex, m_uSubIndex, true, &answer, &error);
-  }
-  SetReturnNumber(*command, 0, answer.abortCode);
-  SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
-  return Finish(lock, command, result, error, !result);
-}
-
-bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const RoutedObject object = ReadObjectAddress(in);
-  const DWORD length = in.Get<DWORD>(4);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  CErrorInfo error;
   DWORD code = 0;
   SdoChannel channel;
   bool result = RouteTransfer(*command, road, object, &channel, &error);
-  if (result) {
+  if (result && write) {
     result = StartDownload(road, channel, m_wIndex, m_uSubIndex, length, &code, &error);
+  } else if (result) {
+    result = SegmentedUploadStart(road, channel, m_wIndex, m_uSubIndex, true, &answer, &error);
   }
-  SetReturnNumber(*command, 0, code);
+  if (write) {
+    SetReturnNumber(*command, 0, code);
+  } else {
+    SetReturnNumber(*command, 0, answer.abortCode);
+    SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
+  }
   return Finish(lock, command, result, error, !result);
 }
 

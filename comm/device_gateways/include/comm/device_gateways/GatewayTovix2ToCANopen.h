@@ -41,8 +41,8 @@ class CGatewayTovix2ToCANopen : public CGatewayOf<CGatewayTovix2ToCANopen, CGate
   bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
-  bool InitiateSegmentedRead(CCommandRoot* command, Road road);
-  bool InitiateSegmentedWrite(CCommandRoot* command, Road road);
+  // "InitiateSegmentedRead", or "InitiateSegmentedWrite" when `write`.
+  bool InitiateTransfer(CCommandRoot* command, Road road, bool write);
   bool SegmentRead(CCommandRoot* command, Road road);
   bool SegmentWrite(CCommandRoot* command, Road road);
   bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
