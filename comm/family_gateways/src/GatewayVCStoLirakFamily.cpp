@@ -209,16 +209,10 @@ bool CGatewayVCStoLirakFamily::DCS_ReadLSSFrame(const Address& address, WORD tim
 
 bool CGatewayVCStoLirakFamily::ReadSegmented(DWORD count, const Address& address, WORD index, BYTE subIndex,
                                              BYTE* buffer, DWORD* bytesRead, CErrorInfo* error) {
-  if (bytesRead != nullptr) *bytesRead = 0;
-  if (address.manager == nullptr || (buffer == nullptr && count > 0)) return Fail(error, kErrorInternal);
-  if (count <= 4) {
-    // Expedited: the bytes that came count, never the bytes asked for.
-    DWORD delivered = 0;
-    if (!DCS_ReadObject(address, index, subIndex, count, buffer, &delivered, error)) return false;
-    if (bytesRead != nullptr) *bytesRead = delivered;
-    return true;
-  }
-  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
+  const auto expedited = [&](DWORD* delivered) {
+    return DCS_ReadObject(address, index, subIndex, count, buffer, delivered, error);
+  };
+  if (const std::optional<bool> ended = StartRead(count, address, buffer, bytesRead, error, expedited)) return *ended;
   if (!DCS_InitiateSegmentedRead(address, index, subIndex, error)) return false;
 
   auto step = [&](BYTE toggle, BYTE* at, DWORD room, DWORD* stored, bool* last, CErrorInfo* stepError) {

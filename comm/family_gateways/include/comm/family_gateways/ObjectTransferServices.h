@@ -104,6 +104,26 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
     return written == count || Fail(error, korvel::comm::kErrorInternal);
   }
 
+  // The start of a read of `count` bytes, as StartWrite starts a write: the count read set to 0, a missing
+  // manager or buffer refused with 0x10000001, up to 4 bytes read at once by `expedited(&delivered)` (the
+  // bytes that came count, never the bytes asked for), a set user abort refused with 0x1000000D. The
+  // result when the read ends here; none when the family goes on with its segmented transfer.
+  template <class Expedited>
+  std::optional<bool> StartRead(DWORD count, const Address& address, const BYTE* buffer, DWORD* bytesRead,
+                                CErrorInfo* error, Expedited expedited) {
+    if (bytesRead != nullptr) *bytesRead = 0;
+    if (address.manager == nullptr || (buffer == nullptr && count > 0))
+      return Fail(error, korvel::comm::kErrorInternal);
+    if (count <= 4) {
+      DWORD delivered = 0;
+      if (!expedited(&delivered)) return false;
+      if (bytesRead != nullptr) *bytesRead = delivered;
+      return true;
+    }
+    if (IsAbortSet()) return Fail(error, korvel::comm::kErrorAbortedByUser);
+    return std::nullopt;
+  }
+
   // The start of a write of `count` bytes for the families whose device command takes up to 4 bytes at once
   // and longer objects in segments: the count written set to 0, a missing manager or data refused with
   // 0x10000001, up to 4 bytes written at once, a set user abort refused with 0x1000000D, the segmented
@@ -120,6 +140,15 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
     if (IsAbortSet()) return Fail(error, korvel::comm::kErrorAbortedByUser);
     if (!Self().DCS_InitiateSegmentedWrite(address, index, subIndex, count, error)) return false;
     return std::nullopt;
+  }
+
+  // One byte of the error register 0x1001 through the family's ReadObject(count, ...), as the families whose
+  // controllers answer it once they are back wait for them; another count moved is 0x10000001.
+  bool ReadErrorRegister(const Address& address, CErrorInfo* error) {
+    BYTE value = 0;
+    DWORD read = 0;
+    if (!Self().ReadObject(1, address, kErrorRegisterObject, 0, &value, &read, error)) return false;
+    return read == 1 || Fail(error, korvel::comm::kErrorInternal);
   }
 
   // CiA 402 on the standard objects, for the families that keep them there (a family makes them public with
@@ -152,6 +181,7 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
   }
 
  private:
+  static constexpr WORD kErrorRegisterObject = 0x1001;
   static constexpr WORD kCia402Controlword = 0x6040;
   static constexpr WORD kCia402Statusword = 0x6041;
 
