@@ -103,10 +103,10 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
  private:
   friend class CObjectTransferServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
   friend class CCanOpenServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
-  // The network a CANopen service goes to.
   // The object's address at positions 0 to 3 of a cleared command; the writer takes the rest.
   static korvel::comm::CommandWriter PutObject(CCommandRoot& command, const Address& address, WORD index,
                                                BYTE subIndex);
+  // The network a CANopen service goes to.
   static std::uint64_t CanOpenLead(const Address& address) { return address.portNumber; }
   bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
                     CErrorInfo* error);
