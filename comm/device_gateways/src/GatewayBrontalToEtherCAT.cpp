@@ -68,6 +68,25 @@ std::vector<BYTE> FileName(std::span<const BYTE> given) {
   return name;
 }
 
+// The password and the name of a file, at positions 0 and 1 of both file commands.
+struct FoeFile {
+  std::uint32_t password = 0;
+  std::vector<BYTE> name;
+};
+
+FoeFile ReadFoeFile(CommandReader& in) {
+  FoeFile file;
+  file.password = in.Get<std::uint32_t>(0);
+  file.name = FileName(in.Bytes(1));
+  return file;
+}
+
+// Whether mailbox-out holds the request with its name, and both mailboxes a data packet.
+bool FoeFits(const CGatewayDCStoEtherCAT::MailboxConfig& mailbox, const FoeFile& file) {
+  return mailbox.outLength > kFoeHeaderBytes && mailbox.inLength > kFoeHeaderBytes &&
+         kFoeHeaderBytes + file.name.size() <= mailbox.outLength;
+}
+
 }  // namespace
 
 struct CGatewayBrontalToEtherCAT::FoeContext {
@@ -80,49 +99,17 @@ struct CGatewayBrontalToEtherCAT::FoeContext {
   bool coded = false;  // the error carries a code (an exchange failure or the slave's FoE error)
 };
 
-bool CGatewayBrontalToEtherCAT::SendFoeRequest(FoeContext& context, std::uint8_t opCode, std::uint32_t password,
-                                               const std::vector<BYTE>& name) {
+bool CGatewayBrontalToEtherCAT::SendFoeMessage(FoeContext& context, std::uint32_t id, std::uint8_t opCode,
+                                               std::uint32_t field, std::optional<std::span<const BYTE>> data,
+                                               bool echoField) {
   const MailboxConfig& mailbox = GetMailboxConfig();
-  CCommand_PS_EtherCAT& request = Prepared(opCode == kFoeRead ? kCmdEcatFoeReadRequest : kCmdEcatFoeWriteRequest);
-  const auto wanted = static_cast<std::uint16_t>(6 + name.size());
-  FillDatagramHeader(request, kFpwr, context.station, mailbox.outStart, mailbox.outLength & kLengthMask);
-  FillMailboxHeader(request, wanted, mailbox.outLength, MailboxAddress(context.station), kTypeFoe);
-  Set<std::uint16_t>(request, kFoeHeader, opCode);
-  Set<std::uint32_t>(request, kFoeField, password);
-  SetBytes(request, kFoeString, name);
-  Set<std::uint16_t>(request, kFoeCounter, 0);
-  Set<std::uint8_t>(request, kFoeKeepLock, 1);
-  if (!RunProtocolCommand(request, context.manager, context.handle, context.transaction, context.timeout,
-                          &context.error)) {
-    context.coded = true;
-    return false;
-  }
-  CommandReader answer = CommandReader::Returns(request);
-  return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
-         (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == opCode;
-}
-
-bool CGatewayBrontalToEtherCAT::SendFoeReadRequest(FoeContext& context, std::uint32_t password,
-                                                   const std::vector<BYTE>& name) {
-  return SendFoeRequest(context, kFoeRead, password, name);
-}
-
-bool CGatewayBrontalToEtherCAT::SendFoeWriteRequest(FoeContext& context, std::uint32_t password,
-                                                    const std::vector<BYTE>& name) {
-  return SendFoeRequest(context, kFoeWrite, password, name);
-}
-
-bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32_t number, const BYTE* data,
-                                                std::size_t length) {
-  const MailboxConfig& mailbox = GetMailboxConfig();
-  CCommand_PS_EtherCAT& message = Prepared(kCmdEcatFoeDataRequest);
+  CCommand_PS_EtherCAT& message = Prepared(id);
+  const auto wanted = static_cast<std::uint16_t>(6 + (data ? data->size() : 0));
   FillDatagramHeader(message, kFpwr, context.station, mailbox.outStart, mailbox.outLength & kLengthMask);
-  FillMailboxHeader(message, static_cast<std::uint16_t>(6 + length), mailbox.outLength, MailboxAddress(context.station),
-                    kTypeFoe);
-  Set<std::uint16_t>(message, kFoeHeader, kFoeData);
-  Set<std::uint32_t>(message, kFoeField, number);
-  SetBytes(message, kFoeString, std::span<const BYTE>(data, length));
+  FillMailboxHeader(message, wanted, mailbox.outLength, MailboxAddress(context.station), kTypeFoe);
+  Set<std::uint16_t>(message, kFoeHeader, opCode);
+  Set<std::uint32_t>(message, kFoeField, field);
+  if (data) SetBytes(message, kFoeString, *data);
   Set<std::uint16_t>(message, kFoeCounter, 0);
   Set<std::uint8_t>(message, kFoeKeepLock, 1);
   if (!RunProtocolCommand(message, context.manager, context.handle, context.transaction, context.timeout,
@@ -133,26 +120,27 @@ bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32
   CommandReader answer = CommandReader::Returns(message);
   return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
          (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeData && answer.Get<std::uint32_t>(kFoeField) == number;
+         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == opCode &&
+         (!echoField || answer.Get<std::uint32_t>(kFoeField) == field);
+}
+
+bool CGatewayBrontalToEtherCAT::SendFoeReadRequest(FoeContext& context, std::uint32_t password,
+                                                   const std::vector<BYTE>& name) {
+  return SendFoeMessage(context, kCmdEcatFoeReadRequest, kFoeRead, password, name, false);
+}
+
+bool CGatewayBrontalToEtherCAT::SendFoeWriteRequest(FoeContext& context, std::uint32_t password,
+                                                    const std::vector<BYTE>& name) {
+  return SendFoeMessage(context, kCmdEcatFoeWriteRequest, kFoeWrite, password, name, false);
+}
+
+bool CGatewayBrontalToEtherCAT::TransferFoeData(FoeContext& context, std::uint32_t number, const BYTE* data,
+                                                std::size_t length) {
+  return SendFoeMessage(context, kCmdEcatFoeDataRequest, kFoeData, number, std::span<const BYTE>(data, length), true);
 }
 
 bool CGatewayBrontalToEtherCAT::TransferFoeAck(FoeContext& context, std::uint32_t number) {
-  const MailboxConfig& mailbox = GetMailboxConfig();
-  CCommand_PS_EtherCAT& ack = Prepared(kCmdEcatFoeAckRequest);
-  FillDatagramHeader(ack, kFpwr, context.station, mailbox.outStart, mailbox.outLength & kLengthMask);
-  FillMailboxHeader(ack, 6, mailbox.outLength, MailboxAddress(context.station), kTypeFoe);
-  Set<std::uint16_t>(ack, kFoeHeader, kFoeAck);
-  Set<std::uint32_t>(ack, kFoeField, number);
-  Set<std::uint16_t>(ack, kFoeCounter, 0);
-  Set<std::uint8_t>(ack, kFoeKeepLock, 1);
-  if (!RunProtocolCommand(ack, context.manager, context.handle, context.transaction, context.timeout, &context.error)) {
-    context.coded = true;
-    return false;
-  }
-  CommandReader answer = CommandReader::Returns(ack);
-  return answer.Get<std::uint16_t>(kMbxAddress) == MailboxAddress(context.station) &&
-         (answer.Get<std::uint8_t>(kMbxTypeCount) & 0x0F) == kTypeFoe &&
-         (answer.Get<std::uint16_t>(kFoeHeader) & 0xFF) == kFoeAck && answer.Get<std::uint32_t>(kFoeField) == number;
+  return SendFoeMessage(context, kCmdEcatFoeAckRequest, kFoeAck, number, std::nullopt, true);
 }
 
 bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* message) {
@@ -208,14 +196,20 @@ bool CGatewayBrontalToEtherCAT::TakeFoeMessage(FoeContext& context, FoeMessage* 
   return false;
 }
 
+void CGatewayBrontalToEtherCAT::ReportFoe(CCommandRoot& command, FoeContext& context, bool result, std::size_t moved) {
+  if (!result && !context.coded) context.error.Reset();
+  command.SetStatus(result, &context.error);
+  SetReturn<std::uint32_t>(command, 0, result ? 0 : context.error.GetErrorCode());
+  SetReturn<std::uint32_t>(command, 1, static_cast<std::uint32_t>(moved));
+}
+
 bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle,
                                          std::int32_t transaction) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   CommandReader in(*command);
-  const auto password = in.Get<std::uint32_t>(0);
-  const std::vector<BYTE> name = FileName(in.Bytes(1));
+  const FoeFile file = ReadFoeFile(in);
   const auto size = in.Get<std::uint32_t>(2);
   if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
   const MailboxConfig& mailbox = GetMailboxConfig();
@@ -227,12 +221,11 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
     // More than any transfer a command may ask for: a damaged or hostile command, refused unsent.
     RaiseError(&context.error, kErrorBadParameter);
     context.coded = true;
-  } else if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
-             kFoeHeaderBytes + name.size() > mailbox.outLength) {
+  } else if (!FoeFits(mailbox, file)) {
     // No room for the request with its name, or for a data packet.
     RaiseError(&context.error, kErrorBadParameter);
     context.coded = true;
-  } else if (SendFoeReadRequest(context, password, name)) {
+  } else if (SendFoeReadRequest(context, file.password, file.name)) {
     const std::size_t packet = std::min<std::size_t>(mailbox.inLength - kFoeHeaderBytes, kFoeMaxPacket);
     for (std::uint32_t number = 1;; ++number) {
       FoeMessage message;
@@ -252,10 +245,7 @@ bool CGatewayBrontalToEtherCAT::ReadFile(CCommandRoot* command, CLayerManagerBas
       }
     }
   }
-  if (!result && !context.coded) context.error.Reset();
-  command->SetStatus(result, &context.error);
-  SetReturn<std::uint32_t>(*command, 0, result ? 0 : context.error.GetErrorCode());
-  SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(buffer.size()));
+  ReportFoe(*command, context, result, buffer.size());
   // "data" has the size asked for (at most the transfer limit), zero bytes behind what arrived.
   buffer.resize(size <= kMaxValueLength ? size : 0, 0);
   SetReturnBytes(*command, 2, buffer);
@@ -269,8 +259,7 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   if (!lock.Begin(command)) return false;
   FoeContext context{manager, handle, transaction, command->GetContextValue(), StationId(*command), {}, false};
   CommandReader in(*command);
-  const auto password = in.Get<std::uint32_t>(0);
-  const std::vector<BYTE> name = FileName(in.Bytes(1));
+  const FoeFile file = ReadFoeFile(in);
   const std::span<const BYTE> given = in.Bytes(3);
   const auto size = in.Get<std::uint32_t>(2);
   if (!in.Ok()) return Refuse(lock, command, manager, handle, transaction);
@@ -285,14 +274,13 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
   const auto inTime = [&] {
     return clock.Now() - start < static_cast<std::uint64_t>(std::max<std::int32_t>(context.timeout, 0));
   };
-  if (mailbox.outLength <= kFoeHeaderBytes || mailbox.inLength <= kFoeHeaderBytes ||
-      kFoeHeaderBytes + name.size() > mailbox.outLength) {
+  if (!FoeFits(mailbox, file)) {
     RaiseError(&context.error, kErrorBadParameter);
     context.coded = true;
   } else {
     // The request, repeated while the slave answers busy and the time-out allows.
     bool accepted = false;
-    while (SendFoeWriteRequest(context, password, name)) {
+    while (SendFoeWriteRequest(context, file.password, file.name)) {
       FoeMessage answer;
       if (!TakeFoeMessage(context, &answer)) break;
       if (answer.opCode == kFoeAck && answer.number == 0) {
@@ -331,10 +319,7 @@ bool CGatewayBrontalToEtherCAT::WriteFile(CCommandRoot* command, CLayerManagerBa
       }
     }
   }
-  if (!result && !context.coded) context.error.Reset();
-  command->SetStatus(result, &context.error);
-  SetReturn<std::uint32_t>(*command, 0, result ? 0 : context.error.GetErrorCode());
-  SetReturn<std::uint32_t>(*command, 1, static_cast<std::uint32_t>(written));
+  ReportFoe(*command, context, result, written);
   Release(lock, manager, handle, transaction);
   return result;
 }

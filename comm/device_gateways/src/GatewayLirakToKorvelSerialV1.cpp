@@ -24,7 +24,25 @@ std::vector<BYTE> Words(std::initializer_list<std::uint32_t> values) {
   return data;
 }
 
+// Index, sub-index and node at positions 0 to 2, as the object commands put them first in the request.
+std::vector<BYTE> ObjectRequest(CommandReader& in) {
+  std::vector<BYTE> request;
+  AppendLittleEndian(request, in.Get<WORD>(0), 2);
+  AppendLittleEndian(request, in.Get<BYTE>(1), 1);
+  AppendLittleEndian(request, in.Get<BYTE>(2), 1);
+  return request;
+}
+
 }  // namespace
+
+bool CGatewayLirakToKorvelSerialV1::CodedResult(Answer& answer, bool result, std::size_t minimum,
+                                                std::uint32_t codeWidth) {
+  if (!result || answer.data.size() < minimum) return false;
+  const std::uint32_t code = answer.Field(0, codeWidth);
+  if (code == 0) return true;
+  answer.error.SetErrorCode(codeWidth == 2 ? kOlderCodeBase + code : code);
+  return false;
+}
 
 CGatewayLirakToKorvelSerialV1::CGatewayLirakToKorvelSerialV1() : CGatewayLirakToKorvelSerialV1(DeviceFamily::Lirak) {}
 
@@ -135,11 +153,7 @@ bool CGatewayLirakToKorvelSerialV1::Exchange(Road road, BYTE opCode, const std::
     return RaiseError(&answer.error, kErrorSerialV1BadData);
   }
   answer.exchanged = true;
-  if (codeWidth == 0) return true;
-  const std::uint32_t code = answer.Field(0, codeWidth);
-  if (code == 0) return true;
-  answer.error.SetErrorCode(codeWidth == 2 ? kOlderCodeBase + code : code);
-  return false;
+  return codeWidth == 0 || CodedResult(answer, true, 0, codeWidth);
 }
 
 // ---- single commands ----
@@ -148,10 +162,7 @@ bool CGatewayLirakToKorvelSerialV1::ReadObject(CCommandRoot* command, Road road)
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   CommandReader in(*command);
-  std::vector<BYTE> request;
-  AppendLittleEndian(request, in.Get<WORD>(0), 2);
-  AppendLittleEndian(request, in.Get<BYTE>(1), 1);
-  AppendLittleEndian(request, in.Get<BYTE>(2), 1);
+  std::vector<BYTE> request = ObjectRequest(in);
   if (!in.Ok()) return FinishRefused(lock, command);
   Answer answer;
   const bool result = Exchange(road, 0x10, request, 0, 8, 8, 4, answer);
@@ -166,10 +177,7 @@ bool CGatewayLirakToKorvelSerialV1::WriteObject(CCommandRoot* command, Road road
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   CommandReader in(*command);
-  std::vector<BYTE> request;
-  AppendLittleEndian(request, in.Get<WORD>(0), 2);
-  AppendLittleEndian(request, in.Get<BYTE>(1), 1);
-  AppendLittleEndian(request, in.Get<BYTE>(2), 1);
+  std::vector<BYTE> request = ObjectRequest(in);
   const std::span<const BYTE> value = in.Bytes(3);
   const DWORD length = in.Get<DWORD>(4);
   if (!in.Ok()) return FinishRefused(lock, command);
@@ -241,13 +249,7 @@ bool CGatewayLirakToKorvelSerialV1::RequestCANFrame(CCommandRoot* command, Road 
 bool CGatewayLirakToKorvelSerialV1::AskFrame(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
                                              const std::vector<BYTE>& request, std::size_t length) {
   Answer answer;
-  bool result = Exchange(road, opCode, request, 0, 0, kAny, 0, answer);
-  if (result && answer.data.size() < 4 + length) {
-    result = false;
-  } else if (result && answer.Field(0, 4) != 0) {
-    answer.error.SetErrorCode(answer.Field(0, 4));
-    result = false;
-  }
+  const bool result = CodedResult(answer, Exchange(road, opCode, request, 0, 0, kAny, 0, answer), 4 + length, 4);
   ReturnFrame(*command, answer, length);
   return Finish(lock, command, result, answer.error, true);
 }
@@ -282,10 +284,7 @@ bool CGatewayLirakToKorvelSerialV1::InitiateTransfer(CCommandRoot* command, Road
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   CommandReader in(*command);
-  std::vector<BYTE> request;
-  AppendLittleEndian(request, in.Get<WORD>(0), 2);
-  AppendLittleEndian(request, in.Get<BYTE>(1), 1);
-  AppendLittleEndian(request, in.Get<BYTE>(2), 1);
+  std::vector<BYTE> request = ObjectRequest(in);
   // A write announces the object's length.
   if (write) AppendLittleEndian(request, in.Get<DWORD>(3), 4);
   if (!in.Ok()) return FinishRefused(lock, command);
@@ -351,13 +350,7 @@ bool CGatewayLirakToKorvelSerialV1::SegmentWrite(CCommandRoot* command, Road roa
 bool CGatewayLirakToKorvelSerialV1::ReadODAnswer(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
                                                  const std::vector<BYTE>& request, std::uint32_t wanted) {
   Answer answer;
-  bool result = Exchange(road, opCode, request, 1, 0, kAny, 0, answer);
-  if (result && answer.data.size() < 6) {
-    result = false;
-  } else if (result && answer.Field(0, 2) != 0) {
-    answer.error.SetErrorCode(kOlderCodeBase + answer.Field(0, 2));
-    result = false;
-  }
+  const bool result = CodedResult(answer, Exchange(road, opCode, request, 1, 0, kAny, 0, answer), 6, 2);
   const std::size_t received = answer.data.size() > 6 ? answer.data.size() - 6 : 0;
   const std::size_t count = std::min<std::size_t>(
       {2 * static_cast<std::size_t>(answer.Field(4, 2)), received, static_cast<std::size_t>(wanted)});
@@ -393,13 +386,7 @@ bool CGatewayLirakToKorvelSerialV1::ReadODObjectNextSegment(CCommandRoot* comman
 bool CGatewayLirakToKorvelSerialV1::WriteODSegment(CCommandLock& lock, CCommandRoot* command, Road road, BYTE opCode,
                                                    const std::vector<BYTE>& request, bool padded) {
   Answer answer;
-  bool result = Exchange(road, opCode, request, 1, 0, kAny, 0, answer);
-  if (result && answer.data.size() < 6) {
-    result = false;
-  } else if (result && answer.Field(0, 2) != 0) {
-    answer.error.SetErrorCode(kOlderCodeBase + answer.Field(0, 2));
-    result = false;
-  }
+  const bool result = CodedResult(answer, Exchange(road, opCode, request, 1, 0, kAny, 0, answer), 6, 2);
   const std::uint32_t written = 2 * answer.Field(4, 2);
   SetReturnNumber(*command, 0, answer.Field(0, 2));
   SetReturnNumber(*command, 1, answer.Field(2, 2));

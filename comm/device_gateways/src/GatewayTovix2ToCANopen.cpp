@@ -43,6 +43,16 @@ class RaisedTimeout {
 
 }  // namespace
 
+// Read in the order of the command's parameters.
+CGatewayTovix2ToCANopen::RoutedObject CGatewayTovix2ToCANopen::ReadObjectAddress(CommandReader& in) {
+  RoutedObject object;
+  object.network = in.Get<WORD>(0);
+  object.remote = in.Get<BYTE>(1);
+  object.index = in.Get<WORD>(2);
+  object.subIndex = in.Get<BYTE>(3);
+  return object;
+}
+
 CGatewayTovix2ToCANopen::CGatewayTovix2ToCANopen()
     : CGatewayOf(std::initializer_list<std::uint32_t>{
           kCmdCoInitiateSdoDownload, kCmdCoDownloadSdoSegment, kCmdCoInitiateSdoUpload, kCmdCoUploadSdoSegment,
@@ -60,8 +70,8 @@ std::span<const CGatewayTovix2ToCANopen::Row> CGatewayTovix2ToCANopen::DispatchT
       {Id(kDcsSendNMTService), &Self::SendNMTService},
       {Id(kDcsReadObject), &Self::ReadObject},
       {Id(kDcsWriteObject), &Self::WriteObject},
-      {Id(kDcsInitiateSegmentedRead), &Self::InitiateSegmentedRead},
-      {Id(kDcsInitiateSegmentedWrite), &Self::InitiateSegmentedWrite},
+      {Id(kDcsInitiateSegmentedRead), &Self::Bound<&Self::InitiateTransfer, false>},
+      {Id(kDcsInitiateSegmentedWrite), &Self::Bound<&Self::InitiateTransfer, true>},
       {Id(kDcsSegmentRead), &Self::SegmentRead},
       {Id(kDcsSegmentWrite), &Self::SegmentWrite},
       {Id(kDcsAbortSegmentedTransfer), &Self::AbortSegmentedTransfer},
@@ -93,14 +103,22 @@ bool CGatewayTovix2ToCANopen::MapNmtToRequestNmt(BYTE commandSpecifier, BYTE nod
   return true;
 }
 
-bool CGatewayTovix2ToCANopen::Route(const CCommandRoot& command, Road road, WORD network, BYTE remote,
+bool CGatewayTovix2ToCANopen::Route(const CCommandRoot& command, Road road, const RoutedObject& object,
                                     SdoChannel* channel, CErrorInfo* error) {
   BYTE node = 0;
   if (!GetNodeId(command, &node, error)) return false;
   *channel = Channel(node);
-  if (network == 0) return true;
+  if (object.network == 0) return true;
   // Its abort code is not examined: the exchange that follows brings its own.
-  return SendNetworkIndication(road.manager, road.handle, road.transaction, *channel, network, remote, nullptr, error);
+  return SendNetworkIndication(road.manager, road.handle, road.transaction, *channel, object.network, object.remote,
+                               nullptr, error);
+}
+
+bool CGatewayTovix2ToCANopen::RouteTransfer(const CCommandRoot& command, Road road, const RoutedObject& object,
+                                            SdoChannel* channel, CErrorInfo* error) {
+  m_wIndex = object.index;
+  m_uSubIndex = object.subIndex;
+  return Route(command, road, object, channel, error);
 }
 
 void CGatewayTovix2ToCANopen::AbortTransfer(Road road, SdoChannel channel, DWORD abortCode) {
@@ -156,19 +174,16 @@ bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   CommandReader in(*command);
-  const WORD network = in.Get<WORD>(0);
-  const BYTE remote = in.Get<BYTE>(1);
-  const WORD index = in.Get<WORD>(2);
-  const BYTE subIndex = in.Get<BYTE>(3);
+  const RoutedObject object = ReadObjectAddress(in);
   if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
   UploadAnswer answer;
   SdoChannel channel;
-  bool result = Route(*command, road, network, remote, &channel, &error);
+  bool result = Route(*command, road, object, &channel, &error);
   bool keep = false;
   DWORD code = 0;
   if (result) {
-    result = UploadStart(road, channel, index, subIndex, &answer, &error);
+    result = UploadStart(road, channel, object.index, object.subIndex, &answer, &error);
     code = answer.abortCode;
     if (result && !answer.expedited) {
       result = false;
@@ -178,8 +193,8 @@ bool CGatewayTovix2ToCANopen::ReadObject(CCommandRoot* command, Road road) {
         keep = true;
       } else {
         // Without a size the caller cannot go on: the server's upload is ended.
-        AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, index, subIndex,
-                         kSdoAbortGeneral, nullptr);
+        AbortSdoTransfer(road.manager, road.handle, road.transaction, channel.clientServer, object.index,
+                         object.subIndex, kSdoAbortGeneral, nullptr);
         code = kErrorExecutingCommand;
       }
       error.SetErrorCode(code);
@@ -194,10 +209,7 @@ bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   CommandReader in(*command);
-  const WORD network = in.Get<WORD>(0);
-  const BYTE remote = in.Get<BYTE>(1);
-  const WORD index = in.Get<WORD>(2);
-  const BYTE subIndex = in.Get<BYTE>(3);
+  const RoutedObject object = ReadObjectAddress(in);
   const std::span<const BYTE> value = in.Bytes(4);
   if (!in.Ok()) return FinishRefused(lock, command);
   CErrorInfo error;
@@ -207,56 +219,37 @@ bool CGatewayTovix2ToCANopen::WriteObject(CCommandRoot* command, Road road) {
   if (value.size() > 4) {
     // An expedited download carries 4 bytes; a longer object is never cut short.
     result = RaiseError(&error, kErrorBadParameter);
-  } else if (Route(*command, road, network, remote, &channel, &error)) {
-    result = DownloadExpedited(road, channel, index, subIndex, value, &code, &error);
+  } else if (Route(*command, road, object, &channel, &error)) {
+    result = DownloadExpedited(road, channel, object.index, object.subIndex, value, &code, &error);
   }
   SetReturnNumber(*command, 0, code);
   return Finish(lock, command, result, error, true);
 }
 
-bool CGatewayTovix2ToCANopen::InitiateSegmentedRead(CCommandRoot* command, Road road) {
+bool CGatewayTovix2ToCANopen::InitiateTransfer(CCommandRoot* command, Road road, bool write) {
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
   CommandReader in(*command);
-  const WORD network = in.Get<WORD>(0);
-  const BYTE remote = in.Get<BYTE>(1);
-  const WORD index = in.Get<WORD>(2);
-  const BYTE subIndex = in.Get<BYTE>(3);
+  const RoutedObject object = ReadObjectAddress(in);
+  // A write announces the object's length.
+  const DWORD length = write ? in.Get<DWORD>(4) : 0;
   if (!in.Ok()) return FinishRefused(lock, command);
-  m_wIndex = index;
-  m_uSubIndex = subIndex;
   CErrorInfo error;
   UploadAnswer answer;
-  SdoChannel channel;
-  bool result = Route(*command, road, network, remote, &channel, &error);
-  if (result) {
-    result = SegmentedUploadStart(road, channel, m_wIndex, m_uSubIndex, true, &answer, &error);
-  }
-  SetReturnNumber(*command, 0, answer.abortCode);
-  SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
-  return Finish(lock, command, result, error, !result);
-}
-
-bool CGatewayTovix2ToCANopen::InitiateSegmentedWrite(CCommandRoot* command, Road road) {
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  CommandReader in(*command);
-  const WORD network = in.Get<WORD>(0);
-  const BYTE remote = in.Get<BYTE>(1);
-  const WORD index = in.Get<WORD>(2);
-  const BYTE subIndex = in.Get<BYTE>(3);
-  const DWORD length = in.Get<DWORD>(4);
-  if (!in.Ok()) return FinishRefused(lock, command);
-  m_wIndex = index;
-  m_uSubIndex = subIndex;
-  CErrorInfo error;
   DWORD code = 0;
   SdoChannel channel;
-  bool result = Route(*command, road, network, remote, &channel, &error);
-  if (result) {
+  bool result = RouteTransfer(*command, road, object, &channel, &error);
+  if (result && write) {
     result = StartDownload(road, channel, m_wIndex, m_uSubIndex, length, &code, &error);
+  } else if (result) {
+    result = SegmentedUploadStart(road, channel, m_wIndex, m_uSubIndex, true, &answer, &error);
   }
-  SetReturnNumber(*command, 0, code);
+  if (write) {
+    SetReturnNumber(*command, 0, code);
+  } else {
+    SetReturnNumber(*command, 0, answer.abortCode);
+    SetReturnNumber(*command, 1, ReadLittleEndian(answer.data, 0, 4));
+  }
   return Finish(lock, command, result, error, !result);
 }
 

@@ -54,6 +54,15 @@ bool ReadDeviceNameText(Read read, bool countChecked, CStdStr<WCHAR>* text, CErr
   text->AssignNarrow(buffer.data());
   return true;
 }
+// The same through a family's generic read, ReadObject(count, address, index, subIndex, buffer, &moved, error).
+template <class Family, class Address>
+bool ReadDeviceNameText(Family& family, const Address& address, bool countChecked, CStdStr<WCHAR>* text,
+                        CErrorInfo* error) {
+  const auto read = [&](DWORD count, BYTE* buffer, DWORD* moved, CErrorInfo* readError) {
+    return family.ReadObject(count, address, kDeviceName, 0, buffer, moved, readError);
+  };
+  return ReadDeviceNameText(read, countChecked, text, error);
+}
 
 // Index, sub-index and node at positions 0 to 2, as the object commands of the family carry them; the
 // writer takes the rest of the command.

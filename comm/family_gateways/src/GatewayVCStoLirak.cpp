@@ -272,19 +272,7 @@ bool CGatewayVCStoLirak::RestoreDefaultParameters(const Address& address, CError
 }
 
 bool CGatewayVCStoLirak::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
-  const DWORD start = Clock().Tick();
-  for (;;) {
-    if (error != nullptr) error->Reset();
-    BYTE value = 0;
-    DWORD read = 0;
-    if (ReadObject(1, address, kErrorRegister, 0, &value, &read, error)) {
-      if (read == 1) return true;
-      Fail(error, kErrorInternal);
-    }
-    const DWORD elapsed = Clock().Tick() - start;
-    Clock().Sleep(10);
-    if (elapsed >= kReadyTimeoutMs) return false;
-  }
+  return RetryUntilReady(kReadyTimeoutMs, error, [&] { return ReadErrorRegister(address, error); });
 }
 
 bool CGatewayVCStoLirak::SupportsExtendedBitrateTable(const Address& address) {

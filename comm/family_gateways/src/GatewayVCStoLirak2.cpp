@@ -70,18 +70,14 @@ bool CGatewayVCStoLirak2::ResetDevice(const Address& address, bool wait, CErrorI
 }
 
 bool CGatewayVCStoLirak2::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
-  const DWORD start = Clock().Tick();
-  for (;;) {
-    if (error != nullptr) error->Reset();
+  return RetryUntilReady(kReadyTimeoutMs, error, [&] {
     if (m_pReadObject != nullptr) {
       BYTE value = 0;
       if (DCS_ReadObject(address, kErrorRegister, 0, 1, &value, nullptr, error)) return true;
     }
     for (int i = 0; i < 10; ++i) DCS_SendNMTService(address, address.nodeId, kNmtPreOperational, nullptr);
-    const DWORD elapsed = Clock().Tick() - start;
-    Clock().Sleep(10);
-    if (elapsed >= kReadyTimeoutMs) return false;
-  }
+    return false;
+  });
 }
 
 bool CGatewayVCStoLirak2::ReadInterfaceTimeout(const Address& address, WORD* value) {

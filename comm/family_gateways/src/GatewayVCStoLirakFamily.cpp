@@ -10,8 +10,6 @@ using namespace korvel::comm::device_steps;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kStatusword = 0x6041;
 constexpr WORD kCanBitrate = 0x2001;
 constexpr WORD kRs232Baudrate = 0x2002;
 constexpr BYTE kMoreSegments = 0x80;
@@ -211,16 +209,10 @@ bool CGatewayVCStoLirakFamily::DCS_ReadLSSFrame(const Address& address, WORD tim
 
 bool CGatewayVCStoLirakFamily::ReadSegmented(DWORD count, const Address& address, WORD index, BYTE subIndex,
                                              BYTE* buffer, DWORD* bytesRead, CErrorInfo* error) {
-  if (bytesRead != nullptr) *bytesRead = 0;
-  if (address.manager == nullptr || (buffer == nullptr && count > 0)) return Fail(error, kErrorInternal);
-  if (count <= 4) {
-    // Expedited: the bytes that came count, never the bytes asked for.
-    DWORD delivered = 0;
-    if (!DCS_ReadObject(address, index, subIndex, count, buffer, &delivered, error)) return false;
-    if (bytesRead != nullptr) *bytesRead = delivered;
-    return true;
-  }
-  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
+  const auto expedited = [&](DWORD* delivered) {
+    return DCS_ReadObject(address, index, subIndex, count, buffer, delivered, error);
+  };
+  if (const std::optional<bool> ended = StartRead(count, address, buffer, bytesRead, error, expedited)) return *ended;
   if (!DCS_InitiateSegmentedRead(address, index, subIndex, error)) return false;
 
   auto step = [&](BYTE toggle, BYTE* at, DWORD room, DWORD* stored, bool* last, CErrorInfo* stepError) {
@@ -291,21 +283,10 @@ bool CGatewayVCStoLirakFamily::WriteObject20C1(const Address& address, const std
 }
 
 bool CGatewayVCStoLirakFamily::ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
-  const auto read = [&](DWORD count, BYTE* buffer, DWORD* moved, CErrorInfo* readError) {
-    return ReadObject(count, address, kDeviceName, 0, buffer, moved, readError);
-  };
-  return ReadDeviceNameText(read, true, text, error);
+  return ReadDeviceNameText(*this, address, true, text, error);
 }
 
 // ---- CiA 402 ----
-
-bool CGatewayVCStoLirakFamily::ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
-  return ReadCia402State(address, kStatusword, state, error);
-}
-
-bool CGatewayVCStoLirakFamily::SetDisableState(const Address& address, CErrorInfo* error) {
-  return DisableCia402(address, kControlword, error);
-}
 
 bool CGatewayVCStoLirakFamily::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
   WORD remembered = 0;

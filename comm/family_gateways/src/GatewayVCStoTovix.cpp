@@ -12,8 +12,6 @@ using namespace korvel::comm::device_steps;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kStatusword = 0x6041;
 constexpr WORD kModesOfOperationDisplay = 0x6061;
 constexpr WORD kObject2030 = 0x2030;
 constexpr BYTE kLastSegment = 0x80;
@@ -123,16 +121,11 @@ bool CGatewayVCStoTovix::DCS_AbortSegmentedTransfer(const Address& address, WORD
 
 bool CGatewayVCStoTovix::ReadObject(DWORD count, const Address& address, WORD index, BYTE subIndex, BYTE* buffer,
                                     DWORD* bytesRead, CErrorInfo* error) {
-  if (bytesRead != nullptr) *bytesRead = 0;
-  if (address.manager == nullptr || (buffer == nullptr && count > 0)) return Fail(error, kErrorInternal);
-  if (count <= 4) {
-    // Expedited: the bytes that came count, so a short answer shows in the typed reads.
-    DWORD delivered = 0;
-    if (!DCS_ReadObject(address, index, subIndex, buffer, count, &delivered, error)) return false;
-    if (bytesRead != nullptr) *bytesRead = delivered;
-    return true;
-  }
-  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
+  // A short expedited answer shows in the typed reads.
+  const auto expedited = [&](DWORD* delivered) {
+    return DCS_ReadObject(address, index, subIndex, buffer, count, delivered, error);
+  };
+  if (const std::optional<bool> ended = StartRead(count, address, buffer, bytesRead, error, expedited)) return *ended;
   DWORD objectLength = 0;
   if (!DCS_InitiateSegmentedRead(address, index, subIndex, &objectLength, error)) return false;
 
@@ -195,21 +188,10 @@ bool CGatewayVCStoTovix::WriteObject2030(const Address& address, WORD value, CEr
 }
 
 bool CGatewayVCStoTovix::ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error) {
-  const auto read = [&](DWORD count, BYTE* buffer, DWORD* moved, CErrorInfo* readError) {
-    return ReadObject(count, address, kDeviceName, 0, buffer, moved, readError);
-  };
-  return ReadDeviceNameText(read, false, text, error);
+  return ReadDeviceNameText(*this, address, false, text, error);
 }
 
 // ---- CiA 402 ----
-
-bool CGatewayVCStoTovix::ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
-  return ReadCia402State(address, kStatusword, state, error);
-}
-
-bool CGatewayVCStoTovix::SetDisableState(const Address& address, CErrorInfo* error) {
-  return DisableCia402(address, kControlword, error);
-}
 
 bool CGatewayVCStoTovix::WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error) {
   const DWORD start = Clock().Tick();
@@ -238,19 +220,7 @@ bool CGatewayVCStoTovix::RestoreDefaultParameters(const Address& address, CError
 }
 
 bool CGatewayVCStoTovix::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
-  const DWORD start = Clock().Tick();
-  for (;;) {
-    if (error != nullptr) error->Reset();
-    BYTE value = 0;
-    DWORD read = 0;
-    if (ReadObject(1, address, kErrorRegister, 0, &value, &read, error)) {
-      if (read == 1) return true;
-      Fail(error, kErrorInternal);
-    }
-    const DWORD elapsed = Clock().Tick() - start;
-    Clock().Sleep(10);
-    if (elapsed >= kReadyTimeoutMs) return false;
-  }
+  return RetryUntilReady(kReadyTimeoutMs, error, [&] { return ReadErrorRegister(address, error); });
 }
 
 bool CGatewayVCStoTovix::TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,

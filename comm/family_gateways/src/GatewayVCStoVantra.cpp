@@ -144,19 +144,15 @@ bool CGatewayVCStoVantra::DCS_AbortSegmentedTransfer(const Address& address, WOR
 
 bool CGatewayVCStoVantra::ReadObject(DWORD count, const Address& address, WORD index, BYTE subIndex, BYTE* buffer,
                                      DWORD* bytesRead, CErrorInfo* error) {
-  if (bytesRead != nullptr) *bytesRead = 0;
-  if (address.manager == nullptr || (buffer == nullptr && count > 0)) return Fail(error, kErrorInternal);
-  if (count <= 4) {
-    // Expedited: the bytes the controller returned count, the rest of the buffer stays zero.
+  // An expedited answer: the rest of the buffer stays zero.
+  const auto expedited = [&](DWORD* delivered) {
     std::array<BYTE, 4> value{};
-    DWORD delivered = 0;
-    if (!DCS_ReadObject(address, index, subIndex, count, value.data(), &delivered, error)) return false;
+    if (!DCS_ReadObject(address, index, subIndex, count, value.data(), delivered, error)) return false;
     if (count > 0) std::memset(buffer, 0, count);
-    if (delivered > 0) std::memcpy(buffer, value.data(), delivered);
-    if (bytesRead != nullptr) *bytesRead = delivered;
+    if (*delivered > 0) std::memcpy(buffer, value.data(), *delivered);
     return true;
-  }
-  if (IsAbortSet()) return Fail(error, kErrorAbortedByUser);
+  };
+  if (const std::optional<bool> ended = StartRead(count, address, buffer, bytesRead, error, expedited)) return *ended;
   DWORD objectLength = 0;
   if (!DCS_InitiateSegmentedRead(address, index, subIndex, &objectLength, error)) return false;
 
@@ -291,15 +287,10 @@ bool CGatewayVCStoVantra::RestoreFactoryDefaultParameters(const Address& address
 
 bool CGatewayVCStoVantra::WaitForDeviceReady(const Address& address, CErrorInfo* error) {
   if (address.manager == nullptr) return Fail(error, kErrorInternal);
-  const DWORD start = Clock().Tick();
-  for (;;) {
-    if (error != nullptr) error->Reset();
+  return RetryUntilReady(kReadyTimeoutMs, error, [&] {
     BYTE value = 0;
-    if (DCS_ReadObject(address, kReadyObject, 1, 1, &value, nullptr, error)) return true;
-    const DWORD elapsed = Clock().Tick() - start;
-    Clock().Sleep(10);
-    if (elapsed >= kReadyTimeoutMs) return false;
-  }
+    return DCS_ReadObject(address, kReadyObject, 1, 1, &value, nullptr, error);
+  });
 }
 
 bool CGatewayVCStoVantra::TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count,

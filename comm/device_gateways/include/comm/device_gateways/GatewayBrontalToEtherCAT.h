@@ -9,6 +9,7 @@
 // (mailbox-out); a transfer whose last packet is full, or an empty file, ends with an empty data message,
 // since only a short packet ends a file. A slave's message is taken by polling mailbox-in until the
 // command's time-out, which also bounds the repetition after busy answers.
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,13 +49,19 @@ class CGatewayBrontalToEtherCAT : public CGatewayOf<CGatewayBrontalToEtherCAT, C
       KORVEL_REQUIRES(this);
   bool SendFoeWriteRequest(FoeContext& context, std::uint32_t password, const std::vector<BYTE>& name)
       KORVEL_REQUIRES(this);
-  bool SendFoeRequest(FoeContext& context, std::uint8_t opCode, std::uint32_t password, const std::vector<BYTE>& name)
-      KORVEL_REQUIRES(this);
+  // One message of the master's on the prepared command `id`: `opCode`, the 32-bit `field` and, where the
+  // message carries any, `data`. True when the slave's answer echoes `opCode` (and `field` where
+  // `echoField`).
+  bool SendFoeMessage(FoeContext& context, std::uint32_t id, std::uint8_t opCode, std::uint32_t field,
+                      std::optional<std::span<const BYTE>> data, bool echoField) KORVEL_REQUIRES(this);
   // The master's data message with packet `number`.
   bool TransferFoeData(FoeContext& context, std::uint32_t number, const BYTE* data, std::size_t length)
       KORVEL_REQUIRES(this);
   // The master's acknowledge of packet `number`.
   bool TransferFoeAck(FoeContext& context, std::uint32_t number) KORVEL_REQUIRES(this);
+  // The end of a file command: its status, "errorCode" (the error kept only where it carries a code) and
+  // the count of bytes read or written.
+  static void ReportFoe(CCommandRoot& command, FoeContext& context, bool result, std::size_t moved);
   // Polls mailbox-in for the slave's next FoE message until the command's time-out.
   bool TakeFoeMessage(FoeContext& context, FoeMessage* message) KORVEL_REQUIRES(this);
 };

@@ -62,6 +62,9 @@ class CGatewayLirakToKorvelSerialV1 : public CGatewayOf<CGatewayLirakToKorvelSer
   // 32-bit field, when `codeWidth` is 4 (2: a 16-bit code turned into 0x0F000000 + code), must be 0.
   bool Exchange(Road road, BYTE opCode, const std::vector<BYTE>& data, BYTE keepLock, std::size_t minimum,
                 std::size_t maximum, std::uint32_t codeWidth, Answer& answer) KORVEL_REQUIRES(this);
+  // The result of an exchange (`result`) whose answer must hold `minimum` bytes (a shorter one fails without
+  // a code) and start with a code of `codeWidth` bytes that must be 0, as Exchange judges it.
+  static bool CodedResult(Answer& answer, bool result, std::size_t minimum, std::uint32_t codeWidth);
 
   bool ReadODObject(CCommandRoot* command, Road road);
   bool ReadODObjectNextSegment(CCommandRoot* command, Road road);

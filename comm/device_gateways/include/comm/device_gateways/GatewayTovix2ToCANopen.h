@@ -41,15 +41,26 @@ class CGatewayTovix2ToCANopen : public CGatewayOf<CGatewayTovix2ToCANopen, CGate
   bool SendNMTService(CCommandRoot* command, Road road);
   bool ReadObject(CCommandRoot* command, Road road);
   bool WriteObject(CCommandRoot* command, Road road);
-  bool InitiateSegmentedRead(CCommandRoot* command, Road road);
-  bool InitiateSegmentedWrite(CCommandRoot* command, Road road);
+  // "InitiateSegmentedRead", or "InitiateSegmentedWrite" when `write`.
+  bool InitiateTransfer(CCommandRoot* command, Road road, bool write);
   bool SegmentRead(CCommandRoot* command, Road road);
   bool SegmentWrite(CCommandRoot* command, Road road);
   bool AbortSegmentedTransfer(CCommandRoot* command, Road road);
 
-  // "NodeId", then the network indication when "networkId" (parameter 0) is not 0; the SDO channel.
-  bool Route(const CCommandRoot& command, Road road, WORD network, BYTE remote, SdoChannel* channel, CErrorInfo* error)
+  // The network, the remote node, the index and the sub-index at positions 0 to 3 of an object command.
+  struct RoutedObject {
+    WORD network = 0;
+    BYTE remote = 0;
+    WORD index = 0;
+    BYTE subIndex = 0;
+  };
+  static RoutedObject ReadObjectAddress(korvel::comm::CommandReader& in);
+  // "NodeId", then the network indication when the object's network is not 0; the SDO channel.
+  bool Route(const CCommandRoot& command, Road road, const RoutedObject& object, SdoChannel* channel, CErrorInfo* error)
       KORVEL_REQUIRES(this);
+  // The start of a segmented transfer: the object kept for its segments and abort, then Route.
+  bool RouteTransfer(const CCommandRoot& command, Road road, const RoutedObject& object, SdoChannel* channel,
+                     CErrorInfo* error) KORVEL_REQUIRES(this);
   // The SDO abort of the stored object on the Tovix2's channel.
   void AbortTransfer(Road road, SdoChannel channel, DWORD abortCode) KORVEL_REQUIRES(this);
 

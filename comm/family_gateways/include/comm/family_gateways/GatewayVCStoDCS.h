@@ -122,6 +122,19 @@ class CGatewayVCStoDCS : public CGateway {
   // The abort mode, written from another thread while a transfer reads it between segments.
   bool IsAbortSet() const { return GetLockMode() != 0; }
   korvel::system::Clock& Clock() const { return *m_pClock; }
+  // The wait for a device that comes back: `attempt()` (the error reset before each) every 10 ms until it
+  // succeeds (true), or false once `limitMs` had passed before the pause.
+  template <class Attempt>
+  bool RetryUntilReady(DWORD limitMs, CErrorInfo* error, Attempt attempt) {
+    const DWORD start = Clock().Tick();
+    for (;;) {
+      if (error != nullptr) error->Reset();
+      if (attempt()) return true;
+      const DWORD elapsed = Clock().Tick() - start;
+      Clock().Sleep(10);
+      if (elapsed >= limitMs) return false;
+    }
+  }
   // The frame (see above) of `command` on `self` with the rows of `self`'s class. `target` is the device
   // command set manager, `argument` the device handle as a pointer-sized value.
   template <class Self, class Row>

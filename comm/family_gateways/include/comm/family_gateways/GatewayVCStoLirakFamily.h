@@ -51,12 +51,9 @@ class CGatewayVCStoLirakFamily : public CObjectTransferServices<CGatewayVCStoLir
   // Object 0x1008 as text: up to 256 bytes, else the 4-byte short form; the bytes before the first zero.
   bool ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
 
-  // CiA 402: the state is the statusword 0x6041 AND 0x6F (bit 5 cleared first in the states that have no
-  // "ready" meaning for it).
-  bool ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error);
-  // 0x07, 0x21, 0x23, 0x27: controlword 0 and the wait for 0x40; 0x08, 0x40: true without a write; any
-  // other state: false without an error code.
-  bool SetDisableState(const Address& address, CErrorInfo* error);
+  // CiA 402 on 0x6041 and 0x6040, as the base reads and disables.
+  using CObjectTransferServices::ReadDeviceState;
+  using CObjectTransferServices::SetDisableState;
   // Reads without pause until the state is `wanted`; 0x1000000B once the family's limit has passed.
   bool WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error);
 

@@ -76,12 +76,9 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
   // Object 0x1008 as text: up to 256 bytes, else the 4-byte short form; the bytes before the first zero.
   bool ReadObject1008Text(const Address& address, CStdStr<WCHAR>* text, CErrorInfo* error);
 
-  // CiA 402: the state is the statusword 0x6041 AND 0x6F (bit 5 cleared first in the states that have no
-  // "ready" meaning for it); a statusword of other than 2 bytes is 0x10000001.
-  bool ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error);
-  // 0x07, 0x21, 0x23, 0x27: controlword 0 and the wait for 0x40; 0x08, 0x40: true without a write; any
-  // other state: false without an error code.
-  bool SetDisableState(const Address& address, CErrorInfo* error);
+  // CiA 402 on 0x6041 and 0x6040, as the base reads and disables.
+  using CObjectTransferServices::ReadDeviceState;
+  using CObjectTransferServices::SetDisableState;
   // Reads without pause until the state is `wanted`; 0x1000000B after 1000 ms.
   bool WaitForDeviceState(const Address& address, WORD wanted, CErrorInfo* error);
 
@@ -106,10 +103,10 @@ class CGatewayVCStoTovix : public CCanOpenServices<CGatewayVCStoTovix, korvel::c
  private:
   friend class CObjectTransferServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
   friend class CCanOpenServices<CGatewayVCStoTovix, korvel::comm::TovixAddress>;
-  // The network a CANopen service goes to.
   // The object's address at positions 0 to 3 of a cleared command; the writer takes the rest.
   static korvel::comm::CommandWriter PutObject(CCommandRoot& command, const Address& address, WORD index,
                                                BYTE subIndex);
+  // The network a CANopen service goes to.
   static std::uint64_t CanOpenLead(const Address& address) { return address.portNumber; }
   bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
                     CErrorInfo* error);

@@ -126,10 +126,10 @@ class CGatewayVCStoTovix2 : public CCanOpenServices<CGatewayVCStoTovix2, korvel:
  private:
   friend class CObjectTransferServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address>;
   friend class CCanOpenServices<CGatewayVCStoTovix2, korvel::comm::Tovix2Address>;
-  // The network a CANopen service goes to.
   // The object's address at positions 0 to 3 of a cleared command; the writer takes the rest.
   static korvel::comm::CommandWriter PutObject(CCommandRoot& command, const Address& address, WORD index,
                                                BYTE subIndex);
+  // The network a CANopen service goes to.
   static std::uint64_t CanOpenLead(const Address& address) { return address.networkId; }
   bool TransferRead(const Address& address, WORD index, BYTE subIndex, BYTE* buffer, DWORD count, DWORD* moved,
                     CErrorInfo* error);

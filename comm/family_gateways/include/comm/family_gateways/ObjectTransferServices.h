@@ -104,6 +104,26 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
     return written == count || Fail(error, korvel::comm::kErrorInternal);
   }
 
+  // The start of a read of `count` bytes, as StartWrite starts a write: the count read set to 0, a missing
+  // manager or buffer refused with 0x10000001, up to 4 bytes read at once by `expedited(&delivered)` (the
+  // bytes that came count, never the bytes asked for), a set user abort refused with 0x1000000D. The
+  // result when the read ends here; none when the family goes on with its segmented transfer.
+  template <class Expedited>
+  std::optional<bool> StartRead(DWORD count, const Address& address, const BYTE* buffer, DWORD* bytesRead,
+                                CErrorInfo* error, Expedited expedited) {
+    if (bytesRead != nullptr) *bytesRead = 0;
+    if (address.manager == nullptr || (buffer == nullptr && count > 0))
+      return Fail(error, korvel::comm::kErrorInternal);
+    if (count <= 4) {
+      DWORD delivered = 0;
+      if (!expedited(&delivered)) return false;
+      if (bytesRead != nullptr) *bytesRead = delivered;
+      return true;
+    }
+    if (IsAbortSet()) return Fail(error, korvel::comm::kErrorAbortedByUser);
+    return std::nullopt;
+  }
+
   // The start of a write of `count` bytes for the families whose device command takes up to 4 bytes at once
   // and longer objects in segments: the count written set to 0, a missing manager or data refused with
   // 0x10000001, up to 4 bytes written at once, a set user abort refused with 0x1000000D, the segmented
@@ -122,19 +142,29 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
     return std::nullopt;
   }
 
-  // CiA 402 on a family's objects: the state is the statusword at `statusword` AND 0x6F, bit 5 cleared
-  // first in the states that have no "ready" meaning for it.
-  bool ReadCia402State(const Address& address, WORD statusword, WORD* state, CErrorInfo* error) {
+  // One byte of the error register 0x1001 through the family's ReadObject(count, ...), as the families whose
+  // controllers answer it once they are back wait for them; another count moved is 0x10000001.
+  bool ReadErrorRegister(const Address& address, CErrorInfo* error) {
+    BYTE value = 0;
+    DWORD read = 0;
+    if (!Self().ReadObject(1, address, kErrorRegisterObject, 0, &value, &read, error)) return false;
+    return read == 1 || Fail(error, korvel::comm::kErrorInternal);
+  }
+
+  // CiA 402 on the standard objects, for the families that keep them there (a family makes them public with
+  // a using-declaration): the state is the statusword 0x6041 AND 0x6F, bit 5 cleared first in the states
+  // that have no "ready" meaning for it; a statusword of other than 2 bytes is 0x10000001.
+  bool ReadDeviceState(const Address& address, WORD* state, CErrorInfo* error) {
     WORD status = 0;
-    if (!Self().ReadObject16(address, statusword, 0, &status, error)) return false;
+    if (!Self().ReadObject16(address, kCia402Statusword, 0, &status, error)) return false;
     const WORD low = status & 0x4F;
     if (low == 0x00 || low == 0x08 || low == 0x0F || low == 0x40) status &= static_cast<WORD>(~0x20u);
     if (state != nullptr) *state = status & 0x6F;
     return true;
   }
-  // In the family's state 0x07, 0x21, 0x23 or 0x27: controlword 0 and the family's wait for 0x40; in 0x08
+  // In state 0x07, 0x21, 0x23 or 0x27: controlword 0x6040 set to 0 and the family's wait for 0x40; in 0x08
   // or 0x40: true without a write; in any other state: false without an error code.
-  bool DisableCia402(const Address& address, WORD controlword, CErrorInfo* error) {
+  bool SetDisableState(const Address& address, CErrorInfo* error) {
     WORD state = 0;
     if (!Self().ReadDeviceState(address, &state, error)) return false;
     switch (state) {
@@ -142,7 +172,7 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
       case 0x21:
       case 0x23:
       case 0x27:
-        if (!Self().WriteObject16(address, controlword, 0, 0, error)) return false;
+        if (!Self().WriteObject16(address, kCia402Controlword, 0, 0, error)) return false;
         return Self().WaitForDeviceState(address, 0x40, error);
       case 0x08:
       case 0x40: return true;
@@ -151,6 +181,10 @@ class CObjectTransferServices : public CGatewayVCStoDCS {
   }
 
  private:
+  static constexpr WORD kErrorRegisterObject = 0x1001;
+  static constexpr WORD kCia402Controlword = 0x6040;
+  static constexpr WORD kCia402Statusword = 0x6041;
+
   Family& Self() { return static_cast<Family&>(*this); }
   // A `T` read into a 32-bit number (0 after a failure).
   template <class T>
