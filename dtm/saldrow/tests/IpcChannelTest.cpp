@@ -48,13 +48,8 @@ class IpcChannel : public ::testing::Test {
   void TearDown() override { deviceType_.reset(); }
 
   CComPtr<IUnknown> AddChild(const std::u16string& tag) {
-    CComPtr<IUnknown> child;
-    EXPECT_EQ(child.CoCreateInstance(CLSID_TestDeviceDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
-    fdt_test::SetText(child, u"Parameters",
-                      u"<FDT xmlns=\"x-schema:DtmParametersImplchema.xml\"><fdt:DtmDeviceType><fdt:BusCategories>"
-                      u"<fdt:BusCategory busCategory=\"" +
-                          std::u16string(kBusCategorySerialV2) +
-                          u"\"/></fdt:BusCategories></fdt:DtmDeviceType><DtmDevice fdt:tag=\"" + tag + u"\"/></FDT>");
+    CComPtr<IUnknown> child = fdt_test::NewDeviceDtm(tag, kBusCategorySerialV2);
+    EXPECT_NE(child, nullptr);
     project_.AddNode(tag, kOwnTag, kChannelPath, child);
     return child;
   }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fdt/typelib/Fdt100.h"
+#include "fdt/typelib/PrivateInterfaces.h"
 #include "testing/fdt_test_dtm/TestDtmIds.h"
 #include "testing/support/ChildProcess.h"
 
@@ -262,6 +263,27 @@ void SetText(IUnknown* object, const std::u16string& name, const std::u16string&
   if (auto script = ScriptOf(object)) script->SetText(first, second);
   SysFreeString(first);
   SysFreeString(second);
+}
+
+CComPtr<IUnknown> NewDeviceDtm(const std::u16string& tag, const std::u16string& busCategory) {
+  CComPtr<IUnknown> child;
+  if (FAILED(child.CoCreateInstance(CLSID_TestDeviceDtm, nullptr, CLSCTX_INPROC_SERVER))) return nullptr;
+  SetText(child, u"Parameters",
+          u"<FDT xmlns=\"x-schema:DtmParametersImplchema.xml\"><fdt:DtmDeviceType><fdt:BusCategories>"
+          u"<fdt:BusCategory busCategory=\"" +
+              busCategory + u"\"/></fdt:BusCategories></fdt:DtmDeviceType><DtmDevice fdt:tag=\"" + tag + u"\"/></FDT>");
+  return child;
+}
+
+bool SetPrivateParameter(IUnknown* dtm, const std::u16string& name, const VARIANT& value) {
+  CComPtr<IPrivateDtmParameter> parameters;
+  if (dtm == nullptr || FAILED(dtm->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters)))) {
+    return false;
+  }
+  BSTR argument = Arg(name);
+  const HRESULT hr = parameters->SetPrivateParameter(argument, value);
+  SysFreeString(argument);
+  return SUCCEEDED(hr);
 }
 
 void SetBytes(IUnknown* object, const std::u16string& name, const std::vector<std::uint8_t>& bytes) {

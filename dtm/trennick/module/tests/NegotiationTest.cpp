@@ -74,23 +74,16 @@ class Negotiation : public ::testing::Test {
   // A scripted device DTM below the channel speaking serial V2; its "NodeId" set when not negative, its
   // "ProxyProgId" when given.
   CComPtr<IPrivateDtmParameter> AddChild(const std::u16string& tag, LONG nodeId, const char16_t* proxy = nullptr) {
-    CComPtr<IUnknown> child;
-    EXPECT_EQ(child.CoCreateInstance(CLSID_TestDeviceDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
-    fdt_test::SetText(child, u"Parameters",
-                      u"<FDT xmlns=\"x-schema:DtmParametersImplchema.xml\"><fdt:DtmDeviceType><fdt:BusCategories>"
-                      u"<fdt:BusCategory busCategory=\"" +
-                          std::u16string(kBusCategorySerialV2) +
-                          u"\"/></fdt:BusCategories></fdt:DtmDeviceType><DtmDevice fdt:tag=\"" + tag + u"\"/></FDT>");
+    CComPtr<IUnknown> child = fdt_test::NewDeviceDtm(tag, kBusCategorySerialV2);
+    EXPECT_NE(child, nullptr);
     CComPtr<IPrivateDtmParameter> parameters;
-    child->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters));
+    if (child) child->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters));
     if (proxy != nullptr) {
       VARIANT value;
       VariantInit(&value);
       value.vt = VT_BSTR;
       value.bstrVal = SysAllocString(proxy);
-      BSTR name = SysAllocString(u"ProxyProgId");
-      parameters->SetPrivateParameter(name, value);
-      SysFreeString(name);
+      fdt_test::SetPrivateParameter(child, u"ProxyProgId", value);
       VariantClear(&value);
     }
     if (nodeId >= 0) {
@@ -98,9 +91,7 @@ class Negotiation : public ::testing::Test {
       VariantInit(&value);
       value.vt = VT_I4;
       value.lVal = nodeId;
-      BSTR name = SysAllocString(u"NodeId");
-      parameters->SetPrivateParameter(name, value);
-      SysFreeString(name);
+      fdt_test::SetPrivateParameter(child, u"NodeId", value);
     }
     project_.AddNode(tag, kOwnTag, kChannelPath, child);
     return parameters;

@@ -52,22 +52,13 @@ class ScanEntry : public ::testing::Test {
   }
   // A device DTM below the channel that asks for an out-of-process protocol stack server.
   void AddChildAskingForProxy(const std::u16string& tag, const char16_t* proxy) {
-    CComPtr<IUnknown> child;
-    ASSERT_EQ(child.CoCreateInstance(CLSID_TestDeviceDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
-    fdt_test::SetText(child, u"Parameters",
-                      u"<FDT xmlns=\"x-schema:DtmParametersImplchema.xml\"><fdt:DtmDeviceType><fdt:BusCategories>"
-                      u"<fdt:BusCategory busCategory=\"" +
-                          std::u16string(kBusCategorySerialV2) +
-                          u"\"/></fdt:BusCategories></fdt:DtmDeviceType><DtmDevice fdt:tag=\"" + tag + u"\"/></FDT>");
-    CComPtr<IPrivateDtmParameter> parameters;
-    child->QueryInterface(IID_IPrivateDtmParameter, reinterpret_cast<void**>(&parameters));
+    CComPtr<IUnknown> child = fdt_test::NewDeviceDtm(tag, kBusCategorySerialV2);
+    ASSERT_NE(child, nullptr);
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_BSTR;
     value.bstrVal = SysAllocString(proxy);
-    BSTR name = SysAllocString(u"ProxyProgId");
-    parameters->SetPrivateParameter(name, value);
-    SysFreeString(name);
+    fdt_test::SetPrivateParameter(child, u"ProxyProgId", value);
     VariantClear(&value);
     project_.AddNode(tag, kOwnTag, kChannelPath, child);
     ASSERT_TRUE(channel_->OnAddChild(tag));

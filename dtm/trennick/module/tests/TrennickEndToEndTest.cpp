@@ -125,14 +125,11 @@ class TrennickEndToEnd : public ::testing::Test {
   // A device DTM of the serial V2 bus category in the project, below Trennick's channel.
   CComPtr<IDtm> AddDeviceDtm() {
     CComPtr<IDtm> child;
-    EXPECT_EQ(child.CoCreateInstance(CLSID_TestDeviceDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+    if (CComPtr<IUnknown> made = fdt_test::NewDeviceDtm(kDeviceTag, kBusCategorySerialV2)) {
+      made->QueryInterface(IID_IDtm, reinterpret_cast<void**>(&child));
+    }
+    EXPECT_NE(child, nullptr);
     if (!child) return child;
-    fdt_test::SetText(child, u"Parameters",
-                      u"<FDT xmlns=\"x-schema:DtmParametersImplchema.xml\"><fdt:DtmDeviceType><fdt:BusCategories>"
-                      u"<fdt:BusCategory busCategory=\"" +
-                          std::u16string(kBusCategorySerialV2) +
-                          u"\"/></fdt:BusCategories></fdt:DtmDeviceType><DtmDevice fdt:tag=\"" + kDeviceTag +
-                          u"\"/></FDT>");
     project_.AddNode(kDeviceTag, kTrennickTag, kChannelPath, child);
     return child;
   }

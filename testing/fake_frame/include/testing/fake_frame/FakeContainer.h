@@ -142,6 +142,10 @@ bool RegisterServer(const std::string& regsvr, const std::string& module);
 // Texts of the test objects' script.
 void SetAnswer(IUnknown* object, const std::u16string& name, LONG value);
 void SetText(IUnknown* object, const std::u16string& name, const std::u16string& text);
+// A new test device DTM whose DTM parameters name one bus category and its tag; null when it cannot be made.
+CComPtr<IUnknown> NewDeviceDtm(const std::u16string& tag, const std::u16string& busCategory);
+// Sets one private parameter of a DTM through IPrivateDtmParameter; false when the DTM has none.
+bool SetPrivateParameter(IUnknown* dtm, const std::u16string& name, const VARIANT& value);
 // A byte image as a script text, one byte a character.
 void SetBytes(IUnknown* object, const std::u16string& name, const std::vector<std::uint8_t>& bytes);
 void RaiseEvent(IUnknown* object, const std::u16string& name, const std::u16string& key, bool success = true);
