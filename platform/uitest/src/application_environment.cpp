@@ -1,5 +1,5 @@
-// The application object of the test process, created once before any test runs. Its profile settings
-// go to the process's own registry folder, which the shared test main sets up.
+// The application object of a user-interface test program, created once before any test runs. Its profile
+// settings go to the process's own registry folder, which the shared test main sets up.
 #include <gtest/gtest.h>
 
 #include "platform/uitest/harness.h"
