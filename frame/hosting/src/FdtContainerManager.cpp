@@ -1,5 +1,9 @@
 #include "frame/hosting/FdtContainerManager.h"
 
+#include <utility>
+
+#include "platform/com/runtime.h"
+
 CFdtContainerManager::CFdtContainerManager(korvel::system::Clock& clock)
     : m_Clock(clock),
       m_pContainerWrapper(std::make_unique<CFdtContainerWrapper>()),
@@ -49,7 +53,19 @@ CFdtContainerManager& CFdtContainerManager::Assign(const CFdtContainerManager& o
   return *this;
 }
 
-bool CFdtContainerManager::Start() { return m_pCatalog->Build(); }
+bool CFdtContainerManager::LoadCatalogModulesAhead() {
+  std::vector<CLSID> classes;
+  for (const CDtmCatalog::BuiltInDtm& builtIn : CDtmCatalog::kBuiltInDtms) {
+    CLSID clsid = CLSID_NULL;
+    if (SUCCEEDED(CLSIDFromString(builtIn.clsidText, &clsid))) classes.push_back(clsid);
+  }
+  return m_ModuleLoader.Begin(std::move(classes));
+}
+
+bool CFdtContainerManager::Start() {
+  m_ModuleLoader.Wait();
+  return m_pCatalog->Build();
+}
 
 bool CFdtContainerManager::GetHardwareCommDeviceTypes(std::vector<CDtmDeviceType*>* list) const {
   return m_pCatalog->GetHardwareCommDeviceTypes(list);

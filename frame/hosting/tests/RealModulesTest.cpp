@@ -1,6 +1,7 @@
 // The frame's hosting with the suite's own DTM modules, registered from the build into the test's
 // registry: the catalog the frame builds from them, and each DTM created, started and released through
 // the real FDT container.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "HostingTestSupport.h"
 #include "fdt/documents/BusCategory.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "frame/hosting/DtmModuleLoader.h"
 #include "platform/com/runtime.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
@@ -82,6 +84,40 @@ TEST(RealModules, TheCatalogHoldsTheThreeDtmsAndTheUsbDtmKeepsWhatTheDeviceDtmSu
   EXPECT_GT(kept, 0u);
 
   // Each DTM was created once, asked, released, and gave its references back.
+  EXPECT_TRUE(frame.manager->GetInstanceManager()->GetInstances().empty());
+}
+
+// Whether the module file is loaded in this process (without loading it).
+bool IsLoaded(const char* module) {
+  void* handle = dlopen(module, RTLD_NOW | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+}
+
+TEST(RealModules, ModulesLoadedAheadOnAThreadOfTheirOwnServeTheCatalogBuiltAfterwards) {
+  const char* const modules[] = {DTM_TRENNICK, DTM_SALDROW, DTM_VANTRA_MODULE};
+  for (const char* module : modules) ASSERT_FALSE(IsLoaded(module)) << module;
+  {
+    // The loader's thread loads the modules; a class nobody registered is passed over.
+    CDtmModuleLoader loader;
+    const CLSID unregistered = {0x6b1d0c52, 0x3f0e, 0x4a7c, {0x9a, 0x51, 0x2c, 0x44, 0x7e, 0x10, 0x93, 0xd1}};
+    ASSERT_TRUE(loader.Begin({CLSID_TrennickDtm, unregistered, CLSID_SaldrowDtm}));
+    EXPECT_FALSE(loader.Begin({CLSID_DtmVantraDtm})) << "one loading at a time";
+    loader.Wait();
+    EXPECT_TRUE(IsLoaded(DTM_TRENNICK));
+    EXPECT_TRUE(IsLoaded(DTM_SALDROW));
+    EXPECT_FALSE(IsLoaded(DTM_VANTRA_MODULE));
+    ASSERT_TRUE(loader.Begin({CLSID_DtmVantraDtm})) << "a new loading once the last one was waited for";
+  }  // the destructor waits for it
+  EXPECT_TRUE(IsLoaded(DTM_VANTRA_MODULE));
+
+  // The catalog of a manager that loaded its modules ahead holds all three, and no DTM is left running.
+  HostingFrame frame;
+  ASSERT_TRUE(frame.manager->LoadCatalogModulesAhead());
+  ASSERT_TRUE(frame.manager->Start());
+  const CDtmCatalog& catalog = *frame.manager->GetCatalog();
+  for (const CLSID& clsid : {CLSID_TrennickDtm, CLSID_SaldrowDtm, CLSID_DtmVantraDtm})
+    EXPECT_TRUE(catalog.IsCatalogClass(clsid));
   EXPECT_TRUE(frame.manager->GetInstanceManager()->GetInstances().empty());
 }
 

@@ -111,6 +111,12 @@ BOOL CVantraPlandekApp::InitInstance() {
   CRegKey profile;
   profile.Create(HKEY_CURRENT_USER, ProfileKey(reinterpret_cast<LPCWSTR>(u"")).c_str());
   m_pFrame = std::make_unique<CMainFrame>();
+  // A start without arguments goes on to the catalog: its DTM modules load while the settings, the main window
+  // and its bars are made, and the catalog waits for them. A command line may end the program before.
+  CFdtContainerManager* containers = nullptr;
+  if (m_CommandLine.empty() && m_pFrame->GetFramework().GetFdtContainerManager(containers)) {
+    containers->LoadCatalogModulesAhead();
+  }
   const bool settingsExisted = m_pFrame->SettingsFileExists();
   if (m_CommandLine.empty() && !m_pFrame->LoadSettings(true)) return FALSE;
   if (!m_pFrame->LoadFrame(IDR_MAINFRAME)) return FALSE;

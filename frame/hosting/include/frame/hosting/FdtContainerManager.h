@@ -11,6 +11,7 @@
 
 #include "fdt/wrappers/EventManager.h"
 #include "frame/hosting/DtmCatalog.h"
+#include "frame/hosting/DtmModuleLoader.h"
 #include "frame/hosting/FdtContainer.h"
 #include "platform/system/clock.h"
 
@@ -29,7 +30,10 @@ class CFdtContainerManager {
   // Copies the catalog, the call context, the event manager's default wait time and the instances.
   virtual CFdtContainerManager& Assign(const CFdtContainerManager& other);
 
-  // Builds the catalog (the template manager, at the frame's start).
+  // Starts loading the modules of the catalog's built-in classes on a thread of their own (the program's
+  // start, before its user interface is built); false when that cannot start. Start waits for it.
+  bool LoadCatalogModulesAhead();
+  // Builds the catalog (the template manager, at the frame's start), once the modules loading ahead are in.
   bool Start();
   // The catalog's answers (Part of the catalog's interface), each false without a catalog.
   bool GetHardwareCommDeviceTypes(std::vector<CDtmDeviceType*>* list) const;
@@ -65,4 +69,6 @@ class CFdtContainerManager {
   IStatusManager* m_pStatusManager = nullptr;
   IApplicationAdjustment* m_pFilePool = nullptr;
   CPersistenceManager* m_pPersistenceManager = nullptr;
+  // Last: destroyed first, so that a loading still running ends before anything else goes.
+  CDtmModuleLoader m_ModuleLoader;
 };
