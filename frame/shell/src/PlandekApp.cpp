@@ -1,6 +1,8 @@
 #include "frame/shell/PlandekApp.h"
 
+#include <QFontDatabase>
 #include <iostream>
+#include <system_error>
 
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "frame/hosting/FdtContainer.h"
@@ -75,6 +77,7 @@ bool NamesLocalServerSwitch(const std::u16string& commandLine) {
 CVantraPlandekApp::CVantraPlandekApp() : CWinApp(reinterpret_cast<LPCWSTR>(u"VantraPlandek")) {}
 
 CVantraPlandekApp::~CVantraPlandekApp() {
+  if (m_FontDatabaseLoader.joinable()) m_FontDatabaseLoader.join();
   m_pMainWnd = nullptr;
   m_pFrame.reset();
 }
@@ -102,6 +105,7 @@ bool CVantraPlandekApp::StartComServer() {
 
 BOOL CVantraPlandekApp::InitInstance() {
   korvel::ui::InitApplication();
+  LoadFontDatabaseAhead();
   if (!StartComServer()) return FALSE;
   SetRegistryKey(reinterpret_cast<LPCWSTR>(kCompanyName));
   m_pszProfileName = ProgramProfileName();
@@ -148,7 +152,19 @@ void CVantraPlandekApp::Run() {
   while (!gone()) korvel::ui::ProcessEventsUntil(gone, 60000);
 }
 
+void CVantraPlandekApp::LoadFontDatabaseAhead() {
+  // The font database is filled once per process under its own lock: the first window that measures a text
+  // then finds it filled, or waits for this thread instead of filling it itself.
+  if (m_FontDatabaseLoader.joinable()) return;
+  try {
+    m_FontDatabaseLoader = std::thread([] { QFontDatabase::families(); });
+  } catch (const std::system_error&) {
+    // Filled by the first text measured, as without this thread.
+  }
+}
+
 int CVantraPlandekApp::ExitInstance() {
+  if (m_FontDatabaseLoader.joinable()) m_FontDatabaseLoader.join();
   if (m_bComStarted) {
     CoRevokeClassObject(m_dwClassCookie);
     m_dwClassCookie = 0;

@@ -4,6 +4,7 @@
 // main window is gone, and at the end revokes the class object. User-interface thread only.
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "frame/shell/MainFrame.h"
 #include "platform/com/guid.h"
@@ -39,10 +40,15 @@ class CVantraPlandekApp : public CWinApp, public CHelpSinkProvider {
                     int number4, int internal) override;
 
  private:
+  // Starts filling the font database on a thread of its own, so that the start goes on meanwhile.
+  void LoadFontDatabaseAhead();
+
   std::unique_ptr<CMainFrame> m_pFrame;
   std::u16string m_CommandLine;
   bool m_bComStarted = false;
   DWORD m_dwClassCookie = 0;
+  // The font database's filling, joined by ExitInstance and the destructor.
+  std::thread m_FontDatabaseLoader;
 };
 
 // The program's AppID. RegisterAppId writes (or, with false, removes) its keys below HKEY_CLASSES_ROOT\AppID:
