@@ -1,6 +1,8 @@
 #include "frame/shell/PlandekApp.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <iostream>
 #include <system_error>
 
@@ -77,7 +79,7 @@ bool NamesLocalServerSwitch(const std::u16string& commandLine) {
 CVantraPlandekApp::CVantraPlandekApp() : CWinApp(reinterpret_cast<LPCWSTR>(u"VantraPlandek")) {}
 
 CVantraPlandekApp::~CVantraPlandekApp() {
-  if (m_FontDatabaseLoader.joinable()) m_FontDatabaseLoader.join();
+  JoinLoadersAhead();
   m_pMainWnd = nullptr;
   m_pFrame.reset();
 }
@@ -105,7 +107,7 @@ bool CVantraPlandekApp::StartComServer() {
 
 BOOL CVantraPlandekApp::InitInstance() {
   korvel::ui::InitApplication();
-  LoadFontDatabaseAhead();
+  LoadUserInterfaceDataAhead();
   if (!StartComServer()) return FALSE;
   SetRegistryKey(reinterpret_cast<LPCWSTR>(kCompanyName));
   m_pszProfileName = ProgramProfileName();
@@ -152,19 +154,35 @@ void CVantraPlandekApp::Run() {
   while (!gone()) korvel::ui::ProcessEventsUntil(gone, 60000);
 }
 
-void CVantraPlandekApp::LoadFontDatabaseAhead() {
-  // The font database is filled once per process under its own lock: the first window that measures a text
-  // then finds it filled, or waits for this thread instead of filling it itself.
-  if (m_FontDatabaseLoader.joinable()) return;
-  try {
-    m_FontDatabaseLoader = std::thread([] { QFontDatabase::families(); });
-  } catch (const std::system_error&) {
-    // Filled by the first text measured, as without this thread.
-  }
+void CVantraPlandekApp::LoadUserInterfaceDataAhead() {
+  if (!m_LoadersAhead.empty()) return;
+  // Each is done once per process under its own lock: the first window that needs it then finds it done, or
+  // waits for the thread instead of doing it itself. A thread that cannot start leaves it to that window.
+  const auto start = [this](void (*load)()) {
+    try {
+      m_LoadersAhead.emplace_back(load);
+    } catch (const std::system_error&) {
+    }
+  };
+  // The font database: the font configuration and the installed fonts.
+  start([] { QFontDatabase::families(); });
+  // The image plug-ins, which the first image read without a known format loads all (the main window's
+  // standard icons): asking for the format of a PNG signature makes each plug-in look at it.
+  start([] {
+    QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    QBuffer device(&signature);
+    device.open(QIODevice::ReadOnly);
+    QImageReader(&device).format();
+  });
+}
+
+void CVantraPlandekApp::JoinLoadersAhead() {
+  for (std::thread& loader : m_LoadersAhead) loader.join();
+  m_LoadersAhead.clear();
 }
 
 int CVantraPlandekApp::ExitInstance() {
-  if (m_FontDatabaseLoader.joinable()) m_FontDatabaseLoader.join();
+  JoinLoadersAhead();
   if (m_bComStarted) {
     CoRevokeClassObject(m_dwClassCookie);
     m_dwClassCookie = 0;

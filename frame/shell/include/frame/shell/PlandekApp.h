@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frame/shell/MainFrame.h"
 #include "platform/com/guid.h"
@@ -40,15 +41,17 @@ class CVantraPlandekApp : public CWinApp, public CHelpSinkProvider {
                     int number4, int internal) override;
 
  private:
-  // Starts filling the font database on a thread of its own, so that the start goes on meanwhile.
-  void LoadFontDatabaseAhead();
+  // Starts filling the font database and loading the image plug-ins, each on a thread of its own, so that the
+  // start goes on meanwhile; JoinLoadersAhead waits for them.
+  void LoadUserInterfaceDataAhead();
+  void JoinLoadersAhead();
 
   std::unique_ptr<CMainFrame> m_pFrame;
   std::u16string m_CommandLine;
   bool m_bComStarted = false;
   DWORD m_dwClassCookie = 0;
-  // The font database's filling, joined by ExitInstance and the destructor.
-  std::thread m_FontDatabaseLoader;
+  // Those threads, joined by ExitInstance and the destructor.
+  std::vector<std::thread> m_LoadersAhead;
 };
 
 // The program's AppID. RegisterAppId writes (or, with false, removes) its keys below HKEY_CLASSES_ROOT\AppID:
