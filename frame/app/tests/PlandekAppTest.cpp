@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
@@ -150,6 +151,12 @@ TEST(PlandekAppTest, ACommandLineWithoutShowGuiEndsWithoutAWindow) {
     EXPECT_FALSE(fs::exists(driver.SettingsFile())) << "with a command line the settings are not loaded";
     EXPECT_EQ(driver.Exit(), 0);
     EXPECT_FALSE(ContainerClassRegistered());
+  }
+  // Nor is any DTM module loaded ahead for a catalog that never comes (their static objects would run).
+  for (const char* module : {DTM_TRENNICK, DTM_SALDROW, DTM_VANTRA_MODULE}) {
+    void* handle = dlopen(module, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(handle, nullptr) << module;
+    if (handle != nullptr) dlclose(handle);
   }
 }
 
