@@ -90,9 +90,17 @@ inline void ExpectStatusAndToolsWindowsFed(CMainFrame& frame) {
   CStatusControlBar* statusWindow = frame.GetFramework().GetStatusWindowBar();
   ASSERT_NE(statusWindow, nullptr);
   CStatusListCtrl& statusList = statusWindow->GetContainer()->GetList();
-  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return statusList.GetRowCount() > 0; }, 10000));
+  CStatusManager* status = frame.GetFramework().GetStatusManager();
+  // Fed: a pass has published the device's status and the list shows rows. A restart of the monitor (the
+  // frame's refresh started again) empties what is published before the list hears of it.
+  EXPECT_TRUE(korvel::uitest::WaitFor(
+      [&] {
+        StatusEntries entries;
+        return statusList.GetRowCount() > 0 && status->CopyPublished(&entries) && !entries.empty();
+      },
+      10000));
   StatusEntries published;
-  ASSERT_TRUE(frame.GetFramework().GetStatusManager()->CopyPublished(&published));
+  ASSERT_TRUE(status->CopyPublished(&published));
   EXPECT_EQ(statusList.GetRowCount(), static_cast<int>(published.size()));
   WORD errors = 0, warnings = 0;
   statusList.GetCounts(errors, warnings);
