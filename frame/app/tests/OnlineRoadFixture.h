@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
@@ -27,6 +28,7 @@
 #include "platform/uitest/harness.h"
 #include "testing/frame_app/FrameAppDriver.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/support/FastClock.h"
 #include "testing/support/TempFolder.h"
 
 namespace korvel::testing::road {
@@ -88,9 +90,17 @@ inline void ExpectStatusAndToolsWindowsFed(CMainFrame& frame) {
   CStatusControlBar* statusWindow = frame.GetFramework().GetStatusWindowBar();
   ASSERT_NE(statusWindow, nullptr);
   CStatusListCtrl& statusList = statusWindow->GetContainer()->GetList();
-  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return statusList.GetRowCount() > 0; }, 10000));
+  CStatusManager* status = frame.GetFramework().GetStatusManager();
+  // Fed: a pass has published the device's status and the list shows rows. A restart of the monitor (the
+  // frame's refresh started again) empties what is published before the list hears of it.
+  EXPECT_TRUE(korvel::uitest::WaitFor(
+      [&] {
+        StatusEntries entries;
+        return statusList.GetRowCount() > 0 && status->CopyPublished(&entries) && !entries.empty();
+      },
+      10000));
   StatusEntries published;
-  ASSERT_TRUE(frame.GetFramework().GetStatusManager()->CopyPublished(&published));
+  ASSERT_TRUE(status->CopyPublished(&published));
   EXPECT_EQ(statusList.GetRowCount(), static_cast<int>(published.size()));
   WORD errors = 0, warnings = 0;
   statusList.GetCounts(errors, warnings);
@@ -159,9 +169,19 @@ inline std::vector<ShownControlWindow> ControlWindowsOf(CMainFrame& frame) {
   return windows;
 }
 
+// The frame and its DTMs run in this process on a process clock ten times faster than the real one: the
+// device DTM's refresh periods and the adjustment's settle, the status monitor's steps and the wizard's
+// pauses pass in a tenth of their time; the simulator and the communication stacks keep real time.
 class FrameRoad : public ::testing::Test {
  protected:
+  // Never destroyed: whatever took it may outlive a test.
+  static korvel::testing::FastClock& FastTime() {
+    static auto* clock = new korvel::testing::FastClock(10);
+    return *clock;
+  }
+
   void SetUp() override {
+    clockScope_.emplace(FastTime());
     ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR,
                                                                  {DTM_TRENNICK, DTM_SALDROW, DTM_VANTRA_MODULE}));
     // The simulation files of this test only, and the pipes' sockets in a runtime folder of its own.
@@ -182,6 +202,7 @@ class FrameRoad : public ::testing::Test {
     } else {
       ::setenv("XDG_RUNTIME_DIR", previousRuntime_.c_str(), 1);
     }
+    clockScope_.reset();
   }
 
   // The default settings of a user past the first start (the first-start wizard off) with the scan of
@@ -193,6 +214,7 @@ class FrameRoad : public ::testing::Test {
 
   korvel::testing::TempFolder temp_;
   std::string previousRuntime_;
+  std::optional<korvel::testing::ProcessClockScope> clockScope_;
 };
 
 }  // namespace korvel::testing::road

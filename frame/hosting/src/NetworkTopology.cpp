@@ -1,6 +1,7 @@
 #include "frame/hosting/NetworkTopology.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -25,6 +26,21 @@ CNetworkItem* FindInTree(CNetworkItem* item, Match&& match) {
   return nullptr;
 }
 
+// Counts a deletion of items while it runs (under the network lock).
+class DeletingScope {
+ public:
+  explicit DeletingScope(std::atomic<int>& deleting) : m_Deleting(deleting) { ++m_Deleting; }
+  ~DeletingScope() { --m_Deleting; }
+  DeletingScope(const DeletingScope&) = delete;
+  DeletingScope& operator=(const DeletingScope&) = delete;
+
+ private:
+  std::atomic<int>& m_Deleting;
+};
+
+// How often a DTM's thread that waits for the network lock looks whether a deletion holds it.
+constexpr std::chrono::milliseconds kLockLook{5};
+
 // Runs `write` for a new text and hands it over as `out` (the text freed); the writer's answer.
 template <class Write>
 bool TextOut(Write&& write, std::u16string& out) {
@@ -42,6 +58,7 @@ CNetworkTopology::~CNetworkTopology() {
   // An item that refuses its deletion (a channel without its DTM refuses to let its children go) would
   // otherwise outlive its owner with its DTMs: it is destroyed with its subtree all the same.
   std::lock_guard guard(m_NetworkLock);
+  const DeletingScope deleting(m_nDeleting);
   while (!m_Items.empty()) {
     CNetworkItem* item = m_Items.back();
     m_Items.pop_back();
@@ -80,6 +97,7 @@ bool CNetworkTopology::DeleteItem(CNetworkItem* item) {
   const auto found = std::find(m_Items.begin(), m_Items.end(), item);
   if (found == m_Items.end() || item->GetParent() != nullptr) return false;
   // A top-level item deletes its children and tells the observer; it stays when a child refuses.
+  const DeletingScope deleting(m_nDeleting);
   if (!item->Delete(false)) return false;
   m_Items.erase(std::find(m_Items.begin(), m_Items.end(), item));
   delete item;
@@ -130,7 +148,13 @@ CNetworkHost* CNetworkTopology::GetHost() const {
 }
 
 CNetworkDtmItem* CNetworkTopology::FindDtmItem(const CStdStr<WCHAR>& systemTag) const {
-  std::lock_guard guard(m_NetworkLock);
+  // A DTM's thread asks while another thread deletes items: that deletion holds the lock until the DTMs'
+  // threads have ended, this one among them. The item is then as good as gone, and waiting on would never
+  // end. The deleting thread itself holds the lock already and takes it again at once.
+  std::unique_lock guard(m_NetworkLock, std::defer_lock);
+  while (!guard.try_lock_for(kLockLook)) {
+    if (m_nDeleting.load() != 0) return nullptr;
+  }
   for (CNetworkItem* item : m_Items) {
     CNetworkItem* found = FindInTree(item, [&systemTag](CNetworkItem* candidate) {
       return dynamic_cast<CNetworkDtmItem*>(candidate) && candidate->HasSystemTag(systemTag);
@@ -162,6 +186,7 @@ bool CNetworkTopology::RemoveItem(CNetworkItem* item) {
   std::lock_guard guard(m_NetworkLock);
   // Top-level items go with DeleteItem.
   if (item == nullptr || item->GetParent() == nullptr || !ContainsItem(item)) return false;
+  const DeletingScope deleting(m_nDeleting);
   if (!item->Delete(true)) return false;
   delete item;
   return true;
@@ -215,7 +240,10 @@ bool CNetworkTopology::RecreateDtmItem(CNetworkDtmItem* item) {
   deviceType = item->GetReplacementDeviceType();
   const CStdStr<WCHAR> nodeId = item->GetNodeIdText();
   // A refusal does not stop the re-creation: the old item then stays beside the new one.
-  if (item->Delete(true)) delete item;
+  {
+    const DeletingScope deleting(m_nDeleting);
+    if (item->Delete(true)) delete item;
+  }
   CNetworkDtmItem* recreated = nullptr;
   if (!AddDtmItem(channel, deviceType, channel->InsertPositionForAddress(nodeId), nullptr, &recreated)) return false;
   recreated->SetNodeIdText(nodeId);

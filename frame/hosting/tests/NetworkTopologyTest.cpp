@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -542,6 +545,47 @@ TEST(NetworkTopology, AnIdentificationSentFromAnotherThreadIsHandledOnTheWindows
   EXPECT_TRUE(network.window.identifiedKnown);
   EXPECT_EQ(network.window.identifiedOn, std::this_thread::get_id());
   EXPECT_EQ(network.framework.busy, 0);
+}
+
+// A notice board that runs `onRemoved` when it hears of a removal: inside the item's deletion, under the
+// network lock.
+struct RemovalHookBoard : korvel::testing::RecordingNoticeBoard {
+  void ItemRemoved(CNetworkItem* parent, CNetworkItem* item) override {
+    RecordingNoticeBoard::ItemRemoved(parent, item);
+    if (onRemoved) onRemoved();
+  }
+  std::function<void()> onRemoved;
+};
+
+// A DTM's thread reports its controller while the item's deletion waits for that thread to end, as the
+// device DTM's refresh stop waits for its update thread: the report is refused at once instead of waiting
+// for the network lock that the deletion holds. Deletions of an item alone and of the whole tree.
+TEST(NetworkTopology, AReportFromAThreadThatTheDeletionWaitsForDoesNotBlockIt) {
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "the whole tree" : "one item");
+    Network network;
+    ASSERT_TRUE(network.AddDriver());
+    CDeviceItem* device = network.AddDevice(1);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(network.topology.SetFrameLock(&network.frameLock));
+    const CStdStr<WCHAR> tag = network.Tag(device);
+    RemovalHookBoard board;
+    std::vector<bool> reports;
+    board.onRemoved = [&] {
+      auto report =
+          std::async(std::launch::async, [&] { return network.topology.SendItemIdentification(tag, 1, 2, 3, 4, 1); });
+      ASSERT_EQ(report.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+          << "the report waits for the deletion that waits for it";
+      reports.push_back(report.get());
+    };
+    network.view.SetNoticeBoard(&board);
+    ASSERT_TRUE(whole ? network.topology.RemoveAll() : network.topology.RemoveItem(device));
+    board.onRemoved = nullptr;
+    network.view.SetNoticeBoard(&network.board);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports, std::vector<bool>(reports.size(), false));
+    EXPECT_EQ(network.framework.busy, 0);
+  }
 }
 
 TEST(NetworkTopology, AMessageForAnItemDestroyedBeforeItArrivesIsIgnored) {

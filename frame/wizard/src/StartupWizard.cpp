@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFontMetrics>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "StartupWizardResource.h"
 #include "dtm/vantra/support/FolderHelpers.h"
@@ -14,6 +12,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/runtime.h"
 #include "platform/resources/resources.h"
+#include "platform/system/clock.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "platform/ui/app.h"
@@ -131,8 +130,9 @@ void CStartupWizardThreadPage::Post(UINT message, unsigned run, LPARAM value) {
 
 bool CStartupWizardThreadPage::Pause() {
   // In short steps, so that a stop request is seen at once.
-  for (int waited = 0; waited < kWizardPollMs && ToRun(); waited += 5)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  korvel::system::Clock& clock = korvel::system::Clock::Process();
+  const std::uint64_t end = clock.DeadlineAfter(kWizardPollMs);
+  while (ToRun() && clock.Now() < end) clock.Sleep(5);
   return ToRun();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/process/per_process.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -21,6 +22,7 @@ std::mutex g_presenterLock;
 MessagePresenterSlot g_presenter;
 std::mutex g_waitingLock;
 WaitingServiceSlot g_waiting;
+std::atomic<korvel::system::Clock*> g_clock{nullptr};
 
 }  // namespace
 
@@ -58,6 +60,10 @@ MessagePresenterSlot GetMessagePresenter() {
   std::lock_guard<std::mutex> guard(g_presenterLock);
   return g_presenter;
 }
+
+korvel::system::Clock* SetProcessClock(korvel::system::Clock* clock) { return g_clock.exchange(clock); }
+
+korvel::system::Clock* GetProcessClock() { return g_clock.load(); }
 
 WaitingServiceSlot SetWaitingService(WaitingServiceSlot service) {
   std::lock_guard<std::mutex> guard(g_waitingLock);

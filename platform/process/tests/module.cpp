@@ -6,6 +6,7 @@
 
 #include "common/MessageDialog.h"
 #include "platform/process/per_process.h"
+#include "platform/system/clock.h"
 #include "platform/system/sync.h"
 #include "process_test_module_export.h"
 
@@ -44,3 +45,8 @@ MODULE_API int test_module_unlock(const char* name) {
 }
 
 MODULE_API void* test_module_process_mutex(const char* name) { return &korvel::process::ProcessMutex(name); }
+
+// The clock this module's objects take by default, its own real clock, and the time the first reads.
+MODULE_API void* test_module_process_clock() { return &korvel::system::Clock::Process(); }
+MODULE_API void* test_module_real_clock() { return &korvel::system::Clock::Real(); }
+MODULE_API unsigned long long test_module_clock_now() { return korvel::system::Clock::Process().Now(); }

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "common/MessageDialog.h"
+#include "platform/system/clock.h"
 #include "platform/system/sync.h"
+#include "testing/support/FastClock.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ struct Module {
     return static_cast<Status>(Get<int(const char*)>("test_module_unlock")(name.c_str()));
   }
   void* ProcessMutex(const char* name) const { return Get<void*(const char*)>("test_module_process_mutex")(name); }
+  void* ProcessClock() const { return Get<void*()>("test_module_process_clock")(); }
+  void* RealClock() const { return Get<void*()>("test_module_real_clock")(); }
+  unsigned long long ClockNow() const { return Get<unsigned long long()>("test_module_clock_now")(); }
   void* handle;  // modules stay loaded, as the system never unloads them
 };
 
@@ -123,6 +128,25 @@ TEST(PerProcessTest, ProcessObjectsAreSharedByName) {
   void* first = korvel::process::ProcessObject("per-process-test-int", make);
   EXPECT_EQ(korvel::process::ProcessObject("per-process-test-int", make), first);
   EXPECT_EQ(made, 1);
+}
+
+// The clock a test sets for the process is the one that every module's objects take by default. Each module
+// has its own copy of the real clock, so only the shared library can hold the one that was set.
+TEST(PerProcessTest, EveryModuleSeesTheProcessClockTheTestSet) {
+  EXPECT_NE(A().RealClock(), B().RealClock()) << "separate copies";
+  EXPECT_EQ(A().ProcessClock(), A().RealClock()) << "none set: the module's own real clock";
+  korvel::system::ManualClock clock(123456);
+  {
+    korvel::testing::ProcessClockScope scope(clock);
+    for (const Module* module : {&A(), &B()}) {
+      EXPECT_EQ(module->ProcessClock(), &clock);
+      EXPECT_EQ(module->ClockNow(), 123456u);
+    }
+    clock.Advance(1000);
+    EXPECT_EQ(B().ClockNow(), 124456u);
+  }
+  EXPECT_EQ(A().ProcessClock(), A().RealClock());
+  EXPECT_EQ(B().ProcessClock(), B().RealClock());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process/per_process.h"
 #include "platform/system/time.h"
 
 namespace korvel::system {
@@ -87,6 +88,11 @@ std::uint64_t Clock::DeadlineAfter(std::uint64_t milliseconds) { return Later(No
 Clock& Clock::Real() {
   static RealClock clock;
   return clock;
+}
+
+Clock& Clock::Process() {
+  Clock* set = process::GetProcessClock();
+  return set != nullptr ? *set : Real();
 }
 
 // ---------------------------------------------------------------------------------------------------------

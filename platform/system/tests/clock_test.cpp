@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
+#include "platform/process/per_process.h"
 #include "platform/system/time.h"
+#include "testing/support/FastClock.h"
 #include "testing/support/ManualTime.h"
 
 namespace korvel::system {
@@ -221,6 +224,96 @@ TEST(ManualClockTest, RunAdvancingMovesTheTimeToEachDeadlineInTurn) {
   });
   EXPECT_EQ(end, 1850u);
   EXPECT_EQ(clock.Current(), 1850u);
+}
+
+// Each kind of wait on a clock ten thousand times faster than the real one: it ends at its deadline of the
+// clock, never before, in that share of real time (a minute of the clock in about six milliseconds).
+TEST(FastClockTest, EveryWaitEndsAtItsDeadlineInItsShareOfRealTime) {
+  korvel::testing::FastClock clock(10000);
+  EXPECT_GE(clock.Now() + 1, Clock::Real().Now()) << "it starts at the real time";
+  EXPECT_EQ(clock.DeadlineAfter(INFINITE), Clock::kNever);
+  std::mutex mutex;
+  std::condition_variable signal;
+  Pipe pipe;
+  struct Case {
+    const char* wait;
+    std::function<void(std::uint64_t deadline)> run;
+  };
+  const Case cases[] = {
+      {"sleep", [&](std::uint64_t deadline) { clock.SleepUntil(deadline); }},
+      {"condition",
+       [&](std::uint64_t deadline) {
+         std::unique_lock lock(mutex);
+         EXPECT_FALSE(clock.WaitUntil(lock, signal, deadline, [] { return false; }));
+       }},
+      {"poll", [&](std::uint64_t deadline) { EXPECT_EQ(clock.PollUntil(pipe.fds[0], POLLIN, deadline), 0); }},
+  };
+  for (const Case& c : cases) {
+    const std::int64_t realStart = MonotonicNanoseconds();
+    const std::uint64_t deadline = clock.DeadlineAfter(60000);
+    c.run(deadline);
+    const std::int64_t realElapsed = MonotonicNanoseconds() - realStart;
+    EXPECT_GE(clock.Now(), deadline) << c.wait;
+    EXPECT_GE(realElapsed, 5'000'000) << c.wait << ": a minute of the clock is 6 ms of real time";
+    EXPECT_LT(realElapsed, 6'000'000'000) << c.wait << ": a tenth of the minute would be far too long";
+    // A deadline that has passed ends the wait at once.
+    c.run(clock.Now());
+  }
+}
+
+// What ends a wait before its deadline on the real clock ends it on the fast one too: a notified condition
+// that holds, a descriptor that becomes ready or hangs up. The deadlines lie hours of the clock away.
+TEST(FastClockTest, ConditionsAndDescriptorsStillEndTheirWaitsEarly) {
+  korvel::testing::FastClock clock(10);
+  for (const std::uint64_t deadline : {clock.DeadlineAfter(4 * 3600 * 1000), Clock::kNever}) {
+    std::mutex mutex;
+    std::condition_variable signal;
+    bool ready = false;
+    auto waiter = std::async(std::launch::async, [&] {
+      std::unique_lock lock(mutex);
+      return clock.WaitUntil(lock, signal, deadline, [&] { return ready; });
+    });
+    {
+      std::lock_guard lock(mutex);
+      ready = true;
+    }
+    signal.notify_all();
+    ASSERT_TRUE(Ends(waiter));
+    EXPECT_TRUE(waiter.get());
+
+    Pipe pipe;
+    auto poll = std::async(std::launch::async, [&] { return clock.PollUntil(pipe.fds[0], POLLIN, deadline); });
+    pipe.Put('x');
+    ASSERT_TRUE(Ends(poll));
+    EXPECT_EQ(poll.get(), POLLIN);
+    char byte = 0;
+    ASSERT_EQ(::read(pipe.fds[0], &byte, 1), 1);
+    auto hangUp = std::async(std::launch::async, [&] { return clock.PollUntil(pipe.fds[0], POLLIN, deadline); });
+    pipe.CloseWriter();
+    ASSERT_TRUE(Ends(hangUp));
+    EXPECT_NE(hangUp.get() & POLLHUP, 0);
+  }
+}
+
+// The process clock is the real one until a test sets another; scopes nest and each puts back the one it
+// replaced.
+TEST(ProcessClockTest, AScopeSetsTheProcessClockAndPutsThePreviousOneBack) {
+  ASSERT_EQ(&Clock::Process(), &Clock::Real());
+  ManualClock outer(5);
+  ManualClock inner(7);
+  {
+    korvel::testing::ProcessClockScope first(outer);
+    EXPECT_EQ(&Clock::Process(), &outer);
+    {
+      korvel::testing::ProcessClockScope second(inner);
+      EXPECT_EQ(Clock::Process().Now(), 7u);
+    }
+    EXPECT_EQ(&Clock::Process(), &outer);
+  }
+  EXPECT_EQ(&Clock::Process(), &Clock::Real());
+  EXPECT_EQ(process::SetProcessClock(&outer), nullptr) << "none was set";
+  EXPECT_EQ(process::SetProcessClock(nullptr), &outer);
+  EXPECT_EQ(&Clock::Process(), &Clock::Real());
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ bool CDtmApplicationAdjustment::SetServices(CAdjustmentServices* services) {
 }
 
 void CDtmApplicationAdjustment::SetClock(korvel::system::Clock* clock) {
-  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
+  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Process();
 }
 
 bool CDtmApplicationAdjustment::RegisterAdjustableClass(CAdjustableClass* part) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "dtm/vantra/core/VantraStatus.h"
 #include "platform/text/codec.h"
 #include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/support/FastClock.h"
 #include "testing/support/ProcessFolders.h"
 
 using namespace module_tests;
@@ -220,12 +222,21 @@ TEST_F(DtmOnTheSimulator, VersionsCommandsStoredParametersThreadsAndStatus) {
 
 // The device DTM below the named-pipe communication DTM, both created by class as the frame creates them:
 // the communication DTM finds the test's copy of the simulation file through KORVEL_SIMULATION_DIR and
-// starts the simulator when it goes online; the device DTM binds to its first channel.
+// starts the simulator when it goes online; the device DTM binds to its first channel. The DTMs are made on
+// a process clock ten times faster than the real one: the device DTM's refresh periods, pauses and the
+// adjustment's settle pass in a tenth of their time, while the simulator and the stacks run in real time.
 class DtmUnderSaldrow : public DtmOnTheSimulator {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(Regsvr({DTM_SALDROW}), 0); }
 
+  // Never destroyed: whatever took it may outlive a test.
+  static korvel::testing::FastClock& FastTime() {
+    static auto* clock = new korvel::testing::FastClock(10);
+    return *clock;
+  }
+
   void SetUp() override {
+    clockScope_.emplace(FastTime());
     DtmOnTheSimulator::SetUp();
     if (HasFatalFailure()) return;
     temp_.Write("simulation/Vantra.sim", ShippedSimulation());
@@ -253,6 +264,7 @@ class DtmUnderSaldrow : public DtmOnTheSimulator {
     EXPECT_EQ(SimulatorChildren(), 0);
     EXPECT_EQ(PipeSockets(), 0);
     ::unsetenv("KORVEL_SIMULATION_DIR");
+    clockScope_.reset();
   }
 
   // The FDT calls of a new communication DTM up to Config.
@@ -324,6 +336,7 @@ class DtmUnderSaldrow : public DtmOnTheSimulator {
 
   CComPtr<IDtm> parent_;
   bool online_ = false;
+  std::optional<korvel::testing::ProcessClockScope> clockScope_;
 };
 
 TEST_F(DtmUnderSaldrow, TheIdentityACommandAndTheStatusComeFromTheSimulator) {

@@ -148,7 +148,7 @@ bool CParameterConnectionManagerBase::CreateUpdateThread() {
 }
 
 void CParameterConnectionManagerBase::SetClock(korvel::system::Clock* clock) {
-  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
+  m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Process();
   if (m_updateThread) m_updateThread->SetClock(m_pClock);
 }
 

@@ -54,6 +54,11 @@ class OnlineTest : public ::testing::Test {
     BuildDictionary(dictionary);
     Populate(controller, dictionary);
     controller.online = true;
+    MakeManager();
+  }
+  // A new manager in place of the test's (made now, it takes the process clock as it stands).
+  void MakeManager() {
+    if (manager) manager->StopUpdate();
     manager = std::make_unique<online_fakes::FakeManager>();
     manager->SetOwner(&owner);
     manager->SetAdjustment(&adjustment);

@@ -9,6 +9,7 @@
 
 #include "OnlineTestSupport.h"
 #include "platform/system/clock.h"
+#include "testing/support/FastClock.h"
 
 using namespace online_fakes;
 using namespace online_test;
@@ -300,6 +301,28 @@ TEST_F(UpdateThreadTest, ANewPeriodTakesEffectWithinOnePauseStep) {
   ASSERT_TRUE(clock.AwaitWaiters(1));
   EXPECT_TRUE(manager->StopUpdate());
   manager->SetClock(nullptr);
+}
+
+// A manager made while a test has set the process clock runs its loop on that clock without being given
+// it, and a clock taken back with SetClock(nullptr) is the process clock again.
+TEST_F(UpdateThreadTest, AManagerMadeUnderAProcessClockRunsItsLoopOnIt) {
+  korvel::system::ManualClock clock(1000);
+  const korvel::testing::ProcessClockScope scope(clock);
+  MakeManager();
+  const StopBeforeClockGoes guard(*manager);
+  korvel::system::ManualClock own(1000);
+  manager->SetClock(&own);
+  manager->SetClock(nullptr);
+  manager->SetUpdatePeriod(5000);
+  manager->GetUpdateThread()->SetPause(0);
+  ASSERT_TRUE(manager->StartUpdate());
+  ASSERT_TRUE(clock.AwaitWaiters(1)) << "the loop waits on the process clock";
+  EXPECT_EQ(own.Waiters(), 0u);
+  const int before = controller.probes.load();
+  clock.Advance(4999);
+  EXPECT_EQ(controller.probes.load(), before);
+  clock.Advance(1);
+  ASSERT_TRUE(controller.WaitForProbes(before + 1));
 }
 
 // The loop's cadence on a manual clock with the default period and pause of 200 ms: a probe every 400 ms

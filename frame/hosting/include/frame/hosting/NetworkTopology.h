@@ -7,6 +7,7 @@
 // The tree is changed on the user-interface thread. The network lock (re-entrant per thread) guards the
 // list and the tree's shape; a handler of a posted message asks `ContainsItem` before it touches the item,
 // since a re-creation or a scan may have destroyed the item after the message was posted.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -149,6 +150,10 @@ class CNetworkTopology : public INetworkTopology {
   INetworkFramework* m_pFramework = nullptr;
   CSyncObject* m_pFrameLock = nullptr;
   HWND m_hMainWindow = nullptr;
-  mutable std::recursive_mutex m_NetworkLock;
+  // Timed, so that a DTM's thread can give up waiting for it while the items are being deleted.
+  mutable std::recursive_timed_mutex m_NetworkLock;
   std::recursive_mutex m_NotificationLock;
+  // The deletions under way: an item's deletion holds the network lock while it waits for its DTMs'
+  // threads to end.
+  std::atomic<int> m_nDeleting{0};
 };

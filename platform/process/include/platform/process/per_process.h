@@ -10,7 +10,8 @@
 // Once per process (here):
 // - the state behind named kernel objects: the in-process tables of named mutexes and semaphores, the
 //   locks that serialise work on one piece of hardware or one driver library for the whole process;
-// - the message-box presenter: a box asked for by any module is shown by what the program installed.
+// - the message-box presenter: a box asked for by any module is shown by what the program installed;
+// - the clock that the product's waits and settles take by default (a test's, else the real one).
 // Once per module (kept in the module, never here):
 // - the module's own state (its current-module record, handle maps, settings it caches);
 // - its string and dialog resources;
@@ -25,6 +26,10 @@
 #include <string_view>
 
 #include "platform_process_export.h"
+
+namespace korvel::system {
+class Clock;
+}
 
 namespace korvel::process {
 
@@ -75,6 +80,17 @@ PLATFORM_PROCESS_API MessagePresenterSlot SetMessagePresenter(MessagePresenterSl
 // Installs `presenter` only when none is installed; true when it was installed.
 PLATFORM_PROCESS_API bool InstallMessagePresenterIfNone(MessagePresenterSlot presenter);
 PLATFORM_PROCESS_API MessagePresenterSlot GetMessagePresenter();
+
+// --- the process clock ----------------------------------------------------------------------------------
+
+// The clock that objects of any module take by default when they are made (korvel::system::Clock::Process()
+// reads it): the real clock unless one was set. Shipped code never sets it. A test sets it before it creates
+// the objects that read it (a program in-process, a DTM created by class) and puts the previous one back
+// after they are gone; objects keep the clock they took when they were made.
+// Sets the clock (not owned; null: the real clock again) and returns the one it replaces (null: the real).
+PLATFORM_PROCESS_API korvel::system::Clock* SetProcessClock(korvel::system::Clock* clock);
+// The clock set, null when none is.
+PLATFORM_PROCESS_API korvel::system::Clock* GetProcessClock();
 
 // --- a thread that waits for another ---------------------------------------------------------------
 

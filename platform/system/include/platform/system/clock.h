@@ -61,6 +61,9 @@ class Clock {
 
   // The clock of the system: CLOCK_MONOTONIC in milliseconds, the same count as GetTickCount64.
   static Clock& Real();
+  // The clock of the process, the one objects of every module take by default: the one a test set with
+  // korvel::process::SetProcessClock, else Real(). Shipped code never sets it.
+  static Clock& Process();
 };
 
 // A clock that stands still until the test moves it. Its waits block until Advance or AdvanceTo has

@@ -107,7 +107,7 @@ class CDtmApplicationAdjustment : public CParameterAdjustmentLink, public CAdjus
                                     std::uint16_t applicationNumber, std::uint16_t applicationVersion);
 
   // The device type's services (not owned) and the clock of the pause before a changed package is
-  // reported (null: the real clock).
+  // reported (null: the process clock).
   bool SetServices(CAdjustmentServices* services);
   void SetClock(korvel::system::Clock* clock);
 
@@ -176,7 +176,7 @@ class CDtmApplicationAdjustment : public CParameterAdjustmentLink, public CAdjus
   std::u16string RequiredVersionText(const CAdjustmentDependent& part, std::uint16_t minimum) const;
 
   CAdjustmentServices* m_pServices = nullptr;
-  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Process();
   std::u16string m_sAdvice[3];  // first advice, hardware, update
 
  private:

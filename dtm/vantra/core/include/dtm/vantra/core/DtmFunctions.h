@@ -186,7 +186,8 @@ class CDtmImmediateFunctionImpl : public CDtmFunctionImpl {
 class CDtmWizardFunctionImpl : public CDtmFunctionImpl {
  public:
   // Name, label, help text, function id, usable states, has-GUI and a synchronous handling object.
-  CDtmWizardFunctionImpl(CWizardManager::Wizard wizard, korvel::system::Clock& clock = korvel::system::Clock::Real());
+  CDtmWizardFunctionImpl(CWizardManager::Wizard wizard,
+                         korvel::system::Clock& clock = korvel::system::Clock::Process());
 
   void SetTarget(CWizardManager* target) { m_pTarget = target; }
   CWizardManager* GetTarget() const { return m_pTarget; }
@@ -225,7 +226,7 @@ class CDtmConfigurationImpl : public CDtmStandardFunctionImpl {
  public:
   // "About Vantra Controller", help "Vantra Properties", function id 1, every adjustment state, a synchronous
   // handling object.
-  explicit CDtmConfigurationImpl(korvel::system::Clock& clock = korvel::system::Clock::Real());
+  explicit CDtmConfigurationImpl(korvel::system::Clock& clock = korvel::system::Clock::Process());
 
   // Keeps the target and refreshes the current firmware file's path from it.
   void SetDeviceType(CDtmFunctionTarget* target);

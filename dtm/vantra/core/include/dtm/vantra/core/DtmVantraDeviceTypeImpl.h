@@ -300,6 +300,6 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   std::unique_ptr<CVantraAdjustmentServices> m_pAdjustmentServices;
   std::unique_ptr<CDeviceConfiguration> m_pConfiguration;
   std::unique_ptr<CConfigurationSummary> m_pSummary;
-  korvel::system::Clock* m_pFunctionClock = &korvel::system::Clock::Real();
+  korvel::system::Clock* m_pFunctionClock = &korvel::system::Clock::Process();
   std::function<void(bool)> m_WaitCursor;
 };

@@ -36,8 +36,10 @@ class CPeriodicalThread : public CThreadBase {
   void SetPeriod(std::uint32_t milliseconds) { m_period.store(milliseconds); }
   std::uint32_t GetPeriod() const { return m_period.load(); }
   bool IsPeriodElapsed() const { return m_elapsed >= m_period.load(); }
-  // The clock of the period and the waits (not owned; null puts the real clock back). Set before Start.
-  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
+  // The clock of the period and the waits (not owned; null puts the process clock back). Set before Start.
+  void SetClock(korvel::system::Clock* clock) {
+    m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Process();
+  }
   // Wakes a wait of the thread, then stops it as CThreadBase::Stop does.
   int Stop();
 
@@ -50,7 +52,7 @@ class CPeriodicalThread : public CThreadBase {
   std::uint32_t m_start = 0;
   std::uint32_t m_elapsed = 0;
   korvel::CRecursiveMutex m_cycleLock;
-  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Process();
 
  private:
   std::mutex m_WaitLock;
@@ -112,7 +114,7 @@ class CParameterConnectionManagerBase {
 
   bool CreateUpdateThread();
   CParameterUpdateThreadBase* GetUpdateThread() const { return m_updateThread.get(); }
-  // The clock of the update thread's period and pauses (not owned; null puts the real clock back), for
+  // The clock of the update thread's period and pauses (not owned; null puts the process clock back), for
   // this thread and those CreateUpdateThread makes later. Set while the thread is stopped.
   void SetClock(korvel::system::Clock* clock);
   // Replaces the cache by a copy of `source` (null: no cache). Connected parameters lose their entry
@@ -188,7 +190,7 @@ class CParameterConnectionManagerBase {
   std::unique_ptr<CParameterConnectionCommunicationWrapperBase> m_communication;
   std::unique_ptr<CParameterVersionUpdate> m_versionWatch;
   std::unique_ptr<CParameterUpdateThreadBase> m_updateThread;
-  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Process();
   std::vector<std::unique_ptr<CConnectedParameter>> m_parameters;
   std::unique_ptr<CParameterDictionary> m_cache;
   korvel::CRecursiveMutex m_lock;

@@ -74,8 +74,10 @@ class CApplicationAdjustmentThread : public CZubThread {
   using ComInitializer = std::function<HRESULT()>;
   void SetComInitializer(ComInitializer init) { m_ComInit = std::move(init); }
   // The clock of the pause before the first step, which lets the progress dialog come up (not owned;
-  // null puts the real clock back).
-  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
+  // null puts the process clock back).
+  void SetClock(korvel::system::Clock* clock) {
+    m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Process();
+  }
 
  protected:
   DWORD Run() override;
@@ -83,7 +85,7 @@ class CApplicationAdjustmentThread : public CZubThread {
  private:
   IApplicationAdjustmentHost* m_pHost = nullptr;
   ComInitializer m_ComInit;
-  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Process();
 };
 
 // Runs `steps` for `firmware` on an adjustment worker thread while the caller waits, with no progress
