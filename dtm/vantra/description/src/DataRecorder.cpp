@@ -695,6 +695,8 @@ bool CDataRecorder::ResolveTriggerConfiguration(const CParameterDictionary* dict
       if (!attribute->RefreshValue()) result = false;
     }
   }
+  // One list of a condition's values serves every condition.
+  std::vector<CTriggerConditionValue*> values;
   for (const auto& condition : configuration->GetConditions()) {
     if (CRecorderChannelReference* selected = condition->GetSelectedChannel();
         selected != nullptr && !selected->GetChannelId().empty()) {
@@ -707,7 +709,7 @@ bool CDataRecorder::ResolveTriggerConfiguration(const CParameterDictionary* dict
       if (!ResolveParameterReference(selected, dictionary)) result = false;
     }
     if (!ResolveTriggerCondition(dictionary, condition.get())) result = false;
-    std::vector<CTriggerConditionValue*> values;
+    values.clear();
     condition->CollectValues(values);
     for (CTriggerConditionValue* value : values) {
       value->SetAttribute(nullptr);

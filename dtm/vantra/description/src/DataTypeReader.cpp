@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -203,7 +204,7 @@ bool CEddFile::ReadParameterReference(CParameterReference& reference, const std:
   bool present = false;
   if (!ReadChildAttribute(*this, u"paramIDRef", u"uniqueIDRef", parameter, &present) && present) return false;
   if (!ReadChildAttribute(*this, u"varDeclarationIDRef", u"uniqueIDRef", member, &present) && present) return false;
-  return reference.SetIds(parameter, member);
+  return reference.SetIds(std::move(parameter), std::move(member));
 }
 
 bool CEddFile::ReadDataTypeIdRef(std::u16string& reference) {

@@ -324,9 +324,9 @@ bool ReadReferencesFrom(const Node* first, std::string_view name, Add&& add) {
 bool CEddFile::ReadParameterAttributesAndRefs(const ParameterChildren& children, CParameterEntry& entry) {
   bool ok = true;
   ForEachNamedFrom(*this, children[kAllowedValues], "allowedValues", [&] {
-    CParameterAllowedValues allowed;
-    if (ReadAllowedValues(allowed)) {
-      entry.AddAllowedValues(allowed);
+    auto allowed = std::make_unique<CParameterAllowedValues>();
+    if (ReadAllowedValues(*allowed)) {
+      entry.AdoptAllowedValues(std::move(allowed));
     } else {
       ok = false;
     }
@@ -337,9 +337,9 @@ bool CEddFile::ReadParameterAttributesAndRefs(const ParameterChildren& children,
     return false;
   }
   ForEachNamedFrom(*this, children[kUnit], "unit", [&] {
-    CParameterUnit unit;
-    if (ReadUnit(unit)) {
-      entry.AddUnit(unit);
+    auto unit = std::make_unique<CParameterUnit>();
+    if (ReadUnit(*unit)) {
+      entry.AdoptUnit(std::move(unit));
     } else {
       ok = false;
     }

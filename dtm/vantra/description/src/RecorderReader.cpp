@@ -1,6 +1,9 @@
 // Readers of a "dataRecorder" element: templates, buffer, channels, trigger groups and configurations.
 // Identifiers stay texts here; the device manager's link step resolves them.
 #include <array>
+#include <cstddef>
+#include <memory>
+#include <utility>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/DataRecorder.h"
@@ -46,7 +49,7 @@ bool CEddFile::ReadRecorderTemplateList(CDataRecorder& recorder) {
       std::u16string parameter;
       CParameterReference reference;
       if (ok)
-        ok = ReadAttributeText(*this, u"uniqueIDRef", parameter) && reference.SetIds(parameter, u"") &&
+        ok = ReadAttributeText(*this, u"uniqueIDRef", parameter) && reference.SetIds(std::move(parameter), u"") &&
              selection.AddParameter(reference);
     });
     {
@@ -178,14 +181,16 @@ bool CEddFile::ReadTriggerSelection(CDataRecorder& recorder, CTriggerGroup& grou
     CursorGuard inner(*this);
     GotoChild(u"channelSelectionIDRef");
     std::u16string id;
-    CTriggerChannel trigger;
-    if (!ReadAttributeText(*this, u"uniqueIDRef", id) || !ReadTriggerModes(recorder, trigger)) return false;
+    auto trigger = std::make_unique<CTriggerChannel>();
+    if (!ReadAttributeText(*this, u"uniqueIDRef", id) || !ReadTriggerModes(recorder, *trigger)) return false;
     if (const CRecorderChannelSelection* selection =
             templates != nullptr ? templates->FindChannelSelection(id) : nullptr) {
-      for (const auto& channel : selection->GetChannels()) {
-        trigger.GetChannel().SetChannelId(channel->GetChannelId());
-        trigger.BindChannel(trigger.GetChannel());
-        if (!group.AddTrigger(trigger.Clone())) return false;
+      // One trigger per channel: copies of the one read, which itself goes to the last channel.
+      const auto& channels = selection->GetChannels();
+      for (std::size_t i = 0; i < channels.size(); ++i) {
+        trigger->GetChannel().SetChannelId(channels[i]->GetChannelId());
+        trigger->BindChannel(trigger->GetChannel());
+        if (!group.AddTrigger(i + 1 < channels.size() ? trigger->Clone() : trigger.release())) return false;
       }
     }
   }
@@ -193,15 +198,17 @@ bool CEddFile::ReadTriggerSelection(CDataRecorder& recorder, CTriggerGroup& grou
     CursorGuard inner(*this);
     GotoChild(u"parameterSelectionIDRef");
     std::u16string id;
-    CTriggerParameter trigger;
-    result = ReadAttributeText(*this, u"uniqueIDRef", id) && ReadTriggerModes(recorder, trigger);
+    auto trigger = std::make_unique<CTriggerParameter>();
+    result = ReadAttributeText(*this, u"uniqueIDRef", id) && ReadTriggerModes(recorder, *trigger);
     if (result) {
       if (const CParameterSelection* selection =
               templates != nullptr ? templates->FindParameterSelection(id) : nullptr) {
-        for (const auto& parameter : selection->GetParameters()) {
-          trigger.GetParameter() = *parameter;
-          trigger.BindParameter(trigger.GetParameter());
-          if (!group.AddTrigger(trigger.Clone())) {
+        // As for channels: the trigger read goes to the last parameter, its copies to the others.
+        const auto& parameters = selection->GetParameters();
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+          trigger->GetParameter() = *parameters[i];
+          trigger->BindParameter(trigger->GetParameter());
+          if (!group.AddTrigger(i + 1 < parameters.size() ? trigger->Clone() : trigger.release())) {
             result = false;
             break;
           }
@@ -211,9 +218,9 @@ bool CEddFile::ReadTriggerSelection(CDataRecorder& recorder, CTriggerGroup& grou
   }
   if (result && HasChild(u"trigger")) {
     ForEachChild(*this, u"trigger", [&] {
-      CTrigger trigger;
-      if (ReadTrigger(recorder, trigger)) {
-        group.AddTrigger(trigger.Clone());
+      auto trigger = std::make_unique<CTrigger>();
+      if (ReadTrigger(recorder, *trigger)) {
+        group.AddTrigger(trigger.release());
       } else {
         result = false;
       }
@@ -290,7 +297,7 @@ bool CEddFile::ReadTriggerConditionInstance(CTriggerCondition& condition) {
     bool present = false;
     if (ReadChildAttribute(*this, u"paramIDRef", u"uniqueIDRef", parameter, &present)) {
       CParameterReference reference;
-      reference.SetIds(parameter, u"");
+      reference.SetIds(std::move(parameter), u"");
       condition.SetSelected(&reference, 0, 0);
     } else if (present) {
       return false;

@@ -1,6 +1,8 @@
 // The template list: allowed values, value configuration sets, conditional supports and flags, and the
 // condition forms they share.
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -98,9 +100,9 @@ bool CEddFile::ReadAllowedValues(CParameterAllowedValues& allowed) {
 bool CEddFile::ReadAllowedValuesParts(CParameterAllowedValues& allowed) {
   bool ok = true;
   ForEachChild(*this, u"range", [&] {
-    CParameterRange range;
-    if (ReadRange(range)) {
-      allowed.AddRange(range);
+    auto range = std::make_unique<CParameterRange>();
+    if (ReadRange(*range)) {
+      allowed.AdoptRange(std::move(range));
     } else {
       ok = false;
     }
@@ -161,7 +163,7 @@ bool CEddFile::ReadRange(CParameterRange& range) {
   std::u16string supportReference;
   const bool hasSupport = ReadConditionalSupport(support, true);
   if (!hasSupport) ReadConditionalSupportIdRef(supportReference);
-  return range.SetRange(minimum, maximum, hasSupport ? &support : nullptr, supportReference);
+  return range.SetRange(std::move(minimum), std::move(maximum), hasSupport ? &support : nullptr, supportReference);
 }
 
 bool CEddFile::ReadValueConfigurationSet(CParameterConfigurationSet& set) {

@@ -91,6 +91,12 @@ bool CParameterAllowedValues::AddRange(const CParameterRange& range) {
   return true;
 }
 
+bool CParameterAllowedValues::AdoptRange(std::unique_ptr<CParameterRange> range) {
+  if (range == nullptr) return false;
+  m_ranges.push_back(std::move(range));
+  return true;
+}
+
 bool CParameterAllowedValues::AddValue(const CParameterValue& value) {
   m_values.push_back(std::make_unique<CParameterValue>(value));
   return true;

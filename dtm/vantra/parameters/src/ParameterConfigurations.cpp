@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "ModelUtil.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
@@ -37,6 +38,15 @@ bool CParameterRange::SetRange(const CParameterValue& minimum, const CParameterV
                                const CParameterConditionalSupport* support, const std::u16string& supportReference) {
   m_minimum = minimum;
   m_maximum = maximum;
+  SetConditionalSupport(support);
+  m_supportReference = supportReference;
+  return true;
+}
+
+bool CParameterRange::SetRange(CParameterValue&& minimum, CParameterValue&& maximum,
+                               const CParameterConditionalSupport* support, const std::u16string& supportReference) {
+  m_minimum = std::move(minimum);
+  m_maximum = std::move(maximum);
   SetConditionalSupport(support);
   m_supportReference = supportReference;
   return true;

@@ -533,15 +533,24 @@ bool CParameterEntry::AddUserLevelId(const std::u16string& id) {
 }
 
 bool CParameterEntry::AddAllowedValues(const CParameterAllowedValues& set) {
-  auto copy = std::make_unique<CParameterAllowedValues>(set);
-  copy->SetOwner(this);
-  if (m_dataType && set.GetMemberReference().empty()) copy->SetValueTypes(m_dataType.get());
-  m_allowedValues.push_back(std::move(copy));
+  return AdoptAllowedValues(std::make_unique<CParameterAllowedValues>(set));
+}
+
+bool CParameterEntry::AdoptAllowedValues(std::unique_ptr<CParameterAllowedValues> set) {
+  if (set == nullptr) return false;
+  set->SetOwner(this);
+  if (m_dataType && set->GetMemberReference().empty()) set->SetValueTypes(m_dataType.get());
+  m_allowedValues.push_back(std::move(set));
   return true;
 }
 
 bool CParameterEntry::AddUnit(const CParameterUnit& unit) {
-  m_units.emplace_back(unit.Clone());
+  return AdoptUnit(std::unique_ptr<CParameterUnit>(unit.Clone()));
+}
+
+bool CParameterEntry::AdoptUnit(std::unique_ptr<CParameterUnit> unit) {
+  if (unit == nullptr) return false;
+  m_units.push_back(std::move(unit));
   return true;
 }
 

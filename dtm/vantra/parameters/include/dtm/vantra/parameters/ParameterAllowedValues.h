@@ -37,6 +37,8 @@ class CParameterAllowedValues : public CParameterDependencies {
   CParameterConditionalSupport* GetConditionalSupport() const { return m_support.get(); }
 
   bool AddRange(const CParameterRange& range);
+  // The same, taking the range over.
+  bool AdoptRange(std::unique_ptr<CParameterRange> range);
   bool AddValue(const CParameterValue& value);
   bool AddEnumEntry(const CParameterEnumEntry& entry);
   bool AddConfigurationSet(const CParameterConfigurationSet& set);

@@ -23,6 +23,9 @@ class CParameterRange {
   void Reset();
   bool SetRange(const CParameterValue& minimum, const CParameterValue& maximum,
                 const CParameterConditionalSupport* support, const std::u16string& supportReference);
+  // The same, taking the bounds over.
+  bool SetRange(CParameterValue&& minimum, CParameterValue&& maximum, const CParameterConditionalSupport* support,
+                const std::u16string& supportReference);
   bool SetConditionalSupport(const CParameterConditionalSupport* support);
   const std::u16string& GetConditionalSupportReference() const { return m_supportReference; }
   CParameterConditionalSupport* GetConditionalSupport() const { return m_support.get(); }

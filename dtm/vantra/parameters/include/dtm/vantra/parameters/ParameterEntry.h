@@ -215,6 +215,9 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool AddUserLevelId(const std::u16string& id);
   bool AddAllowedValues(const CParameterAllowedValues& set);
   bool AddUnit(const CParameterUnit& unit);
+  // The same, taking the object over (a reader builds it in place).
+  bool AdoptAllowedValues(std::unique_ptr<CParameterAllowedValues> set);
+  bool AdoptUnit(std::unique_ptr<CParameterUnit> unit);
   bool AddUnitsOfQuantity(const CParameterPhysicalQuantity& quantity);
   bool SetConditionalSupport(const CParameterConditionalSupport* support);
   bool AddDependent(CParameterDependencies* dependency);
