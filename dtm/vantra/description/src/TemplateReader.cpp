@@ -22,9 +22,9 @@ bool CEddFile::ReadTemplateList(CParameterTemplates* templates) {
 
   bool allowedResult = true;
   ForEachChild(*this, u"allowedValues", [&] {
-    CParameterAllowedValues allowed;
-    if (ReadAllowedValues(allowed)) {
-      templates->AddAllowedValuesCopy(allowed);
+    auto allowed = std::make_unique<CParameterAllowedValues>();
+    if (ReadAllowedValues(*allowed)) {
+      templates->AdoptAllowedValues(std::move(allowed));
     } else {
       allowedResult = false;
     }
@@ -32,9 +32,9 @@ bool CEddFile::ReadTemplateList(CParameterTemplates* templates) {
   });
   bool supportResult = true;
   ForEachChild(*this, u"conditionalSupport", [&] {
-    CParameterConditionalSupport support;
-    if (ReadConditionalSupport(support, false)) {
-      templates->AddConditionalSupportCopy(support);
+    auto support = std::make_unique<CParameterConditionalSupport>();
+    if (ReadConditionalSupport(*support, false)) {
+      templates->AdoptConditionalSupport(std::move(support));
     } else {
       supportResult = false;
     }
@@ -42,9 +42,9 @@ bool CEddFile::ReadTemplateList(CParameterTemplates* templates) {
   });
   bool setResult = true;
   ForEachChild(*this, u"valueConfigurationSet", [&] {
-    CParameterConfigurationSet set;
-    if (ReadValueConfigurationSet(set)) {
-      templates->AddConfigurationSetCopy(set);
+    auto set = std::make_unique<CParameterConfigurationSet>();
+    if (ReadValueConfigurationSet(*set)) {
+      templates->AdoptConfigurationSet(std::move(set));
     } else {
       setResult = false;
     }
@@ -52,9 +52,9 @@ bool CEddFile::ReadTemplateList(CParameterTemplates* templates) {
   });
   bool flagsResult = true;
   ForEachChild(*this, u"flags", [&] {
-    CParameterFlags flags;
-    if (ReadFlags(flags)) {
-      templates->AddFlagsCopy(flags);
+    auto flags = std::make_unique<CParameterFlags>();
+    if (ReadFlags(*flags)) {
+      templates->AdoptFlags(std::move(flags));
     } else {
       flagsResult = false;
     }
