@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <limits>
+#include <utility>
 
 #include "ModelArchive.h"
 #include "common/XmlReader.h"
@@ -156,6 +157,33 @@ bool CRecorderTemplates::AddTriggerAttribute(const CTriggerAttribute& attribute)
 bool CRecorderTemplates::AddTriggerCondition(const CTriggerCondition& condition) {
   m_triggerConditions.emplace_back(condition.Clone());
   return true;
+}
+
+namespace {
+
+template <class T>
+bool AdoptInto(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item) {
+  if (item == nullptr) return false;
+  list.push_back(std::move(item));
+  return true;
+}
+
+}  // namespace
+
+bool CRecorderTemplates::AdoptChannelSelection(std::unique_ptr<CRecorderChannelSelection> selection) {
+  return AdoptInto(m_channelSelections, std::move(selection));
+}
+
+bool CRecorderTemplates::AdoptParameterSelection(std::unique_ptr<CParameterSelection> selection) {
+  return AdoptInto(m_parameterSelections, std::move(selection));
+}
+
+bool CRecorderTemplates::AdoptTriggerAttribute(std::unique_ptr<CTriggerAttribute> attribute) {
+  return AdoptInto(m_triggerAttributes, std::move(attribute));
+}
+
+bool CRecorderTemplates::AdoptTriggerCondition(std::unique_ptr<CTriggerCondition> condition) {
+  return AdoptInto(m_triggerConditions, std::move(condition));
 }
 
 CTriggerAttribute* CRecorderTemplates::FindTriggerAttribute(const std::u16string& id) const {
@@ -558,6 +586,10 @@ bool CDataRecorder::SetTemplates(CRecorderTemplates&& source) {
 bool CDataRecorder::AddChannel(const CRecorderChannel& channel) {
   m_channels.push_back(std::make_unique<CRecorderChannel>(channel));
   return true;
+}
+
+bool CDataRecorder::AdoptChannel(std::unique_ptr<CRecorderChannel> channel) {
+  return AdoptInto(m_channels, std::move(channel));
 }
 
 bool CDataRecorder::AddTriggerGroup(const CTriggerGroup& group) {

@@ -27,22 +27,22 @@ bool CEddFile::ReadRecorderTemplateList(CDataRecorder& recorder) {
   bool result = true;
 
   ForEachChild(*this, u"channelSelection", [&] {
-    CRecorderChannelSelection selection;
+    auto selection = std::make_unique<CRecorderChannelSelection>();
     std::u16string id;
     bool ok = ReadAttributeText(*this, u"uniqueID", id) && HasChild(u"channelIDRef");
     ForEachChild(*this, u"channelIDRef", [&] {
       std::u16string channel;
       if (ok)
         ok = ReadAttributeText(*this, u"uniqueIDRef", channel) &&
-             selection.AddChannelReference(CRecorderChannelReference(channel));
+             selection->AddChannelReference(CRecorderChannelReference(channel));
     });
-    selection.SetUniqueId(id);
-    if (ok) ok = templates.AddChannelSelection(selection);
+    selection->SetUniqueId(id);
+    if (ok) ok = templates.AdoptChannelSelection(std::move(selection));
     if (!ok) result = false;
   });
 
   ForEachChild(*this, u"parameterSelection", [&] {
-    CParameterSelection selection;
+    auto selection = std::make_unique<CParameterSelection>();
     std::u16string id;
     bool ok = ReadAttributeText(*this, u"uniqueID", id) && HasChild(u"paramIDRef");
     ForEachChild(*this, u"paramIDRef", [&] {
@@ -50,34 +50,35 @@ bool CEddFile::ReadRecorderTemplateList(CDataRecorder& recorder) {
       CParameterReference reference;
       if (ok)
         ok = ReadAttributeText(*this, u"uniqueIDRef", parameter) && reference.SetIds(std::move(parameter), u"") &&
-             selection.AddParameter(reference);
+             selection->AddParameter(reference);
     });
     {
       CursorGuard inner(*this);
       if (ok && GotoChild(u"userLevels")) {
         ForEachChild(*this, u"userLevelIDRef", [&] {
           std::u16string level;
-          if (ok) ok = ReadAttributeText(*this, u"uniqueIDRef", level) && selection.AddUserLevel(level);
+          if (ok) ok = ReadAttributeText(*this, u"uniqueIDRef", level) && selection->AddUserLevel(level);
         });
       }
     }
-    selection.SetUniqueId(id);
-    if (ok) ok = templates.AddParameterSelection(selection);
+    selection->SetUniqueId(id);
+    if (ok) ok = templates.AdoptParameterSelection(std::move(selection));
     if (!ok) result = false;
   });
 
   ForEachChild(*this, u"triggerAttribute", [&] {
-    CTriggerAttribute attribute;
+    auto attribute = std::make_unique<CTriggerAttribute>();
     std::u16string type;
     std::u16string id;
     CLabels labels;
     const bool ok = ReadAttributeText(*this, u"type", type) && ReadAttributeText(*this, u"uniqueID", id) &&
-                    ReadLabels(labels) && attribute.Set(id, labels, type) && templates.AddTriggerAttribute(attribute);
+                    ReadLabels(labels) && attribute->Set(id, labels, type) &&
+                    templates.AdoptTriggerAttribute(std::move(attribute));
     if (!ok) result = false;
   });
 
   ForEachChild(*this, u"triggerCondition", [&] {
-    CTriggerCondition condition;
+    auto condition = std::make_unique<CTriggerCondition>();
     std::u16string id;
     CParameterReference parameter;
     CParameterReference mode;
@@ -100,12 +101,12 @@ bool CEddFile::ReadRecorderTemplateList(CDataRecorder& recorder) {
            ReadTextElement(u"defaultValue", value.text, value.encoding);
     }
     if (ok) {
-      condition.SetParameter(id, parameter);
-      condition.SetModeParameter(mode);
-      ok = condition.SetHighTemplate(values[0].reference, values[0].text, values[0].encoding) &&
-           condition.SetLowTemplate(values[1].reference, values[1].text, values[1].encoding) &&
-           condition.SetMaskTemplate(values[2].reference, values[2].text, values[2].encoding) &&
-           templates.AddTriggerCondition(condition);
+      condition->SetParameter(id, parameter);
+      condition->SetModeParameter(mode);
+      ok = condition->SetHighTemplate(values[0].reference, values[0].text, values[0].encoding) &&
+           condition->SetLowTemplate(values[1].reference, values[1].text, values[1].encoding) &&
+           condition->SetMaskTemplate(values[2].reference, values[2].text, values[2].encoding) &&
+           templates.AdoptTriggerCondition(std::move(condition));
     }
     if (!ok) result = false;
   });
@@ -132,7 +133,7 @@ bool CEddFile::ReadRecorderChannels(CDataRecorder& recorder) {
   if (!GotoChild(u"channels")) return true;
   std::int32_t number = 0;
   ForEachChild(*this, u"channel", [&] {
-    CRecorderChannel channel;
+    auto channel = std::make_unique<CRecorderChannel>();
     std::u16string id;
     CLabels labels;
     CParameterReference selector;
@@ -140,13 +141,13 @@ bool CEddFile::ReadRecorderChannels(CDataRecorder& recorder) {
               ReadParameterReference(selector, u"") && HasChild(u"parameterSelectionIDRef");
     ForEachChild(*this, u"parameterSelectionIDRef", [&] {
       std::u16string selection;
-      if (ok) ok = ReadAttributeText(*this, u"uniqueIDRef", selection) && channel.AddSelectionId(selection);
+      if (ok) ok = ReadAttributeText(*this, u"uniqueIDRef", selection) && channel->AddSelectionId(selection);
     });
     if (!ok) return;
     // Only accepted channels are numbered: the number is the channel's block in the sample memory.
-    channel.Set(id, number, labels, selector);
+    channel->Set(id, number, labels, selector);
     ++number;
-    recorder.AddChannel(channel);
+    recorder.AdoptChannel(std::move(channel));
   });
   return true;
 }
