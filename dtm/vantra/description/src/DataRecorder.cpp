@@ -243,6 +243,11 @@ bool CRecorderBuffer::Set(const std::array<CParameterReference, kRoleCount>& ref
   return true;
 }
 
+bool CRecorderBuffer::Set(std::array<CParameterReference, kRoleCount>&& references) {
+  m_references = std::move(references);
+  return true;
+}
+
 void CRecorderBuffer::Reset() {
   for (auto& reference : m_references) reference.Reset();
 }

@@ -14,9 +14,8 @@ using namespace korvel::description::detail;
 bool CEddFile::ReadDataRecorder(CDataRecorder& recorder) {
   recorder.Clear();
   if (!ReadRecorderTemplateList(recorder)) return false;
-  CRecorderBuffer buffer;
-  if (!ReadRecorderBuffer(buffer) || recorder.GetBuffer() == nullptr) return false;
-  recorder.GetBuffer()->Assign(buffer);
+  // The buffer's references change only when all of them were read.
+  if (recorder.GetBuffer() == nullptr || !ReadRecorderBuffer(*recorder.GetBuffer())) return false;
   return ReadRecorderChannels(recorder) && ReadTriggerGroupSelection(recorder) && ReadConfigurationList(recorder);
 }
 
@@ -125,7 +124,7 @@ bool CEddFile::ReadRecorderBuffer(CRecorderBuffer& buffer) {
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     if (!ReadParameterReference(references[i], kNames[i])) return false;
   }
-  return buffer.Set(references);
+  return buffer.Set(std::move(references));
 }
 
 bool CEddFile::ReadRecorderChannels(CDataRecorder& recorder) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "BlockPool.h"
 #include "ModelUtil.h"
@@ -209,8 +210,8 @@ bool CParameterEntryBase::Set(const std::u16string& uniqueId, std::uint16_t inde
   return true;
 }
 
-bool CParameterEntryBase::SetUniqueId(const std::u16string& uniqueId) {
-  m_uniqueId = uniqueId;
+bool CParameterEntryBase::SetUniqueId(std::u16string uniqueId) {
+  m_uniqueId = std::move(uniqueId);
   KeysChanged();
   return true;
 }

@@ -134,6 +134,8 @@ class CRecorderBuffer {
   virtual ~CRecorderBuffer() = default;
 
   bool Set(const std::array<CParameterReference, kRoleCount>& references);
+  // The same, taking the references over.
+  bool Set(std::array<CParameterReference, kRoleCount>&& references);
   void Assign(const CRecorderBuffer& source) {
     if (&source != this) m_references = source.m_references;
   }

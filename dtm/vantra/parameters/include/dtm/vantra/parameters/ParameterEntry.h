@@ -109,7 +109,7 @@ class CParameterEntryBase {
   // The class tag, compared without regard to case.
   bool IsKindOf(std::u16string_view className) const;
   bool Set(const std::u16string& uniqueId, std::uint16_t index, const CLabels& labels);
-  bool SetUniqueId(const std::u16string& uniqueId);
+  bool SetUniqueId(std::u16string uniqueId);
   const std::u16string& GetUniqueId() const { return m_uniqueId; }
   std::u16string GetClassName() const { return std::u16string(m_classTag); }
   bool GetLabel(std::u16string& text) const;
