@@ -67,6 +67,12 @@ bool CParameterRange::SetValueTypes(const CParameterDataType* type) {
   return a && b;
 }
 
+bool CParameterRange::SetValueTypes(const CDataTypeHandle& type) {
+  const bool a = m_minimum.SetDataType(type);
+  const bool b = m_maximum.SetDataType(type);
+  return a && b;
+}
+
 bool CParameterRange::GetBounds(double factor, double offset, double& minimum, double& maximum) const {
   // The grid of shown numbers is offset + factor x k; a factor of 0 (a unit multiplier from a text that
   // is no number) or one that is not finite has no grid and gives no bounds.

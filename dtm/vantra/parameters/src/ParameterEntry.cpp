@@ -482,7 +482,7 @@ bool CParameterEntry::SetDataType(const CParameterDataType& type) {
   m_dataType = CopyDataType(&type);
   m_defaultFits = m_defaultValue.SetDataType(m_dataType);
   m_actualFits = m_actualValue.SetDataType(m_dataType);
-  for (auto& set : m_allowedValues) set->SetValueTypes(m_dataType.get());
+  for (auto& set : m_allowedValues) set->SetValueTypes(m_dataType);
   return true;
 }
 
@@ -540,7 +540,7 @@ bool CParameterEntry::AddAllowedValues(const CParameterAllowedValues& set) {
 bool CParameterEntry::AdoptAllowedValues(std::unique_ptr<CParameterAllowedValues> set) {
   if (set == nullptr) return false;
   set->SetOwner(this);
-  if (m_dataType && set->GetMemberReference().empty()) set->SetValueTypes(m_dataType.get());
+  if (m_dataType && set->GetMemberReference().empty()) set->SetValueTypes(m_dataType);
   m_allowedValues.push_back(std::move(set));
   return true;
 }

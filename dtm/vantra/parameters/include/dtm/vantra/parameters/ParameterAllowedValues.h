@@ -33,6 +33,8 @@ class CParameterAllowedValues : public CParameterDependencies {
   bool SetStructMember(const CParameterStructVariable* member);
   const CParameterStructVariable* GetStructMember() const { return m_member.get(); }
   bool SetValueTypes(const CParameterDataType* type);
+  // The same with a held type, which the values share where it may be shared (as an entry's values do).
+  bool SetValueTypes(const CDataTypeHandle& type);
   bool SetConditionalSupport(const CParameterConditionalSupport* support);
   CParameterConditionalSupport* GetConditionalSupport() const { return m_support.get(); }
 

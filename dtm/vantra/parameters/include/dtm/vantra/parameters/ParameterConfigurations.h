@@ -34,6 +34,8 @@ class CParameterRange {
   const CParameterValue& GetMinimum() const { return m_minimum; }
   const CParameterValue& GetMaximum() const { return m_maximum; }
   bool SetValueTypes(const CParameterDataType* type);
+  // The same with a held type, which the bounds share where it may be shared (as an entry's values do).
+  bool SetValueTypes(const CDataTypeHandle& type);
 
   // Both bounds as physical numbers (factor x number + offset), moved inward onto the grid the unit can
   // show. False when a bound does not convert, and for a factor that gives no grid (0, not finite).
