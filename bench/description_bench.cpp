@@ -4,19 +4,42 @@
 // unique indexes and ids). The ratio of the two is printed per size: the load should stay within a small
 // factor of the raw parse, and that factor should not grow with the file. Each side runs several times;
 // the ratio is that of the fastest iterations of the two sides (the ones other work on the machine
-// disturbed least), and, beside it, that of their fastest mean over a run.
+// disturbed least), and, beside it, that of their fastest mean over a run. The heap blocks one load takes
+// are counted too (the program's own operator new counts them), as the load's cost grows with them.
 #include <benchmark/benchmark.h>
 #include <rapidxml/rapidxml.hpp>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "Measure.h"
 #include "dtm/vantra/description/DescriptionLoad.h"
+
+namespace {
+
+// Heap blocks taken through operator new since the program started (the benchmarks run on one thread).
+std::size_t g_Blocks = 0;
+
+void* Allocate(std::size_t bytes) {
+  ++g_Blocks;
+  if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t bytes) { return Allocate(bytes); }
+void* operator new[](std::size_t bytes) { return Allocate(bytes); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -28,6 +51,8 @@ struct Size {
   double parseNs = 0;
   double fastestLoadNs = 0;
   double fastestParseNs = 0;
+  // Heap blocks taken by one load.
+  std::size_t blocks = 0;
 };
 
 Size g_Sizes[] = {
@@ -71,6 +96,9 @@ void LoadLinkedModel(benchmark::State& state, Size* size) {
     benchmark::DoNotOptimize(description->process.GetDictionary()->GetCount());
   });
   KeepFastest(&size->loadNs, MeanNs(state, start));
+  const std::size_t before = g_Blocks;
+  benchmark::DoNotOptimize(korvel::description::LoadDeviceDescriptionBytes(text, options, nullptr));
+  size->blocks = g_Blocks - before;
 }
 
 void BaselineRawParse(benchmark::State& state, Size* size) {
@@ -109,8 +137,8 @@ int main(int argc, char** argv) {
                 size.name, size.fastestLoadNs / 1000, size.fastestParseNs / 1000, kRuns, ratio);
     if (reference > 0 && &size != &first)
       std::printf(" (%+.0f%% of the reference size's ratio)", 100 * (ratio / reference - 1));
-    std::printf("; fastest run means %.1f us and %.1f us, ratio %.2f\n", size.loadNs / 1000, size.parseNs / 1000,
-                size.loadNs / size.parseNs);
+    std::printf("; fastest run means %.1f us and %.1f us, ratio %.2f; %zu heap blocks per load\n", size.loadNs / 1000,
+                size.parseNs / 1000, size.loadNs / size.parseNs, size.blocks);
   }
   return 0;
 }

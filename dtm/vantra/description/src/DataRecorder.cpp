@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <limits>
+#include <utility>
 
 #include "ModelArchive.h"
 #include "common/XmlReader.h"
@@ -158,6 +159,33 @@ bool CRecorderTemplates::AddTriggerCondition(const CTriggerCondition& condition)
   return true;
 }
 
+namespace {
+
+template <class T>
+bool AdoptInto(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item) {
+  if (item == nullptr) return false;
+  list.push_back(std::move(item));
+  return true;
+}
+
+}  // namespace
+
+bool CRecorderTemplates::AdoptChannelSelection(std::unique_ptr<CRecorderChannelSelection> selection) {
+  return AdoptInto(m_channelSelections, std::move(selection));
+}
+
+bool CRecorderTemplates::AdoptParameterSelection(std::unique_ptr<CParameterSelection> selection) {
+  return AdoptInto(m_parameterSelections, std::move(selection));
+}
+
+bool CRecorderTemplates::AdoptTriggerAttribute(std::unique_ptr<CTriggerAttribute> attribute) {
+  return AdoptInto(m_triggerAttributes, std::move(attribute));
+}
+
+bool CRecorderTemplates::AdoptTriggerCondition(std::unique_ptr<CTriggerCondition> condition) {
+  return AdoptInto(m_triggerConditions, std::move(condition));
+}
+
 CTriggerAttribute* CRecorderTemplates::FindTriggerAttribute(const std::u16string& id) const {
   if (id.empty()) return nullptr;
   for (const auto& attribute : m_triggerAttributes) {
@@ -212,6 +240,11 @@ void CRecorderTemplates::Serialize(CArchive& ar) {
 
 bool CRecorderBuffer::Set(const std::array<CParameterReference, kRoleCount>& references) {
   m_references = references;
+  return true;
+}
+
+bool CRecorderBuffer::Set(std::array<CParameterReference, kRoleCount>&& references) {
+  m_references = std::move(references);
   return true;
 }
 
@@ -560,6 +593,10 @@ bool CDataRecorder::AddChannel(const CRecorderChannel& channel) {
   return true;
 }
 
+bool CDataRecorder::AdoptChannel(std::unique_ptr<CRecorderChannel> channel) {
+  return AdoptInto(m_channels, std::move(channel));
+}
+
 bool CDataRecorder::AddTriggerGroup(const CTriggerGroup& group) {
   m_triggerGroups.push_back(std::make_unique<CTriggerGroup>(group));
   return true;
@@ -695,6 +732,8 @@ bool CDataRecorder::ResolveTriggerConfiguration(const CParameterDictionary* dict
       if (!attribute->RefreshValue()) result = false;
     }
   }
+  // One list of a condition's values serves every condition.
+  std::vector<CTriggerConditionValue*> values;
   for (const auto& condition : configuration->GetConditions()) {
     if (CRecorderChannelReference* selected = condition->GetSelectedChannel();
         selected != nullptr && !selected->GetChannelId().empty()) {
@@ -707,7 +746,7 @@ bool CDataRecorder::ResolveTriggerConfiguration(const CParameterDictionary* dict
       if (!ResolveParameterReference(selected, dictionary)) result = false;
     }
     if (!ResolveTriggerCondition(dictionary, condition.get())) result = false;
-    std::vector<CTriggerConditionValue*> values;
+    values.clear();
     condition->CollectValues(values);
     for (CTriggerConditionValue* value : values) {
       value->SetAttribute(nullptr);

@@ -1,9 +1,11 @@
 // The data type list, the value elements, the reference forms, group members and the label texts.
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -77,15 +79,15 @@ bool CEddFile::ReadArrayTypes(CParameterDataTypes* types) {
 bool CEddFile::ReadEnumTypes(CParameterDataTypes* types) {
   bool result = true;
   ForEachChild(*this, u"enum", [&] {
-    CParameterEnumDataType type;
+    auto type = std::make_unique<CParameterEnumDataType>();
     CParameterSimpleDataType simple;
     std::u16string id;
     // An enumeration keeps its good entries when one of them is bad; the list's result reports it.
     const bool ok = ReadAttributeText(*this, u"uniqueID", id) && ReadDataTypeElement(simple) &&
-                    type.SetNameAndSize(id, simple) && HasChild(u"enumEntry");
+                    type->SetNameAndSize(id, simple) && HasChild(u"enumEntry");
     if (ok) {
-      if (!ReadEnumEntries(type)) result = false;
-      types->AddEnumTypeCopy(type);
+      if (!ReadEnumEntries(*type)) result = false;
+      types->AdoptEnumType(std::move(type));
     } else {
       result = false;
     }
@@ -203,7 +205,7 @@ bool CEddFile::ReadParameterReference(CParameterReference& reference, const std:
   bool present = false;
   if (!ReadChildAttribute(*this, u"paramIDRef", u"uniqueIDRef", parameter, &present) && present) return false;
   if (!ReadChildAttribute(*this, u"varDeclarationIDRef", u"uniqueIDRef", member, &present) && present) return false;
-  return reference.SetIds(parameter, member);
+  return reference.SetIds(std::move(parameter), std::move(member));
 }
 
 bool CEddFile::ReadDataTypeIdRef(std::u16string& reference) {

@@ -1,6 +1,8 @@
 // The device manager's models: errors, diagnosis, communication errors, user levels, and the identity.
 #include "dtm/vantra/description/DeviceManager.h"
 
+#include <utility>
+
 #include "ModelArchive.h"
 #include "dtm/vantra/description/DeviceIdentity.h"
 #include "dtm/vantra/parameters/ArchiveRecords.h"
@@ -118,6 +120,12 @@ void CEddDeviceDiagnosisHistory::Assign(const CEddDeviceDiagnosisHistory& source
 
 bool CDeviceDiagnosis::AddHistory(const CEddDeviceDiagnosisHistory& history) {
   m_histories.emplace_back(history.Clone());
+  return true;
+}
+
+bool CDeviceDiagnosis::AdoptHistory(std::unique_ptr<CEddDeviceDiagnosisHistory> history) {
+  if (history == nullptr) return false;
+  m_histories.push_back(std::move(history));
   return true;
 }
 

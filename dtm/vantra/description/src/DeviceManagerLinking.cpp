@@ -78,13 +78,14 @@ namespace {
 bool LinkTriggerConfiguration(CTriggerConfiguration& configuration, const CRecorderTemplates& templates,
                               CParameterDataTypes* types) {
   bool result = true;
+  std::vector<CTriggerConditionValue*> values;
   for (const auto& condition : configuration.GetConditions()) {
     if (const CParameterEnumEntry* entry = FindEnumEntry(types, condition->GetModeId())) {
       condition->SetModeValue(*entry);
     } else {
       result = false;
     }
-    std::vector<CTriggerConditionValue*> values;
+    values.clear();
     condition->CollectValues(values);
     for (const CTriggerConditionValue* value : values) {
       if (value->GetAttributeId().empty()) continue;

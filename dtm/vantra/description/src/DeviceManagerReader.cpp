@@ -3,6 +3,7 @@
 // of their own.
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/DeviceManager.h"
@@ -21,15 +22,13 @@ bool CEddFile::ReadDeviceManager(CDeviceManager* manager) {
   CEsiDevice esi;
   ReadEsiDevice(esi);
   if (manager->GetEsiDevice() != nullptr) manager->GetEsiDevice()->Assign(esi);
+  // The lists that the manager emptied above are read in place (into a scratch object where it has none).
   CDeviceDiagnosis diagnosis;
-  ReadDeviceDiagnosis(diagnosis);
-  if (manager->GetDiagnosis() != nullptr) manager->GetDiagnosis()->Assign(diagnosis);
+  ReadDeviceDiagnosis(manager->GetDiagnosis() != nullptr ? *manager->GetDiagnosis() : diagnosis);
   CDeviceErrors errors;
-  ReadDeviceErrors(errors);
-  if (manager->GetDeviceErrors() != nullptr) manager->GetDeviceErrors()->Assign(errors);
+  ReadDeviceErrors(manager->GetDeviceErrors() != nullptr ? *manager->GetDeviceErrors() : errors);
   CCommErrors commErrors;
-  ReadCommunicationErrors(commErrors);
-  if (manager->GetCommErrors() != nullptr) manager->GetCommErrors()->Assign(commErrors);
+  ReadCommunicationErrors(manager->GetCommErrors() != nullptr ? *manager->GetCommErrors() : commErrors);
   CInputsOutputsList inputsOutputs;
   ReadInputsOutputsList(inputsOutputs);
   if (manager->GetInputsOutputsList() != nullptr) manager->GetInputsOutputsList()->Swap(inputsOutputs);
@@ -95,7 +94,7 @@ bool CEddFile::ReadDeviceDiagnosis(CDeviceDiagnosis& diagnosis) {
   CEddDeviceDiagnosisHistory::Solutions solutions;
   bool result = ReadDeviceErrorSolutions(solutions);
   ForEachChild(*this, u"deviceDiagnosisHistory", [&] {
-    CEddDeviceDiagnosisHistory history;
+    auto history = std::make_unique<CEddDeviceDiagnosisHistory>();
     CParameterReference maximum;
     CParameterReference newest;
     CParameterReference last;
@@ -105,8 +104,8 @@ bool CEddFile::ReadDeviceDiagnosis(CDeviceDiagnosis& diagnosis) {
         ReadAttributeText(*this, u"uniqueID", uniqueId) && ReadParameterReference(maximum, u"paramMaximumMessages") &&
         ReadParameterReference(newest, u"paramNewestMessage") && ReadParameterReference(last, u"paramLastMessage") &&
         ReadParameterReference(first, u"paramFirstMessageBuffer") &&
-        history.Set(uniqueId, maximum, newest, last, first) && history.SetSolutions(&solutions) &&
-        diagnosis.AddHistory(history);
+        history->Set(uniqueId, maximum, newest, last, first) && history->SetSolutions(&solutions) &&
+        diagnosis.AdoptHistory(std::move(history));
     if (!ok) result = false;
   });
   return result;

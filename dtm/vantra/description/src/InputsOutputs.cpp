@@ -1,6 +1,8 @@
 // Inputs and outputs: copies, the direction fixing and the resolution against the dictionary.
 #include "dtm/vantra/description/InputsOutputs.h"
 
+#include <utility>
+
 #include "dtm/vantra/description/ReferenceResolution.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 
@@ -166,6 +168,37 @@ bool CInputsOutputs::AddAnalogInput(const CAnalogInput& element) {
 bool CInputsOutputs::AddAnalogOutput(const CAnalogOutput& element) {
   m_analogOutputs.emplace_back(element.Clone());
   return true;
+}
+
+namespace {
+
+template <class Element>
+bool AdoptInto(std::vector<std::unique_ptr<Element>>& list, std::unique_ptr<Element> element) {
+  if (element == nullptr) return false;
+  list.push_back(std::move(element));
+  return true;
+}
+
+}  // namespace
+
+bool CInputsOutputs::AdoptDigitalInputOutput(std::unique_ptr<CDigitalInputOutput> element) {
+  return AdoptInto(m_digitalInputOutputs, std::move(element));
+}
+
+bool CInputsOutputs::AdoptDigitalInput(std::unique_ptr<CDigitalInput> element) {
+  return AdoptInto(m_digitalInputs, std::move(element));
+}
+
+bool CInputsOutputs::AdoptDigitalOutput(std::unique_ptr<CDigitalOutput> element) {
+  return AdoptInto(m_digitalOutputs, std::move(element));
+}
+
+bool CInputsOutputs::AdoptAnalogInput(std::unique_ptr<CAnalogInput> element) {
+  return AdoptInto(m_analogInputs, std::move(element));
+}
+
+bool CInputsOutputs::AdoptAnalogOutput(std::unique_ptr<CAnalogOutput> element) {
+  return AdoptInto(m_analogOutputs, std::move(element));
 }
 
 bool CInputsOutputs::Resolve(const CParameterDictionary* dictionary) {

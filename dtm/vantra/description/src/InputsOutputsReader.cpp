@@ -1,5 +1,6 @@
 // Readers of the inputs and outputs sets of the device manager.
 #include <memory>
+#include <utility>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -44,21 +45,21 @@ bool CEddFile::ReadInputsOutputs(CInputsOutputsList& list) {
 bool CEddFile::ReadDigitalInputOutputs(CInputsOutputs& set) {
   bool result = true;
   ForEachChild(*this, u"digitalInputOutput", [&] {
-    CDigitalInputOutput element;
+    auto element = std::make_unique<CDigitalInputOutput>();
     std::u16string uniqueId;
     std::u16string id;
     CLabels labels;
     bool ok = ReadElementBase(*this, uniqueId, id, labels);
-    ok = ok && ReadParameterReference(element.GetMask(), u"mask") &&
-         ReadParameterReference(element.GetPolarity(), u"polarity");
+    ok = ok && ReadParameterReference(element->GetMask(), u"mask") &&
+         ReadParameterReference(element->GetPolarity(), u"polarity");
     if (ok && HasChild(u"direction")) {
       CursorGuard inner(*this);
       GotoChild(u"direction");
-      ok = ReadParameterReference(element.GetDirection(), u"") &&
-           ReadDirectionValue(element.GetInputDirection(), u"inputDirection") &&
-           ReadDirectionValue(element.GetOutputDirection(), u"outputDirection");
+      ok = ReadParameterReference(element->GetDirection(), u"") &&
+           ReadDirectionValue(element->GetInputDirection(), u"inputDirection") &&
+           ReadDirectionValue(element->GetOutputDirection(), u"outputDirection");
     }
-    if (ok) ok = element.Set(uniqueId, id, labels) && set.AddDigitalInputOutput(element);
+    if (ok) ok = element->Set(uniqueId, id, labels) && set.AdoptDigitalInputOutput(std::move(element));
     if (!ok) result = false;
     PostProgressStep();
   });
@@ -71,18 +72,18 @@ template <class Element, class Add>
 bool ReadDigitalSignals(CEddFile& reader, const char16_t* name, Add&& add) {
   bool result = true;
   ForEachChild(reader, name, [&] {
-    Element element;
+    auto element = std::make_unique<Element>();
     std::u16string uniqueId;
     std::u16string id;
     CLabels labels;
     bool ok = ReadElementBase(reader, uniqueId, id, labels);
-    ok = ok && reader.ReadParameterReference(element.GetFunctionalitySelection(), u"functionalitySelection") &&
-         reader.ReadParameterReference(element.GetFunctionalityState(), u"functionalityState") &&
-         reader.ReadParameterReference(element.GetPolarity(), u"polarity");
+    ok = ok && reader.ReadParameterReference(element->GetFunctionalitySelection(), u"functionalitySelection") &&
+         reader.ReadParameterReference(element->GetFunctionalityState(), u"functionalityState") &&
+         reader.ReadParameterReference(element->GetPolarity(), u"polarity");
     // The mask is optional: a missing or malformed one leaves the element without mask.
-    if (ok && !reader.ReadParameterReference(element.GetMask(), u"mask")) element.GetMask().Reset();
-    ok = ok && reader.ReadParameterReference(element.GetState(), u"state");
-    if (ok) ok = element.Set(uniqueId, id, labels) && add(element);
+    if (ok && !reader.ReadParameterReference(element->GetMask(), u"mask")) element->GetMask().Reset();
+    ok = ok && reader.ReadParameterReference(element->GetState(), u"state");
+    if (ok) ok = element->Set(uniqueId, id, labels) && add(std::move(element));
     if (!ok) result = false;
     reader.PostProgressStep();
   });
@@ -92,30 +93,32 @@ bool ReadDigitalSignals(CEddFile& reader, const char16_t* name, Add&& add) {
 }  // namespace
 
 bool CEddFile::ReadDigitalInputs(CInputsOutputs& set) {
-  return ReadDigitalSignals<CDigitalInput>(*this, u"digitalInput",
-                                           [&](const CDigitalInput& element) { return set.AddDigitalInput(element); });
+  return ReadDigitalSignals<CDigitalInput>(*this, u"digitalInput", [&](std::unique_ptr<CDigitalInput> element) {
+    return set.AdoptDigitalInput(std::move(element));
+  });
 }
 
 bool CEddFile::ReadDigitalOutputs(CInputsOutputs& set) {
-  return ReadDigitalSignals<CDigitalOutput>(
-      *this, u"digitalOutput", [&](const CDigitalOutput& element) { return set.AddDigitalOutput(element); });
+  return ReadDigitalSignals<CDigitalOutput>(*this, u"digitalOutput", [&](std::unique_ptr<CDigitalOutput> element) {
+    return set.AdoptDigitalOutput(std::move(element));
+  });
 }
 
 bool CEddFile::ReadAnalogInputs(CInputsOutputs& set) {
   bool result = true;
   ForEachChild(*this, u"analogInput", [&] {
-    CAnalogInput element;
+    auto element = std::make_unique<CAnalogInput>();
     std::u16string uniqueId;
     std::u16string id;
     CLabels labels;
     bool ok = ReadElementBase(*this, uniqueId, id, labels);
     ForEachChild(*this, u"potentiometerIDRef", [&] {
       CPotentiometerReference reference;
-      if (ok) ok = ReadPotentiometerReference(reference) && element.AddPotentiometerReference(reference);
+      if (ok) ok = ReadPotentiometerReference(reference) && element->AddPotentiometerReference(reference);
     });
-    ok = ok && ReadParameterReference(element.GetFunctionalitySelection(), u"functionalitySelection") &&
-         ReadParameterReference(element.GetState(), u"state");
-    if (ok) ok = element.Set(uniqueId, id, labels) && set.AddAnalogInput(element);
+    ok = ok && ReadParameterReference(element->GetFunctionalitySelection(), u"functionalitySelection") &&
+         ReadParameterReference(element->GetState(), u"state");
+    if (ok) ok = element->Set(uniqueId, id, labels) && set.AdoptAnalogInput(std::move(element));
     if (!ok) result = false;
     PostProgressStep();
   });
@@ -125,14 +128,14 @@ bool CEddFile::ReadAnalogInputs(CInputsOutputs& set) {
 bool CEddFile::ReadAnalogOutputs(CInputsOutputs& set) {
   bool result = true;
   ForEachChild(*this, u"analogOutput", [&] {
-    CAnalogOutput element;
+    auto element = std::make_unique<CAnalogOutput>();
     std::u16string uniqueId;
     std::u16string id;
     CLabels labels;
     bool ok = ReadElementBase(*this, uniqueId, id, labels);
-    ok = ok && ReadParameterReference(element.GetFunctionalitySelection(), u"functionalitySelection") &&
-         ReadParameterReference(element.GetState(), u"state");
-    if (ok) ok = element.Set(uniqueId, id, labels) && set.AddAnalogOutput(element);
+    ok = ok && ReadParameterReference(element->GetFunctionalitySelection(), u"functionalitySelection") &&
+         ReadParameterReference(element->GetState(), u"state");
+    if (ok) ok = element->Set(uniqueId, id, labels) && set.AdoptAnalogOutput(std::move(element));
     if (!ok) result = false;
     PostProgressStep();
   });

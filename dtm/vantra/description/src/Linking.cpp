@@ -211,9 +211,9 @@ bool Linker::LinkValue(CParameterValue* value, CParameterEntry* entry) {
   if (value == nullptr) return false;
   if (value->IsReferring()) return LinkReference(value->GetReference());
   if (entry == nullptr) return true;
-  const CParameterDataType* type = entry->GetDataType();
-  if (type == nullptr) type = FindType(entry->GetDataTypeId());
-  return value->SetDataType(type);
+  // The entry's own type is held and shared like its values share it; a catalogue type is copied.
+  if (entry->GetDataTypeHandle() != nullptr) return value->SetDataType(entry->GetDataTypeHandle());
+  return value->SetDataType(FindType(entry->GetDataTypeId()));
 }
 
 bool Linker::LinkReference(CParameterReference* reference) {

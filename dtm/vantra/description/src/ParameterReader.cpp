@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -128,7 +129,14 @@ bool CEddFile::ExpandSubIndexRange(std::unique_ptr<CParameterEntry> entry, CPara
     std::unique_ptr<CParameterEntry> member =
         last ? std::move(entry) : std::unique_ptr<CParameterEntry>(static_cast<CParameterEntry*>(entry->Clone()));
     const int offset = subIndex - minSubIndex;
-    if (offset > 0) member->SetUniqueId(member->GetUniqueId() + u"_" + Decimal(offset));
+    if (offset > 0) {
+      // The id with "_<offset>", built in one block.
+      const std::u16string number = Decimal(offset);
+      std::u16string id;
+      id.reserve(member->GetUniqueId().size() + 1 + number.size());
+      id.append(member->GetUniqueId()).append(u"_").append(number);
+      member->SetUniqueId(std::move(id));
+    }
     member->AppendToLabels(u" [" + Decimal(offset) + u"]");
     member->SetSubIndex(static_cast<std::uint8_t>(subIndex));
     AddParameterToDictionary(std::move(member), dictionary);
@@ -324,9 +332,9 @@ bool ReadReferencesFrom(const Node* first, std::string_view name, Add&& add) {
 bool CEddFile::ReadParameterAttributesAndRefs(const ParameterChildren& children, CParameterEntry& entry) {
   bool ok = true;
   ForEachNamedFrom(*this, children[kAllowedValues], "allowedValues", [&] {
-    CParameterAllowedValues allowed;
-    if (ReadAllowedValues(allowed)) {
-      entry.AddAllowedValues(allowed);
+    auto allowed = std::make_unique<CParameterAllowedValues>();
+    if (ReadAllowedValues(*allowed)) {
+      entry.AdoptAllowedValues(std::move(allowed));
     } else {
       ok = false;
     }
@@ -337,9 +345,9 @@ bool CEddFile::ReadParameterAttributesAndRefs(const ParameterChildren& children,
     return false;
   }
   ForEachNamedFrom(*this, children[kUnit], "unit", [&] {
-    CParameterUnit unit;
-    if (ReadUnit(unit)) {
-      entry.AddUnit(unit);
+    auto unit = std::make_unique<CParameterUnit>();
+    if (ReadUnit(*unit)) {
+      entry.AdoptUnit(std::move(unit));
     } else {
       ok = false;
     }

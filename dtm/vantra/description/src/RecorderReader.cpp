@@ -1,6 +1,9 @@
 // Readers of a "dataRecorder" element: templates, buffer, channels, trigger groups and configurations.
 // Identifiers stay texts here; the device manager's link step resolves them.
 #include <array>
+#include <cstddef>
+#include <memory>
+#include <utility>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/DataRecorder.h"
@@ -11,9 +14,8 @@ using namespace korvel::description::detail;
 bool CEddFile::ReadDataRecorder(CDataRecorder& recorder) {
   recorder.Clear();
   if (!ReadRecorderTemplateList(recorder)) return false;
-  CRecorderBuffer buffer;
-  if (!ReadRecorderBuffer(buffer) || recorder.GetBuffer() == nullptr) return false;
-  recorder.GetBuffer()->Assign(buffer);
+  // The buffer's references change only when all of them were read.
+  if (recorder.GetBuffer() == nullptr || !ReadRecorderBuffer(*recorder.GetBuffer())) return false;
   return ReadRecorderChannels(recorder) && ReadTriggerGroupSelection(recorder) && ReadConfigurationList(recorder);
 }
 
@@ -24,57 +26,58 @@ bool CEddFile::ReadRecorderTemplateList(CDataRecorder& recorder) {
   bool result = true;
 
   ForEachChild(*this, u"channelSelection", [&] {
-    CRecorderChannelSelection selection;
+    auto selection = std::make_unique<CRecorderChannelSelection>();
     std::u16string id;
     bool ok = ReadAttributeText(*this, u"uniqueID", id) && HasChild(u"channelIDRef");
     ForEachChild(*this, u"channelIDRef", [&] {
       std::u16string channel;
       if (ok)
         ok = ReadAttributeText(*this, u"uniqueIDRef", channel) &&
-             selection.AddChannelReference(CRecorderChannelReference(channel));
+             selection->AddChannelReference(CRecorderChannelReference(channel));
     });
-    selection.SetUniqueId(id);
-    if (ok) ok = templates.AddChannelSelection(selection);
+    selection->SetUniqueId(id);
+    if (ok) ok = templates.AdoptChannelSelection(std::move(selection));
     if (!ok) result = false;
   });
 
   ForEachChild(*this, u"parameterSelection", [&] {
-    CParameterSelection selection;
+    auto selection = std::make_unique<CParameterSelection>();
     std::u16string id;
     bool ok = ReadAttributeText(*this, u"uniqueID", id) && HasChild(u"paramIDRef");
     ForEachChild(*this, u"paramIDRef", [&] {
       std::u16string parameter;
       CParameterReference reference;
       if (ok)
-        ok = ReadAttributeText(*this, u"uniqueIDRef", parameter) && reference.SetIds(parameter, u"") &&
-             selection.AddParameter(reference);
+        ok = ReadAttributeText(*this, u"uniqueIDRef", parameter) && reference.SetIds(std::move(parameter), u"") &&
+             selection->AddParameter(reference);
     });
     {
       CursorGuard inner(*this);
       if (ok && GotoChild(u"userLevels")) {
         ForEachChild(*this, u"userLevelIDRef", [&] {
           std::u16string level;
-          if (ok) ok = ReadAttributeText(*this, u"uniqueIDRef", level) && selection.AddUserLevel(level);
+          if (ok) ok = ReadAttributeText(*this, u"uniqueIDRef", level) && selection->AddUserLevel(level);
         });
       }
     }
-    selection.SetUniqueId(id);
-    if (ok) ok = templates.AddParameterSelection(selection);
+    selection->SetUniqueId(id);
+    if (ok) ok = templates.AdoptParameterSelection(std::move(selection));
     if (!ok) result = false;
   });
 
   ForEachChild(*this, u"triggerAttribute", [&] {
-    CTriggerAttribute attribute;
+    auto attribute = std::make_unique<CTriggerAttribute>();
     std::u16string type;
     std::u16string id;
     CLabels labels;
     const bool ok = ReadAttributeText(*this, u"type", type) && ReadAttributeText(*this, u"uniqueID", id) &&
-                    ReadLabels(labels) && attribute.Set(id, labels, type) && templates.AddTriggerAttribute(attribute);
+                    ReadLabels(labels) && attribute->Set(id, labels, type) &&
+                    templates.AdoptTriggerAttribute(std::move(attribute));
     if (!ok) result = false;
   });
 
   ForEachChild(*this, u"triggerCondition", [&] {
-    CTriggerCondition condition;
+    auto condition = std::make_unique<CTriggerCondition>();
     std::u16string id;
     CParameterReference parameter;
     CParameterReference mode;
@@ -97,12 +100,12 @@ bool CEddFile::ReadRecorderTemplateList(CDataRecorder& recorder) {
            ReadTextElement(u"defaultValue", value.text, value.encoding);
     }
     if (ok) {
-      condition.SetParameter(id, parameter);
-      condition.SetModeParameter(mode);
-      ok = condition.SetHighTemplate(values[0].reference, values[0].text, values[0].encoding) &&
-           condition.SetLowTemplate(values[1].reference, values[1].text, values[1].encoding) &&
-           condition.SetMaskTemplate(values[2].reference, values[2].text, values[2].encoding) &&
-           templates.AddTriggerCondition(condition);
+      condition->SetParameter(id, parameter);
+      condition->SetModeParameter(mode);
+      ok = condition->SetHighTemplate(values[0].reference, values[0].text, values[0].encoding) &&
+           condition->SetLowTemplate(values[1].reference, values[1].text, values[1].encoding) &&
+           condition->SetMaskTemplate(values[2].reference, values[2].text, values[2].encoding) &&
+           templates.AdoptTriggerCondition(std::move(condition));
     }
     if (!ok) result = false;
   });
@@ -121,7 +124,7 @@ bool CEddFile::ReadRecorderBuffer(CRecorderBuffer& buffer) {
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     if (!ReadParameterReference(references[i], kNames[i])) return false;
   }
-  return buffer.Set(references);
+  return buffer.Set(std::move(references));
 }
 
 bool CEddFile::ReadRecorderChannels(CDataRecorder& recorder) {
@@ -129,7 +132,7 @@ bool CEddFile::ReadRecorderChannels(CDataRecorder& recorder) {
   if (!GotoChild(u"channels")) return true;
   std::int32_t number = 0;
   ForEachChild(*this, u"channel", [&] {
-    CRecorderChannel channel;
+    auto channel = std::make_unique<CRecorderChannel>();
     std::u16string id;
     CLabels labels;
     CParameterReference selector;
@@ -137,13 +140,13 @@ bool CEddFile::ReadRecorderChannels(CDataRecorder& recorder) {
               ReadParameterReference(selector, u"") && HasChild(u"parameterSelectionIDRef");
     ForEachChild(*this, u"parameterSelectionIDRef", [&] {
       std::u16string selection;
-      if (ok) ok = ReadAttributeText(*this, u"uniqueIDRef", selection) && channel.AddSelectionId(selection);
+      if (ok) ok = ReadAttributeText(*this, u"uniqueIDRef", selection) && channel->AddSelectionId(selection);
     });
     if (!ok) return;
     // Only accepted channels are numbered: the number is the channel's block in the sample memory.
-    channel.Set(id, number, labels, selector);
+    channel->Set(id, number, labels, selector);
     ++number;
-    recorder.AddChannel(channel);
+    recorder.AdoptChannel(std::move(channel));
   });
   return true;
 }
@@ -178,14 +181,16 @@ bool CEddFile::ReadTriggerSelection(CDataRecorder& recorder, CTriggerGroup& grou
     CursorGuard inner(*this);
     GotoChild(u"channelSelectionIDRef");
     std::u16string id;
-    CTriggerChannel trigger;
-    if (!ReadAttributeText(*this, u"uniqueIDRef", id) || !ReadTriggerModes(recorder, trigger)) return false;
+    auto trigger = std::make_unique<CTriggerChannel>();
+    if (!ReadAttributeText(*this, u"uniqueIDRef", id) || !ReadTriggerModes(recorder, *trigger)) return false;
     if (const CRecorderChannelSelection* selection =
             templates != nullptr ? templates->FindChannelSelection(id) : nullptr) {
-      for (const auto& channel : selection->GetChannels()) {
-        trigger.GetChannel().SetChannelId(channel->GetChannelId());
-        trigger.BindChannel(trigger.GetChannel());
-        if (!group.AddTrigger(trigger.Clone())) return false;
+      // One trigger per channel: copies of the one read, which itself goes to the last channel.
+      const auto& channels = selection->GetChannels();
+      for (std::size_t i = 0; i < channels.size(); ++i) {
+        trigger->GetChannel().SetChannelId(channels[i]->GetChannelId());
+        trigger->BindChannel(trigger->GetChannel());
+        if (!group.AddTrigger(i + 1 < channels.size() ? trigger->Clone() : trigger.release())) return false;
       }
     }
   }
@@ -193,15 +198,17 @@ bool CEddFile::ReadTriggerSelection(CDataRecorder& recorder, CTriggerGroup& grou
     CursorGuard inner(*this);
     GotoChild(u"parameterSelectionIDRef");
     std::u16string id;
-    CTriggerParameter trigger;
-    result = ReadAttributeText(*this, u"uniqueIDRef", id) && ReadTriggerModes(recorder, trigger);
+    auto trigger = std::make_unique<CTriggerParameter>();
+    result = ReadAttributeText(*this, u"uniqueIDRef", id) && ReadTriggerModes(recorder, *trigger);
     if (result) {
       if (const CParameterSelection* selection =
               templates != nullptr ? templates->FindParameterSelection(id) : nullptr) {
-        for (const auto& parameter : selection->GetParameters()) {
-          trigger.GetParameter() = *parameter;
-          trigger.BindParameter(trigger.GetParameter());
-          if (!group.AddTrigger(trigger.Clone())) {
+        // As for channels: the trigger read goes to the last parameter, its copies to the others.
+        const auto& parameters = selection->GetParameters();
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+          trigger->GetParameter() = *parameters[i];
+          trigger->BindParameter(trigger->GetParameter());
+          if (!group.AddTrigger(i + 1 < parameters.size() ? trigger->Clone() : trigger.release())) {
             result = false;
             break;
           }
@@ -211,9 +218,9 @@ bool CEddFile::ReadTriggerSelection(CDataRecorder& recorder, CTriggerGroup& grou
   }
   if (result && HasChild(u"trigger")) {
     ForEachChild(*this, u"trigger", [&] {
-      CTrigger trigger;
-      if (ReadTrigger(recorder, trigger)) {
-        group.AddTrigger(trigger.Clone());
+      auto trigger = std::make_unique<CTrigger>();
+      if (ReadTrigger(recorder, *trigger)) {
+        group.AddTrigger(trigger.release());
       } else {
         result = false;
       }
@@ -290,7 +297,7 @@ bool CEddFile::ReadTriggerConditionInstance(CTriggerCondition& condition) {
     bool present = false;
     if (ReadChildAttribute(*this, u"paramIDRef", u"uniqueIDRef", parameter, &present)) {
       CParameterReference reference;
-      reference.SetIds(parameter, u"");
+      reference.SetIds(std::move(parameter), u"");
       condition.SetSelected(&reference, 0, 0);
     } else if (present) {
       return false;

@@ -1,6 +1,8 @@
 // The template list: allowed values, value configuration sets, conditional supports and flags, and the
 // condition forms they share.
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -20,9 +22,9 @@ bool CEddFile::ReadTemplateList(CParameterTemplates* templates) {
 
   bool allowedResult = true;
   ForEachChild(*this, u"allowedValues", [&] {
-    CParameterAllowedValues allowed;
-    if (ReadAllowedValues(allowed)) {
-      templates->AddAllowedValuesCopy(allowed);
+    auto allowed = std::make_unique<CParameterAllowedValues>();
+    if (ReadAllowedValues(*allowed)) {
+      templates->AdoptAllowedValues(std::move(allowed));
     } else {
       allowedResult = false;
     }
@@ -30,9 +32,9 @@ bool CEddFile::ReadTemplateList(CParameterTemplates* templates) {
   });
   bool supportResult = true;
   ForEachChild(*this, u"conditionalSupport", [&] {
-    CParameterConditionalSupport support;
-    if (ReadConditionalSupport(support, false)) {
-      templates->AddConditionalSupportCopy(support);
+    auto support = std::make_unique<CParameterConditionalSupport>();
+    if (ReadConditionalSupport(*support, false)) {
+      templates->AdoptConditionalSupport(std::move(support));
     } else {
       supportResult = false;
     }
@@ -40,9 +42,9 @@ bool CEddFile::ReadTemplateList(CParameterTemplates* templates) {
   });
   bool setResult = true;
   ForEachChild(*this, u"valueConfigurationSet", [&] {
-    CParameterConfigurationSet set;
-    if (ReadValueConfigurationSet(set)) {
-      templates->AddConfigurationSetCopy(set);
+    auto set = std::make_unique<CParameterConfigurationSet>();
+    if (ReadValueConfigurationSet(*set)) {
+      templates->AdoptConfigurationSet(std::move(set));
     } else {
       setResult = false;
     }
@@ -50,9 +52,9 @@ bool CEddFile::ReadTemplateList(CParameterTemplates* templates) {
   });
   bool flagsResult = true;
   ForEachChild(*this, u"flags", [&] {
-    CParameterFlags flags;
-    if (ReadFlags(flags)) {
-      templates->AddFlagsCopy(flags);
+    auto flags = std::make_unique<CParameterFlags>();
+    if (ReadFlags(*flags)) {
+      templates->AdoptFlags(std::move(flags));
     } else {
       flagsResult = false;
     }
@@ -98,9 +100,9 @@ bool CEddFile::ReadAllowedValues(CParameterAllowedValues& allowed) {
 bool CEddFile::ReadAllowedValuesParts(CParameterAllowedValues& allowed) {
   bool ok = true;
   ForEachChild(*this, u"range", [&] {
-    CParameterRange range;
-    if (ReadRange(range)) {
-      allowed.AddRange(range);
+    auto range = std::make_unique<CParameterRange>();
+    if (ReadRange(*range)) {
+      allowed.AdoptRange(std::move(range));
     } else {
       ok = false;
     }
@@ -161,7 +163,7 @@ bool CEddFile::ReadRange(CParameterRange& range) {
   std::u16string supportReference;
   const bool hasSupport = ReadConditionalSupport(support, true);
   if (!hasSupport) ReadConditionalSupportIdRef(supportReference);
-  return range.SetRange(minimum, maximum, hasSupport ? &support : nullptr, supportReference);
+  return range.SetRange(std::move(minimum), std::move(maximum), hasSupport ? &support : nullptr, supportReference);
 }
 
 bool CEddFile::ReadValueConfigurationSet(CParameterConfigurationSet& set) {

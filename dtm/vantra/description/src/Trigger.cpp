@@ -315,6 +315,7 @@ bool CTriggerCondition::SetMaskValue(const std::u16string& text, const std::u16s
 }
 
 void CTriggerCondition::CollectValues(std::vector<CTriggerConditionValue*>& list) const {
+  list.reserve(list.size() + 3);
   for (const auto* value : {m_low.get(), m_high.get(), m_mask.get()}) {
     if (value != nullptr) list.push_back(const_cast<CTriggerConditionValue*>(value));
   }

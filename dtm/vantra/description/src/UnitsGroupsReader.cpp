@@ -1,5 +1,7 @@
 // The units list and the parameter group list of the application process.
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "ReaderHelpers.h"
 #include "dtm/vantra/description/EddFile.h"
@@ -20,13 +22,13 @@ bool CEddFile::ReadUnitsList(CParameterUnitsList* units) {
 bool CEddFile::ReadUnitsGroups(CParameterUnitsList& list) {
   bool result = true;
   ForEachChild(*this, u"units", [&] {
-    CParameterUnits units;
+    auto units = std::make_unique<CParameterUnits>();
     std::u16string id;
     std::u16string kind;
     const bool ok = ReadAttributeText(*this, u"uniqueID", id) && ReadAttributeText(*this, u"kindOfAccess", kind) &&
-                    ReadPhysicalQuantities(units) && units.SetFromDescription(id, kind);
+                    ReadPhysicalQuantities(*units) && units->SetFromDescription(id, kind);
     if (ok) {
-      list.AddUnitsCopy(units);
+      list.AdoptUnits(std::move(units));
     } else {
       result = false;
     }
@@ -38,14 +40,15 @@ bool CEddFile::ReadUnitsGroups(CParameterUnitsList& list) {
 bool CEddFile::ReadPhysicalQuantities(CParameterUnits& units) {
   bool result = true;
   ForEachChild(*this, u"unitPhysicalQuantity", [&] {
-    CParameterPhysicalQuantity quantity;
+    auto quantity = std::make_unique<CParameterPhysicalQuantity>();
     std::u16string id;
     std::u16string type;
     CLabels labels;
     const bool ok = ReadAttributeText(*this, u"uniqueID", id) && ReadAttributeText(*this, u"type", type) &&
-                    ReadLabels(labels) && ReadQuantityUnits(quantity) && quantity.SetFromDescription(labels, id, type);
+                    ReadLabels(labels) && ReadQuantityUnits(*quantity) &&
+                    quantity->SetFromDescription(labels, id, type);
     if (ok) {
-      units.AddPhysicalQuantity(quantity);
+      units.AdoptPhysicalQuantity(std::move(quantity));
     } else {
       result = false;
     }
@@ -56,9 +59,9 @@ bool CEddFile::ReadPhysicalQuantities(CParameterUnits& units) {
 bool CEddFile::ReadQuantityUnits(CParameterPhysicalQuantity& quantity) {
   bool result = true;
   ForEachChild(*this, u"unit", [&] {
-    CParameterUnit unit;
-    if (ReadUnit(unit)) {
-      quantity.AddUnit(unit);
+    auto unit = std::make_unique<CParameterUnit>();
+    if (ReadUnit(*unit)) {
+      quantity.AdoptUnit(std::move(unit));
     } else {
       result = false;
     }

@@ -156,6 +156,9 @@ TEST(RecorderReader, TemplatesChannelsAndTriggers) {
     CTriggerCondition* condition = channel->GetModes()[0]->GetConfiguration()->FindCondition(u"tcEdge");
     ASSERT_NE(condition, nullptr);
     EXPECT_EQ(condition->GetSelectedChannelFlag(), 1);
+    // Each trigger's conditions select its own channel, the trigger read for the last one as its copies.
+    ASSERT_NE(condition->GetSelectedChannel(), nullptr);
+    EXPECT_EQ(condition->GetSelectedChannel()->GetChannelId(), channel->GetChannel().GetChannelId());
     EXPECT_EQ(condition->GetModeId(), u"modeRising");
     EXPECT_EQ(condition->GetHigh()->GetAttributeId(), u"taLevel");
     EXPECT_EQ(condition->GetMask()->GetText(), u"0xFF");

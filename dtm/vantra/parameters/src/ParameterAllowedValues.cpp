@@ -77,6 +77,13 @@ bool CParameterAllowedValues::SetValueTypes(const CParameterDataType* type) {
   return ok;
 }
 
+bool CParameterAllowedValues::SetValueTypes(const CDataTypeHandle& type) {
+  bool ok = true;
+  for (auto& range : m_ranges) ok = range->SetValueTypes(type) && ok;
+  for (auto& value : m_values) ok = value->SetDataType(type) && ok;
+  return ok;
+}
+
 bool CParameterAllowedValues::SetConditionalSupport(const CParameterConditionalSupport* support) {
   if (support == nullptr || support->GetUniqueID().empty()) {
     m_support.reset();
@@ -88,6 +95,12 @@ bool CParameterAllowedValues::SetConditionalSupport(const CParameterConditionalS
 
 bool CParameterAllowedValues::AddRange(const CParameterRange& range) {
   m_ranges.push_back(std::make_unique<CParameterRange>(range));
+  return true;
+}
+
+bool CParameterAllowedValues::AdoptRange(std::unique_ptr<CParameterRange> range) {
+  if (range == nullptr) return false;
+  m_ranges.push_back(std::move(range));
   return true;
 }
 

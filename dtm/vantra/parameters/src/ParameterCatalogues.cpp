@@ -1,5 +1,7 @@
 #include "dtm/vantra/parameters/ParameterCatalogues.h"
 
+#include <utility>
+
 #include "ModelUtil.h"
 
 using namespace korvel::parameters::detail;
@@ -140,4 +142,40 @@ bool CParameterTemplates::AssignConditionalSupportList(
     const std::vector<std::unique_ptr<CParameterConditionalSupport>>& list) {
   m_supports = DeepCopy(list);
   return true;
+}
+
+namespace {
+
+// Appends `item` to `list`; false, and no change, for null.
+template <class T>
+bool AdoptInto(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item) {
+  if (item == nullptr) return false;
+  list.push_back(std::move(item));
+  return true;
+}
+
+}  // namespace
+
+bool CParameterDataTypes::AdoptEnumType(std::unique_ptr<CParameterEnumDataType> type) {
+  return AdoptInto(m_enums, std::move(type));
+}
+
+bool CParameterUnitsList::AdoptUnits(std::unique_ptr<CParameterUnits> units) {
+  return AdoptInto(m_units, std::move(units));
+}
+
+bool CParameterTemplates::AdoptAllowedValues(std::unique_ptr<CParameterAllowedValues> values) {
+  return AdoptInto(m_allowedValues, std::move(values));
+}
+
+bool CParameterTemplates::AdoptConfigurationSet(std::unique_ptr<CParameterConfigurationSet> set) {
+  return AdoptInto(m_sets, std::move(set));
+}
+
+bool CParameterTemplates::AdoptConditionalSupport(std::unique_ptr<CParameterConditionalSupport> support) {
+  return AdoptInto(m_supports, std::move(support));
+}
+
+bool CParameterTemplates::AdoptFlags(std::unique_ptr<CParameterFlags> flags) {
+  return AdoptInto(m_flags, std::move(flags));
 }

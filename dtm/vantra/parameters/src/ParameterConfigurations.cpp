@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "ModelUtil.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
@@ -42,6 +43,15 @@ bool CParameterRange::SetRange(const CParameterValue& minimum, const CParameterV
   return true;
 }
 
+bool CParameterRange::SetRange(CParameterValue&& minimum, CParameterValue&& maximum,
+                               const CParameterConditionalSupport* support, const std::u16string& supportReference) {
+  m_minimum = std::move(minimum);
+  m_maximum = std::move(maximum);
+  SetConditionalSupport(support);
+  m_supportReference = supportReference;
+  return true;
+}
+
 bool CParameterRange::SetConditionalSupport(const CParameterConditionalSupport* support) {
   if (support == nullptr || support->GetUniqueID().empty()) {
     m_support.reset();
@@ -52,6 +62,12 @@ bool CParameterRange::SetConditionalSupport(const CParameterConditionalSupport* 
 }
 
 bool CParameterRange::SetValueTypes(const CParameterDataType* type) {
+  const bool a = m_minimum.SetDataType(type);
+  const bool b = m_maximum.SetDataType(type);
+  return a && b;
+}
+
+bool CParameterRange::SetValueTypes(const CDataTypeHandle& type) {
   const bool a = m_minimum.SetDataType(type);
   const bool b = m_maximum.SetDataType(type);
   return a && b;

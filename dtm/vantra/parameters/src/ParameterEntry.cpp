@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "BlockPool.h"
 #include "ModelUtil.h"
@@ -209,8 +210,8 @@ bool CParameterEntryBase::Set(const std::u16string& uniqueId, std::uint16_t inde
   return true;
 }
 
-bool CParameterEntryBase::SetUniqueId(const std::u16string& uniqueId) {
-  m_uniqueId = uniqueId;
+bool CParameterEntryBase::SetUniqueId(std::u16string uniqueId) {
+  m_uniqueId = std::move(uniqueId);
   KeysChanged();
   return true;
 }
@@ -481,7 +482,7 @@ bool CParameterEntry::SetDataType(const CParameterDataType& type) {
   m_dataType = CopyDataType(&type);
   m_defaultFits = m_defaultValue.SetDataType(m_dataType);
   m_actualFits = m_actualValue.SetDataType(m_dataType);
-  for (auto& set : m_allowedValues) set->SetValueTypes(m_dataType.get());
+  for (auto& set : m_allowedValues) set->SetValueTypes(m_dataType);
   return true;
 }
 
@@ -533,15 +534,24 @@ bool CParameterEntry::AddUserLevelId(const std::u16string& id) {
 }
 
 bool CParameterEntry::AddAllowedValues(const CParameterAllowedValues& set) {
-  auto copy = std::make_unique<CParameterAllowedValues>(set);
-  copy->SetOwner(this);
-  if (m_dataType && set.GetMemberReference().empty()) copy->SetValueTypes(m_dataType.get());
-  m_allowedValues.push_back(std::move(copy));
+  return AdoptAllowedValues(std::make_unique<CParameterAllowedValues>(set));
+}
+
+bool CParameterEntry::AdoptAllowedValues(std::unique_ptr<CParameterAllowedValues> set) {
+  if (set == nullptr) return false;
+  set->SetOwner(this);
+  if (m_dataType && set->GetMemberReference().empty()) set->SetValueTypes(m_dataType);
+  m_allowedValues.push_back(std::move(set));
   return true;
 }
 
 bool CParameterEntry::AddUnit(const CParameterUnit& unit) {
-  m_units.emplace_back(unit.Clone());
+  return AdoptUnit(std::unique_ptr<CParameterUnit>(unit.Clone()));
+}
+
+bool CParameterEntry::AdoptUnit(std::unique_ptr<CParameterUnit> unit) {
+  if (unit == nullptr) return false;
+  m_units.push_back(std::move(unit));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "dtm/vantra/parameters/ParameterReference.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dtm/vantra/parameters/ArchiveRecords.h"
 #include "dtm/vantra/parameters/ParameterDataType.h"
@@ -54,9 +55,9 @@ void CParameterReference::CopyFrom(const CParameterReference& other) {
 
 CParameterReference* CParameterReference::Clone() const { return new CParameterReference(*this); }
 
-bool CParameterReference::SetIds(const std::u16string& uniqueId, const std::u16string& memberId) {
-  m_uniqueId = uniqueId;
-  m_memberId = memberId;
+bool CParameterReference::SetIds(std::u16string uniqueId, std::u16string memberId) {
+  m_uniqueId = std::move(uniqueId);
+  m_memberId = std::move(memberId);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "dtm/vantra/parameters/ParameterUnit.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "ModelUtil.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
@@ -232,6 +233,12 @@ bool CParameterPhysicalQuantity::AddUnit(const CParameterUnit& unit) {
   return true;
 }
 
+bool CParameterPhysicalQuantity::AdoptUnit(std::unique_ptr<CParameterUnit> unit) {
+  if (unit == nullptr) return false;
+  m_units.push_back(std::move(unit));
+  return true;
+}
+
 CParameterUnit* CParameterPhysicalQuantity::FindUnit(const std::u16string& name) const {
   if (name.empty()) return nullptr;
   for (const auto& unit : m_units) {
@@ -260,6 +267,12 @@ bool CParameterUnits::SetFromDescription(const std::u16string& uniqueId, const s
 
 bool CParameterUnits::AddPhysicalQuantity(const CParameterPhysicalQuantity& quantity) {
   m_quantities.push_back(std::make_unique<CParameterPhysicalQuantity>(quantity));
+  return true;
+}
+
+bool CParameterUnits::AdoptPhysicalQuantity(std::unique_ptr<CParameterPhysicalQuantity> quantity) {
+  if (quantity == nullptr) return false;
+  m_quantities.push_back(std::move(quantity));
   return true;
 }
 

@@ -89,6 +89,11 @@ class CRecorderTemplates {
   bool AddParameterSelection(const CParameterSelection& selection);
   bool AddTriggerAttribute(const CTriggerAttribute& attribute);
   bool AddTriggerCondition(const CTriggerCondition& condition);
+  // The same, taking the object over; false for null.
+  bool AdoptChannelSelection(std::unique_ptr<CRecorderChannelSelection> selection);
+  bool AdoptParameterSelection(std::unique_ptr<CParameterSelection> selection);
+  bool AdoptTriggerAttribute(std::unique_ptr<CTriggerAttribute> attribute);
+  bool AdoptTriggerCondition(std::unique_ptr<CTriggerCondition> condition);
   CTriggerAttribute* FindTriggerAttribute(const std::u16string& id) const;
   CParameterSelection* FindParameterSelection(const std::u16string& id) const;
   CRecorderChannelSelection* FindChannelSelection(const std::u16string& id) const;
@@ -129,6 +134,8 @@ class CRecorderBuffer {
   virtual ~CRecorderBuffer() = default;
 
   bool Set(const std::array<CParameterReference, kRoleCount>& references);
+  // The same, taking the references over.
+  bool Set(std::array<CParameterReference, kRoleCount>&& references);
   void Assign(const CRecorderBuffer& source) {
     if (&source != this) m_references = source.m_references;
   }
@@ -233,6 +240,8 @@ class CDataRecorder {
   // The same, taking the templates over instead of copying them.
   bool SetTemplates(CRecorderTemplates&& source);
   bool AddChannel(const CRecorderChannel& channel);
+  // The same, taking the channel over; false for null.
+  bool AdoptChannel(std::unique_ptr<CRecorderChannel> channel);
   bool AddTriggerGroup(const CTriggerGroup& group);
   // Takes `group` itself; false, and nothing added, for null.
   bool AdoptTriggerGroup(std::unique_ptr<CTriggerGroup> group);

@@ -152,6 +152,8 @@ class CDeviceDiagnosis {
   virtual ~CDeviceDiagnosis() = default;
 
   bool AddHistory(const CEddDeviceDiagnosisHistory& history);
+  // The same, taking the history over; false for null.
+  bool AdoptHistory(std::unique_ptr<CEddDeviceDiagnosisHistory> history);
   void Clear() { m_histories.clear(); }
   void Assign(const CDeviceDiagnosis& source);
   const std::vector<std::unique_ptr<CEddDeviceDiagnosisHistory>>& GetHistories() const { return m_histories; }

@@ -178,6 +178,12 @@ class CInputsOutputs {
   bool AddDigitalOutput(const CDigitalOutput& element);
   bool AddAnalogInput(const CAnalogInput& element);
   bool AddAnalogOutput(const CAnalogOutput& element);
+  // The same, taking the element over; false for null.
+  bool AdoptDigitalInputOutput(std::unique_ptr<CDigitalInputOutput> element);
+  bool AdoptDigitalInput(std::unique_ptr<CDigitalInput> element);
+  bool AdoptDigitalOutput(std::unique_ptr<CDigitalOutput> element);
+  bool AdoptAnalogInput(std::unique_ptr<CAnalogInput> element);
+  bool AdoptAnalogOutput(std::unique_ptr<CAnalogOutput> element);
 
   List<CDigitalInputOutput>& GetDigitalInputOutputs() { return m_digitalInputOutputs; }
   List<CDigitalInput>& GetDigitalInputs() { return m_digitalInputs; }

@@ -33,10 +33,14 @@ class CParameterAllowedValues : public CParameterDependencies {
   bool SetStructMember(const CParameterStructVariable* member);
   const CParameterStructVariable* GetStructMember() const { return m_member.get(); }
   bool SetValueTypes(const CParameterDataType* type);
+  // The same with a held type, which the values share where it may be shared (as an entry's values do).
+  bool SetValueTypes(const CDataTypeHandle& type);
   bool SetConditionalSupport(const CParameterConditionalSupport* support);
   CParameterConditionalSupport* GetConditionalSupport() const { return m_support.get(); }
 
   bool AddRange(const CParameterRange& range);
+  // The same, taking the range over.
+  bool AdoptRange(std::unique_ptr<CParameterRange> range);
   bool AddValue(const CParameterValue& value);
   bool AddEnumEntry(const CParameterEnumEntry& entry);
   bool AddConfigurationSet(const CParameterConfigurationSet& set);

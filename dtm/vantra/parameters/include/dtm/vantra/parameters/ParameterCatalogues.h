@@ -33,6 +33,8 @@ class CParameterDataTypes {
   bool AddArrayTypeCopy(const CParameterArrayDataType& type);
   bool AddStructTypeCopy(const CParameterStructDataType& type);
   bool AddEnumTypeCopy(const CParameterEnumDataType& type);
+  // The same, taking the type over; false for null.
+  bool AdoptEnumType(std::unique_ptr<CParameterEnumDataType> type);
   // Array types first, then enumeration types, then structure types.
   const CParameterDataType* FindType(const std::u16string& uniqueId) const;
   const CParameterStructVariable* FindStructVariable(const std::u16string& uniqueId) const;
@@ -60,6 +62,8 @@ class CParameterUnitsList {
   virtual ~CParameterUnitsList() = default;
 
   bool AddUnitsCopy(const CParameterUnits& units);
+  // The same, taking the group over; false for null.
+  bool AdoptUnits(std::unique_ptr<CParameterUnits> units);
   CParameterPhysicalQuantity* FindPhysicalQuantity(const std::u16string& uniqueId) const;
   CParameterUnit* FindUnit(const std::u16string& name) const;
   const std::vector<std::unique_ptr<CParameterUnits>>& GetUnits() const { return m_units; }
@@ -81,6 +85,11 @@ class CParameterTemplates {
   bool AddConfigurationSetCopy(const CParameterConfigurationSet& set);
   bool AddConditionalSupportCopy(const CParameterConditionalSupport& support);
   bool AddFlagsCopy(const CParameterFlags& flags);
+  // The same, taking the object over; false for null.
+  bool AdoptAllowedValues(std::unique_ptr<CParameterAllowedValues> values);
+  bool AdoptConfigurationSet(std::unique_ptr<CParameterConfigurationSet> set);
+  bool AdoptConditionalSupport(std::unique_ptr<CParameterConditionalSupport> support);
+  bool AdoptFlags(std::unique_ptr<CParameterFlags> flags);
   const CParameterAllowedValues* FindAllowedValues(const std::u16string& uniqueId) const;
   const CParameterConfigurationSet* FindConfigurationSet(const std::u16string& uniqueId) const;
   const CParameterConditionalSupport* FindConditionalSupport(const std::u16string& uniqueId) const;

@@ -23,6 +23,9 @@ class CParameterRange {
   void Reset();
   bool SetRange(const CParameterValue& minimum, const CParameterValue& maximum,
                 const CParameterConditionalSupport* support, const std::u16string& supportReference);
+  // The same, taking the bounds over.
+  bool SetRange(CParameterValue&& minimum, CParameterValue&& maximum, const CParameterConditionalSupport* support,
+                const std::u16string& supportReference);
   bool SetConditionalSupport(const CParameterConditionalSupport* support);
   const std::u16string& GetConditionalSupportReference() const { return m_supportReference; }
   CParameterConditionalSupport* GetConditionalSupport() const { return m_support.get(); }
@@ -31,6 +34,8 @@ class CParameterRange {
   const CParameterValue& GetMinimum() const { return m_minimum; }
   const CParameterValue& GetMaximum() const { return m_maximum; }
   bool SetValueTypes(const CParameterDataType* type);
+  // The same with a held type, which the bounds share where it may be shared (as an entry's values do).
+  bool SetValueTypes(const CDataTypeHandle& type);
 
   // Both bounds as physical numbers (factor x number + offset), moved inward onto the grid the unit can
   // show. False when a bound does not convert, and for a factor that gives no grid (0, not finite).

@@ -109,7 +109,7 @@ class CParameterEntryBase {
   // The class tag, compared without regard to case.
   bool IsKindOf(std::u16string_view className) const;
   bool Set(const std::u16string& uniqueId, std::uint16_t index, const CLabels& labels);
-  bool SetUniqueId(const std::u16string& uniqueId);
+  bool SetUniqueId(std::u16string uniqueId);
   const std::u16string& GetUniqueId() const { return m_uniqueId; }
   std::u16string GetClassName() const { return std::u16string(m_classTag); }
   bool GetLabel(std::u16string& text) const;
@@ -215,6 +215,9 @@ class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTa
   bool AddUserLevelId(const std::u16string& id);
   bool AddAllowedValues(const CParameterAllowedValues& set);
   bool AddUnit(const CParameterUnit& unit);
+  // The same, taking the object over (a reader builds it in place).
+  bool AdoptAllowedValues(std::unique_ptr<CParameterAllowedValues> set);
+  bool AdoptUnit(std::unique_ptr<CParameterUnit> unit);
   bool AddUnitsOfQuantity(const CParameterPhysicalQuantity& quantity);
   bool SetConditionalSupport(const CParameterConditionalSupport* support);
   bool AddDependent(CParameterDependencies* dependency);

@@ -41,7 +41,7 @@ class CParameterReference {
   // Copies the ids and member variable; the copy is unresolved.
   void CopyFrom(const CParameterReference& other);
   CParameterReference* Clone() const;
-  bool SetIds(const std::u16string& uniqueId, const std::u16string& memberId);
+  bool SetIds(std::u16string uniqueId, std::u16string memberId);
   bool SetMemberVariable(const CParameterStructVariable* variable);
   const std::u16string& GetUniqueId() const { return m_uniqueId; }
   const std::u16string& GetMemberId() const { return m_memberId; }

@@ -112,6 +112,8 @@ class CParameterPhysicalQuantity {
   // Kinds: "Current" 1, "Torque" 2, "Acceleration" 3, "Velocity" 4, "Position" 5 (exact); else 0 and false.
   bool SetFromDescription(const CLabels& labels, const std::u16string& uniqueId, const std::u16string& kindText);
   bool AddUnit(const CParameterUnit& unit);
+  // The same, taking the unit over; false for null.
+  bool AdoptUnit(std::unique_ptr<CParameterUnit> unit);
   // The first unit of that unique id; none for an empty one.
   CParameterUnit* FindUnit(const std::u16string& name) const;
   const std::u16string& GetUniqueId() const { return m_uniqueId; }
@@ -137,6 +139,8 @@ class CParameterUnits {
   // Kind of access "Controller" 1, "Axis" 2 (exact); else 0 and false.
   bool SetFromDescription(const std::u16string& uniqueId, const std::u16string& kindOfAccessText);
   bool AddPhysicalQuantity(const CParameterPhysicalQuantity& quantity);
+  // The same, taking the quantity over; false for null.
+  bool AdoptPhysicalQuantity(std::unique_ptr<CParameterPhysicalQuantity> quantity);
   CParameterPhysicalQuantity* FindPhysicalQuantity(const std::u16string& uniqueId) const;
   CParameterUnit* FindUnit(const std::u16string& name) const;
   const std::u16string& GetUniqueId() const { return m_uniqueId; }
