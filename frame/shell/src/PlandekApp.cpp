@@ -5,6 +5,7 @@
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "frame/hosting/FdtContainer.h"
 #include "frame/shell/SettingsCleanUp.h"
+#include "frame/shell/SplashWnd.h"
 #include "platform/com/atl.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
@@ -77,6 +78,8 @@ CVantraPlandekApp::CVantraPlandekApp() : CWinApp(reinterpret_cast<LPCWSTR>(u"Van
 CVantraPlandekApp::~CVantraPlandekApp() {
   m_pMainWnd = nullptr;
   m_pFrame.reset();
+  m_pFontFiller.reset();
+  CPlandekSplashWnd::DiscardPreparedPicture();
 }
 
 bool CVantraPlandekApp::StartComServer() {
@@ -102,6 +105,11 @@ bool CVantraPlandekApp::StartComServer() {
 
 BOOL CVantraPlandekApp::InitInstance() {
   korvel::ui::InitApplication();
+  // Two things the start waits for later are done on threads of their own while the settings and the main
+  // window are made: the splash picture is decoded, and the font database, which the first bar measuring
+  // its texts would fill, is filled.
+  CPlandekSplashWnd::PreparePicture(IDB_SPLASH);
+  if (!m_pFontFiller) m_pFontFiller = std::make_unique<korvel::ui::FontDatabaseFiller>();
   if (!StartComServer()) return FALSE;
   SetRegistryKey(reinterpret_cast<LPCWSTR>(kCompanyName));
   m_pszProfileName = ProgramProfileName();
@@ -143,6 +151,8 @@ void CVantraPlandekApp::Run() {
 }
 
 int CVantraPlandekApp::ExitInstance() {
+  m_pFontFiller.reset();
+  CPlandekSplashWnd::DiscardPreparedPicture();
   if (m_bComStarted) {
     CoRevokeClassObject(m_dwClassCookie);
     m_dwClassCookie = 0;

@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <filesystem>
+#include <future>
 
+#include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
@@ -147,6 +149,68 @@ TEST_F(MemoryDcTest, BitmapSavesAsPngAndLoadsBack) {
   EXPECT_EQ(back.GetBitmapSize(), CSize(40, 30));
   EXPECT_EQ(back.Image().pixel(3, 4), bitmap.Image().pixel(3, 4));
   EXPECT_FALSE(bitmap.SaveToPng("/nonexistent-folder/x.png"));
+}
+
+TEST(Images, PicturesDecodedOnAnotherThreadAreTheOnesABitmapLoads) {
+  const auto pngOf = [](QImage::Format format) {
+    QImage image(6, 4, format);
+    image.fill(QColor(10, 20, 30, format == QImage::Format_ARGB32 ? 128 : 255));
+    image.setPixel(2, 1, qRgba(200, 100, 50, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QImage::Format kept;  // Format_Invalid: nothing can be read
+  };
+  const Case cases[] = {
+      {"opaque", pngOf(QImage::Format_RGB32), QImage::Format_RGB32},
+      {"with alpha", pngOf(QImage::Format_ARGB32), QImage::Format_ARGB32_Premultiplied},
+      {"cut short", pngOf(QImage::Format_RGB32).left(20), QImage::Format_Invalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* data = reinterpret_cast<const BYTE*>(c.bytes.constData());
+    const auto size = static_cast<std::size_t>(c.bytes.size());
+    const QImage decoded = std::async(std::launch::async, [&] { return CBitmap::DecodeData(data, size); }).get();
+    CBitmap loaded, taken;
+    ASSERT_TRUE(taken.CreateBitmap(3, 3));
+    if (c.kept == QImage::Format_Invalid) {
+      EXPECT_TRUE(decoded.isNull());
+      EXPECT_FALSE(loaded.LoadFromData(data, size));
+      EXPECT_FALSE(taken.SetImage(decoded));
+      EXPECT_EQ(taken.GetBitmapSize(), CSize(3, 3));  // kept what it had
+      continue;
+    }
+    ASSERT_TRUE(loaded.LoadFromData(data, size));
+    ASSERT_TRUE(taken.SetImage(decoded));
+    EXPECT_EQ(decoded.format(), c.kept);
+    EXPECT_EQ(taken.Image(), loaded.Image());
+    EXPECT_EQ(taken.GetBitmapSize(), CSize(6, 4));
+    EXPECT_EQ(taken.Image().pixel(2, 1), qRgb(200, 100, 50));
+  }
+}
+
+TEST(Fonts, TextMeasuredWhileTheDatabaseIsFilledElsewhereIsMeasuredAsAfterwards) {
+  korvel::uitest::EnsureApplication();
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CFont font;
+  ASSERT_TRUE(font.CreatePointFont(90, reinterpret_cast<LPCWSTR>(u"MS Shell Dlg 2")));
+  dc.SelectObject(&font);
+  CSize during;
+  {
+    korvel::ui::FontDatabaseFiller filler;
+    during = dc.GetTextExtent(u"Connect Controller");
+    filler.Wait();
+    filler.Wait();  // a second wait returns at once
+  }
+  EXPECT_GT(during.cx, 0);
+  EXPECT_EQ(dc.GetTextExtent(u"Connect Controller"), during);
 }
 
 TEST(Images, AnimatedGifGivesEveryFrameWithItsDelay) {

@@ -7,6 +7,7 @@
 
 #include "frame/shell/MainFrame.h"
 #include "platform/com/guid.h"
+#include "platform/ui/app.h"
 #include "platform/ui/frame.h"
 
 // Also the help sink of every help-aware window of the process: requests go to the framework's help manager.
@@ -40,6 +41,8 @@ class CVantraPlandekApp : public CWinApp, public CHelpSinkProvider {
 
  private:
   std::unique_ptr<CMainFrame> m_pFrame;
+  // Fills the font database while the start builds its windows; waited for at the end.
+  std::unique_ptr<korvel::ui::FontDatabaseFiller> m_pFontFiller;
   std::u16string m_CommandLine;
   bool m_bComStarted = false;
   DWORD m_dwClassCookie = 0;

@@ -142,6 +142,11 @@ class CBitmap : public CGdiObject {
   BOOL CreateBitmap(int width, int height);
   // PNG, JPEG, GIF (first frame), BMP or ICO bytes.
   BOOL LoadFromData(const BYTE* data, std::size_t size);
+  // The picture LoadFromData keeps for these bytes; a null image when they cannot be read. Needs no
+  // application object and may run on any thread, so a picture can be decoded before it is needed.
+  static QImage DecodeData(const BYTE* data, std::size_t size);
+  // Keeps a picture made by DecodeData; FALSE (and nothing kept) for a null one.
+  BOOL SetImage(QImage image);
   BOOL LoadFromFile(const std::string& path);
   CSize GetBitmapSize() const { return {m_image.width(), m_image.height()}; }
   // Writes a PNG file (through a temporary name, so a failed write leaves no half file).
