@@ -50,8 +50,8 @@ QApplication* InitApplication(int argc, char** argv) {
 }
 
 FontDatabaseFiller::FontDatabaseFiller() {
-  // Without the application object the database has no platform to fill it from.
-  if (QGuiApplication::instance() == nullptr) return;
+  // Without a graphical application object the database has no platform to fill it from.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
   m_thread = std::thread([] { (void)QFontDatabase::families(); });
 }
 

@@ -33,6 +33,7 @@ class FontDatabaseFiller {
  private:
   std::thread m_thread;
 };
+
 // Processes pending events until `done` is true or `timeoutMs` passed; returns `done()`. A time-out of 0
 // (or less) processes what is pending once, without waiting for more, then answers `done()`.
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs);
