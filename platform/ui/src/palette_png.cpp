@@ -11,8 +11,9 @@ namespace korvel::ui {
 namespace {
 
 constexpr BYTE kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-// Larger pictures are left to the general reader and its allocation limit.
+// Larger pictures are left to the general reader, with its own limits of size and allocation.
 constexpr std::uint64_t kMaxPixels = 8u << 20;
+constexpr std::uint32_t kMaxSide = 65535;
 
 constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
   std::array<std::uint32_t, 256> table{};
@@ -47,7 +48,7 @@ std::optional<QImage> DecodePlainPalettePng(const BYTE* data, std::size_t size) 
   std::size_t colours = 0;
   int dotsPerMeterX = 0, dotsPerMeterY = 0;
   QByteArray packed(4, '\0');  // the size the indexes inflate to, as qUncompress expects in front
-  bool header = false, image = false;
+  bool header = false, image = false, resolution = false;
   std::size_t pos = sizeof(kSignature);
   for (;;) {
     if (size - pos < 12) return std::nullopt;
@@ -65,14 +66,18 @@ std::optional<QImage> DecodePlainPalettePng(const BYTE* data, std::size_t size) 
       }
       width = BigEndian(body);
       height = BigEndian(body + 4);
-      if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxPixels) return std::nullopt;
+      if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
+          std::uint64_t{width} * height > kMaxPixels) {
+        return std::nullopt;
+      }
       header = true;
     } else if (Is(type, "PLTE")) {
       if (colours != 0 || image || length == 0 || length % 3 != 0 || length / 3 > 256) return std::nullopt;
       colours = length / 3;
       for (std::size_t i = 0; i < colours; ++i) palette[i] = qRgb(body[3 * i], body[3 * i + 1], body[3 * i + 2]);
     } else if (Is(type, "pHYs")) {
-      if (length != 9 || image) return std::nullopt;
+      if (length != 9 || image || resolution) return std::nullopt;
+      resolution = true;
       if (body[8] == 1) {  // per metre, as the general reader keeps it
         dotsPerMeterX = static_cast<int>(BigEndian(body));
         dotsPerMeterY = static_cast<int>(BigEndian(body + 4));

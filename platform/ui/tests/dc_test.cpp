@@ -291,6 +291,17 @@ TEST(Images, PlainPalettePicturesAreExpandedDirectlyWithTheGeneralReadersPixels)
       {"no palette", PngWriter().Header(9, 4).Image(Rows(9, 4, 5)).End(), false},
       {"palette after the image", PngWriter().Header(9, 4).Image(Rows(9, 4, 5)).Chunk("PLTE", Palette(5)).End(), false},
       {"grey levels", PngWriter().Header(9, 4, 0).Image(Rows(9, 4, 5)).End(), false},
+      {"two resolution chunks",
+       PngWriter()
+           .Header(9, 4)
+           .Chunk("PLTE", Palette(5))
+           .Chunk("pHYs", QByteArray("\0\0\x0b\x13\0\0\x0b\x13\x01", 9))
+           .Chunk("pHYs", QByteArray("\0\0\x13\x88\0\0\x13\x88\x01", 9))
+           .Image(Rows(9, 4, 5))
+           .End(),
+       false},
+      {"wider than 65535", PngWriter().Header(70000, 1).Chunk("PLTE", Palette(5)).Image(Rows(70000, 1, 5)).End(),
+       false},
       {"with transparency", withTransparency, false},
       {"damaged image data", corrupt, false},
       {"not a picture", QByteArray("GIF89a and so on"), false},
