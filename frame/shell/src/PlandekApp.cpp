@@ -1,7 +1,6 @@
 #include "frame/shell/PlandekApp.h"
 
 #include <QBuffer>
-#include <QFontDatabase>
 #include <QImageReader>
 #include <iostream>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "frame/hosting/FdtContainer.h"
 #include "frame/shell/SettingsCleanUp.h"
+#include "frame/shell/SplashWnd.h"
 #include "platform/com/atl.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
@@ -82,6 +82,8 @@ CVantraPlandekApp::~CVantraPlandekApp() {
   JoinLoadersAhead();
   m_pMainWnd = nullptr;
   m_pFrame.reset();
+  m_pFontFiller.reset();
+  CPlandekSplashWnd::DiscardPreparedPicture();
 }
 
 bool CVantraPlandekApp::StartComServer() {
@@ -107,6 +109,11 @@ bool CVantraPlandekApp::StartComServer() {
 
 BOOL CVantraPlandekApp::InitInstance() {
   korvel::ui::InitApplication();
+  // What the start waits for later is done on threads of their own while the settings and the main window
+  // are made: the splash picture is decoded, the font database (which the first bar measuring its texts
+  // would fill) is filled and the image plug-ins are loaded.
+  CPlandekSplashWnd::PreparePicture(IDB_SPLASH);
+  if (!m_pFontFiller) m_pFontFiller = std::make_unique<korvel::ui::FontDatabaseFiller>();
   LoadUserInterfaceDataAhead();
   if (!StartComServer()) return FALSE;
   SetRegistryKey(reinterpret_cast<LPCWSTR>(kCompanyName));
@@ -164,8 +171,6 @@ void CVantraPlandekApp::LoadUserInterfaceDataAhead() {
     } catch (const std::system_error&) {
     }
   };
-  // The font database: the font configuration and the installed fonts.
-  start([] { QFontDatabase::families(); });
   // The image plug-ins, which the first image read without a known format loads all (the main window's
   // standard icons): asking for the format of a PNG signature makes each plug-in look at it.
   start([] {
@@ -183,6 +188,8 @@ void CVantraPlandekApp::JoinLoadersAhead() {
 
 int CVantraPlandekApp::ExitInstance() {
   JoinLoadersAhead();
+  m_pFontFiller.reset();
+  CPlandekSplashWnd::DiscardPreparedPicture();
   if (m_bComStarted) {
     CoRevokeClassObject(m_dwClassCookie);
     m_dwClassCookie = 0;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <future>
 #include <optional>
 
 #include "frame/shell/ShellResources.h"
@@ -30,11 +31,19 @@ struct SplashState {
   UINT bitmapId = 0;
   CPlandekSplashWnd::Clock clock = &std::chrono::steady_clock::now;
   std::optional<std::chrono::steady_clock::time_point> lastPump;  // none yet: the next text pumps
+  UINT preparedId = 0;
+  std::future<QImage> prepared;  // the picture preparedId, decoded on a thread of its own
 };
 
 SplashState& State() {
   static SplashState state;
   return state;
+}
+
+const korvel::resources::FileResource* PictureFile(UINT bitmapId) {
+  const korvel::resources::FileResource* file = korvel::resources::FindFile(
+      korvel::resources::kTypeBitmap, korvel::resources::ResId(static_cast<WORD>(bitmapId)));
+  return file != nullptr && !file->data.empty() ? file : nullptr;
 }
 
 int WidthOf(const CPlandekSplashWnd* window) { return window != nullptr ? window->Picture().GetBitmapSize().cx : 0; }
@@ -60,10 +69,14 @@ BOOL CPlandekSplashWnd::Create(CWnd* parent, UINT bitmapId) {
   SplashState& state = State();
   state.parent = parent != nullptr ? parent->GetSafeHwnd() : nullptr;
   state.bitmapId = bitmapId;
-  const korvel::resources::FileResource* file = korvel::resources::FindFile(
-      korvel::resources::kTypeBitmap, korvel::resources::ResId(static_cast<WORD>(bitmapId)));
-  if (file == nullptr || file->data.empty() || !m_Bitmap.LoadFromData(file->data.data(), file->data.size()))
-    return FALSE;
+  std::future<QImage> prepared = std::move(state.prepared);
+  QImage picture;
+  if (prepared.valid() && state.preparedId == bitmapId) {
+    picture = prepared.get();
+  } else if (const korvel::resources::FileResource* file = PictureFile(bitmapId); file != nullptr) {
+    picture = CBitmap::DecodeData(file->data.data(), file->data.size());
+  }
+  if (!m_Bitmap.SetImage(std::move(picture))) return FALSE;
   const CSize size = m_Bitmap.GetBitmapSize();
 
   // Centred on the available area of the screen that shows the parent.
@@ -85,6 +98,23 @@ BOOL CPlandekSplashWnd::Create(CWnd* parent, UINT bitmapId) {
   state.current = this;
   PumpMessages();
   return TRUE;
+}
+
+void CPlandekSplashWnd::PreparePicture(UINT bitmapId) {
+  const korvel::resources::FileResource* file = PictureFile(bitmapId);
+  if (file == nullptr) return;
+  SplashState& state = State();
+  state.preparedId = bitmapId;
+  // The resource's bytes stay for the whole process.
+  state.prepared =
+      std::async(std::launch::async, [file] { return CBitmap::DecodeData(file->data.data(), file->data.size()); });
+}
+
+void CPlandekSplashWnd::DiscardPreparedPicture() {
+  SplashState& state = State();
+  if (state.prepared.valid()) state.prepared.wait();
+  state.prepared = {};
+  state.preparedId = 0;
 }
 
 int CPlandekSplashWnd::OnCreate(LPCREATESTRUCT create) {

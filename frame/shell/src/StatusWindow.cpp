@@ -1,7 +1,6 @@
 #include "frame/shell/StatusWindow.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -34,15 +33,6 @@ LONG SolutionWizard(std::int32_t kind) {
   if (kind == CEddDeviceError::kSolutionDiagnostic) return kDiagnosticsWizardId;
   if (kind == CEddDeviceError::kSolutionTuning) return kTuningWizardId;
   return 0;
-}
-
-// An icon resource as the PNG bytes a static control shows.
-std::vector<BYTE> IconPng(WORD id) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!ResourceIcon(id).pixmap(kIcon, kIcon).save(&buffer, "PNG")) return {};
-  return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
 // "%i %s" of a count with the singular or plural text.
@@ -346,8 +336,7 @@ BOOL CStatusControlBarContainer::OnInitDialog() {
                    kHideBoxId);
   for (auto [control, id] :
        {std::pair{&m_ErrorIcon, IDI_STATUS_ERROR}, std::pair{&m_WarningIcon, IDI_STATUS_WARNING}}) {
-    const std::vector<BYTE> bytes = IconPng(id);
-    if (!bytes.empty()) control->SetImageData(bytes.data(), bytes.size());
+    control->SetImage(ResourceIcon(id).pixmap(kIcon, kIcon).toImage());
   }
   m_HideBox.SetCheck(m_List.GetShowWarnings() ? BST_UNCHECKED : BST_CHECKED);
   CFont* font = GetFont();

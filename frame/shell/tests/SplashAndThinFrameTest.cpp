@@ -146,6 +146,29 @@ TEST_F(SplashTest, TextsComingFasterThanThePumpIntervalAreShownTogetherAndSkipSt
   EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"The Search was canceled by the user ...");
 }
 
+TEST_F(SplashTest, APicturePreparedAheadIsShownOnlyByAWindowOfThatPicture) {
+  auto* plain = new CPlandekSplashWnd(&frame_, IDB_SPLASH);
+  ASSERT_TRUE(plain->IsCreated());
+  const QImage expected = plain->Picture().Image();
+  CPlandekSplashWnd::CloseSplash();
+
+  CPlandekSplashWnd::PreparePicture(IDB_SPLASH);
+  auto* other = new CPlandekSplashWnd(&frame_, 9999);  // another picture, which does not exist
+  EXPECT_FALSE(other->IsCreated());
+  delete other;
+
+  CPlandekSplashWnd::PreparePicture(IDB_SPLASH);
+  CPlandekSplashWnd::PreparePicture(9999);  // nothing to prepare: the picture above stays prepared
+  auto* prepared = new CPlandekSplashWnd(&frame_, IDB_SPLASH);
+  ASSERT_TRUE(prepared->IsCreated());
+  EXPECT_EQ(prepared->Picture().Image(), expected);
+  CPlandekSplashWnd::CloseSplash();
+
+  auto* again = new CPlandekSplashWnd(&frame_, IDB_SPLASH);  // the prepared picture was taken: decoded anew
+  ASSERT_TRUE(again->IsCreated());
+  EXPECT_EQ(again->Picture().Image(), expected);
+}
+
 TEST_F(SplashTest, AMissingPictureLeavesNoWindowAndUpdatesGiveUpSilently) {
   auto* splash = new CPlandekSplashWnd(&frame_, 9999);
   EXPECT_FALSE(splash->IsCreated());

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
@@ -46,6 +47,18 @@ QApplication* InitApplication(int argc, char** argv) {
   // From now on every module's message boxes reach the user through this layer's box.
   InstallProcessMessagePresenter();
   return app;
+}
+
+FontDatabaseFiller::FontDatabaseFiller() {
+  // Without a graphical application object the database has no platform to fill it from.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+  m_thread = std::thread([] { (void)QFontDatabase::families(); });
+}
+
+FontDatabaseFiller::~FontDatabaseFiller() { Wait(); }
+
+void FontDatabaseFiller::Wait() {
+  if (m_thread.joinable()) m_thread.join();
 }
 
 bool IsUiThread() {

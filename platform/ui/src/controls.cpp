@@ -1062,11 +1062,18 @@ BOOL CStatic::SetImageData(const BYTE* data, std::size_t size) {
     if (type == SS_ICON && frame.size() == QSize(32, 32)) img = frame;
   } while (img.isNull() && reader.jumpToNextImage());
   if (img.isNull()) img = first;
-  if (img.isNull()) return FALSE;
-  l->setPixmap(QPixmap::fromImage(img));
+  return SetImage(img);
+}
+
+BOOL CStatic::SetImage(const QImage& image) {
+  WindowRecord* r = Rec(this);
+  auto* l = r ? qobject_cast<QLabel*>(r->widget.data()) : nullptr;
+  if (!l || image.isNull()) return FALSE;
+  l->setPixmap(QPixmap::fromImage(image));
   // Icon and bitmap statics take the size of their image, as the platform sizes them.
+  const DWORD type = r->style & SS_TYPEMASK;
   if ((type == SS_ICON || type == SS_BITMAP) && !(r->style & (SS_CENTERIMAGE | SS_REALSIZECONTROL)))
-    l->resize(img.size());
+    l->resize(image.size());
   return TRUE;
 }
 

@@ -157,13 +157,21 @@ BOOL CBitmap::CreateBitmap(int width, int height) {
   return TRUE;
 }
 
-BOOL CBitmap::LoadFromData(const BYTE* data, std::size_t size) {
+QImage CBitmap::DecodeData(const BYTE* data, std::size_t size) {
+  if (std::optional<QImage> plain = korvel::ui::DecodePlainPalettePng(data, size)) return *std::move(plain);
   QImage img;
-  if (!data || !img.loadFromData(data, static_cast<int>(size))) return FALSE;
-  m_image = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (!data || !img.loadFromData(data, static_cast<int>(size))) return {};
+  return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+BOOL CBitmap::SetImage(QImage image) {
+  if (image.isNull()) return FALSE;
+  m_image = std::move(image);
   m_valid = true;
   return TRUE;
 }
+
+BOOL CBitmap::LoadFromData(const BYTE* data, std::size_t size) { return SetImage(DecodeData(data, size)); }
 
 BOOL CBitmap::LoadFromFile(const std::string& path) {
   QImage img;

@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <filesystem>
+#include <future>
 
+#include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
@@ -147,6 +149,206 @@ TEST_F(MemoryDcTest, BitmapSavesAsPngAndLoadsBack) {
   EXPECT_EQ(back.GetBitmapSize(), CSize(40, 30));
   EXPECT_EQ(back.Image().pixel(3, 4), bitmap.Image().pixel(3, 4));
   EXPECT_FALSE(bitmap.SaveToPng("/nonexistent-folder/x.png"));
+}
+
+TEST(Images, PicturesDecodedOnAnotherThreadAreTheOnesABitmapLoads) {
+  const auto pngOf = [](QImage::Format format) {
+    QImage image(6, 4, format);
+    image.fill(QColor(10, 20, 30, format == QImage::Format_ARGB32 ? 128 : 255));
+    image.setPixel(2, 1, qRgba(200, 100, 50, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QImage::Format kept;  // Format_Invalid: nothing can be read
+  };
+  const Case cases[] = {
+      {"opaque", pngOf(QImage::Format_RGB32), QImage::Format_RGB32},
+      {"with alpha", pngOf(QImage::Format_ARGB32), QImage::Format_ARGB32_Premultiplied},
+      {"cut short", pngOf(QImage::Format_RGB32).left(20), QImage::Format_Invalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* data = reinterpret_cast<const BYTE*>(c.bytes.constData());
+    const auto size = static_cast<std::size_t>(c.bytes.size());
+    const QImage decoded = std::async(std::launch::async, [&] { return CBitmap::DecodeData(data, size); }).get();
+    CBitmap loaded, taken;
+    ASSERT_TRUE(taken.CreateBitmap(3, 3));
+    if (c.kept == QImage::Format_Invalid) {
+      EXPECT_TRUE(decoded.isNull());
+      EXPECT_FALSE(loaded.LoadFromData(data, size));
+      EXPECT_FALSE(taken.SetImage(decoded));
+      EXPECT_EQ(taken.GetBitmapSize(), CSize(3, 3));  // kept what it had
+      continue;
+    }
+    ASSERT_TRUE(loaded.LoadFromData(data, size));
+    ASSERT_TRUE(taken.SetImage(decoded));
+    EXPECT_EQ(decoded.format(), c.kept);
+    EXPECT_EQ(taken.Image(), loaded.Image());
+    EXPECT_EQ(taken.GetBitmapSize(), CSize(6, 4));
+    EXPECT_EQ(taken.Image().pixel(2, 1), qRgb(200, 100, 50));
+  }
+}
+
+// PNG bytes written chunk by chunk, for pictures the general writer does not make.
+class PngWriter {
+ public:
+  PngWriter() { m_Bytes.append("\x89PNG\r\n\x1a\n", 8); }
+  PngWriter& Chunk(const char* type, const QByteArray& body) {
+    const QByteArray typed = QByteArray(type, 4) + body;
+    AppendBigEndian(static_cast<quint32>(body.size()));
+    m_Bytes += typed;
+    AppendBigEndian(Crc(typed));
+    return *this;
+  }
+  PngWriter& Header(int width, int height, char colourType = 3) {
+    QByteArray body;
+    for (quint32 v : {static_cast<quint32>(width), static_cast<quint32>(height)}) body += BigEndian(v);
+    body += QByteArray("\x08", 1) + colourType + QByteArray(3, '\0');
+    return Chunk("IHDR", body);
+  }
+  // Rows of indexes, each behind its filter type.
+  PngWriter& Image(const QByteArray& rows) { return Chunk("IDAT", qCompress(rows).mid(4)); }
+  QByteArray End() { return Chunk("IEND", {}).m_Bytes; }
+
+ private:
+  static QByteArray BigEndian(quint32 v) {
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+    return QByteArray(b, 4);
+  }
+  void AppendBigEndian(quint32 v) { m_Bytes += BigEndian(v); }
+  static quint32 Crc(const QByteArray& bytes) {
+    quint32 c = 0xFFFFFFFFu;
+    for (char byte : bytes) {
+      c ^= static_cast<quint8>(byte);
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+  }
+  QByteArray m_Bytes;
+};
+
+QByteArray Palette(int colours) {
+  QByteArray body;
+  for (int i = 0; i < colours; ++i) {
+    body += static_cast<char>(i);
+    body += static_cast<char>(255 - i);
+    body += '\x40';
+  }
+  return body;
+}
+
+// Rows of `width` indexes, row y filled with (x + y) % colours, each behind filter type `filter`.
+QByteArray Rows(int width, int height, int colours, char filter = 0) {
+  QByteArray rows;
+  for (int y = 0; y < height; ++y) {
+    rows += filter;
+    for (int x = 0; x < width; ++x) rows += static_cast<char>((x + y) % colours);
+  }
+  return rows;
+}
+
+TEST(Images, PlainPalettePicturesAreExpandedDirectlyWithTheGeneralReadersPixels) {
+  QImage indexed(7, 5, QImage::Format_Indexed8);  // written by the general writer: with its resolution chunk
+  indexed.setColorTable({qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(1, 2, 3)});
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) indexed.setPixel(x, y, static_cast<uint>((x * y) % 3));
+  indexed.setDotsPerMeterX(5000);
+  QByteArray written;
+  QBuffer buffer(&written);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(indexed.save(&buffer, "PNG"));
+  QImage translucent = indexed;
+  translucent.setColor(1, qRgba(0, 128, 0, 100));
+  QByteArray withTransparency;
+  QBuffer second(&withTransparency);
+  second.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(translucent.save(&second, "PNG"));
+  QByteArray corrupt = written;
+  corrupt[corrupt.size() - 20] = static_cast<char>(corrupt[corrupt.size() - 20] ^ 0x55);  // inside the image data
+
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool direct;  // expanded here, not by the general reader
+  };
+  const Case cases[] = {
+      {"written by the general writer", written, true},
+      {"full palette, last index",
+       PngWriter().Header(300, 2).Chunk("PLTE", Palette(256)).Image(Rows(300, 2, 256)).End(), true},
+      {"image data in two chunks",
+       PngWriter().Header(9, 4).Chunk("PLTE", Palette(5)).Image(Rows(9, 2, 5)).Image(Rows(9, 2, 5)).End(), false},
+      {"filtered rows", PngWriter().Header(9, 4).Chunk("PLTE", Palette(5)).Image(Rows(9, 4, 5, 1)).End(), false},
+      {"index beyond the palette", PngWriter().Header(9, 4).Chunk("PLTE", Palette(5)).Image(Rows(9, 4, 6)).End(),
+       false},
+      {"rows missing", PngWriter().Header(9, 4).Chunk("PLTE", Palette(5)).Image(Rows(9, 3, 5)).End(), false},
+      {"no palette", PngWriter().Header(9, 4).Image(Rows(9, 4, 5)).End(), false},
+      {"palette after the image", PngWriter().Header(9, 4).Image(Rows(9, 4, 5)).Chunk("PLTE", Palette(5)).End(), false},
+      {"grey levels", PngWriter().Header(9, 4, 0).Image(Rows(9, 4, 5)).End(), false},
+      {"two resolution chunks",
+       PngWriter()
+           .Header(9, 4)
+           .Chunk("PLTE", Palette(5))
+           .Chunk("pHYs", QByteArray("\0\0\x0b\x13\0\0\x0b\x13\x01", 9))
+           .Chunk("pHYs", QByteArray("\0\0\x13\x88\0\0\x13\x88\x01", 9))
+           .Image(Rows(9, 4, 5))
+           .End(),
+       false},
+      {"wider than 65535", PngWriter().Header(70000, 1).Chunk("PLTE", Palette(5)).Image(Rows(70000, 1, 5)).End(),
+       false},
+      {"with transparency", withTransparency, false},
+      {"damaged image data", corrupt, false},
+      {"not a picture", QByteArray("GIF89a and so on"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* data = reinterpret_cast<const BYTE*>(c.bytes.constData());
+    const auto size = static_cast<std::size_t>(c.bytes.size());
+    const std::optional<QImage> direct = korvel::ui::DecodePlainPalettePng(data, size);
+    EXPECT_EQ(direct.has_value(), c.direct);
+    QImage general = QImage::fromData(c.bytes);
+    if (!general.isNull())
+      general = general.convertToFormat(general.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32);
+    const QImage decoded = CBitmap::DecodeData(data, size);
+    EXPECT_EQ(decoded, general);
+    if (direct) {
+      EXPECT_EQ(*direct, general);
+      EXPECT_EQ(direct->format(), QImage::Format_RGB32);
+      EXPECT_EQ(direct->dotsPerMeterX(), general.dotsPerMeterX());
+      EXPECT_EQ(direct->dotsPerMeterY(), general.dotsPerMeterY());
+    }
+  }
+  // Cut anywhere, a picture is never expanded here.
+  for (qsizetype length = 0; length < written.size(); ++length) {
+    EXPECT_FALSE(korvel::ui::DecodePlainPalettePng(reinterpret_cast<const BYTE*>(written.constData()),
+                                                   static_cast<std::size_t>(length)))
+        << length;
+  }
+}
+
+TEST(Fonts, TextMeasuredWhileTheDatabaseIsFilledElsewhereIsMeasuredAsAfterwards) {
+  korvel::uitest::EnsureApplication();
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CFont font;
+  ASSERT_TRUE(font.CreatePointFont(90, reinterpret_cast<LPCWSTR>(u"MS Shell Dlg 2")));
+  dc.SelectObject(&font);
+  CSize during;
+  {
+    korvel::ui::FontDatabaseFiller filler;
+    during = dc.GetTextExtent(u"Connect Controller");
+    filler.Wait();
+    filler.Wait();  // a second wait returns at once
+  }
+  EXPECT_GT(during.cx, 0);
+  EXPECT_EQ(dc.GetTextExtent(u"Connect Controller"), during);
 }
 
 TEST(Images, AnimatedGifGivesEveryFrameWithItsDelay) {

@@ -352,6 +352,13 @@ TEST(FontsAndTexts, IconStaticTakesTheSizeOfItsIcon) {
     EXPECT_EQ(icon->GetWidget()->pos(), QPoint(30, 29));
     const QImage image = icon->GetWidget()->grab().toImage();
     EXPECT_EQ(Pixel(image, 31, 31), qRgb(0, 0, 255) & 0xFFFFFF);  // the 32 x 32 image, whole
+    QImage decoded(20, 20, QImage::Format_ARGB32_Premultiplied);  // an image already decoded
+    decoded.fill(Qt::green);
+    ASSERT_TRUE(icon->SetImage(decoded));
+    EXPECT_EQ(icon->GetWidget()->size(), QSize(20, 20));
+    EXPECT_EQ(Pixel(icon->GetWidget()->grab().toImage(), 19, 19), qRgb(0, 255, 0) & 0xFFFFFF);
+    EXPECT_FALSE(icon->SetImage(QImage()));
+    EXPECT_EQ(icon->GetWidget()->size(), QSize(20, 20));
     Review(d.Window(), "about-100");
     d.Click(IDOK);
   });

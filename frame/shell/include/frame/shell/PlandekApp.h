@@ -9,6 +9,7 @@
 
 #include "frame/shell/MainFrame.h"
 #include "platform/com/guid.h"
+#include "platform/ui/app.h"
 #include "platform/ui/frame.h"
 
 // Also the help sink of every help-aware window of the process: requests go to the framework's help manager.
@@ -41,12 +42,14 @@ class CVantraPlandekApp : public CWinApp, public CHelpSinkProvider {
                     int number4, int internal) override;
 
  private:
-  // Starts filling the font database and loading the image plug-ins, each on a thread of its own, so that the
-  // start goes on meanwhile; JoinLoadersAhead waits for them.
+  // Starts loading the image plug-ins on a thread of its own, so that the start goes on meanwhile;
+  // JoinLoadersAhead waits for it.
   void LoadUserInterfaceDataAhead();
   void JoinLoadersAhead();
 
   std::unique_ptr<CMainFrame> m_pFrame;
+  // Fills the font database while the start builds its windows; waited for at the end.
+  std::unique_ptr<korvel::ui::FontDatabaseFiller> m_pFontFiller;
   std::u16string m_CommandLine;
   bool m_bComStarted = false;
   DWORD m_dwClassCookie = 0;

@@ -18,6 +18,12 @@ class CPlandekSplashWnd : public CWnd {
   // Loads the picture, centres a window of its size on the available area of the parent's screen and
   // shows it on top; false when the picture cannot be loaded or the window cannot be made.
   BOOL Create(CWnd* parent, UINT bitmapId);
+  // Starts decoding the picture `bitmapId` on a thread of its own; the next window created with that
+  // picture takes the result (waiting for the rest of the decoding) instead of decoding it then.
+  static void PreparePicture(UINT bitmapId);
+  // Waits for a prepared picture no window took and lets it go (before the program ends: the decoding
+  // must not outlive the application).
+  static void DiscardPreparedPicture();
   bool IsCreated() const { return GetSafeHwnd() != nullptr; }
 
   // A non-empty text becomes the status text, an empty one repaints the last. Without a current splash

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <functional>
 #include <string_view>
+#include <thread>
 
 #include "platform/ui/types.h"
 
@@ -16,6 +17,23 @@ namespace korvel::ui {
 QApplication* InitApplication(int argc = 0, char** argv = nullptr);
 // True on the thread that runs the user interface.
 bool IsUiThread();
+
+// Fills the font database on a thread of its own while the user interface thread goes on building its
+// windows: the first text measured there finds the database filled, or waits under the database's lock only
+// for the rest of the filling. Create it after InitApplication; it waits for its thread when it goes.
+class FontDatabaseFiller {
+ public:
+  FontDatabaseFiller();
+  ~FontDatabaseFiller();
+  FontDatabaseFiller(const FontDatabaseFiller&) = delete;
+  FontDatabaseFiller& operator=(const FontDatabaseFiller&) = delete;
+  // Waits until the database is filled.
+  void Wait();
+
+ private:
+  std::thread m_thread;
+};
+
 // Processes pending events until `done` is true or `timeoutMs` passed; returns `done()`. A time-out of 0
 // (or less) processes what is pending once, without waiting for more, then answers `done()`.
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs);

@@ -7,6 +7,8 @@
 
 #include "platform/ui/wnd.h"
 
+class QImage;
+
 class CButton : public CWnd {
  public:
   BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -37,6 +39,8 @@ class CStatic : public CWnd {
   BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
   // An image from PNG/BMP/ICO bytes (icon and bitmap statics).
   BOOL SetImageData(const BYTE* data, std::size_t size);
+  // An image already decoded (FALSE for a null one); sized as SetImageData sizes it.
+  BOOL SetImage(const QImage& image);
 };
 
 class CComboBox : public CWnd {

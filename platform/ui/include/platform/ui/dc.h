@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,11 @@ class CBitmap : public CGdiObject {
   BOOL CreateBitmap(int width, int height);
   // PNG, JPEG, GIF (first frame), BMP or ICO bytes.
   BOOL LoadFromData(const BYTE* data, std::size_t size);
+  // The picture LoadFromData keeps for these bytes; a null image when they cannot be read. Needs no
+  // application object and may run on any thread, so a picture can be decoded before it is needed.
+  static QImage DecodeData(const BYTE* data, std::size_t size);
+  // Keeps a picture made by DecodeData; FALSE (and nothing kept) for a null one.
+  BOOL SetImage(QImage image);
   BOOL LoadFromFile(const std::string& path);
   CSize GetBitmapSize() const { return {m_image.width(), m_image.height()}; }
   // Writes a PNG file (through a temporary name, so a failed write leaves no half file).
@@ -314,4 +320,8 @@ bool SavePng(const QImage& image, const std::string& path);
 // The font for a face name: the dialog faces and the common Windows faces map to the metric-compatible
 // Liberation fonts.
 QString MapFontFace(std::u16string_view face);
+// A PNG of 8-bit palette indexes without transparency, interlacing, filtered rows or chunks other than the
+// palette and the resolution, expanded into RGB32 (the pixels the general reader gives for it); nothing for
+// any other bytes, which the general reader then decides on. CBitmap::DecodeData tries it first.
+std::optional<QImage> DecodePlainPalettePng(const BYTE* data, std::size_t size);
 }  // namespace korvel::ui
