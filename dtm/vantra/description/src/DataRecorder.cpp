@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "ModelArchive.h"
+#include "OwnedLists.h"
 #include "common/XmlReader.h"
 #include "dtm/vantra/description/ReferenceResolution.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
@@ -159,16 +160,7 @@ bool CRecorderTemplates::AddTriggerCondition(const CTriggerCondition& condition)
   return true;
 }
 
-namespace {
-
-template <class T>
-bool AdoptInto(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item) {
-  if (item == nullptr) return false;
-  list.push_back(std::move(item));
-  return true;
-}
-
-}  // namespace
+using korvel::description::detail::AdoptInto;
 
 bool CRecorderTemplates::AdoptChannelSelection(std::unique_ptr<CRecorderChannelSelection> selection) {
   return AdoptInto(m_channelSelections, std::move(selection));

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "OwnedLists.h"
 #include "dtm/vantra/description/ReferenceResolution.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 
@@ -170,16 +171,7 @@ bool CInputsOutputs::AddAnalogOutput(const CAnalogOutput& element) {
   return true;
 }
 
-namespace {
-
-template <class Element>
-bool AdoptInto(std::vector<std::unique_ptr<Element>>& list, std::unique_ptr<Element> element) {
-  if (element == nullptr) return false;
-  list.push_back(std::move(element));
-  return true;
-}
-
-}  // namespace
+using korvel::description::detail::AdoptInto;
 
 bool CInputsOutputs::AdoptDigitalInputOutput(std::unique_ptr<CDigitalInputOutput> element) {
   return AdoptInto(m_digitalInputOutputs, std::move(element));
