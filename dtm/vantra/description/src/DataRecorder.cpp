@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "ModelArchive.h"
-#include "OwnedLists.h"
 #include "common/XmlReader.h"
 #include "dtm/vantra/description/ReferenceResolution.h"
+#include "dtm/vantra/parameters/OwnedLists.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "platform/archive/archive.h"
@@ -160,7 +160,7 @@ bool CRecorderTemplates::AddTriggerCondition(const CTriggerCondition& condition)
   return true;
 }
 
-using korvel::description::detail::AdoptInto;
+using korvel::parameters::AdoptInto;
 
 bool CRecorderTemplates::AdoptChannelSelection(std::unique_ptr<CRecorderChannelSelection> selection) {
   return AdoptInto(m_channelSelections, std::move(selection));

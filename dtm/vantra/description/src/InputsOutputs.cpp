@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "OwnedLists.h"
 #include "dtm/vantra/description/ReferenceResolution.h"
+#include "dtm/vantra/parameters/OwnedLists.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 
 bool ResolveParameterReference(CParameterReference* reference, const CParameterDictionary* dictionary) {
@@ -171,7 +171,7 @@ bool CInputsOutputs::AddAnalogOutput(const CAnalogOutput& element) {
   return true;
 }
 
-using korvel::description::detail::AdoptInto;
+using korvel::parameters::AdoptInto;
 
 bool CInputsOutputs::AdoptDigitalInputOutput(std::unique_ptr<CDigitalInputOutput> element) {
   return AdoptInto(m_digitalInputOutputs, std::move(element));

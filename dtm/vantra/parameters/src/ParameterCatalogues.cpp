@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ModelUtil.h"
+#include "dtm/vantra/parameters/OwnedLists.h"
 
 using namespace korvel::parameters::detail;
 
@@ -144,17 +145,7 @@ bool CParameterTemplates::AssignConditionalSupportList(
   return true;
 }
 
-namespace {
-
-// Appends `item` to `list`; false, and no change, for null.
-template <class T>
-bool AdoptInto(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item) {
-  if (item == nullptr) return false;
-  list.push_back(std::move(item));
-  return true;
-}
-
-}  // namespace
+using korvel::parameters::AdoptInto;
 
 bool CParameterDataTypes::AdoptEnumType(std::unique_ptr<CParameterEnumDataType> type) {
   return AdoptInto(m_enums, std::move(type));

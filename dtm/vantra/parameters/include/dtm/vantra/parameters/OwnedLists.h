@@ -1,10 +1,10 @@
 #pragma once
-// Lists of objects the model owns, filled with objects a reader built.
+// Lists of objects the model owns, filled with objects a reader built and handed over.
 #include <memory>
 #include <utility>
 #include <vector>
 
-namespace korvel::description::detail {
+namespace korvel::parameters {
 
 // Appends `item`, which the list takes over; false (and nothing added) for no item.
 template <class T>
@@ -14,4 +14,4 @@ bool AdoptInto(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item) {
   return true;
 }
 
-}  // namespace korvel::description::detail
+}  // namespace korvel::parameters
