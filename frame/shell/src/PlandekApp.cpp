@@ -1,9 +1,6 @@
 #include "frame/shell/PlandekApp.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <iostream>
-#include <system_error>
 
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "frame/hosting/FdtContainer.h"
@@ -79,10 +76,9 @@ bool NamesLocalServerSwitch(const std::u16string& commandLine) {
 CVantraPlandekApp::CVantraPlandekApp() : CWinApp(reinterpret_cast<LPCWSTR>(u"VantraPlandek")) {}
 
 CVantraPlandekApp::~CVantraPlandekApp() {
-  JoinLoadersAhead();
   m_pMainWnd = nullptr;
   m_pFrame.reset();
-  m_pFontFiller.reset();
+  m_pLoader.reset();
   CPlandekSplashWnd::DiscardPreparedPicture();
 }
 
@@ -113,8 +109,7 @@ BOOL CVantraPlandekApp::InitInstance() {
   // are made: the splash picture is decoded, the font database (which the first bar measuring its texts
   // would fill) is filled and the image plug-ins are loaded.
   CPlandekSplashWnd::PreparePicture(IDB_SPLASH);
-  if (!m_pFontFiller) m_pFontFiller = std::make_unique<korvel::ui::FontDatabaseFiller>();
-  LoadUserInterfaceDataAhead();
+  if (!m_pLoader) m_pLoader = std::make_unique<korvel::ui::StartUpLoader>();
   if (!StartComServer()) return FALSE;
   SetRegistryKey(reinterpret_cast<LPCWSTR>(kCompanyName));
   m_pszProfileName = ProgramProfileName();
@@ -161,34 +156,8 @@ void CVantraPlandekApp::Run() {
   while (!gone()) korvel::ui::ProcessEventsUntil(gone, 60000);
 }
 
-void CVantraPlandekApp::LoadUserInterfaceDataAhead() {
-  if (!m_LoadersAhead.empty()) return;
-  // Each is done once per process under its own lock: the first window that needs it then finds it done, or
-  // waits for the thread instead of doing it itself. A thread that cannot start leaves it to that window.
-  const auto start = [this](void (*load)()) {
-    try {
-      m_LoadersAhead.emplace_back(load);
-    } catch (const std::system_error&) {
-    }
-  };
-  // The image plug-ins, which the first image read without a known format loads all (the main window's
-  // standard icons): asking for the format of a PNG signature makes each plug-in look at it.
-  start([] {
-    QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-    QBuffer device(&signature);
-    device.open(QIODevice::ReadOnly);
-    QImageReader(&device).format();
-  });
-}
-
-void CVantraPlandekApp::JoinLoadersAhead() {
-  for (std::thread& loader : m_LoadersAhead) loader.join();
-  m_LoadersAhead.clear();
-}
-
 int CVantraPlandekApp::ExitInstance() {
-  JoinLoadersAhead();
-  m_pFontFiller.reset();
+  m_pLoader.reset();
   CPlandekSplashWnd::DiscardPreparedPicture();
   if (m_bComStarted) {
     CoRevokeClassObject(m_dwClassCookie);

@@ -2,13 +2,16 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
 #include <clocale>
+#include <system_error>
 
 #include "platform/ui/msgbox.h"
 #include "window_impl.h"
@@ -49,16 +52,37 @@ QApplication* InitApplication(int argc, char** argv) {
   return app;
 }
 
-FontDatabaseFiller::FontDatabaseFiller() {
-  // Without a graphical application object the database has no platform to fill it from.
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
-  m_thread = std::thread([] { (void)QFontDatabase::families(); });
+namespace {
+// A thread running `load`; none when it cannot be started.
+std::thread StartLoader(void (*load)()) {
+  try {
+    return std::thread(load);
+  } catch (const std::system_error&) {
+    return {};
+  }
+}
+}  // namespace
+
+StartUpLoader::StartUpLoader() {
+  // Fonts are filled only under a graphical application object: without one the database has no platform
+  // to fill it from.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    m_fonts = StartLoader([] { (void)QFontDatabase::families(); });
+  }
+  // Asking for the format of a PNG signature makes each image plug-in look at it, which loads them all.
+  m_imagePlugIns = StartLoader([] {
+    QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    QBuffer device(&signature);
+    device.open(QIODevice::ReadOnly);
+    (void)QImageReader(&device).format();
+  });
 }
 
-FontDatabaseFiller::~FontDatabaseFiller() { Wait(); }
+StartUpLoader::~StartUpLoader() { Wait(); }
 
-void FontDatabaseFiller::Wait() {
-  if (m_thread.joinable()) m_thread.join();
+void StartUpLoader::Wait() {
+  if (m_fonts.joinable()) m_fonts.join();
+  if (m_imagePlugIns.joinable()) m_imagePlugIns.join();
 }
 
 bool IsUiThread() {

@@ -342,7 +342,7 @@ TEST(Fonts, TextMeasuredWhileTheDatabaseIsFilledElsewhereIsMeasuredAsAfterwards)
   dc.SelectObject(&font);
   CSize during;
   {
-    korvel::ui::FontDatabaseFiller filler;
+    korvel::ui::StartUpLoader filler;
     during = dc.GetTextExtent(u"Connect Controller");
     filler.Wait();
     filler.Wait();  // a second wait returns at once

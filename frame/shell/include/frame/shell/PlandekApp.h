@@ -4,8 +4,6 @@
 // main window is gone, and at the end revokes the class object. User-interface thread only.
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "frame/shell/MainFrame.h"
 #include "platform/com/guid.h"
@@ -42,19 +40,13 @@ class CVantraPlandekApp : public CWinApp, public CHelpSinkProvider {
                     int number4, int internal) override;
 
  private:
-  // Starts loading the image plug-ins on a thread of its own, so that the start goes on meanwhile;
-  // JoinLoadersAhead waits for it.
-  void LoadUserInterfaceDataAhead();
-  void JoinLoadersAhead();
-
   std::unique_ptr<CMainFrame> m_pFrame;
-  // Fills the font database while the start builds its windows; waited for at the end.
-  std::unique_ptr<korvel::ui::FontDatabaseFiller> m_pFontFiller;
+  // Fills the font database and loads the image plug-ins while the start builds its windows; waited for at
+  // the end.
+  std::unique_ptr<korvel::ui::StartUpLoader> m_pLoader;
   std::u16string m_CommandLine;
   bool m_bComStarted = false;
   DWORD m_dwClassCookie = 0;
-  // Those threads, joined by ExitInstance and the destructor.
-  std::vector<std::thread> m_LoadersAhead;
 };
 
 // The program's AppID. RegisterAppId writes (or, with false, removes) its keys below HKEY_CLASSES_ROOT\AppID:

@@ -18,20 +18,24 @@ QApplication* InitApplication(int argc = 0, char** argv = nullptr);
 // True on the thread that runs the user interface.
 bool IsUiThread();
 
-// Fills the font database on a thread of its own while the user interface thread goes on building its
-// windows: the first text measured there finds the database filled, or waits under the database's lock only
-// for the rest of the filling. Create it after InitApplication; it waits for its thread when it goes.
-class FontDatabaseFiller {
+// Prepares on threads of its own what the first windows of a start would otherwise do themselves, while the
+// user-interface thread goes on building them: the font database (filled; the first text measured finds it
+// filled, or waits under the database's lock only for the rest) and the image plug-ins (loaded; the first
+// image read without a known format loads them all). Qt does each once per process under its own lock. A
+// thread that cannot start leaves its part to the first window that needs it. Create it after
+// InitApplication; it waits for its threads when it goes.
+class StartUpLoader {
  public:
-  FontDatabaseFiller();
-  ~FontDatabaseFiller();
-  FontDatabaseFiller(const FontDatabaseFiller&) = delete;
-  FontDatabaseFiller& operator=(const FontDatabaseFiller&) = delete;
-  // Waits until the database is filled.
+  StartUpLoader();
+  ~StartUpLoader();
+  StartUpLoader(const StartUpLoader&) = delete;
+  StartUpLoader& operator=(const StartUpLoader&) = delete;
+  // Waits until both are done.
   void Wait();
 
  private:
-  std::thread m_thread;
+  std::thread m_fonts;
+  std::thread m_imagePlugIns;
 };
 
 // Processes pending events until `done` is true or `timeoutMs` passed; returns `done()`. A time-out of 0
