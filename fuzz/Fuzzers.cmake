@@ -48,7 +48,6 @@ korvel_add_fuzzer(fuzz_simulator_requests SOURCES targets/simulator_requests.cpp
 korvel_add_fuzzer(fuzz_simulation_file_text SOURCES targets/simulation_file_text.cpp LIBS simulator_core)
 korvel_add_fuzzer(fuzz_device_description SOURCES targets/device_description.cpp LIBS dtm_vantra_description)
 korvel_add_fuzzer(fuzz_picture_decode SOURCES targets/picture_decode.cpp LIBS dtm_vantra_support_ui)
-korvel_add_fuzzer(fuzz_palette_png SOURCES targets/palette_png.cpp LIBS platform_ui)
 korvel_add_fuzzer(fuzz_device_gateway_v2_answer SOURCES targets/device_gateway_v2_answer.cpp
   LIBS comm_device_gateways)
 korvel_add_fuzzer(fuzz_recorder_image SOURCES targets/recorder_image.cpp LIBS dtm_vantra_description)

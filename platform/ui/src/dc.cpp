@@ -158,7 +158,6 @@ BOOL CBitmap::CreateBitmap(int width, int height) {
 }
 
 QImage CBitmap::DecodeData(const BYTE* data, std::size_t size) {
-  if (std::optional<QImage> plain = korvel::ui::DecodePlainPalettePng(data, size)) return *std::move(plain);
   QImage img;
   if (!data || !img.loadFromData(data, static_cast<int>(size))) return {};
   return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -320,8 +319,4 @@ bool SavePng(const QImage& image, const std::string& path);
 // The font for a face name: the dialog faces and the common Windows faces map to the metric-compatible
 // Liberation fonts.
 QString MapFontFace(std::u16string_view face);
-// A PNG of 8-bit palette indexes without transparency, interlacing, filtered rows or chunks other than the
-// palette and the resolution, expanded into RGB32 (the pixels the general reader gives for it); nothing for
-// any other bytes, which the general reader then decides on. CBitmap::DecodeData tries it first.
-std::optional<QImage> DecodePlainPalettePng(const BYTE* data, std::size_t size);
 }  // namespace korvel::ui
