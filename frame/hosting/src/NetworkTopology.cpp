@@ -441,10 +441,13 @@ bool CNetworkTopology::SendItemIdentification(const std::u16string& systemTag, s
   item->SetVersionRecord(softwareVersion, hardwareVersion, applicationNumber, applicationVersion, adjust);
   bool sent = false;
   if (m_pFrameLock) {
-    // The network lock is not held here: the handler may look the item up.
+    // The network lock is not held here: the handler may look the item up. A deletion that starts while the
+    // message waits may be waiting for this very thread (a DTM's update thread reporting its controller): the
+    // report is then given up instead of waiting for the window's thread, which waits for the deletion.
     std::lock_guard notification(m_NotificationLock);
-    ::SendMessage(window, kMessageItemIdentified, reinterpret_cast<WPARAM>(item), 0);
-    sent = true;
+    sent = ::SendMessageUnlessAbandoned(
+        window, kMessageItemIdentified, reinterpret_cast<WPARAM>(item), 0,
+        [](void* topology) { return static_cast<CNetworkTopology*>(topology)->m_nDeleting.load() > 0; }, this);
   }
   m_pFramework->LeaveBusySection();
   return sent;

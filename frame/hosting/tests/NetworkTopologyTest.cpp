@@ -588,6 +588,36 @@ TEST(NetworkTopology, AReportFromAThreadThatTheDeletionWaitsForDoesNotBlockIt) {
   }
 }
 
+// The same report already waiting for the window's thread when the deletion starts there and waits for the
+// reporting thread: the report is given up (and never handled later) instead of both waiting for ever.
+TEST(NetworkTopology, AReportWaitingForTheWindowWhenADeletionStartsIsGivenUp) {
+  Network network;
+  ASSERT_TRUE(network.AddDriver());
+  CDeviceItem* device = network.AddDevice(1);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(network.topology.SetFrameLock(&network.frameLock));
+  const CStdStr<WCHAR> tag = network.Tag(device);
+  // The report has found its item and is on its way to the window while this (the window's) thread handles
+  // no events.
+  std::atomic<bool> sending{false};
+  network.framework.onBusyEntered = [&] { sending = true; };
+  auto report =
+      std::async(std::launch::async, [&] { return network.topology.SendItemIdentification(tag, 1, 2, 3, 4, 1); });
+  while (!sending) std::this_thread::yield();
+  RemovalHookBoard board;
+  bool ended = false;
+  board.onRemoved = [&] { ended = report.wait_for(std::chrono::seconds(20)) == std::future_status::ready; };
+  network.view.SetNoticeBoard(&board);
+  ASSERT_TRUE(network.topology.RemoveItem(device));
+  board.onRemoved = nullptr;
+  network.view.SetNoticeBoard(&network.board);
+  ASSERT_TRUE(ended) << "the report waits for the deletion that waits for it";
+  EXPECT_FALSE(report.get());
+  korvel::ui::ProcessEventsUntil([] { return false; }, 0);
+  for (const auto& message : network.window.messages) EXPECT_NE(message.message, kMessageItemIdentified);
+  EXPECT_EQ(network.framework.busy, 0);
+}
+
 TEST(NetworkTopology, AMessageForAnItemDestroyedBeforeItArrivesIsIgnored) {
   Network network;
   ASSERT_TRUE(network.AddDriver());

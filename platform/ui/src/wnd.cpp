@@ -10,6 +10,9 @@
 #include <QToolTip>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -337,6 +340,58 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   QMetaObject::invokeMethod(
       d, [&] { result = Dispatch(hWnd, message, wParam, lParam); }, Qt::BlockingQueuedConnection);
   return result;
+}
+
+bool SendMessageUnlessAbandoned(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool (*abandon)(void*),
+                                void* context, LRESULT* result) {
+  using namespace korvel::ui;
+  if (IsUiThread()) {
+    const LRESULT handled = Dispatch(hWnd, message, wParam, lParam);
+    if (result != nullptr) *result = handled;
+    return true;
+  }
+  ProcessState* state = State();
+  QObject* d = state ? state->dispatcher.load() : nullptr;
+  if (!d || !IsWindow(hWnd)) return false;
+  // The message's way: queued, taken up by the window's thread, handled; or abandoned while still queued.
+  struct Pending {
+    enum Stage { Queued, Taken, Handled, Abandoned };
+    std::mutex mutex;
+    std::condition_variable handled;
+    Stage stage = Queued;
+    LRESULT result = 0;
+  };
+  auto pending = std::make_shared<Pending>();
+  QMetaObject::invokeMethod(
+      d,
+      [pending, hWnd, message, wParam, lParam] {
+        {
+          std::lock_guard lock(pending->mutex);
+          if (pending->stage == Pending::Abandoned) return;
+          pending->stage = Pending::Taken;
+        }
+        const LRESULT answer = Dispatch(hWnd, message, wParam, lParam);
+        {
+          std::lock_guard lock(pending->mutex);
+          pending->result = answer;
+          pending->stage = Pending::Handled;
+        }
+        pending->handled.notify_all();
+      },
+      Qt::QueuedConnection);
+  constexpr auto kAskAgain = std::chrono::milliseconds(5);
+  std::unique_lock lock(pending->mutex);
+  for (;;) {
+    if (pending->stage == Pending::Handled) {
+      if (result != nullptr) *result = pending->result;
+      return true;
+    }
+    if (pending->stage == Pending::Queued && abandon != nullptr && abandon(context)) {
+      pending->stage = Pending::Abandoned;
+      return false;
+    }
+    pending->handled.wait_for(lock, kAskAgain);
+  }
 }
 
 BOOL DestroyWindow(HWND hWnd) {

@@ -220,6 +220,7 @@ bool FakeNetworkFramework::EnterBusySection() {
   if (refuseBusy) return false;
   ++busy;
   ++busyEntries;
+  if (onBusyEntered) onBusyEntered();
   return true;
 }
 

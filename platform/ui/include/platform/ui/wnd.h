@@ -450,6 +450,12 @@ bool ThunkCtlColor(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
 BOOL IsWindow(HWND hWnd);
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// SendMessage from a thread that may have to stop waiting: while the window's thread has not yet taken the
+// message up, the sender asks `abandon(context)` now and then and, once it answers true, stops waiting; the
+// abandoned message is then dropped unhandled. True when the message was handled (its result in *result, when
+// given). On the window's own thread the message is handled at once, as SendMessage does.
+bool SendMessageUnlessAbandoned(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool (*abandon)(void*),
+                                void* context, LRESULT* result = nullptr);
 BOOL DestroyWindow(HWND hWnd);
 UINT RegisterWindowMessage(LPCWSTR name);
 CWnd* AfxGetMainWnd();

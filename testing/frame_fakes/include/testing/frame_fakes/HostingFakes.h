@@ -4,6 +4,7 @@
 // and a main window that records the messages it receives. Each records its calls in order, "<Operation>
 // <arguments>".
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,6 +133,8 @@ class FakeNetworkFramework : public INetworkFramework {
   int busy = 0;
   int busyEntries = 0;
   int controllerChanges = 0;
+  // Run on the entering thread each time the busy section is entered.
+  std::function<void()> onBusyEntered;
 };
 
 }  // namespace korvel::testing
