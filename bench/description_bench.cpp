@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,22 @@ void BaselineRawParse(benchmark::State& state, Size* size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Both sides free all they took at the end of each iteration. With the C library's defaults the heap
+  // then gives its top back to the system, or large blocks are mapped and unmapped, and the next iteration
+  // faults those pages in afresh: a cost of looping, which falls on one side or the other depending on where
+  // the heap's top happens to lie. Neither side pays it here.
+  // (32 MiB is the largest mapping threshold the library takes; the 100x description is 4.4 MB.)
+  if (mallopt(M_MMAP_THRESHOLD, 32 << 20) == 0 || mallopt(M_TRIM_THRESHOLD, 512 << 20) == 0) {
+    std::fprintf(stderr, "the heap's thresholds could not be set\n");
+    return 1;
+  }
+  // The heap grows to what the largest load takes before anything is timed, so that no side's first
+  // iterations pay for its growth.
+  for (const Size& size : g_Sizes) {
+    const std::string text = Read(size.path);
+    benchmark::DoNotOptimize(
+        korvel::description::LoadDeviceDescriptionBytes(text, korvel::description::DescriptionLoadOptions(), nullptr));
+  }
   for (Size& size : g_Sizes) {
     benchmark::RegisterBenchmark((std::string("LoadLinkedModel/") + size.name).c_str(), LoadLinkedModel, &size)
         ->Unit(benchmark::kMicrosecond)

@@ -2,12 +2,15 @@
 
 #include <rapidxml/rapidxml_print.hpp>
 
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <typeinfo>
+
+#include "KeptBlocks.h"
 
 namespace {
 
@@ -135,17 +138,47 @@ KORVEL_COUNTED_PARSE(kTextFlags)
 #undef KORVEL_COUNTED_PARSE
 
 void XML_PARSER::DecodeText(const char* text, std::size_t size, std::u16string& out) {
+  // ASCII is widened in the same pass that finds where it ends.
+  out.resize(size);
+  char16_t* const target = out.data();
   std::size_t ascii = 0;
-  while (ascii < size && static_cast<unsigned char>(text[ascii]) - 1u < 0x7Fu) ++ascii;
-  if (ascii == size || text[ascii] == '\0') {
+  for (; ascii < size; ++ascii) {
+    const auto unit = static_cast<unsigned char>(text[ascii]);
+    if (unit - 1u >= 0x7Fu) break;
+    target[ascii] = unit;
+  }
+  if (ascii == size) return;
+  if (text[ascii] == '\0') {
     out.resize(ascii);
-    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(text[i]);
     return;
   }
   out = Utf8ToWide(CStdStr<char>(std::string_view(text, size)));
 }
 
-XML_PARSER::XML_PARSER() = default;
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#elif defined(__has_feature)
+// Under the address sanitizer every block goes back to the heap at once, so that a use after the
+// document's end is found.
+constexpr bool kKeepBlocks = !__has_feature(address_sanitizer);
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+
+// The blocks of every document's pool. Never destroyed: a document that a static object holds may end
+// after it at exit.
+korvel::common::detail::KeptBlocks& PoolBlocks() {
+  static auto* const blocks = new korvel::common::detail::KeptBlocks(kKeepBlocks ? std::size_t{16} << 20 : 0, 512);
+  return *blocks;
+}
+void* AllocatePoolBlock(std::size_t size) { return PoolBlocks().Allocate(size); }
+void FreePoolBlock(void* block) { PoolBlocks().Free(block); }
+
+}  // namespace
+
+XML_PARSER::XML_PARSER() { m_Document.set_allocator(&AllocatePoolBlock, &FreePoolBlock); }
 
 XML_PARSER::~XML_PARSER() { m_Document.clear(); }
 

@@ -62,6 +62,31 @@ std::int64_t ParseNumberUnits(const Unit* units, std::size_t size) {
 std::int64_t ParseXmlNumber(const CStdStr<WCHAR>& text) { return ParseNumberUnits(text.data(), text.size()); }
 
 std::int64_t ParseXmlNumber(std::string_view utf8) {
+  // The forms the documents nearly always hold, a decimal number or "0x" and hexadecimal digits, read in
+  // one pass over the bytes; the rule as a whole decides on the others (blanks, a sign, "#x").
+  if (!utf8.empty() && utf8[0] >= '0' && utf8[0] <= '9') {
+    const bool hex = utf8.size() >= 2 && utf8[0] == '0' && (utf8[1] | 0x20) == 'x';
+    const unsigned base = hex ? 16 : 10;
+    std::uint64_t magnitude = 0;
+    bool saturated = false;
+    for (std::size_t pos = hex ? 2 : 0; pos < utf8.size(); ++pos) {
+      const char c = utf8[pos];
+      const char lower = static_cast<char>(c | 0x20);
+      unsigned digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<unsigned>(c - '0');
+      } else if (hex && lower >= 'a' && lower <= 'f') {
+        digit = static_cast<unsigned>(lower - 'a' + 10);
+      } else {
+        break;
+      }
+      saturated = saturated || __builtin_mul_overflow(magnitude, base, &magnitude) ||
+                  __builtin_add_overflow(magnitude, digit, &magnitude);
+    }
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return saturated || magnitude > kMax ? std::numeric_limits<std::int64_t>::max()
+                                         : static_cast<std::int64_t>(magnitude);
+  }
   // Bytes beyond ASCII stand for characters that are no digit, blank or sign: the number ends there.
   std::size_t size = 0;
   while (size < utf8.size() && static_cast<unsigned char>(utf8[size]) < 0x80) ++size;

@@ -152,7 +152,7 @@ bool CEddFile::ReadVarDeclarations(CParameterStructDataType& type) {
   return result;
 }
 
-bool CEddFile::ReadTextElement(const std::u16string& elementName, std::u16string& valueText, std::u16string& encoding) {
+bool CEddFile::ReadTextElement(std::u16string_view elementName, std::u16string& valueText, std::u16string& encoding) {
   CursorGuard guard(*this);
   if (!GotoChild(elementName)) return false;
   encoding.clear();
@@ -161,7 +161,7 @@ bool CEddFile::ReadTextElement(const std::u16string& elementName, std::u16string
   return true;
 }
 
-bool CEddFile::ReadValue(CParameterValue& value, bool enter, const std::u16string& elementName) {
+bool CEddFile::ReadValue(CParameterValue& value, bool enter, std::u16string_view elementName) {
   std::u16string text;
   std::u16string encoding;
   std::u16string multiplier = u"1";

@@ -87,7 +87,7 @@ bool CEddFile::ReadParameterList(CParameterDictionary* dictionary) {
   CursorGuard guard(*this);
   if (!GotoChild(u"parameterList")) return true;
   bool result = true;
-  ForEachChild(*this, u"parameter", [&] {
+  ForEachNamedFrom(*this, FirstChildNamed(GetDocument()->GetCurrentNode(), "parameter"), "parameter", [&] {
     // Each parameter is read into an entry of its own, which the dictionary then takes over.
     const Node* parameter = GetDocument()->GetCurrentNode();
     const ParameterChildren children(parameter);
@@ -159,11 +159,13 @@ bool CEddFile::AddParameterToDictionary(std::unique_ptr<CParameterEntry> entry, 
   if (plain == nullptr || plain->GetSubIndex() != 0) return dictionary.AdoptEntry(std::move(entry));
   // The object's sub-index 0 entry gives its identity to a structured entry, which takes the new
   // sub-index as its first member and replaces it at the end of the dictionary.
+  // The plain entry leaves before the structured one comes in, so that the index never holds the two
+  // under one index at once.
   auto merged = std::make_unique<CStructuredParameterEntry>();
   merged->CopyFrom(static_cast<const CParameterEntryBase&>(*plain));
   merged->AdoptMember(std::move(entry));
-  dictionary.AdoptEntry(std::move(merged));
   dictionary.RemoveEntry(existing);
+  dictionary.AdoptEntry(std::move(merged));
   return true;
 }
 
@@ -235,9 +237,8 @@ CDataTypeHandle CEddFile::ReadInlineDataType(const Node* element) {
 }
 
 bool CEddFile::ReadParameterOf(const Node* parameter, const ParameterChildren& children, CParameterEntry& entry) {
+  // Without the attributes the texts stay empty, which the entry reads as "false" as well.
   CParameterEntry::Description record;
-  record.persistentText = u"false";
-  record.debugOnlyText = u"false";
   if (!ReadAttributeOf(parameter, "uniqueID", record.uniqueId)) return false;
   ReadAttributeOf(parameter, "persistent", record.persistentText);
   ReadAttributeOf(parameter, "debugOnly", record.debugOnlyText);

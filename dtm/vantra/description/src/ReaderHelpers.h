@@ -87,6 +87,22 @@ inline std::int32_t IntegerOf(const Node* node) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, INT32_MIN, INT32_MAX));
 }
 
+// Whether the `size` bytes at `a` and `b` are equal, compared eight at a time (names are short: a call of
+// the library's comparison would cost more than the comparison).
+inline bool SameBytes(const char* a, const char* b, std::size_t size) {
+  for (; size >= 8; a += 8, b += 8, size -= 8) {
+    std::uint64_t left;
+    std::uint64_t right;
+    std::memcpy(&left, a, 8);
+    std::memcpy(&right, b, 8);
+    if (left != right) return false;
+  }
+  for (; size > 0; ++a, ++b, --size) {
+    if (*a != *b) return false;
+  }
+  return true;
+}
+
 // A set of child names to look for, grouped by length, so that a child's name is compared only with the
 // names of its length (and their first letter before the rest).
 template <std::size_t N>
@@ -107,7 +123,7 @@ class ChildNames {
     if (size == 0 || size > kLongest) return N;
     for (std::uint8_t k = 0; k < m_count[size]; ++k) {
       const std::size_t i = m_byLength[size][k];
-      if (name[0] == m_names[i][0] && std::memcmp(name, m_names[i].data(), size) == 0) return i;
+      if (name[0] == m_names[i][0] && SameBytes(name, m_names[i].data(), size)) return i;
     }
     return N;
   }

@@ -109,7 +109,8 @@ bool CLabels::Set(bool description, const std::u16string& language, T&& text, bo
   const Text* at = std::find_if(range.begin(), range.end(), [&](const Text& held) { return language < held.first; });
   const std::size_t position = static_cast<std::size_t>(at - Data());
   if (Count() == 0) {
-    m_one = Text(language, std::forward<T>(text));
+    m_one.first = language;
+    m_one.second = std::forward<T>(text);
     m_oneUsed = 1;
   } else {
     if (m_texts.empty()) {

@@ -133,6 +133,32 @@ BlockPool* PoolFor(std::size_t size) {
 
 }  // namespace
 
+namespace {
+// A list node holds its two links and the entry's pointer.
+constexpr std::size_t kListNodeBytes = 4 * sizeof(void*);
+
+// The pool of the dictionary's list nodes, for requests of up to a node's size; as the entries' pools,
+// never destroyed.
+BlockPool* NodePoolFor(std::size_t size) {
+  if (!kPooled || size > kListNodeBytes) return nullptr;
+  static BlockPool* const nodes = new BlockPool(kListNodeBytes);
+  return nodes;
+}
+}  // namespace
+
+void* korvel::parameters::detail::AllocateListNode(std::size_t bytes) {
+  BlockPool* pool = NodePoolFor(bytes);
+  return pool != nullptr ? pool->Allocate() : ::operator new(bytes);
+}
+
+void korvel::parameters::detail::FreeListNode(void* block, std::size_t bytes) noexcept {
+  if (BlockPool* pool = NodePoolFor(bytes)) {
+    pool->Free(block);
+  } else {
+    ::operator delete(block);
+  }
+}
+
 void* CParameterEntryBase::operator new(std::size_t size) {
   BlockPool* pool = PoolFor(size);
   return pool != nullptr ? pool->Allocate() : ::operator new(size);

@@ -379,6 +379,9 @@ bool ParseTypedInteger(const std::u16string& text, int code, WriteInput& input) 
   if (CZubDataConversion::TextToIntegerBits(text, shape.bytes, shape.isSigned, bits)) {
     input.x =
         shape.isSigned ? static_cast<long double>(static_cast<std::int64_t>(bits)) : static_cast<long double>(bits);
+    input.exact = true;
+    input.exactSigned = shape.isSigned;
+    input.exactBits = bits;
     return true;
   }
   CZubDataConversion conversion;

@@ -42,7 +42,8 @@ void SignedRange(int width, long double& min, long double& max) {
     max = kTwo63 - 1;
     return;
   }
-  const long double half = std::ldexp(1.0L, 8 * width - 1);
+  // 2^(8 width - 1), exact as an integer: no call into the maths library for every number written.
+  const auto half = static_cast<long double>(std::uint64_t{1} << (8 * width - 1));
   min = -half;
   max = half - 1;
 }
@@ -197,6 +198,40 @@ bool IsUsableForWriting(const Scaling& scaling) {
   return std::isfinite(scaling.m) && std::isfinite(scaling.o) && scaling.m != 0;
 }
 
+namespace {
+// The unscaled write of an integer into an integer type, decided as the floating-point path decides it (the
+// number is its own raw value, and needs no rounding).
+bool WriteExactInteger(const BitRun& run, const NumberType& type, std::int64_t bits, const WriteInput& in) {
+  const bool negative = in.exactSigned && static_cast<std::int64_t>(in.exactBits) < 0;
+  std::uint64_t image = 0;
+  if (type.kind == NumberKind::kSigned) {
+    // Beyond the signed 64-bit range there is no raw value.
+    if (!negative && in.exactBits > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+    const auto value = static_cast<std::int64_t>(in.exactBits);
+    if (type.width < 8) {
+      const std::int64_t half = std::int64_t{1} << (8 * type.width - 1);
+      if (value < -half || value > half - 1) return false;
+    }
+    image = static_cast<std::uint64_t>(value);
+    // The bits above the declared ones, within the width, must be a sign extension (all 0 or all 1).
+    if (bits < 8 * type.width) {
+      const std::uint64_t widthMask = type.width >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * type.width)) - 1;
+      const std::uint64_t highMask = widthMask & ~((std::uint64_t{1} << bits) - 1);
+      const std::uint64_t high = image & highMask;
+      if (high != 0 && high != highMask) return false;
+    }
+  } else {
+    if (negative) return false;
+    image = in.exactBits;
+    if (type.width < 8 && image >= (std::uint64_t{1} << (8 * type.width))) return false;
+    if (bits < 64 && (image >> bits) != 0) return false;
+  }
+  std::uint8_t buffer[8] = {};
+  StoreLe(image, buffer, type.width);
+  return InsertBits(run, run.bitOffset, bits, buffer, static_cast<std::size_t>(type.width));
+}
+}  // namespace
+
 bool WriteNumber(const BitRun& run, const NumberType& type, long double m, long double o, const WriteInput& in) {
   if (type.kind == NumberKind::kNone) return false;
   std::uint8_t buffer[8] = {};
@@ -209,6 +244,9 @@ bool WriteNumber(const BitRun& run, const NumberType& type, long double m, long 
     m = 1;
     o = 0;
   }
+  const bool integer =
+      type.kind == NumberKind::kSigned || type.kind == NumberKind::kUnsigned || type.kind == NumberKind::kBoolean;
+  if (in.exact && integer && m == 1 && o == 0) return WriteExactInteger(run, type, bits, in);
   if (!std::isfinite(in.x) || !IsUsableForWriting(Scaling{m, o})) return false;
   const long double raw = (in.x - o) / m;
   if (!std::isfinite(raw)) return false;

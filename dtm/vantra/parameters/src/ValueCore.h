@@ -56,6 +56,11 @@ bool RoundUnsigned(long double x, std::uint64_t& out);
 struct WriteInput {
   long double x = 0;
   std::uint64_t image = 0;
+  // Set when x is an integer read from a text: the integer itself (two's complement when `exactSigned`),
+  // with which an unscaled write into an integer type needs no floating-point arithmetic.
+  bool exact = false;
+  bool exactSigned = false;
+  std::uint64_t exactBits = 0;
 };
 // raw = (x - O) / M, rounding, range and bit-width checks, insertion. Nothing changes on failure.
 bool WriteNumber(const BitRun& run, const NumberType& type, long double m, long double o, const WriteInput& in);

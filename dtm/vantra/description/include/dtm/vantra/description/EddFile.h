@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -152,8 +153,8 @@ class CEddFile : public CXmlReader {
   bool ReadEnumEntries(CParameterEnumDataType& type);
   bool ReadVarDeclarations(CParameterStructDataType& type);
   bool ReadDataTypeElement(CParameterSimpleDataType& type);
-  bool ReadValue(CParameterValue& value, bool enter, const std::u16string& elementName);
-  bool ReadTextElement(const std::u16string& elementName, std::u16string& valueText, std::u16string& encoding);
+  bool ReadValue(CParameterValue& value, bool enter, std::u16string_view elementName);
+  bool ReadTextElement(std::u16string_view elementName, std::u16string& valueText, std::u16string& encoding);
   bool ReadDataTypeIdRef(std::u16string& reference);
   bool ReadConditionalSupportIdRef(std::u16string& reference);
   bool ReadParameterReference(CParameterReference& reference, const std::u16string& elementName);

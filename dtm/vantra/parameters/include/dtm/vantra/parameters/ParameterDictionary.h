@@ -47,8 +47,6 @@ class CParameterDictionaryMemento {
   std::map<std::u16string, std::unique_ptr<CParameterValue>> m_values;
 };
 
-using CParameterEntryList = std::list<std::unique_ptr<CParameterEntryBase>>;
-
 // Depth-first cursor over the visible parameters: plain entries and the visible members of structured
 // entries (never the structured entries themselves).
 class CParameterEntryIterator {

@@ -68,6 +68,34 @@ class CParameterEntryCallback : public CParameterEntryCallbackBase {
   std::vector<CParameterStructVariable*> m_observedMembers;
 };
 
+namespace korvel::parameters::detail {
+// Blocks for the nodes of a dictionary's entry list, taken from a pool like the entries themselves (see
+// CParameterEntryBase::operator new): a description's thousands of entries need as many nodes, made and
+// deleted together. Other sizes come from the general heap.
+void* AllocateListNode(std::size_t bytes);
+void FreeListNode(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct ListNodeAllocator {
+  using value_type = T;
+  ListNodeAllocator() = default;
+  template <class U>
+  ListNodeAllocator(const ListNodeAllocator<U>&) noexcept {}
+  T* allocate(std::size_t count) { return static_cast<T*>(AllocateListNode(count * sizeof(T))); }
+  void deallocate(T* block, std::size_t count) noexcept { FreeListNode(block, count * sizeof(T)); }
+  template <class U>
+  bool operator==(const ListNodeAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+}  // namespace korvel::parameters::detail
+
+class CParameterEntryBase;
+// The entries of a dictionary in order.
+using CParameterEntryList =
+    std::list<std::unique_ptr<CParameterEntryBase>,
+              korvel::parameters::detail::ListNodeAllocator<std::unique_ptr<CParameterEntryBase>>>;
+
 class CParameterEntryBase {
  public:
   CParameterEntryBase();
@@ -142,7 +170,7 @@ class CParameterEntryBase {
   std::uint64_t m_holderSequence = 0;
   std::uint32_t m_holderPosition = 0;
   // The entry's own place in the dictionary's list (entries at the top only).
-  std::list<std::unique_ptr<CParameterEntryBase>>::iterator m_holderPlace;
+  CParameterEntryList::iterator m_holderPlace;
 };
 
 class CParameterEntry : public CParameterEntryBase, public CParameterReferenceTarget {
