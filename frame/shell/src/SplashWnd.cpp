@@ -203,7 +203,9 @@ void CPlandekSplashWnd::SetSkipVisible(bool visible) {
   current->m_Skip.ShowWindow(visible ? SW_SHOW : SW_HIDE);
   state.statusRect.right = WidthOf(current) - (visible ? kRightWithSkip : kRightWithoutSkip);
   current->m_Skip.Invalidate();
-  current->Invalidate();
+  // Only the band of the status line and the button changes: the picture above it stays as painted.
+  CRect band(kStatusLeft, kStatusTop, WidthOf(current) - kRightWithoutSkip, kStatusBottom);
+  current->InvalidateRect(&band, FALSE);
 }
 
 void CPlandekSplashWnd::ShowSkipButton() { SetSkipVisible(true); }

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 
 #include "Review.h"
@@ -101,6 +103,32 @@ TEST_F(SplashTest, AfterSkipTextsAreIgnoredUntilTheFlagIsReset) {
   CPlandekSplashWnd::SetStatusText(u"Initializing ...");
   ASSERT_NE(CPlandekSplashWnd::Current(), nullptr);
   EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"Initializing ...");
+}
+
+// The regions a widget is asked to paint.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+  QRegion region;
+};
+
+TEST_F(SplashTest, ShowingAndHidingSkipRepaintsTheStatusBandOnly) {
+  auto* splash = new CPlandekSplashWnd(&frame_, IDB_SPLASH);  // painted whole once
+  ASSERT_NE(splash->GetWidget(), nullptr);
+  PaintRecorder painted(splash->GetWidget());
+  CPlandekSplashWnd::ShowSkipButton();
+  CPlandekSplashWnd::SetStatusText(u"");  // processes the events at once
+  EXPECT_TRUE(splash->SkipButton().IsWindowVisible());
+  CPlandekSplashWnd::HideSkipButton();
+  CPlandekSplashWnd::SetStatusText(u"");
+  ASSERT_FALSE(painted.region.isEmpty());
+  const QRect band(QPoint(0, 524), QPoint(755, 545));
+  EXPECT_TRUE(band.contains(painted.region.boundingRect()))
+      << "painted " << painted.region.boundingRect().y() << " to " << painted.region.boundingRect().bottom();
 }
 
 // The manual clock of the pump interval.

@@ -61,7 +61,8 @@ std::string TemporaryFolder() {
   return temp.empty() ? std::string("/tmp") : temp;
 }
 
-std::string ProgramPath() {
+namespace {
+std::string ReadProgramPath() {
   std::vector<char> buffer(4096);
   for (;;) {
     ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -69,6 +70,14 @@ std::string ProgramPath() {
     if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
     buffer.resize(buffer.size() * 2);
   }
+}
+}  // namespace
+
+std::string ProgramPath() {
+  // The program file of a process stays the same until it runs another (which starts afresh): it is read
+  // once. A file moved or replaced while the program runs keeps the path it was started from.
+  static const std::string path = ReadProgramPath();
+  return path;
 }
 
 std::string ModulePathOf(const void* address) {

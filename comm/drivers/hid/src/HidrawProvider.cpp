@@ -1,4 +1,5 @@
 // HID access over hidraw device nodes, listed with libudev.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <libudev.h>
@@ -8,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,21 +36,30 @@ struct Node {
   std::string devnode;
 };
 
+// The hidraw devices of the system, in the order of their device paths. They are read from the subsystem's
+// own folder: a scan of the whole device tree for one subsystem (libudev's enumeration) walks every bus
+// and class folder to find the same entries, and each rescan of the USB interfaces lists them.
+std::vector<udev_device*> HidrawDevices(udev* context) {
+  std::vector<udev_device*> devices;
+  DIR* folder = opendir("/sys/class/hidraw");
+  if (folder == nullptr) return devices;
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string path = std::string("/sys/class/hidraw/") + entry->d_name;
+    if (udev_device* device = udev_device_new_from_syspath(context, path.c_str())) devices.push_back(device);
+  }
+  closedir(folder);
+  std::sort(devices.begin(), devices.end(), [](udev_device* a, udev_device* b) {
+    return std::strcmp(udev_device_get_syspath(a), udev_device_get_syspath(b)) < 0;
+  });
+  return devices;
+}
+
 // The USB HID devices with their stable paths and their hidraw nodes.
 bool ListNodes(std::vector<Node>& nodes) {
   udev* context = udev_new();
   if (context == nullptr) return false;
-  udev_enumerate* enumeration = udev_enumerate_new(context);
-  if (enumeration == nullptr) {
-    udev_unref(context);
-    return false;
-  }
-  udev_enumerate_add_match_subsystem(enumeration, "hidraw");
-  udev_enumerate_scan_devices(enumeration);
-  udev_list_entry* entry = nullptr;
-  udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration)) {
-    udev_device* raw = udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
-    if (raw == nullptr) continue;
+  for (udev_device* raw : HidrawDevices(context)) {
     // Parents belong to `raw` and go with it.
     udev_device* hid = udev_device_get_parent_with_subsystem_devtype(raw, "hid", nullptr);
     udev_device* usbInterface = udev_device_get_parent_with_subsystem_devtype(raw, "usb", "usb_interface");
@@ -70,7 +81,6 @@ bool ListNodes(std::vector<Node>& nodes) {
     }
     udev_device_unref(raw);
   }
-  udev_enumerate_unref(enumeration);
   udev_unref(context);
   return true;
 }
