@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "KeptBlocks.h"
+#include "common/Sanitizers.h"
 
 namespace {
 
@@ -157,20 +158,12 @@ void XML_PARSER::DecodeText(const char* text, std::size_t size, std::u16string& 
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepBlocks = false;
-#elif defined(__has_feature)
-// Under the address sanitizer every block goes back to the heap at once, so that a use after the
-// document's end is found.
-constexpr bool kKeepBlocks = !__has_feature(address_sanitizer);
-#else
-constexpr bool kKeepBlocks = true;
-#endif
-
-// The blocks of every document's pool. Never destroyed: a document that a static object holds may end
-// after it at exit.
+// The blocks of every document's pool: up to 16 MiB kept (none under the address sanitizer, so that a use
+// after the document's end is found). Never destroyed: a document that a static object holds may end after
+// it at exit.
 korvel::common::detail::KeptBlocks& PoolBlocks() {
-  static auto* const blocks = new korvel::common::detail::KeptBlocks(kKeepBlocks ? std::size_t{16} << 20 : 0, 512);
+  constexpr std::size_t kKeptBytes = korvel::common::kAddressSanitizer ? 0 : std::size_t{16} << 20;
+  static auto* const blocks = new korvel::common::detail::KeptBlocks(kKeptBytes, 512);
   return *blocks;
 }
 void* AllocatePoolBlock(std::size_t size) { return PoolBlocks().Allocate(size); }

@@ -7,6 +7,7 @@
 
 #include "BlockPool.h"
 #include "ModelUtil.h"
+#include "common/Sanitizers.h"
 #include "common/XmlReader.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
@@ -110,15 +111,9 @@ bool CParameterEntryCallback::IsExcluded(const CParameterEntry* entry) const {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
 // Under the address sanitizer every entry keeps a block of the heap of its own, so that a use after
 // deletion is found.
-constexpr bool kPooled = !__has_feature(address_sanitizer);
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = !korvel::common::kAddressSanitizer;
 
 // The pool of blocks of `size` bytes, for the sizes of the two entry classes; none for other sizes. The
 // pools are never destroyed: an entry that a static object holds may be deleted after them at exit.
