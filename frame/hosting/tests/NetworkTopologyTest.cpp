@@ -114,6 +114,12 @@ struct Network {
     created->SetNodeId(nodeId);
     return dynamic_cast<CDeviceItem*>(created);
   }
+  // A device below the driver whose DTM may report to the main window (the frame's lock is set); null when
+  // it cannot be made.
+  CDeviceItem* AddReportingDevice() {
+    CDeviceItem* device = AddDriver() ? AddDevice(1) : nullptr;
+    return device != nullptr && topology.SetFrameLock(&frameLock) ? device : nullptr;
+  }
   IUnknown* Dtm(CNetworkDtmItem* item) const { return item->GetDtmWrapper()->GetDtm(); }
   CStdStr<WCHAR> Tag(CNetworkDtmItem* item) const { return item->GetDtmWrapper()->GetSystemTag(); }
   std::vector<LONG> NodeIds() const {
@@ -528,10 +534,8 @@ TEST(NetworkTopology, TheDtmsNotificationsReachTheMainWindowAsTheirMessages) {
 
 TEST(NetworkTopology, AnIdentificationSentFromAnotherThreadIsHandledOnTheWindowsThread) {
   Network network;
-  ASSERT_TRUE(network.AddDriver());
-  CDeviceItem* device = network.AddDevice(1);
+  CDeviceItem* device = network.AddReportingDevice();
   ASSERT_NE(device, nullptr);
-  ASSERT_TRUE(network.topology.SetFrameLock(&network.frameLock));
   const CStdStr<WCHAR> tag = network.Tag(device);
   std::atomic<bool> done{false};
   bool sent = false;
@@ -564,10 +568,8 @@ TEST(NetworkTopology, AReportFromAThreadThatTheDeletionWaitsForDoesNotBlockIt) {
   for (const bool whole : {false, true}) {
     SCOPED_TRACE(whole ? "the whole tree" : "one item");
     Network network;
-    ASSERT_TRUE(network.AddDriver());
-    CDeviceItem* device = network.AddDevice(1);
+    CDeviceItem* device = network.AddReportingDevice();
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(network.topology.SetFrameLock(&network.frameLock));
     const CStdStr<WCHAR> tag = network.Tag(device);
     RemovalHookBoard board;
     std::vector<bool> reports;
@@ -592,10 +594,8 @@ TEST(NetworkTopology, AReportFromAThreadThatTheDeletionWaitsForDoesNotBlockIt) {
 // reporting thread: the report is given up (and never handled later) instead of both waiting for ever.
 TEST(NetworkTopology, AReportWaitingForTheWindowWhenADeletionStartsIsGivenUp) {
   Network network;
-  ASSERT_TRUE(network.AddDriver());
-  CDeviceItem* device = network.AddDevice(1);
+  CDeviceItem* device = network.AddReportingDevice();
   ASSERT_NE(device, nullptr);
-  ASSERT_TRUE(network.topology.SetFrameLock(&network.frameLock));
   const CStdStr<WCHAR> tag = network.Tag(device);
   // The report has found its item and is on its way to the window while this (the window's) thread handles
   // no events.

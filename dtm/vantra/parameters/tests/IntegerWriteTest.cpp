@@ -99,6 +99,16 @@ TEST(IntegerWrite, UnscaledIntegersAreWrittenAsTheFloatingPointPathWritesThem) {
   }
 }
 
+// A run over all the bits of `bytes`.
+template <std::size_t N>
+BitRun WholeRun(std::uint8_t (&bytes)[N]) {
+  BitRun run;
+  run.data = bytes;
+  run.dataBits = 8 * static_cast<std::int64_t>(N);
+  run.bitCount = 8 * static_cast<std::int64_t>(N);
+  return run;
+}
+
 // A scaled write, or one into a type that is no integer, keeps the floating-point path even for an integer.
 TEST(IntegerWrite, ScaledWritesAndRealTypesIgnoreTheInteger) {
   WriteInput input;
@@ -110,11 +120,7 @@ TEST(IntegerWrite, ScaledWritesAndRealTypesIgnoreTheInteger) {
   integer.kind = NumberKind::kSigned;
   integer.width = 2;
   std::uint8_t image[2] = {};
-  BitRun run;
-  run.data = image;
-  run.dataBits = 16;
-  run.bitCount = 16;
-  ASSERT_TRUE(WriteNumber(run, integer, 2, 4, input));
+  ASSERT_TRUE(WriteNumber(WholeRun(image), integer, 2, 4, input));
   EXPECT_EQ(image[0], 3);  // (10 - 4) / 2
   EXPECT_EQ(image[1], 0);
 
@@ -122,11 +128,7 @@ TEST(IntegerWrite, ScaledWritesAndRealTypesIgnoreTheInteger) {
   real.kind = NumberKind::kReal32;
   real.width = 4;
   std::uint8_t bytes[4] = {};
-  BitRun realRun;
-  realRun.data = bytes;
-  realRun.dataBits = 32;
-  realRun.bitCount = 32;
-  ASSERT_TRUE(WriteNumber(realRun, real, 1, 0, input));
+  ASSERT_TRUE(WriteNumber(WholeRun(bytes), real, 1, 0, input));
   float stored = 0;
   std::memcpy(&stored, bytes, 4);
   EXPECT_EQ(stored, 10.0f);
