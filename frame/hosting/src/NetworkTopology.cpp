@@ -26,18 +26,6 @@ CNetworkItem* FindInTree(CNetworkItem* item, Match&& match) {
   return nullptr;
 }
 
-// Counts a deletion of items while it runs (under the network lock).
-class DeletingScope {
- public:
-  explicit DeletingScope(std::atomic<int>& deleting) : m_Deleting(deleting) { ++m_Deleting; }
-  ~DeletingScope() { --m_Deleting; }
-  DeletingScope(const DeletingScope&) = delete;
-  DeletingScope& operator=(const DeletingScope&) = delete;
-
- private:
-  std::atomic<int>& m_Deleting;
-};
-
 // How often a DTM's thread that waits for the network lock looks whether a deletion holds it.
 constexpr std::chrono::milliseconds kLockLook{5};
 
@@ -53,12 +41,29 @@ bool TextOut(Write&& write, std::u16string& out) {
 
 }  // namespace
 
+// A deletion of items while it runs (under the network lock). It may wait for a DTM's thread that is sending
+// a message to the main window, whose thread runs the deletion: the messages not yet taken up are withdrawn.
+class CNetworkTopology::CDeletion {
+ public:
+  explicit CDeletion(CNetworkTopology& topology) : m_Topology(topology) {
+    ++m_Topology.m_nDeleting;
+    std::lock_guard sends(m_Topology.m_SendsLock);
+    for (CWithdrawableSend* send : m_Topology.m_Sends) send->Withdraw();
+  }
+  ~CDeletion() { --m_Topology.m_nDeleting; }
+  CDeletion(const CDeletion&) = delete;
+  CDeletion& operator=(const CDeletion&) = delete;
+
+ private:
+  CNetworkTopology& m_Topology;
+};
+
 CNetworkTopology::~CNetworkTopology() {
   if (RemoveAll()) return;
   // An item that refuses its deletion (a channel without its DTM refuses to let its children go) would
   // otherwise outlive its owner with its DTMs: it is destroyed with its subtree all the same.
   std::lock_guard guard(m_NetworkLock);
-  const DeletingScope deleting(m_nDeleting);
+  const CDeletion deleting(*this);
   while (!m_Items.empty()) {
     CNetworkItem* item = m_Items.back();
     m_Items.pop_back();
@@ -97,7 +102,7 @@ bool CNetworkTopology::DeleteItem(CNetworkItem* item) {
   const auto found = std::find(m_Items.begin(), m_Items.end(), item);
   if (found == m_Items.end() || item->GetParent() != nullptr) return false;
   // A top-level item deletes its children and tells the observer; it stays when a child refuses.
-  const DeletingScope deleting(m_nDeleting);
+  const CDeletion deleting(*this);
   if (!item->Delete(false)) return false;
   m_Items.erase(std::find(m_Items.begin(), m_Items.end(), item));
   delete item;
@@ -186,7 +191,7 @@ bool CNetworkTopology::RemoveItem(CNetworkItem* item) {
   std::lock_guard guard(m_NetworkLock);
   // Top-level items go with DeleteItem.
   if (item == nullptr || item->GetParent() == nullptr || !ContainsItem(item)) return false;
-  const DeletingScope deleting(m_nDeleting);
+  const CDeletion deleting(*this);
   if (!item->Delete(true)) return false;
   delete item;
   return true;
@@ -241,7 +246,7 @@ bool CNetworkTopology::RecreateDtmItem(CNetworkDtmItem* item) {
   const CStdStr<WCHAR> nodeId = item->GetNodeIdText();
   // A refusal does not stop the re-creation: the old item then stays beside the new one.
   {
-    const DeletingScope deleting(m_nDeleting);
+    const CDeletion deleting(*this);
     if (item->Delete(true)) delete item;
   }
   CNetworkDtmItem* recreated = nullptr;
@@ -445,9 +450,16 @@ bool CNetworkTopology::SendItemIdentification(const std::u16string& systemTag, s
     // message waits may be waiting for this very thread (a DTM's update thread reporting its controller): the
     // report is then given up instead of waiting for the window's thread, which waits for the deletion.
     std::lock_guard notification(m_NotificationLock);
-    sent = ::SendMessageUnlessAbandoned(
-        window, kMessageItemIdentified, reinterpret_cast<WPARAM>(item), 0,
-        [](void* topology) { return static_cast<CNetworkTopology*>(topology)->m_nDeleting.load() > 0; }, this);
+    CWithdrawableSend send(window, kMessageItemIdentified, reinterpret_cast<WPARAM>(item), 0);
+    {
+      std::lock_guard sends(m_SendsLock);
+      // A deletion that started before the message was listed withdraws it here.
+      if (m_nDeleting.load() != 0) send.Withdraw();
+      m_Sends.push_back(&send);
+    }
+    sent = send.Wait();
+    std::lock_guard sends(m_SendsLock);
+    std::erase(m_Sends, &send);
   }
   m_pFramework->LeaveBusySection();
   return sent;

@@ -10,7 +10,6 @@
 #include <QToolTip>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -342,56 +341,96 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-bool SendMessageUnlessAbandoned(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool (*abandon)(void*),
-                                void* context, LRESULT* result) {
+// The message's way: queued, taken up by the window's thread, handled; or withdrawn while still queued, or
+// dropped when it could not be delivered.
+struct CWithdrawableSend::State {
+  enum Stage { Queued, Taken, Handled, Withdrawn, Dropped };
+  std::mutex mutex;
+  std::condition_variable ended;
+  Stage stage = Queued;
+  LRESULT result = 0;
+
+  void End(Stage last, LRESULT answer = 0) {
+    {
+      std::lock_guard lock(mutex);
+      result = answer;
+      stage = last;
+    }
+    ended.notify_all();
+  }
+};
+
+namespace {
+// Carries a queued message to the window's thread; a message whose carrier goes without having delivered it
+// (the event dropped unprocessed) ends as dropped, so that its sender does not wait for ever.
+class SendCarrier {
+ public:
+  SendCarrier(std::shared_ptr<CWithdrawableSend::State> state, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+      : m_state(std::move(state)), m_hWnd(hWnd), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
+  ~SendCarrier() {
+    if (!m_delivered) m_state->End(CWithdrawableSend::State::Dropped);
+  }
+  SendCarrier(const SendCarrier&) = delete;
+  SendCarrier& operator=(const SendCarrier&) = delete;
+
+  void Deliver() {
+    m_delivered = true;
+    {
+      std::lock_guard lock(m_state->mutex);
+      if (m_state->stage != CWithdrawableSend::State::Queued) return;
+      m_state->stage = CWithdrawableSend::State::Taken;
+    }
+    m_state->End(CWithdrawableSend::State::Handled, korvel::ui::Dispatch(m_hWnd, m_message, m_wParam, m_lParam));
+  }
+
+ private:
+  std::shared_ptr<CWithdrawableSend::State> m_state;
+  HWND m_hWnd;
+  UINT m_message;
+  WPARAM m_wParam;
+  LPARAM m_lParam;
+  bool m_delivered = false;
+};
+}  // namespace
+
+CWithdrawableSend::CWithdrawableSend(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+    : m_pState(std::make_shared<State>()) {
   using namespace korvel::ui;
   if (IsUiThread()) {
-    const LRESULT handled = Dispatch(hWnd, message, wParam, lParam);
-    if (result != nullptr) *result = handled;
-    return true;
+    m_pState->End(State::Handled, Dispatch(hWnd, message, wParam, lParam));
+    return;
   }
-  ProcessState* state = State();
-  QObject* d = state ? state->dispatcher.load() : nullptr;
-  if (!d || !IsWindow(hWnd)) return false;
-  // The message's way: queued, taken up by the window's thread, handled; or abandoned while still queued.
-  struct Pending {
-    enum Stage { Queued, Taken, Handled, Abandoned };
-    std::mutex mutex;
-    std::condition_variable handled;
-    Stage stage = Queued;
-    LRESULT result = 0;
-  };
-  auto pending = std::make_shared<Pending>();
+  ProcessState* process = korvel::ui::State();
+  QObject* d = process ? process->dispatcher.load() : nullptr;
+  if (!d || !IsWindow(hWnd)) {
+    m_pState->End(State::Dropped);
+    return;
+  }
+  auto carrier = std::make_shared<SendCarrier>(m_pState, hWnd, message, wParam, lParam);
   QMetaObject::invokeMethod(
-      d,
-      [pending, hWnd, message, wParam, lParam] {
-        {
-          std::lock_guard lock(pending->mutex);
-          if (pending->stage == Pending::Abandoned) return;
-          pending->stage = Pending::Taken;
-        }
-        const LRESULT answer = Dispatch(hWnd, message, wParam, lParam);
-        {
-          std::lock_guard lock(pending->mutex);
-          pending->result = answer;
-          pending->stage = Pending::Handled;
-        }
-        pending->handled.notify_all();
-      },
-      Qt::QueuedConnection);
-  constexpr auto kAskAgain = std::chrono::milliseconds(5);
-  std::unique_lock lock(pending->mutex);
-  for (;;) {
-    if (pending->stage == Pending::Handled) {
-      if (result != nullptr) *result = pending->result;
-      return true;
-    }
-    if (pending->stage == Pending::Queued && abandon != nullptr && abandon(context)) {
-      pending->stage = Pending::Abandoned;
-      return false;
-    }
-    pending->handled.wait_for(lock, kAskAgain);
+      d, [carrier] { carrier->Deliver(); }, Qt::QueuedConnection);
+}
+
+CWithdrawableSend::~CWithdrawableSend() = default;
+
+bool CWithdrawableSend::Wait(LRESULT* result) {
+  std::unique_lock lock(m_pState->mutex);
+  m_pState->ended.wait(lock, [this] {
+    return m_pState->stage == State::Handled || m_pState->stage == State::Withdrawn ||
+           m_pState->stage == State::Dropped;
+  });
+  if (m_pState->stage != State::Handled) return false;
+  if (result != nullptr) *result = m_pState->result;
+  return true;
+}
+
+void CWithdrawableSend::Withdraw() {
+  {
+    std::lock_guard lock(m_pState->mutex);
+    if (m_pState->stage != State::Queued) return;
+    m_pState->stage = State::Withdrawn;
   }
+  m_pState->ended.notify_all();
 }
 
 BOOL DestroyWindow(HWND hWnd) {

@@ -75,6 +75,49 @@ TEST(WindowMessages, PostFromWorkerArrivesOnUiThreadAndPostToDestroyedWindowFail
   EXPECT_FALSE(::PostMessage(nullptr, WM_TEST_POSTED, 0, 0));
 }
 
+// A message sent from a worker that the worker may withdraw: handled with its answer on the UI thread;
+// withdrawn while still queued, it is never handled; to a window that is gone, or on the UI thread itself.
+TEST(WindowMessages, AWithdrawableSendIsHandledOrWithdrawnButNeverBoth) {
+  Receiver r;
+  ASSERT_TRUE(r.CreateTop());
+  HWND h = r.m_hWnd;
+
+  std::atomic<bool> handled{false};
+  LRESULT answer = 0;
+  std::thread worker([&] {
+    CWithdrawableSend send(h, WM_TEST_SENT, 40, 2);
+    handled = send.Wait(&answer);
+    send.Withdraw();  // too late: nothing changes
+  });
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return handled.load(); }));
+  worker.join();
+  EXPECT_EQ(answer, 42);
+
+  // Withdrawn before the UI thread processes anything: Wait ends at once, and the message stays unhandled.
+  bool withdrawnHandled = true;
+  std::thread withdrawing([&] {
+    CWithdrawableSend send(h, WM_TEST_POSTED, 5, 0);
+    send.Withdraw();
+    withdrawnHandled = send.Wait();
+  });
+  withdrawing.join();
+  EXPECT_FALSE(withdrawnHandled);
+  korvel::ui::ProcessEventsUntil([] { return false; }, 0);
+  EXPECT_TRUE(r.posted.empty());
+
+  // Made on the UI thread the message is handled at once.
+  CWithdrawableSend here(h, WM_TEST_SENT, 1, 2);
+  LRESULT direct = 0;
+  EXPECT_TRUE(here.Wait(&direct));
+  EXPECT_EQ(direct, 3);
+
+  r.DestroyWindow();
+  bool goneHandled = true;
+  std::thread late([&] { goneHandled = CWithdrawableSend(h, WM_TEST_SENT, 1, 2).Wait(); });
+  late.join();
+  EXPECT_FALSE(goneHandled);
+}
+
 TEST(WindowMessages, ProcessingWithoutTimeOutRunsWhatIsPendingOnce) {
   Receiver r;
   ASSERT_TRUE(r.CreateTop());

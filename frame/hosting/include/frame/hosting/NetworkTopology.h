@@ -156,4 +156,9 @@ class CNetworkTopology : public INetworkTopology {
   // The deletions under way: an item's deletion holds the network lock while it waits for its DTMs'
   // threads to end.
   std::atomic<int> m_nDeleting{0};
+  // Counts a deletion while it runs; its start withdraws the messages other threads are sending.
+  class CDeletion;
+  // The messages DTMs' threads are sending to the main window, each waited for by its thread.
+  std::mutex m_SendsLock;
+  std::vector<CWithdrawableSend*> m_Sends;
 };

@@ -5,6 +5,7 @@
 // destroyed (handles are never reused, so a stale handle is simply invalid). The C++ object that
 // handles its messages (a CWnd) is attached to the handle; a window may also have no object of its own.
 // The logical parent (who receives notifications, what GetParent gives) is kept apart from Qt's parent.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -450,12 +451,28 @@ bool ThunkCtlColor(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
 BOOL IsWindow(HWND hWnd);
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-// SendMessage from a thread that may have to stop waiting: while the window's thread has not yet taken the
-// message up, the sender asks `abandon(context)` now and then and, once it answers true, stops waiting; the
-// abandoned message is then dropped unhandled. True when the message was handled (its result in *result, when
-// given). On the window's own thread the message is handled at once, as SendMessage does.
-bool SendMessageUnlessAbandoned(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool (*abandon)(void*),
-                                void* context, LRESULT* result = nullptr);
+// A message sent to a window from another thread, as SendMessage sends it, that the sender may withdraw as long
+// as the window's thread has not taken it up: a withdrawn message is dropped unhandled. Made on the window's own
+// thread, the message is handled at once.
+class CWithdrawableSend {
+ public:
+  // Queues the message.
+  CWithdrawableSend(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+  ~CWithdrawableSend();
+  CWithdrawableSend(const CWithdrawableSend&) = delete;
+  CWithdrawableSend& operator=(const CWithdrawableSend&) = delete;
+
+  // Waits until the message is handled (true, its result in *result when given), or withdrawn, or dropped
+  // because it could not be delivered (false).
+  bool Wait(LRESULT* result = nullptr);
+  // From any thread: withdraws the message unless the window's thread has taken it up, and ends a Wait.
+  void Withdraw();
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> m_pState;
+};
 BOOL DestroyWindow(HWND hWnd);
 UINT RegisterWindowMessage(LPCWSTR name);
 CWnd* AfxGetMainWnd();
