@@ -37,10 +37,10 @@ void SignalReady(int fd) {
 }
 
 int RunFrameChild(int fd) {
-  // A home of its own with the default settings of a user past the first start: the first-start wizard
-  // off, so that nothing waits for a user.
-  korvel::testing::FrameAppDriver driver;
-  if (!driver.WriteSettings({{"ShowStartupWizard", "true", "false"}})) return 1;
+  // On the home the parent gave the default settings of a user past the first start.
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) return 1;
+  korvel::testing::FrameAppDriver driver(home);
   if (!driver.Start()) return 1;
   SignalReady(fd);
   _exit(0);  // measured until ready; the child's end is not part of the start
@@ -106,6 +106,12 @@ int main(int argc, char** argv) {
   std::filesystem::permissions(temp.Path() + "/runtime", std::filesystem::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", (temp.Path() + "/runtime").c_str(), 1);
   setenv("KORVEL_REGISTRY_DIR", (temp.Path() + "/registry").c_str(), 1);
+  // The default settings of a user past the first start: the first-start wizard off, so that nothing waits
+  // for a user. Every frame child starts on them; written once, before the first is timed.
+  if (!korvel::testing::FrameAppDriver::WriteSettings(home, {{"ShowStartupWizard", "true", "false"}})) {
+    std::fprintf(stderr, "cannot write the settings file\n");
+    return 1;
+  }
   if (!korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR,
                                                         {DTM_TRENNICK, DTM_SALDROW, DTM_VANTRA_MODULE})) {
     std::fprintf(stderr, "cannot register the DTM modules\n");

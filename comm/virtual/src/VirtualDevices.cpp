@@ -108,24 +108,37 @@ bool GetDrive2DeviceNames(NameList* names) {
   return true;
 }
 
-CVirtualDeviceKind::CVirtualDeviceKind(const VirtualDeviceKindDef& def,
-                                       std::unique_ptr<CCommandGroupStandard_VCS> group)
-    : m_Def(def), m_pGroup(std::move(group)) {
+CVirtualDeviceKind::CVirtualDeviceKind(const VirtualDeviceKindDef& def, GroupMaker makeGroup)
+    : m_Def(def), m_MakeGroup(makeGroup) {
   m_sName = def.name;
   CVirtualDeviceKind::InitErrorHandling();
 }
 
-CVirtualDeviceKind::CVirtualDeviceKind(const CVirtualDeviceKind& other,
-                                       std::unique_ptr<CCommandGroupStandard_VCS> group)
-    : CVirtualDeviceBase(other), m_Def(other.m_Def), m_pGroup(std::move(group)) {
+CVirtualDeviceKind::CVirtualDeviceKind(const CVirtualDeviceKind& other, GroupMaker makeGroup)
+    : CVirtualDeviceBase(other), m_Def(other.m_Def), m_MakeGroup(makeGroup) {
   CVirtualDeviceKind::InitErrorHandling();
-  m_pGroup->SetGateway(m_pGateway.get());
-  m_pGroup->SetJournalManager(m_pJournalManager);
 }
 
 CVirtualDeviceKind::~CVirtualDeviceKind() {
   // The group's commands point at the gateway, which the base deletes after the group.
   m_pGroup.reset();
+}
+
+CCommandGroupStandard_VCS* CVirtualDeviceKind::GetCommandGroup() const {
+  std::lock_guard<std::mutex> guard(m_GroupLock);
+  if (m_pGroup == nullptr) {
+    auto group = m_MakeGroup();
+    group->SetGateway(m_pGateway.get());
+    group->SetJournalManager(m_pJournalManager);
+    m_pGroup = std::move(group);
+  }
+  return m_pGroup.get();
+}
+
+template <class Change>
+void CVirtualDeviceKind::ChangeMadeGroup(Change change) {
+  std::lock_guard<std::mutex> guard(m_GroupLock);
+  if (m_pGroup != nullptr) change(*m_pGroup);
 }
 
 bool CVirtualDeviceKind::InitDevices(CErrorInfo* error) {
@@ -141,7 +154,7 @@ bool CVirtualDeviceKind::IsDeviceNameSupported(CStdStr<WCHAR> device) const {
 }
 
 bool CVirtualDeviceKind::CreateGateway(CStdStr<WCHAR> device) {
-  m_pGroup->SetGateway(nullptr);
+  ChangeMadeGroup([](CCommandGroupStandard_VCS& group) { group.SetGateway(nullptr); });
   m_pGateway.reset();
   std::unique_ptr<CGateway> gateway(MakeFromRows(m_Def.gateways, device));
   if (gateway == nullptr) return false;
@@ -153,7 +166,7 @@ bool CVirtualDeviceKind::CreateGateway(CStdStr<WCHAR> device) {
       return false;
   }
   m_pGateway = std::move(gateway);
-  m_pGroup->SetGateway(m_pGateway.get());
+  ChangeMadeGroup([this](CCommandGroupStandard_VCS& group) { group.SetGateway(m_pGateway.get()); });
   return true;
 }
 
@@ -164,18 +177,18 @@ bool CVirtualDeviceKind::GetCommandInfo(CStdStr<WCHAR>* info) {
   CXXMLFile::CElement* element = root != nullptr ? root->AddChildElement() : nullptr;
   if (element == nullptr) return false;
   element->m_sText = u"CommandInfo";
-  if (!m_pGroup->WriteCatalog(element, &document)) return false;
+  if (!GetCommandGroup()->WriteCatalog(element, &document)) return false;
   return document.Write(info);
 }
 
 void CVirtualDeviceKind::SetJournalManager(CJournalManagerBase* journal) {
   CVirtualDeviceBase::SetJournalManager(journal);
-  m_pGroup->SetJournalManager(journal);
+  ChangeMadeGroup([journal](CCommandGroupStandard_VCS& group) { group.SetJournalManager(journal); });
 }
 
 void CVirtualDeviceKind::ResetJournalManager() {
   CVirtualDeviceBase::ResetJournalManager();
-  m_pGroup->ResetJournalManager();
+  ChangeMadeGroup([](CCommandGroupStandard_VCS& group) { group.ResetJournalManager(); });
 }
 
 bool CVirtualDeviceKind::InitErrorHandling() {
@@ -188,9 +201,16 @@ bool CVirtualDeviceKind::InitErrorHandling() {
 
 }  // namespace korvel::comm
 
-#define KORVEL_VIRTUAL_DEVICE(Name, kind, Group)                                          \
-  Name::Name() : CVirtualDeviceKind(kKinds[kind], std::make_unique<Group>()) {}           \
-  Name::Name(const Name& other) : CVirtualDeviceKind(other, std::make_unique<Group>()) {} \
+namespace {
+template <class Group>
+std::unique_ptr<CCommandGroupStandard_VCS> MakeGroup() {
+  return std::make_unique<Group>();
+}
+}  // namespace
+
+#define KORVEL_VIRTUAL_DEVICE(Name, kind, Group)                                  \
+  Name::Name() : CVirtualDeviceKind(kKinds[kind], &MakeGroup<Group>) {}           \
+  Name::Name(const Name& other) : CVirtualDeviceKind(other, &MakeGroup<Group>) {} \
   CVirtualDeviceBase* Name::Clone() { return new (std::nothrow) Name(*this); }
 KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Drive, kDrive, CCommandGroupStandard_VCS_Drive)
 KORVEL_VIRTUAL_DEVICE(CVirtualDevice_Drive2, kDrive2, CCommandGroupStandard_VCS_Drive2)

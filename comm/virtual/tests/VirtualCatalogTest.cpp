@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "comm/devices/core/DeviceCommandSetManager.h"
+#include "comm/framework/core/JournalManager.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/CommandGroup_VCS.h"
 #include "comm/virtual/VirtualDevices.h"
@@ -307,6 +308,60 @@ TEST_F(VirtualKinds, ACloneCarriesItsOwnGatewayWithCopiedSettings) {
   auto* kind = dynamic_cast<CVirtualDeviceKind*>(first.get());
   ASSERT_NE(kind, nullptr);
   EXPECT_EQ(kind->GetCommandGroup()->GetSets()[0]->GetCommands()[0]->GetGateway(), first->GetGateway());
+}
+
+// The catalog is made when first asked for: it takes the gateway and journal manager the kind has then, and
+// follows the kind's later changes like a catalog made with the kind.
+TEST_F(VirtualKinds, ACatalogMadeWhenFirstAskedForHoldsAndFollowsTheKindsGatewayAndJournal) {
+  CJournalManager journal;
+  const auto everyCommand = [](const CCommandGroupStandard_VCS& group) {
+    std::vector<const CCommand_VCS*> commands;
+    std::vector<const CCommandSetBase_VCS*> sets;
+    for (const auto& set : group.GetSets()) sets.push_back(set.get());
+    while (!sets.empty()) {
+      const CCommandSetBase_VCS* set = sets.back();
+      sets.pop_back();
+      for (const auto& command : set->GetCommands()) commands.push_back(command.get());
+      for (const auto& nested : set->GetSubSets()) sets.push_back(nested.get());
+    }
+    return commands;
+  };
+  for (const char16_t* name : {u"SERVO", u"DRIVE 2", u"AXIS"}) {
+    SCOPED_TRACE(Narrow(name));
+    auto device = Make(name);
+    auto* kind = dynamic_cast<CVirtualDeviceKind*>(device.get());
+    ASSERT_NE(kind, nullptr);
+    ASSERT_TRUE(kind->CreateGateway(kind->GetKindDef().defaults[0]));
+    kind->SetJournalManager(&journal);
+    const CCommandGroupStandard_VCS* group = kind->GetCommandGroup();
+    ASSERT_NE(group, nullptr);
+    const auto commands = everyCommand(*group);
+    ASSERT_FALSE(commands.empty());
+    for (const CCommand_VCS* command : commands) {
+      EXPECT_EQ(command->GetGateway(), kind->GetGateway()) << Narrow(command->GetName());
+      EXPECT_EQ(command->GetJournalManager(), &journal) << Narrow(command->GetName());
+    }
+    // A device the kind does not map leaves it without gateway, then a mapped one gives it a new one.
+    EXPECT_FALSE(kind->CreateGateway(u"NO SUCH DEVICE"));
+    kind->ResetJournalManager();
+    EXPECT_EQ(kind->GetCommandGroup(), group);
+    for (const CCommand_VCS* command : commands) {
+      EXPECT_EQ(command->GetGateway(), nullptr) << Narrow(command->GetName());
+      EXPECT_EQ(command->GetJournalManager(), nullptr) << Narrow(command->GetName());
+    }
+    ASSERT_TRUE(kind->CreateGateway(kind->GetKindDef().defaults[0]));
+    for (const CCommand_VCS* command : commands) {
+      EXPECT_EQ(command->GetGateway(), kind->GetGateway()) << Narrow(command->GetName());
+    }
+    // A clone asked for its catalog gets one of its own, on the clone's gateway.
+    std::unique_ptr<CVirtualDeviceBase> copy(kind->Clone());
+    auto* copied = dynamic_cast<CVirtualDeviceKind*>(copy.get());
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(copied->GetCommandGroup(), group);
+    for (const CCommand_VCS* command : everyCommand(*copied->GetCommandGroup())) {
+      EXPECT_EQ(command->GetGateway(), copied->GetGateway()) << Narrow(command->GetName());
+    }
+  }
 }
 
 TEST_F(VirtualKinds, TheCatalogIsOneCommandGroupInCommandInfo) {

@@ -93,6 +93,8 @@ BOOL CPlandekSplashWnd::Create(CWnd* parent, UINT bitmapId) {
   if (QWidget* widget = GetWidget()) {
     widget->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     widget->setFixedSize(size.cx, size.cy);
+    // An opaque picture covers the whole window: painting its background first would only be painted over.
+    widget->setAttribute(Qt::WA_OpaquePaintEvent, !m_Bitmap.Image().hasAlphaChannel());
     widget->show();
   }
   state.current = this;

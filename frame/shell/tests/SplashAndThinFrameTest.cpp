@@ -54,6 +54,15 @@ TEST_F(SplashTest, ShowsThePictureTheStatusLineAndSkip) {
   EXPECT_EQ(window.Size(), CSize(756, 567));
   EXPECT_FALSE(splash->SkipButton().IsWindowVisible());
   EXPECT_EQ(CPlandekSplashWnd::GetStatusRect(), CRect(10, 524, 752, 546));
+  // The picture fills the window: above the status band the window shows its pixels unchanged.
+  const QImage shown = korvel::uitest::Grab(*splash).convertToFormat(QImage::Format_RGB32);
+  const QImage& picture = splash->Picture().Image();
+  ASSERT_EQ(shown.size(), picture.size());
+  int differing = 0;
+  for (int y = 0; y < 524; ++y) {
+    for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != picture.pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
 
   CPlandekSplashWnd::SetStatusText(u"Initializing ...");
   EXPECT_TRUE(StatusLineHasText(*splash));

@@ -18,13 +18,19 @@ namespace {
 constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME"};
 }  // namespace
 
-FrameAppDriver::FrameAppDriver() {
+FrameAppDriver::FrameAppDriver() : m_Temp(std::in_place) {
+  UseHome(m_Temp->Path() + "/home/me");
+  std::filesystem::create_directories(m_Home);
+}
+
+FrameAppDriver::FrameAppDriver(std::string home) { UseHome(std::move(home)); }
+
+void FrameAppDriver::UseHome(std::string home) {
   korvel::uitest::EnsureApplication();
   for (const char* variable : kVariables) {
     if (const char* value = std::getenv(variable)) m_Saved[variable] = value;
   }
-  m_Home = m_Temp.Path() + "/home/me";
-  std::filesystem::create_directories(m_Home);
+  m_Home = std::move(home);
   setenv("HOME", m_Home.c_str(), 1);
   setenv("XDG_DATA_HOME", (m_Home + "/.local/share").c_str(), 1);
 }
@@ -77,10 +83,20 @@ void FrameAppDriver::CancelStartupWizard(korvel::uitest::UiScript& script) {
   });
 }
 
-std::string FrameAppDriver::SettingsFile() const { return m_Home + "/.local/share/Korvel/Vantra Plandek/Settings.xml"; }
+namespace {
+std::string SettingsFileOf(const std::string& home) {
+  return home + "/.local/share/Korvel/Vantra Plandek/Settings.xml";
+}
+}  // namespace
+
+std::string FrameAppDriver::SettingsFile() const { return SettingsFileOf(m_Home); }
 
 bool FrameAppDriver::WriteSettings(const std::vector<SettingsChange>& changes) const {
-  return WriteChangedSettings(KORVEL_DEFAULT_SETTINGS_FILE, SettingsFile(), changes);
+  return WriteSettings(m_Home, changes);
+}
+
+bool FrameAppDriver::WriteSettings(const std::string& home, const std::vector<SettingsChange>& changes) {
+  return WriteChangedSettings(KORVEL_DEFAULT_SETTINGS_FILE, SettingsFileOf(home), changes);
 }
 
 bool FrameAppDriver::Grab(CWnd& window, const std::string& name) {

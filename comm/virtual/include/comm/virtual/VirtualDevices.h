@@ -8,6 +8,7 @@
 // devices. Without it, or for a class the factory does not know, opening fails as for an unknown device.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "comm/virtual/CommandGroup_VCS.h"
@@ -39,7 +40,11 @@ CGateway* NewVirtualGateway(const CStdStr<WCHAR>& gatewayClass);
 // The kinds in the order CreateVirtualDevice tries them.
 std::span<const VirtualDeviceKindDef> VirtualDeviceKinds();
 
-// A kind with its command group; the nine classes below differ only in their definition and group.
+// A kind with its command group; the nine classes below differ only in their definition and group. The group
+// is a catalog of several hundred command objects that only the kind's command information and its callers
+// read, so it is made when first asked for, tied to the gateway and journal manager the kind has then; a
+// kind made and deleted without anyone asking (as the scanning of a communication DTM does with its kinds)
+// never makes it.
 class CVirtualDeviceKind : public CVirtualDeviceBase {
  public:
   ~CVirtualDeviceKind() override;
@@ -57,17 +62,26 @@ class CVirtualDeviceKind : public CVirtualDeviceBase {
   // Producer: layer 4, the kind name.
   bool InitErrorHandling() override;
 
-  CCommandGroupStandard_VCS* GetCommandGroup() const { return m_pGroup.get(); }
+  // Made at the first call.
+  CCommandGroupStandard_VCS* GetCommandGroup() const;
   const VirtualDeviceKindDef& GetKindDef() const { return m_Def; }
 
+  using GroupMaker = std::unique_ptr<CCommandGroupStandard_VCS> (*)();
+
  protected:
-  CVirtualDeviceKind(const VirtualDeviceKindDef& def, std::unique_ptr<CCommandGroupStandard_VCS> group);
-  // The base copy, then a new group holding the copied gateway and journal manager.
-  CVirtualDeviceKind(const CVirtualDeviceKind& other, std::unique_ptr<CCommandGroupStandard_VCS> group);
+  CVirtualDeviceKind(const VirtualDeviceKindDef& def, GroupMaker makeGroup);
+  // The base copy; its group, once asked for, holds the copied gateway and journal manager.
+  CVirtualDeviceKind(const CVirtualDeviceKind& other, GroupMaker makeGroup);
 
  private:
+  // Runs `change` on the group when it has been made (a group made later takes the kind's state then).
+  template <class Change>
+  void ChangeMadeGroup(Change change);
+
   const VirtualDeviceKindDef& m_Def;
-  std::unique_ptr<CCommandGroupStandard_VCS> m_pGroup;
+  GroupMaker m_MakeGroup;
+  mutable std::mutex m_GroupLock;
+  mutable std::unique_ptr<CCommandGroupStandard_VCS> m_pGroup;
 };
 
 // "DRIVE": "LIRAK" and "LIRAK P"; false (out null) for any other device.

@@ -3,6 +3,7 @@
 // goes below it), with a command line, through its start, its message loop and its end. The DTM modules
 // are registered in the process's registry (which programs the test starts share).
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,8 @@ namespace korvel::testing {
 class FrameAppDriver {
  public:
   FrameAppDriver();
+  // On the existing home `home`, which the caller keeps (and may have given a settings file before).
+  explicit FrameAppDriver(std::string home);
   ~FrameAppDriver();
   FrameAppDriver(const FrameAppDriver&) = delete;
   FrameAppDriver& operator=(const FrameAppDriver&) = delete;
@@ -38,6 +41,8 @@ class FrameAppDriver {
   // Writes the shipped default settings as this user's settings file, each named option's value replaced
   // (name, old value, new value); false when an option with that old value is not found.
   bool WriteSettings(const std::vector<SettingsChange>& changes) const;
+  // The same for the user whose home is `home`.
+  static bool WriteSettings(const std::string& home, const std::vector<SettingsChange>& changes);
   // The first-start wizard that a start with the default settings shows is ended with Cancel on its
   // first page (the next dialog of `script`).
   static void CancelStartupWizard(korvel::uitest::UiScript& script);
@@ -45,7 +50,9 @@ class FrameAppDriver {
   static bool Grab(CWnd& window, const std::string& name);
 
  private:
-  TempFolder m_Temp;
+  void UseHome(std::string home);
+
+  std::optional<TempFolder> m_Temp;
   std::string m_Home;
   std::map<std::string, std::string> m_Saved;
   CVantraPlandekApp m_App;
