@@ -12,6 +12,7 @@
 
 #include "KeptBlocks.h"
 #include "common/Sanitizers.h"
+#include "common/StreamText.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ bool XML_PARSER::LoadFile(const CStdStr<WCHAR>& path) {
   Clear();
   std::ifstream file(WideToUtf8(path), std::ios::binary);
   if (!file) return false;
-  const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string content = korvel::common::ReadRemaining(file);
   return ParseText(CStdStr<char>(content));
 }
 

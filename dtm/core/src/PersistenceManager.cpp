@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/FileVersion.h"
+#include "common/StreamText.h"
 #include "common/XmlParser.h"
 #include "common/XmlReader.h"
 #include "dtm/core/DtmImpl.h"
@@ -26,7 +27,7 @@ std::string ReadAll(std::iostream& stream) {
   stream.clear();
   stream.seekg(0);
   if (!stream) return std::string();
-  std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  std::string text = korvel::common::ReadRemaining(stream);
   stream.clear();
   return text;
 }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "comm/interfaces/core/RegistryText.h"
+#include "common/StreamText.h"
 #include "platform/com/runtime.h"
 #include "platform/text/format.h"
 
@@ -40,7 +41,7 @@ bool CopyTextStream(std::iostream* target, std::iostream* source) {
   if (target == nullptr || source == nullptr) return false;
   source->clear();
   source->seekg(0);
-  const std::string content((std::istreambuf_iterator<char>(*source)), std::istreambuf_iterator<char>());
+  const std::string content = korvel::common::ReadRemaining(*source);
   if (source->bad()) return false;
   source->clear();
   target->clear();

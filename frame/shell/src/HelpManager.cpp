@@ -13,6 +13,7 @@
 
 #include "common/MessageDialog.h"
 #include "common/Path.h"
+#include "common/StreamText.h"
 #include "common/XmlWinParser.h"
 #include "frame/shell/ShellResources.h"
 #include "platform/archive/archive.h"
@@ -99,7 +100,7 @@ std::u16string ReplaceFirst(std::u16string text, const std::u16string& placehold
 bool LoadXmlFile(const CStdStr<WCHAR>& path, CXmlWinDocumentFile& document) {
   std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = korvel::common::ReadRemaining(in);
   if (in.bad()) return false;
   CMemFile file;
   file.Attach(std::vector<BYTE>(bytes.begin(), bytes.end()));

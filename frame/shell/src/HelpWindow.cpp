@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Path.h"
+#include "common/StreamText.h"
 #include "frame/shell/ShellResources.h"
 #include "resource.h"
 
@@ -30,7 +31,7 @@ bool IsRegularFile(const CStdStr<WCHAR>& path) {
 
 std::string ReadFileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return korvel::common::ReadRemaining(in);
 }
 
 std::u16string EscapeHtml(const std::u16string& text) {

@@ -1,5 +1,7 @@
 #include "platform/text/codec.h"
 
+#include <algorithm>
+
 namespace korvel::text {
 namespace {
 
@@ -51,8 +53,13 @@ std::u16string Utf8ToUtf16(std::string_view in) {
   while (i < n) {
     const unsigned char b0 = s[i];
     if (b0 < 0x80) {
-      out.push_back(b0);
-      ++i;
+      // A run of ASCII bytes goes over in one step.
+      std::size_t end = i + 1;
+      while (end < n && s[end] < 0x80) ++end;
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      std::copy(s + i, s + end, out.begin() + static_cast<std::ptrdiff_t>(at));
+      i = end;
       continue;
     }
     std::size_t extra;
@@ -103,6 +110,17 @@ std::string Utf16ToUtf8(std::u16string_view in) {
   std::string out;
   out.reserve(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] < 0x80) {
+      // A run of ASCII characters goes over in one step.
+      std::size_t end = i + 1;
+      while (end < in.size() && in[end] < 0x80) ++end;
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      std::transform(in.begin() + static_cast<std::ptrdiff_t>(i), in.begin() + static_cast<std::ptrdiff_t>(end),
+                     out.begin() + static_cast<std::ptrdiff_t>(at), [](char16_t c) { return static_cast<char>(c); });
+      i = end - 1;
+      continue;
+    }
     char32_t cp = in[i];
     if (cp >= 0xD800 && cp <= 0xDBFF) {
       if (i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {

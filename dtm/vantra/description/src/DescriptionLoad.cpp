@@ -4,6 +4,7 @@
 #include <iterator>
 #include <thread>
 
+#include "common/StreamText.h"
 #include "dtm/vantra/description/EddFile.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "platform/text/codec.h"
@@ -108,7 +109,7 @@ std::unique_ptr<CDeviceDescription> LoadDeviceDescription(const std::string& pat
                                                           std::u16string* error) {
   std::ifstream stream(path, std::ios::binary);
   std::string bytes;
-  if (stream) bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  if (stream) bytes = korvel::common::ReadRemaining(stream);
   if (!stream && !stream.eof()) {
     Fail(error, Format(u"The device description %s cannot be read.", korvel::text::Utf8ToUtf16(path).c_str()));
     return nullptr;

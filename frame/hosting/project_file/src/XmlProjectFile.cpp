@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "common/StreamText.h"
 #include "common/XmlReader.h"
 #include "platform/resources/resources.h"
 #include "platform/system/folders.h"
@@ -22,9 +23,7 @@ constexpr WORD kDefaultSettingsResource = 382;
 constexpr std::string_view kResourceDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 constexpr std::string_view kRootEnd = "</VantraPlandek>";
 
-std::string ReadAll(std::istream& stream) {
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
+std::string ReadAll(std::istream& stream) { return korvel::common::ReadRemaining(stream); }
 
 // A document of its own for `node` (of another document), printed as UTF-8 text.
 std::string PrintNode(const XML_PARSER::Node* node, const char16_t* removeChildren = nullptr) {
