@@ -2,14 +2,16 @@
 
 #include <fnmatch.h>
 
-#include <QRegularExpression>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string_view>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "common/MessageDialog.h"
 #include "common/Path.h"
@@ -466,27 +468,104 @@ std::vector<std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>> DynamicHelpParameters(DWO
   return parameters;
 }
 
-std::u16string MarkNavigationElements(const std::u16string& html) {
-  static const QRegularExpression startTag(QStringLiteral("<[A-Za-z][^<>]*>"));
-  static const QRegularExpression named(QStringLiteral("\\sname\\s*=\\s*(\"|')(TopNavigation|StdNavigation)\\1"),
-                                        QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression hasId(QStringLiteral("\\sid\\s*="), QRegularExpression::CaseInsensitiveOption);
-  QString page = QString::fromStdU16String(html);
-  std::map<QString, int> counts;
-  qsizetype from = 0;
-  for (QRegularExpressionMatch tag = startTag.match(page, from); tag.hasMatch(); tag = startTag.match(page, from)) {
-    QString text = tag.captured(0);
-    from = tag.capturedEnd(0);
-    const QRegularExpressionMatch name = named.match(text);
-    if (!name.hasMatch() || hasId.match(text).hasMatch()) continue;
-    const QString kind = name.captured(2);
-    const QString id = QStringLiteral(" id=\"%1-%2\"").arg(kind).arg(counts[kind]++);
-    const qsizetype close = text.endsWith(QStringLiteral("/>")) ? text.size() - 2 : text.size() - 1;
-    text.insert(close, id);
-    page.replace(tag.capturedStart(0), tag.capturedLength(0), text);
-    from = tag.capturedStart(0) + text.size();
+namespace {
+
+// The whitespace of the page's markup: the ASCII blanks and line breaks.
+bool IsMarkupSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// Whether `c` is the lower-case ASCII letter `lower` in either case; the long s counts as an s, as it does
+// in Unicode's case folding.
+bool IsLetterInAnyCase(char16_t c, char16_t lower) {
+  return c == lower || c == lower - (u'a' - u'A') || (lower == u's' && c == u'\u017F');
+}
+
+// Whether `text` holds `word` (lower-case ASCII) at `at`, in any case.
+bool HoldsWordAt(std::u16string_view text, std::size_t at, std::u16string_view word) {
+  if (at > text.size() || text.size() - at < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (!IsLetterInAnyCase(text[at + i], word[i])) return false;
   }
-  return page.toStdU16String();
+  return true;
+}
+
+std::size_t SkipMarkupSpace(std::u16string_view text, std::size_t at) {
+  while (at < text.size() && IsMarkupSpace(text[at])) ++at;
+  return at;
+}
+
+// The first start tag at or after `from`: '<', an ASCII letter, then anything but '<' and '>' up to a '>'.
+// Its start and length; npos when there is none.
+std::pair<std::size_t, std::size_t> FindStartTag(std::u16string_view page, std::size_t from) {
+  std::size_t open = page.find(u'<', from);
+  while (open != std::u16string_view::npos) {
+    if (open + 1 < page.size() && IsAsciiLetter(page[open + 1])) {
+      const std::size_t stop = page.find_first_of(u"<>", open + 2);
+      if (stop == std::u16string_view::npos) break;
+      if (page[stop] == u'>') return {open, stop + 1 - open};
+      open = stop;  // a '<' before the '>': a tag can only start there
+    } else {
+      open = page.find(u'<', open + 1);
+    }
+  }
+  return {std::u16string_view::npos, 0};
+}
+
+// The navigation kind a tag names (`name="TopNavigation"` or `name='StdNavigation'`, names and kinds in any
+// case, the kind as written); empty when it names none.
+std::u16string_view NamedNavigationKind(std::u16string_view tag) {
+  static constexpr std::u16string_view kKinds[] = {u"topnavigation", u"stdnavigation"};
+  for (std::size_t at = 0; at < tag.size(); ++at) {
+    if (!IsMarkupSpace(tag[at]) || !HoldsWordAt(tag, at + 1, u"name")) continue;
+    std::size_t next = SkipMarkupSpace(tag, at + 5);
+    if (next >= tag.size() || tag[next] != u'=') continue;
+    next = SkipMarkupSpace(tag, next + 1);
+    if (next >= tag.size() || (tag[next] != u'"' && tag[next] != u'\'')) continue;
+    const char16_t quote = tag[next];
+    for (std::u16string_view kind : kKinds) {
+      const std::size_t end = next + 1 + kind.size();
+      if (HoldsWordAt(tag, next + 1, kind) && end < tag.size() && tag[end] == quote) {
+        return tag.substr(next + 1, kind.size());
+      }
+    }
+  }
+  return {};
+}
+
+// Whether a tag has an id attribute (` id =`, in any case).
+bool HasIdAttribute(std::u16string_view tag) {
+  for (std::size_t at = 0; at < tag.size(); ++at) {
+    if (!IsMarkupSpace(tag[at]) || !HoldsWordAt(tag, at + 1, u"id")) continue;
+    const std::size_t next = SkipMarkupSpace(tag, at + 3);
+    if (next < tag.size() && tag[next] == u'=') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::u16string MarkNavigationElements(const std::u16string& html) {
+  std::u16string page = html;
+  std::map<std::u16string, int> counts;
+  std::size_t from = 0;
+  for (auto [start, length] = FindStartTag(page, from); start != std::u16string::npos;
+       std::tie(start, length) = FindStartTag(page, from)) {
+    std::u16string text = page.substr(start, length);
+    from = start + length;
+    const std::u16string kind(NamedNavigationKind(text));
+    if (kind.empty() || HasIdAttribute(text)) continue;
+    const std::string number = std::to_string(counts[kind]++);
+    const std::u16string id = u" id=\"" + kind + u"-" + std::u16string(number.begin(), number.end()) + u"\"";
+    const std::size_t close =
+        text.size() >= 2 && text.compare(text.size() - 2, 2, u"/>") == 0 ? text.size() - 2 : text.size() - 1;
+    text.insert(close, id);
+    page.replace(start, length, text);
+    from = start + text.size();
+  }
+  return page;
 }
 
 bool IsNavigationElementId(const std::u16string& id) {

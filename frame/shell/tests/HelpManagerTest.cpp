@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -549,6 +551,87 @@ TEST_F(DynamicHelpTest, ThePageIsBuiltFromTheAssemblyIntoTheRuntimeFolderOncePer
   std::filesystem::remove(stylesheet);
   EXPECT_FALSE(manager_.ShowHelpTopic(0x60000600, HelpProduct()));
   EXPECT_EQ(view.GetHtml(), german);
+}
+
+namespace {
+// The rule of the navigation marks written as regular expressions: what the scanner must give.
+std::u16string MarkedByExpressions(const std::u16string& html) {
+  static const QRegularExpression startTag(QStringLiteral("<[A-Za-z][^<>]*>"));
+  static const QRegularExpression named(QStringLiteral("\\sname\\s*=\\s*(\"|')(TopNavigation|StdNavigation)\\1"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression hasId(QStringLiteral("\\sid\\s*="), QRegularExpression::CaseInsensitiveOption);
+  QString page = QString::fromStdU16String(html);
+  std::map<QString, int> counts;
+  qsizetype from = 0;
+  for (QRegularExpressionMatch tag = startTag.match(page, from); tag.hasMatch(); tag = startTag.match(page, from)) {
+    QString text = tag.captured(0);
+    from = tag.capturedEnd(0);
+    const QRegularExpressionMatch name = named.match(text);
+    if (!name.hasMatch() || hasId.match(text).hasMatch()) continue;
+    const QString kind = name.captured(2);
+    text.insert(text.endsWith(QStringLiteral("/>")) ? text.size() - 2 : text.size() - 1,
+                QStringLiteral(" id=\"%1-%2\"").arg(kind).arg(counts[kind]++));
+    page.replace(tag.capturedStart(0), tag.capturedLength(0), text);
+    from = tag.capturedStart(0) + text.size();
+  }
+  return page.toStdU16String();
+}
+}  // namespace
+
+TEST(DynamicHelp, NavigationElementsAreMarkedAsTheRuleOfTheirNamesSays) {
+  const struct {
+    std::u16string page, marked;
+  } rows[] = {
+      {u"<a name=\"TopNavigation\" href=\"x\">", u"<a name=\"TopNavigation\" href=\"x\" id=\"TopNavigation-0\">"},
+      {u"<img name='StdNavigation'/><img\tNAME =\n'stdnavigation' >",
+       u"<img name='StdNavigation' id=\"StdNavigation-0\"/><img\tNAME =\n'stdnavigation'  id=\"stdnavigation-0\">"},
+      {u"<a name=\"TopNavigation\"><a name=\"TopNavigation\">",
+       u"<a name=\"TopNavigation\" id=\"TopNavigation-0\"><a name=\"TopNavigation\" id=\"TopNavigation-1\">"},
+      {u"<a id=x name=\"TopNavigation\">", u"<a id=x name=\"TopNavigation\">"},  // has an id
+      {u"<a name=\"TopNavigation'>", u"<a name=\"TopNavigation'>"},              // quotes differ
+      {u"<a xname=\"TopNavigation\">", u"<a xname=\"TopNavigation\">"},          // another attribute
+      {u"<a name=\"TopNavigation\" <b>", u"<a name=\"TopNavigation\" <b>"},      // no end before '<'
+      {u"</a name=\"TopNavigation\">", u"</a name=\"TopNavigation\">"},          // an end tag
+      {u"<a name=\"\u017FtdNavigation\">", u"<a name=\"\u017FtdNavigation\" id=\"\u017FtdNavigation-0\">"},
+      {u"", u""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(korvel::frame::MarkNavigationElements(row.page), row.marked)
+        << QString::fromStdU16String(row.page).toStdString();
+    EXPECT_EQ(MarkedByExpressions(row.page), row.marked) << QString::fromStdU16String(row.page).toStdString();
+  }
+  // Pages made of the pieces the rule looks at, in any order.
+  const std::u16string pieces[] = {u"<",
+                                   u">",
+                                   u"/",
+                                   u"a",
+                                   u" ",
+                                   u"\t",
+                                   u"\n",
+                                   u"name",
+                                   u"NaMe",
+                                   u"=",
+                                   u"\"",
+                                   u"'",
+                                   u"TopNavigation",
+                                   u"stdNAVIGATION",
+                                   u"\u017FtdNavigation",
+                                   u"id",
+                                   u"x",
+                                   u"/>",
+                                   u"<b",
+                                   u"\u0130d",
+                                   u"\u0131D",
+                                   u"\u212A",
+                                   u"Navigat\u0131on"};
+  std::mt19937 random(4711);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1), count(1, 24);
+  for (int n = 0; n < 20000; ++n) {
+    std::u16string page;
+    for (std::size_t k = count(random); k > 0; --k) page += pieces[piece(random)];
+    ASSERT_EQ(korvel::frame::MarkNavigationElements(page), MarkedByExpressions(page))
+        << QString::fromStdU16String(page).toStdString();
+  }
 }
 
 TEST_F(DynamicHelpTest, NavigationLinksOpenTheHelpWindow) {
