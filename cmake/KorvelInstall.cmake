@@ -37,7 +37,10 @@ function(_korvel_tree_folder out target property)
 endfunction()
 
 # Installs one binary into the private folder, at its place in the build tree, finding the private lib/
-# through its own location.
+# through its own location. The build tree has the same layout, so the binary carries that search path
+# there too: with a build path of its own, CMake pads it with empty entries (room to write the install path
+# over it), and the loader reads an empty entry as the current folder, so that a library planted wherever
+# the program is started from would be loaded before the system's.
 function(_korvel_install_binary target tree_folder)
   set(_dest ${KORVEL_INSTALL_PRIVATE_DIR}/${tree_folder})
   file(RELATIVE_PATH _to_lib /${tree_folder} /lib)
@@ -47,7 +50,8 @@ function(_korvel_install_binary target tree_folder)
   else()
     set(_rpath "$ORIGIN/${_to_lib}")
   endif()
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${_rpath}")
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${_rpath}" BUILD_WITH_INSTALL_RPATH ON)
+  set_property(GLOBAL APPEND PROPERTY KORVEL_INSTALLED_BINARIES ${target})
   install(TARGETS ${target} RUNTIME DESTINATION ${_dest} LIBRARY DESTINATION ${_dest})
 endfunction()
 
