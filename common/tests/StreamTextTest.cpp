@@ -53,3 +53,15 @@ TEST(StreamText, AFileIsReadWholeAndAFileThatDidNotOpenGivesNothing) {
   EXPECT_EQ(ReadRemaining(missing), "");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(missing), std::istreambuf_iterator<char>()), "");
 }
+
+TEST(StreamText, TheWholeStreamIsReadFromItsStartWhateverWasReadBefore) {
+  const std::string text = Pattern(70000);
+  std::stringstream stream(text);
+  EXPECT_EQ(ReadRemaining(stream), text);
+  stream.get();  // at the end: the stream's state now says so
+  ASSERT_FALSE(stream.good());
+  EXPECT_EQ(korvel::common::ReadWhole(stream), text);
+  EXPECT_TRUE(stream.good());
+  stream << "more";  // still usable
+  EXPECT_TRUE(stream.good());
+}

@@ -1,5 +1,5 @@
 #pragma once
-// What is left in a stream, as one text.
+// What a stream holds, as one text.
 #include <cstddef>
 #include <istream>
 #include <string>
@@ -21,6 +21,17 @@ inline std::string ReadRemaining(std::istream& stream) {
     text.resize(at + (got > 0 ? static_cast<std::size_t>(got) : 0));
     if (got <= 0) return text;
   }
+}
+
+// The whole content of `stream` from its start; empty for a stream that failed before. The state flags are
+// cleared before and after, so the stream can be written or read again.
+inline std::string ReadWhole(std::iostream& stream) {
+  stream.clear();
+  stream.seekg(0);
+  if (!stream) return std::string();
+  std::string text = ReadRemaining(stream);
+  stream.clear();
+  return text;
 }
 
 }  // namespace korvel::common

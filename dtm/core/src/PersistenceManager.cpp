@@ -22,16 +22,6 @@ const CRuntimeClass* CDtmXmlConfigurationFile::GetRuntimeClass() const { return 
 
 namespace {
 
-// The stream's whole content; empty for a failed stream.
-std::string ReadAll(std::iostream& stream) {
-  stream.clear();
-  stream.seekg(0);
-  if (!stream) return std::string();
-  std::string text = korvel::common::ReadRemaining(stream);
-  stream.clear();
-  return text;
-}
-
 bool WriteAll(std::iostream& stream, const std::string& text) {
   stream.clear();
   stream.seekp(0);
@@ -65,7 +55,7 @@ bool CDtmXmlConfigurationFile::ReadDocument(bool headerOnly) {
   if (!m_bRead) return true;
   if (m_pStream == nullptr) return false;
   XML_PARSER document;
-  if (!Parse(ReadAll(*m_pStream), document)) return false;
+  if (!Parse(korvel::common::ReadWhole(*m_pStream), document)) return false;
   XML_PARSER::Node* root = document.GotoRootElement();
   if (root == nullptr) return false;
   CStdStr<WCHAR> fileName;
@@ -157,7 +147,7 @@ bool CXmlToXmlDtmConfigurationFileConverter::Convert(std::unique_ptr<CDtmConfigu
 bool CDtmConfigurationFileFactory::IsXmlStream(std::iostream& stream) {
   XML_PARSER document;
   // White space alone parses, but a document has a root element.
-  if (!Parse(ReadAll(stream), document)) return false;
+  if (!Parse(korvel::common::ReadWhole(stream), document)) return false;
   const XML_PARSER::Node* root = document.GotoRootElement();
   return root != nullptr && root->type() == rapidxml::node_element;
 }

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/StreamText.h"
 #include "common/XmlParser.h"
 #include "common/XmlReader.h"
 #include "platform/archive/archive.h"
@@ -64,15 +65,6 @@ bool IsElementName(const CStdStr<WCHAR>& name) {
     if (!letter && (i == 0 || !other)) return false;
   }
   return true;
-}
-
-std::string ReadAll(std::iostream& stream) {
-  stream.clear();
-  stream.seekg(0);
-  if (!stream) return std::string();
-  std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-  stream.clear();
-  return bytes;
 }
 
 }  // namespace
@@ -193,7 +185,7 @@ bool CStgToXmlConverter120To130::Convert(std::unique_ptr<CDtmConfigurationFile>&
 bool CStgToXmlConverter120To130::ConvertStorage(CDtmConfigurationFile& storage, CDtmXmlConfigurationFile& target) {
   if (storage.GetStream() == nullptr) return false;
   // A private copy of the stored bytes; the archive reads from it.
-  const std::string bytes = ReadAll(*storage.GetStream());
+  const std::string bytes = korvel::common::ReadWhole(*storage.GetStream());
   CXmlReader writer;
   if (!writer.AddDeclaration() || !writer.AddElement(u"Configuration")) return false;
   bool ok = false;

@@ -23,8 +23,6 @@ constexpr WORD kDefaultSettingsResource = 382;
 constexpr std::string_view kResourceDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 constexpr std::string_view kRootEnd = "</VantraPlandek>";
 
-std::string ReadAll(std::istream& stream) { return korvel::common::ReadRemaining(stream); }
-
 // A document of its own for `node` (of another document), printed as UTF-8 text.
 std::string PrintNode(const XML_PARSER::Node* node, const char16_t* removeChildren = nullptr) {
   CXmlReader copy;
@@ -155,7 +153,7 @@ bool CXmlProjectFile::CheckHeader() {
   if (!m_Open || !m_Stream.is_open()) return false;
   m_Stream.clear();
   m_Stream.seekg(0);
-  const std::string text = ReadAll(m_Stream);
+  const std::string text = korvel::common::ReadRemaining(m_Stream);
   m_Stream.clear();
   m_Stream.seekg(0);
   CXmlReader reader;
@@ -178,7 +176,7 @@ bool CXmlProjectFile::Read() {
 bool CXmlProjectFile::ReadDocument(std::istream& stream) {
   Clear();
   CXmlReader reader;
-  if (!reader.GetDocument()->ParseText(CStdStr<char>(ReadAll(stream)))) return false;
+  if (!reader.GetDocument()->ParseText(CStdStr<char>(korvel::common::ReadRemaining(stream)))) return false;
   XML_PARSER& document = *reader.GetDocument();
   reader.GotoRootElement();
   CStdStr<WCHAR> file, version;
@@ -234,7 +232,7 @@ bool CXmlProjectFile::CreateFromDefaults() {
   if (path.empty()) return false;
   if (!m_ProgramFolder.empty() && !Exists(path)) {
     std::ifstream defaults(Utf16ToUtf8(m_ProgramFolder) + "/DefaultSettings.xml", std::ios::binary);
-    if (defaults) WriteFileAtomically(ReadAll(defaults));
+    if (defaults) WriteFileAtomically(korvel::common::ReadRemaining(defaults));
   }
   if (OpenForReading() && CheckHeader()) return true;
   Close();
@@ -290,7 +288,7 @@ bool CXmlProjectFile::IsValidXmlFile(const std::u16string& path) {
   std::ifstream file(Utf16ToUtf8(path), std::ios::binary);
   if (!file) return false;
   CXmlReader reader;
-  return reader.GetDocument()->ParseText(CStdStr<char>(ReadAll(file)));
+  return reader.GetDocument()->ParseText(CStdStr<char>(korvel::common::ReadRemaining(file)));
 }
 
 bool CXmlProjectFile::WriteFileAtomically(const std::string& bytes) {
