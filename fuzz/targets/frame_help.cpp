@@ -1,13 +1,16 @@
 // What the help manager takes from files and pages: a help assembly (the input from its fifth byte on,
 // written as the assembly file), a help id (the first four bytes) and topic paths ("its:" links of the
 // dynamic help page, here the assembly's text too). Whatever they say, a topic that is accepted for
-// display lies inside the help folder, and marking a page's navigation elements only adds to it.
+// display lies inside the help folder, marking a page's navigation elements only adds to it, and pointing
+// its links at the link table gives each anchor its entry, with texts taken from the page.
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frame/shell/HelpManager.h"
 #include "fuzz_util.h"
+#include "platform/ui/htmlview.h"
 
 namespace {
 
@@ -40,5 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (manager.ResolveTopicUrl(CStdStr<WCHAR>(candidate), folder, page) && !InsideHelp(page, help)) std::abort();
   }
   if (korvel::frame::MarkNavigationElements(text).size() < text.size()) std::abort();
+  std::vector<korvel::ui::HtmlView::Link> links;
+  const std::u16string marked = korvel::ui::MarkHtmlLinks(text, links);
+  for (std::size_t index = 0; index < links.size(); ++index) {
+    const korvel::ui::HtmlView::Link& link = links[index];
+    for (const std::u16string* part : {&link.href, &link.elementClass, &link.elementId})
+      if (text.find(*part) == std::u16string::npos) std::abort();
+    std::u16string target = u"korvel-link:";
+    for (char c : std::to_string(index)) target += static_cast<char16_t>(c);
+    if (marked.find(target + u'"') == std::u16string::npos) std::abort();
+  }
   return 0;
 }

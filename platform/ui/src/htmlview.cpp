@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBrowser>
 #include <QUrl>
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "platform/ui/app.h"
 #include "platform/ui/shell.h"
@@ -21,22 +23,84 @@ const UINT kDocumentComplete = RegisterWindowMessage(u"korvel.html.documentCompl
 
 QTextBrowser* Browser(const CWnd* w) { return w ? qobject_cast<QTextBrowser*>(w->GetWidget()) : nullptr; }
 
-// The value of one attribute of a tag's attribute text (quoted or bare); empty when absent.
-QString Attribute(const QString& attributes, const QString& name, qsizetype* start = nullptr,
-                  qsizetype* length = nullptr) {
-  static const QRegularExpression re(
-      QStringLiteral("([A-Za-z_:][-A-Za-z0-9_:.]*)\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
-  for (auto it = re.globalMatch(attributes); it.hasNext();) {
-    QRegularExpressionMatch m = it.next();
-    if (m.captured(1).compare(name, Qt::CaseInsensitive) != 0) continue;
-    if (start) *start = m.capturedStart(0);
-    if (length) *length = m.capturedLength(0);
-    for (int g : {3, 4, 5})
-      if (m.capturedStart(g) >= 0) return m.captured(g);
-    return QString();
+// The characters of the tag grammar: ASCII only, as HTML names them.
+bool IsAsciiWord(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+bool IsNameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':'; }
+bool IsNameChar(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; }
+bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
+// One `name=value` pair of a tag's attribute text: the pair [start, end), its name ending at nameEnd and
+// its value [valueStart, valueEnd) without quotes.
+struct AttributeMatch {
+  std::size_t start, nameEnd, valueStart, valueEnd, end;
+};
+
+// The pair that starts at `at`: a name, '=' with blanks around it, and a value in double or single quotes
+// or bare (up to a blank, a quote or '>').
+std::optional<AttributeMatch> AttributeAt(std::u16string_view text, std::size_t at) {
+  if (at >= text.size() || !IsNameStart(text[at])) return std::nullopt;
+  std::size_t p = at + 1;
+  while (p < text.size() && IsNameChar(text[p])) ++p;
+  const std::size_t nameEnd = p;
+  while (p < text.size() && IsSpace(text[p])) ++p;
+  if (p >= text.size() || text[p] != u'=') return std::nullopt;
+  ++p;
+  while (p < text.size() && IsSpace(text[p])) ++p;
+  if (p >= text.size()) return std::nullopt;
+  if (text[p] == u'"' || text[p] == u'\'') {
+    const std::size_t close = text.find(text[p], p + 1);
+    if (close == std::u16string_view::npos) return std::nullopt;
+    return AttributeMatch{at, nameEnd, p + 1, close, close + 1};
   }
-  if (start) *start = -1;
-  return QString();
+  const std::size_t value = p;
+  while (p < text.size() && !IsSpace(text[p]) && text[p] != u'"' && text[p] != u'\'' && text[p] != u'>') ++p;
+  if (p == value) return std::nullopt;
+  return AttributeMatch{at, nameEnd, value, p, p};
+}
+
+// The first attribute of that name (in any case) in a tag's attribute text; the pairs are read from the
+// start, each search going on after the pair before it.
+std::optional<AttributeMatch> FindAttribute(std::u16string_view text, std::u16string_view name) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<AttributeMatch> pair = AttributeAt(text, at);
+    if (!pair) {
+      ++at;
+      continue;
+    }
+    if (EqualsIgnoringAsciiCase(text.substr(pair->start, pair->nameEnd - pair->start), name)) return pair;
+    at = pair->end;
+  }
+  return std::nullopt;
+}
+
+std::u16string AttributeValue(std::u16string_view text, std::u16string_view name) {
+  const std::optional<AttributeMatch> pair = FindAttribute(text, name);
+  return pair ? std::u16string(text.substr(pair->valueStart, pair->valueEnd - pair->valueStart)) : std::u16string();
+}
+
+// The next anchor start tag from `from`: "<a" (in any case) not followed by a word character, up to the
+// next '>'; [start, end) the tag, [attributes, end - 1) its attribute text.
+struct AnchorMatch {
+  std::size_t start, attributes, end;
+};
+
+std::optional<AnchorMatch> FindAnchor(std::u16string_view html, std::size_t from) {
+  for (std::size_t at = html.find(u'<', from); at != std::u16string_view::npos; at = html.find(u'<', at + 1)) {
+    if (at + 1 >= html.size() || (html[at + 1] != u'a' && html[at + 1] != u'A')) continue;
+    if (at + 2 < html.size() && IsAsciiWord(html[at + 2])) continue;
+    const std::size_t close = html.find(u'>', at + 2);
+    if (close == std::u16string_view::npos) return std::nullopt;  // no tag can end after this
+    return AnchorMatch{at, at + 2, close + 1};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -63,30 +127,9 @@ void HtmlView::Show(const std::u16string& html, const std::u16string& url) {
   if (!b) return;
   m_html = html;
   m_url = url;
-  m_links.clear();
-  // Every link is pointed at its entry in the link table, so an activation knows its element.
-  static const QRegularExpression anchor(QStringLiteral("<a\\b([^>]*)>"), QRegularExpression::CaseInsensitiveOption);
-  QString text = ToQ(html), marked;
-  qsizetype last = 0;
-  for (auto it = anchor.globalMatch(text); it.hasNext();) {
-    QRegularExpressionMatch m = it.next();
-    QString attributes = m.captured(1);
-    qsizetype hrefStart = -1, hrefLength = 0;
-    Link link{FromQ(Attribute(attributes, QStringLiteral("href"), &hrefStart, &hrefLength)),
-              FromQ(Attribute(attributes, QStringLiteral("class"))),
-              FromQ(Attribute(attributes, QStringLiteral("id")))};
-    QString target = QStringLiteral("href=\"korvel-link:%1\"").arg(m_links.size());
-    if (hrefStart >= 0)
-      attributes.replace(hrefStart, hrefLength, target);
-    else
-      attributes += u' ' + target;
-    marked += text.mid(last, m.capturedStart(0) - last) + QStringLiteral("<a") + attributes + u'>';
-    last = m.capturedEnd(0);
-    m_links.push_back(std::move(link));
-  }
-  marked += text.mid(last);
+  const std::u16string marked = MarkHtmlLinks(html, m_links);
   if (!url.empty()) b->document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(ToQ(url)).absolutePath() + u'/'));
-  b->setHtml(marked);
+  b->setHtml(ToQ(marked));
   m_completedUrl = url;
   PostMessage(kDocumentComplete);
 }
@@ -179,6 +222,35 @@ BOOL HtmlView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
     return TRUE;
   }
   return CWnd::OnWndMsg(message, wParam, lParam, result);
+}
+
+std::u16string MarkHtmlLinks(std::u16string_view html, std::vector<HtmlView::Link>& links) {
+  links.clear();
+  std::u16string marked;
+  marked.reserve(html.size() + html.size() / 8);
+  std::size_t last = 0;
+  for (std::optional<AnchorMatch> tag = FindAnchor(html, 0); tag; tag = FindAnchor(html, tag->end)) {
+    std::u16string attributes(html.substr(tag->attributes, tag->end - 1 - tag->attributes));
+    const std::optional<AttributeMatch> href = FindAttribute(attributes, u"href");
+    HtmlView::Link link{
+        href ? attributes.substr(href->valueStart, href->valueEnd - href->valueStart) : std::u16string(),
+        AttributeValue(attributes, u"class"), AttributeValue(attributes, u"id")};
+    std::u16string target = u"href=\"korvel-link:";
+    for (char c : std::to_string(links.size())) target += static_cast<char16_t>(c);
+    target += u'"';
+    if (href)
+      attributes.replace(href->start, href->end - href->start, target);
+    else
+      attributes += u' ' + target;
+    marked.append(html.substr(last, tag->start - last));
+    marked += u"<a";
+    marked += attributes;
+    marked += u'>';
+    last = tag->end;
+    links.push_back(std::move(link));
+  }
+  marked.append(html.substr(last));
+  return marked;
 }
 
 int FindHtmlLink(const HtmlView& view, const std::u16string& elementId) {

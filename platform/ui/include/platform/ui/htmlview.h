@@ -5,6 +5,7 @@
 // posted message, the way a browser control reports it; HTMLN_LINKACTIVATED may be answered with
 // *result = 1 to keep the view where it is.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/resources/resources.h"
@@ -57,6 +58,10 @@ class HtmlView : public CWnd {
   std::vector<Link> m_links;
   std::u16string m_completedUrl;
 };
+
+// The text a view shows for `html`: every anchor's link pointed at its entry in `links` (filled anew, in the
+// order of the anchors) with its href, class and id as the anchor gives them.
+std::u16string MarkHtmlLinks(std::u16string_view html, std::vector<HtmlView::Link>& links);
 
 // Finds the link whose element has this id (-1 when none).
 int FindHtmlLink(const HtmlView& view, const std::u16string& elementId);
