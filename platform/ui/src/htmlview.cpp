@@ -44,12 +44,15 @@ struct AttributeMatch {
 };
 
 // The pair that starts at `at`: a name, '=' with blanks around it, and a value in double or single quotes
-// or bare (up to a blank, a quote or '>').
-std::optional<AttributeMatch> AttributeAt(std::u16string_view text, std::size_t at) {
+// or bare (up to a blank, a quote or '>'). Without one, `next` is where the next pair may start: a pair
+// cannot start inside a name that does not start one either, as its name would end where that one does.
+std::optional<AttributeMatch> AttributeAt(std::u16string_view text, std::size_t at, std::size_t& next) {
+  next = at + 1;
   if (at >= text.size() || !IsNameStart(text[at])) return std::nullopt;
   std::size_t p = at + 1;
   while (p < text.size() && IsNameChar(text[p])) ++p;
   const std::size_t nameEnd = p;
+  next = nameEnd;
   while (p < text.size() && IsSpace(text[p])) ++p;
   if (p >= text.size() || text[p] != u'=') return std::nullopt;
   ++p;
@@ -69,10 +72,10 @@ std::optional<AttributeMatch> AttributeAt(std::u16string_view text, std::size_t 
 // The first attribute of that name (in any case) in a tag's attribute text; the pairs are read from the
 // start, each search going on after the pair before it.
 std::optional<AttributeMatch> FindAttribute(std::u16string_view text, std::u16string_view name) {
-  for (std::size_t at = 0; at < text.size();) {
-    const std::optional<AttributeMatch> pair = AttributeAt(text, at);
+  for (std::size_t at = 0, next = 0; at < text.size();) {
+    const std::optional<AttributeMatch> pair = AttributeAt(text, at, next);
     if (!pair) {
-      ++at;
+      at = next;
       continue;
     }
     if (EqualsIgnoringAsciiCase(text.substr(pair->start, pair->nameEnd - pair->start), name)) return pair;

@@ -173,6 +173,12 @@ TEST(HtmlLinks, AnchorsArePointedAtTheirLinksAsTheTagRuleSays) {
     for (std::size_t i = 0; i < links.size(); ++i) EXPECT_EQ(links[i].href, row.hrefs[i]);
     EXPECT_TRUE(SameLinks(links, expected));
   }
+  // A tag with a long name that is no attribute is read once, not again from each of its letters.
+  const std::u16string run(400000, u'x');
+  std::vector<HtmlView::Link> found;
+  EXPECT_EQ(korvel::ui::MarkHtmlLinks(u"<a " + run + u" href=y>", found), u"<a " + run + u" href=\"korvel-link:0\">");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].href, u"y");
   // Documents made of the pieces the rule looks at, in any order.
   const std::u16string pieces[] = {u"<",      u">",      u"a",      u"A",   u"b",    u" ",     u"\t",    u"\v",
                                    u"\n",     u"=",      u"\"",     u"'",   u"href", u"HrEf",  u"class", u"id",
