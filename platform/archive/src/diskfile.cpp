@@ -1,6 +1,8 @@
 #include "platform/archive/DiskFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,67 @@ mode_t DefaultFileMode() {
   return 0666 & ~mask;
 }
 
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr std::size_t kRandomLength = 6;
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes the new files that killed writes of the target `name` left in `folder`: files of the running
+// user in the temporary form that nobody holds locked. A file whose writer still runs is locked and stays.
+void RemoveLeftovers(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!CDiskFile::IsTemporaryNameOf(entry->d_name, name)) continue;
+    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    // Removed only while locked here and while the name is still the file that was locked.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// A new file in the temporary form for `target`, locked; -1 when the folder takes none. A file that a
+// concurrent clean-up took between its creation and its lock is made again. On a file system without
+// locks the file stays unlocked (and no clean-up there can lock, so none removes it).
+int CreateLockedTemporary(const std::string& target, std::string& path) {
+  const std::string pattern =
+      FolderOf(target) + "/." + NameOf(target) + "." + std::string(kRandomLength, 'X') + kTemporarySuffix;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemps(name.data(), static_cast<int>(sizeof(kTemporarySuffix) - 1), O_CLOEXEC);
+    if (fd < 0) return -1;
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat info {};
+    if (!taken && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+      path = name.data();
+      return fd;
+    }
+    if (taken) ::unlink(name.data());
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 CDiskFile::~CDiskFile() {
@@ -42,6 +105,17 @@ CDiskFile::~CDiskFile() {
   } else if (m_fd >= 0) {
     ::close(m_fd);
   }
+}
+
+bool CDiskFile::IsTemporaryNameOf(const std::string& entry, const std::string& name) {
+  const std::size_t suffix = sizeof(kTemporarySuffix) - 1;
+  if (name.empty() || entry.size() != 1 + name.size() + 1 + kRandomLength + suffix) return false;
+  if (entry[0] != '.' || entry.compare(1, name.size(), name) != 0 || entry[1 + name.size()] != '.') return false;
+  if (entry.compare(entry.size() - suffix, suffix, kTemporarySuffix) != 0) return false;
+  const std::size_t random = name.size() + 2;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(random),
+                     entry.begin() + static_cast<std::ptrdiff_t>(random + kRandomLength),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
 bool CDiskFile::Open(const std::u16string& path, OpenMode mode) { return Open(korvel::text::Utf16ToUtf8(path), mode); }
@@ -66,46 +140,57 @@ bool CDiskFile::Open(const std::string& path, OpenMode mode) {
   return true;
 }
 
-bool CDiskFile::CreateBeside(const std::string& target) {
+bool CDiskFile::CreateBeside(const std::string& target, Access access) {
   if (m_fd >= 0) Close();
-  std::string pattern = target + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (NameOf(target).empty()) {
+    errno = EISDIR;
+    return false;
+  }
+  RemoveLeftovers(FolderOf(target), NameOf(target));
+  std::string path;
+  const int fd = CreateLockedTemporary(target, path);
   if (fd < 0) return false;
   struct stat existing {};
-  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : DefaultFileMode();
+  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
+                      : access == Access::Private            ? 0600
+                                                             : DefaultFileMode();
   if (::fchmod(fd, mode) != 0) {
+    ::unlink(path.c_str());
     ::close(fd);
-    ::unlink(name.data());
     return false;
   }
   m_fd = fd;
-  m_path = name.data();
+  m_path = path;
   m_temporary = true;
   return true;
 }
 
 bool CDiskFile::CommitOver(const std::string& target) {
   if (m_fd < 0 || !m_temporary) return false;
-  const bool synced = ::fsync(m_fd) == 0;
-  const bool closed = ::close(m_fd) == 0;
+  // The file stays open, and so locked, until it carries the target's name: no clean-up of another
+  // writer takes it for a leftover meanwhile.
+  const bool renamed = ::fsync(m_fd) == 0 && std::rename(m_path.c_str(), target.c_str()) == 0;
+  if (!renamed) ::unlink(m_path.c_str());
+  // After the data reached the disk, closing can lose nothing.
+  ::close(m_fd);
   m_fd = -1;
-  if (!synced || !closed || std::rename(m_path.c_str(), target.c_str()) != 0) {
-    ::unlink(m_path.c_str());
-    m_temporary = false;
-    return false;
-  }
   m_temporary = false;
+  if (!renamed) return false;
+  // The rename itself reaches the disk with the folder.
+  if (const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
   m_path = target;
   return true;
 }
 
 void CDiskFile::Discard() {
   if (!m_temporary) return;
+  // Removed while still locked, then closed.
+  ::unlink(m_path.c_str());
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
-  ::unlink(m_path.c_str());
   m_temporary = false;
 }
 

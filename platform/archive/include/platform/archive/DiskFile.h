@@ -4,11 +4,17 @@
 // a seek or a change of length; every caller that stores a file catches it and turns it into its own
 // result, so no exception leaves the layer that writes.
 //
-// Storing without losing what was stored: CreateBeside opens a new file with a unique name in the folder of
-// the file that will be replaced, with the mode that file has (or the mode a new file would get), and
-// CommitOver, after everything was written, makes the written bytes durable and renames the new file over
-// the old one. Until then the old file stays as it was; a failed or abandoned write leaves only the new
-// file, which Discard removes.
+// Storing without losing what was stored: CreateBeside opens a new file in the folder of the file that will
+// be replaced, with the mode that file has (or the mode a new file would get), and CommitOver, after
+// everything was written, makes the written bytes durable and renames the new file over the old one. Until
+// then the old file stays as it was; a failed or abandoned write leaves only the new file, which Discard
+// removes.
+//
+// The new file is named ".<name>.XXXXXX.tmp" after the target "<name>" and holds an exclusive lock for as
+// long as its writer has it open. A writer that was killed leaves its file behind, unlocked: the next
+// CreateBeside for the same target removes such files (of the running user, and only those no live writer
+// holds), so kills never pile up files beside the target, and a write in progress elsewhere is never
+// touched.
 #include <cstdint>
 #include <string>
 
@@ -27,9 +33,16 @@ class CDiskFile : public CFile {
   // umask). False, with errno kept, when the system refuses; a file already open is closed first.
   bool Open(const std::string& path, OpenMode mode);
   bool Open(const std::u16string& path, OpenMode mode);
+  // Who may read a new target: as the umask allows (files the user names), or the user alone (0600, the
+  // user's private data). A target that exists keeps its own mode either way.
+  enum class Access { Umask, Private };
   // A new empty file in the folder of `target` with a unique name, with the mode of `target` when that
-  // exists; false when the folder takes no new file.
-  bool CreateBeside(const std::string& target);
+  // exists, else the mode `access` gives; false when the folder takes no new file. Files that earlier
+  // killed writes of `target` left are removed first.
+  bool CreateBeside(const std::string& target, Access access = Access::Umask);
+  // Whether `entry` (a name in a folder) is the form CreateBeside gives the new files of the target
+  // named `name` in that folder.
+  static bool IsTemporaryNameOf(const std::string& entry, const std::string& name);
   // Writes the data to the disk, closes the file and renames it to `target`; false (the file removed,
   // `target` untouched) when any step fails.
   bool CommitOver(const std::string& target);
