@@ -122,6 +122,31 @@ class OpenElement {
 
 }  // namespace
 
+// A character reference must name a character XML allows (tab, line feed, carriage return, and the code
+// points from U+0020 on, less the surrogates, U+FFFE and U+FFFF): "&#0;" and the empty "&#;" would put a
+// zero into a text, which ends that text for every reader after it. Such a document is refused as on a
+// syntax error. The check takes the library's place for the flags of every parse.
+namespace {
+constexpr bool IsXmlCharacter(unsigned long code) {
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+}  // namespace
+
+#define KORVEL_CHECKED_REFERENCE(FLAGS)                                                                          \
+  template <>                                                                                                    \
+  template <>                                                                                                    \
+  void rapidxml::xml_document<char>::insert_coded_character<(FLAGS)>(char*& text, unsigned long code) {          \
+    if (!IsXmlCharacter(code)) throw rapidxml::parse_error("reference to a character XML does not allow", text); \
+    insert_coded_character<0>(text, code);                                                                       \
+  }
+
+KORVEL_CHECKED_REFERENCE(kDeviceFlags | kCounted)
+KORVEL_CHECKED_REFERENCE(kDeviceFlags | kRelay)
+KORVEL_CHECKED_REFERENCE(kTextFlags | kCounted)
+KORVEL_CHECKED_REFERENCE(kTextFlags | kRelay)
+#undef KORVEL_CHECKED_REFERENCE
+
 #define KORVEL_COUNTED_PARSE(FLAGS)                                                                               \
   template <>                                                                                                     \
   template <>                                                                                                     \

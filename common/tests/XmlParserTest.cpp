@@ -98,6 +98,54 @@ TEST(XmlParser, SyntaxErrorsAndTruncatedTextsFailCleanly) {
   EXPECT_EQ(parser->GetElementName(), u"ok");
 }
 
+// A character reference names a character XML allows, in element texts and attribute values of both
+// readings; any other (the zero above all, which would end the text for every later reader) refuses the
+// document as a syntax error does.
+TEST(XmlParser, ReferencesToCharactersXmlDoesNotAllowAreRefused) {
+  const struct {
+    const char* reference;
+    bool allowed;
+    const char16_t* text;
+  } rows[] = {
+      {"&#0;", false, nullptr},
+      {"&#x0;", false, nullptr},
+      {"&#;", false, nullptr},
+      {"&#x;", false, nullptr},
+      {"&#1;", false, nullptr},
+      {"&#x1F;", false, nullptr},
+      {"&#xD800;", false, nullptr},
+      {"&#xDFFF;", false, nullptr},
+      {"&#xFFFE;", false, nullptr},
+      {"&#xFFFF;", false, nullptr},
+      {"&#x110000;", false, nullptr},
+      {"&#9;", true, u"\t"},
+      {"&#10;", true, u"\n"},
+      {"&#xD;", true, u"\r"},
+      {"&#x20;", true, u" "},
+      {"&#xD7FF;", true, u"\xD7FF"},
+      {"&#xE000;", true, u"\xE000"},
+      {"&#xFFFD;", true, u"\xFFFD"},
+      {"&#x10000;", true, u"\U00010000"},
+      {"&#x10FFFF;", true, u"\U0010FFFF"},
+  };
+  auto parser = std::make_unique<XML_PARSER>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reference);
+    const std::string inText = std::string("<r>a") + row.reference + "b</r>";
+    const std::string inAttribute = std::string("<r v=\"a") + row.reference + "b\"/>";
+    EXPECT_EQ(parser->ParseText(CStdStr<char>(inText)), row.allowed);
+    if (row.allowed) {
+      EXPECT_EQ(parser->GetElementText(), u"a" + std::u16string(row.text) + u"b");
+    }
+    EXPECT_EQ(parser->ParseText(CStdStr<char>(inAttribute)), row.allowed);
+    if (row.allowed) {
+      ASSERT_TRUE(parser->FindAttribute(u"v"));
+      EXPECT_EQ(parser->GetAttributeValue(), u"a" + std::u16string(row.text) + u"b");
+    }
+    EXPECT_EQ(parser->ParseString(inText), row.allowed);
+  }
+}
+
 // Documents come from other programs: one nested deeper than any real document is refused before the
 // reader's recursion could exhaust the stack; comments, sections and quoted ">" do not count as levels.
 TEST(XmlParser, NestingBeyondTheLimitIsRefused) {
