@@ -1,15 +1,19 @@
 #include "frame/hosting/project_file/XmlProjectFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <rapidxml/rapidxml_print.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <iterator>
 #include <string_view>
 
 #include "common/StreamText.h"
 #include "common/XmlReader.h"
+#include "platform/archive/DiskFile.h"
 #include "platform/resources/resources.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
@@ -18,39 +22,154 @@ namespace {
 
 using korvel::text::Utf16ToUtf8;
 using korvel::text::Utf8ToUtf16;
+using Node = XML_PARSER::Node;
 
 constexpr WORD kDefaultSettingsResource = 382;
 constexpr std::string_view kResourceDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 constexpr std::string_view kRootEnd = "</VantraPlandek>";
 
+// The text of a file as the parser takes it: UTF-8 as it is, and a file beginning with a UTF-16 byte-order
+// mark (either order) as the UTF-8 form of what follows it. A UTF-16 file of an odd length is cut.
+std::string DocumentText(std::string bytes) {
+  if (bytes.size() < 2) return bytes;
+  const auto first = static_cast<unsigned char>(bytes[0]);
+  const auto second = static_cast<unsigned char>(bytes[1]);
+  const bool little = first == 0xFF && second == 0xFE;
+  if (!little && !(first == 0xFE && second == 0xFF)) return bytes;
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const auto low = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+    const auto high = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+    units.push_back(static_cast<char16_t>(high << 8 | low));
+  }
+  return Utf16ToUtf8(units);
+}
+
+std::string ReadText(std::istream& stream) { return DocumentText(korvel::common::ReadRemaining(stream)); }
+
+bool HasMixedContent(const Node* element) {
+  if (element->first_node() == nullptr || element->first_node()->next_sibling() == nullptr) return false;
+  for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling()) {
+    if (child->type() == rapidxml::node_data) return true;
+  }
+  return false;
+}
+
+// The printer of the file: the library's, one tab of indentation per level, except inside an element whose
+// text is mixed with other nodes (or split into runs), which is printed as it stands: indentation there
+// would become part of its text at the next read.
+void PrintTo(std::string& out, const Node* node, int indent) {
+  auto sink = std::back_inserter(out);
+  if (node->type() == rapidxml::node_document) {
+    for (const Node* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
+      PrintTo(out, child, indent);
+    }
+    return;
+  }
+  const bool nested =
+      node->type() == rapidxml::node_element && node->first_node() != nullptr &&
+      !(node->first_node()->type() == rapidxml::node_data && node->first_node()->next_sibling() == nullptr);
+  if (!nested) {
+    rapidxml::internal::print_node(sink, node, 0, indent);
+    return;
+  }
+  out.append(static_cast<std::size_t>(indent), '\t');
+  if (HasMixedContent(node)) {
+    rapidxml::print(sink, *node, rapidxml::print_no_indenting);
+    out.push_back('\n');
+    return;
+  }
+  out.push_back('<');
+  out.append(node->name(), node->name_size());
+  rapidxml::internal::print_attributes(sink, node, 0);
+  out.append(">\n");
+  for (const Node* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
+    PrintTo(out, child, indent + 1);
+  }
+  out.append(static_cast<std::size_t>(indent), '\t');
+  out.append("</");
+  out.append(node->name(), node->name_size());
+  out.append(">\n");
+}
+
+bool Print(XML_PARSER& document, std::string& text) {
+  try {
+    text.clear();
+    PrintTo(text, &document.GetDocument(), 0);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // A document of its own for `node` (of another document), printed as UTF-8 text.
-std::string PrintNode(const XML_PARSER::Node* node, const char16_t* removeChildren = nullptr) {
+std::string PrintNode(const Node* node, const char16_t* removeChildren = nullptr) {
   CXmlReader copy;
   XML_PARSER& document = *copy.GetDocument();
-  XML_PARSER::Node* clone = document.CloneNode(node);
+  Node* clone = document.CloneNode(node);
   if (clone == nullptr) return {};
   document.GetDocument().append_node(clone);
   if (removeChildren != nullptr) {
     document.SetCurrentNode(clone);
     document.RemoveChildElements(removeChildren);
   }
-  CStdStr<WCHAR> text;
-  if (!document.GetXmlText(text)) return {};
-  return WideToUtf8(text);
+  std::string text;
+  return Print(document, text) ? text : std::string();
+}
+
+// Text that a comment or an instruction split (the parser keeps neither) is one text again, below
+// `element`: every reader of a part then reads the whole text, as it will after the part was saved.
+void MergeTextRuns(XML_PARSER::Document& document, Node* element) {
+  for (Node* child = element->first_node(); child != nullptr; child = child->next_sibling()) {
+    if (child->type() == rapidxml::node_element) {
+      MergeTextRuns(document, child);
+      continue;
+    }
+    if (child->type() != rapidxml::node_data) continue;
+    Node* next = child->next_sibling();
+    if (next == nullptr || next->type() != rapidxml::node_data) continue;
+    std::string text(child->value(), child->value_size());
+    for (; next != nullptr && next->type() == rapidxml::node_data; next = child->next_sibling()) {
+      text.append(next->value(), next->value_size());
+      element->remove_node(next);
+    }
+    const bool first = element->value() == child->value();
+    child->value(document.allocate_string(text.data(), text.size()), text.size());
+    if (first) element->value(child->value(), child->value_size());
+  }
+}
+
+// An element's whole text: its text runs (and CDATA sections) in order, whatever stands between them.
+std::string WholeText(const Node* element) {
+  std::string text;
+  bool runs = false;
+  for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling()) {
+    if (child->type() == rapidxml::node_data || child->type() == rapidxml::node_cdata) {
+      text.append(child->value(), child->value_size());
+      runs = true;
+    }
+  }
+  return runs ? text : std::string(element->value(), element->value_size());
+}
+
+Node* TopElement(XML_PARSER& document, const char16_t* name) {
+  return document.FindNodeAtPath(CStdStr<WCHAR>(u"/") + name, 0);
 }
 
 // Parses `text` and clones its top-level element named `name` into `target` below `parent`; the clone, or
 // null.
-XML_PARSER::Node* CloneTopElement(const std::string& text, const char16_t* name, XML_PARSER& target,
-                                  XML_PARSER::Node* parent) {
+Node* CloneTopElement(const std::string& text, const char16_t* name, XML_PARSER& target, Node* parent) {
   if (text.empty() || parent == nullptr) return nullptr;
   CXmlReader source;
   if (!source.GetDocument()->ParseText(CStdStr<char>(text))) return nullptr;
-  XML_PARSER::Node* node = source.GetDocument()->FindNodeAtPath(CStdStr<WCHAR>(u"/") + name, 0);
-  XML_PARSER::Node* clone = node == nullptr ? nullptr : target.CloneNode(node);
+  Node* node = TopElement(*source.GetDocument(), name);
+  Node* clone = node == nullptr ? nullptr : target.CloneNode(node);
   if (clone != nullptr) parent->append_node(clone);
   return clone;
 }
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 std::string ProgramFolder() {
   const std::string program = korvel::system::ProgramPath();
@@ -61,6 +180,16 @@ std::string ProgramFolder() {
 bool Exists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
+}
+
+// The local time as the name of a kept file takes it: 20260131-235959.
+std::string TimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32] = {};
+  std::strftime(text, sizeof(text), "%Y%m%d-%H%M%S", &local);
+  return text;
 }
 
 }  // namespace
@@ -91,27 +220,30 @@ CXmlDtmProjectData& CXmlDtmProjectData::operator=(const CXmlDtmProjectData& othe
 bool CXmlDtmProjectData::ReadFrom(CXmlReader& document) {
   XML_PARSER* parser = document.GetDocument();
   if (parser == nullptr) return false;
-  const XML_PARSER::Node* dtm = parser->FindNodeAtPath(u"/Dtm", 0);
-  const XML_PARSER::Node* tag = parser->FindNodeAtPath(u"/Dtm/SystemTag", 0);
+  const Node* dtm = parser->FindNodeAtPath(u"/Dtm", 0);
+  const Node* tag = parser->FindNodeAtPath(u"/Dtm/SystemTag", 0);
   if (dtm == nullptr || tag == nullptr) return false;
   // The configuration is kept apart, so that writing the part back gives the element once.
   m_DtmElement.str(PrintNode(dtm, u"Configuration"));
   m_DtmElement.clear();
-  const XML_PARSER::Node* configuration = parser->FindNodeAtPath(u"/Dtm/Configuration", 0);
+  const Node* configuration = parser->FindNodeAtPath(u"/Dtm/Configuration", 0);
   m_Configuration.str(configuration != nullptr ? PrintNode(configuration) : std::string());
   m_Configuration.clear();
-  m_SystemTag = Utf8ToUtf16(std::string_view(tag->value(), tag->value_size()));
+  m_SystemTag = Utf8ToUtf16(WholeText(tag));
   return true;
 }
 
 bool CXmlDtmProjectData::WriteTo(CXmlReader& writer) const {
   XML_PARSER* parser = writer.GetDocument();
   if (parser == nullptr) return false;
-  XML_PARSER::Node* parent = parser->GetCurrentNode() != nullptr ? parser->GetCurrentNode() : &parser->GetDocument();
-  XML_PARSER::Node* dtm = CloneTopElement(m_DtmElement.str(), u"Dtm", *parser, parent);
+  Node* parent = parser->GetCurrentNode() != nullptr ? parser->GetCurrentNode() : &parser->GetDocument();
+  Node* dtm = CloneTopElement(m_DtmElement.str(), u"Dtm", *parser, parent);
   if (dtm == nullptr) return false;
-  CloneTopElement(m_Configuration.str(), u"Configuration", *parser, dtm);
-  return true;
+  const std::string configuration = m_Configuration.str();
+  if (IsBlank(configuration)) return true;
+  if (CloneTopElement(configuration, u"Configuration", *parser, dtm) != nullptr) return true;
+  parent->remove_node(dtm);
+  return false;
 }
 
 CXmlProjectFile::CXmlProjectFile() : m_ProgramFolder(Utf8ToUtf16(ProgramFolder())) {}
@@ -153,7 +285,7 @@ bool CXmlProjectFile::CheckHeader() {
   if (!m_Open || !m_Stream.is_open()) return false;
   m_Stream.clear();
   m_Stream.seekg(0);
-  const std::string text = korvel::common::ReadRemaining(m_Stream);
+  const std::string text = ReadText(m_Stream);
   m_Stream.clear();
   m_Stream.seekg(0);
   CXmlReader reader;
@@ -176,7 +308,7 @@ bool CXmlProjectFile::Read() {
 bool CXmlProjectFile::ReadDocument(std::istream& stream) {
   Clear();
   CXmlReader reader;
-  if (!reader.GetDocument()->ParseText(CStdStr<char>(korvel::common::ReadRemaining(stream)))) return false;
+  if (!reader.GetDocument()->ParseText(CStdStr<char>(ReadText(stream)))) return false;
   XML_PARSER& document = *reader.GetDocument();
   reader.GotoRootElement();
   CStdStr<WCHAR> file, version;
@@ -184,45 +316,63 @@ bool CXmlProjectFile::ReadDocument(std::istream& stream) {
   m_File = file;
   m_Version = version;
 
-  XML_PARSER::Node* root = document.GetCurrentNode();
+  Node* root = document.GetCurrentNode();
+  MergeTextRuns(document.GetDocument(), root);
   if (!reader.GotoChild(u"Container")) return false;
-  m_ContainerData = PrintNode(document.GetCurrentNode());
+  auto container = std::make_unique<CXmlReader>();
+  container->GetDocument()->GetDocument().append_node(container->GetDocument()->CloneNode(document.GetCurrentNode()));
   document.SetCurrentNode(root);
 
+  std::vector<std::unique_ptr<CXmlDtmProjectData>> parts;
   for (int index = 0; reader.GotoChild(u"Dtm", index); ++index) {
     CXmlReader part;
-    XML_PARSER::Node* clone = part.GetDocument()->CloneNode(document.GetCurrentNode());
+    Node* clone = part.GetDocument()->CloneNode(document.GetCurrentNode());
     document.SetCurrentNode(root);
     part.GetDocument()->GetDocument().append_node(clone);
     auto data = std::make_unique<CXmlDtmProjectData>();
     if (!data->ReadFrom(part)) return false;
-    m_DtmData.push_back(std::move(data));
+    parts.push_back(std::move(data));
   }
+  m_Container = std::move(container);
+  m_DtmData = std::move(parts);
   return true;
 }
 
-bool CXmlProjectFile::Write() {
-  if (!m_Open) return false;
+bool CXmlProjectFile::PrintDocument(std::string& text) const {
   CXmlReader writer;
   if (!writer.AddDeclaration() || !writer.AddElement(u"VantraPlandek") || !writer.SetAttribute(u"file", m_File) ||
       !writer.SetAttribute(u"version", m_Version)) {
     return false;
   }
   XML_PARSER& document = *writer.GetDocument();
-  XML_PARSER::Node* root = document.GetCurrentNode();
-  // Container data that do not parse are left out.
-  if (m_ContainerData) CloneTopElement(*m_ContainerData, u"Container", document, root);
+  Node* root = document.GetCurrentNode();
+  if (m_Container) {
+    if (const Node* container = TopElement(*m_Container->GetDocument(), u"Container")) {
+      root->append_node(document.CloneNode(container));
+    }
+  }
   for (const auto& data : m_DtmData) {
     document.SetCurrentNode(root);
     if (!data->WriteTo(writer)) return false;
   }
-  CStdStr<WCHAR> text;
-  if (!document.GetXmlText(text)) return false;
-  return WriteFileAtomically(WideToUtf8(text));
+  return Print(document, text);
+}
+
+bool CXmlProjectFile::Write() {
+  if (!m_Open) return false;
+  std::string text;
+  return PrintDocument(text) && WriteFileAtomically(text);
+}
+
+bool CXmlProjectFile::WriteDocument(std::ostream& stream) const {
+  std::string text;
+  if (!PrintDocument(text)) return false;
+  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return static_cast<bool>(stream);
 }
 
 bool CXmlProjectFile::Clear() {
-  m_ContainerData.reset();
+  m_Container.reset();
   m_DtmData.clear();
   return true;
 }
@@ -256,16 +406,23 @@ bool CXmlProjectFile::SetHeader(const std::u16string& version, const std::u16str
 }
 
 bool CXmlProjectFile::GetContainerData(CXmlReader& part) const {
-  if (!m_ContainerData || part.GetDocument() == nullptr) return false;
-  if (!part.GetDocument()->ParseText(CStdStr<char>(*m_ContainerData))) return false;
+  if (!m_Container || part.GetDocument() == nullptr) return false;
+  const Node* container = TopElement(*m_Container->GetDocument(), u"Container");
+  if (container == nullptr) return false;
+  XML_PARSER& target = *part.GetDocument();
+  target.Clear();
+  target.GetDocument().append_node(target.CloneNode(container));
   part.GotoRootElement();
   return true;
 }
 
 bool CXmlProjectFile::SetContainerData(CXmlReader& part) {
-  CStdStr<WCHAR> text;
-  if (part.GetDocument() == nullptr || !part.GetDocument()->GetXmlText(text)) return false;
-  m_ContainerData = WideToUtf8(text);
+  if (part.GetDocument() == nullptr) return false;
+  const Node* container = TopElement(*part.GetDocument(), u"Container");
+  if (container == nullptr) return false;
+  auto copy = std::make_unique<CXmlReader>();
+  copy->GetDocument()->GetDocument().append_node(copy->GetDocument()->CloneNode(container));
+  m_Container = std::move(copy);
   return true;
 }
 
@@ -288,42 +445,51 @@ bool CXmlProjectFile::IsValidXmlFile(const std::u16string& path) {
   std::ifstream file(Utf16ToUtf8(path), std::ios::binary);
   if (!file) return false;
   CXmlReader reader;
-  return reader.GetDocument()->ParseText(CStdStr<char>(korvel::common::ReadRemaining(file)));
+  return reader.GetDocument()->ParseText(CStdStr<char>(ReadText(file)));
+}
+
+bool CXmlProjectFile::KeepDamagedFile(std::u16string& keptAs) {
+  const std::string path = Utf16ToUtf8(m_Path);
+  struct stat info {};
+  if (path.empty() || lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || IsReadOnly()) return false;
+  const std::string base = path + ".damaged-" + TimeText();
+  for (int number = 1; number < 100; ++number) {
+    const std::string kept = number == 1 ? base : base + "-" + std::to_string(number);
+    // A kept file is never replaced: the new name must be free.
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+      keptAs = Utf8ToUtf16(kept);
+      return true;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the exclusive rename: the name is taken when it is free.
+    if (Exists(kept)) continue;
+    if (rename(path.c_str(), kept.c_str()) != 0) return false;
+    keptAs = Utf8ToUtf16(kept);
+    return true;
+  }
+  return false;
 }
 
 bool CXmlProjectFile::WriteFileAtomically(const std::string& bytes) {
   if (IsReadOnly()) return false;
   const std::string path = Utf16ToUtf8(m_Path);
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = folder + "/." + name + ".XXXXXX";
-
-  const int fd = Step(SaveStep::CreateTemporary) ? mkostemp(temporary.data(), O_CLOEXEC) : -1;
-  if (fd < 0) return false;
-  // The new file keeps the permissions of the one it replaces.
-  struct stat old {};
-  if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-
-  bool ok = Step(SaveStep::WriteText);
-  for (std::size_t written = 0; ok && written < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) written += static_cast<std::size_t>(n);
-  }
-  ok = ok && Step(SaveStep::Flush) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  ok = ok && Step(SaveStep::Close) && closed;
-  ok = ok && Step(SaveStep::Rename) && rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(temporary.c_str());
+  CDiskFile file;
+  // A new settings file is the user's alone, as the registry's hives are.
+  if (!Step(SaveStep::CreateTemporary) || !file.CreateBeside(path, CDiskFile::Access::Private)) return false;
+  try {
+    if (!Step(SaveStep::WriteText)) throw CFileException(CFileException::hardIO);
+    constexpr std::size_t kChunk = std::size_t{1} << 30;
+    for (std::size_t written = 0; written < bytes.size(); written += kChunk) {
+      file.Write(bytes.data() + written, static_cast<UINT>(std::min(kChunk, bytes.size() - written)));
+    }
+  } catch (const CFileException&) {
+    file.Discard();
     return false;
   }
-  // The rename itself reaches the disk with the folder.
-  if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    fsync(dir);
-    close(dir);
+  if (!Step(SaveStep::Flush) || !Step(SaveStep::Close) || !Step(SaveStep::Rename)) {
+    file.Discard();
+    return false;
   }
-  return true;
+  return file.CommitOver(path);
 }

@@ -1,7 +1,11 @@
 // The settings and project file: its parts read and written, the edge cases of its format, the defaults
-// that replace an unusable file, and saves that replace the file only when everything was written.
+// that replace an unusable file, saves that replace the file only when everything was written (and leave
+// nothing when killed), and parts that stay as they were read through any number of saves.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -224,6 +228,146 @@ TEST_F(ProjectFileTest, AWriteReplacesTheFileOnlyWhenItIsComplete) {
   ASSERT_EQ(stat(path_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);  // the new file keeps the old one's permissions
   EXPECT_EQ(Strays(), 0u);
+}
+
+TEST_F(ProjectFileTest, ASaveKilledBeforeItsRenameLeavesNothingAfterTheNextSave) {
+  const std::string previous = Document("<Container><Old/></Container>");
+  ASSERT_TRUE(Load(previous));
+  CXmlReader part;
+  part.AddElement(u"Container");
+  part.AddElement(u"New");
+  ASSERT_TRUE(file_.SetContainerData(part));
+  ASSERT_TRUE(file_.OpenForWriting());
+  for (int round = 0; round < 3; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Killed with the new document written, before it takes the file's name.
+      file_.SetFaultHook([](CXmlProjectFile::SaveStep step) {
+        if (step == CXmlProjectFile::SaveStep::Rename) ::kill(::getpid(), SIGKILL);
+        return true;
+      });
+      file_.Write();
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFile(path_), previous);
+    EXPECT_EQ(Strays(), 1u) << "a killed save leaves its new file; the next one takes it away";
+  }
+  ASSERT_TRUE(file_.Write());
+  EXPECT_EQ(Strays(), 0u);
+  CXmlProjectFile again;
+  again.SetPath(Utf8ToUtf16(path_));
+  ASSERT_TRUE(again.OpenForReading() && again.CheckHeader() && again.Read());
+  CXmlReader container;
+  ASSERT_TRUE(again.GetContainerData(container));
+  EXPECT_TRUE(container.HasChild(u"New"));
+}
+
+TEST_F(ProjectFileTest, ANewFileIsTheUsersAlone) {
+  const mode_t mask = umask(022);
+  ASSERT_TRUE(file_.CreateFromDefaults());
+  struct stat info {};
+  ASSERT_EQ(stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  file_.Close();
+  std::filesystem::remove(path_);
+  ASSERT_TRUE(file_.SetHeader(u"1.0", u"Vantra Plandek.exe"));
+  ASSERT_TRUE(file_.OpenForWriting());
+  ASSERT_TRUE(file_.Write());
+  ASSERT_EQ(stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  umask(mask);
+}
+
+// Load, save, load, save: what the parser read is written back so that it reads the same, and the second
+// save is the first byte for byte, whatever mixes text with other nodes.
+TEST_F(ProjectFileTest, SavedPartsReadAsTheyWereRead) {
+  const std::string configuration =
+      "<Configuration File=\"DtmVantra.dll\"><Parameters>text<b/>tail</Parameters>"
+      "<Note>one<!-- said twice -->two<?pi data?>three</Note><Script><![CDATA[a < b]]></Script>"
+      "<Mixed>head<![CDATA[<x>]]>tail &amp; &#x263A;</Mixed>"
+      "<Deep><Level><Inner>x<i/>y</Inner></Level></Deep></Configuration>";
+  const std::string original = Document(
+      "<Container>\n  <Options>\n    <Option><Name>Refresh</Name>  <Value> 100 </Value></Option>\n  </Options>"
+      "<Text>a<!--c-->b</Text>\n</Container>",
+      "<Dtm><Name>VANTRA</Name><SystemTag>3c1f6a52<!-- the tag -->-8d0e</SystemTag>" + configuration + "</Dtm>");
+  struct Round {
+    std::string saved;
+    std::string container;
+    std::string element;
+    std::string configuration;
+  };
+  const auto round = [&](const std::string& text) {
+    Round result;
+    EXPECT_TRUE(Load(text));
+    CXmlReader container;
+    EXPECT_TRUE(file_.GetContainerData(container));
+    CStdStr<WCHAR> printed;
+    container.GetDocument()->GetXmlText(printed);
+    result.container = WideToUtf8(printed);
+    CXmlDtmProjectData data;
+    EXPECT_TRUE(file_.FindDtmData(u"3c1f6a52-8d0e", data)) << "the tag is the element's whole text";
+    result.element = data.GetDtmElement().str();
+    result.configuration = data.GetConfiguration().str();
+    EXPECT_TRUE(file_.OpenForWriting() && file_.Write());
+    file_.Close();
+    result.saved = ReadFile(path_);
+    return result;
+  };
+  const Round first = round(original);
+  const Round second = round(first.saved);
+  EXPECT_EQ(second.saved, first.saved);
+  EXPECT_EQ(second.container, first.container);
+  EXPECT_EQ(second.element, first.element);
+  EXPECT_EQ(second.configuration, first.configuration);
+  EXPECT_EQ(round(second.saved).saved, first.saved);
+  // Mixed text stands as it was read; elements alone are indented.
+  for (const char* kept : {"<Parameters>text<b/>tail</Parameters>", "<Note>onetwothree</Note>",
+                           "<Mixed>head<![CDATA[<x>]]>tail &amp; \xE2\x98\xBA</Mixed>", "<Inner>x<i/>y</Inner>",
+                           "<Value> 100 </Value>", "<Text>ab</Text>", "\n\t\t<Options>\n"}) {
+    EXPECT_NE(first.saved.find(kept), std::string::npos) << kept << "\n" << first.saved;
+  }
+}
+
+TEST_F(ProjectFileTest, ReferencesToCharactersXmlDoesNotAllowMakeTheFileUnreadable) {
+  for (const char* reference : {"&#0;", "&#x0;", "&#;", "&#x1;"}) {
+    SCOPED_TRACE(reference);
+    const std::string text =
+        Document(std::string("<Container><Options><Name>a") + reference + "b</Name></Options></Container>");
+    EXPECT_FALSE(Load(text));
+    EXPECT_FALSE(file_.CheckHeader());
+    EXPECT_FALSE(CXmlProjectFile::IsValidXmlFile(Utf8ToUtf16(path_)));
+  }
+}
+
+TEST_F(ProjectFileTest, AUtf16FileWithItsByteOrderMarkIsRead) {
+  const std::string text =
+      Document("<Container><Options><Name>\xC3\xA4</Name></Options></Container>", Dtm("USB", "usb-tag"));
+  const std::u16string wide = u"\uFEFF" + Utf8ToUtf16(text);
+  for (const bool little : {true, false}) {
+    std::string bytes;
+    for (const char16_t unit : wide) {
+      const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    ASSERT_TRUE(Load(bytes)) << little;
+    EXPECT_TRUE(file_.CheckHeader());
+    EXPECT_EQ(file_.GetVersionText(), u"2.2");
+    CXmlReader container;
+    ASSERT_TRUE(file_.GetContainerData(container));
+    CStdStr<WCHAR> name;
+    ASSERT_TRUE(container.GotoChild(u"Options"));
+    EXPECT_TRUE(container.ReadElementText(u"Name", 0, name));
+    EXPECT_EQ(name, u"\u00E4");
+    CXmlDtmProjectData data;
+    EXPECT_TRUE(file_.FindDtmData(u"usb-tag", data));
+    EXPECT_TRUE(CXmlProjectFile::IsValidXmlFile(Utf8ToUtf16(path_)));
+    ASSERT_TRUE(file_.Write());
+    EXPECT_EQ(ReadFile(path_).rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << "saved as UTF-8";
+  }
 }
 
 }  // namespace

@@ -4,14 +4,19 @@
 // firmware) and one "Dtm" part per DTM instance. CXmlProjectFile reads the file into these parts and
 // writes them back as a whole; the persistence manager decides when, and hands the parts to their owners.
 //
-// A save never leaves a half-written file behind: the document goes to a temporary file in the same
-// folder, is flushed to the disk and renamed over the old one, so a save that fails or is killed keeps
-// the previous file as it was. A read-only file (its owner may not write it) is never replaced.
+// A save never leaves a half-written file behind: the document goes to a new file in the same folder
+// (the disk file's replacement, which also removes what an earlier killed save left), is flushed to the
+// disk and renamed over the old one, so a save that fails or is killed keeps the previous file as it was.
+// A new file is the user's alone (0600). A read-only file (its owner may not write it) is never replaced.
+//
+// The parts stay as the parser gave them: the container part is kept as a document, and the printer
+// indents only elements whose content is elements alone, so saving what was read and reading it again
+// gives the same parts, and a second save the same bytes. A file with a UTF-16 byte-order mark is read as
+// the XML it is; saves write UTF-8.
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,10 +54,11 @@ class CXmlDtmProjectData {
 
   // From a document whose top-level element is "Dtm": the element without its "Configuration" into the
   // DTM element buffer, the "Configuration" (when there is one) into the configuration buffer, and the
-  // text of "SystemTag". False without "Dtm" or "SystemTag".
+  // whole text of "SystemTag" (every text run of it). False without "Dtm" or "SystemTag".
   bool ReadFrom(CXmlReader& document);
   // Appends the "Dtm" element under the writer's current element, with the configuration inside when the
-  // configuration buffer holds one; false when the DTM element buffer holds no "Dtm" element.
+  // configuration buffer holds one; false when the DTM element buffer holds no "Dtm" element or the
+  // configuration buffer holds text that is no "Configuration" element (nothing is dropped silently).
   bool WriteTo(CXmlReader& writer) const;
 
   const std::u16string& GetSystemTag() const { return m_SystemTag; }
@@ -93,9 +99,11 @@ class CXmlProjectFile : public CProjectFile {
   bool Read() override;
   // The same from a stream (the open file's, or a test's).
   bool ReadDocument(std::istream& stream);
-  // Writes declaration, root with the header texts, the container part (left out when it does not
-  // parse) and every DTM part into the file, replacing it only when everything was written.
+  // Writes declaration, root with the header texts, the container part and every DTM part into the file,
+  // replacing it only when everything was written.
   bool Write() override;
+  // The document Write writes, into a stream; false (nothing written) when a DTM part cannot be written.
+  bool WriteDocument(std::ostream& stream) const;
   // Forgets the container part and every DTM part.
   bool Clear() override;
   // Makes the file from the defaults when it cannot be used: a "DefaultSettings.xml" in the program folder
@@ -103,13 +111,18 @@ class CXmlProjectFile : public CProjectFile {
   // with a valid header that is the answer; otherwise the built-in document (XML resource 382 of the
   // module) replaces the file. False when the file cannot be written or opened afterwards.
   bool CreateFromDefaults();
+  // Moves a file at the path that cannot be used out of the way of the defaults: it is renamed to
+  // "<path>.damaged-<local time>" (with "-2" and up when that name is taken) and `keptAs` names it. False
+  // when there is no file, it is read-only (it is never replaced) or it cannot be renamed.
+  bool KeepDamagedFile(std::u16string& keptAs);
 
   bool SetHeader(const std::u16string& version, const std::u16string& file);
   const std::u16string& GetVersionText() const { return m_Version; }
   const std::u16string& GetFileText() const { return m_File; }
-  // Parses the container part into `part` (its root element current); false when there is none.
+  // A copy of the container part as the document of `part` (its root element current); false when there
+  // is none.
   bool GetContainerData(CXmlReader& part) const;
-  // Keeps the printed document of `part` as the container part.
+  // Keeps a copy of the top-level "Container" element of `part` as the container part; false without one.
   bool SetContainerData(CXmlReader& part);
   bool AddDtmData(const CXmlDtmProjectData& data);
   // The first DTM part with exactly this system tag; false when there is none.
@@ -127,12 +140,14 @@ class CXmlProjectFile : public CProjectFile {
   // The one way this object writes its file: temporary file, flush, rename. Refused for a read-only file.
   bool WriteFileAtomically(const std::string& bytes);
   bool Step(SaveStep step) const { return !m_FaultHook || m_FaultHook(step); }
+  bool PrintDocument(std::string& text) const;
 
   std::ifstream m_Stream;
   int m_Open = 0;
   std::u16string m_Version;
   std::u16string m_File;
-  std::optional<std::string> m_ContainerData;
+  // A document whose one top-level element is the "Container" element; null when there is no part.
+  std::unique_ptr<CXmlReader> m_Container;
   std::vector<std::unique_ptr<CXmlDtmProjectData>> m_DtmData;
   std::u16string m_ProgramFolder;
   FaultHook m_FaultHook;
