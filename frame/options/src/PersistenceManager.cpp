@@ -221,7 +221,7 @@ bool CPersistenceManager::Load(bool report, bool everything) {
   m_pSettingsFile->SetPath(path);
   m_pSettingsFile->SetProgramFolder(provider->GetApplicationFolder());
 
-  const bool read = ReadDocument(*provider, everything);
+  const bool read = ReadDocument(*provider, everything, report);
   m_pSettingsFile->Close();
   if (!read) {
     if (report) ShowMessageDialog(0, Text(IDS_SETTINGS_LOAD_FAILED), Text(IDS_SETTINGS_WRONG_FORMAT));
@@ -231,9 +231,17 @@ bool CPersistenceManager::Load(bool report, bool everything) {
   return true;
 }
 
-bool CPersistenceManager::ReadDocument(COptionsProvider& provider, bool everything) {
+bool CPersistenceManager::ReadDocument(COptionsProvider& provider, bool everything, bool report) {
   CXmlProjectFile& file = *m_pSettingsFile;
-  bool ok = (file.OpenForReading() && file.CheckHeader()) || file.CreateFromDefaults();
+  bool ok = file.OpenForReading() && file.CheckHeader();
+  if (!ok) {
+    // A file that is there but cannot be used is the user's network and options all the same: it is kept
+    // beside under a name of its own before the defaults take its place, and the user learns where.
+    file.Close();
+    std::u16string kept;
+    if (file.KeepDamagedFile(kept) && report) ShowMessageDialog(3, Text(IDS_SETTINGS_DAMAGED), kept);
+    ok = file.CreateFromDefaults();
+  }
   CXmlReader container;
   ok = ok && file.Read() && file.GetContainerData(container);
   XML_PARSER::Node* root = container.GetDocument()->GetCurrentNode();

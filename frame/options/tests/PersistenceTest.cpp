@@ -167,22 +167,37 @@ TEST_F(PersistenceTest, LoadingEverythingHandsThePartsOverInOrder) {
   EXPECT_FALSE(frame.project.modified);
 }
 
-TEST_F(PersistenceTest, UnusableFilesAreReplacedByTheDefaultsWithoutAMessage) {
+// An unusable file is the user's all the same: it is kept beside under a new name, the user is told that
+// name (without the report, only kept), and the defaults take its place.
+TEST_F(PersistenceTest, UnusableFilesAreKeptBesideAndReplacedByTheDefaults) {
   const std::string defaults = DefaultDocument();
   const std::string cases[] = {
       "<VantraPlandek file=\"Vantra Plandek.exe\" version=\"1.0\"><Container>",  // cut off: does not parse
       Replaced(defaults, " version=\"1.0.0.0\"", ""),                            // no "version"
       "",                                                                        // empty
   };
-  for (const std::string& text : cases) {
-    SCOPED_TRACE(text.substr(0, 60));
-    WriteSettings(text);
-    Frame frame(program_);
-    frame.provider.SetRangeValue(u"Online", u"RefreshRate", 777);
-    ASSERT_TRUE(frame.persistence.LoadOptionsFromSettings(true));
-    EXPECT_EQ(frame.RefreshRate(), 100);
-    EXPECT_EQ(ReadFile(settings_), defaults);
+  for (const bool report : {true, false}) {
+    for (const std::string& text : cases) {
+      SCOPED_TRACE(text.substr(0, 60));
+      fs::remove_all(folder_);
+      WriteSettings(text);
+      Frame frame(program_);
+      frame.provider.SetRangeValue(u"Online", u"RefreshRate", 777);
+      if (report) script_.OnMessageBox(IDOK, u"The settings file could not be read.");
+      ASSERT_TRUE(frame.persistence.LoadOptionsFromSettings(report));
+      EXPECT_EQ(frame.RefreshRate(), 100);
+      EXPECT_EQ(ReadFile(settings_), defaults);
+      const std::vector<std::string> kept = Strays();
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(kept[0].rfind("Settings.xml.damaged-", 0), 0u) << kept[0];
+      EXPECT_EQ(ReadFile(folder_ + "/" + kept[0]), text);
+      if (report) {
+        ASSERT_FALSE(script_.Boxes().empty());
+        EXPECT_NE(script_.Boxes().back().text.find(Utf8ToUtf16(folder_ + "/" + kept[0])), std::u16string::npos);
+      }
+    }
   }
+  EXPECT_EQ(script_.Boxes().size(), std::size(cases));
 }
 
 TEST_F(PersistenceTest, ACopyOfTheDefaultsBesideTheProgramComesFirst) {

@@ -34,8 +34,10 @@ class CPersistenceManager {
   std::u16string GetFilePath() const;
 
   // Loads the options only, or the whole document (project, options, registered firmware, DTM parts). A
-  // missing or unusable file is replaced by the defaults without a message; with `report` a failure is
-  // shown (210 when the path cannot be set up, 152 with 155 when the document cannot be read).
+  // missing file is made from the defaults without a message; a file that is there but unusable (no XML,
+  // no header) is first kept beside under a new name (CXmlProjectFile::KeepDamagedFile), which `report`
+  // shows the user (211, with the name). With `report` a failure is shown (210 when the path cannot be set
+  // up, 152 with 155 when the document cannot be read).
   bool LoadOptionsFromSettings(bool report);
   bool LoadSettings(bool report);
   // Writes the whole document into the open settings file: refused for a read-only file (154), and a
@@ -67,7 +69,7 @@ class CPersistenceManager {
 
  private:
   bool Load(bool report, bool everything);
-  bool ReadDocument(COptionsProvider& provider, bool everything);
+  bool ReadDocument(COptionsProvider& provider, bool everything, bool report);
   bool WriteDocument();
   COptionsProvider* Provider() const;
   IApplicationAdjustment* Adjustment() const;

@@ -1,0 +1,158 @@
+// The frame's start on a settings file it cannot use: the file is the user's network, options and windows,
+// so the start keeps it beside under a new name, tells the user once which name that is, and goes on with
+// the defaults (a new file, the user's alone). A file in UTF-16 with its byte-order mark is no damage: it
+// is read as the XML it is.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/options/OptionsProvider.h"
+#include "frame/shell/PlandekApp.h"
+#include "platform/text/codec.h"
+#include "platform/uitest/harness.h"
+#include "testing/frame_app/FrameAppDriver.h"
+#include "testing/support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using korvel::testing::FrameAppDriver;
+using korvel::testing::ReadFile;
+
+class DtmModules : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(FrameAppDriver::RegisterModules(KORVEL_REGSVR, {DTM_TRENNICK, DTM_SALDROW, DTM_VANTRA_MODULE}));
+  }
+};
+const auto* const kModules = ::testing::AddGlobalTestEnvironment(new DtmModules);
+
+constexpr UINT kFileExit = 57665;
+
+std::string Defaults() { return ReadFile(DEFAULT_SETTINGS_FILE); }
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string RandomBytes() {
+  std::mt19937 random(77);
+  std::string bytes(4096, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
+
+std::string DeeplyNested() {
+  std::string text = "<?xml version=\"1.0\"?><VantraPlandek file=\"Vantra Plandek.exe\" version=\"1.0.0.0\">";
+  for (int i = 0; i < 100000; ++i) text += "<a>";
+  for (int i = 0; i < 100000; ++i) text += "</a>";
+  return text + "</VantraPlandek>";
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in the settings folder besides the settings file.
+std::vector<std::string> Beside(const std::string& settings) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(settings).parent_path())) {
+    if (entry.path().filename() != "Settings.xml") names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::int64_t RefreshRate(FrameAppDriver& driver) {
+  COptionsProvider* options = nullptr;
+  std::int64_t rate = 0;
+  EXPECT_TRUE(driver.MainFrame()->GetFramework().GetOptionsProvider(options));
+  if (options != nullptr) {
+    EXPECT_TRUE(options->GetRangeValue(u"Online", u"RefreshRate", rate));
+  }
+  return rate;
+}
+
+TEST(DamagedSettingsStart, AnUnusableFileIsKeptBesideAndTheUserToldOnce) {
+  const std::string defaults = Defaults();
+  ASSERT_FALSE(defaults.empty());
+  const struct {
+    const char* damage;
+    std::string bytes;
+  } rows[] = {
+      {"half a file", defaults.substr(0, defaults.size() / 2)},
+      {"the last 20 bytes cut", defaults.substr(0, defaults.size() - 20)},
+      {"empty", ""},
+      {"random bytes", RandomBytes()},
+      {"plain text", "my notes on the controller: gain 12, limit 3 A\n"},
+      {"a root without version", Replaced(defaults, " version=\"1.0.0.0\"", "")},
+      {"100,000 nested elements", DeeplyNested()},
+      {"a reference to the zero character", Replaced(defaults, "<Value>100</Value>", "<Value>1&#0;00</Value>")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.damage);
+    korvel::uitest::UiScript script;
+    script.OnMessageBox(IDOK, u"The settings file could not be read.");
+    FrameAppDriver::CancelStartupWizard(script);
+    FrameAppDriver driver;
+    const std::string settings = driver.SettingsFile();
+    WriteFile(settings, row.bytes);
+    ASSERT_TRUE(driver.Start());
+
+    const std::vector<std::string> kept = Beside(settings);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].rfind("Settings.xml.damaged-", 0), 0u) << kept[0];
+    const std::string keptPath = fs::path(settings).parent_path() / kept[0];
+    EXPECT_EQ(ReadFile(keptPath), row.bytes) << "kept byte for byte";
+    ASSERT_EQ(script.Boxes().size(), 1u) << "told once";
+    EXPECT_NE(script.Boxes()[0].text.find(korvel::text::Utf8ToUtf16(keptPath)), std::u16string::npos);
+    // The start went on with the defaults, in a file of the user's alone.
+    EXPECT_EQ(RefreshRate(driver), 100);
+    EXPECT_TRUE(CXmlProjectFile::IsValidXmlFile(korvel::text::Utf8ToUtf16(settings)));
+    struct stat info {};
+    ASSERT_EQ(stat(settings.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    driver.CloseWith(kFileExit);
+    EXPECT_EQ(driver.Exit(), 0);
+    EXPECT_EQ(Beside(settings), kept) << "the kept file stays through the save";
+    EXPECT_EQ(script.Pending(), 0u);
+  }
+}
+
+TEST(DamagedSettingsStart, AUtf16FileWithItsByteOrderMarkIsReadAsTheUsersSettings) {
+  std::string text = Replaced(Defaults(), "<Value>100</Value>", "<Value>250</Value>");
+  text = Replaced(text, "encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : korvel::text::Utf8ToUtf16(text)) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  korvel::uitest::UiScript script;  // no message: nothing is damaged
+  FrameAppDriver::CancelStartupWizard(script);
+  FrameAppDriver driver;
+  const std::string settings = driver.SettingsFile();
+  WriteFile(settings, bytes);
+  ASSERT_TRUE(driver.Start());
+  EXPECT_EQ(RefreshRate(driver), 250);
+  EXPECT_TRUE(Beside(settings).empty());
+  EXPECT_TRUE(script.Boxes().empty());
+  driver.CloseWith(kFileExit);
+  EXPECT_EQ(driver.Exit(), 0);
+  // Saved as UTF-8, the option as it was.
+  const std::string saved = ReadFile(settings);
+  EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u);
+  EXPECT_NE(saved.find("<Value>250</Value>"), std::string::npos);
+}
+
+}  // namespace
