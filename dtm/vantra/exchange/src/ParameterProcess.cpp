@@ -1,7 +1,10 @@
 #include "dtm/vantra/exchange/ParameterProcess.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <memory>
 
 #include "common/FileVersion.h"
 #include "dtm/vantra/exchange/ExchangeReport.h"
@@ -265,12 +268,27 @@ int CParameterFile::Read(CParameterProcessBase* process, const CStdStr<WCHAR>& p
   }
 }
 
+namespace {
+
+// Whether `path` lies straight in the user's personal folder (both as the system resolves them).
+bool InPersonalFolder(const std::string& path) {
+  const std::string personal = korvel::system::DocumentsFolder();
+  const auto slash = path.rfind('/');
+  if (personal.empty() || slash == std::string::npos) return false;
+  std::unique_ptr<char, decltype(&std::free)> folder(realpath(path.substr(0, slash + 1).c_str(), nullptr), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> home(realpath(personal.c_str(), nullptr), &std::free);
+  return folder && home && std::strcmp(folder.get(), home.get()) == 0;
+}
+
+}  // namespace
+
 int CParameterFile::Write(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running) {
   // The file is written under a new name beside the old one and takes its place (and its mode) only when
   // complete, so a failed or stopped write leaves what was stored before.
   const std::string target = korvel::text::Utf16ToUtf8(path);
   CDiskFile file;
-  if (!file.CreateBeside(target)) {
+  const auto access = InPersonalFolder(target) ? CDiskFile::Access::Private : CDiskFile::Access::Umask;
+  if (!file.CreateBeside(target, access)) {
     ReportFileError(2, path, CStdStr<WCHAR>(IDS_EXCHANGE_CREATE_FAILED));
     return 0;
   }

@@ -1,8 +1,12 @@
 // Storing a parameter file by path: the new content is written beside the old file and takes its place,
 // with its mode, only when complete. A full disk, a folder that takes no new file or a failing format
-// leave the old file byte for byte and nothing else in the folder, with a file error in the report.
+// leave the old file byte for byte and nothing else in the folder, with a file error in the report; a
+// killed write leaves nothing after the next one. A new file in the user's personal folder is the user's
+// alone.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -28,6 +32,17 @@ class OnAFullDisk : public File {
 
  protected:
   void PrepareDiskFile(CDiskFile& file) override { file.SetSpaceLimit(space); }
+};
+
+// A format whose writer is killed once the new file holds its content, before it takes the target's name.
+template <class File>
+class KilledWhileStoring : public File {
+ public:
+  int WriteToFile(CParameterProcessBase* process, CFile* file, RunningFlag* running) override {
+    File::WriteToFile(process, file, running);
+    ::kill(::getpid(), SIGKILL);
+    return 0;
+  }
 };
 
 mode_t ModeOf(const std::string& path) {
@@ -135,4 +150,57 @@ TEST(FileStore, AFolderThatTakesNoNewFileFailsTheWrite) {
   ASSERT_NE(readReport.GetFileError(), nullptr);
   EXPECT_EQ(readReport.GetFileError()->kind, 1);
   EXPECT_EQ(Narrow(readReport.GetFileError()->description), "Failed Opening File");
+}
+
+TEST(FileStore, AKilledExportLeavesNothingAfterTheNextOne) {
+  TempFolder folder;
+  const std::string target = folder.Write("params.vtc", "the old file");
+  const CStdStr<WCHAR> path(korvel::text::Utf8ToUtf16(target));
+  const std::string description = ReadFile(DataFile("vantra_like.xdd"));
+  for (int round = 0; round < 2; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KilledWhileStoring<CVtcParameterFile> file;
+      LoadBytes(file, description);
+      file.Write(nullptr, path, nullptr);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFile(target), "the old file");
+    EXPECT_EQ(FilesIn(folder.Path()), 2u) << "the killed export's new file, until the next export";
+  }
+  CVtcParameterFile file;
+  LoadBytes(file, description);
+  ASSERT_EQ(file.Write(nullptr, path, nullptr), 1);
+  EXPECT_EQ(ReadFile(target), StoreBytes(file));
+  EXPECT_EQ(FilesIn(folder.Path()), 1u);
+}
+
+TEST(FileStore, ANewFileInThePersonalFolderIsTheUsersAlone) {
+  TempFolder home;
+  const std::string chosen = home.File("shared");
+  ASSERT_TRUE(std::filesystem::create_directory(chosen));
+  const char* saved = std::getenv("HOME");
+  const std::string savedHome = saved != nullptr ? saved : "";
+  ::setenv("HOME", home.Path().c_str(), 1);
+  const mode_t mask = ::umask(022);
+  const struct {
+    std::string target;
+    mode_t mode;
+  } rows[] = {{home.File("params.dcf"), 0600}, {chosen + "/params.dcf", 0644}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target);
+    std::unique_ptr<CParameterFile> file = kFormats[0].make(~0ULL);
+    ASSERT_EQ(file->Write(nullptr, korvel::text::Utf8ToUtf16(row.target), nullptr), 1);
+    EXPECT_EQ(ModeOf(row.target), row.mode);
+  }
+  ::umask(mask);
+  if (saved != nullptr) {
+    ::setenv("HOME", savedHome.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
 }

@@ -196,7 +196,10 @@ class CParameterConversion : public CParameterProcessBase {
 // The base of every parameter file format. Read and Write report their file errors themselves and
 // never let an exception out: a file that cannot be read or written gives 0 and a file error. Write
 // stores under a new name in the target's folder and renames it over the target only when WriteToFile
-// succeeded, keeping the old file's mode; the old file stays whole otherwise.
+// succeeded, keeping the old file's mode; the old file stays whole otherwise (and what a killed write
+// left is removed by the next write of that target). A new file straight in the user's personal folder,
+// the exchange's default folder, is the user's alone (0600); one in a folder the user chose takes the
+// umask's mode.
 class CParameterFile {
  public:
   CParameterFile();
