@@ -714,10 +714,11 @@ bool ParseStoredText(CParameterValue& target, const std::u16string& valueText, c
     }
     if (code == kTypeVisibleString) return ParseBits(run, type, 1, 0, valueText, kFormatString, kFormatString);
   }
-  // No number and no truth value is written as an empty text (an actual value typed before it has one).
+  // A number or truth value without a text (an actual value typed before it has one) is 0, as every
+  // integer, floating and boolean reading gives the empty text.
   if (valueText.empty() && !target.IsReferring() &&
       ((code >= kTypeInteger8 && code <= kTypeReal) || code == kTypeBoolean))
-    return false;
+    return target.ParseText(1.0, 0.0, u"0", kFormatNone);
   return target.ParseText(1.0, 0.0, valueText, base64 ? kFormatBase64 : kFormatNone);
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "TestUtil.h"
+#include "dtm/vantra/parameters/ParameterAllowedValues.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
 
 namespace {
@@ -137,6 +138,44 @@ TEST(ValueText, ParsesPerCode) {
     const ByteList before = Bytes(value);
     EXPECT_EQ(value.ParseText(1, 0, c.text, c.format), c.ok);
     EXPECT_EQ(Bytes(value), c.ok ? c.stored : before);
+  }
+}
+
+// A described number or truth value without a text (an actual value typed before it has one) is 0 for
+// every integer, floating and boolean code, and the value takes its type with true, also in the allowed
+// values, which give all their values the entry's type and answer whether every one took it.
+TEST(ValueText, AnEmptyStoredTextIsZeroForEveryNumberAndTruthValue) {
+  const char16_t* const codes[] = {u"INTEGER8",  u"INTEGER16",  u"INTEGER32",  u"INTEGER64",
+                                   u"UNSIGNED8", u"UNSIGNED16", u"UNSIGNED32", u"UNSIGNED64",
+                                   u"REAL32",    u"REAL64",     u"BOOLEAN"};
+  const auto plain = [](const char16_t* text) {
+    CParameterValue value;
+    value.SetPlainText(text, u"");
+    return value;
+  };
+  for (const char16_t* code : codes) {
+    SCOPED_TRACE(testing::Message() << std::string(code, code + std::char_traits<char16_t>::length(code)));
+    const CParameterSimpleDataType type = Simple(code);
+    const auto zeros = ByteList(static_cast<std::size_t>(type.GetStorageSize(kUnitBytes)), 0);
+    CParameterValue value = plain(u"");
+    EXPECT_TRUE(value.SetDataType(&type));
+    EXPECT_EQ(Bytes(value), zeros);
+    CParameterValue target = Typed(type);
+    EXPECT_TRUE(plain(u"").ParseTextInto(target));
+    EXPECT_EQ(Bytes(target), zeros);
+
+    CParameterAllowedValues allowed;
+    CParameterRange range;
+    ASSERT_TRUE(range.SetRange(plain(u""), plain(u"1"), nullptr, u""));
+    allowed.AddRange(range);
+    allowed.AddValue(plain(u""));
+    allowed.AddValue(plain(u"1"));
+    EXPECT_TRUE(allowed.SetValueTypes(&type));
+    EXPECT_EQ(Bytes(*allowed.GetValues()[0]), zeros);
+    EXPECT_EQ(Bytes(allowed.GetRanges()[0]->GetMinimum()), zeros);
+    // A text that is no number still fails.
+    allowed.AddValue(plain(u"x"));
+    EXPECT_FALSE(allowed.SetValueTypes(&type));
   }
 }
 
