@@ -5,22 +5,50 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
+
+#include "platform/text/codec.h"
 
 namespace korvel::ui {
 
 bool AnimatedImage::Read(QImageReader& reader) {
   frames_.clear();
   delays_.clear();
+  refusal_.clear();
+  const auto refuse = [this](const std::u16string& why) {
+    frames_.clear();
+    delays_.clear();
+    refusal_ = why;
+    return false;
+  };
+  const std::u16string tooLarge = u"The picture needs more than " +
+                                  korvel::text::Utf8ToUtf16(std::to_string(kMaxDecodedBytes >> 20)) +
+                                  u" MB when decoded.";
+  const std::u16string tooMany =
+      u"The picture has more than " + korvel::text::Utf8ToUtf16(std::to_string(kMaxFrames)) + u" frames.";
   loops_ = reader.loopCount() < 0 ? 0 : reader.loopCount();
-  int expected = reader.imageCount();
+  const int expected = reader.imageCount();
+  // Every frame of an animation is decoded onto the whole canvas: what the frames will take is known
+  // before the first is decoded, and each one is checked before it is.
+  const QSize canvas = reader.size();
+  const qint64 canvasBytes = canvas.isValid() ? qint64{canvas.width()} * canvas.height() * 4 : 0;
+  if (expected > kMaxFrames) return refuse(tooMany);
+  if (expected > 0 && canvasBytes > 0 && canvasBytes > kMaxDecodedBytes / expected) return refuse(tooLarge);
+  qint64 decoded = 0;
   while (expected <= 0 || static_cast<int>(frames_.size()) < expected) {
+    if (decoded + canvasBytes > kMaxDecodedBytes) return refuse(tooLarge);
     QImage frame = reader.read();
     if (frame.isNull()) break;
-    frames_.push_back(frame.convertToFormat(QImage::Format_ARGB32));
+    if (static_cast<int>(frames_.size()) == kMaxFrames) return refuse(tooMany);
+    frame = frame.convertToFormat(QImage::Format_ARGB32);
+    decoded += frame.sizeInBytes();
+    if (decoded > kMaxDecodedBytes) return refuse(tooLarge);
+    frames_.push_back(std::move(frame));
     delays_.push_back(std::max(0, reader.nextImageDelay()));
   }
-  return !frames_.empty();
+  if (frames_.empty()) return refuse(reader.errorString().toStdU16String());
+  return true;
 }
 
 bool AnimatedImage::LoadFromData(const BYTE* data, std::size_t size) {

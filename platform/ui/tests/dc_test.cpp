@@ -230,6 +230,57 @@ TEST(Images, AnimatedGifGivesEveryFrameWithItsDelay) {
   EXPECT_FALSE(image.LoadFromData(gif, 10));  // cut short
 }
 
+// A GIF animation of `frames` frames of one pixel each on a screen of `width` x `height`: a kilobyte for
+// 40 frames, whatever the screen's size.
+std::vector<BYTE> AnimatedGif(int width, int height, int frames) {
+  std::vector<BYTE> gif = {'G', 'I', 'F', '8', '9', 'a', static_cast<BYTE>(width & 0xFF), static_cast<BYTE>(width >> 8),
+                           static_cast<BYTE>(height & 0xFF), static_cast<BYTE>(height >> 8), 0x80, 0, 0,
+                           // the colour table: black and white
+                           0, 0, 0, 0xFF, 0xFF, 0xFF,
+                           // endless repetition
+                           0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+  for (int i = 0; i < frames; ++i) {
+    const BYTE frame[] = {0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0};
+    gif.insert(gif.end(), std::begin(frame), std::end(frame));
+  }
+  gif.push_back(0x3B);
+  return gif;
+}
+
+// Pictures come from firmware packages and device descriptions: one whose frames, each decoded onto the
+// whole screen, would pass the limit of all frames together, or that has more frames than the limit, is
+// refused with the reason, before the frames beyond are decoded.
+TEST(Images, AnAnimationBeyondTheDecodedSizeOrFrameCountIsRefused) {
+  const struct {
+    int width, height, frames;
+    const char16_t* refusal;
+  } rows[] = {
+      {4000, 4000, 40, u"The picture needs more than 256 MB when decoded."},
+      {5000, 5000, 3, u"The picture needs more than 256 MB when decoded."},
+      {1, 1, 1001, u"The picture has more than 1000 frames."},
+      {100, 100, 40, nullptr},
+      {1, 1, 1000, nullptr},
+      {2000, 2000, 4, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.width << " x " << row.height << ", " << row.frames << " frames");
+    const std::vector<BYTE> gif = AnimatedGif(row.width, row.height, row.frames);
+    if (row.frames == 40) {
+      EXPECT_LT(gif.size(), 1100u);
+    }
+    korvel::ui::AnimatedImage image;
+    EXPECT_EQ(image.LoadFromData(gif.data(), gif.size()), row.refusal == nullptr);
+    if (row.refusal != nullptr) {
+      EXPECT_EQ(image.Refusal(), row.refusal);
+      EXPECT_EQ(image.FrameCount(), 0);
+    } else {
+      EXPECT_TRUE(image.Refusal().empty());
+      EXPECT_EQ(image.FrameCount(), row.frames);
+      EXPECT_EQ(image.Frame(0).size(), QSize(row.width, row.height));
+    }
+  }
+}
+
 // An icon file of one image: a 32 x 32 square, red on the left half and blue on the right.
 std::vector<BYTE> TwoColourIcon() {
   QImage image(32, 32, QImage::Format_ARGB32);

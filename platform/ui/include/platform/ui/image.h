@@ -15,9 +15,18 @@ namespace korvel::ui {
 
 class AnimatedImage {
  public:
-  // False for data no image reader accepts; a still image loads as one frame.
+  // The most a picture may hold decoded, all its frames together, and the most frames it may have: a file
+  // of a kilobyte can describe a canvas of millions of pixels, repeated frame after frame.
+  static constexpr qint64 kMaxDecodedBytes = qint64{256} << 20;
+  static constexpr int kMaxFrames = 1000;
+
+  // False for data no image reader accepts and for a picture beyond the limits, which is refused before
+  // the frame that would pass them is decoded (Refusal() then says why); a still image loads as one
+  // frame.
   bool LoadFromData(const BYTE* data, std::size_t size);
   bool LoadFromFile(const std::string& path);
+  // Why the last load gave no picture; empty after a load that did.
+  const std::u16string& Refusal() const { return refusal_; }
   int FrameCount() const { return static_cast<int>(frames_.size()); }
   const QImage& Frame(int index) const { return frames_.at(static_cast<std::size_t>(index)); }
   // Milliseconds the frame stays before the next.
@@ -30,6 +39,7 @@ class AnimatedImage {
   std::vector<QImage> frames_;
   std::vector<int> delays_;
   int loops_ = 0;
+  std::u16string refusal_;
 };
 
 // Icons. A handle stands for one image of an icon file (.ico) at one size. Icons are shared, as the
