@@ -1,6 +1,7 @@
 // Pictures and documents from firmware packages and device descriptions: the first byte picks the path:
 // base64 text of a bitmap (the picture static's image text), picture bytes of any format with GIF
-// animations frame by frame (the animated picture), or UTF-16 bytes of an HTML read-me.
+// animations frame by frame (the animated picture, held within its limits of decoded size and frames, or
+// refused with the reason), or UTF-16 bytes of an HTML read-me.
 #include <cstdint>
 #include <string>
 
@@ -21,8 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (path == 1) {
     korvel::ui::AnimatedImage picture;
     if (picture.LoadFromData(data, size)) {
-      for (int i = 0; i < picture.FrameCount(); ++i)
+      // Within the limits, whatever the file describes.
+      if (picture.FrameCount() > korvel::ui::AnimatedImage::kMaxFrames) __builtin_trap();
+      qint64 decoded = 0;
+      for (int i = 0; i < picture.FrameCount(); ++i) {
         if (picture.Frame(i).isNull() || picture.Delay(i) < 0) __builtin_trap();
+        decoded += picture.Frame(i).sizeInBytes();
+      }
+      if (decoded > korvel::ui::AnimatedImage::kMaxDecodedBytes) __builtin_trap();
+    } else if (picture.Refusal().empty()) {
+      __builtin_trap();
     }
   } else {
     const std::u16string text = DecodeUtf16Document(data, size);

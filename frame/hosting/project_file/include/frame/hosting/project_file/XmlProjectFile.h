@@ -128,6 +128,10 @@ class CXmlProjectFile : public CProjectFile {
   // The first DTM part with exactly this system tag; false when there is none.
   bool FindDtmData(const std::u16string& systemTag, CXmlDtmProjectData& data) const;
   std::size_t GetDtmDataCount() const { return m_DtmData.size(); }
+  // The DTM part at `index`, in the order of the file; null beyond the last.
+  const CXmlDtmProjectData* GetDtmData(std::size_t index) const {
+    return index < m_DtmData.size() ? m_DtmData[index].get() : nullptr;
+  }
 
   // Whether the file at `path` parses as XML.
   static bool IsValidXmlFile(const std::u16string& path);
