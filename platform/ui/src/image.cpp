@@ -12,16 +12,17 @@
 
 namespace korvel::ui {
 
+bool AnimatedImage::Refuse(const std::u16string& why) {
+  frames_.clear();
+  delays_.clear();
+  refusal_ = why;
+  return false;
+}
+
 bool AnimatedImage::Read(QImageReader& reader) {
   frames_.clear();
   delays_.clear();
   refusal_.clear();
-  const auto refuse = [this](const std::u16string& why) {
-    frames_.clear();
-    delays_.clear();
-    refusal_ = why;
-    return false;
-  };
   const std::u16string tooLarge = u"The picture needs more than " +
                                   korvel::text::Utf8ToUtf16(std::to_string(kMaxDecodedBytes >> 20)) +
                                   u" MB when decoded.";
@@ -33,26 +34,29 @@ bool AnimatedImage::Read(QImageReader& reader) {
   // before the first is decoded, and each one is checked before it is.
   const QSize canvas = reader.size();
   const qint64 canvasBytes = canvas.isValid() ? qint64{canvas.width()} * canvas.height() * 4 : 0;
-  if (expected > kMaxFrames) return refuse(tooMany);
-  if (expected > 0 && canvasBytes > 0 && canvasBytes > kMaxDecodedBytes / expected) return refuse(tooLarge);
+  if (expected > kMaxFrames) return Refuse(tooMany);
+  if (expected > 0 && canvasBytes > 0 && canvasBytes > kMaxDecodedBytes / expected) return Refuse(tooLarge);
   qint64 decoded = 0;
   while (expected <= 0 || static_cast<int>(frames_.size()) < expected) {
-    if (decoded + canvasBytes > kMaxDecodedBytes) return refuse(tooLarge);
+    if (decoded + canvasBytes > kMaxDecodedBytes) return Refuse(tooLarge);
     QImage frame = reader.read();
     if (frame.isNull()) break;
-    if (static_cast<int>(frames_.size()) == kMaxFrames) return refuse(tooMany);
+    if (static_cast<int>(frames_.size()) == kMaxFrames) return Refuse(tooMany);
     frame = frame.convertToFormat(QImage::Format_ARGB32);
     decoded += frame.sizeInBytes();
-    if (decoded > kMaxDecodedBytes) return refuse(tooLarge);
+    if (decoded > kMaxDecodedBytes) return Refuse(tooLarge);
     frames_.push_back(std::move(frame));
     delays_.push_back(std::max(0, reader.nextImageDelay()));
   }
-  if (frames_.empty()) return refuse(reader.errorString().toStdU16String());
+  if (frames_.empty()) {
+    const QString error = reader.errorString();
+    return Refuse(error.isEmpty() ? u"The picture cannot be read." : error.toStdU16String());
+  }
   return true;
 }
 
 bool AnimatedImage::LoadFromData(const BYTE* data, std::size_t size) {
-  if (!data || size == 0) return false;
+  if (!data || size == 0) return Refuse(u"The picture holds no data.");
   QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);

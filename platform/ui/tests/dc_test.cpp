@@ -228,6 +228,10 @@ TEST(Images, AnimatedGifGivesEveryFrameWithItsDelay) {
   EXPECT_EQ(image.Delay(0), 100);
   EXPECT_EQ(image.LoopCount(), 0);
   EXPECT_FALSE(image.LoadFromData(gif, 10));  // cut short
+  EXPECT_FALSE(image.Refusal().empty());
+  EXPECT_FALSE(image.LoadFromData(gif, 0));
+  EXPECT_EQ(image.FrameCount(), 0);
+  EXPECT_EQ(image.Refusal(), u"The picture holds no data.");
 }
 
 // A GIF animation of `frames` frames of one pixel each on a screen of `width` x `height`: a kilobyte for

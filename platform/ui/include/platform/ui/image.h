@@ -36,6 +36,8 @@ class AnimatedImage {
 
  private:
   bool Read(QImageReader& reader);
+  // No picture, for the reason given; false.
+  bool Refuse(const std::u16string& why);
   std::vector<QImage> frames_;
   std::vector<int> delays_;
   int loops_ = 0;
