@@ -44,6 +44,13 @@ class ProjectFileTest : public ::testing::Test {
     std::ofstream(path_, std::ios::binary) << text;
     return file_.OpenForReading() && file_.Read();
   }
+  // Loads `text` and makes a save of it ready whose container holds "New".
+  bool LoadForANewContainer(const std::string& text) {
+    CXmlReader part;
+    part.AddElement(u"Container");
+    part.AddElement(u"New");
+    return Load(text) && file_.SetContainerData(part) && file_.OpenForWriting();
+  }
   std::size_t Strays() const {
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(temp_.Path())) {
@@ -203,12 +210,7 @@ TEST_F(ProjectFileTest, DefaultsReplaceWhatCannotBeUsed) {
 
 TEST_F(ProjectFileTest, AWriteReplacesTheFileOnlyWhenItIsComplete) {
   const std::string previous = Document("<Container><Old/></Container>");
-  ASSERT_TRUE(Load(previous));
-  CXmlReader part;
-  part.AddElement(u"Container");
-  part.AddElement(u"New");
-  file_.SetContainerData(part);
-  ASSERT_TRUE(file_.OpenForWriting());
+  ASSERT_TRUE(LoadForANewContainer(previous));
   for (const auto step :
        {CXmlProjectFile::SaveStep::CreateTemporary, CXmlProjectFile::SaveStep::WriteText,
         CXmlProjectFile::SaveStep::Flush, CXmlProjectFile::SaveStep::Close, CXmlProjectFile::SaveStep::Rename}) {
@@ -232,12 +234,7 @@ TEST_F(ProjectFileTest, AWriteReplacesTheFileOnlyWhenItIsComplete) {
 
 TEST_F(ProjectFileTest, ASaveKilledBeforeItsRenameLeavesNothingAfterTheNextSave) {
   const std::string previous = Document("<Container><Old/></Container>");
-  ASSERT_TRUE(Load(previous));
-  CXmlReader part;
-  part.AddElement(u"Container");
-  part.AddElement(u"New");
-  ASSERT_TRUE(file_.SetContainerData(part));
-  ASSERT_TRUE(file_.OpenForWriting());
+  ASSERT_TRUE(LoadForANewContainer(previous));
   for (int round = 0; round < 3; ++round) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
