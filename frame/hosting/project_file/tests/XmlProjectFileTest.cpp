@@ -165,6 +165,18 @@ TEST_F(ProjectFileTest, ADtmPartThatDoesNotParseFailsTheWrite) {
   ASSERT_TRUE(file_.OpenForWriting());
   EXPECT_FALSE(file_.Write());
   EXPECT_FALSE(std::filesystem::exists(path_));
+  // Nor is a configuration that is no "Configuration" element left out: the write fails.
+  for (const char* configuration : {"<Configuration>", "<Other/>", "text"}) {
+    file_.Clear();
+    ASSERT_TRUE(file_.SetContainerData(part));
+    CXmlDtmProjectData data;
+    data.SetSystemTag(u"tag");
+    data.GetDtmElement().str(Dtm("x", "tag"));
+    data.GetConfiguration().str(configuration);
+    ASSERT_TRUE(file_.AddDtmData(data));
+    EXPECT_FALSE(file_.Write()) << configuration;
+    EXPECT_FALSE(std::filesystem::exists(path_));
+  }
   file_.Clear();
   ASSERT_TRUE(file_.SetContainerData(part));
   ASSERT_TRUE(file_.Write());
