@@ -9,8 +9,8 @@
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/PrivateParameters.h"
 #include "dtm/saldrow/CommunicationModel.h"
-#include "dtm/trennick/scanning_ui/ChannelScan.h"
-#include "dtm/trennick/scanning_ui/CommPropertiesDlg.h"
+#include "dtm/communication/scanning_ui/ChannelScan.h"
+#include "dtm/communication/scanning_ui/CommPropertiesDlg.h"
 #include "fdt/documents/DtmInformation.h"
 #include "resource.h"
 

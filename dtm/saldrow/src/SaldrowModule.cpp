@@ -2,7 +2,7 @@
 // classes, and its registration (the three classes with their ProgIDs, the AppID shared with Trennick and
 // the module's type library; no component categories).
 #include "dtm/saldrow/SaldrowClasses.h"
-#include "dtm/trennick/com/ModuleApp.h"
+#include "dtm/core/com/ModuleApp.h"
 #include "platform/com/export.h"
 
 namespace {

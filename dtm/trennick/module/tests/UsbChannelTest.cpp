@@ -22,9 +22,9 @@
 #include "common/XmlReader.h"
 #include "dtm/trennick/module/CommunicationModel.h"
 #include "dtm/trennick/module/TrennickImpl.h"
-#include "dtm/trennick/scanning/NetworkScanningCommunicationModel.h"
-#include "dtm/trennick/scanning/ScanningMethod.h"
-#include "dtm/trennick/scanning/TransferRateDetection.h"
+#include "dtm/core/scanning/NetworkScanningCommunicationModel.h"
+#include "dtm/core/scanning/ScanningMethod.h"
+#include "dtm/core/scanning/TransferRateDetection.h"
 #include "fdt/documents/ScanIdentification.h"
 #include "testing/simulator_core_peer/ControllerFixture.h"
 

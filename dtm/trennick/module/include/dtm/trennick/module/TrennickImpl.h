@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "dtm/core/DtmImpl.h"
-#include "dtm/trennick/channel/CommChannel.h"
-#include "dtm/trennick/channel/CommDeviceTypeImpl.h"
-#include "dtm/trennick/com/CommDeviceType.h"
-#include "dtm/trennick/com/TrennickClasses.h"
+#include "dtm/core/communication/CommChannel.h"
+#include "dtm/core/communication/CommDeviceTypeImpl.h"
+#include "dtm/communication/com/CommDeviceType.h"
+#include "dtm/trennick/module/TrennickClasses.h"
 #include "dtm/trennick/module/NetworkScanningManager.h"
-#include "dtm/trennick/scanning/ScanningFdtAdapters.h"
+#include "dtm/core/scanning/ScanningFdtAdapters.h"
 
 namespace korvel::trennick {
 
