@@ -17,7 +17,7 @@
 
 #include "Measure.h"
 #include "ScanFinished.h"
-#include "V2TestCommands.h"
+#include "testing/comm_dtm_support/V2TestCommands.h"
 #include "dtm/saldrow/CommunicationModel.h"
 #include "dtm/saldrow/SaldrowImpl.h"
 #include "platform/com/runtime.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Lirak2Device.h"
+#include "testing/lirak2_controller/Lirak2Device.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"

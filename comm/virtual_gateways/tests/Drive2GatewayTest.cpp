@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../../family_gateways/tests/Lirak2Device.h"
+#include "testing/lirak2_controller/Lirak2Device.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"

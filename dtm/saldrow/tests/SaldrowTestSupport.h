@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "V2TestCommands.h"
+#include "testing/comm_dtm_support/V2TestCommands.h"
 #include "comm/framework/core/CommandBstr.h"
 #include "fdt/wrappers/DtmWrapper.h"
 #include "fdt/wrappers/EventManager.h"

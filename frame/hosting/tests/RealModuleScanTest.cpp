@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HostingTestSupport.h"
-#include "UsbTestSupport.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "frame/hosting/ControllerScan.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../../../resources/simulator/resource.h"
+#include "resource.h"
 #include "SimulatorTestSupport.h"
 #include "frame/shell_support/ApplicationInformation.h"
 #include "platform/text/codec.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "ProtocolTestSupport.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/protocols/core/HandleRegistrationMap_PS.h"
 #include "testing/support/text/WideText.h"

@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "ProtocolTestSupport.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "comm/interfaces/manager/InterfacePlugInWatch.h"
 #include "platform/system/clock.h"
 #include "testing/support/ManualTime.h"

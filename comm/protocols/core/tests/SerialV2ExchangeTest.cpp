@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "ProtocolTestSupport.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/LayerParameterStack.h"

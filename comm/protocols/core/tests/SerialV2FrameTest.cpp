@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "ProtocolTestSupport.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/protocols/core/KorvelSerialV2Frame.h"

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "ProtocolTestSupport.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/protocols/core/AnswerWait.h"
 #include "platform/system/clock.h"

@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "../../core/tests/ProtocolTestSupport.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/interfaces/manager/InterfacePlugInWatch.h"
 #include "comm/protocols/canopen/GatewayCANopenToI.h"

@@ -2,7 +2,7 @@
 // protocol layers, to a scripted serial V2 controller on a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "../../protocols/core/tests/ProtocolTestSupport.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordingTarget.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 #include "dtm/core/scanning/NetworkScanningManager.h"
 #include "dtm/core/scanning/ScanningDevice.h"
 #include "dtm/core/scanning/ScanningMethod.h"

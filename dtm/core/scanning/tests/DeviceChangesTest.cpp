@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordingTarget.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 #include "common/MessageDialog.h"
 #include "dtm/core/scanning/NetworkScanner.h"
 #include "dtm/core/scanning/ScanningMethod.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RecordingModel.h"
-#include "RecordingTarget.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XmlReader.h"

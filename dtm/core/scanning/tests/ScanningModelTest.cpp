@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "RecordingModel.h"
-#include "RecordingTarget.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/protocols/canopen/CANopenCommands.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "RecordingTarget.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 #include "dtm/core/scanning/ProtocolStackManagerTargetWrapper.h"
 #include "dtm/core/scanning/ScanningDevice.h"
 #include "dtm/core/scanning/ScanningFdtAdapters.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "UsbTestSupport.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "common/MessageDialog.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/trennick/module/TrennickImpl.h"

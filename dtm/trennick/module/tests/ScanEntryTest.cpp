@@ -3,7 +3,7 @@
 // in-process, and the proxy its children ask for comes back afterwards.
 #include <gtest/gtest.h>
 
-#include "UsbTestSupport.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/trennick/module/TrennickImpl.h"
 #include "dtm/communication/scanning_ui/CommPropertiesDlg.h"

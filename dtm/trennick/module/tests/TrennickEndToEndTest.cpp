@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "UsbTestSupport.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "comm/framework/core/CommandBstr.h"
 #include "fdt/wrappers/ChannelWrappers.h"
 #include "fdt/wrappers/DtmWrapper.h"

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "UsbTestSupport.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "fdt/wrappers/DtmFunctions.h"
 #include "fdt/wrappers/DtmWrapper.h"
 #include "fdt/wrappers/EventManager.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <set>
-#include "UsbTestSupport.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "comm/framework/core/CommandBstr.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/JournalInterfaces.h"

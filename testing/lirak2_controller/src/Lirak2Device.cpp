@@ -1,4 +1,4 @@
-#include "Lirak2Device.h"
+#include "testing/lirak2_controller/Lirak2Device.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 #pragma once
-// What Trennick's tests in this process share: the simulator's core serving the test controller behind the
-// fake FTDI device (its peer), and the fake provider's controls resolved from the library the interface
-// layer loads (the tests put the fake's folder first on KORVEL_DRIVER_PATH).
+// What the tests of Trennick and of the frame over it share in one process: the simulator's core serving the
+// test controller behind the fake FTDI device (its peer), and the fake provider's controls resolved from the
+// library the interface layer loads (the tests put the fake's folder first on KORVEL_DRIVER_PATH).
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "V2TestCommands.h"
+#include "testing/comm_dtm_support/V2TestCommands.h"
 
 #include "platform/drivers/driver_library.h"
 #include "simulator/core/SimulatedDevice.h"
