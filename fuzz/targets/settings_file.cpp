@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/XmlReader.h"
-#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "frame/options/OptionsManager.h"
 #include "fuzz_util.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "frame/options/FrameServices.h"
 
 class CPersistenceManager {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dtm/vantra/description/UserLevels.h"
-#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "frame/options/FrameServices.h"
 #include "frame/options/OptionsProvider.h"
 

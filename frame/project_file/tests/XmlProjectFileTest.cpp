@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/XmlReader.h"
-#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "platform/text/codec.h"
 #include "testing/support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/project_file/XmlProjectFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
