@@ -10,7 +10,7 @@
 #include "frame/hosting/FdtContainerManager.h"
 #include "frame/shell/PlandekApp.h"
 #include "frame/shell/SettingsCleanUp.h"
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codec.h"

@@ -17,7 +17,7 @@
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/options/FrameSupport.h"
 #include "frame/options/OptionsProvider.h"
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "resource.h"

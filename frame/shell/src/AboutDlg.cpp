@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "frame/shell/ShellResources.h"
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 #include "resource.h"
 
 const char16_t* PlandekProductPageUrl() { return KORVEL_PLANDEK_PRODUCT_PAGE; }

@@ -11,7 +11,7 @@
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
 #include "frame/shell/Toolbars.h"
-#include "frame/shell_support/StaticLink.h"
+#include "common/about/StaticLink.h"
 #include "platform/ui/app.h"
 #include "resource.h"
 

@@ -3,7 +3,7 @@
 #include "comm/drivers/core/ZubUserSettings.h"
 #include "frame/options/FrameSupport.h"
 #include "frame/options/PersistenceManager.h"
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 #include "platform/registry/registry.h"
 
 namespace {

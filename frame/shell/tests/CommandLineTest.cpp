@@ -7,7 +7,7 @@
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/CommandLine.h"
 #include "frame/shell/SettingsCleanUp.h"
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codec.h"
 #include "platform/version/version.h"

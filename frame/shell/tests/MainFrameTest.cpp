@@ -17,7 +17,7 @@
 #include "frame/shell/MainFrame.h"
 #include "frame/shell/SplashWnd.h"
 #include "frame/shell/Toolbars.h"
-#include "frame/shell_support/StaticLink.h"
+#include "common/about/StaticLink.h"
 #include "platform/uitest/harness.h"
 #include "resource.h"
 #include "testing/support/TempFolder.h"

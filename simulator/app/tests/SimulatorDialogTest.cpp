@@ -5,7 +5,7 @@
 
 #include "resource.h"
 #include "SimulatorTestSupport.h"
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "simulator/app/SimulatorDialog.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dtm/vantra/support_ui/Pictures.h"
-#include "frame/shell_support/StaticLink.h"
+#include "common/about/StaticLink.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "simulator/core/SimulationFile.h"

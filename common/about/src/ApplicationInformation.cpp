@@ -1,4 +1,4 @@
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 
 #include <algorithm>
 #include <cwctype>

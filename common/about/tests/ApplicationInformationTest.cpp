@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "platform/version/version.h"

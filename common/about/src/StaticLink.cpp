@@ -1,4 +1,4 @@
-#include "frame/shell_support/StaticLink.h"
+#include "common/about/StaticLink.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -4,10 +4,10 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "frame/shell_support/StaticLink.h"
+#include "common/about/StaticLink.h"
 #include "platform/ui/dialog.h"
 #include "platform/uitest/harness.h"
-#include "shell_support_test_ids.h"
+#include "about_test_ids.h"
 
 namespace {
 
