@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the reference device description of the Vantra controller from its object table.
+"""Writes the reference device description of the Vantra controller from its object table: the description the
+shipped simulation file is made from (generate_simulation_file.py beside it), and that the tests read as
+testing/data/vantra/DeviceDescription.xdd.
 
 The parameter list comes from objects.csv, the one table of the controller's objects: what the device DTM
 reads from the description, what the controls read, bind and write (with the widths and access they use)
@@ -15,7 +17,8 @@ the standard library so that it stands apart from the product's own digest code.
 The user levels carry the SHA-256 digest (lower-case hex) of a password's Windows-1252 bytes. These are test
 passwords only: UL_Service "service-test", UL_Expert "expert-test"; UL_Operator has none.
 
-Usage: generate_description.py [--check] [--output FILE] [--scale N]
+Usage: generate_description.py --output FILE [--check] [--scale N]
+  --output  the description file to write (or to compare).
   --check   compares the file with what would be written and exits with 1 when it is stale.
   --scale   writes N times the parameters of the table (for the load benchmarks): the table itself, then
             N - 1 copies of it whose objects take fresh indexes from 0x8000 on and whose ids end in _xK.
@@ -29,7 +32,6 @@ from xml.sax.saxutils import escape, quoteattr
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TABLE = os.path.join(HERE, "objects.csv")
-OUTPUT = os.path.join(HERE, "DeviceDescription.xdd")
 
 # The four version words; the firmware package that carries this description reports the same words.
 VERSIONS = [("SW", "0x0102"), ("HW", "0x0003"), ("APPNB", "0x0001"), ("APPVER", "0x0100")]
@@ -419,14 +421,14 @@ def scaled(rows, scale):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", action="store_true")
-    parser.add_argument("--output", default=OUTPUT)
+    parser.add_argument("--output", required=True)
     parser.add_argument("--scale", type=int, default=1)
     args = parser.parse_args()
     text = document(scaled(read_table(), args.scale))
     if args.check:
         with open(args.output, encoding="utf-8", newline="") as handle:
             if handle.read() != text:
-                print(f"{args.output} is stale: run {os.path.basename(__file__)}", file=sys.stderr)
+                print(f"{args.output} is stale: run {__file__} --output {args.output}", file=sys.stderr)
                 return 1
         return 0
     temporary = args.output + ".tmp"
