@@ -46,7 +46,8 @@
 #   for a folder of fakes gives DIR (and FILE when it makes one file).
 #
 # korvel_finalize(), called once by the top-level CMakeLists.txt after every folder: fills in the tests'
-# fake paths, refuses a library declared with a plain add_library, and checks the layers.
+# fake paths, refuses a library declared with a plain add_library, checks the layers and the includes the
+# links do not show (korvel_check_includes).
 
 # Common settings of every target: warnings and the optional sanitizers.
 add_compile_options(-Wall -Wextra)
@@ -456,7 +457,7 @@ function(korvel_add_test name)
   message(FATAL_ERROR "korvel_add_test(${name}): declare tests with korvel_add_tests (cmake/KorvelModule.cmake)")
 endfunction()
 
-# Run once, after every folder is added: the tests' fakes, then the layer check.
+# Run once, after every folder is added: the tests' fakes, then the layer and include checks.
 function(korvel_finalize)
   _korvel_check_declared(${CMAKE_SOURCE_DIR})
   get_property(_targets GLOBAL PROPERTY KORVEL_TARGETS)
@@ -467,6 +468,7 @@ function(korvel_finalize)
     endif()
   endforeach()
   korvel_check_layers()
+  korvel_check_includes()
 endfunction()
 
 # The targets a target links, directly, through its own or its interface's link list.
@@ -532,6 +534,172 @@ function(korvel_check_layers)
     list(JOIN _errors "\n" _text)
     list(JOIN KORVEL_LAYERS " < " _order)
     message(FATAL_ERROR "Links against the layer order (${_order}; peers joined by |):\n${_text}")
+  endif()
+endfunction()
+
+# Whether `path` is the folder `dir` or lies below it.
+function(_korvel_is_under out path dir)
+  string(FIND "${path}/" "${dir}/" _at)
+  if(_at EQUAL 0)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The folder of a path: the longest of `folders` that holds it (empty when none does).
+function(_korvel_owning_folder out path folders)
+  set(_found)
+  set(_length -1)
+  foreach(_f IN LISTS folders)
+    string(LENGTH "${_f}" _n)
+    if(_n GREATER _length)
+      string(FIND "${path}/" "${_f}/" _at)
+      if(_at EQUAL 0)
+        set(_found ${_f})
+        set(_length ${_n})
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${_found}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configure at the includes the link check cannot see:
+#  - a source or header that reaches out of its folder with "../", or names a path into a folder's src/
+#    other than its own: a folder's private headers are its own, and what several folders' tests share is
+#    a target of its own in testing/;
+#  - a target whose include folders reach into another folder (INCLUDES, target_include_directories):
+#    another folder's headers come through linking its target, resource ids through resources/ folders;
+#  - shipped code (outside the tests/ of a folder that is not test-only) that includes the test support
+#    (testing/).
+# It reads only the include lines that name such paths (one grep over the folders that declare targets),
+# so it stays cheap at every configure.
+function(korvel_check_includes)
+  find_program(KORVEL_GREP grep REQUIRED)
+  mark_as_advanced(KORVEL_GREP)
+  get_property(_targets GLOBAL PROPERTY KORVEL_TARGETS)
+  # The folders that declare targets; targets declared at the top (the fuzz targets) count by their
+  # sources' folders.
+  set(_folders)
+  foreach(_t IN LISTS _targets)
+    get_target_property(_dir ${_t} SOURCE_DIR)
+    if(_dir STREQUAL CMAKE_SOURCE_DIR)
+      get_target_property(_sources ${_t} SOURCES)
+      foreach(_src IN LISTS _sources)
+        if(NOT _src MATCHES "^\\$<")
+          get_filename_component(_src ${_src} ABSOLUTE BASE_DIR ${_dir})
+          get_filename_component(_src_dir ${_src} DIRECTORY)
+          _korvel_is_under(_in_build "${_src_dir}" "${CMAKE_BINARY_DIR}")
+          if(NOT _in_build)
+            list(APPEND _folders ${_src_dir})
+          endif()
+        endif()
+      endforeach()
+    else()
+      list(APPEND _folders ${_dir})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _folders)
+  list(SORT _folders)
+  # grep reads each folder once: a nested folder (sorted right after the folder around it) is read with it.
+  set(_outer)
+  set(_shipped)
+  set(_last "//")
+  foreach(_f IN LISTS _folders)
+    string(FIND "${_f}/" "${_last}/" _at)
+    if(NOT _at EQUAL 0)
+      set(_last ${_f})
+      list(APPEND _outer ${_f})
+      korvel_folder_layer(_layer ${_f})
+      if(NOT _layer STREQUAL "testing")
+        list(APPEND _shipped ${_f})
+      endif()
+    endif()
+  endforeach()
+
+  set(_sources --include=*.h --include=*.hpp --include=*.c --include=*.cc --include=*.cpp)
+  set(_include "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"")
+  execute_process(COMMAND ${KORVEL_GREP} -rnHE ${_sources} "${_include}([^\"]*/)?(\\.\\.|src)/" ${_outer}
+                  OUTPUT_VARIABLE _private RESULT_VARIABLE _private_result)
+  set(_testing)
+  if(_shipped)
+    execute_process(COMMAND ${KORVEL_GREP} -rnHE --exclude-dir=tests ${_sources} "${_include}testing/" ${_shipped}
+                    OUTPUT_VARIABLE _testing RESULT_VARIABLE _testing_result)
+  endif()
+
+  set(_errors)
+  string(REPLACE ";" "\\;" _private "${_private}")
+  string(REPLACE "\n" ";" _private "${_private}")
+  foreach(_line IN LISTS _private)
+    if(NOT _line MATCHES "^([^:]+):([0-9]+):[^\"]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(_file ${CMAKE_MATCH_1})
+    set(_number ${CMAKE_MATCH_2})
+    set(_path ${CMAKE_MATCH_3})
+    _korvel_owning_folder(_folder ${_file} "${_folders}")
+    if(_path MATCHES "^\\.")
+      get_filename_component(_file_dir ${_file} DIRECTORY)
+      get_filename_component(_target ${_path} ABSOLUTE BASE_DIR ${_file_dir})
+    else()
+      set(_target ${CMAKE_SOURCE_DIR}/${_path})
+    endif()
+    _korvel_is_under(_inside "${_target}" "${_folder}")
+    if(NOT _inside)
+      file(RELATIVE_PATH _rel_file ${CMAKE_SOURCE_DIR} ${_file})
+      file(RELATIVE_PATH _rel_folder ${CMAKE_SOURCE_DIR} ${_folder})
+      list(APPEND _errors "  ${_rel_file}:${_number} includes \"${_path}\", a header outside its folder ${_rel_folder}")
+    endif()
+  endforeach()
+  string(REPLACE ";" "\\;" _testing "${_testing}")
+  string(REPLACE "\n" ";" _testing "${_testing}")
+  foreach(_line IN LISTS _testing)
+    if(NOT _line MATCHES "^([^:]+):([0-9]+):[^\"]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(_file ${CMAKE_MATCH_1})
+    set(_number ${CMAKE_MATCH_2})
+    set(_path ${CMAKE_MATCH_3})
+    _korvel_owning_folder(_folder ${_file} "${_folders}")
+    korvel_folder_layer(_layer ${_folder})
+    if(NOT _layer STREQUAL "testing")
+      file(RELATIVE_PATH _rel_file ${CMAKE_SOURCE_DIR} ${_file})
+      list(APPEND _errors "  ${_rel_file}:${_number} (shipped code) includes \"${_path}\" of the test support")
+    endif()
+  endforeach()
+
+  foreach(_t IN LISTS _targets)
+    get_target_property(_dir ${_t} SOURCE_DIR)
+    get_target_property(_dirs ${_t} INCLUDE_DIRECTORIES)
+    if(_dir STREQUAL CMAKE_SOURCE_DIR OR NOT _dirs)
+      continue()
+    endif()
+    foreach(_d IN LISTS _dirs)
+      if(_d STREQUAL "${_dir}/include" OR _d STREQUAL "${_dir}/src" OR _d MATCHES "^\\$<"
+         OR _d MATCHES "/resources(/|$)")
+        continue()
+      endif()
+      get_filename_component(_d ${_d} ABSOLUTE)
+      _korvel_is_under(_in_tree "${_d}" "${CMAKE_SOURCE_DIR}")
+      _korvel_is_under(_in_build "${_d}" "${CMAKE_BINARY_DIR}")
+      if(NOT _in_tree OR _in_build)
+        continue()
+      endif()
+      _korvel_owning_folder(_folder ${_d} "${_folders}")
+      if(NOT _folder STREQUAL _dir)
+        file(RELATIVE_PATH _rel_dir ${CMAKE_SOURCE_DIR} ${_d})
+        file(RELATIVE_PATH _rel_folder ${CMAKE_SOURCE_DIR} ${_dir})
+        list(APPEND _errors "  ${_t} (${_rel_folder}) takes headers from ${_rel_dir}, outside its folder")
+      endif()
+    endforeach()
+  endforeach()
+
+  if(_errors)
+    list(REMOVE_DUPLICATES _errors)
+    list(JOIN _errors "\n" _text)
+    message(FATAL_ERROR "Includes the layer check cannot see: a folder's private headers are its own (tests "
+                        "share doubles through testing/, other folders' headers come by linking their "
+                        "targets), and shipped code includes nothing of testing/:\n${_text}")
   endif()
 endfunction()
 
