@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/XmlReader.h"
-#include "frame/project_file/XmlProjectFile.h"
 #include "frame/options/OptionsManager.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

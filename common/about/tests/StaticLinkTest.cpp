@@ -4,10 +4,10 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "about_test_ids.h"
 #include "common/about/StaticLink.h"
 #include "platform/ui/dialog.h"
 #include "platform/uitest/harness.h"
-#include "about_test_ids.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "resource.h"
 #include "SimulatorTestSupport.h"
 #include "common/about/ApplicationInformation.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
+#include "resource.h"
 #include "simulator/app/SimulatorDialog.h"
 #include "testing/support/TempFolder.h"
 

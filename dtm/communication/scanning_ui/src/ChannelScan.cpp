@@ -1,9 +1,9 @@
 #include "dtm/communication/scanning_ui/ChannelScan.h"
 
 #include "common/MessageDialog.h"
+#include "dtm/communication/scanning_ui/NetworkScanningDlg.h"
 #include "dtm/core/communication/CommChannel.h"
 #include "dtm/core/communication/CommDeviceTypeImpl.h"
-#include "dtm/communication/scanning_ui/NetworkScanningDlg.h"
 
 bool RunChannelScan(CDtmCommChannel& channel, const CStdStr<WCHAR>& protocolStack, const ChannelScanOptions& options) {
   CDirectNetworkScanningDlg dialog;

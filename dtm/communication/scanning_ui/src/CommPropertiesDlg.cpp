@@ -5,9 +5,9 @@
 #include "comm/framework/core/ProtocolStackCommunicationModel.h"
 #include "common/FileVersion.h"
 #include "common/ZubDataConversion.h"
+#include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "dtm/core/communication/CommChannel.h"
 #include "dtm/core/communication/CommCommunicationModel.h"
-#include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 

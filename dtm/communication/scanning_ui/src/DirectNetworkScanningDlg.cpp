@@ -2,14 +2,14 @@
 #include <atomic>
 
 #include "common/MessageDialog.h"
-#include "dtm/core/scanning/ClassTag.h"
-#include "dtm/core/scanning/NetworkScanner.h"
-#include "dtm/core/scanning/NetworkScanningManager.h"
-#include "dtm/core/scanning/ScanningDevice.h"
 #include "dtm/communication/scanning_ui/NetworkScanningDlg.h"
 #include "dtm/communication/scanning_ui/NodeIdDialogs.h"
 #include "dtm/communication/scanning_ui/ScanningSettingDlg.h"
 #include "dtm/communication/scanning_ui/ScanningUiResources.h"
+#include "dtm/core/scanning/ClassTag.h"
+#include "dtm/core/scanning/NetworkScanner.h"
+#include "dtm/core/scanning/NetworkScanningManager.h"
+#include "dtm/core/scanning/ScanningDevice.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/image.h"
 

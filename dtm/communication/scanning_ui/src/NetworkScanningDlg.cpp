@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "common/MessageDialog.h"
+#include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "dtm/core/scanning/NetworkScanner.h"
 #include "dtm/core/scanning/NetworkScanningManager.h"
 #include "dtm/core/scanning/ScanningDevice.h"
-#include "dtm/communication/scanning_ui/ScanningUiResources.h"
 
 namespace {
 // The progress values of the scanner; anything from here up is no progress report.

@@ -4,9 +4,9 @@
 
 #include "common/MessageDialog.h"
 #include "common/ZubDataConversion.h"
+#include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "dtm/core/scanning/CommSettingTree.h"
 #include "dtm/core/scanning/ScanningDevice.h"
-#include "dtm/communication/scanning_ui/ScanningUiResources.h"
 
 namespace {
 constexpr std::uint8_t kInvalidNodeId = CNetworkScanningCANopenDevice::kInvalidNodeId;

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dtm/core/scanning/NetworkScanner.h"
 #include "dtm/communication/scanning_ui/NetworkScanningDlg.h"
 #include "dtm/communication/scanning_ui/ScanningUiResources.h"
+#include "dtm/core/scanning/NetworkScanner.h"
 #include "platform/text/format.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/help.h"

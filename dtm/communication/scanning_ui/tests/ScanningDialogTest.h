@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "testing/scanning_fakes/RecordingTarget.h"
 #include "dtm/core/scanning/NetworkScanningManager.h"
 #include "dtm/core/scanning/ScanningDevice.h"
 #include "dtm/core/scanning/ScanningMethod.h"
 #include "dtm/core/scanning/TransferRateDetection.h"
 #include "platform/uitest/harness.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 
 namespace scanning_ui_test {
 

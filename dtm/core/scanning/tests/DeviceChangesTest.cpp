@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "testing/scanning_fakes/RecordingTarget.h"
 #include "common/MessageDialog.h"
 #include "dtm/core/scanning/NetworkScanner.h"
 #include "dtm/core/scanning/ScanningMethod.h"
 #include "dtm/core/scanning/TransferRateDetection.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 
 namespace {
 

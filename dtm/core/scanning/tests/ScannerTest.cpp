@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "RecordingModel.h"
-#include "testing/scanning_fakes/RecordingTarget.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XmlReader.h"
@@ -17,6 +16,7 @@
 #include "dtm/core/scanning/ScanningMethod.h"
 #include "dtm/core/scanning/TransferRateDetection.h"
 #include "platform/system/clock.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 
 namespace {
 

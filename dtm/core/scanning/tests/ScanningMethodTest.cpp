@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "RecordingModel.h"
-#include "testing/scanning_fakes/RecordingTarget.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "dtm/core/scanning/NetworkScanner.h"
 #include "dtm/core/scanning/ScanningMethod.h"
 #include "platform/system/clock.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 
 namespace {
 

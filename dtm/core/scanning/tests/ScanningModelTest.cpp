@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "RecordingModel.h"
-#include "testing/scanning_fakes/RecordingTarget.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/protocols/canopen/CANopenCommands.h"
@@ -14,6 +13,7 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "dtm/core/scanning/NetworkScanningCommunicationModel.h"
 #include "dtm/core/scanning/ScanningCommunication.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 
 namespace {
 

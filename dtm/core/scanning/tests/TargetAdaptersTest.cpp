@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "testing/scanning_fakes/RecordingTarget.h"
 #include "dtm/core/scanning/ProtocolStackManagerTargetWrapper.h"
 #include "dtm/core/scanning/ScanningDevice.h"
 #include "dtm/core/scanning/ScanningFdtAdapters.h"
 #include "fdt/documents/ScanIdentification.h"
+#include "testing/scanning_fakes/RecordingTarget.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 // object and its "Channel" element in the configuration.
 #include <memory>
 
+#include "dtm/communication/com/CommDeviceType.h"
 #include "dtm/core/DtmImpl.h"
 #include "dtm/core/PersistenceManager.h"
-#include "dtm/saldrow/NetworkScanningManager.h"
-#include "dtm/saldrow/SaldrowClasses.h"
 #include "dtm/core/communication/CommChannel.h"
 #include "dtm/core/communication/CommDeviceTypeImpl.h"
-#include "dtm/communication/com/CommDeviceType.h"
 #include "dtm/core/scanning/ScanningFdtAdapters.h"
+#include "dtm/saldrow/NetworkScanningManager.h"
+#include "dtm/saldrow/SaldrowClasses.h"
 
 namespace korvel::saldrow {
 

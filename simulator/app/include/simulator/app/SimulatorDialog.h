@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "dtm/vantra/support_ui/Pictures.h"
 #include "common/about/StaticLink.h"
+#include "dtm/vantra/support_ui/Pictures.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "simulator/core/SimulationFile.h"

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "dtm/core/ChannelsImpl.h"
-#include "dtm/core/communication/CommDeviceTypeImpl.h"
 #include "dtm/core/com/ChannelObjects.h"
+#include "dtm/core/communication/CommDeviceTypeImpl.h"
 
 namespace korvel::dtm {
 
