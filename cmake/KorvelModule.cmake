@@ -8,10 +8,10 @@
 #                    [OUTPUT_NAME <name>] [OUTPUT_DIRECTORY <folder>] [TEST])
 #   One target per subsystem, in the layer of its folder (KORVEL_FOLDER_LAYERS below; a LAYER argument, where
 #   a call still gives one, must name that layer, or "testing"). Public headers live in the folder's
-#   include/ (usable by whoever links the target), private ones in src/ (the target's own sources only). Every public header is compiled on its
-#   own against the usage requirements of the folder's first library as part of the build (target
-#   <name>_headers), so a header that leans on what its includer happened to include before fails the
-#   build.
+#   include/ (usable by whoever links the target), private ones in src/ (the target's own sources only).
+#   Every public header is compiled on its own against the usage requirements of the folder's first library
+#   as part of the build (target <name>_headers), so a header that leans on what its includer happened to
+#   include before fails the build.
 #   A shared library or module exports what EXPORTS (C names) and EXPORTS_CXX (demangled names such as
 #   "korvel::resources::*" or "Reg*") list and nothing else: its sources mark the API with the macro of a
 #   generated header (<name>_export.h with <NAME>_API, or EXPORT_HEADER/EXPORT_MACRO), and a version script
