@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "dtm/trennick/scanning/ScanningTarget.h"
+#include "dtm/core/scanning/ScanningTarget.h"
 
 namespace korvel::bench {
 

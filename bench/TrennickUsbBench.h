@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "UsbTestSupport.h"
 #include "dtm/trennick/module/CommunicationModel.h"
 #include "dtm/trennick/module/TrennickImpl.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 
 namespace korvel::bench {
 

@@ -17,10 +17,10 @@
 
 #include "Measure.h"
 #include "ScanFinished.h"
-#include "V2TestCommands.h"
 #include "dtm/saldrow/CommunicationModel.h"
 #include "dtm/saldrow/SaldrowImpl.h"
 #include "platform/com/runtime.h"
+#include "testing/comm_dtm_support/V2TestCommands.h"
 
 namespace {
 

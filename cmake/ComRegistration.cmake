@@ -3,8 +3,8 @@
 #
 # Builds an in-process COM server: a loadable module (korvel_add_library KIND MODULE, in build/lib, or
 # build/tests with TEST) linked against the shared COM core, exporting only DllGetClassObject,
-# DllCanUnloadNow, DllRegisterServer and DllUnregisterServer (plus EXPORTS). LAYER defaults to the layer of
-# the folder. After every build the module registers itself into the build tree's registry
+# DllCanUnloadNow, DllRegisterServer and DllUnregisterServer (plus EXPORTS), in the layer of its folder.
+# After every build the module registers itself into the build tree's registry
 # (${CMAKE_BINARY_DIR}/registry) through korvel_regsvr, so the built tree runs without installation; an
 # installation registers it into its own registry (cmake/KorvelInstall.cmake).
 function(korvel_add_com_server target)
@@ -12,17 +12,17 @@ function(korvel_add_com_server target)
   if(S_TEST AND NOT KORVEL_BUILD_TESTS)
     return()
   endif()
-  if(NOT S_LAYER)
-    korvel_folder_layer(S_LAYER ${CMAKE_CURRENT_SOURCE_DIR})
-  endif()
   set(_options)
+  if(S_LAYER)
+    list(APPEND _options LAYER ${S_LAYER})
+  endif()
   if(S_TEST)
     list(APPEND _options TEST)
   endif()
   if(S_OUTPUT_NAME)
     list(APPEND _options OUTPUT_NAME ${S_OUTPUT_NAME})
   endif()
-  korvel_add_library(${target} KIND MODULE LAYER ${S_LAYER} ${_options}
+  korvel_add_library(${target} KIND MODULE ${_options}
     SOURCES ${S_SOURCES}
     DEPENDS platform_com ${S_LIBS}
     EXPORTS DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer ${S_EXPORTS})

@@ -1,16 +1,17 @@
 # How a folder declares its library and its tests.
 #
-# korvel_add_library(<name> KIND STATIC|SHARED|MODULE|INTERFACE LAYER <layer>
+# korvel_add_library(<name> KIND STATIC|SHARED|MODULE|INTERFACE
 #                    [SOURCES <files...>] [PUBLIC_DEPENDS <targets...>] [DEPENDS <targets...>]
 #                    [DEFINES <private definitions...>]
 #                    [EXPORTS <C symbol globs...>] [EXPORTS_CXX <demangled C++ globs...>]
 #                    [EXPORT_HEADER <file name>] [EXPORT_MACRO <macro>]
 #                    [OUTPUT_NAME <name>] [OUTPUT_DIRECTORY <folder>] [TEST])
-#   One target per subsystem. Public headers live in the folder's include/ (usable by whoever links the
-#   target), private ones in src/ (the target's own sources only). Every public header is compiled on its
-#   own against the usage requirements of the folder's first library as part of the build (target
-#   <name>_headers), so a header that leans on what its includer happened to include before fails the
-#   build.
+#   One target per subsystem, in the layer of its folder (KORVEL_FOLDER_LAYERS below; a LAYER argument, where
+#   a call still gives one, must name that layer, or "testing"). Public headers live in the folder's
+#   include/ (usable by whoever links the target), private ones in src/ (the target's own sources only).
+#   Every public header is compiled on its own against the usage requirements of the folder's first library
+#   as part of the build (target <name>_headers), so a header that leans on what its includer happened to
+#   include before fails the build.
 #   A shared library or module exports what EXPORTS (C names) and EXPORTS_CXX (demangled names such as
 #   "korvel::resources::*" or "Reg*") list and nothing else: its sources mark the API with the macro of a
 #   generated header (<name>_export.h with <NAME>_API, or EXPORT_HEADER/EXPORT_MACRO), and a version script
@@ -28,12 +29,13 @@
 #   <NAME>="<file>" and <NAME>_DIR="<folder>", where NAME is the target's KORVEL_FAKE_NAME (korvel_fake)
 #   or its name in upper case.
 #
-# korvel_add_program(<name> LAYER <layer> SOURCES <files...> [LINKS <targets...>] [DEFINES <defs...>]
+# korvel_add_program(<name> SOURCES <files...> [LINKS <targets...>] [DEFINES <defs...>]
 #                    [OPTIONS <compile options...>] [RESOURCES <script.rc> [RESOURCE_HEADER <ids header>]]
 #                    [OUTPUT_DIRECTORY <folder>] [TEST])
-#   Every program of the tree: a deliverable (layer deliverables, e.g. OUTPUT_DIRECTORY lib/Simulator), a
-#   build tool (layer platform) or test-only code (TEST, or LAYER testing for benchmarks and fuzz
-#   targets). A program links only its own layer and those below, like a library; the layer check sees it.
+#   Every program of the tree, in the layer of its folder: a deliverable (layer programs: frame/app and
+#   simulator/, e.g. OUTPUT_DIRECTORY lib/Simulator), a build tool (in platform/) or test-only code (TEST,
+#   or LAYER testing for benchmarks and fuzz targets). A program links only its own layer and those below,
+#   like a library; the layer check sees it.
 #   TEST programs are built only with the tests, into build/tests unless OUTPUT_DIRECTORY says otherwise.
 #
 # korvel_add_test_program(<name> SOURCES <files...> [LIBS <targets...>])
@@ -44,7 +46,8 @@
 #   for a folder of fakes gives DIR (and FILE when it makes one file).
 #
 # korvel_finalize(), called once by the top-level CMakeLists.txt after every folder: fills in the tests'
-# fake paths, refuses a library declared with a plain add_library, and checks the layers.
+# fake paths, refuses a library declared with a plain add_library, checks the layers and the includes the
+# links do not show (korvel_check_includes).
 
 # Common settings of every target: warnings and the optional sanitizers.
 add_compile_options(-Wall -Wextra)
@@ -57,40 +60,85 @@ endif()
 add_link_options(LINKER:--as-needed)
 
 # Layers, lowest first. A target links only targets of its own layer or below; korvel_check_layers(),
-# run once every folder is added, stops the configure at a link upwards. Tests and test-only targets
+# run once every folder is added, stops the configure at a link upwards. A tier that names several layers
+# ("a|b|c") holds peers: they share their place in the order and never link each other (the DTMs: the
+# communication DTMs Trennick and Saldrow and the device DTM DtmVantra). Tests and test-only targets
 # (layer "testing") may link anything, and only they may link test-only targets.
 set(KORVEL_LAYERS platform common framework drivers interfaces protocols devices device_gateways virtual
-    family_gateways virtual_gateways fdt dtm deliverables)
+    family_gateways virtual_gateways fdt dtm_core dtm_communication "dtm_trennick|dtm_saldrow|dtm_vantra"
+    controls frame programs)
+# The layer of every folder, declared once: the longest folder of this list that holds a folder gives its
+# layer. dtm/core holds the DTM core with the COM bodies every DTM instantiates, dtm/communication what both
+# communication DTMs build in; frame/app (the program VantraPlandek) and simulator/ are the programs;
+# testing/, bench/, fuzz/ and install/ are test-only.
+set(KORVEL_FOLDER_LAYERS
+    platform=platform common=common
+    comm/framework=framework comm/drivers=drivers comm/interfaces=interfaces comm/protocols=protocols
+    comm/devices=devices comm/device_gateways=device_gateways comm/virtual=virtual comm/virtual_search=virtual
+    comm/family_gateways=family_gateways comm/virtual_gateways=virtual_gateways
+    fdt=fdt
+    dtm/core=dtm_core dtm/communication=dtm_communication
+    dtm/trennick=dtm_trennick dtm/saldrow=dtm_saldrow dtm/vantra=dtm_vantra
+    controls=controls
+    frame=frame frame/app=programs simulator=programs
+    testing=testing bench=testing fuzz=testing install=testing)
 set(KORVEL_EXPORT_HEADER_ROOT ${CMAKE_BINARY_DIR}/export)
 set(KORVEL_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# The layer of a folder of the tree, from its path: platform/..., common/..., comm/<layer>/..., fdt/...,
-# dtm/..., frame|controls|simulator/... (the deliverables), testing/... and bench/... (test-only).
+# The layer of a folder of the tree, from its path (KORVEL_FOLDER_LAYERS). A folder of no layer stops the
+# configure.
 function(korvel_folder_layer out dir)
   file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${dir})
-  string(REPLACE "/" ";" _parts "${_rel}")
-  list(GET _parts 0 _root)
-  if(_root STREQUAL "comm")
-    list(LENGTH _parts _n)
-    if(_n GREATER 1)
-      list(GET _parts 1 _layer)
-    else()
-      set(_layer framework)
+  set(_layer)
+  set(_length -1)
+  foreach(_entry IN LISTS KORVEL_FOLDER_LAYERS)
+    string(REPLACE "=" ";" _pair "${_entry}")
+    list(GET _pair 0 _folder)
+    string(LENGTH "${_folder}" _n)
+    if(_n GREATER _length AND (_rel STREQUAL _folder OR _rel MATCHES "^${_folder}/"))
+      list(GET _pair 1 _layer)
+      set(_length ${_n})
     endif()
-  elseif(_root MATCHES "^(frame|controls|simulator)$")
-    set(_layer deliverables)
-  elseif(_root MATCHES "^(testing|bench)$")
-    set(_layer testing)
-  else()
-    set(_layer ${_root})
+  endforeach()
+  if(NOT _layer)
+    message(FATAL_ERROR "${dir}: the folder has no layer; KORVEL_FOLDER_LAYERS (cmake/KorvelModule.cmake) "
+                        "names the layer of every folder that declares targets")
   endif()
   set(${out} ${_layer} PARENT_SCOPE)
 endfunction()
 
-function(_korvel_check_layer_name layer what)
-  if(NOT layer STREQUAL "testing" AND NOT layer IN_LIST KORVEL_LAYERS)
-    message(FATAL_ERROR "${what}: unknown layer \"${layer}\" (layers: ${KORVEL_LAYERS} testing)")
+# The place of a layer in KORVEL_LAYERS (peers share one); -1 for a layer not in the list.
+function(_korvel_layer_rank out layer)
+  set(_rank -1)
+  set(_index 0)
+  foreach(_tier IN LISTS KORVEL_LAYERS)
+    string(REPLACE "|" ";" _peers "${_tier}")
+    if(layer IN_LIST _peers)
+      set(_rank ${_index})
+      break()
+    endif()
+    math(EXPR _index "${_index} + 1")
+  endforeach()
+  set(${out} ${_rank} PARENT_SCOPE)
+endfunction()
+
+# The layer a target declared in the current folder takes: the folder's; a LAYER given by the call must be
+# the same, or "testing" (test-only code anywhere).
+function(_korvel_target_layer out given what)
+  if(given STREQUAL "testing")
+    set(${out} testing PARENT_SCOPE)
+    return()
   endif()
+  korvel_folder_layer(_layer ${CMAKE_CURRENT_SOURCE_DIR})
+  if(given AND NOT given STREQUAL _layer)
+    message(FATAL_ERROR "${what}: LAYER ${given} is not the layer of its folder, ${_layer} (the layer follows "
+                        "from the folder: KORVEL_FOLDER_LAYERS in cmake/KorvelModule.cmake)")
+  endif()
+  _korvel_layer_rank(_rank ${_layer})
+  if(NOT _layer STREQUAL "testing" AND _rank LESS 0)
+    message(FATAL_ERROR "${what}: unknown layer \"${_layer}\" (layers: ${KORVEL_LAYERS} testing)")
+  endif()
+  set(${out} ${_layer} PARENT_SCOPE)
 endfunction()
 
 # A version script from the export lists: C names as they are, C++ names matched demangled.
@@ -166,10 +214,10 @@ function(korvel_add_library name)
   if(NOT L_KIND MATCHES "^(STATIC|SHARED|MODULE|INTERFACE)$")
     message(FATAL_ERROR "korvel_add_library(${name}): KIND must be STATIC, SHARED, MODULE or INTERFACE")
   endif()
-  if(NOT L_LAYER)
-    message(FATAL_ERROR "korvel_add_library(${name}): LAYER is required")
+  if(L_TEST)
+    set(L_LAYER testing)
   endif()
-  _korvel_check_layer_name(${L_LAYER} "korvel_add_library(${name})")
+  _korvel_target_layer(L_LAYER "${L_LAYER}" "korvel_add_library(${name})")
 
   set(_include ${CMAKE_CURRENT_SOURCE_DIR}/include)
   if(EXISTS ${_include})
@@ -230,7 +278,6 @@ function(korvel_add_library name)
   endif()
 
   if(L_TEST)
-    set(L_LAYER testing)
     if(NOT L_OUTPUT_DIRECTORY)
       set(L_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     endif()
@@ -266,10 +313,7 @@ function(korvel_add_program name)
       set(P_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     endif()
   endif()
-  if(NOT P_LAYER)
-    message(FATAL_ERROR "korvel_add_program(${name}): LAYER is required")
-  endif()
-  _korvel_check_layer_name(${P_LAYER} "korvel_add_program(${name})")
+  _korvel_target_layer(P_LAYER "${P_LAYER}" "korvel_add_program(${name})")
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LINKS})
   if(P_DEFINES)
@@ -413,7 +457,7 @@ function(korvel_add_test name)
   message(FATAL_ERROR "korvel_add_test(${name}): declare tests with korvel_add_tests (cmake/KorvelModule.cmake)")
 endfunction()
 
-# Run once, after every folder is added: the tests' fakes, then the layer check.
+# Run once, after every folder is added: the tests' fakes, then the layer and include checks.
 function(korvel_finalize)
   _korvel_check_declared(${CMAKE_SOURCE_DIR})
   get_property(_targets GLOBAL PROPERTY KORVEL_TARGETS)
@@ -424,6 +468,7 @@ function(korvel_finalize)
     endif()
   endforeach()
   korvel_check_layers()
+  korvel_check_includes()
 endfunction()
 
 # The targets a target links, directly, through its own or its interface's link list.
@@ -456,7 +501,7 @@ function(_korvel_direct_links out target)
   set(${out} ${_links} PARENT_SCOPE)
 endfunction()
 
-# Stops the configure at any link from a target to a target of a higher layer.
+# Stops the configure at any link from a target to a target of a higher layer or of a peer layer.
 function(korvel_check_layers)
   get_property(_targets GLOBAL PROPERTY KORVEL_TARGETS)
   set(_errors)
@@ -466,7 +511,7 @@ function(korvel_check_layers)
     if(_layer STREQUAL "testing" OR _is_test)
       continue()
     endif()
-    list(FIND KORVEL_LAYERS ${_layer} _rank)
+    _korvel_layer_rank(_rank ${_layer})
     _korvel_direct_links(_deps ${_t})
     foreach(_d IN LISTS _deps)
       get_target_property(_dlayer ${_d} KORVEL_LAYER)
@@ -477,15 +522,184 @@ function(korvel_check_layers)
         list(APPEND _errors "  ${_t} (${_layer}) links the test-only target ${_d}")
         continue()
       endif()
-      list(FIND KORVEL_LAYERS ${_dlayer} _drank)
+      _korvel_layer_rank(_drank ${_dlayer})
       if(_drank GREATER _rank)
         list(APPEND _errors "  ${_t} (${_layer}) links ${_d} of the higher layer ${_dlayer}")
+      elseif(_drank EQUAL _rank AND NOT _dlayer STREQUAL _layer)
+        list(APPEND _errors "  ${_t} (${_layer}) links ${_d} of its peer layer ${_dlayer}")
       endif()
     endforeach()
   endforeach()
   if(_errors)
     list(JOIN _errors "\n" _text)
-    message(FATAL_ERROR "Links against the layer order (${KORVEL_LAYERS}):\n${_text}")
+    list(JOIN KORVEL_LAYERS " < " _order)
+    message(FATAL_ERROR "Links against the layer order (${_order}; peers joined by |):\n${_text}")
+  endif()
+endfunction()
+
+# Whether `path` is the folder `dir` or lies below it.
+function(_korvel_is_under out path dir)
+  string(FIND "${path}/" "${dir}/" _at)
+  if(_at EQUAL 0)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The folder of a path: the longest of `folders` that holds it (empty when none does).
+function(_korvel_owning_folder out path folders)
+  set(_found)
+  set(_length -1)
+  foreach(_f IN LISTS folders)
+    string(LENGTH "${_f}" _n)
+    if(_n GREATER _length)
+      string(FIND "${path}/" "${_f}/" _at)
+      if(_at EQUAL 0)
+        set(_found ${_f})
+        set(_length ${_n})
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${_found}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configure at the includes the link check cannot see:
+#  - a source or header that reaches out of its folder with "../", or names a path into a folder's src/
+#    other than its own: a folder's private headers are its own, and what several folders' tests share is
+#    a target of its own in testing/;
+#  - a target whose include folders reach into another folder (INCLUDES, target_include_directories):
+#    another folder's headers come through linking its target, resource ids through resources/ folders;
+#  - shipped code (outside the tests/ of a folder that is not test-only) that includes the test support
+#    (testing/).
+# It reads only the include lines that name such paths (one grep over the folders that declare targets),
+# so it stays cheap at every configure.
+function(korvel_check_includes)
+  find_program(KORVEL_GREP grep REQUIRED)
+  mark_as_advanced(KORVEL_GREP)
+  get_property(_targets GLOBAL PROPERTY KORVEL_TARGETS)
+  # The folders that declare targets; targets declared at the top (the fuzz targets) count by their
+  # sources' folders.
+  set(_folders)
+  foreach(_t IN LISTS _targets)
+    get_target_property(_dir ${_t} SOURCE_DIR)
+    if(_dir STREQUAL CMAKE_SOURCE_DIR)
+      get_target_property(_sources ${_t} SOURCES)
+      foreach(_src IN LISTS _sources)
+        if(NOT _src MATCHES "^\\$<")
+          get_filename_component(_src ${_src} ABSOLUTE BASE_DIR ${_dir})
+          get_filename_component(_src_dir ${_src} DIRECTORY)
+          _korvel_is_under(_in_build "${_src_dir}" "${CMAKE_BINARY_DIR}")
+          if(NOT _in_build)
+            list(APPEND _folders ${_src_dir})
+          endif()
+        endif()
+      endforeach()
+    else()
+      list(APPEND _folders ${_dir})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _folders)
+  list(SORT _folders)
+  # grep reads each folder once: a nested folder (sorted right after the folder around it) is read with it.
+  set(_outer)
+  set(_shipped)
+  set(_last "//")
+  foreach(_f IN LISTS _folders)
+    string(FIND "${_f}/" "${_last}/" _at)
+    if(NOT _at EQUAL 0)
+      set(_last ${_f})
+      list(APPEND _outer ${_f})
+      korvel_folder_layer(_layer ${_f})
+      if(NOT _layer STREQUAL "testing")
+        list(APPEND _shipped ${_f})
+      endif()
+    endif()
+  endforeach()
+
+  set(_sources --include=*.h --include=*.hpp --include=*.c --include=*.cc --include=*.cpp)
+  set(_include "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"")
+  execute_process(COMMAND ${KORVEL_GREP} -rnHE ${_sources} "${_include}([^\"]*/)?(\\.\\.|src)/" ${_outer}
+                  OUTPUT_VARIABLE _private RESULT_VARIABLE _private_result)
+  set(_testing)
+  if(_shipped)
+    execute_process(COMMAND ${KORVEL_GREP} -rnHE --exclude-dir=tests ${_sources} "${_include}testing/" ${_shipped}
+                    OUTPUT_VARIABLE _testing RESULT_VARIABLE _testing_result)
+  endif()
+
+  set(_errors)
+  string(REPLACE ";" "\\;" _private "${_private}")
+  string(REPLACE "\n" ";" _private "${_private}")
+  foreach(_line IN LISTS _private)
+    if(NOT _line MATCHES "^([^:]+):([0-9]+):[^\"]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(_file ${CMAKE_MATCH_1})
+    set(_number ${CMAKE_MATCH_2})
+    set(_path ${CMAKE_MATCH_3})
+    _korvel_owning_folder(_folder ${_file} "${_folders}")
+    if(_path MATCHES "^\\.")
+      get_filename_component(_file_dir ${_file} DIRECTORY)
+      get_filename_component(_target ${_path} ABSOLUTE BASE_DIR ${_file_dir})
+    else()
+      set(_target ${CMAKE_SOURCE_DIR}/${_path})
+    endif()
+    _korvel_is_under(_inside "${_target}" "${_folder}")
+    if(NOT _inside)
+      file(RELATIVE_PATH _rel_file ${CMAKE_SOURCE_DIR} ${_file})
+      file(RELATIVE_PATH _rel_folder ${CMAKE_SOURCE_DIR} ${_folder})
+      list(APPEND _errors "  ${_rel_file}:${_number} includes \"${_path}\", a header outside its folder ${_rel_folder}")
+    endif()
+  endforeach()
+  string(REPLACE ";" "\\;" _testing "${_testing}")
+  string(REPLACE "\n" ";" _testing "${_testing}")
+  foreach(_line IN LISTS _testing)
+    if(NOT _line MATCHES "^([^:]+):([0-9]+):[^\"]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(_file ${CMAKE_MATCH_1})
+    set(_number ${CMAKE_MATCH_2})
+    set(_path ${CMAKE_MATCH_3})
+    _korvel_owning_folder(_folder ${_file} "${_folders}")
+    korvel_folder_layer(_layer ${_folder})
+    if(NOT _layer STREQUAL "testing")
+      file(RELATIVE_PATH _rel_file ${CMAKE_SOURCE_DIR} ${_file})
+      list(APPEND _errors "  ${_rel_file}:${_number} (shipped code) includes \"${_path}\" of the test support")
+    endif()
+  endforeach()
+
+  foreach(_t IN LISTS _targets)
+    get_target_property(_dir ${_t} SOURCE_DIR)
+    get_target_property(_dirs ${_t} INCLUDE_DIRECTORIES)
+    if(_dir STREQUAL CMAKE_SOURCE_DIR OR NOT _dirs)
+      continue()
+    endif()
+    foreach(_d IN LISTS _dirs)
+      if(_d STREQUAL "${_dir}/include" OR _d STREQUAL "${_dir}/src" OR _d MATCHES "^\\$<"
+         OR _d MATCHES "/resources(/|$)")
+        continue()
+      endif()
+      get_filename_component(_d ${_d} ABSOLUTE)
+      _korvel_is_under(_in_tree "${_d}" "${CMAKE_SOURCE_DIR}")
+      _korvel_is_under(_in_build "${_d}" "${CMAKE_BINARY_DIR}")
+      if(NOT _in_tree OR _in_build)
+        continue()
+      endif()
+      _korvel_owning_folder(_folder ${_d} "${_folders}")
+      if(NOT _folder STREQUAL _dir)
+        file(RELATIVE_PATH _rel_dir ${CMAKE_SOURCE_DIR} ${_d})
+        file(RELATIVE_PATH _rel_folder ${CMAKE_SOURCE_DIR} ${_dir})
+        list(APPEND _errors "  ${_t} (${_rel_folder}) takes headers from ${_rel_dir}, outside its folder")
+      endif()
+    endforeach()
+  endforeach()
+
+  if(_errors)
+    list(REMOVE_DUPLICATES _errors)
+    list(JOIN _errors "\n" _text)
+    message(FATAL_ERROR "Includes the layer check cannot see: a folder's private headers are its own (tests "
+                        "share doubles through testing/, other folders' headers come by linking their "
+                        "targets), and shipped code includes nothing of testing/:\n${_text}")
   endif()
 endfunction()
 

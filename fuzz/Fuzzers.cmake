@@ -83,7 +83,7 @@ korvel_add_fuzzer(fuzz_device_status SOURCES targets/device_status.cpp LIBS fram
 korvel_add_fuzzer(fuzz_frame_names SOURCES targets/frame_names.cpp LIBS frame_shell)
 korvel_add_fuzzer(fuzz_frame_help SOURCES targets/frame_help.cpp LIBS frame_shell)
 korvel_add_fuzzer(fuzz_controller_identity SOURCES targets/controller_identity.cpp LIBS frame_hosting)
-korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_trennick_scanning)
+korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_core_scanning)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/XmlReader.h"
-#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "frame/shell/pool/ApplicationAdjustment.h"
 #include "fuzz_util.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/XmlReader.h"
-#include "dtm/trennick/scanning/CommSettingTree.h"
+#include "dtm/core/scanning/CommSettingTree.h"
 #include "fuzz_util.h"
 
 namespace {

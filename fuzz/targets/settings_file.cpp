@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/XmlReader.h"
-#include "frame/hosting/project_file/XmlProjectFile.h"
 #include "frame/options/OptionsManager.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "fuzz_util.h"
 
 namespace {

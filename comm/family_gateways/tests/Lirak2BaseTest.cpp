@@ -8,7 +8,6 @@
 #include <mutex>
 #include <vector>
 
-#include "Lirak2Device.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/family_gateways/GatewayVCStoLirak2.h"
@@ -17,6 +16,7 @@
 #include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Family.h"
 #include "testing/gateway_harness/UsableFromAnotherThread.h"
+#include "testing/lirak2_controller/Lirak2Device.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;

@@ -10,7 +10,6 @@
 #include <future>
 #include <thread>
 
-#include "../../protocols/core/tests/ProtocolTestSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
@@ -23,6 +22,7 @@
 #include "comm/virtual/VirtualDeviceCommunicationModel.h"
 #include "comm/virtual/VirtualDevices.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/text/WideText.h"
 

@@ -8,7 +8,6 @@
 #include <tuple>
 #include <vector>
 
-#include "../../family_gateways/tests/Lirak2Device.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -19,6 +18,7 @@
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/CommandBuilders.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
+#include "testing/lirak2_controller/Lirak2Device.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;

@@ -2,8 +2,8 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
-#include "dtm/trennick/scanning/ScanningMethod.h"
-#include "dtm/trennick/scanning/TransferRateDetection.h"
+#include "dtm/core/scanning/ScanningMethod.h"
+#include "dtm/core/scanning/TransferRateDetection.h"
 
 namespace korvel::saldrow {
 

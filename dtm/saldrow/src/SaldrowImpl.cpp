@@ -5,12 +5,12 @@
 
 #include "comm/framework/core/CommConstants.h"
 #include "common/XmlReader.h"
+#include "dtm/communication/scanning_ui/ChannelScan.h"
+#include "dtm/communication/scanning_ui/CommPropertiesDlg.h"
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/PrivateParameters.h"
 #include "dtm/saldrow/CommunicationModel.h"
-#include "dtm/trennick/scanning_ui/ChannelScan.h"
-#include "dtm/trennick/scanning_ui/CommPropertiesDlg.h"
 #include "fdt/documents/DtmInformation.h"
 #include "resource.h"
 

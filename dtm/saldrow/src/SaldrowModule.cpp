@@ -1,8 +1,8 @@
 // The in-process server Saldrow: its application object, its COM module with the object map of the three
 // classes, and its registration (the three classes with their ProgIDs, the AppID shared with Trennick and
 // the module's type library; no component categories).
+#include "dtm/core/com/ModuleApp.h"
 #include "dtm/saldrow/SaldrowClasses.h"
-#include "dtm/trennick/com/ModuleApp.h"
 #include "platform/com/export.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "SaldrowTestSupport.h"
-#include "dtm/trennick/scanning_ui/ScanningUiResources.h"
+#include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "fdt/documents/ScanIdentification.h"
 #include "fdt/items/NetworkItems.h"
 #include "platform/text/codec.h"

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include "V2TestCommands.h"
 #include "comm/framework/core/CommandBstr.h"
 #include "fdt/wrappers/DtmWrapper.h"
 #include "fdt/wrappers/EventManager.h"
@@ -19,6 +18,7 @@
 #include "platform/registry/registry.h"
 #include "platform/resources/resources.h"
 #include "platform/version/version.h"
+#include "testing/comm_dtm_support/V2TestCommands.h"
 #include "testing/core_test_dtm/TestBstr.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/support/ChildProcess.h"

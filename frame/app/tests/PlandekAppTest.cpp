@@ -6,11 +6,11 @@
 #include <fstream>
 #include <optional>
 
+#include "common/about/ApplicationInformation.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "frame/hosting/FdtContainerManager.h"
 #include "frame/shell/PlandekApp.h"
 #include "frame/shell/SettingsCleanUp.h"
-#include "frame/shell_support/ApplicationInformation.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codec.h"

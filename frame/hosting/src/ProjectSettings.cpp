@@ -2,7 +2,7 @@
 
 #include "common/XmlReader.h"
 #include "frame/hosting/ControlWindows.h"
-#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "platform/com/atl.h"
 #include "platform/com/runtime.h"
 #include "platform/text/codec.h"

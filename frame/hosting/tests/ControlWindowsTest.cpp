@@ -15,7 +15,7 @@
 #include "fdt/wrappers/GuiWrappers.h"
 #include "frame/hosting/ControlWindows.h"
 #include "frame/hosting/ProjectSettings.h"
-#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codec.h"
 #include "platform/ui/image.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "HostingTestSupport.h"
-#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/project_file/XmlProjectFile.h"
 
 using namespace hosting_test;
 

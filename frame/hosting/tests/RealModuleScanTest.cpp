@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "HostingTestSupport.h"
-#include "UsbTestSupport.h"
 #include "frame/hosting/ControllerScan.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 
 using namespace hosting_test;
 

@@ -13,11 +13,11 @@
 
 #include "common/MessageDialog.h"
 #include "common/XmlReader.h"
+#include "common/about/ApplicationInformation.h"
 #include "dtm/vantra/support/FolderHelpers.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/options/FrameSupport.h"
 #include "frame/options/OptionsProvider.h"
-#include "frame/shell_support/ApplicationInformation.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "resource.h"

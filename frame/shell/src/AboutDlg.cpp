@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
+#include "common/about/ApplicationInformation.h"
 #include "frame/shell/ShellResources.h"
-#include "frame/shell_support/ApplicationInformation.h"
 #include "resource.h"
 
 const char16_t* PlandekProductPageUrl() { return KORVEL_PLANDEK_PRODUCT_PAGE; }

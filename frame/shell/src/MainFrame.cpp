@@ -1,6 +1,7 @@
 #include "frame/shell/MainFrame.h"
 
 #include "common/MessageDialog.h"
+#include "common/about/StaticLink.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/hosting/ControllerManager.h"
 #include "frame/hosting/Project.h"
@@ -11,7 +12,6 @@
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
 #include "frame/shell/Toolbars.h"
-#include "frame/shell_support/StaticLink.h"
 #include "platform/ui/app.h"
 #include "resource.h"
 

@@ -1,9 +1,9 @@
 #include "frame/shell/SettingsCleanUp.h"
 
 #include "comm/drivers/core/ZubUserSettings.h"
+#include "common/about/ApplicationInformation.h"
 #include "frame/options/FrameSupport.h"
 #include "frame/options/PersistenceManager.h"
-#include "frame/shell_support/ApplicationInformation.h"
 #include "platform/registry/registry.h"
 
 namespace {

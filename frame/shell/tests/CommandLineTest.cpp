@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <map>
 
+#include "common/about/ApplicationInformation.h"
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/CommandLine.h"
 #include "frame/shell/SettingsCleanUp.h"
-#include "frame/shell_support/ApplicationInformation.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codec.h"
 #include "platform/version/version.h"

@@ -9,6 +9,7 @@
 
 #include "Review.h"
 #include "TemporaryHome.h"
+#include "common/about/StaticLink.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/options/FirmwareRegistrationPage.h"
 #include "frame/options/OptionsDialog.h"
@@ -17,7 +18,6 @@
 #include "frame/shell/MainFrame.h"
 #include "frame/shell/SplashWnd.h"
 #include "frame/shell/Toolbars.h"
-#include "frame/shell_support/StaticLink.h"
 #include "platform/uitest/harness.h"
 #include "resource.h"
 #include "testing/support/TempFolder.h"

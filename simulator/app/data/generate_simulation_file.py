@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the simulation file the simulator ships with: the reference Vantra description, written by its own
-generator (testing/data/vantra/generate_description.py) from the one object table (objects.csv beside it),
+generator (generate_description.py beside it) from the one object table (objects.csv beside it),
 with the values of simulator_values.csv: actual values that differ from the defaults, so that a store and a
 restore of the defaults change what a client reads; the size of the device name; the bytes of the long
 DOMAIN. That table gives values only: every object it names must be in the object table.
@@ -18,8 +18,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "testing", "data", "vantra"))
+sys.path.insert(0, HERE)
 import generate_description as reference  # noqa: E402
 
 TABLE = os.path.join(HERE, "simulator_values.csv")

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
 #include "platform/ui/frame.h"

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../../../resources/simulator/resource.h"
 #include "SimulatorTestSupport.h"
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
+#include "resource.h"
 #include "simulator/app/SimulatorDialog.h"
 #include "testing/support/TempFolder.h"
 

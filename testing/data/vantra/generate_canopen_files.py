@@ -2,7 +2,7 @@
 """Writes the CANopen files of the Vantra controller's objects: a DCF template (Vantra.dcf) and an XDC
 description (Vantra.xdc), so that the generic CANopen exports and imports can run against the simulator.
 
-The objects are those of the one object table (objects.csv), which the reference description and the shipped
+The objects are those of the one object table (simulator/app/data/objects.csv), which the reference description and the shipped
 simulation file are written from too: an index with a single sub-index 0 is a variable, any other index a
 record of its sub-indices (a range of sub-indices written out one by one). Types and access map to their
 CANopen forms; an object without access ("noAccess") has no CANopen form and is left out. The values are the
@@ -17,7 +17,8 @@ import sys
 from xml.sax.saxutils import quoteattr
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+# The object table and its description generator live with the simulator's shipped data.
+sys.path.insert(0, os.path.normpath(os.path.join(HERE, "..", "..", "..", "simulator", "app", "data")))
 import generate_description as reference  # noqa: E402
 
 DCF = os.path.join(HERE, "Vantra.dcf")

@@ -8,7 +8,6 @@
 #include <future>
 #include <thread>
 
-#include "../../../protocols/core/tests/ProtocolTestSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
@@ -18,6 +17,7 @@
 #include "comm/protocols/canopen/CANopenCommands.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "testing/fake_can/FakeCanControl.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"

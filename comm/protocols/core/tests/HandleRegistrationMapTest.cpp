@@ -8,9 +8,9 @@
 #include <set>
 #include <thread>
 
-#include "ProtocolTestSupport.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/protocols/core/HandleRegistrationMap_PS.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;

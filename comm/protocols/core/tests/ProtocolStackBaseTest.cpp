@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "ProtocolTestSupport.h"
 #include "comm/interfaces/manager/InterfacePlugInWatch.h"
 #include "platform/system/clock.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "testing/support/ManualTime.h"
 
 using namespace korvel::comm;

@@ -11,11 +11,11 @@
 #include <set>
 #include <thread>
 
-#include "ProtocolTestSupport.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/interfaces/core/IpcInfoHandling.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/ManualTime.h"
 #include "testing/support/TempFolder.h"

@@ -5,10 +5,10 @@
 
 #include <random>
 
-#include "ProtocolTestSupport.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/protocols/core/KorvelSerialV2Frame.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;

@@ -6,10 +6,10 @@
 
 #include <set>
 
-#include "ProtocolTestSupport.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/protocols/core/AnswerWait.h"
 #include "platform/system/clock.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;

@@ -8,7 +8,6 @@
 #include <future>
 #include <thread>
 
-#include "../../core/tests/ProtocolTestSupport.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
@@ -16,6 +15,7 @@
 #include "comm/protocols/canopen/CANopenCommands.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "testing/fake_can/FakeCanControl.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/TempFolder.h"
 #include "testing/support/text/WideText.h"

@@ -8,7 +8,6 @@
 #include <regex>
 #include <string>
 
-#include "../../core/tests/ProtocolTestSupport.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/interfaces/manager/InterfacePlugInWatch.h"
 #include "comm/protocols/canopen/GatewayCANopenToI.h"
@@ -17,6 +16,7 @@
 #include "comm/protocols/serial/GatewayInfoteamSerialToI.h"
 #include "comm/protocols/serial/GatewayKorvelSerialV1ToI.h"
 #include "comm/protocols/stacks/ProtocolStacks.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;

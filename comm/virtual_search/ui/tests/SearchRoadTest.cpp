@@ -2,7 +2,6 @@
 // protocol layers, to a scripted serial V2 controller on a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "../../protocols/core/tests/ProtocolTestSupport.h"
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/devices/commands/DeviceCommands.h"
 #include "comm/drivers/core/ZubRs232Hndl.h"
@@ -14,6 +13,7 @@
 #include "comm/virtual_search/ui/VirtualDialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/uitest/harness.h"
+#include "testing/protocol_harness/ProtocolTestSupport.h"
 #include "testing/support/text/WideText.h"
 #include "virtual_search_resource.h"
 

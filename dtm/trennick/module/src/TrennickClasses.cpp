@@ -1,5 +1,5 @@
 // The registration data of Trennick's three COM classes and the implementation its DTM object makes.
-#include "dtm/trennick/com/TrennickClasses.h"
+#include "dtm/trennick/module/TrennickClasses.h"
 #include "dtm/trennick/module/TrennickImpl.h"
 
 namespace {

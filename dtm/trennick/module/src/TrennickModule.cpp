@@ -1,8 +1,8 @@
 // The in-process server Trennick: its application object, its COM module with the object map of the three
 // classes, and its registration (the two named component categories, the three classes with their ProgIDs,
 // the module's AppID and type library).
-#include "dtm/trennick/com/ModuleApp.h"
-#include "dtm/trennick/com/TrennickClasses.h"
+#include "dtm/core/com/ModuleApp.h"
+#include "dtm/trennick/module/TrennickClasses.h"
 #include "platform/com/export.h"
 
 namespace {

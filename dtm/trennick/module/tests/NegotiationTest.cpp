@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "UsbTestSupport.h"
 #include "common/MessageDialog.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/trennick/module/TrennickImpl.h"
@@ -17,6 +16,7 @@
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
 #include "resource.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "testing/fake_frame/ComEnvironment.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fake_frame/FakeProject.h"

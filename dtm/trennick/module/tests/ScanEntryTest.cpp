@@ -3,12 +3,12 @@
 // in-process, and the proxy its children ask for comes back afterwards.
 #include <gtest/gtest.h>
 
-#include "UsbTestSupport.h"
+#include "dtm/communication/scanning_ui/CommPropertiesDlg.h"
+#include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/trennick/module/TrennickImpl.h"
-#include "dtm/trennick/scanning_ui/CommPropertiesDlg.h"
-#include "dtm/trennick/scanning_ui/ScanningUiResources.h"
 #include "platform/uitest/harness.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "testing/fake_frame/ComEnvironment.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fake_frame/FakeProject.h"

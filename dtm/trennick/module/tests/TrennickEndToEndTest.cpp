@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "UsbTestSupport.h"
 #include "comm/framework/core/CommandBstr.h"
 #include "fdt/wrappers/ChannelWrappers.h"
 #include "fdt/wrappers/DtmWrapper.h"
@@ -20,6 +19,7 @@
 #include "platform/com/atl.h"
 #include "platform/system/clock.h"
 #include "platform/text/codec.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "testing/core_test_dtm/TestBstr.h"
 #include "testing/fake_frame/ComEnvironment.h"
 #include "testing/fake_frame/FakeContainer.h"

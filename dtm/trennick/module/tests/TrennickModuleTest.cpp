@@ -13,7 +13,6 @@
 #include <iterator>
 #include <string>
 
-#include "UsbTestSupport.h"
 #include "fdt/wrappers/DtmFunctions.h"
 #include "fdt/wrappers/DtmWrapper.h"
 #include "fdt/wrappers/EventManager.h"
@@ -22,6 +21,7 @@
 #include "platform/resources/resources.h"
 #include "platform/storage/storage.h"
 #include "platform/version/version.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "testing/core_test_dtm/CoreTestDtm.h"
 #include "testing/core_test_dtm/TestBstr.h"
 #include "testing/fake_frame/FakeContainer.h"

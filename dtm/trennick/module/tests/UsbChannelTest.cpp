@@ -13,19 +13,19 @@
 #include <vector>
 
 #include <set>
-#include "UsbTestSupport.h"
 #include "comm/framework/core/CommandBstr.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/JournalInterfaces.h"
 #include "comm/framework/core/UsbVendorId.h"
 #include "comm/protocols/core/ProtocolCommands.h"
 #include "common/XmlReader.h"
+#include "dtm/core/scanning/NetworkScanningCommunicationModel.h"
+#include "dtm/core/scanning/ScanningMethod.h"
+#include "dtm/core/scanning/TransferRateDetection.h"
 #include "dtm/trennick/module/CommunicationModel.h"
 #include "dtm/trennick/module/TrennickImpl.h"
-#include "dtm/trennick/scanning/NetworkScanningCommunicationModel.h"
-#include "dtm/trennick/scanning/ScanningMethod.h"
-#include "dtm/trennick/scanning/TransferRateDetection.h"
 #include "fdt/documents/ScanIdentification.h"
+#include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "testing/simulator_core_peer/ControllerFixture.h"
 
 using korvel::com::CComPtr;

@@ -3,7 +3,7 @@
 // DTM's interface map of 32 entries and its private interfaces. Every method enters the module's state and
 // forwards to the DTM implementation or its device type; a method that needs the device type answers E_FAIL
 // without one.
-#include "dtm/trennick/com/DtmObject.h"
+#include "dtm/core/com/DtmObject.h"
 #include "dtm/vantra/core/DtmVantraImpl.h"
 #include "dtm/vantra/typelib/VantraTypeLib.h"
 

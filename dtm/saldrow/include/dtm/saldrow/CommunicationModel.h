@@ -3,7 +3,7 @@
 // interface "IPC" (whose ports are simulation files) on "KORVEL SERIAL V2". The model has no owner and no
 // proxy: it never reads stored communication settings, and commands always run in this process.
 #include "comm/protocols/stacks/ProtocolStackManager.h"
-#include "dtm/trennick/channel/CommCommunicationModel.h"
+#include "dtm/core/communication/CommCommunicationModel.h"
 
 namespace korvel::saldrow {
 

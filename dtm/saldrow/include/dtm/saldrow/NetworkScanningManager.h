@@ -2,7 +2,7 @@
 // Saldrow's bus scan: the direct address method and the standard transfer rate detection, like Trennick's,
 // over the one model setting of the simulated controller ("SERVO"/"VANTRA" on "KORVEL SERIAL V2"), for one
 // device at most per port.
-#include "dtm/trennick/scanning/NetworkScanningManager.h"
+#include "dtm/core/scanning/NetworkScanningManager.h"
 
 namespace korvel::saldrow {
 

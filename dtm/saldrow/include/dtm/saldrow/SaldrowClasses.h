@@ -1,8 +1,8 @@
 #pragma once
 // The communication DTM Saldrow's COM classes: the bodies of the DTM objects with Saldrow's class
 // identifiers, registration data and channel interface map. The module's object map names them.
-#include "dtm/trennick/com/ChannelObjects.h"
-#include "dtm/trennick/com/DtmObject.h"
+#include "dtm/core/com/ChannelObjects.h"
+#include "dtm/core/com/DtmObject.h"
 
 struct SaldrowDtmTraits {
   static constexpr const CLSID* kClsid = &CLSID_SaldrowDtm;

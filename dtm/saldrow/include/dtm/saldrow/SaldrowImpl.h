@@ -5,14 +5,14 @@
 // object and its "Channel" element in the configuration.
 #include <memory>
 
+#include "dtm/communication/com/CommDeviceType.h"
 #include "dtm/core/DtmImpl.h"
 #include "dtm/core/PersistenceManager.h"
+#include "dtm/core/communication/CommChannel.h"
+#include "dtm/core/communication/CommDeviceTypeImpl.h"
+#include "dtm/core/scanning/ScanningFdtAdapters.h"
 #include "dtm/saldrow/NetworkScanningManager.h"
 #include "dtm/saldrow/SaldrowClasses.h"
-#include "dtm/trennick/channel/CommChannel.h"
-#include "dtm/trennick/channel/CommDeviceTypeImpl.h"
-#include "dtm/trennick/com/CommDeviceType.h"
-#include "dtm/trennick/scanning/ScanningFdtAdapters.h"
 
 namespace korvel::saldrow {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/shell_support/ApplicationInformation.h"
+#include "common/about/ApplicationInformation.h"
 #include "platform/com/interfaces.h"
 
 // Appends the names of the sub-keys of `keyPath` below HKEY_CURRENT_USER in enumeration order; the

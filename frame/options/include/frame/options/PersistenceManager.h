@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "frame/hosting/project_file/XmlProjectFile.h"
 #include "frame/options/FrameServices.h"
+#include "frame/project_file/XmlProjectFile.h"
 
 class CPersistenceManager {
  public:

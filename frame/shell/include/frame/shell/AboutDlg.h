@@ -3,7 +3,7 @@
 // and a hyperlink to the product page.
 #include <string>
 
-#include "frame/shell_support/StaticLink.h"
+#include "common/about/StaticLink.h"
 #include "platform/ui/dialog.h"
 
 // The product and support pages of the program (build settings).

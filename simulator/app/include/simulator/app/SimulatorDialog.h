@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "common/about/StaticLink.h"
 #include "dtm/vantra/support_ui/Pictures.h"
-#include "frame/shell_support/StaticLink.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "simulator/core/SimulationFile.h"

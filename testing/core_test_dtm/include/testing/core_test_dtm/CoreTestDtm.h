@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "dtm/core/DtmImpl.h"
-#include "dtm/trennick/com/ChannelObjects.h"
-#include "dtm/trennick/com/DtmObject.h"
+#include "dtm/core/com/ChannelObjects.h"
+#include "dtm/core/com/DtmObject.h"
 #include "platform/system/clock.h"
 
 namespace core_test {

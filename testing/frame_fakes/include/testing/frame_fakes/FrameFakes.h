@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dtm/vantra/description/UserLevels.h"
-#include "frame/hosting/project_file/XmlProjectFile.h"
 #include "frame/options/FrameServices.h"
 #include "frame/options/OptionsProvider.h"
+#include "frame/project_file/XmlProjectFile.h"
 
 namespace korvel::testing {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "comm/protocols/stacks/ProtocolStackManager.h"
-#include "dtm/trennick/channel/CommCommunicationModel.h"
+#include "dtm/core/communication/CommCommunicationModel.h"
 
 namespace korvel::trennick {
 

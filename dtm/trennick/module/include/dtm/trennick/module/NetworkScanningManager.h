@@ -1,7 +1,7 @@
 #pragma once
 // Trennick's bus scan: the direct address method, the standard transfer rate detection and five model
 // settings over "KORVEL SERIAL V2", for one device at most.
-#include "dtm/trennick/scanning/NetworkScanningManager.h"
+#include "dtm/core/scanning/NetworkScanningManager.h"
 
 namespace korvel::trennick {
 

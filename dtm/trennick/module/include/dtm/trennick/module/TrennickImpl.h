@@ -6,13 +6,13 @@
 // "Channel" element in the configuration.
 #include <memory>
 
+#include "dtm/communication/com/CommDeviceType.h"
 #include "dtm/core/DtmImpl.h"
-#include "dtm/trennick/channel/CommChannel.h"
-#include "dtm/trennick/channel/CommDeviceTypeImpl.h"
-#include "dtm/trennick/com/CommDeviceType.h"
-#include "dtm/trennick/com/TrennickClasses.h"
+#include "dtm/core/communication/CommChannel.h"
+#include "dtm/core/communication/CommDeviceTypeImpl.h"
+#include "dtm/core/scanning/ScanningFdtAdapters.h"
 #include "dtm/trennick/module/NetworkScanningManager.h"
-#include "dtm/trennick/scanning/ScanningFdtAdapters.h"
+#include "dtm/trennick/module/TrennickClasses.h"
 
 namespace korvel::trennick {
 

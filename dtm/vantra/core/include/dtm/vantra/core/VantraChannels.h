@@ -4,7 +4,7 @@
 // device DTM's own class identifier; no channel implementation of this DTM is ever made, so every object of
 // it answers as a channel without implementation.
 #include "dtm/core/ChannelsImpl.h"
-#include "dtm/trennick/com/ChannelObjects.h"
+#include "dtm/core/com/ChannelObjects.h"
 #include "dtm/vantra/typelib/VantraTypeLib.h"
 
 struct DtmVantraFdtChannelCollectionTraits {

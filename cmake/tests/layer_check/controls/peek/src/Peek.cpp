@@ -1,0 +1,3 @@
+#include "../../../dtm/core/x/src/Private.h"
+
+int Peek() { return Private(); }

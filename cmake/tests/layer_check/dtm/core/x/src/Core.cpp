@@ -1,0 +1,3 @@
+#include "Private.h"
+
+int Core() { return Private(); }

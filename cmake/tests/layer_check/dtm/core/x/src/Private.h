@@ -1,0 +1,2 @@
+#pragma once
+inline int Private() { return 1; }

@@ -1,0 +1,3 @@
+#include "../src/Private.h"
+
+int CoreTest() { return Private(); }

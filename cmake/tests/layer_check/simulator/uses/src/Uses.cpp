@@ -1,0 +1,3 @@
+#include "testing/fake/Fake.h"
+
+int Uses() { return Fake(); }

@@ -1,0 +1,2 @@
+#pragma once
+inline int Fake() { return 0; }

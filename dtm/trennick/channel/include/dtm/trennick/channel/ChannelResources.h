@@ -1,4 +1,0 @@
-#pragma once
-// String resources of the communication channel; every communication DTM's resource script includes
-// dtm/trennick/channel/resources/channel.rc, which holds them.
-#define IDS_FAILED_OPENING_CONFIGURATION 10310

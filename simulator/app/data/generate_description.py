@@ -1,0 +1,442 @@
+#!/usr/bin/env python3
+"""Writes the reference device description of the Vantra controller from its object table: the description the
+shipped simulation file is made from (generate_simulation_file.py beside it), and that the tests read as
+testing/data/vantra/DeviceDescription.xdd.
+
+The parameter list comes from objects.csv, the one table of the controller's objects: what the device DTM
+reads from the description, what the controls read, bind and write (with the widths and access they use)
+and what the simulator plays; one row per object or range of sub-indices, and "size" the bytes of a
+string or domain. The data types, units, templates, groups and the device sections around it are the
+fixed text below. The table is checked before anything is written: no object twice, and a sub-index 0
+shares its index with further sub-indices only as the record's head (UNSIGNED8, read-only, not persistent,
+its default the number of the record's members), since the description reader makes such an object the
+record itself and keeps no value of it. The profile header's security code is the
+SHA-256 digest of the UTF-16LE text from "<ProfileBody" to the first "</ProfileBody>", computed here with
+the standard library so that it stands apart from the product's own digest code.
+
+The user levels carry the SHA-256 digest (lower-case hex) of a password's Windows-1252 bytes. These are test
+passwords only: UL_Service "service-test", UL_Expert "expert-test"; UL_Operator has none.
+
+Usage: generate_description.py --output FILE [--check] [--scale N]
+  --output  the description file to write (or to compare).
+  --check   compares the file with what would be written and exits with 1 when it is stale.
+  --scale   writes N times the parameters of the table (for the load benchmarks): the table itself, then
+            N - 1 copies of it whose objects take fresh indexes from 0x8000 on and whose ids end in _xK.
+"""
+import argparse
+import csv
+import hashlib
+import os
+import sys
+from xml.sax.saxutils import escape, quoteattr
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TABLE = os.path.join(HERE, "objects.csv")
+
+# The four version words; the firmware package that carries this description reports the same words.
+VERSIONS = [("SW", "0x0102"), ("HW", "0x0003"), ("APPNB", "0x0001"), ("APPVER", "0x0100")]
+
+# Units a parameter names with "unitIDRef" (they live in the units list) or carries inline (no physical
+# quantity of the units list fits them): id -> (quantity id or None, English label, multiplier, offset).
+UNITS = {
+    "U_Milliamperes": ("Q_Current", "mA", "1", "0"),
+    "U_Amperes": ("Q_Current", "A", "0.001", "0"),
+    "U_Rpm": ("Q_Velocity", "rpm", "1", "0"),
+    "U_RpmPerSecond": ("Q_Acceleration", "rpm/s", "1", "0"),
+    "U_Increments": ("Q_Position", "inc", "1", "0"),
+    "U_Milliseconds": (None, "ms", "1", "0"),
+    "U_Millivolts": (None, "mV", "1", "0"),
+}
+# The bytes of every VISIBLE_STRING object of the table.
+STRING_BYTES = 16
+QUANTITIES = [
+    ("Q_Current", "Current", "Current", "Strom"),
+    ("Q_Velocity", "Velocity", "Velocity", "Geschwindigkeit"),
+    ("Q_Acceleration", "Acceleration", "Acceleration", "Beschleunigung"),
+    ("Q_Position", "Position", "Position", "Position"),
+]
+
+
+def labels(indent, en, de="", en_tt="", description=""):
+    pad = " " * indent
+    out = [f'{pad}<label lang="en">{escape(en)}</label>']
+    if en_tt:
+        out.append(f'{pad}<label lang="en-TT">{escape(en_tt)}</label>')
+    if de:
+        out.append(f'{pad}<label lang="de">{escape(de)}</label>')
+    if description:
+        out.append(f'{pad}<description lang="en">{escape(description)}</description>')
+    return out
+
+
+def unit_element(indent, unit_id):
+    _, label, multiplier, offset = UNITS[unit_id]
+    pad = " " * indent
+    return [f"{pad}<unit uniqueID={quoteattr(unit_id)}>", *labels(indent + 2, label),
+            f"{pad}  <multiplier>{multiplier}</multiplier>", f"{pad}  <offset>{offset}</offset>", f"{pad}</unit>"]
+
+
+def read_table():
+    with open(TABLE, newline="", encoding="utf-8") as handle:
+        return list(csv.DictReader(handle))
+
+
+def parameter(row):
+    out = [f'        <parameter uniqueID={quoteattr(row["uniqueID"])} persistent="{row["persistent"]}">',
+           f'          <index>{row["index"]}</index>']
+    if "-" in row["subindex"]:
+        low, high = row["subindex"].split("-")
+        out += [f"          <minSubIndex>{low}</minSubIndex>", f"          <maxSubIndex>{high}</maxSubIndex>"]
+    else:
+        out.append(f'          <subIndex>{row["subindex"]}</subIndex>')
+    out += labels(10, row["label_en"], row["label_de"], row["label_en_tt"])
+    if row["size"] or row["type"] == "VISIBLE_STRING":
+        # A string or byte block of fixed size; a string without a size of its own in the table gets the
+        # table's string size, since without one it could not hold its default.
+        size = row["size"] or STRING_BYTES
+        out.append(f'          <dataType><type>{row["type"]}</type><size unit="byte">{size}</size></dataType>')
+    elif row["type"].startswith("@"):
+        out.append(f'          <dataTypeIDRef uniqueIDRef={quoteattr(row["type"][1:])}/>')
+    else:
+        out.append(f'          <dataType><type>{row["type"]}</type></dataType>')
+    out.append(f'          <access>{row["access"]}</access>')
+    out.append(f'          <defaultValue>{escape(row["default"])}</defaultValue>')
+    allowed = row["allowed"]
+    if allowed.startswith("#"):
+        out.append(f"          <allowedValuesIDRef uniqueIDRef={quoteattr(allowed[1:])}/>")
+    elif allowed:
+        low, high = allowed.split("..")
+        out += ["          <allowedValues>", "            <range>",
+                f"              <minValue><value>{low}</value></minValue>",
+                f"              <maxValue><value>{high}</value></maxValue>", "            </range>",
+                "          </allowedValues>"]
+    unit = row["unit"]
+    if unit and UNITS[unit][0] is None:
+        out += unit_element(10, unit)
+    elif unit:
+        out.append(f"          <unitIDRef uniqueIDRef={quoteattr(unit)}/>")
+    out.append("        </parameter>")
+    return out
+
+
+def application_process(rows):
+    out = ["    <ApplicationProcess>", "      <dataTypeList>",
+           '        <array uniqueID="T_SerialBytes">',
+           "          <subrange><lowerLimit>0</lowerLimit><upperLimit>7</upperLimit></subrange>",
+           "          <dataType><type>UNSIGNED8</type></dataType>", "        </array>",
+           '        <enum uniqueID="T_OperationMode">', "          <dataType><type>INTEGER8</type></dataType>"]
+    for entry_id, value, en, de in [("E_ProfilePosition", "1", "Profile position", "Profilposition"),
+                                    ("E_ProfileVelocity", "3", "Profile velocity", "Profilgeschwindigkeit"),
+                                    ("E_ProfileTorque", "4", "Profile torque", "Profildrehmoment")]:
+        out += [f"          <enumEntry uniqueID={quoteattr(entry_id)}>", f"            <value>{value}</value>",
+                *labels(12, en, de), "          </enumEntry>"]
+    out += ["        </enum>", '        <enum uniqueID="T_TriggerMode">', "          <dataType><type>UNSIGNED8</type></dataType>"]
+    for entry_id, value, en in [("E_TrigRising", "1", "Rising edge"), ("E_TrigFalling", "2", "Falling edge")]:
+        out += [f"          <enumEntry uniqueID={quoteattr(entry_id)}>", f"            <value>{value}</value>",
+                *labels(12, en), "          </enumEntry>"]
+    out += ["        </enum>", '        <struct uniqueID="T_PositionWindow">']
+    for member, type_name, en, display in [("V_Width", "UNSIGNED32", "Width", "dec"),
+                                           ("V_Time", "UNSIGNED16", "Time", "hex")]:
+        out += [f"          <varDeclaration uniqueID={quoteattr(member)}>",
+                f"            <dataType><type>{type_name}</type></dataType>", *labels(12, en),
+                f"            <displayFormat>{display}</displayFormat>", "          </varDeclaration>"]
+    out += ["        </struct>", "      </dataTypeList>", "      <unitsList>",
+            '        <units uniqueID="US_Axis" kindOfAccess="Axis">']
+    for quantity, kind, en, de in QUANTITIES:
+        out += [f"          <unitPhysicalQuantity uniqueID={quoteattr(quantity)} type={quoteattr(kind)}>",
+                *labels(12, en, de)]
+        for unit_id, (owner, _, _, _) in UNITS.items():
+            if owner == quantity:
+                out += unit_element(12, unit_id)
+        out.append("          </unitPhysicalQuantity>")
+    out += ["        </units>", "      </unitsList>", "      <templateList>",
+            '        <allowedValues uniqueID="AV_MotorCurrent">', "          <range>",
+            "            <minValue><value>0</value></minValue>",
+            "            <maxValue><value>5000</value></maxValue>", "          </range>",
+            '          <conditionalSupportIDRef uniqueIDRef="CS_PositionMode"/>', "        </allowedValues>",
+            '        <allowedValues uniqueID="AV_OperationModes">',
+            '          <enumEntryIDRef uniqueIDRef="E_ProfilePosition"/>',
+            '          <enumEntryIDRef uniqueIDRef="E_ProfileVelocity"/>',
+            '          <valueConfigurationSetIDRef uniqueIDRef="VCS_Limits"/>', "        </allowedValues>",
+            '        <valueConfigurationSet uniqueID="VCS_Limits">',
+            '          <valueConfiguration uniqueID="VC_PositionMode">', "            <condition>",
+            '              <paramIDRef uniqueIDRef="P_ModesOfOperation"/>',
+            '              <operator type="equal"><enumEntryIDRef uniqueIDRef="E_ProfilePosition"/></operator>',
+            "            </condition>",
+            '            <defaultValueConfiguration uniqueID="DVC_PositionMode">', "              <defaultCondition>",
+            '                <paramIDRef uniqueIDRef="P_ProfileVelocity"/>',
+            "                <valueEntry><value>1000</value></valueEntry>", "              </defaultCondition>",
+            "            </defaultValueConfiguration>", "          </valueConfiguration>",
+            "        </valueConfigurationSet>",
+            '        <conditionalSupport uniqueID="CS_PositionMode">', "          <supportCase>",
+            "            <condition>", '              <paramIDRef uniqueIDRef="P_ModesOfOperation"/>',
+            '              <operator type="equal"><valueEntry><value>1</value></valueEntry></operator>',
+            "            </condition>", "          </supportCase>", "        </conditionalSupport>",
+            '        <flags uniqueID="F_ReadOnlyInOperation">',
+            '          <Access ReadRestrictions="PreOP" WriteRestrictions="PreOP_SafeOP">rw</Access>',
+            "          <Backup>1</Backup>", "          <Setting>0</Setting>", "        </flags>",
+            "      </templateList>", "      <parameterList>"]
+    for row in rows:
+        out += parameter(row)
+    out += ["      </parameterList>", "      <parameterGroupList>",
+            '        <parameterGroup uniqueID="G_Motion" kindOfAccess="Axis" order="Fixed">',
+            *labels(10, "Motion", "Bewegung", "Motion profile"),
+            '          <paramIDRef uniqueIDRef="P_ModesOfOperation"/>',
+            '          <paramIDRef uniqueIDRef="P_ProfileVelocity"/>',
+            '          <parameterRange uniqueID="R_PositionWindow" startIndex="0x4150" startSubIndex="1"'
+            ' lastIndex="0x4150"/>', "        </parameterGroup>",
+            '        <parameterGroup uniqueID="G_Identity" kindOfAccess="Controller">',
+            *labels(10, "Identity", "Identitaet"),
+            '          <parameterRange uniqueID="R_Versions" startIndex="0x5000" lastIndex="0x5002"/>',
+            "        </parameterGroup>", "      </parameterGroupList>", "    </ApplicationProcess>"]
+    return out
+
+
+def body(rows):
+    out = ["  <ProfileBody>", "    <DeviceIdentity>", "      <vendorName>Korvel</vendorName>",
+           "      <productFamily>Vantra</productFamily>", "      <productName>Vantra</productName>",
+           "      <productPicture>Vantra.png</productPicture>"]
+    out += [f'      <version versionType="{kind}">{value}</version>' for kind, value in VERSIONS]
+    out += ["    </DeviceIdentity>", "    <DeviceManager>"]
+    out += device_manager_sections()
+    out.append("      <userLevelList>")
+    for level_id, en, role, password in USER_LEVELS:
+        out += [f"        <userLevel uniqueID={quoteattr(level_id)}>", *labels(10, en),
+                f"          <role>{role}</role>"]
+        if password:
+            digest = hashlib.sha256(password.encode("cp1252")).hexdigest()
+            out.append(f"          <password>{digest}</password>")
+        out.append("        </userLevel>")
+    out += ["      </userLevelList>", "    </DeviceManager>", "    <DeviceHardware>"]
+    out += device_hardware_sections()
+    out.append("    </DeviceHardware>")
+    out += application_process(rows)
+    out.append("  </ProfileBody>")
+    return out
+
+
+USER_LEVELS = [("UL_Operator", "Operator", "Operator", None), ("UL_Service", "Service", "Service", "service-test"),
+               ("UL_Expert", "Expert", "Expert", "expert-test")]
+
+
+def ref(indent, element, parameter):
+    return f'{" " * indent}<{element}><paramIDRef uniqueIDRef={quoteattr(parameter)}/></{element}>'
+
+
+def device_manager_sections():
+    out = ["      <ethercatSlaveInformation>", "        <esiDevice>",
+           '          <Type ProductCode="#x00564E54" RevisionNo="#x00010002"/>',
+           "          <Fmmu>Outputs</Fmmu>", "          <Fmmu>Inputs</Fmmu>", "          <Fmmu>MBoxState</Fmmu>",
+           '          <Sm StartAddress="#x1000" DefaultSize="128" ControlByte="#x26" Enable="1">MBoxOut</Sm>',
+           '          <Sm StartAddress="#x1080" DefaultSize="128" ControlByte="#x22" Enable="1">MBoxIn</Sm>',
+           '          <Sm StartAddress="#x1100" DefaultSize="20" ControlByte="#x64" Enable="1">Outputs</Sm>',
+           '          <Sm StartAddress="#x1400" DefaultSize="20" ControlByte="#x20" Enable="1">Inputs</Sm>',
+           "        </esiDevice>", "      </ethercatSlaveInformation>", "      <deviceDiagnosis>"]
+    for kind, entries in [("diagnostic", ["E_ProfilePosition"]), ("tuning", ["E_ProfileVelocity", "E_ProfileTorque"])]:
+        out += ["        <deviceErrorSolution>", f'          <wizard type="{kind}"/>']
+        out += [f"          <enumEntryIDRef uniqueIDRef={quoteattr(entry)}/>" for entry in entries]
+        out.append("        </deviceErrorSolution>")
+    out += ['        <deviceDiagnosisHistory uniqueID="DH_Main">', ref(10, "paramMaximumMessages", "P_DiagMaxMessages"),
+            ref(10, "paramNewestMessage", "P_DiagNewestMessage"), ref(10, "paramLastMessage", "P_DiagLastMessage"),
+            ref(10, "paramFirstMessageBuffer", "P_DiagFirstBuffer"), "        </deviceDiagnosisHistory>",
+            "      </deviceDiagnosis>", "      <deviceErrors>", "        <deviceErrorBitfield>",
+            ref(10, "errorRegister", "P_ErrorWord"), ref(10, "warningMask", "P_WarningMask")]
+    for bit, en, de, wizards in [(0, "Overcurrent", "Ueberstrom", ["diagnostic"]), (1, "Overvoltage", "Ueberspannung", []),
+                                 (2, "Following error", "Schleppfehler", ["tuning", "diagnostic"])]:
+        out += [f'          <deviceError bit="{bit}">', *labels(12, en, de)]
+        out += [f'            <wizard type="{kind}"/>' for kind in wizards]
+        out.append("          </deviceError>")
+    out += ["        </deviceErrorBitfield>", "      </deviceErrors>", "      <communicationErrors>"]
+    for error_id, code, en in [("CE_Timeout", "0x10", "No answer"), ("CE_Checksum", "0x11", "Checksum error")]:
+        out += [f"        <communicationError uniqueID={quoteattr(error_id)}>", *labels(10, en),
+                f"          <errorCode>{code}</errorCode>", "        </communicationError>"]
+    out += ["      </communicationErrors>", "      <inputsOutputsList>", '        <inputsOutputs>']
+    for n in range(1, 5):
+        out += [f'          <digitalInputOutput uniqueID="DIO_{n}" id="DI{n}">', *labels(12, f"DI{n}"),
+                ref(12, "mask", "P_DioMask"), ref(12, "polarity", "P_DioPolarity"),
+                '            <direction>', '              <paramIDRef uniqueIDRef="P_DioDirection"/>',
+                "              <inputDirection>", *labels(16, "Input"), "                <value>1</value>",
+                ref(16, "functionalitySelection", f"P_Dio{n}Function"), "              </inputDirection>",
+                "              <outputDirection>", *labels(16, "Output"), "                <value>2</value>",
+                ref(16, "functionalitySelection", f"P_Dio{n}Function"), "              </outputDirection>",
+                '            </direction>', "          </digitalInputOutput>"]
+    out += ['          <digitalOutput uniqueID="DO_1" id="DO1">', *labels(12, "DO1"),
+            ref(12, "functionalitySelection", "P_DoFunction"), ref(12, "functionalityState", "P_DoFunctionState"),
+            ref(12, "polarity", "P_DioPolarity"), ref(12, "state", "P_DigitalOutputStates"), "          </digitalOutput>",
+            '          <analogInput uniqueID="AI_1" id="AI1">', *labels(12, "AI1"),
+            '            <potentiometerIDRef uniqueIDRef="POT_1"/>', ref(12, "functionalitySelection", "P_AiFunction"),
+            ref(12, "state", "P_AiValue"), "          </analogInput>",
+            '          <analogOutput uniqueID="AO_1" id="AO1">', *labels(12, "AO1"),
+            ref(12, "functionalitySelection", "P_AoFunction"), ref(12, "state", "P_AoValue"), "          </analogOutput>",
+            "        </inputsOutputs>", "      </inputsOutputsList>"]
+    out += data_recorder()
+    return out
+
+
+def data_recorder():
+    def condition_value(element, parameter, default):
+        return [f"            <{element}>", f'              <paramIDRef uniqueIDRef="{parameter}"/>',
+                f"              <defaultValue>{default}</defaultValue>", f"            </{element}>"]
+
+    def modes(variable):
+        return ["            <triggerModeSelection>", '              <triggerMode uniqueID="TM_Rising">',
+                *labels(16, "Rising edge"), '                <triggerConditionIDRef uniqueIDRef="TC_Edge">',
+                f"                  <triggerConditionParamValue><{variable}/></triggerConditionParamValue>",
+                '                  <triggerConditionModeValue><enumEntryIDRef uniqueIDRef="E_TrigRising"/>'
+                "</triggerConditionModeValue>",
+                '                  <triggerConditionHighValue><triggerAttributeIDRef uniqueIDRef="TA_Level"/>'
+                "</triggerConditionHighValue>", "                </triggerConditionIDRef>", "              </triggerMode>",
+                "            </triggerModeSelection>"]
+
+    out = ["      <dataRecorderList>", "        <dataRecorder>", "          <recorderTemplateList>",
+           '            <channelSelection uniqueID="CS_All">', '              <channelIDRef uniqueIDRef="RC_1"/>',
+           '              <channelIDRef uniqueIDRef="RC_2"/>', "            </channelSelection>",
+           '            <parameterSelection uniqueID="PS_Motion">', '              <paramIDRef uniqueIDRef="P_ProfileVelocity"/>',
+           '              <paramIDRef uniqueIDRef="P_MaxCurrent"/>', "            </parameterSelection>",
+           '            <parameterSelection uniqueID="PS_Expert">', '              <paramIDRef uniqueIDRef="P_Statusword"/>',
+           '              <userLevels><userLevelIDRef uniqueIDRef="UL_Expert"/></userLevels>',
+           "            </parameterSelection>", '            <triggerAttribute type="edit" uniqueID="TA_Level">',
+           *labels(14, "Level", "Schwelle"), "            </triggerAttribute>",
+           '            <triggerCondition uniqueID="TC_Edge">', ref(14, "triggerConditionParam", "P_TrigVariable"),
+           ref(14, "triggerConditionMode", "P_TrigMode"), *condition_value("triggerConditionHigh", "P_TrigHigh", "0"),
+           *condition_value("triggerConditionLow", "P_TrigLow", "0"),
+           *condition_value("triggerConditionMask", "P_TrigMask", "0xFFFFFFFF"), "            </triggerCondition>",
+           "          </recorderTemplateList>", "          <buffer>"]
+    for element, parameter in [("paramBuffer", "P_RecBuffer"), ("paramSamplingPeriod", "P_RecSamplingPeriod"),
+                               ("paramPrecedingSamplesRatio", "P_RecPrecedingRatio"),
+                               ("paramMaxNbOfSamples", "P_RecMaxSamples"),
+                               ("paramNbOfRecordedSamples", "P_RecRecordedSamples"),
+                               ("paramStartOffset", "P_RecStartOffset")]:
+        out.append(ref(12, element, parameter))
+    out += ["          </buffer>", "          <channels>"]
+    for n in (1, 2):
+        out += [f'            <channel uniqueID="RC_{n}">', *labels(14, f"Channel {n}", f"Kanal {n}"),
+                f'              <paramIDRef uniqueIDRef="P_RecChannel{n}Selector"/>',
+                '              <parameterSelectionIDRef uniqueIDRef="PS_Motion"/>',
+                '              <parameterSelectionIDRef uniqueIDRef="PS_Expert"/>', "            </channel>"]
+    out += ["          </channels>", "          <triggerGroupSelection>", '            <triggerGroup uniqueID="TG_Main">',
+            *labels(14, "Trigger", "Trigger"), "              <triggerSelection>",
+            '                <channelSelectionIDRef uniqueIDRef="CS_All">', *["    " + line for line in modes("selectedChannel")],
+            "                </channelSelectionIDRef>",
+            '                <parameterSelectionIDRef uniqueIDRef="PS_Motion">',
+            *["    " + line for line in modes("selectedParameter")], "                </parameterSelectionIDRef>",
+            '                <trigger uniqueID="T_Immediate">', *labels(18, "Immediately", "Sofort"),
+            *["    " + line for line in modes("selectedParameter")],
+            '                  <conditionalSupportIDRef uniqueIDRef="CS_PositionMode"/>', "                </trigger>",
+            "              </triggerSelection>", "            </triggerGroup>", "          </triggerGroupSelection>",
+            "          <configurationList>", '            <configuration uniqueID="RCFG_Fast">',
+            *labels(14, "Fast sampling"), "              <configurationValue>",
+            '                <paramIDRef uniqueIDRef="P_RecSamplingPeriod"/>',
+            "                <valueEntry><value>1</value></valueEntry>", "              </configurationValue>",
+            "            </configuration>", "          </configurationList>", "        </dataRecorder>",
+            "      </dataRecorderList>"]
+    return out
+
+
+def device_hardware_sections():
+    out = ["      <potentiometers>", '        <potentiometer uniqueID="POT_1" id="Pot1"/>',
+           '        <potentiometer uniqueID="POT_2" id="Pot2"/>', "      </potentiometers>", "      <connectorsList>"]
+    for group_id, kind, connector_id, name, kind_text, parameter in [
+            ("CG_Controller", "Controller", "CON_X1", "X1", "General", "P_X1Function"),
+            ("CG_Axis", "Axis", "CON_X2", "X2", "Sensor", "P_X2Function")]:
+        out += [f'        <connectors uniqueID="{group_id}" kindOfAccess="{kind}">',
+                f'          <connector uniqueID="{connector_id}" id="{name}" type="{kind_text}" index="1">',
+                *labels(12, name), ref(12, "functionalitySelection", parameter), "          </connector>",
+                "        </connectors>"]
+    out.append("      </connectorsList>")
+    return out
+
+
+def security_code(text):
+    start = text.find("<ProfileBody")
+    end = text.find("</ProfileBody>")
+    piece = text[start:end + len("</ProfileBody>")] if start >= 0 and end >= 0 else ""
+    return hashlib.sha256(piece.encode("utf-16-le")).hexdigest()
+
+
+def check_versions(rows):
+    """The identity's version words are the defaults of 0x5002/1-4, in that order."""
+    words = {int(row["subindex"]): row["default"] for row in rows
+             if row["index"].lower() == "0x5002" and "-" not in row["subindex"]}
+    for sub, (kind, value) in enumerate(VERSIONS, start=1):
+        if int(words.get(sub, "-1"), 0) != int(value, 0):
+            raise SystemExit(f"objects.csv: 0x5002/{sub} must default to the {kind} version word {value}")
+
+
+def sub_indices(row):
+    low, _, high = row["subindex"].partition("-")
+    return range(int(low), int(high or low) + 1)
+
+
+def check_objects(rows):
+    """Every object once; a sub-index 0 beside further sub-indices of its index only as the record's head."""
+    seen = {}
+    for row in rows:
+        if row["type"] == "DOMAIN" and not row["size"]:
+            raise SystemExit(f'objects.csv: {row["uniqueID"]} is a DOMAIN without its size')
+        for sub in sub_indices(row):
+            key = (int(row["index"], 16), sub)
+            if key in seen:
+                raise SystemExit(f'objects.csv: {row["uniqueID"]} and {seen[key]} are both {row["index"]}/{sub}')
+            seen[key] = row["uniqueID"]
+    for row in rows:
+        if "-" in row["subindex"] or int(row["subindex"]) != 0:
+            continue
+        members = [key for key in seen if key[0] == int(row["index"], 16) and key[1] != 0]
+        head = (row["type"] == "UNSIGNED8" and row["access"] == "ro" and row["persistent"] == "false"
+                and row["default"] == str(len(members)))
+        if members and not head:
+            raise SystemExit(f'objects.csv: {row["uniqueID"]} ({row["index"]}/0) shares its index with sub-indices '
+                             f'{sorted(key[1] for key in members)}: the description reader would drop it')
+
+
+def document(rows):
+    check_objects(rows)
+    check_versions(rows)
+    head = ['<?xml version="1.0" encoding="utf-8"?>', "<ProfileContainer>", "<Profile>", "  <ProfileHeader>",
+            "    <ProfileIdentification>Vantra device profile</ProfileIdentification>",
+            "    <ProfileRevision>1</ProfileRevision>", "    <ProfileName>Vantra</ProfileName>",
+            "    <ProfileSource>Korvel</ProfileSource>", "    <ProfileClassID>Device</ProfileClassID>",
+            "    <SecurityCode>@CODE@</SecurityCode>", "  </ProfileHeader>"]
+    text = "\n".join(head + body(rows) + ["</Profile>", "</ProfileContainer>", ""])
+    return text.replace("@CODE@", security_code(text))
+
+
+def scaled(rows, scale):
+    """The table followed by scale - 1 copies with unique indexes and ids (objects stay objects)."""
+    indexes = list(dict.fromkeys(row["index"].lower() for row in rows))
+    if 0x8000 + (scale - 1) * len(indexes) > 0x10000:
+        raise SystemExit(f"--scale {scale}: not enough free indexes for {len(indexes)} objects per copy")
+    out = list(rows)
+    for copy in range(1, scale):
+        base = 0x8000 + (copy - 1) * len(indexes)
+        for row in rows:
+            moved = dict(row)
+            moved["index"] = f"0x{base + indexes.index(row['index'].lower()):04X}"
+            moved["uniqueID"] = f"{row['uniqueID']}_x{copy}"
+            out.append(moved)
+    return out
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--check", action="store_true")
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--scale", type=int, default=1)
+    args = parser.parse_args()
+    text = document(scaled(read_table(), args.scale))
+    if args.check:
+        with open(args.output, encoding="utf-8", newline="") as handle:
+            if handle.read() != text:
+                print(f"{args.output} is stale: run {__file__} --output {args.output}", file=sys.stderr)
+                return 1
+        return 0
+    temporary = args.output + ".tmp"
+    with open(temporary, "w", encoding="utf-8", newline="") as handle:
+        handle.write(text)
+    os.replace(temporary, args.output)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
