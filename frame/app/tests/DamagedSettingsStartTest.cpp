@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/hosting/project_file/XmlProjectFile.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "frame/options/OptionsProvider.h"
 #include "frame/shell/PlandekApp.h"
 #include "platform/text/codec.h"
