@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/project_file/XmlProjectFile.h"
 #include "frame/options/OptionsProvider.h"
+#include "frame/project_file/XmlProjectFile.h"
 #include "frame/shell/PlandekApp.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
