@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "platform/system/pipe.h"
 #include "platform/system/time.h"
 #include "test_support.h"
+#include "testing/support/ChildProcess.h"
 
 namespace korvel::system {
 namespace {
@@ -25,15 +25,6 @@ using testing::kGenerous;
 using testing::StartPeer;
 using testing::StartServingPeer;
 using namespace std::chrono_literals;
-
-// A descriptor that becomes readable when the process `pid` ends, whoever its parent is.
-int EndOf(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-
-// Whether the descriptor of EndOf reports the end within `limit`, awaited on the real clock.
-bool EndsWithin(int end, std::chrono::milliseconds limit) {
-  Clock& clock = Clock::Real();
-  return clock.PollUntil(end, POLLIN, clock.DeadlineAfter(static_cast<std::uint64_t>(limit.count()))) > 0;
-}
 
 // The kernel no longer knows the child: it was reaped, no zombie remains.
 void ExpectReaped(pid_t pid) {
@@ -214,13 +205,12 @@ TEST(ProcessTest, AChildBoundToItsStarterEndsWhenTheStarterIsKilled) {
   ASSERT_EQ(connection.Read(&echoed, 1, got, kGenerous), Status::Ok);
   EXPECT_EQ(echoed, 'x');
 
-  const int end = EndOf(bound);
-  ASSERT_GE(end, 0);
+  const korvel::testing::ProcessEndWatch end(bound);
+  ASSERT_TRUE(end.IsWatching());
   ASSERT_EQ(::kill(starter.Pid(), SIGKILL), 0);
-  const bool ended = EndsWithin(end, 1000ms);
+  const bool ended = end.EndsWithin(1000ms);
   EXPECT_TRUE(ended) << "the bound program outlived its starter";
   if (!ended) ::kill(bound, SIGKILL);  // not left running after a failed case
-  ::close(end);
   ASSERT_EQ(starter.Wait(kGenerous), Status::Ok);
   EXPECT_EQ(starter.TermSignal(), SIGKILL);
 }
