@@ -396,7 +396,7 @@ TEST_F(InstallTreeTest, TwoUsersStartTheInstalledFrameWithTheMachinesDtmsAndSett
 // installed frame's start-up scan finds the simulated controller through Saldrow, whose named-pipe driver
 // starts the installed simulator with the installed simulation file, and takes it online. SIGTERM then
 // closes the program as File > Exit does: it ends with 0, the simulator is ended with it, and the user's
-// settings hold the saved network (Saldrow, its channel on the simulator's pipe, DtmVantra).
+// settings hold the saved network (Saldrow, its channel on the port of the simulator's pipe, DtmVantra).
 TEST_F(InstallTreeTest, TheInstalledFrameTakesTheSimulatedControllerOnlineWithTheInstalledSimulator) {
   const User user(fs::path(temp_->Path()) / "online");
   ASSERT_TRUE(korvel::testing::WriteChangedSettings(
@@ -435,7 +435,12 @@ TEST_F(InstallTreeTest, TheInstalledFrameTakesTheSimulatedControllerOnlineWithTh
     EXPECT_NE(saved.find(text), std::string::npos) << text << " in the saved network";
   }
   EXPECT_EQ(Count(saved, "<Dtm>"), 2u);
-  EXPECT_NE(saved.find("<Port>" + pipe + "</Port>"), std::string::npos) << "the channel names the simulator's pipe";
+  // The simulator's pipe is the channel's port, named for the frame that started it.
+  const std::size_t dot = pipe.rfind('.');
+  ASSERT_NE(dot, std::string::npos) << pipe;
+  EXPECT_EQ(pipe.substr(dot + 1), std::to_string(pid)) << pipe;
+  EXPECT_NE(saved.find("<Port>" + pipe.substr(0, dot) + "</Port>"), std::string::npos)
+      << "the channel names the simulator's pipe";
   for (const char* hive : {"HKCR.hive", "HKLM.hive"}) EXPECT_FALSE(fs::exists(user.Registry() / hive));
 }
 
