@@ -3,18 +3,16 @@
 // this process. Both take the simulated controller of the same port online, each through a simulator of
 // its own. The program is then killed, as a crash ends it: its simulator ends with it within a second,
 // and the frame here stays online on its own simulator.
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <unistd.h>
-
-#include <map>
 
 #include "OnlineRoadFixture.h"
 #include "platform/system/process.h"
+#include "testing/support/FolderWatch.h"
 
 namespace {
 
+using korvel::testing::ChildrenOf;
 using namespace korvel::testing::road;
 using namespace std::chrono_literals;
 
@@ -22,55 +20,6 @@ class TwoFramesRoad : public FrameRoad {};
 
 // The program's start, scan and the simulator's start take seconds on a loaded machine.
 constexpr int kSlowStepMs = 60000;
-
-// The children of a process, over all its threads.
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-  std::vector<pid_t> children;
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream file(task.path() / "children");
-    for (pid_t child = 0; file >> child;) children.push_back(child);
-  }
-  return children;
-}
-
-// Counts the sockets made in a folder by name, from the object's construction on: a simulator makes its
-// pipe's socket when it starts to serve.
-class SocketsMade {
- public:
-  explicit SocketsMade(const fs::path& folder) : descriptor_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (descriptor_ >= 0 && ::inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE) < 0) {
-      ::close(descriptor_);
-      descriptor_ = -1;
-    }
-  }
-  ~SocketsMade() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  SocketsMade(const SocketsMade&) = delete;
-  SocketsMade& operator=(const SocketsMade&) = delete;
-
-  // Waits until `count` sockets named `name` were made, at most `limitMs`; whether they were.
-  bool Await(const std::string& name, int count, int limitMs) {
-    korvel::system::Clock& clock = korvel::system::Clock::Real();
-    const std::uint64_t deadline = clock.DeadlineAfter(static_cast<std::uint64_t>(limitMs));
-    while (made_[name] < count && descriptor_ >= 0) {
-      if (clock.PollUntil(descriptor_, POLLIN, deadline) <= 0) break;
-      alignas(inotify_event) char events[4096];
-      const ssize_t length = ::read(descriptor_, events, sizeof events);
-      for (ssize_t at = 0; at < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if (event->len > 0) ++made_[event->name];
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return made_[name] >= count;
-  }
-
- private:
-  int descriptor_;
-  std::map<std::string, int> made_;
-};
 
 // Ends a program a failed assertion left running, and the programs it started.
 struct ProgramGuard {
@@ -95,13 +44,13 @@ TEST_F(TwoFramesRoad, EachFrameRunsItsOwnSimulatorAndAKilledOneLeavesTheOtherOnl
 
   // The user's other frame, started first: its start-up scan finds the controller through a simulator
   // that ends with the scan, then takes it online through a second one, which stays.
-  SocketsMade made(pipes);
+  korvel::testing::FolderWatch made(pipes);
   const std::string errors = temp_.Path() + "/other-frame-errors.txt";
   pid_t other = korvel::testing::StartChildWritingErrorsTo(errors, {VANTRAPLANDEK}, {"QT_QPA_PLATFORM=offscreen"});
   ProgramGuard guard{other};
   ASSERT_GT(other, 0);
   const std::string otherName = "IPC0." + std::to_string(other);
-  ASSERT_TRUE(made.Await(otherName, 2, kSlowStepMs))
+  ASSERT_TRUE(made.AwaitEntries(otherName, 2, std::chrono::milliseconds(kSlowStepMs)))
       << "the other frame's simulator does not serve its pipe; the frame wrote:\n"
       << ReadText(errors);
   const fs::path otherPipe = pipes / otherName;

@@ -31,6 +31,9 @@ int WaitChild(pid_t pid);
 // whose starting thread has ended is still found while it is handed to another thread.
 std::vector<std::string> ChildProcessIds();
 
+// The children of any process, over all its threads (as /proc lists them).
+std::vector<pid_t> ChildrenOf(pid_t pid);
+
 // The end of any process (a child or not, a program a child started), watched from the moment this object
 // is made: made while the process still runs, it cannot mistake a later process of the same id for it.
 class ProcessEndWatch {
