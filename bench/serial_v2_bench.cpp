@@ -1,8 +1,8 @@
 // Serial protocol V2: CPU time to build and to parse a frame (stuffing, CRC, unstuffing) with 4 and 256
 // data bytes, and a ReadObject exchange through a stack copy, the interface manager and the named-pipe
-// port against an in-process controller on a Unix socket, beside a raw socket round trip of the same
-// bytes to the same kind of controller. The ratio of the two round trips is printed at the end: what the
-// layers add to what the socket costs.
+// port against the controller the port starts (the fake simulator answering from the V2 peer's table),
+// beside a raw socket round trip of the same bytes to the same controller program. The ratio of the two
+// round trips is printed at the end: what the layers add to what the socket costs.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,7 +13,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "comm/interfaces/core/IpcInfoHandling.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
@@ -22,6 +21,7 @@
 #include "comm/protocols/core/ProtocolCommands.h"
 #include "comm/protocols/core/ProtocolStackBase.h"
 #include "platform/system/pipe.h"
+#include "platform/system/process.h"
 #include "testing/v2_peer/V2Peer.h"
 
 using korvel::testing::Bytes;
@@ -86,38 +86,6 @@ void BM_V2ParseFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_V2ParseFrame)->Arg(4)->Arg(256);
 
-// A V2 controller serving one pipe name in this process, one client after the other.
-class InProcessController {
- public:
-  explicit InProcessController(const std::string& pipePath) {
-    if (server_.Listen(pipePath) != korvel::system::Status::Ok) return;
-    listening_ = true;
-    std::thread([this] {
-      for (;;) {
-        korvel::system::PipeConnection connection;
-        if (server_.Accept(connection) != korvel::system::Status::Ok) continue;
-        korvel::testing::V2FrameReader reader;
-        korvel::testing::V2ObjectTable table;
-        BYTE buffer[512];
-        std::size_t got = 0;
-        while (connection.Read(buffer, sizeof(buffer), got) == korvel::system::Status::Ok) {
-          reader.Feed(buffer, got);
-          while (auto request = reader.Next()) {
-            const auto answer = table.Answer(*request);
-            const Bytes frame = korvel::testing::EncodeV2(answer.opCode, answer.data);
-            connection.Write(frame.data(), frame.size());
-          }
-        }
-      }
-    }).detach();
-  }
-  bool IsListening() const { return listening_; }
-
- private:
-  korvel::system::PipeServer server_;
-  bool listening_ = false;
-};
-
 // Nanoseconds per round trip of the two socket benchmarks, for the ratio.
 double g_LayeredNs = 0;
 double g_RawNs = 0;
@@ -151,11 +119,6 @@ class BenchV2Stack : public CProtocolStackBase {
 };
 
 void BM_V2ReadObjectThroughTheLayers(benchmark::State& state) {
-  InProcessController controller("\\\\.\\pipe\\IPC0");
-  if (!controller.IsListening()) {
-    state.SkipWithError("pipe not served");
-    return;
-  }
   BenchV2Stack prototype;
   prototype.InitInterface(u"IPC", nullptr);
   CInterfaceManager* manager = prototype.GetInterfaceManagers().front().get();
@@ -191,11 +154,17 @@ void BM_V2ReadObjectThroughTheLayers(benchmark::State& state) {
 BENCHMARK(BM_V2ReadObjectThroughTheLayers)->UseRealTime();
 
 void BM_V2RawSocketRoundTrip(benchmark::State& state) {
-  InProcessController controller("\\\\.\\pipe\\raw");
+  // The controller program the port starts, on a pipe of its own.
+  const std::string pipe = "\\\\.\\pipe\\raw";
+  std::string socket;
+  korvel::system::Process controller;
   korvel::system::PipeConnection connection;
-  if (!controller.IsListening() ||
-      korvel::system::ConnectPipe("\\\\.\\pipe\\raw", connection, 10, std::chrono::milliseconds(10)) !=
-          korvel::system::Status::Ok) {
+  if (korvel::system::PipeSocketPath(pipe, socket) != korvel::system::Status::Ok ||
+      controller.Start(FAKE_SIMULATOR, {"fake_simulator", "-pn:" + pipe,
+                                        "-cf:" + std::string(getenv("KORVEL_BENCH_SIMULATION_DIR")) +
+                                            "controller.sim"}) != korvel::system::Status::Ok ||
+      controller.WaitUntilAccepting(socket, std::chrono::seconds(10)) != korvel::system::Status::Ok ||
+      korvel::system::ConnectPipe(pipe, connection) != korvel::system::Status::Ok) {
     state.SkipWithError("pipe not served");
     return;
   }
@@ -225,7 +194,7 @@ BENCHMARK(BM_V2RawSocketRoundTrip)->UseRealTime();
 
 int main(int argc, char** argv) {
   // A private runtime folder (pipes), registry and simulation folder; the simulator program started by
-  // the pipe port is one that never serves: the controller in this process does.
+  // the pipe port answers from the V2 peer's table.
   char pattern[] = "/tmp/korvel-bench-XXXXXX";
   const char* root = mkdtemp(pattern);
   if (root == nullptr) return 1;
@@ -234,7 +203,7 @@ int main(int argc, char** argv) {
   std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
   std::filesystem::create_directories(folder + "/registry");
   std::filesystem::create_directories(folder + "/simulation");
-  std::ofstream(folder + "/simulation/controller.sim") << "never\n";
+  std::ofstream(folder + "/simulation/controller.sim") << "v2\n";
   setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
   setenv("KORVEL_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
   setenv("KORVEL_SIMULATOR_PROGRAM", FAKE_SIMULATOR, 1);
@@ -250,6 +219,5 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   std::fflush(stdout);
-  // The controllers' threads still wait for clients.
   std::_Exit(0);
 }

@@ -1,7 +1,8 @@
 // Request bytes as any client of the simulator's pipe may send them: the simulated controller cuts
 // frames from the stream in pieces whose sizes the input chooses and answers each one over a small set of
-// objects (a 4-byte, an 8-byte, a write-only and a 600-byte one). Whatever arrives, every answer fits the
-// frame work area and nothing outside it is read or written.
+// objects (a 4-byte, an 8-byte, a write-only and a 600-byte one). After every other piece the client falls
+// silent for as long as a request may pause, so requests left unfinished are answered then. Whatever
+// arrives, every answer fits the frame work area and nothing outside it is read or written.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -60,11 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Objects objects;
   korvel::simulator::CTransferState state(&objects);
   korvel::simulator::CRequestStream stream;
+  std::uint64_t now = 0;
+  bool silent = false;
   for (std::size_t at = 1; at < size; at += piece) {
     const std::size_t n = std::min(piece, size - at);
-    const std::vector<std::uint8_t> answers = stream.Feed(data + at, n, state);
+    const std::vector<std::uint8_t> answers = stream.Feed(data + at, n, state, now);
     // Stuffed, an answer may double each byte after the frame start, but never exceeds twice the area.
     if (answers.size() > 2 * korvel::simulator::kFrameWorkAreaSize * (n / 6 + 1)) std::abort();
+    if ((silent = !silent)) {
+      now += korvel::simulator::kRequestSilenceMs;
+      // At most one request waits, and it has fallen silent now: one answer at most, and nothing waits.
+      if (stream.AnswerSilence(now, state).size() > 2 * korvel::simulator::kFrameWorkAreaSize) std::abort();
+      if (stream.HasPartialFrame()) std::abort();
+    }
   }
   return 0;
 }

@@ -1,9 +1,7 @@
 // The installed suite: this build installed into a temporary prefix (stripped, as a package would), checked
 // for what it holds, and its program started headless by two users with homes of their own.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "platform/com/runtime.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/support/FolderWatch.h"
 #include "testing/support/SettingsText.h"
 #include "testing/support/TempFolder.h"
 
@@ -101,48 +100,6 @@ bool AwaitWhileRunning(pid_t pid, const std::function<bool()>& done) {
   }
   return done();
 }
-
-// The child processes of a process, over all its threads.
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-  std::vector<pid_t> children;
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream file(task.path() / "children");
-    for (pid_t child = 0; file >> child;) children.push_back(child);
-  }
-  return children;
-}
-
-// Waits (up to a minute) for an entry to be made in (or moved into) `folder`, watched from the object's
-// construction on; the entry's name, empty when none came.
-class FolderWatch {
- public:
-  explicit FolderWatch(const fs::path& folder) : descriptor_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (descriptor_ >= 0 && inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
-      ::close(descriptor_);
-      descriptor_ = -1;
-    }
-  }
-  ~FolderWatch() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  FolderWatch(const FolderWatch&) = delete;
-  FolderWatch& operator=(const FolderWatch&) = delete;
-
-  std::string AwaitEntry() const {
-    if (descriptor_ < 0) return {};
-    pollfd ready{descriptor_, POLLIN, 0};
-    if (::poll(&ready, 1, 60000) != 1) return {};
-    alignas(inotify_event) char events[4096];
-    const ssize_t length = ::read(descriptor_, events, sizeof events);
-    if (length < static_cast<ssize_t>(sizeof(inotify_event))) return {};
-    const auto* event = reinterpret_cast<const inotify_event*>(events);
-    return event->len > 0 ? std::string(event->name) : std::string();
-  }
-
- private:
-  int descriptor_;
-};
 
 std::string ClsidText(const CLSID& clsid) {
   LPOLESTR text = nullptr;
@@ -396,20 +353,20 @@ TEST_F(InstallTreeTest, TwoUsersStartTheInstalledFrameWithTheMachinesDtmsAndSett
 // installed frame's start-up scan finds the simulated controller through Saldrow, whose named-pipe driver
 // starts the installed simulator with the installed simulation file, and takes it online. SIGTERM then
 // closes the program as File > Exit does: it ends with 0, the simulator is ended with it, and the user's
-// settings hold the saved network (Saldrow, its channel on the simulator's pipe, DtmVantra).
+// settings hold the saved network (Saldrow, its channel on the port of the simulator's pipe, DtmVantra).
 TEST_F(InstallTreeTest, TheInstalledFrameTakesTheSimulatedControllerOnlineWithTheInstalledSimulator) {
   const User user(fs::path(temp_->Path()) / "online");
   ASSERT_TRUE(korvel::testing::WriteChangedSettings(
       (fs::path(SOURCE_TREE) / "resources/plandek/DefaultSettings.xml").string(), user.SettingsFile().string(),
       {{"ScanVirtualControllers", "false", "true"}, {"ShowStartupWizard", "true", "false"}}));
-  const FolderWatch pipes(user.PipeFolder());
+  korvel::testing::FolderWatch pipes(user.PipeFolder());
   const std::string errors = (user.home / "errors.txt").string();
   const pid_t pid = korvel::testing::StartChildWritingErrorsTo(errors, {Command()}, user.Environment());
   ASSERT_GT(pid, 0);
 
   // The simulator serves its pipe: it is the frame's child, started from the installation.
   const std::string pipe = pipes.AwaitEntry();
-  const std::vector<pid_t> children = ChildrenOf(pid);
+  const std::vector<pid_t> children = korvel::testing::ChildrenOf(pid);
   std::vector<fs::path> programs;
   for (const pid_t child : children) {
     std::error_code ec;
@@ -435,7 +392,12 @@ TEST_F(InstallTreeTest, TheInstalledFrameTakesTheSimulatedControllerOnlineWithTh
     EXPECT_NE(saved.find(text), std::string::npos) << text << " in the saved network";
   }
   EXPECT_EQ(Count(saved, "<Dtm>"), 2u);
-  EXPECT_NE(saved.find("<Port>" + pipe + "</Port>"), std::string::npos) << "the channel names the simulator's pipe";
+  // The simulator's pipe is the channel's port, named for the frame that started it.
+  const std::size_t dot = pipe.rfind('.');
+  ASSERT_NE(dot, std::string::npos) << pipe;
+  EXPECT_EQ(pipe.substr(dot + 1), std::to_string(pid)) << pipe;
+  EXPECT_NE(saved.find("<Port>" + pipe.substr(0, dot) + "</Port>"), std::string::npos)
+      << "the channel names the simulator's pipe";
   for (const char* hive : {"HKCR.hive", "HKLM.hive"}) EXPECT_FALSE(fs::exists(user.Registry() / hive));
 }
 

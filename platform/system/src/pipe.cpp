@@ -135,6 +135,8 @@ PipeConnection& PipeConnection::operator=(PipeConnection&& other) noexcept {
 
 void PipeConnection::Close() { detail::CloseFd(fd_); }
 
+pid_t PipeConnection::PeerProcess() const { return fd_ >= 0 ? detail::PeerPid(fd_) : -1; }
+
 Status PipeConnection::Read(void* buffer, std::size_t length, std::size_t& received, std::chrono::milliseconds timeout,
                             Clock& clock) {
   received = 0;

@@ -134,4 +134,11 @@ bool PeerHasUid(int fd, unsigned uid) {
   return cred.uid == uid;
 }
 
+pid_t PeerPid(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof(cred);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred) || cred.pid <= 0) return -1;
+  return cred.pid;
+}
+
 }  // namespace korvel::system::detail

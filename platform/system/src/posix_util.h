@@ -73,6 +73,9 @@ int ConnectUnix(const std::string& path);
 
 // Checks SO_PEERCRED of a connected socket: the peer must run with `uid`.
 bool PeerHasUid(int fd, unsigned uid);
+// The process at the other end of a connected socket (SO_PEERCRED): for a client, the server process that
+// listens. -1 when it cannot be told.
+pid_t PeerPid(int fd);
 
 }  // namespace korvel::system::detail
 

@@ -1,6 +1,7 @@
 #include "platform/system/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/pipe.h"
 #include "platform/system/time.h"
 #include "test_support.h"
+#include "testing/support/ChildProcess.h"
 
 namespace korvel::system {
 namespace {
@@ -148,6 +151,126 @@ TEST(ProcessTest, WaitUntilAcceptingTimesOutWhileNobodyServes) {
   EXPECT_EQ(child.WaitUntilAccepting(testing::TestRuntimeDir() + "/no-such-socket", 50ms), Status::TimedOut);
   EXPECT_EQ(GetLastError(), WAIT_TIMEOUT);
   EXPECT_TRUE(child.IsRunning());
+}
+
+// A start bound to the starter runs the program as a plain start does: the same arguments, the same
+// refusals, the same exit code.
+TEST(ProcessTest, ABoundStartRunsTheProgramAsAPlainStartDoes) {
+  const std::string notExecutable = testing::TestRuntimeDir() + "/" + testing::UniqueName("plain-file");
+  { std::ofstream(notExecutable) << "data\n"; }
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "bound" : "plain");
+    const StartOptions options{.endWithStarter = bound};
+    const std::string out = testing::TestRuntimeDir() + "/" + testing::UniqueName("bound-args");
+    Process child;
+    ASSERT_EQ(child.Start(SYSTEM_TEST_PEER, {"system_test_peer", "args", out, "a b", "", "$HOME"}, options),
+              Status::Ok);
+    ASSERT_EQ(child.Wait(kGenerous), Status::Ok);
+    EXPECT_EQ(child.ExitCode(), 0);
+    std::ifstream in(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("a b\0\0$HOME\0", 11));
+
+    ASSERT_EQ(child.Start(SYSTEM_TEST_PEER, {"system_test_peer", "exit", "9"}, options), Status::Ok);
+    ASSERT_EQ(child.Wait(kGenerous), Status::Ok);
+    EXPECT_EQ(child.ExitCode(), 9);
+    Process refused;
+    EXPECT_EQ(refused.Start("/nonexistent/program", {}, options), Status::NotFound);
+    EXPECT_EQ(refused.Start(notExecutable, {}, options), Status::AccessDenied);
+    EXPECT_EQ(refused.Start("relative", {}, options), Status::InvalidArgument);
+    EXPECT_FALSE(refused.HasChild());
+  }
+  EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "a refused start left no child";
+}
+
+// A peer starts a second one bound to it from a thread that then ends, and is killed: the second one
+// outlives the thread that started it, and ends within a second of its starter.
+TEST(ProcessTest, AChildBoundToItsStarterEndsWhenTheStarterIsKilled) {
+  const std::string childPipe = testing::UniquePipePath("bound");
+  const std::string ready = testing::UniquePipePath("starter");
+  Process starter;
+  ASSERT_NO_FATAL_FAILURE(StartServingPeer(starter, {"start-bound", childPipe, ready}, ready));
+  // The program below the starter serves its pipe; it counts as the starter's own.
+  ASSERT_EQ(starter.WaitUntilAccepting(testing::SocketOf(childPipe), kGenerous), Status::Ok);
+  PipeConnection connection;
+  ASSERT_EQ(ConnectPipe(childPipe, connection), Status::Ok);
+  const pid_t bound = connection.PeerProcess();
+  ASSERT_GT(bound, 0);
+  EXPECT_NE(bound, starter.Pid());
+  EXPECT_TRUE(starter.IsOwnProcess(bound));
+  EXPECT_FALSE(starter.IsOwnProcess(::getpid()));
+  char echoed = 0;
+  std::size_t got = 0;
+  ASSERT_EQ(connection.Write("x", 1), Status::Ok);
+  ASSERT_EQ(connection.Read(&echoed, 1, got, kGenerous), Status::Ok);
+  EXPECT_EQ(echoed, 'x');
+
+  const korvel::testing::ProcessEndWatch end(bound);
+  ASSERT_TRUE(end.IsWatching());
+  ASSERT_EQ(::kill(starter.Pid(), SIGKILL), 0);
+  const bool ended = end.EndsWithin(1000ms);
+  EXPECT_TRUE(ended) << "the bound program outlived its starter";
+  if (!ended) ::kill(bound, SIGKILL);  // not left running after a failed case
+  ASSERT_EQ(starter.Wait(kGenerous), Status::Ok);
+  EXPECT_EQ(starter.TermSignal(), SIGKILL);
+}
+
+// The readiness wait tells a name served by another process from the child's own serving: that name is
+// in use, and the child cannot get it.
+TEST(ProcessTest, WaitUntilAcceptingReportsANameServedByAnotherProcess) {
+  const std::string pipe = testing::UniquePipePath("taken");
+  PipeServer other;
+  ASSERT_EQ(other.Listen(pipe), Status::Ok);
+  for (const char* mode : {"echo", "idle"}) {  // one tries the name and ends, one never tries
+    SCOPED_TRACE(mode);
+    Process child;
+    ASSERT_NO_FATAL_FAILURE(StartPeer(child, {mode, pipe}));
+    EXPECT_EQ(child.WaitUntilAccepting(testing::SocketOf(pipe), kGenerous), Status::AlreadyExists);
+    EXPECT_EQ(child.Terminate(), Status::Ok);
+  }
+}
+
+// A program sees the end of the process that started it on the descriptor WatchParentEnd gives: a process
+// in the middle starts it and ends once it watches. The watcher tells what it saw as one byte (0: the
+// parent ran while it looked, and its end was seen).
+TEST(ProcessTest, AProgramSeesTheEndOfTheProcessThatStartedIt) {
+  int watching[2], result[2];
+  ASSERT_EQ(::pipe(watching), 0);
+  ASSERT_EQ(::pipe(result), 0);
+  const pid_t middle = ::fork();
+  ASSERT_GE(middle, 0);
+  if (middle == 0) {
+    const pid_t watcher = ::fork();
+    if (watcher == 0) {
+      char code = 0;
+      int end = -1;
+      pollfd p{-1, POLLIN, 0};
+      if (WatchParentEnd(end) != Status::Ok) {
+        code = 1;
+      } else {
+        p.fd = end;
+        if (::poll(&p, 1, 0) != 0) code = 2;
+      }
+      [[maybe_unused]] ssize_t n = ::write(watching[1], &code, 1);  // the middle may end now
+      if (code == 0 && ::poll(&p, 1, 10000) != 1) code = 3;
+      n = ::write(result[1], &code, 1);
+      ::_exit(0);
+    }
+    char code = 0;
+    ::_exit(watcher > 0 && ::read(watching[0], &code, 1) == 1 ? 0 : 1);
+  }
+  ::close(watching[0]);
+  ::close(watching[1]);
+  ::close(result[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(middle, &status, 0), middle);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Clock& clock = Clock::Real();
+  ASSERT_GT(clock.PollUntil(result[0], POLLIN, clock.DeadlineAfter(10000)), 0);
+  char code = -1;
+  EXPECT_EQ(::read(result[0], &code, 1), 1);
+  EXPECT_EQ(code, 0);
+  ::close(result[0]);
 }
 
 TEST(ProcessTest, ProcessQueries) {

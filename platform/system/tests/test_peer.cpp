@@ -1,4 +1,4 @@
-// The child process of the system tests. The test starts it with posix_spawn and selects what it does by
+// The child process of the system tests. The test starts it with Process::Start and selects what it does by
 // argv[1]; argv[2...] carry pipe paths and object names. Modes that must be seen holding something
 // announce readiness by serving the pipe given to them, which the test awaits with WaitUntilAccepting.
 #include <signal.h>
@@ -9,8 +9,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/system/pipe.h"
+#include "platform/system/process.h"
 #include "platform/system/shared_memory.h"
 #include "platform/system/sync.h"
 
@@ -99,6 +101,26 @@ int SendSplitFrames(const char* pipe_path) {
   return 0;
 }
 
+// Starts a second peer echoing on `child_pipe`, bound to this process's life, from a thread that has ended
+// by the time this one says it is ready on `ready_pipe` (the child serves by then).
+[[noreturn]] void StartBound(const char* child_pipe, const char* ready_pipe) {
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) std::_Exit(11);
+  self[length] = '\0';
+  static Process child;  // never destroyed: that would end the child
+  Status started = Status::Failed;
+  std::thread([&] {
+    started = child.Start(self, {"system_test_peer", "echo", child_pipe}, {.endWithStarter = true});
+  }).join();
+  if (started != Status::Ok) std::_Exit(12);
+  std::string socket;
+  if (PipeSocketPath(child_pipe, socket) != Status::Ok ||
+      child.WaitUntilAccepting(socket, std::chrono::seconds(10)) != Status::Ok)
+    std::_Exit(13);
+  AnnounceAndIdle(ready_pipe);
+}
+
 // Writes its arguments (from argv[2]) to the file argv[... last is the file], NUL-terminated each.
 int WriteArguments(int argc, char** argv) {
   FILE* out = std::fopen(argv[2], "wb");
@@ -118,6 +140,7 @@ int main(int argc, char** argv) {
   if (mode == "die") DieMidExchange(argv[2]);
   if (mode == "send-split") return SendSplitFrames(argv[2]);
   if (mode == "args") return WriteArguments(argc, argv);
+  if (mode == "start-bound" && argc >= 4) StartBound(argv[2], argv[3]);  // start-bound CHILD_PIPE READY_PIPE
   if (mode == "exit") return std::atoi(argv[2]);
   if (mode == "idle") Idle();
   if (mode == "stubborn") {  // ignores SIGTERM, so only SIGKILL ends it

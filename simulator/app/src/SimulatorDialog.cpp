@@ -91,7 +91,14 @@ BOOL CVantraSimulatorDlg::OnInitDialog() {
     SetDlgItemText(IDC_STATUS, reinterpret_cast<LPCWSTR>(korvel::text::Utf8ToUtf16(problem).c_str()));
   }
   // A name that is not a plain pipe name leaves the pipe uncreated: the dialog still runs, nobody connects.
-  m_Serving = m_Simulator->Start(m_PipePath) == korvel::system::Status::Ok;
+  const korvel::system::Status serving = m_Simulator->Start(m_PipePath);
+  m_Serving = serving == korvel::system::Status::Ok;
+  if (serving == korvel::system::Status::AlreadyExists) {
+    // Another program serves the name: it is not taken over, and this controller is reached by nobody.
+    const std::string inUse = "the pipe " + m_PipePath + " is in use by another program";
+    ReportProblem(inUse);
+    SetDlgItemText(IDC_STATUS, reinterpret_cast<LPCWSTR>(korvel::text::Utf8ToUtf16(inUse).c_str()));
+  }
   if (m_Serving) ShowDeviceInfo();
   return TRUE;
 }

@@ -19,6 +19,14 @@ int RunSimulatorProgram(int argc, char** argv) {
   // thread and end the dialog there. They are blocked before any thread starts, so every thread of the
   // program inherits the block and none is interrupted by them.
   const int signalDescriptor = korvel::system::TakeEndRequests();
+  // The program ends with the process that started it: the named-pipe driver ends it when the frame
+  // ends, and this covers a start through a launcher, whose own end would leave it running with the pipe
+  // and the file. One whose starter is already gone serves nobody.
+  int starterEnd = -1;
+  if (korvel::system::WatchParentEnd(starterEnd) == korvel::system::Status::ProcessExited) {
+    if (signalDescriptor >= 0) ::close(signalDescriptor);
+    return 0;
+  }
 
   const SimulatorArguments arguments =
       ParseSimulatorArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -36,6 +44,14 @@ int RunSimulatorProgram(int argc, char** argv) {
     CVantraSimulatorDlg dialog;
     dialog.SetConnection(arguments.pipePath, arguments.simulationFile);
     std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QSocketNotifier> starterNotifier;
+    if (starterEnd >= 0) {
+      starterNotifier = std::make_unique<QSocketNotifier>(starterEnd, QSocketNotifier::Read);
+      QObject::connect(starterNotifier.get(), &QSocketNotifier::activated, [&dialog, &starterNotifier] {
+        starterNotifier->setEnabled(false);  // readable for good: asked once
+        if (dialog.GetSafeHwnd() != nullptr) dialog.RequestClose();
+      });
+    }
     if (signalDescriptor >= 0) {
       notifier = std::make_unique<QSocketNotifier>(signalDescriptor, QSocketNotifier::Read);
       QObject::connect(notifier.get(), &QSocketNotifier::activated, [&dialog, signalDescriptor] {
@@ -49,8 +65,10 @@ int RunSimulatorProgram(int argc, char** argv) {
     dialog.SetStartMinimised(true);
     dialog.DoModal();
     notifier.reset();
+    starterNotifier.reset();
   }  // the dialog's end ends the controller: no more requests, then the queued stores
   if (signalDescriptor >= 0) ::close(signalDescriptor);
+  if (starterEnd >= 0) ::close(starterEnd);
   return 0;
 }
 

@@ -120,6 +120,23 @@ TEST_F(SimulatorDialogTest, AHostilePipeNameLeavesThePipeUncreatedAndTheStaticsA
   EXPECT_EQ(dialog.DoModal(), IDOK);
 }
 
+// Another program serves the pipe: the dialog does not take it over, and its status line says so.
+TEST_F(SimulatorDialogTest, APipeAnotherProgramServesIsReportedInUse) {
+  const std::string pipe = korvel::simulator::test::UniquePipePath("siminuse");
+  korvel::system::PipeServer other;
+  ASSERT_EQ(other.Listen(pipe), korvel::system::Status::Ok);
+  CVantraSimulatorDlg dialog;
+  dialog.SetConnection(pipe, missingFile);
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    EXPECT_FALSE(dialog.IsServing());
+    EXPECT_EQ(d.Text(IDC_STATUS), u"the pipe " + Utf8ToUtf16(pipe) + u" is in use by another program");
+    d.Window().SendMessage(WM_CLOSE);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(other.IsListening());
+}
+
 TEST_F(SimulatorDialogTest, CloseRequestEnterAndEscapeEndTheDialog) {
   struct Row {
     const char* what;

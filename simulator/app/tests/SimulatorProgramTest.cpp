@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "SimulatorTestSupport.h"
+#include "platform/system/process.h"
 #include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
 
@@ -195,6 +196,34 @@ TEST(SimulatorProgram, ADefaultOutOfItsTypesRangeIsReportedAndNeverStoredOver) {
         EditedShippedFile(folder, "<defaultValue>2500</defaultValue>", "<defaultValue>" + bad + "</defaultValue>"),
         "The default value \"" + bad.substr(0, 10));
   }
+}
+
+// Started through a launcher that stays between it and its starter (here the system's time limit program),
+// the program ends within a second once that launcher is killed, rather than run on with the pipe and the
+// file with nobody to end it.
+TEST(SimulatorProgram, EndsWhenTheProcessThatStartedItIsGone) {
+  const std::string pipe = korvel::simulator::test::UniquePipePath("simorphan");
+  korvel::system::Process launcher;
+  ASSERT_EQ(launcher.Start("/usr/bin/timeout",
+                           {"timeout", "600", VANTRASIMULATOR, "-pn:" + pipe, "-cf:/nonexistent/VantraController.xdd"}),
+            korvel::system::Status::Ok);
+  std::string socket;
+  ASSERT_EQ(korvel::system::PipeSocketPath(pipe, socket), korvel::system::Status::Ok);
+  ASSERT_EQ(launcher.WaitUntilAccepting(socket, std::chrono::seconds(20)), korvel::system::Status::Ok);
+  korvel::system::PipeConnection client;
+  ASSERT_EQ(korvel::system::ConnectPipe(pipe, client), korvel::system::Status::Ok);
+  pid_t simulator = client.PeerProcess();
+  ASSERT_GT(simulator, 0);
+  ASSERT_NE(simulator, launcher.Pid()) << "the launcher runs the program as a process of its own";
+  EXPECT_EQ(Exchange(client, ReadObjectRequest(0x1000, 0)).Error(), 0x06020000u);
+
+  const korvel::testing::ProcessEndWatch end(simulator);
+  ASSERT_TRUE(end.IsWatching());
+  ASSERT_EQ(::kill(launcher.Pid(), SIGKILL), 0);
+  const bool ended = end.EndsWithin(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(ended) << "the simulator runs on after its launcher was killed";
+  if (!ended) ::kill(simulator, SIGKILL);  // not left running after a failed case
+  EXPECT_FALSE(SocketExists(pipe)) << "ended as a close does: the pipe removed";
 }
 
 }  // namespace

@@ -51,15 +51,32 @@ void AppendFrameCrc(FrameWorkArea& area) {
   area[at + 1] = static_cast<std::uint8_t>(crc >> 8);
 }
 
-void FrameDelimiter::Feed(const std::uint8_t* bytes, std::size_t count) {
+void FrameDelimiter::Feed(const std::uint8_t* bytes, std::size_t count, std::uint64_t now) {
+  if (count == 0) return;
   raw_.insert(raw_.end(), bytes, bytes + count);
+  lastArrival_ = now;
 }
 
-std::optional<std::vector<std::uint8_t>> FrameDelimiter::Next() {
+std::optional<std::vector<std::uint8_t>> FrameDelimiter::Next() { return Cut(false); }
+
+std::optional<std::vector<std::uint8_t>> FrameDelimiter::NextAfterSilence(std::uint64_t now) {
+  const std::optional<std::uint64_t> silent = SilentAt();
+  if (!silent || now < *silent) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> frame = Cut(true);
+  raw_.clear();
+  return frame;
+}
+
+std::optional<std::uint64_t> FrameDelimiter::SilentAt() const {
+  if (raw_.empty()) return std::nullopt;
+  return lastArrival_ + silenceMs_;
+}
+
+std::optional<std::vector<std::uint8_t>> FrameDelimiter::Cut(bool final) {
   // Skip what cannot begin a frame; a lone 0x90 at the end may still be followed by 0x02.
   std::size_t start = 0;
   while (start < raw_.size()) {
-    if (raw_[start] == kFrameStart && (start + 1 == raw_.size() || raw_[start + 1] == kStartOfText)) break;
+    if (raw_[start] == kFrameStart && (start + 1 == raw_.size() ? !final : raw_[start + 1] == kStartOfText)) break;
     ++start;
   }
   raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(start));
@@ -69,12 +86,19 @@ std::optional<std::vector<std::uint8_t>> FrameDelimiter::Next() {
   std::size_t want = kFrameHeaderSize;  // until the length byte has come
   std::size_t in = 2;
   while (frame.size() < want) {
-    if (in == raw_.size()) return std::nullopt;
+    if (in == raw_.size()) {
+      if (!final) return std::nullopt;
+      break;  // cut short: nothing more comes
+    }
     if (raw_[in] != kFrameStart) {
       frame.push_back(raw_[in++]);
+    } else if (in + 1 == raw_.size()) {
+      // Inside a frame every 0x90 is doubled, so the byte behind it decides what it is; when none comes,
+      // it is data.
+      if (!final) return std::nullopt;
+      frame.push_back(kFrameStart);
+      ++in;
     } else {
-      // Inside a frame every 0x90 is doubled, so the byte behind it decides what it is.
-      if (in + 1 == raw_.size()) return std::nullopt;
       if (raw_[in + 1] == kStartOfText) break;  // a new frame starts: this one was cut short
       frame.push_back(kFrameStart);
       in += raw_[in + 1] == kFrameStart ? 2 : 1;  // an undoubled 0x90 before any other byte is taken as data

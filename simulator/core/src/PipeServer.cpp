@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/system/clock.h"
 #include "platform/system/pipe.h"
 #include "simulator/core/CommandLine.h"
 #include "simulator/core/RequestStream.h"
@@ -26,6 +29,7 @@ namespace {
 constexpr std::size_t kReadChunk = 1024;
 
 struct Client {
+  explicit Client(std::uint64_t silenceMs) : stream(silenceMs) {}
   PipeConnection connection;
   CRequestStream stream;
   // Answers the socket did not take yet, from `sentUpTo` on; written whenever the socket is writable.
@@ -62,6 +66,7 @@ struct CPipeServer::Impl {
   int wakeFd = -1;
   std::atomic<bool> stopping{false};
   std::size_t backlogLimit = CPipeServer::kDefaultBacklogLimit;
+  std::uint64_t requestSilenceMs = kRequestSilenceMs;
   std::vector<std::unique_ptr<Client>> clients;
 
   ~Impl() {
@@ -85,6 +90,7 @@ Status CPipeServer::Start(std::string_view pipePath, CTransferState& state) {
   auto impl = std::make_unique<Impl>();
   impl->state = &state;
   impl->backlogLimit = m_BacklogLimit;
+  impl->requestSilenceMs = m_RequestSilenceMs;
   impl->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (impl->wakeFd < 0) return Status::Failed;
   status = impl->listener.Listen(pipePath);
@@ -105,17 +111,26 @@ void CPipeServer::Stop() {
 }
 
 void CPipeServer::Run(Impl* impl) {
+  korvel::system::Clock& clock = korvel::system::Clock::Real();
   std::vector<pollfd> fds;
   std::uint8_t buffer[kReadChunk];
   while (!impl->stopping.load()) {
     fds.clear();
     fds.push_back({impl->wakeFd, POLLIN, 0});
     fds.push_back({impl->listener.Fd(), POLLIN, 0});
+    // The wait ends when the first request that waits for the rest of its bytes falls silent.
+    std::optional<std::uint64_t> silent;
     for (const auto& client : impl->clients) {
       const short events = client->Backlog() > 0 ? POLLIN | POLLOUT : POLLIN;
       fds.push_back({client->connection.Fd(), events, 0});
+      if (const auto at = client->stream.SilentAt()) silent = silent ? std::min(*silent, *at) : *at;
     }
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    int timeout = -1;
+    if (silent) {
+      const std::uint64_t now = clock.Now();
+      timeout = *silent <= now ? 0 : static_cast<int>(std::min<std::uint64_t>(*silent - now, 60000));
+    }
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -141,7 +156,18 @@ void CPipeServer::Run(Impl* impl) {
         drop[i] = true;
         continue;
       }
-      const std::vector<std::uint8_t> answers = client.stream.Feed(buffer, static_cast<std::size_t>(got), *impl->state);
+      const std::vector<std::uint8_t> answers =
+          client.stream.Feed(buffer, static_cast<std::size_t>(got), *impl->state, clock.Now());
+      client.unsent.insert(client.unsent.end(), answers.begin(), answers.end());
+      if (!client.Flush() || client.Backlog() > impl->backlogLimit) drop[i] = true;
+    }
+    // Requests cut short by silence are answered now, in the clients' order.
+    const std::uint64_t now = clock.Now();
+    for (std::size_t i = 0; i < impl->clients.size() && !impl->stopping.load(); ++i) {
+      Client& client = *impl->clients[i];
+      if (drop[i] || !client.stream.SilentAt() || *client.stream.SilentAt() > now) continue;
+      const std::vector<std::uint8_t> answers = client.stream.AnswerSilence(now, *impl->state);
+      if (answers.empty()) continue;
       client.unsent.insert(client.unsent.end(), answers.begin(), answers.end());
       if (!client.Flush() || client.Backlog() > impl->backlogLimit) drop[i] = true;
     }
@@ -155,7 +181,7 @@ void CPipeServer::Run(Impl* impl) {
         PipeConnection connection;
         if (impl->listener.Accept(connection, std::chrono::milliseconds(0)) != Status::Ok) break;
         if (impl->clients.size() >= kMaxClients) continue;  // refused: closed as it goes
-        auto client = std::make_unique<Client>();
+        auto client = std::make_unique<Client>(impl->requestSilenceMs);
         client->connection = std::move(connection);
         impl->clients.push_back(std::move(client));
       }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "simulator/core/FrameCodec.h"
@@ -193,6 +194,89 @@ TEST(FrameDelimiter, AFrameCutShortIsRefusedAndTheNextServed) {
     EXPECT_EQ(answers[i].data, (SimBytes{0, 0, 0, 0, 4, 3, 2, 1}));
   }
   EXPECT_EQ(table.Value(0x2000, 1), (SimBytes{7, 0, 0, 0}));
+}
+
+// A request whose bytes stop before its end is answered once the silence after its last byte has passed,
+// at that time and not before (the time is the one fed in): refused as malformed when its length byte
+// promised more, answered as whole when only the doubling of its final 0x90 was missing, dropped without
+// an answer when it stopped before its length byte. Nothing waits afterwards, and the next request is
+// answered as it comes.
+TEST(FrameDelimiter, ARequestThatFallsSilentIsAnsweredWhenTheSilenceHasPassed) {
+  // A WriteObject whose wire form ends in a doubled 0x90 (its CRC's high byte).
+  SimBytes endsInPair;
+  std::uint32_t pairValue = 0;
+  for (; pairValue < 1000000; ++pairValue) {
+    endsInPair = korvel::testing::WriteObjectRequest(0x2000, 1, pairValue);
+    if (endsInPair[endsInPair.size() - 1] == 0x90 && endsInPair[endsInPair.size() - 2] == 0x90) break;
+  }
+  ASSERT_TRUE(endsInPair[endsInPair.size() - 1] == 0x90 && endsInPair[endsInPair.size() - 2] == 0x90);
+  const SimBytes write = korvel::testing::WriteObjectRequest(0x2000, 1, 0x99);
+  const SimBytes good = korvel::testing::ReadObjectRequest(0x3000, 0);
+  const SimBytes hostile{0x90, 0x02, 0x60, 0xFF, 0x01, 0x00, 0x30, 0x00, 0xFF, 0x93};
+
+  struct Case {
+    const char* what;
+    SimBytes piece;
+    bool answered;
+    std::uint32_t error;    // of the answer, when there is one
+    std::uint32_t written;  // the object's value afterwards
+  };
+  const Case cases[] = {
+      {"a length byte promising 255 words", hostile, true, 0x06070010u, 7},
+      {"cut inside the value", SimBytes(write.begin(), write.begin() + 9), true, 0x06070010u, 7},
+      {"cut inside the CRC", SimBytes(write.begin(), write.end() - 1), true, 0x06070010u, 7},
+      {"the final 0x90 without its doubling", SimBytes(endsInPair.begin(), endsInPair.end() - 1), true, 0u, pairValue},
+      {"cut before the length byte", {0x90, 0x02, 0x68}, false, 0, 7},
+      {"the frame start alone", {0x90, 0x02}, false, 0, 7},
+      {"a lone 0x90", {0x90}, false, 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    korvel::testing::SimulatedObjectTable table;
+    table.AddNumber(0x3000, 0, 4, 0x01020304);
+    table.AddNumber(0x2000, 1, 4, 7);
+    korvel::testing::SimulatorByteFeed feed(table);
+    EXPECT_TRUE(feed.FeedAt(c.piece, 1000).empty());
+    EXPECT_EQ(feed.Stream().SilentAt(), std::optional<std::uint64_t>(1000 + kRequestSilenceMs));
+    EXPECT_TRUE(feed.AnswerSilence(1000 + kRequestSilenceMs - 1).empty()) << "answered before the silence passed";
+    EXPECT_TRUE(feed.Stream().HasPartialFrame());
+    const auto answers = korvel::testing::ParseAnswers(feed.AnswerSilence(1000 + kRequestSilenceMs));
+    ASSERT_EQ(answers.size(), c.answered ? 1u : 0u);
+    if (c.answered) {
+      EXPECT_TRUE(answers[0].crcOk);
+      EXPECT_EQ(answers[0].words, 2);
+      EXPECT_EQ(answers[0].Error(), c.error);
+    }
+    EXPECT_FALSE(feed.Stream().HasPartialFrame());
+    EXPECT_EQ(feed.Stream().SilentAt(), std::nullopt);
+    EXPECT_EQ(table.Value(0x2000, 1),
+              (SimBytes{static_cast<std::uint8_t>(c.written), static_cast<std::uint8_t>(c.written >> 8),
+                        static_cast<std::uint8_t>(c.written >> 16), static_cast<std::uint8_t>(c.written >> 24)}));
+    const auto next = korvel::testing::ParseAnswers(feed.FeedAt(good, 3000));
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].Error(), 0u);
+    EXPECT_EQ(next[0].data, (SimBytes{0, 0, 0, 0, 4, 3, 2, 1}));
+  }
+}
+
+// Every byte that comes starts the silence again: a request sent slowly, its pieces closer together
+// than the silence, is answered whole.
+TEST(FrameDelimiter, EachByteStartsTheSilenceAgain) {
+  korvel::testing::SimulatedObjectTable table;
+  table.AddNumber(0x3000, 0, 4, 0x01020304);
+  korvel::testing::SimulatorByteFeed feed(table);
+  const SimBytes good = korvel::testing::ReadObjectRequest(0x3000, 0);
+  std::uint64_t now = 0;
+  for (std::size_t at = 0; at + 1 < good.size(); ++at, now += kRequestSilenceMs - 1) {
+    EXPECT_TRUE(feed.AnswerSilence(now).empty()) << at;
+    EXPECT_TRUE(feed.FeedAt(SimBytes{good[at]}, now).empty()) << at;
+  }
+  EXPECT_TRUE(feed.AnswerSilence(now).empty());
+  const auto answers = korvel::testing::ParseAnswers(feed.FeedAt(SimBytes{good.back()}, now));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].Error(), 0u);
+  EXPECT_EQ(answers[0].data, (SimBytes{0, 0, 0, 0, 4, 3, 2, 1}));
+  EXPECT_FALSE(feed.Stream().HasPartialFrame());
 }
 
 }  // namespace

@@ -135,6 +135,28 @@ TEST_F(PipeServerTest, AFrameWhoseLengthPromisesMoreIsRefusedAndTheNextAnswered)
   for (std::size_t i = 1; i < answers.size(); ++i) EXPECT_EQ(answers[i].data[4], 0x90) << i;
 }
 
+// A request whose bytes stop before its end is answered once it has fallen silent, without a next request
+// to cut it short; the client then goes on as before.
+TEST(PipeServerSilence, ARequestThatStopsShortIsAnsweredOnceItFallsSilent) {
+  korvel::testing::SimulatedObjectTable table;
+  table.AddNumber(0x3000, 0, 4, 0x01020304);
+  korvel::testing::SimulatorPipePeer peer(table);
+  constexpr std::uint64_t kSilence = 40;
+  peer.SetRequestSilence(kSilence);
+  ASSERT_EQ(peer.Start(), Status::Ok);
+  PipeConnection client;
+  ASSERT_EQ(ConnectPipe(peer.PipePath(), client), Status::Ok);
+  const SimBytes hostile{0x90, 0x02, 0x60, 0xFF, 0x01, 0x00, 0x30, 0x00, 0xFF, 0x93};
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(client.Write(hostile.data(), hostile.size()), Status::Ok);
+  const auto answers = ReadAnswers(client, 1);
+  ASSERT_EQ(answers.size(), 1u) << "the cut request waits for a next one";
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(kSilence));
+  EXPECT_EQ(answers[0].words, 2);
+  EXPECT_EQ(answers[0].Error(), 0x06070010u);
+  EXPECT_EQ(ReadValue(client, 0x3000, 0), 0x01020304u);
+}
+
 // Requests for `count` ReadObjects of 0x3000/0 in one block: far more answers than a socket holds.
 SimBytes ManyReadObjects(std::size_t count) {
   const SimBytes one = ReadObjectRequest(0x3000, 0);

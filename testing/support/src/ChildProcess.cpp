@@ -1,7 +1,9 @@
 #include "testing/support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/system/clock.h"
 #include "testing/support/TempFolder.h"
 
 extern char** environ;
@@ -121,6 +124,29 @@ std::vector<std::string> ChildProcessIds() {
     if (rest >> state >> parent && parent == self) children.push_back(name);
   }
   return children;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream file(task.path() / "children");
+    for (pid_t child = 0; file >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+ProcessEndWatch::ProcessEndWatch(pid_t pid)
+    : m_Descriptor(pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1) {}
+
+ProcessEndWatch::~ProcessEndWatch() {
+  if (m_Descriptor >= 0) ::close(m_Descriptor);
+}
+
+bool ProcessEndWatch::EndsWithin(std::chrono::milliseconds limit) const {
+  if (m_Descriptor < 0) return false;
+  korvel::system::Clock& clock = korvel::system::Clock::Real();
+  return clock.PollUntil(m_Descriptor, POLLIN, clock.DeadlineAfter(static_cast<std::uint64_t>(limit.count()))) > 0;
 }
 
 }  // namespace korvel::testing

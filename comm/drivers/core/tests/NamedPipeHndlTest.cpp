@@ -1,25 +1,94 @@
 #include "comm/drivers/core/ZubNamedPipeHndl.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DriverTestSupport.h"
 #include "platform/system/process.h"
+#include "testing/support/ChildProcess.h"
 
 namespace {
 
+using korvel::comm::testing::Narrow;
 using korvel::comm::testing::Wide;
+using namespace std::chrono_literals;
 
 // True when this process has no child left, running or unreaped.
 bool NoChildLeft() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+// The same, looked at without reaping anything itself.
+bool NoChildLeftUnreaped() {
+  siginfo_t info{};
+  return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
+}
+
+// The pipe path a handle of this process gives the simulator for the port `name`.
+std::string OwnPipePath(const std::string& name) { return "\\\\.\\pipe\\" + name + "." + std::to_string(::getpid()); }
+
+// Looks at `done` on the real clock every few milliseconds until it holds, at most `limit`.
+bool AwaitOnClock(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  korvel::system::Clock& clock = korvel::system::Clock::Real();
+  const std::uint64_t deadline = clock.DeadlineAfter(static_cast<std::uint64_t>(limit.count()));
+  while (!done()) {
+    if (clock.Now() >= deadline) return false;
+    clock.Sleep(2);
+  }
+  return true;
+}
+
+// Another process that opened a handle as a frame does (named_pipe_starter), reached through its control
+// pipe: the simulator it started, the pipe it connected, and one exchange on its handle on request.
+class Starter {
+ public:
+  Starter(const std::string& name, const std::string& simulation)
+      : control_("\\\\.\\pipe\\control-" + name + "-" + std::to_string(++count_)) {
+    std::string socket;
+    if (process_.Start(NAMED_PIPE_STARTER, {"named_pipe_starter", control_, name, simulation, FAKE_SIMULATOR}) !=
+            korvel::system::Status::Ok ||
+        korvel::system::PipeSocketPath(control_, socket) != korvel::system::Status::Ok ||
+        process_.WaitUntilAccepting(socket, 20s) != korvel::system::Status::Ok ||
+        korvel::system::ConnectPipe(control_, connection_) != korvel::system::Status::Ok) {
+      return;
+    }
+    std::string line;
+    char c = 0;
+    std::size_t got = 0;
+    while (connection_.Read(&c, 1, got, 10s) == korvel::system::Status::Ok && c != '\n') line += c;
+    std::istringstream(line) >> simulator_ >> pipePath_;
+  }
+
+  bool Ready() const { return simulator_ > 0; }
+  korvel::system::Process& Process() { return process_; }
+  pid_t Simulator() const { return simulator_; }
+  const std::string& PipePath() const { return pipePath_; }
+  // One exchange on the starter's handle: whether the bytes came back from its simulator.
+  bool Exchange() {
+    char answer = 0;
+    std::size_t got = 0;
+    return connection_.Write("?", 1) == korvel::system::Status::Ok &&
+           connection_.Read(&answer, 1, got, 20s) == korvel::system::Status::Ok && answer == 'y';
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string control_;
+  korvel::system::Process process_;
+  korvel::system::PipeConnection connection_;
+  pid_t simulator_ = 0;
+  std::string pipePath_;
+};
 
 class NamedPipe : public korvel::comm::testing::IsolatedEnvironment {
  protected:
@@ -42,11 +111,12 @@ TEST_F(NamedPipe, StartsTheSimulatorAndExchangesBytes) {
   CZubNamedPipeHndl handle;
   ASSERT_TRUE(handle.Open(u"Vantra1", simulation, simulator_));
   EXPECT_EQ(handle.GetErrorState(), 0);
-  EXPECT_EQ(handle.GetPipePath(), u"\\\\.\\pipe\\Vantra1");
+  // The pipe is named after the port and this process.
+  EXPECT_EQ(Narrow(handle.GetPipePath()), OwnPipePath("Vantra1"));
   const pid_t simulatorPid = handle.GetSimulatorPid();
   ASSERT_GT(simulatorPid, 0);
   // Program name, pipe path and simulation file as separate arguments: the blank reaches it intact.
-  EXPECT_EQ(ArgumentsSeen(simulation), (std::vector<std::string>{"fake_simulator", "-pn:\\\\.\\pipe\\Vantra1",
+  EXPECT_EQ(ArgumentsSeen(simulation), (std::vector<std::string>{"fake_simulator", "-pn:" + OwnPipePath("Vantra1"),
                                                                  "-cf:" + temp_.File("plant one.sim")}));
 
   const BYTE frame[] = {0x90, 0x02, 0x11, 0x00, 0x90, 0x90};
@@ -254,6 +324,102 @@ TEST_F(NamedPipe, OpeningAgainOrDestroyingEndsTheSimulator) {
     EXPECT_FALSE(korvel::system::IsProcessAlive(first));
   }
   EXPECT_TRUE(NoChildLeft());
+}
+
+// Two processes open the same port, as two frames of one user do: each talks to the simulator it started.
+// Killed, a starter takes its simulator along within a second, and the other goes on with its own.
+TEST_F(NamedPipe, TwoStartersOfOneNameTalkToTheirOwnSimulatorsAndAKilledOneTakesItsAlong) {
+  const std::string simulation = Narrow(Simulation("echo"));
+  Starter first("Shared", simulation);
+  Starter second("Shared", simulation);
+  ASSERT_TRUE(first.Ready());
+  ASSERT_TRUE(second.Ready());
+  EXPECT_NE(first.Simulator(), second.Simulator());
+  EXPECT_EQ(first.PipePath(), "\\\\.\\pipe\\Shared." + std::to_string(first.Process().Pid()));
+  EXPECT_EQ(second.PipePath(), "\\\\.\\pipe\\Shared." + std::to_string(second.Process().Pid()));
+  EXPECT_TRUE(first.Process().IsOwnProcess(first.Simulator()));
+  EXPECT_TRUE(second.Process().IsOwnProcess(second.Simulator()));
+  EXPECT_TRUE(first.Exchange());
+  EXPECT_TRUE(second.Exchange());
+
+  const korvel::testing::ProcessEndWatch firstSimulator(first.Simulator());
+  ASSERT_TRUE(firstSimulator.IsWatching());
+  ASSERT_EQ(::kill(first.Process().Pid(), SIGKILL), 0);
+  const bool ended = firstSimulator.EndsWithin(1000ms);
+  EXPECT_TRUE(ended) << "the killed starter's simulator runs on";
+  if (!ended) ::kill(first.Simulator(), SIGKILL);  // not left running after a failed case
+  EXPECT_TRUE(second.Exchange()) << "the other starter lost its simulator";
+  EXPECT_TRUE(korvel::system::IsProcessAlive(second.Simulator()));
+
+  const korvel::testing::ProcessEndWatch secondSimulator(second.Simulator());
+  EXPECT_EQ(second.Process().Terminate(), korvel::system::Status::Ok);
+  EXPECT_TRUE(secondSimulator.EndsWithin(1000ms));
+}
+
+// A name another program serves is in use: the handle reports it, sends nothing there and ends the
+// simulator it started. Another program: one that took the name itself, or the simulator of a second
+// handle of this process on the same port (the first keeps its own).
+TEST_F(NamedPipe, ANameServedByAnotherProgramIsReportedInUseAndNeverTalkedTo) {
+  {
+    korvel::system::PipeServer other;
+    ASSERT_EQ(other.Listen(OwnPipePath("Taken")), korvel::system::Status::Ok);
+    CZubNamedPipeHndl handle;
+    EXPECT_FALSE(handle.Open(u"Taken", Simulation("echo"), simulator_));
+    EXPECT_EQ(handle.GetErrorState(), CZubNamedPipeHndl::eErrorPipeInUse);
+    EXPECT_FALSE(handle.IsOpen());
+    EXPECT_TRUE(NoChildLeft()) << "the simulator it started was ended";
+    // What reached the other program: at most the readiness probes, which hang up without a byte.
+    for (korvel::system::PipeConnection probe; other.Accept(probe, 0ms) == korvel::system::Status::Ok;
+         probe = korvel::system::PipeConnection()) {
+      char byte = 0;
+      std::size_t got = 0;
+      EXPECT_EQ(probe.Read(&byte, 1, got, 1s), korvel::system::Status::PeerClosed);
+    }
+  }
+  CZubNamedPipeHndl first;
+  ASSERT_TRUE(first.Open(u"Mine", Simulation("echo", "first.sim"), simulator_));
+  const pid_t firstSimulator = first.GetSimulatorPid();
+  CZubNamedPipeHndl second;
+  EXPECT_FALSE(second.Open(u"Mine", Simulation("echo", "second.sim"), simulator_));
+  EXPECT_EQ(second.GetErrorState(), CZubNamedPipeHndl::eErrorPipeInUse);
+  EXPECT_EQ(second.GetSimulatorPid(), 0);
+  EXPECT_EQ(first.GetSimulatorPid(), firstSimulator);
+  const BYTE request[] = {0x90, 0x02, 0x61};
+  BYTE answer[sizeof request] = {};
+  DWORD count = 0, got = 0;
+  ASSERT_TRUE(first.Write(request, sizeof request, &count));
+  while (got < sizeof request && first.Read(answer + got, sizeof request - got, &count)) got += count;
+  EXPECT_EQ(std::vector<BYTE>(answer, answer + got), std::vector<BYTE>(request, request + sizeof request));
+}
+
+// A simulator that ends while the handle is open, killed or closed by its user, is reaped at once (no
+// zombie waits for the close), and the connection is reported lost: the next transfers fail at once with
+// the connection closed, until the handle is closed.
+TEST_F(NamedPipe, ASimulatorThatEndsIsReapedAtOnceAndTheConnectionReportedLost) {
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    CZubNamedPipeHndl handle;
+    handle.SetReadTimeout(20000);
+    ASSERT_TRUE(handle.Open(u"Ending", Simulation("echo"), simulator_));
+    EXPECT_FALSE(handle.IsConnectionLost());
+    const pid_t simulator = handle.GetSimulatorPid();
+    ASSERT_GT(simulator, 0);
+    ASSERT_EQ(::kill(simulator, signal), 0);
+    EXPECT_TRUE(AwaitOnClock(NoChildLeftUnreaped)) << "the ended simulator waits as a zombie";
+    EXPECT_TRUE(handle.IsConnectionLost());
+    EXPECT_EQ(handle.GetSimulatorPid(), 0);
+    EXPECT_TRUE(handle.IsOpen());
+    BYTE byte = 0;
+    DWORD count = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(handle.Read(&byte, 1, &count));
+    EXPECT_EQ(handle.GetErrorState(), CZubErrorHndl::eErrorConnectionClosed);
+    EXPECT_FALSE(handle.Write(&byte, 1, &count));
+    EXPECT_EQ(handle.GetErrorState(), CZubErrorHndl::eErrorConnectionClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "not the read's time-out";
+    EXPECT_TRUE(handle.Close());
+    EXPECT_FALSE(handle.IsConnectionLost());
+  }
 }
 
 TEST(SimulatorProgram, TestsMayPutTheirOwn) {

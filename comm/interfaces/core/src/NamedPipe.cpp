@@ -67,8 +67,10 @@ bool CGatewayIPCToNamedPipe::OpenPort(CStdStr<WCHAR> portName, CErrorInfo* error
     return WriteError(error, kErrorOpeningPort);
   }
   m_Handle.SetReadTimeout(m_dCurrentTimeout);
-  if (!m_Handle.Open(portName, simulationFile, m_pHandling->GetSimulatorPath()))
-    return WriteError(error, kErrorOpeningPort);
+  if (!m_Handle.Open(portName, simulationFile, m_pHandling->GetSimulatorPath())) {
+    const bool inUse = m_Handle.GetErrorState() == CZubNamedPipeHndlDef::eErrorPipeInUse;
+    return WriteError(error, inUse ? kErrorPortInUse : kErrorOpeningPort);
+  }
   m_sOpenedPortName = portName;
   return true;
 }

@@ -2,14 +2,18 @@
 // through the interface commands, and fails cleanly when the simulator never listens, dies, keeps silent
 // or has no simulation file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <string>
 
 #include "InterfaceTestSupport.h"
+#include "comm/framework/core/ErrorInfo.h"
 #include "comm/interfaces/core/GatewayIPCToNamedPipe.h"
 #include "comm/interfaces/core/InterfaceCommands.h"
 #include "comm/interfaces/core/IpcInfoHandling.h"
 #include "comm/interfaces/core/Port_IPC.h"
+#include "platform/system/pipe.h"
 #include "platform/system/process.h"
 
 using namespace korvel::comm;
@@ -63,7 +67,8 @@ TEST_F(NamedPipePort, ExchangesBytesWithTheSimulatorThroughTheCommands) {
 
   // The simulator got its pipe and the file as separate arguments, blanks and quotes intact.
   const std::string argv = ReadFile(simulationFile_ + ".argv");
-  EXPECT_NE(argv.find("\n-pn:\\\\.\\pipe\\IPC0\n"), std::string::npos) << argv;
+  // The pipe is the port's, named for this process.
+  EXPECT_NE(argv.find("\n-pn:\\\\.\\pipe\\IPC0." + std::to_string(::getpid()) + "\n"), std::string::npos) << argv;
   EXPECT_NE(argv.find("\n-cf:" + simulationFile_ + "\n"), std::string::npos) << argv;
 
   const std::string frame = "\x90\x02\x01\x00\x10\x20\x30\x40\x50\x60\x70\x80";
@@ -137,6 +142,22 @@ TEST_F(NamedPipePort, ASimulatorThatNeverListensFailsTheOpenAndIsEnded) {
   CErrorInfo error;
   EXPECT_EQ(port_.OpenPort(u"IPC0", &error), 0);
   EXPECT_EQ(error.GetErrorCode(), kErrorOpeningPort);
+  EXPECT_EQ(Gateway()->GetDriverHandle().GetSimulatorPid(), 0);
+  EXPECT_TRUE(port_.GetPortNameText().empty());
+}
+
+// Another program serves the port's pipe: the open fails saying the controller is in use, and the
+// simulator it started is ended.
+TEST_F(NamedPipePort, APipeServedByAnotherProgramFailsTheOpenAsInUse) {
+  SetUpPort("echo.sim", "echo");
+  korvel::system::PipeServer other;
+  ASSERT_EQ(other.Listen("\\\\.\\pipe\\IPC0." + std::to_string(::getpid())), korvel::system::Status::Ok);
+  CErrorInfo error;
+  EXPECT_EQ(port_.OpenPort(u"IPC0", &error), 0);
+  EXPECT_EQ(error.GetErrorCode(), kErrorPortInUse);
+  CStdStr<WCHAR> text;
+  EXPECT_TRUE(CErrorHandling::GetErrorText(kErrorPortInUse, &text));
+  EXPECT_EQ(text, u"The controller is in use by another program");
   EXPECT_EQ(Gateway()->GetDriverHandle().GetSimulatorPid(), 0);
   EXPECT_TRUE(port_.GetPortNameText().empty());
 }

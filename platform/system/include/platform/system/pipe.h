@@ -3,6 +3,8 @@
 // <runtime folder>/pipe/NAME, in a directory of mode 0700. Both ends check that the peer runs as the
 // same user (SO_PEERCRED) and refuse anyone else. Bytes flow as a stream: a read returns what has
 // arrived (possibly less than asked for); frames may arrive split or together.
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -37,6 +39,9 @@ class PipeConnection {
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
   void Close();
+  // The process at the other end: on the client's side the process that serves the pipe (the one that
+  // created it). -1 when closed or when it cannot be told.
+  pid_t PeerProcess() const;
 
   // Reads at most `length` bytes into `buffer` and returns as soon as at least one byte has arrived.
   // Ok with `received` > 0; PeerClosed when the other end hung up and nothing is left to read; TimedOut

@@ -4,14 +4,17 @@
 // client is answered on that thread, one at a time in arrival order, so all clients share the one
 // transfer state and a pause of one answer delays them all, as on a single controller. The thread never
 // waits for a client to read: answers the socket cannot take at once stay in that client's backlog and
-// go out when the socket is writable again.
+// go out when the socket is writable again. A request whose bytes stop before its end is answered when
+// the silence after its last byte has passed (on the real clock), not when the next request comes.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "platform/system/error.h"
 #include "simulator/core/CommandInterpreter.h"
+#include "simulator/core/FrameCodec.h"
 
 namespace korvel::simulator {
 
@@ -38,6 +41,8 @@ class CPipeServer {
   bool IsRunning() const { return m_Thread.joinable(); }
   // The backlog limit of the next Start; tests change it.
   void SetBacklogLimit(std::size_t bytes) { m_BacklogLimit = bytes; }
+  // The silence after which the next Start's clients' cut requests are answered; tests shorten it.
+  void SetRequestSilence(std::uint64_t milliseconds) { m_RequestSilenceMs = milliseconds; }
 
  private:
   struct Impl;
@@ -45,6 +50,7 @@ class CPipeServer {
 
   Impl* m_Impl = nullptr;
   std::size_t m_BacklogLimit = kDefaultBacklogLimit;
+  std::uint64_t m_RequestSilenceMs = kRequestSilenceMs;
   std::thread m_Thread;
 };
 

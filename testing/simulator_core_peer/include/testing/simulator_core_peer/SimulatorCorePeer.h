@@ -52,6 +52,13 @@ class SimulatorByteFeed {
  public:
   explicit SimulatorByteFeed(simulator::ISimulatedObjects& objects) : state_(&objects) {}
   SimBytes Feed(const SimBytes& bytes) { return stream_.Feed(bytes.data(), bytes.size(), state_); }
+  // The bytes as they arrive at `now` (milliseconds), and what the stream answers once it asks at `now`
+  // whether a waiting request has fallen silent.
+  SimBytes FeedAt(const SimBytes& bytes, std::uint64_t now) {
+    return stream_.Feed(bytes.data(), bytes.size(), state_, now);
+  }
+  SimBytes AnswerSilence(std::uint64_t now) { return stream_.AnswerSilence(now, state_); }
+  simulator::CRequestStream& Stream() { return stream_; }
   simulator::CTransferState& State() { return state_; }
 
  private:
@@ -68,6 +75,8 @@ class SimulatorPipePeer {
   korvel::system::Status Start();
   // The backlog limit of the server (before Start).
   void SetBacklogLimit(std::size_t bytes) { server_.SetBacklogLimit(bytes); }
+  // The silence after which a cut request is answered (before Start).
+  void SetRequestSilence(std::uint64_t milliseconds) { server_.SetRequestSilence(milliseconds); }
   void Stop() { server_.Stop(); }
   const std::string& PipePath() const { return pipePath_; }
 

@@ -5,9 +5,18 @@
 // passed through untouched. The pipe "\\.\pipe\NAME" is a Unix socket of the user's runtime folder, and
 // the simulator is started with an argument vector: its program name, "-pn:<pipe path>" and
 // "-cf:<simulation file>" as three separate arguments, so blanks or quotes in a file name reach it intact.
+//
+// A handle talks only to the simulator it started. The pipe it gives the simulator is named after the port
+// and this process ("\\.\pipe\<port>.<process id>"), so the frames of one user each run their own
+// simulator on the same port; the connection is taken only when the process serving it is that simulator
+// (or one it started), and a name another program serves is reported as in use, never shared. The
+// simulator ends with this process however it ends, and one that ends by itself is reaped at once and the
+// connection reported lost.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <thread>
 
 #include "comm/drivers/core/ZubErrorHndl.h"
 #include "common/StdString.h"
@@ -16,6 +25,8 @@
 
 class CZubNamedPipeHndlDef {
  public:
+  // The error state of an Open that found the pipe's name served by another program.
+  enum : LONG { eErrorPipeInUse = 3 };
   static constexpr const WCHAR* kPipePrefix = u"\\\\.\\pipe\\";
   static constexpr int kConnectAttempts = 11;
   static constexpr std::chrono::milliseconds kConnectDelay{100};
@@ -34,11 +45,13 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   CZubNamedPipeHndlBase(const CZubNamedPipeHndlBase&) = delete;
   CZubNamedPipeHndlBase& operator=(const CZubNamedPipeHndlBase&) = delete;
 
-  // Starts the simulator (an absolute program path) with the pipe "\\.\pipe\<pipeName>" and the
-  // simulation file, waits until it serves the pipe (at most 7.5 s) and connects (11 attempts, 100 ms
-  // apart). False with error state 2 when a text is empty, the simulation file does not exist, the
-  // program cannot be started, it ends or never serves the pipe, or no connection is made; a simulator
-  // started by a failed Open is ended. An open handle is closed first. True (error state 0) when connected.
+  // Starts the simulator (an absolute program path) with the pipe "\\.\pipe\<pipeName>.<process id>" and
+  // the simulation file, bound to this process's life, waits until it serves the pipe (at most 7.5 s) and
+  // connects (11 attempts, 100 ms apart). False with error state 2 when a text is empty, the simulation
+  // file does not exist, the program cannot be started, it ends or never serves the pipe, or no connection
+  // is made; false with eErrorPipeInUse when another program serves the name (nothing is sent to it). A
+  // simulator started by a failed Open is ended. An open handle is closed first. True (error state 0) when
+  // connected to the simulator this handle started.
   virtual bool Open(const CStdStr<WCHAR>& pipeName, const CStdStr<WCHAR>& simulationFile,
                     const CStdStr<WCHAR>& simulatorProgram);
   // Disconnects and ends the simulator. False when no pipe was open (the simulator is not touched).
@@ -68,10 +81,14 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
 
   bool IsOpen() const { return m_Pipe.IsOpen(); }
+  // The pipe the simulator serves: "\\.\pipe\<pipeName>.<process id>".
   const CStdStr<WCHAR>& GetPipePath() const { return m_sPipePath; }
   const CStdStr<WCHAR>& GetSimulationFile() const { return m_sSimulationFile; }
-  // Process id of the running simulator this handle started, 0 when none.
-  pid_t GetSimulatorPid() const { return m_Simulator.HasChild() ? m_Simulator.Pid() : 0; }
+  // Process id of the running simulator this handle started, 0 when none (also once it has ended).
+  pid_t GetSimulatorPid() const { return m_Simulator.HasChild() && !m_bSimulatorEnded.load() ? m_Simulator.Pid() : 0; }
+  // True once the open connection can carry nothing more: the simulator has ended (it is reaped by then)
+  // or hung up. The transfers then fail with eErrorConnectionClosed; Close or Open clears it.
+  bool IsConnectionLost() const { return m_bLost.load(); }
 
  protected:
   bool StartSimulator(const CStdStr<WCHAR>& simulatorProgram);
@@ -79,6 +96,11 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   void EndSimulator();
   // Records in the error state whether the last transfer found the simulator gone.
   void NoteTransfer(korvel::system::Status status);
+  // The watch of a connected simulator: a thread that reaps it as soon as it ends and marks the
+  // connection lost. While it runs the simulator object is the watch's alone (only its id is read).
+  void StartWatch();
+  void StopWatch();
+  void Watch(int stop);
 
   korvel::system::PipeConnection m_Pipe;
   // Arrived bytes not yet handed out, in order: m_ReadAhead[m_dReadAheadBegin, m_dReadAheadEnd).
@@ -86,6 +108,10 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   std::size_t m_dReadAheadBegin = 0;
   std::size_t m_dReadAheadEnd = 0;
   korvel::system::Process m_Simulator;
+  std::thread m_Watch;
+  int m_WatchStop = -1;  // an event descriptor that ends the watch
+  std::atomic<bool> m_bSimulatorEnded{false};
+  std::atomic<bool> m_bLost{false};
   CStdStr<WCHAR> m_sPipePath;
   CStdStr<WCHAR> m_sSimulationFile;
   DWORD m_dReadTimeoutMs = kDefaultReadTimeoutMs;

@@ -57,6 +57,9 @@ inline constexpr std::uint32_t kErrorPortMode = 0x20000009;
 // closed, a USB device unplugged): a read or write can never succeed again on this port. The driver
 // gateways report it, and every layer above passes it on unchanged instead of waiting for a time-out.
 inline constexpr std::uint32_t kErrorConnectionClosed = 0x2000000A;
+// The port's controller is served by another program (the simulator another frame runs under the same
+// name): nothing is sent there, the port stays closed.
+inline constexpr std::uint32_t kErrorPortInUse = 0x2000000B;
 inline constexpr std::uint32_t kErrorWritingRs232 = 0x21000001;
 inline constexpr std::uint32_t kErrorReadingRs232 = 0x21000002;
 inline constexpr std::uint32_t kErrorReceivingCan = 0x22000001;
@@ -171,6 +174,7 @@ inline constexpr ErrorCodeInfo kErrorCodes[] = {
     {kErrorPortSettings, "PortSettings", 0, u"Error configuring port settings"},
     {kErrorPortMode, "PortMode", 0, u"Error configuring port mode"},
     {kErrorConnectionClosed, "ConnectionClosed", 0, u"Connection closed by the device"},
+    {kErrorPortInUse, "PortInUse", 0, u"The controller is in use by another program"},
     {kErrorWritingRs232, "WritingRs232", 0, u"Error writing RS232 Data"},
     {kErrorReadingRs232, "ReadingRs232", 0, u"Error reading RS232 Data"},
     {kErrorReceivingCan, "ReceivingCan", 0, u"Error receiving CAN Frame"},
