@@ -4,8 +4,9 @@
 // handler and the values the row binds it to). A table is a constant array of rows in ascending key order,
 // built by DispatchTableOf into a constexpr variable, so that its check of the order (no key out of place,
 // none twice, no two blocks overlapping) runs while compiling: a table that compiles is sorted, and a lookup
-// is a binary search. Rows are written with the named ids, never raw numbers, and a `switch` over such ids
-// has no place anywhere else (the build's test korvel.DispatchGate looks for one).
+// is a binary search. Rows name their ids by their constants (ID_..., WM_..., kVcs...) wherever the ids have
+// names, and a `switch` over such ids has no place anywhere else (the build's test korvel.DispatchGate.tree
+// looks for one).
 //
 //   using Row = korvel::DispatchRow<std::uint32_t, bool (CMyGateway::*)(CCommandRoot*)>;
 //   static constexpr auto kTable = korvel::DispatchTableOf<Row>({
