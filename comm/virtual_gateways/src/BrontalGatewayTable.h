@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "EtherCatGatewaySteps.h"
-#include "comm/framework/core/DispatchTable.h"
 #include "comm/virtual/DataRecorderCommands.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual/ServiceCommandIds.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
 #include "comm/virtual_gateways/GatewayDrive4ToBrontal.h"
+#include "platform/dispatch/DispatchTable.h"
 
 namespace korvel::comm::brontal_table {
 
@@ -29,28 +29,28 @@ inline constexpr auto kDrive4 = DispatchTableOf<Drive4::Row>({
     {kVcsGetDeviceErrorCode, &Drive4::GetDeviceErrorCode},
     {kVcsGotoSafeState, &Drive4::GotoSafeState},
     {kVcsGetVersion, &Drive4::GetVersion},
-    {kVcsGetDeviceType, &Drive4::RunStep<&ethercat_gateway::GetDeviceType<Drive4>>},
+    {kVcsGetDeviceType, &Drive4::Bound<&ethercat_gateway::GetDeviceType<Drive4>>},
     {kVcsStoreParameters, &Drive4::Store},
     {kVcsRestoreParameters, &Drive4::Restore},
     {kVcsRestoreFactoryParameters, &Drive4::Restore},
-    {kVcsGetObject, &Drive4::RunStep<&ethercat_gateway::GetObject<Drive4>>},
-    {kVcsSetObject, &Drive4::RunStep<&ethercat_gateway::SetObject<Drive4>>},
+    {kVcsGetObject, &Drive4::Bound<&ethercat_gateway::GetObject<Drive4>>},
+    {kVcsSetObject, &Drive4::Bound<&ethercat_gateway::SetObject<Drive4>>},
     {kVcsRestore, &Drive4::Restore},
     {kVcsStore, &Drive4::Store},
     {kVcsRestoreFactory, &Drive4::Restore},
-    {kVcsGetObjectCompleteAccess, &Drive4::RunStep<&ethercat_gateway::GetObject<Drive4, true>>},
-    {kVcsScanReadVendorId, &Drive4::RunStep<&ethercat_gateway::ReadIdentity<Drive4>, BYTE{1}, DWORD{8}>},
-    {kVcsScanReadDeviceType, &Drive4::RunStep<&ethercat_gateway::ReadDeviceType<Drive4>>},
-    {kVcsScanReadDeviceName, &Drive4::RunStep<&ethercat_gateway::ReadDeviceName<Drive4>>},
-    {kVcsScanReadProductCode, &Drive4::RunStep<&ethercat_gateway::ReadIdentity<Drive4>, BYTE{2}, DWORD{10}>},
-    {kVcsScanReadRevisionNumber, &Drive4::RunStep<&ethercat_gateway::ReadIdentity<Drive4>, BYTE{3}, DWORD{12}>},
-    {kVcsScanReadSerialNumber, &Drive4::RunStep<&ethercat_gateway::ReadIdentity<Drive4>, BYTE{4}, DWORD{14}>},
-    {kVcsScanReadStationAddress, &Drive4::RunStep<&ethercat_gateway::ReadStationAddress<Drive4>>},
-    {kVcsScanWriteStationAddress, &Drive4::RunStep<&ethercat_gateway::WriteStationAddress<Drive4>>},
-    {kVcsEcatReadRegister, &Drive4::RunStep<&ethercat_gateway::ReadRegister<Drive4>>},
-    {kVcsEcatWriteRegister, &Drive4::RunStep<&ethercat_gateway::WriteRegister<Drive4>>},
-    {kVcsEcatInitEsm, &Drive4::RunStep<&ethercat_gateway::InitEsm<Drive4>>},
-    {kVcsEcatChangeEsmState, &Drive4::RunStep<&ethercat_gateway::ChangeEsmState<Drive4>>},
+    {kVcsGetObjectCompleteAccess, &Drive4::Bound<&ethercat_gateway::GetObject<Drive4, true>>},
+    {kVcsScanReadVendorId, &Drive4::Bound<&ethercat_gateway::ReadIdentity<Drive4>, BYTE{1}, DWORD{8}>},
+    {kVcsScanReadDeviceType, &Drive4::Bound<&ethercat_gateway::ReadDeviceType<Drive4>>},
+    {kVcsScanReadDeviceName, &Drive4::Bound<&ethercat_gateway::ReadDeviceName<Drive4>>},
+    {kVcsScanReadProductCode, &Drive4::Bound<&ethercat_gateway::ReadIdentity<Drive4>, BYTE{2}, DWORD{10}>},
+    {kVcsScanReadRevisionNumber, &Drive4::Bound<&ethercat_gateway::ReadIdentity<Drive4>, BYTE{3}, DWORD{12}>},
+    {kVcsScanReadSerialNumber, &Drive4::Bound<&ethercat_gateway::ReadIdentity<Drive4>, BYTE{4}, DWORD{14}>},
+    {kVcsScanReadStationAddress, &Drive4::Bound<&ethercat_gateway::ReadStationAddress<Drive4>>},
+    {kVcsScanWriteStationAddress, &Drive4::Bound<&ethercat_gateway::WriteStationAddress<Drive4>>},
+    {kVcsEcatReadRegister, &Drive4::Bound<&ethercat_gateway::ReadRegister<Drive4>>},
+    {kVcsEcatWriteRegister, &Drive4::Bound<&ethercat_gateway::WriteRegister<Drive4>>},
+    {kVcsEcatInitEsm, &Drive4::Bound<&ethercat_gateway::InitEsm<Drive4>>},
+    {kVcsEcatChangeEsmState, &Drive4::Bound<&ethercat_gateway::ChangeEsmState<Drive4>>},
     {kVcsEcatReadAlStatus, &Drive4::Bound<&Drive4::ReadAlRegister, ethercat_gateway::kAlStatusRegister>},
     {kVcsEcatReadAlStatusCode, &Drive4::Bound<&Drive4::ReadAlRegister, ethercat_gateway::kAlStatusCodeRegister>},
     // The words agree with GetVersion: hardware version and application number from the product code
@@ -122,7 +122,7 @@ bool RunAsDrive4(Drive4& gateway, CCommandRoot* command, CDeviceCommandSetManage
 
 // The row target of a gateway built on DRIVE 4 that runs what DRIVE 4 runs for `Drive4Key`.
 template <class Self, std::uint32_t Drive4Key>
-inline constexpr decltype(Self::Row::target) AsDrive4 = &Self::template RunStep<&RunAsDrive4<Drive4Key>>;
+inline constexpr decltype(Self::Row::target) AsDrive4 = &Self::template Bound<&RunAsDrive4<Drive4Key>>;
 
 // The device service rows the CONTROLLER and the AXIS share, after their error and safe state rows:
 // version, device type and object access as DRIVE 4 has them, store and restore of their own.

@@ -19,7 +19,7 @@ bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const CGatewa
               std::span<const Step> steps);
 
 // A row target for a command that is one list: `list` run on the DRIVE 3 node.
-//   {kVcsStartRecorder, &Self::RunStep<&drive3::RunList<lirak_lists::recorder::kStartRecorder>>},
+//   {kVcsStartRecorder, &Self::Bound<&drive3::RunList<lirak_lists::recorder::kStartRecorder>>},
 template <const auto& list>
 bool RunList(CGatewayVCStoLirak3& gateway, CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
              std::int32_t transactionHandle) {
@@ -29,7 +29,7 @@ bool RunList(CGatewayVCStoLirak3& gateway, CCommandRoot* command, CDeviceCommand
 // The row target of a command that is one object list, in the DRIVE 3 table or (`Self`) a table that
 // borrows its rows.
 template <const auto& list, class Self = CGatewayDrive3ToLirak3>
-inline constexpr decltype(Self::Row::target) kList = &Self::template RunStep<&RunList<list>>;
+inline constexpr decltype(Self::Row::target) kList = &Self::template Bound<&RunList<list>>;
 
 // The lists of DRIVE 3's own beside the shared ones: the velocity feed-forward, the SSI encoder (its
 // polarity bit in the shared sensor word) and the recorder stop.

@@ -36,13 +36,13 @@ CGatewayDrive2ToLirak2::~CGatewayDrive2ToLirak2() = default;
 std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTable() {
   using Self = CGatewayDrive2ToLirak2;
   static constexpr auto kHead = std::to_array<Row>({
-      {kVcsResetDevice, &Self::RunStep<&node_command::Reset<Self>, 0U>},
+      {kVcsResetDevice, &Self::Bound<&node_command::Reset<Self>, 0U>},
       {kVcsClearDeviceErrors, &Self::ClearDeviceErrors},
       {kVcsGetNbOfDeviceErrors, &Self::GetNbOfDeviceErrors},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Self::SetDisableState},
-      {kVcsWaitForDeviceRestart, &Self::RunStep<&node_command::WaitForReboot<Self>>},
-      {kVcsGetVersion, &Self::RunStep<&node_command::GetVersion<Self>, kVersionObject>},
+      {kVcsWaitForDeviceRestart, &Self::Bound<&node_command::WaitForReboot<Self>>},
+      {kVcsGetVersion, &Self::Bound<&node_command::GetVersion<Self>, kVersionObject>},
       {kVcsGetDeviceType, &Self::Bound<&Self::Read32, 0x1000, 0>},
   });
   static constexpr auto kFramesAndScan = std::to_array<Row>({
@@ -67,7 +67,7 @@ std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTab
       {kVcsReadDataBuffer, &Self::ReadDataBuffer},
       {kVcsScanReadVendorId, &Self::Bound<&Self::Read32, kIdentityObject, 1>},
       {kVcsScanReadDeviceType, &Self::Bound<&Self::Read32, 0x1000, 0>},
-      {kVcsScanReadDeviceName, &Self::RunStep<&node_command::ReadDeviceName<Self>>},
+      {kVcsScanReadDeviceName, &Self::Bound<&node_command::ReadDeviceName<Self>>},
       {kVcsScanReadProductCode, &Self::Bound<&Self::Read32, kIdentityObject, 2>},
       {kVcsScanReadRevisionNumber, &Self::Bound<&Self::Read32, kIdentityObject, 3>},
       {kVcsScanReadSerialNumber, &Self::Bound<&Self::Read32, kIdentityObject, 4>},

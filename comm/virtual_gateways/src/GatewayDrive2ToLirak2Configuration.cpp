@@ -9,10 +9,10 @@
 
 #include "NodeCommandSteps.h"
 #include "comm/framework/core/CommandParameters.h"
-#include "comm/framework/core/DispatchTable.h"
 #include "comm/virtual/DataRecorderCommands.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
+#include "platform/dispatch/DispatchTable.h"
 
 using namespace korvel::comm;
 using korvel::comm::node_command::OnNode;

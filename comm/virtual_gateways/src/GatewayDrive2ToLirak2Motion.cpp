@@ -9,10 +9,10 @@
 #include "AnalogScaling.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
-#include "comm/framework/core/DispatchTable.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/virtual/Drive2Commands.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
+#include "platform/dispatch/DispatchTable.h"
 
 using namespace korvel::comm;
 

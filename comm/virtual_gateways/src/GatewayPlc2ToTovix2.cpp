@@ -47,13 +47,13 @@ CGatewayPlc2ToTovix2::~CGatewayPlc2ToTovix2() = default;
 std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable() {
   using Self = CGatewayPlc2ToTovix2;
   static constexpr auto kHead = std::to_array<Row>({
-      {kVcsResetDevice, &Self::RunStep<&node_command::Reset<Self>, 0U>},
+      {kVcsResetDevice, &Self::Bound<&node_command::Reset<Self>, 0U>},
       {kVcsClearDeviceErrors, &Self::Bound<&Self::WriteValue, kErrorList, 0, 1, 0>},
       {kVcsGetNbOfDeviceErrors, &Self::Bound<&Self::ReadValue, kErrorList, 0, 1, 1>},
       {kVcsGetDeviceErrorCode, &Self::GetDeviceErrorCode},
       {kVcsGotoSafeState, &Self::GotoSafeState},
-      {kVcsWaitForDeviceRestart, &Self::RunStep<&node_command::WaitForReboot<Self>>},
-      {kVcsGetVersion, &Self::RunStep<&node_command::GetVersion<Self>, kVersionObject>},
+      {kVcsWaitForDeviceRestart, &Self::Bound<&node_command::WaitForReboot<Self>>},
+      {kVcsGetVersion, &Self::Bound<&node_command::GetVersion<Self>, kVersionObject>},
       {kVcsGetDeviceType, &Self::Bound<&Self::ReadValue, 0x1000, 0, 4, 4>},
   });
   static constexpr auto kFramesAndScan = std::to_array<Row>({
@@ -65,7 +65,7 @@ std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable()
       {kVcsReadLSSFrame, &Self::ReadLSSFrame},
       {kVcsScanReadVendorId, &Self::Bound<&Self::ReadValue, kIdentityObject, 1, 4, 4>},
       {kVcsScanReadDeviceType, &Self::Bound<&Self::ReadValue, 0x1000, 0, 4, 4>},
-      {kVcsScanReadDeviceName, &Self::RunStep<&node_command::ReadDeviceName<Self>>},
+      {kVcsScanReadDeviceName, &Self::Bound<&node_command::ReadDeviceName<Self>>},
       {kVcsScanReadProductCode, &Self::Bound<&Self::ReadValue, kIdentityObject, 2, 4, 4>},
       {kVcsScanReadRevisionNumber, &Self::Bound<&Self::ReadValue, kIdentityObject, 3, 4, 4>},
       {kVcsScanReadSerialNumber, &Self::Bound<&Self::ReadValue, kIdentityObject, 4, 4, 4>},

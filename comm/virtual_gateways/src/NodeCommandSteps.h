@@ -275,8 +275,8 @@ constexpr auto NodeServiceRows() {
       {kVcsStoreParameters, &Self::template Bound<&Self::StoreOrRestore, 0>},
       {kVcsRestoreParameters, &Self::template Bound<&Self::StoreOrRestore, 1>},
       {kVcsRestoreFactoryParameters, &Self::template Bound<&Self::StoreOrRestore, Factory>},
-      {kVcsGetObject, &Self::template RunStep<&GetObject<Self>>},
-      {kVcsSetObject, &Self::template RunStep<&SetObject<Self>>},
+      {kVcsGetObject, &Self::template Bound<&GetObject<Self>>},
+      {kVcsSetObject, &Self::template Bound<&SetObject<Self>>},
       {kVcsRestore, &Self::template Bound<&Self::StoreOrRestore, 1>},
       {kVcsStore, &Self::template Bound<&Self::StoreOrRestore, 0>},
       {kVcsRestoreFactory, &Self::template Bound<&Self::StoreOrRestore, Factory>},
@@ -289,11 +289,11 @@ template <class Self>
 constexpr auto NodeScanRows() {
   return std::to_array<typename Self::Row>({
       {kVcsScanWriteNodeId, &Self::WriteNodeId},
-      {kVcsScanReadTransferRate, &Self::template RunStep<&ReadTransferRate<Self>>},
-      {kVcsScanWriteTransferRate, &Self::template RunStep<&WriteTransferRate<Self>>},
+      {kVcsScanReadTransferRate, &Self::template Bound<&ReadTransferRate<Self>>},
+      {kVcsScanWriteTransferRate, &Self::template Bound<&WriteTransferRate<Self>>},
       {kVcsScanStore, &Self::template Bound<&Self::StoreOrRestore, 0>},
-      {kVcsScanResetDevice, &Self::template RunStep<&Reset<Self>, 1U>},
-      {kVcsScanWaitForReboot, &Self::template RunStep<&WaitForReboot<Self>>},
+      {kVcsScanResetDevice, &Self::template Bound<&Reset<Self>, 1U>},
+      {kVcsScanWaitForReboot, &Self::template Bound<&WaitForReboot<Self>>},
   });
 }
 

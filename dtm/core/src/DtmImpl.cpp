@@ -4,6 +4,7 @@
 
 #include "common/XmlReader.h"
 #include "dtm/core/ChannelsImpl.h"
+#include "platform/dispatch/DispatchTable.h"
 
 using korvel::com::CComPtr;
 
@@ -293,28 +294,30 @@ bool CDtmImpl::GetPrivateParameter(const CStdStr<WCHAR>& name, VARIANT* value) {
 // --- controls ------------------------------------------------------------------------------------------------
 
 bool CDtmImpl::NotifyControls(ControlAction action) {
+  // Each control is asked its state first, and the action is carried out only where the state is not yet
+  // the one it leads to.
+  using Control = IPrivateDtmActiveXControl;
+  struct Step {
+    HRESULT (Control::*ask)(VARIANT_BOOL*);
+    bool whenAnswerIsYes;
+    HRESULT (Control::*run)();
+  };
+  static constexpr auto kSteps = korvel::DispatchTableOf<korvel::DispatchRow<ControlAction, Step>>({
+      {ControlAction::kConnect, {&Control::IsConnected, false, &Control::Connect}},
+      {ControlAction::kDisconnect, {&Control::IsConnected, true, &Control::Disconnect}},
+      {ControlAction::kStartRefresh, {&Control::IsRefreshing, false, &Control::StartRefresh}},
+      {ControlAction::kStopRefresh, {&Control::IsRefreshing, true, &Control::StopRefresh}},
+  });
   bool result = true;
+  const auto* row = korvel::FindRow(kSteps.Rows(), action);
+  if (row == nullptr) return result;
+  const Step& step = row->target;
   for (const auto& wrapper : m_Controls) {
-    IPrivateDtmActiveXControl* control = wrapper->GetControl();
+    Control* control = wrapper->GetControl();
     VARIANT_BOOL answer = VARIANT_FALSE;
-    const bool askConnected = action == ControlAction::kConnect || action == ControlAction::kDisconnect;
-    const HRESULT asked = askConnected ? control->IsConnected(&answer) : control->IsRefreshing(&answer);
-    if (FAILED(asked)) continue;
+    if (FAILED((control->*step.ask)(&answer))) continue;
     HRESULT done = S_OK;
-    switch (action) {
-      case ControlAction::kConnect:
-        if (answer == VARIANT_FALSE) done = control->Connect();
-        break;
-      case ControlAction::kDisconnect:
-        if (answer != VARIANT_FALSE) done = control->Disconnect();
-        break;
-      case ControlAction::kStartRefresh:
-        if (answer == VARIANT_FALSE) done = control->StartRefresh();
-        break;
-      case ControlAction::kStopRefresh:
-        if (answer != VARIANT_FALSE) done = control->StopRefresh();
-        break;
-    }
+    if ((answer != VARIANT_FALSE) == step.whenAnswerIsYes) done = (control->*step.run)();
     result = SUCCEEDED(done);
   }
   return result;

@@ -7,6 +7,7 @@
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/com/runtime.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/app.h"
 #include "platform/ui/image.h"
 #include "platform/ui/olecontrol.h"
@@ -19,12 +20,11 @@ constexpr UINT kViewId = 0xE900;
 }  // namespace
 
 WORD ControlWindowIconId(LONG functionId) {
-  switch (functionId) {
-    case 101: return 352;
-    case 102: return 350;
-    case 104: return 351;
-    default: return IDI_CONTROL_WINDOW;
-  }
+  // By the id of the DTM function the window shows.
+  using Row = korvel::DispatchRow<LONG, WORD>;
+  static constexpr auto kIcons = korvel::DispatchTableOf<Row>({{101, 352}, {102, 350}, {104, 351}});
+  const Row* row = korvel::FindRow(kIcons.Rows(), functionId);
+  return row != nullptr ? row->target : IDI_CONTROL_WINDOW;
 }
 
 HICON ControlWindowIcon(IControlWrapper* wrapper) {

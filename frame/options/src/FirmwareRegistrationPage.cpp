@@ -19,6 +19,7 @@
 #include "dtm/vantra/firmware/VantraFirmwareFile.h"
 #include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/support/FirmwareInfo.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/text/codec.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/help.h"
@@ -284,12 +285,13 @@ void CPageOptionsFirmwareRegistration::OnContextMenu(CWnd*, CPoint point) {
   if (QMenu* shown = menu.GetQMenu(); shown != nullptr && !shown->actions().isEmpty()) {
     shown->actions().back()->setIcon(LoadFrameIcon(IDI_CMD_CONTENTS));
   }
+  using Self = CPageOptionsFirmwareRegistration;
+  static constexpr auto kCommands = korvel::DispatchTableOf<korvel::DispatchRow<UINT, void (Self::*)()>>({
+      {ID_FIRMWARE_SHOW_README, &Self::ShowReadMe},
+      {ID_FIRMWARE_DELETE, &Self::RemoveSelected},
+      {ID_FIRMWARE_ADD, &Self::AddFirmwareFiles},
+      {ID_HELP, &Self::OnContextHelp},
+  });
   const UINT command = menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
-  switch (command) {
-    case ID_FIRMWARE_SHOW_README: ShowReadMe(); break;
-    case ID_FIRMWARE_DELETE: RemoveSelected(); break;
-    case ID_FIRMWARE_ADD: AddFirmwareFiles(); break;
-    case ID_HELP: OnContextHelp(); break;
-    default: break;
-  }
+  korvel::Dispatch(kCommands.Rows(), command, *this);
 }

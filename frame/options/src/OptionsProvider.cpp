@@ -6,6 +6,7 @@
 #include "common/Path.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/options/PasswordUserLevelDlg.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "platform/text/format.h"
@@ -389,24 +390,31 @@ bool COptionsProvider::GetFirmwareRegistrations(FirmwareRegistrationMap& registr
 }
 
 bool COptionsProvider::ApplyFirmwareRegistrations(const FirmwareRegistrationMap& registrations) {
+  // What the pool does for each action of the page; an entry without action stays as it is.
+  struct Package {
+    std::uint16_t software, hardware, number, version;
+    const std::u16string& path;
+  };
+  using Row = korvel::DispatchRow<int, void (*)(IApplicationAdjustment&, const Package&)>;
+  static constexpr auto kActions = korvel::DispatchTableOf<Row>({
+      {FirmwareRegistrationEntry::kAdd,
+       [](IApplicationAdjustment& pool, const Package& package) {
+         pool.AddVersionFile(package.software, package.hardware, package.number, package.version, package.path);
+       }},
+      {FirmwareRegistrationEntry::kRemove,
+       [](IApplicationAdjustment& pool, const Package& package) {
+         pool.DeleteVersionFile(package.software, package.hardware, package.number, package.version);
+       }},
+      {FirmwareRegistrationEntry::kChangePath,
+       [](IApplicationAdjustment& pool, const Package& package) {
+         pool.UpdateVersionFile(package.software, package.hardware, package.number, package.version, package.path);
+       }},
+  });
   if (m_pAdjustment == nullptr) return false;
   for (const auto& [key, entry] : registrations) {
-    const std::uint16_t software = VersionWord(entry.softwareVersion);
-    const std::uint16_t hardware = VersionWord(entry.hardwareVersion);
-    const std::uint16_t number = VersionWord(entry.applicationNumber);
-    const std::uint16_t version = VersionWord(entry.applicationVersion);
-    switch (entry.action) {
-      case FirmwareRegistrationEntry::kAdd:
-        m_pAdjustment->AddVersionFile(software, hardware, number, version, entry.path);
-        break;
-      case FirmwareRegistrationEntry::kRemove:
-        m_pAdjustment->DeleteVersionFile(software, hardware, number, version);
-        break;
-      case FirmwareRegistrationEntry::kChangePath:
-        m_pAdjustment->UpdateVersionFile(software, hardware, number, version, entry.path);
-        break;
-      default: break;
-    }
+    const Package package{VersionWord(entry.softwareVersion), VersionWord(entry.hardwareVersion),
+                          VersionWord(entry.applicationNumber), VersionWord(entry.applicationVersion), entry.path};
+    korvel::Dispatch(kActions.Rows(), entry.action, *m_pAdjustment, package);
   }
   return false;
 }

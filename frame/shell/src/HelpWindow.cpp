@@ -12,6 +12,7 @@
 #include "common/Path.h"
 #include "common/StreamText.h"
 #include "frame/shell/ShellResources.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "resource.h"
 
 namespace korvel::frame {
@@ -110,19 +111,24 @@ CWnd* CHelpWindow::Display(HelpDisplay what, const CStdStr<WCHAR>& folder, const
       return nullptr;
     }
   }
+  // What each request shows in the window (closing all was served above).
+  using Row = korvel::DispatchRow<HelpDisplay, bool (*)(CHelpWindow&, const CStdStr<WCHAR>& page)>;
+  static constexpr auto kShows = korvel::DispatchTableOf<Row>({
+      {HelpDisplay::kTopic,
+       [](CHelpWindow& shown, const CStdStr<WCHAR>& topic) {
+         shown.ShowContentsPage(kHelpContentsPage);
+         return shown.ShowTopic(topic);
+       }},
+      {HelpDisplay::kContents,
+       [](CHelpWindow& shown, const CStdStr<WCHAR>&) { return shown.ShowContentsPage(kHelpContentsPage); }},
+      {HelpDisplay::kKeywords,
+       [](CHelpWindow& shown, const CStdStr<WCHAR>&) { return shown.ShowContentsPage(kHelpKeywordsPage); }},
+      {HelpDisplay::kSearch,
+       [](CHelpWindow& shown, const CStdStr<WCHAR>&) { return shown.ShowSearch(CStdStr<WCHAR>()); }},
+  });
   CHelpWindow* window = g_pHelpWindow;
   window->m_sFolder = canonicalFolder;
-  bool shown = false;
-  switch (what) {
-    case HelpDisplay::kTopic:
-      window->ShowContentsPage(kHelpContentsPage);
-      shown = window->ShowTopic(page);
-      break;
-    case HelpDisplay::kContents: shown = window->ShowContentsPage(kHelpContentsPage); break;
-    case HelpDisplay::kKeywords: shown = window->ShowContentsPage(kHelpKeywordsPage); break;
-    case HelpDisplay::kSearch: shown = window->ShowSearch(CStdStr<WCHAR>()); break;
-    case HelpDisplay::kCloseAll: break;
-  }
+  const bool shown = korvel::Dispatch(kShows.Rows(), what, *window, page);
   if (!shown) {
     if (created) CloseAll();
     return nullptr;

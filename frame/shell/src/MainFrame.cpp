@@ -12,6 +12,7 @@
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
 #include "frame/shell/Toolbars.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/app.h"
 #include "resource.h"
 
@@ -21,11 +22,31 @@ namespace {
 
 constexpr char16_t kDeveloperRole[] = u"developer";
 
-const PrivateMessageRow* FindPrivateMessage(UINT message) {
-  for (const PrivateMessageRow& row : kPrivateMessages) {
-    if (row.message == message) return &row;
-  }
-  return nullptr;
+// A command of the online controller: `step` with the controller manager; false without one.
+bool OnControllers(CMainFrame& frame, const CommandRow&, UINT command, bool (*step)(CControllerManager&, UINT)) {
+  CControllerManager* controllers = frame.GetFramework().GetControllers();
+  return controllers != nullptr && step(*controllers, command);
+}
+bool SelectListedController(CControllerManager& controllers, UINT command) {
+  return controllers.SelectControllerByIndex(static_cast<int>(command - ID_CONTROLLER_FIRST));
+}
+bool SearchControllers(CControllerManager& controllers, UINT) {
+  CWaitCursor wait;
+  return controllers.RescanControllers(true, 0, false, true);
+}
+bool Connect(CControllerManager& controllers, UINT) {
+  CWaitCursor wait;
+  return controllers.Connect();
+}
+bool Disconnect(CControllerManager& controllers, UINT) { return controllers.DisconnectOnline(); }
+bool StartRefresh(CControllerManager& controllers, UINT) { return controllers.StartRefresh(); }
+bool PauseRefresh(CControllerManager& controllers, UINT) { return controllers.StopRefresh(); }
+
+// Store Parameters, Restore Factory Parameters and Wiring Overview: `step` of the open project's items,
+// which run the device DTM's function; false without project or when an item failed.
+bool OnProjects(CMainFrame& frame, const CommandRow&, UINT, bool (CProjectManager::*step)()) {
+  CProjectManager* projects = frame.GetFramework().GetProjects();
+  return projects != nullptr && (projects->*step)();
 }
 
 }  // namespace
@@ -134,7 +155,9 @@ BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra) {
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (const PrivateMessageRow* row = FindPrivateMessage(message)) return OnPrivateMessage(*row, wParam, lParam);
+  if (const PrivateMessageRow* row = korvel::FindRow(kPrivateMessages.Rows(), message)) {
+    return OnPrivateMessage(row->target, wParam, lParam);
+  }
   if (message == WM_SYSCOMMAND) {
     OnSysCommand(static_cast<UINT>(wParam));
     return 0;
@@ -143,16 +166,23 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainFrame::OnSysCommand(UINT id) {
-  // The commands full-screen mode refuses, with the texts of their items in a window's system menu.
-  static const struct {
-    UINT command;
-    const char16_t* item;
-  } kRefused[] = {{kSysSize, u"&Size"}, {kSysMove, u"&Move"}, {kSysMaximize, u"Ma&ximize"}};
+  // The commands full-screen mode refuses, with the texts of their items in a window's system menu, and
+  // the commands carried out.
+  static constexpr auto kRefused = korvel::DispatchTableOf<korvel::DispatchRow<UINT, const char16_t*>>({
+      {kSysSize, u"&Size"},
+      {kSysMove, u"&Move"},
+      {kSysMaximize, u"Ma&ximize"},
+  });
+  static constexpr auto kCarriedOut = korvel::DispatchTableOf<korvel::DispatchRow<UINT, void (*)(CMainFrame&)>>({
+      {kSysMinimize, [](CMainFrame& frame) { frame.ShowWindow(SW_MINIMIZE); }},
+      {kSysMaximize, [](CMainFrame& frame) { frame.ShowWindow(SW_SHOWMAXIMIZED); }},
+      {kSysClose, [](CMainFrame& frame) { frame.SendMessage(WM_CLOSE); }},
+      {kSysRestore, [](CMainFrame& frame) { frame.ShowWindow(SW_RESTORE); }},
+  });
   const UINT command = id & 0xFFF0;
   if (korvel::frame::IsFullScreenMode()) {
-    for (const auto& refused : kRefused) {
-      if (refused.command != command) continue;
-      std::u16string item = refused.item;
+    if (const auto* refused = korvel::FindRow(kRefused.Rows(), command)) {
+      std::u16string item = refused->target;
       std::erase(item, u'&');
       std::u16string text = ResourceString(IDS_NOT_IN_FULLSCREEN);
       if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, item);
@@ -160,19 +190,13 @@ void CMainFrame::OnSysCommand(UINT id) {
       return;
     }
   }
-  switch (command) {
-    case kSysMinimize: ShowWindow(SW_MINIMIZE); break;
-    case kSysMaximize: ShowWindow(SW_SHOWMAXIMIZED); break;
-    case kSysRestore: ShowWindow(SW_RESTORE); break;
-    case kSysClose: SendMessage(WM_CLOSE); break;
-    default: break;
-  }
+  korvel::Dispatch(kCarriedOut.Rows(), command, *this);
 }
 
-LRESULT CMainFrame::OnPrivateMessage(const PrivateMessageRow& row, WPARAM wParam, LPARAM lParam) {
+LRESULT CMainFrame::OnPrivateMessage(const PrivateMessage& message, WPARAM wParam, LPARAM lParam) {
   // A posted item may be gone: only an item of the open project is touched.
-  const bool done = m_Framework.HandlePrivateMessage(row.action, reinterpret_cast<void*>(wParam), lParam);
-  if (done && row.action == PrivateMessageAction::DeviceIdentified) ApplyUserRoleFromOptions();
+  const bool done = m_Framework.HandlePrivateMessage(message.action, reinterpret_cast<void*>(wParam), lParam);
+  if (done && message.action == PrivateMessageAction::DeviceIdentified) ApplyUserRoleFromOptions();
   return done ? 0 : -1;
 }
 
@@ -188,80 +212,74 @@ bool CMainFrame::ToggleBar(UINT barId) {
 }
 
 bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
-  switch (row.action) {
-    case CommandAction::Exit: SendMessage(WM_CLOSE); return true;
-    case CommandAction::ToggleBar:
-    case CommandAction::ToggleDynamicHelp: return ToggleBar(command);
-    case CommandAction::ToggleOnlineToolbar: return m_bDeveloperRole && ToggleBar(command);
-    case CommandAction::ShowAllWindows:
-      ShowControlBar(kStatusWindowBarId, TRUE);
-      ShowControlBar(kToolsBarId, TRUE);
-      if (!IsControlBarVisible(kDynamicHelpBarId)) ToggleBar(kDynamicHelpBarId);
-      return true;
-    case CommandAction::StartupWizard: return m_Framework.RunStartupWizard(false);
-    case CommandAction::Options: return m_Framework.ShowOptionsDialog();
-    case CommandAction::OpenProductPage: return OpenWithShell(m_Framework.GetProductPageUrl());
-    case CommandAction::OpenSupportPage: return OpenWithShell(PlandekSupportPageUrl());
-    case CommandAction::About: ShowAbout(); return true;
-    case CommandAction::HelpContents: return m_Framework.ForwardHelp(0x40000000) != 0;
-    case CommandAction::FullScreen: return m_Framework.GetFrameLayout().ToggleFullScreen(true);
-    case CommandAction::CloseAllButThis:
-      if (CMdiTabSwitcherWnd* tabs = m_Framework.GetTabSwitcher()) tabs->CloseAllButSelected();
-      return true;
-    case CommandAction::StoreParameters:
-    case CommandAction::RestoreFactory:
-    case CommandAction::WiringOverview: return RunParameterCommand(row.action);
-    case CommandAction::SelectController:
-    case CommandAction::SearchControllers:
-    case CommandAction::Connect:
-    case CommandAction::Disconnect:
-    case CommandAction::StartRefresh:
-    case CommandAction::PauseRefresh:
-    case CommandAction::RunFunction: return RunControllerCommand(row, command);
-    default:
-      // The members these commands need (documents) are not built: nothing to do.
-      return false;
-  }
-}
-
-bool CMainFrame::RunParameterCommand(CommandAction action) {
-  CProjectManager* projects = m_Framework.GetProjects();
-  if (projects == nullptr) return false;
-  switch (action) {
-    case CommandAction::StoreParameters: return projects->SaveParameters();
-    case CommandAction::RestoreFactory: return projects->RestoreDefaultParameters();
-    case CommandAction::WiringOverview: return projects->ShowWiringOverview();
-    default: return false;
-  }
-}
-
-bool CMainFrame::RunControllerCommand(const CommandRow& row, UINT command) {
-  CControllerManager* controllers = m_Framework.GetControllers();
-  if (controllers == nullptr) return false;
-  CNetworkDtmItem* device = nullptr;
-  switch (row.action) {
-    case CommandAction::SelectController:
-      return controllers->SelectControllerByIndex(static_cast<int>(command - ID_CONTROLLER_FIRST));
-    case CommandAction::SearchControllers: {
-      CWaitCursor wait;
-      return controllers->RescanControllers(true, 0, false, true);
-    }
-    case CommandAction::Connect: {
-      CWaitCursor wait;
-      return controllers->Connect();
-    }
-    case CommandAction::Disconnect: return controllers->DisconnectOnline();
-    case CommandAction::StartRefresh: return controllers->StartRefresh();
-    case CommandAction::PauseRefresh: return controllers->StopRefresh();
-    case CommandAction::RunFunction: {
-      device = ActiveDeviceItem();
-      if (device == nullptr) return false;
-      VARIANT empty;
-      VariantInit(&empty);
-      return device->OpenFunctionWithValue(row.function, CStdStr<WCHAR>(), empty);
-    }
-    default: return false;
-  }
+  using A = CommandAction;
+  using Row = korvel::DispatchRow<CommandAction, bool (*)(CMainFrame&, const CommandRow&, UINT command)>;
+  using korvel::Bind;
+  static constexpr auto kToggleBar = [](CMainFrame& frame, const CommandRow&, UINT command) {
+    return frame.ToggleBar(command);
+  };
+  // The actions without a row need members the program does not build (documents): nothing to do.
+  static constexpr auto kActions = korvel::DispatchTableOf<Row>({
+      {A::SelectController, Bind<&OnControllers, &SelectListedController>},
+      {A::SearchControllers, Bind<&OnControllers, &SearchControllers>},
+      {A::RunFunction,
+       [](CMainFrame& frame, const CommandRow& row, UINT) {
+         if (frame.m_Framework.GetControllers() == nullptr) return false;
+         CNetworkDtmItem* device = frame.ActiveDeviceItem();
+         if (device == nullptr) return false;
+         VARIANT empty;
+         VariantInit(&empty);
+         return device->OpenFunctionWithValue(row.function, CStdStr<WCHAR>(), empty);
+       }},
+      {A::StoreParameters, Bind<&OnProjects, &CProjectManager::SaveParameters>},
+      {A::RestoreFactory, Bind<&OnProjects, &CProjectManager::RestoreDefaultParameters>},
+      {A::WiringOverview, Bind<&OnProjects, &CProjectManager::ShowWiringOverview>},
+      {A::Options, [](CMainFrame& frame, const CommandRow&, UINT) { return frame.m_Framework.ShowOptionsDialog(); }},
+      {A::Exit,
+       [](CMainFrame& frame, const CommandRow&, UINT) {
+         frame.SendMessage(WM_CLOSE);
+         return true;
+       }},
+      {A::ShowAllWindows,
+       [](CMainFrame& frame, const CommandRow&, UINT) {
+         frame.ShowControlBar(kStatusWindowBarId, TRUE);
+         frame.ShowControlBar(kToolsBarId, TRUE);
+         if (!frame.IsControlBarVisible(kDynamicHelpBarId)) frame.ToggleBar(kDynamicHelpBarId);
+         return true;
+       }},
+      {A::ToggleBar, kToggleBar},
+      {A::ToggleDynamicHelp, kToggleBar},
+      {A::ToggleOnlineToolbar,
+       [](CMainFrame& frame, const CommandRow&, UINT command) {
+         return frame.m_bDeveloperRole && frame.ToggleBar(command);
+       }},
+      {A::FullScreen,
+       [](CMainFrame& frame, const CommandRow&, UINT) {
+         return frame.m_Framework.GetFrameLayout().ToggleFullScreen(true);
+       }},
+      {A::StartupWizard,
+       [](CMainFrame& frame, const CommandRow&, UINT) { return frame.m_Framework.RunStartupWizard(false); }},
+      {A::CloseAllButThis,
+       [](CMainFrame& frame, const CommandRow&, UINT) {
+         if (CMdiTabSwitcherWnd* tabs = frame.m_Framework.GetTabSwitcher()) tabs->CloseAllButSelected();
+         return true;
+       }},
+      {A::HelpContents,
+       [](CMainFrame& frame, const CommandRow&, UINT) { return frame.m_Framework.ForwardHelp(0x40000000) != 0; }},
+      {A::OpenProductPage,
+       [](CMainFrame& frame, const CommandRow&, UINT) { return OpenWithShell(frame.m_Framework.GetProductPageUrl()); }},
+      {A::OpenSupportPage, [](CMainFrame&, const CommandRow&, UINT) { return OpenWithShell(PlandekSupportPageUrl()); }},
+      {A::About,
+       [](CMainFrame& frame, const CommandRow&, UINT) {
+         frame.ShowAbout();
+         return true;
+       }},
+      {A::Connect, Bind<&OnControllers, &Connect>},
+      {A::Disconnect, Bind<&OnControllers, &Disconnect>},
+      {A::StartRefresh, Bind<&OnControllers, &StartRefresh>},
+      {A::PauseRefresh, Bind<&OnControllers, &PauseRefresh>},
+  });
+  return korvel::Dispatch(kActions.Rows(), row.action, *this, row, command);
 }
 
 CNetworkDtmItem* CMainFrame::ActiveDeviceItem() const {
@@ -308,12 +326,13 @@ bool CMainFrame::IsRefreshing() const {
 bool CMainFrame::HasDocuments() const { return false; }
 
 bool CMainFrame::HasBar(UINT command) const {
-  switch (command) {
-    case kToolsBarId: return const_cast<CPlandekFramework&>(m_Framework).HasToolsBar();
-    case kStatusWindowBarId:
-    case kDynamicHelpBarId:
-      return m_Framework.Has(command == kStatusWindowBarId ? FrameworkMember::kStatusWindowBar
-                                                           : FrameworkMember::kDynamicHelpBar);
-    default: return true;
-  }
+  // The bars whose window may be missing; every other bar has its window.
+  using Row = korvel::DispatchRow<UINT, bool (*)(CPlandekFramework&)>;
+  static constexpr auto kBars = korvel::DispatchTableOf<Row>({
+      {kStatusWindowBarId, [](CPlandekFramework& f) { return f.Has(FrameworkMember::kStatusWindowBar); }},
+      {kDynamicHelpBarId, [](CPlandekFramework& f) { return f.Has(FrameworkMember::kDynamicHelpBar); }},
+      {kToolsBarId, [](CPlandekFramework& f) { return f.HasToolsBar(); }},
+  });
+  const Row* row = korvel::FindRow(kBars.Rows(), command);
+  return row == nullptr || row->target(const_cast<CPlandekFramework&>(m_Framework));
 }

@@ -31,6 +31,7 @@
 #include "frame/shell/Toolbars.h"
 #include "frame/shell/ToolsBar.h"
 #include "frame/wizard/StartupWizard.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/app.h"
 #include "resource.h"
@@ -40,10 +41,47 @@ namespace keys = OptionKeyTable;
 namespace {
 
 // The commands of the main window's menus, each registered in the command profile with its icon.
-constexpr UINT kMenuCommands[] = {32914, 32937, 32938, 32973, 32941, 32990, 32924, 57665, 32849, 32921, 32850,
-                                  32852, 32961, 32881, 32960, 32923, 32953, 32954, 32955, 32951, 32956, 32957,
-                                  32906, 32855, 32856, 32858, 32859, 57650, 57651, 57652, 32860, 32861, 32874,
-                                  32887, 32975, 32880, 32879, 32878, 57664, 32892, 32893};
+constexpr UINT kMenuCommands[] = {ID_SEARCH_CONTROLLERS,
+                                  ID_UPLOAD_PARAMETERS,
+                                  ID_DOWNLOAD_PARAMETERS,
+                                  ID_STORE_PARAMETERS,
+                                  ID_RESTORE_FACTORY,
+                                  ID_WIRING_OVERVIEW,
+                                  ID_OPTIONS,
+                                  ID_APP_EXIT,
+                                  ID_SHOW_ALL_WINDOWS,
+                                  ID_TOOLS_WINDOW,
+                                  ID_STATUS_WINDOW,
+                                  ID_STANDARD_TOOLBAR,
+                                  ID_TOOLS_TOOLBAR,
+                                  ID_HELP_TOOLBAR,
+                                  ID_ONLINE_TOOLBAR,
+                                  ID_FULL_SCREEN,
+                                  ID_STARTUP_WIZARD,
+                                  ID_REGULATION_TUNING,
+                                  ID_FIRMWARE_UPDATE,
+                                  ID_DIAGNOSTICS,
+                                  ID_CONTROLLER_MONITOR,
+                                  ID_PARAMETERS,
+                                  ID_DATA_RECORDER,
+                                  ID_CONNECT,
+                                  ID_DISCONNECT,
+                                  ID_START_REFRESH,
+                                  ID_PAUSE_REFRESH,
+                                  ID_WINDOW_CASCADE,
+                                  ID_WINDOW_TILE_HORZ,
+                                  ID_WINDOW_TILE_VERT,
+                                  ID_WINDOWS_TABBED,
+                                  ID_CLOSE_ALL,
+                                  ID_HELP_CONTENTS,
+                                  ID_DYNAMIC_HELP,
+                                  ID_ABOUT_CONTROLLER,
+                                  ID_DOWNLOADS,
+                                  ID_KNOWLEDGE_DATABASE,
+                                  ID_SERVICE_DESK,
+                                  ID_APP_ABOUT,
+                                  ID_TAB_CLOSE,
+                                  ID_TAB_CLOSE_ALL_BUT_THIS};
 
 // The languages whose product page has a variant of its own; every other code gets the main page.
 constexpr std::array<const char16_t*, 6> kProductPageLanguages = {u"de", u"fr", u"it", u"es", u"ja", u"zh-CN"};
@@ -64,6 +102,19 @@ bool CreateDockingBar(CMDIFrameWnd& frame, CWnd& content, UINT id, UINT titleStr
     return false;
   }
   return frame.AddDockingBar(id, ResourceString(titleString), &content, area) != FALSE;
+}
+
+// The members with a place in the order of `position` (1 first; 0: none), in that order.
+std::vector<FrameworkMember> MembersInOrder(int FrameworkMemberRow::*position) {
+  std::vector<FrameworkMemberRow> rows;
+  for (const FrameworkMemberRow& row : kFrameworkMembers) {
+    if (row.*position > 0) rows.push_back(row);
+  }
+  std::sort(rows.begin(), rows.end(),
+            [position](const FrameworkMemberRow& a, const FrameworkMemberRow& b) { return a.*position < b.*position; });
+  std::vector<FrameworkMember> members;
+  for (const FrameworkMemberRow& row : rows) members.push_back(row.member);
+  return members;
 }
 
 }  // namespace
@@ -185,198 +236,293 @@ CPlandekFramework::~CPlandekFramework() {
   if (auto* frame = dynamic_cast<CMDIFrameWndHelpProvider*>(m_pMainFrame)) {
     for (const auto& provider : m_ToolbarHelp) frame->RemoveToolbarHelpProvider(provider.get());
   }
-  std::array<FrameworkMemberRow, std::size(kFrameworkMembers)> order{};
-  std::copy(std::begin(kFrameworkMembers), std::end(kFrameworkMembers), order.begin());
-  std::sort(order.begin(), order.end(), [](const FrameworkMemberRow& a, const FrameworkMemberRow& b) {
-    return a.deletePosition < b.deletePosition;
+  for (FrameworkMember member : MembersInOrder(&FrameworkMemberRow::deletePosition)) Delete(member);
+}
+
+std::span<const CPlandekFramework::MemberStepRow> CPlandekFramework::MemberStepRows() {
+  using M = FrameworkMember;
+  using F = CPlandekFramework;
+  static constexpr auto kSteps = korvel::DispatchTableOf<MemberStepRow>({
+      {M::kHelpManager,
+       {.build = [](F& f) { f.m_pHelpManager = std::make_unique<korvel::frame::CHelpManager>(); },
+        .remove = [](F& f) { f.m_pHelpManager.reset(); },
+        .has = [](const F& f) { return f.m_pHelpManager != nullptr; }}},
+      {M::kProjectManager,
+       {.build =
+            [](F& f) {
+              f.m_pProjectManager = std::make_unique<CProjectManager>();
+              f.m_pProjectManager->SetFramework(f.m_pNetworkLink.get());
+              f.m_pProjectManager->SetFrameLock(&f.m_FrameLock);
+              f.m_pProjectManager->SetDocumentManager(f.m_pDocManager.get());
+              f.m_pProjectSettings = std::make_unique<CProjectSettings>(*f.m_pProjectManager, f.m_pDocManager.get());
+            },
+        .remove =
+            [](F& f) {
+              if (!f.m_pProjectManager) return;
+              // The project goes first (its items still reach the pool and the status manager), then every
+              // link to the manager.
+              while (f.m_pProjectManager->HasProject() && f.m_pProjectManager->CloseProject()) {
+              }
+              if (f.m_pApplicationAdjustment) f.m_pApplicationAdjustment->SetProject(nullptr);
+              if (f.m_pControllerManager) f.m_pControllerManager->SetProjectManager(nullptr);
+              if (f.m_pStatusManager) f.m_pStatusManager->SetProjectManager(nullptr);
+              if (f.m_pPersistenceManager) f.m_pPersistenceManager->SetProjectManager(nullptr);
+              if (CStatusControlBar* bar = f.GetStatusWindowBar())
+                bar->SetProjectManager(static_cast<CProjectManager*>(nullptr));
+              if (CToolsControlBar* bar = f.GetToolsBar()) bar->SetProjectManager(nullptr);
+              if (f.m_pTabSwitcher) f.m_pTabSwitcher->SetProjectManager(nullptr);
+              if (f.m_pStatusBar) f.m_pStatusBar->SetProjectManager(nullptr);
+              f.m_pProjectSettings.reset();
+              f.m_pProjectManager.reset();
+            },
+        .has = [](const F& f) { return f.m_pProjectManager != nullptr; }}},
+      {M::kStatusManager,
+       {.build =
+            [](F& f) {
+              f.m_pStatusManager = std::make_unique<CStatusManager>();
+              f.m_pStatusMonitor = std::make_unique<CStatusMonitor>(*f.m_pStatusManager, [&f] {
+                RunStatusPass(f.m_pProjectManager ? f.m_pProjectManager->GetProject() : nullptr, *f.m_pStatusManager);
+              });
+              if (f.m_pProjectManager) {
+                f.m_pStatusManager->SetProjectManager(f.m_pProjectManager.get());
+                f.m_pProjectManager->SetStatusManager(f.m_pStatusManager.get(), f.m_pStatusManager.get());
+                f.m_pProjectManager->SetStatusMonitor(f.m_pStatusMonitor.get());
+              }
+            },
+        .remove =
+            [](F& f) {
+              if (f.m_pProjectManager) {
+                f.m_pProjectManager->SetStatusMonitor(nullptr);
+                f.m_pProjectManager->SetStatusManager(nullptr, nullptr);
+              }
+              if (f.m_pPersistenceManager) f.m_pPersistenceManager->SetStatusManager(nullptr);
+              f.m_pStatusMonitor.reset();
+              f.m_pStatusManager.reset();
+            },
+        .has = [](const F& f) { return f.m_pStatusManager != nullptr; }}},
+      {M::kApplicationAdjustment,
+       {.build =
+            [](F& f) {
+              f.m_pApplicationAdjustment = std::make_unique<korvel::frame::CApplicationAdjustment>();
+              if (f.m_pProjectManager) f.m_pProjectManager->SetVersionFilePool(f.m_pApplicationAdjustment.get());
+              f.HandProjectToPool();
+            },
+        .remove =
+            [](F& f) {
+              // The container manager, which keeps the pool, is deleted before it in the delete order.
+              if (f.m_pOptionsProvider) f.m_pOptionsProvider->SetApplicationAdjustment(nullptr);
+              if (f.m_pProjectManager) f.m_pProjectManager->SetVersionFilePool(nullptr);
+              if (f.m_pFdtContainerManager) f.m_pFdtContainerManager->SetVersionFilePool(nullptr);
+              f.m_pApplicationAdjustment.reset();
+            },
+        .has = [](const F& f) { return f.m_pApplicationAdjustment != nullptr; }}},
+      {M::kFdtContainerManager,
+       {.build =
+            [](F& f) {
+              f.m_pFdtContainerManager = std::make_unique<CFdtContainerManager>();
+              // The DTMs' version files go to the firmware pool.
+              if (f.m_pApplicationAdjustment)
+                f.m_pFdtContainerManager->SetVersionFilePool(f.m_pApplicationAdjustment.get());
+              if (f.m_pProjectManager) f.m_pProjectManager->SetTemplateContainerManager(f.m_pFdtContainerManager.get());
+            },
+        .remove =
+            [](F& f) {
+              if (f.m_pProjectManager) f.m_pProjectManager->SetTemplateContainerManager(nullptr);
+              f.m_pFdtContainerManager.reset();
+            },
+        .has = [](const F& f) { return f.m_pFdtContainerManager != nullptr; }}},
+      {M::kPersistenceManager,
+       {.build =
+            [](F& f) {
+              f.m_pPersistenceManager = std::make_unique<CPersistenceManager>();
+              f.m_pPersistenceManager->SetFramework(&f);
+              f.m_pPersistenceManager->SetProjectManager(f.m_pProjectSettings.get());
+              f.m_pPersistenceManager->SetStatusManager(f.m_pStatusManager.get());
+              if (f.m_pFdtContainerManager)
+                f.m_pFdtContainerManager->SetPersistenceManager(f.m_pPersistenceManager.get());
+              if (f.m_pProjectManager) f.m_pProjectManager->SetPersistenceManager(f.m_pPersistenceManager.get());
+            },
+        .remove =
+            [](F& f) {
+              if (f.m_pFdtContainerManager) f.m_pFdtContainerManager->SetPersistenceManager(nullptr);
+              if (f.m_pProjectManager) f.m_pProjectManager->SetPersistenceManager(nullptr);
+              f.m_pPersistenceManager.reset();
+            },
+        .has = [](const F& f) { return f.m_pPersistenceManager != nullptr; }}},
+      {M::kOptionsProvider,
+       {.build =
+            [](F& f) {
+              f.m_pOptionsProvider = std::make_unique<COptionsProvider>(f.m_pApplicationAdjustment.get());
+              if (f.m_pFdtContainerManager) f.m_pFdtContainerManager->SetOptionsProvider(f.m_pOptionsProvider.get());
+            },
+        .remove =
+            [](F& f) {
+              // The container manager keeps the provider; it is deleted before it in the delete order.
+              if (f.m_pStatusBar) f.m_pStatusBar->ReleaseOptionsProvider();
+              f.m_pOptionsProvider.reset();
+            },
+        .has = [](const F& f) { return f.m_pOptionsProvider != nullptr; }}},
+      {M::kControllerManager,
+       {.build =
+            [](F& f) {
+              f.m_pControllerManager = std::make_unique<CControllerManager>();
+              f.m_pControllerManager->SetFramework(f.m_pNetworkLink.get());
+              f.m_pControllerManager->SetFrameLock(&f.m_FrameLock);
+              f.m_pControllerManager->SetProjectManager(f.m_pProjectManager.get());
+              f.m_pControllerManager->SetScan(
+                  [&f](int kind, CControllerManager::Controllers& found) { return f.ScanControllers(kind, found); });
+              f.m_pControllerManager->SetFirmwarePool(
+                  {[&f](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) {
+                     return f.m_pApplicationAdjustment &&
+                            f.m_pApplicationAdjustment->FindByIdentification(hardware, software, record);
+                   },
+                   [&f] { return f.m_pApplicationAdjustment && f.m_pApplicationAdjustment->IsAdjusted(); },
+                   [&f] {
+                     if (f.m_pApplicationAdjustment) f.m_pApplicationAdjustment->ClearAdjustedFlag();
+                   }});
+              f.m_pControllerList = std::make_unique<CControllerListLink>(*f.m_pControllerManager);
+              f.m_pWizardControllerLink = std::make_unique<CWizardControllerLink>(*f.m_pControllerManager);
+              f.SetWizardControllers(f.m_pWizardControllerLink.get());
+            },
+        .remove =
+            [](F& f) {
+              if (f.m_pStatusBar) f.m_pStatusBar->ReleaseControllerManager();
+              if (f.m_pWizardControllers == f.m_pWizardControllerLink.get()) f.SetWizardControllers(nullptr);
+              f.m_pWizardControllerLink.reset();
+              f.m_pControllerList.reset();
+              f.m_pControllerManager.reset();
+            },
+        .has = [](const F& f) { return f.m_pControllerManager != nullptr; }}},
+      {M::kMenuBar,
+       {.build = [](F& f) { f.m_pMenuBar = std::make_unique<CMenuControlBar>(f.m_pMainFrame); },
+        .remove = [](F& f) { f.m_pMenuBar.reset(); },
+        .has = [](const F& f) { return f.m_pMenuBar != nullptr; },
+        .createUserInterface =
+            [](F& f) {
+              if (!f.m_pMenuBar || f.m_pMainFrame->GetMenu() == nullptr) return false;
+              f.m_pMenuBar->SetMainFrame(f.m_pMainFrame);
+              f.m_pMenuBar->SetFramework(&f);
+              return true;
+            }}},
+      {M::kToolbars,
+       {.build =
+            [](F& f) {
+              f.m_pToolbars = std::make_unique<CToolbars>();
+              f.m_pToolbars->SetMainFrame(f.m_pMainFrame);
+            },
+        .remove = [](F& f) { f.m_pToolbars.reset(); },
+        .has = [](const F& f) { return f.m_pToolbars != nullptr; },
+        .createUserInterface =
+            [](F& f) {
+              if (!f.m_pToolbars) return false;
+              f.m_pToolbars->SetMainFrame(f.m_pMainFrame);
+              f.m_pToolbars->SetFramework(&f);
+              if (!f.m_pToolbars->CreateStandardToolbar() || !f.m_pToolbars->CreateToolsToolbar() ||
+                  !f.m_pToolbars->CreateOnlineToolbar() || !f.m_pToolbars->CreateHelpToolbar() ||
+                  !f.m_pToolbars->CreateFullScreenToolbar()) {
+                return false;
+              }
+              // The help mode on the toolbars: each button's help id, asked by the main window.
+              auto* frame = dynamic_cast<CMDIFrameWndHelpProvider*>(f.m_pMainFrame);
+              if (frame == nullptr || !f.m_ToolbarHelp.empty()) return true;
+              for (const ToolbarSpec* spec : {&StandardToolbarSpec(), &ToolsToolbarSpec(), &OnlineToolbarSpec(),
+                                              &HelpToolbarSpec(), &FullScreenToolbarSpec()}) {
+                auto provider = std::make_unique<CExtToolControlBarHelpProvider>(f.m_pMainFrame, spec->barId);
+                for (const ToolbarHelpId& id : spec->helpIds)
+                  provider->SetKeyHelpId(id.command, PackHelpId(id.a, id.b, id.c, id.d));
+                frame->AddToolbarHelpProvider(provider.get());
+                f.m_ToolbarHelp.push_back(std::move(provider));
+              }
+              return true;
+            }}},
+      {M::kDynamicHelpBar,
+       {.build = [](F& f) { f.m_pDynamicHelpBar = std::make_unique<CDynamicHelpControlBar>(); },
+        .remove = [](F& f) { f.m_pDynamicHelpBar.reset(); },
+        .has = [](const F& f) { return f.m_pDynamicHelpBar != nullptr; },
+        .createUserInterface =
+            [](F& f) {
+              return !f.m_pDynamicHelpBar || CreateDockingBar(*f.m_pMainFrame, *f.m_pDynamicHelpBar, kDynamicHelpBarId,
+                                                              IDS_HELP_TOOLBAR, kDockRight);
+            }}},
+      {M::kToolsBar,
+       {.build =
+            [](F& f) {
+              auto bar = std::make_unique<CToolsControlBar>();
+              // The tools tree's startup wizard entry runs the framework's wizard (not the one of the start).
+              bar->SetStartupWizard([&f] { f.RunStartupWizard(false); });
+              // The tree shows the project's tools and hears the network's changes.
+              bar->SetLock(&f.m_FrameLock);
+              bar->SetProjectManager(f.m_pProjectManager.get());
+              if (f.m_pStatusManager) bar->SetStatusManager(f.m_pStatusManager.get());
+              f.m_pToolsBar = std::move(bar);
+            },
+        .remove = [](F& f) { f.m_pToolsBar.reset(); },
+        .has = [](const F& f) { return f.m_pToolsBar != nullptr; },
+        .createUserInterface =
+            [](F& f) {
+              return !f.m_pToolsBar ||
+                     CreateDockingBar(*f.m_pMainFrame, *f.m_pToolsBar, kToolsBarId, IDS_TOOLS_TOOLBAR, kDockLeft);
+            }}},
+      {M::kStatusBar,
+       {.build = [](F& f) { f.m_bStatusBar = true; },
+        .remove =
+            [](F& f) {
+              f.m_pStatusBar.reset();
+              f.m_bStatusBar = false;
+            },
+        .has = [](const F& f) { return f.m_bStatusBar; },
+        .createUserInterface =
+            [](F& f) {
+              // The status bar with its three panes: the user level and the online controller, fed by the
+              // status manager, the controller manager and the options.
+              if (!f.m_bStatusBar) return true;
+              if (!f.m_pMainFrame->SetIndicators({0, 160, 160})) return false;
+              if (!f.m_pStatusBar) {
+                f.m_pStatusBar = std::make_unique<CWndStatusControlBar>(*f.m_pMainFrame);
+                f.m_pStatusBar->Init(f.m_pProjectManager.get(), f.m_pControllerManager.get(), f.m_pStatusManager.get(),
+                                     f.m_pOptionsProvider.get());
+              }
+              f.m_pStatusBar->SetupPanes();
+              return true;
+            }}},
+      {M::kStatusWindowBar,
+       {.build =
+            [](F& f) {
+              // The status window lists what the status manager publishes for the project's device.
+              auto bar = std::make_unique<CStatusControlBar>();
+              if (f.m_pStatusManager) bar->SetStatusManager(f.m_pStatusManager.get());
+              if (f.m_pProjectManager) bar->SetProjectManager(f.m_pProjectManager.get());
+              f.m_pStatusWindowBar = std::move(bar);
+            },
+        .remove = [](F& f) { f.m_pStatusWindowBar.reset(); },
+        .has = [](const F& f) { return f.m_pStatusWindowBar != nullptr; },
+        .createUserInterface =
+            [](F& f) {
+              return !f.m_pStatusWindowBar ||
+                     CreateDockingBar(*f.m_pMainFrame, *f.m_pStatusWindowBar, kStatusWindowBarId,
+                                      IDS_STATUS_WINDOW_TITLE, kDockBottom);
+            }}},
   });
-  for (const FrameworkMemberRow& row : order) Delete(row.member);
+  return kSteps.Rows();
+}
+
+const CPlandekFramework::MemberSteps* CPlandekFramework::StepsOf(FrameworkMember member) {
+  const MemberStepRow* row = korvel::FindRow(MemberStepRows(), member);
+  return row != nullptr ? &row->target : nullptr;
 }
 
 void CPlandekFramework::Build(FrameworkMember member) {
   Delete(member);
-  switch (member) {
-    case FrameworkMember::kProjectManager:
-      m_pProjectManager = std::make_unique<CProjectManager>();
-      m_pProjectManager->SetFramework(m_pNetworkLink.get());
-      m_pProjectManager->SetFrameLock(&m_FrameLock);
-      m_pProjectManager->SetDocumentManager(m_pDocManager.get());
-      m_pProjectSettings = std::make_unique<CProjectSettings>(*m_pProjectManager, m_pDocManager.get());
-      break;
-    case FrameworkMember::kStatusManager:
-      m_pStatusManager = std::make_unique<CStatusManager>();
-      m_pStatusMonitor = std::make_unique<CStatusMonitor>(*m_pStatusManager, [this] {
-        RunStatusPass(m_pProjectManager ? m_pProjectManager->GetProject() : nullptr, *m_pStatusManager);
-      });
-      if (m_pProjectManager) {
-        m_pStatusManager->SetProjectManager(m_pProjectManager.get());
-        m_pProjectManager->SetStatusManager(m_pStatusManager.get(), m_pStatusManager.get());
-        m_pProjectManager->SetStatusMonitor(m_pStatusMonitor.get());
-      }
-      break;
-    case FrameworkMember::kFdtContainerManager:
-      m_pFdtContainerManager = std::make_unique<CFdtContainerManager>();
-      // The DTMs' version files go to the firmware pool.
-      if (m_pApplicationAdjustment) m_pFdtContainerManager->SetVersionFilePool(m_pApplicationAdjustment.get());
-      if (m_pProjectManager) m_pProjectManager->SetTemplateContainerManager(m_pFdtContainerManager.get());
-      break;
-    case FrameworkMember::kPersistenceManager:
-      m_pPersistenceManager = std::make_unique<CPersistenceManager>();
-      m_pPersistenceManager->SetFramework(this);
-      m_pPersistenceManager->SetProjectManager(m_pProjectSettings.get());
-      m_pPersistenceManager->SetStatusManager(m_pStatusManager.get());
-      if (m_pFdtContainerManager) m_pFdtContainerManager->SetPersistenceManager(m_pPersistenceManager.get());
-      if (m_pProjectManager) m_pProjectManager->SetPersistenceManager(m_pPersistenceManager.get());
-      break;
-    case FrameworkMember::kOptionsProvider:
-      m_pOptionsProvider = std::make_unique<COptionsProvider>(m_pApplicationAdjustment.get());
-      if (m_pFdtContainerManager) m_pFdtContainerManager->SetOptionsProvider(m_pOptionsProvider.get());
-      break;
-    case FrameworkMember::kHelpManager: m_pHelpManager = std::make_unique<korvel::frame::CHelpManager>(); break;
-    case FrameworkMember::kApplicationAdjustment:
-      m_pApplicationAdjustment = std::make_unique<korvel::frame::CApplicationAdjustment>();
-      if (m_pProjectManager) m_pProjectManager->SetVersionFilePool(m_pApplicationAdjustment.get());
-      HandProjectToPool();
-      break;
-    case FrameworkMember::kControllerManager:
-      m_pControllerManager = std::make_unique<CControllerManager>();
-      m_pControllerManager->SetFramework(m_pNetworkLink.get());
-      m_pControllerManager->SetFrameLock(&m_FrameLock);
-      m_pControllerManager->SetProjectManager(m_pProjectManager.get());
-      m_pControllerManager->SetScan(
-          [this](int kind, CControllerManager::Controllers& found) { return ScanControllers(kind, found); });
-      m_pControllerManager->SetFirmwarePool(
-          {[this](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) {
-             return m_pApplicationAdjustment &&
-                    m_pApplicationAdjustment->FindByIdentification(hardware, software, record);
-           },
-           [this] { return m_pApplicationAdjustment && m_pApplicationAdjustment->IsAdjusted(); },
-           [this] {
-             if (m_pApplicationAdjustment) m_pApplicationAdjustment->ClearAdjustedFlag();
-           }});
-      m_pControllerList = std::make_unique<CControllerListLink>(*m_pControllerManager);
-      m_pWizardControllerLink = std::make_unique<CWizardControllerLink>(*m_pControllerManager);
-      SetWizardControllers(m_pWizardControllerLink.get());
-      break;
-    case FrameworkMember::kMenuBar: m_pMenuBar = std::make_unique<CMenuControlBar>(m_pMainFrame); break;
-    case FrameworkMember::kToolbars:
-      m_pToolbars = std::make_unique<CToolbars>();
-      m_pToolbars->SetMainFrame(m_pMainFrame);
-      break;
-    case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar = std::make_unique<CDynamicHelpControlBar>(); break;
-    case FrameworkMember::kToolsBar: {
-      auto bar = std::make_unique<CToolsControlBar>();
-      // The tools tree's startup wizard entry runs the framework's wizard (not the one of the start).
-      bar->SetStartupWizard([this] { RunStartupWizard(false); });
-      // The tree shows the project's tools and hears the network's changes.
-      bar->SetLock(&m_FrameLock);
-      bar->SetProjectManager(m_pProjectManager.get());
-      if (m_pStatusManager) bar->SetStatusManager(m_pStatusManager.get());
-      m_pToolsBar = std::move(bar);
-      break;
-    }
-    case FrameworkMember::kStatusBar: m_bStatusBar = true; break;
-    case FrameworkMember::kStatusWindowBar: {
-      // The status window lists what the status manager publishes for the project's device.
-      auto bar = std::make_unique<CStatusControlBar>();
-      if (m_pStatusManager) bar->SetStatusManager(m_pStatusManager.get());
-      if (m_pProjectManager) bar->SetProjectManager(m_pProjectManager.get());
-      m_pStatusWindowBar = std::move(bar);
-      break;
-    }
-    default:  // members the program does not build yet
-      break;
-  }
+  if (const MemberSteps* steps = StepsOf(member)) steps->build(*this);
 }
 
 void CPlandekFramework::Delete(FrameworkMember member) {
-  switch (member) {
-    case FrameworkMember::kHelpManager: m_pHelpManager.reset(); break;
-    case FrameworkMember::kProjectManager:
-      if (!m_pProjectManager) break;
-      // The project goes first (its items still reach the pool and the status manager), then every link to
-      // the manager.
-      while (m_pProjectManager->HasProject() && m_pProjectManager->CloseProject()) {
-      }
-      if (m_pApplicationAdjustment) m_pApplicationAdjustment->SetProject(nullptr);
-      if (m_pControllerManager) m_pControllerManager->SetProjectManager(nullptr);
-      if (m_pStatusManager) m_pStatusManager->SetProjectManager(nullptr);
-      if (m_pPersistenceManager) m_pPersistenceManager->SetProjectManager(nullptr);
-      if (CStatusControlBar* bar = GetStatusWindowBar()) bar->SetProjectManager(static_cast<CProjectManager*>(nullptr));
-      if (CToolsControlBar* bar = GetToolsBar()) bar->SetProjectManager(nullptr);
-      if (m_pTabSwitcher) m_pTabSwitcher->SetProjectManager(nullptr);
-      if (m_pStatusBar) m_pStatusBar->SetProjectManager(nullptr);
-      m_pProjectSettings.reset();
-      m_pProjectManager.reset();
-      break;
-    case FrameworkMember::kStatusManager:
-      if (m_pProjectManager) {
-        m_pProjectManager->SetStatusMonitor(nullptr);
-        m_pProjectManager->SetStatusManager(nullptr, nullptr);
-      }
-      if (m_pPersistenceManager) m_pPersistenceManager->SetStatusManager(nullptr);
-      m_pStatusMonitor.reset();
-      m_pStatusManager.reset();
-      break;
-    case FrameworkMember::kApplicationAdjustment:
-      // The container manager, which keeps the pool, is deleted before it in the delete order.
-      if (m_pOptionsProvider) m_pOptionsProvider->SetApplicationAdjustment(nullptr);
-      if (m_pProjectManager) m_pProjectManager->SetVersionFilePool(nullptr);
-      if (m_pFdtContainerManager) m_pFdtContainerManager->SetVersionFilePool(nullptr);
-      m_pApplicationAdjustment.reset();
-      break;
-    case FrameworkMember::kFdtContainerManager:
-      if (m_pProjectManager) m_pProjectManager->SetTemplateContainerManager(nullptr);
-      m_pFdtContainerManager.reset();
-      break;
-    case FrameworkMember::kPersistenceManager:
-      if (m_pFdtContainerManager) m_pFdtContainerManager->SetPersistenceManager(nullptr);
-      if (m_pProjectManager) m_pProjectManager->SetPersistenceManager(nullptr);
-      m_pPersistenceManager.reset();
-      break;
-    case FrameworkMember::kControllerManager:
-      if (m_pStatusBar) m_pStatusBar->ReleaseControllerManager();
-      if (m_pWizardControllers == m_pWizardControllerLink.get()) SetWizardControllers(nullptr);
-      m_pWizardControllerLink.reset();
-      m_pControllerList.reset();
-      m_pControllerManager.reset();
-      break;
-    case FrameworkMember::kOptionsProvider:
-      // The container manager keeps the provider; it is deleted before it in the delete order.
-      if (m_pStatusBar) m_pStatusBar->ReleaseOptionsProvider();
-      m_pOptionsProvider.reset();
-      break;
-    case FrameworkMember::kMenuBar: m_pMenuBar.reset(); break;
-    case FrameworkMember::kToolbars: m_pToolbars.reset(); break;
-    case FrameworkMember::kDynamicHelpBar: m_pDynamicHelpBar.reset(); break;
-    case FrameworkMember::kToolsBar: m_pToolsBar.reset(); break;
-    case FrameworkMember::kStatusBar:
-      m_pStatusBar.reset();
-      m_bStatusBar = false;
-      break;
-    case FrameworkMember::kStatusWindowBar: m_pStatusWindowBar.reset(); break;
-    default: break;
-  }
+  if (const MemberSteps* steps = StepsOf(member)) steps->remove(*this);
 }
 
 bool CPlandekFramework::Has(FrameworkMember member) const {
-  switch (member) {
-    case FrameworkMember::kHelpManager: return m_pHelpManager != nullptr;
-    case FrameworkMember::kProjectManager: return m_pProjectManager != nullptr;
-    case FrameworkMember::kStatusManager: return m_pStatusManager != nullptr;
-    case FrameworkMember::kControllerManager: return m_pControllerManager != nullptr;
-    case FrameworkMember::kApplicationAdjustment: return m_pApplicationAdjustment != nullptr;
-    case FrameworkMember::kFdtContainerManager: return m_pFdtContainerManager != nullptr;
-    case FrameworkMember::kPersistenceManager: return m_pPersistenceManager != nullptr;
-    case FrameworkMember::kOptionsProvider: return m_pOptionsProvider != nullptr;
-    case FrameworkMember::kMenuBar: return m_pMenuBar != nullptr;
-    case FrameworkMember::kToolbars: return m_pToolbars != nullptr;
-    case FrameworkMember::kDynamicHelpBar: return m_pDynamicHelpBar != nullptr;
-    case FrameworkMember::kToolsBar: return m_pToolsBar != nullptr;
-    case FrameworkMember::kStatusBar: return m_bStatusBar;
-    case FrameworkMember::kStatusWindowBar: return m_pStatusWindowBar != nullptr;
-    default: return false;
-  }
+  const MemberSteps* steps = StepsOf(member);
+  return steps != nullptr && steps->has(*this);
 }
 
 CStatusControlBar* CPlandekFramework::GetStatusWindowBar() const {
@@ -432,52 +578,10 @@ bool CPlandekFramework::CreateUserInterface() {
   if (m_pMainFrame == nullptr || m_pMainFrame->GetSafeHwnd() == nullptr) return false;
   // 1. The command profile: every command of the menus with its icon.
   for (UINT command : kMenuCommands) RegisterCommandIcon(command, CommandIconOf(command));
-  // 3. Menu bar.
-  if (!m_pMenuBar || m_pMainFrame->GetMenu() == nullptr) return false;
-  m_pMenuBar->SetMainFrame(m_pMainFrame);
-  m_pMenuBar->SetFramework(this);
-  // 4. Toolbars.
-  if (!m_pToolbars) return false;
-  m_pToolbars->SetMainFrame(m_pMainFrame);
-  m_pToolbars->SetFramework(this);
-  if (!m_pToolbars->CreateStandardToolbar() || !m_pToolbars->CreateToolsToolbar() ||
-      !m_pToolbars->CreateOnlineToolbar() || !m_pToolbars->CreateHelpToolbar() ||
-      !m_pToolbars->CreateFullScreenToolbar()) {
-    return false;
-  }
-  // The help mode on the toolbars: each button's help id, asked by the main window.
-  if (auto* frame = dynamic_cast<CMDIFrameWndHelpProvider*>(m_pMainFrame); frame != nullptr && m_ToolbarHelp.empty()) {
-    for (const ToolbarSpec* spec : {&StandardToolbarSpec(), &ToolsToolbarSpec(), &OnlineToolbarSpec(),
-                                    &HelpToolbarSpec(), &FullScreenToolbarSpec()}) {
-      auto provider = std::make_unique<CExtToolControlBarHelpProvider>(m_pMainFrame, spec->barId);
-      for (const ToolbarHelpId& id : spec->helpIds)
-        provider->SetKeyHelpId(id.command, PackHelpId(id.a, id.b, id.c, id.d));
-      frame->AddToolbarHelpProvider(provider.get());
-      m_ToolbarHelp.push_back(std::move(provider));
-    }
-  }
-  // 5. Status bar with its three panes: the user level and the online controller, fed by the status
-  // manager, the controller manager and the options.
-  if (m_bStatusBar) {
-    if (!m_pMainFrame->SetIndicators({0, 160, 160})) return false;
-    if (!m_pStatusBar) {
-      m_pStatusBar = std::make_unique<CWndStatusControlBar>(*m_pMainFrame);
-      m_pStatusBar->Init(m_pProjectManager.get(), m_pControllerManager.get(), m_pStatusManager.get(),
-                         m_pOptionsProvider.get());
-    }
-    m_pStatusBar->SetupPanes();
-  }
-  // 6.-8. Status window, tools and dynamic help bars.
-  if (m_pStatusWindowBar &&
-      !CreateDockingBar(*m_pMainFrame, *m_pStatusWindowBar, kStatusWindowBarId, IDS_STATUS_WINDOW_TITLE, kDockBottom)) {
-    return false;
-  }
-  if (m_pToolsBar && !CreateDockingBar(*m_pMainFrame, *m_pToolsBar, kToolsBarId, IDS_TOOLS_TOOLBAR, kDockLeft)) {
-    return false;
-  }
-  if (m_pDynamicHelpBar &&
-      !CreateDockingBar(*m_pMainFrame, *m_pDynamicHelpBar, kDynamicHelpBarId, IDS_HELP_TOOLBAR, kDockRight)) {
-    return false;
+  // 3.-8. Menu bar, toolbars, status bar, status window, tools and dynamic help bars, in their order.
+  for (FrameworkMember member : MembersInOrder(&FrameworkMemberRow::userInterfacePosition)) {
+    const MemberSteps* steps = StepsOf(member);
+    if (steps != nullptr && steps->createUserInterface != nullptr && !steps->createUserInterface(*this)) return false;
   }
   // 9. The tab bar of the documents.
   if (!m_pTabSwitcher) {
@@ -633,16 +737,20 @@ bool CPlandekFramework::ContainsItem(const void* item) const {
 
 bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction action, void* item, LPARAM value) {
   // Each operation works on an item of the open project; an item the project does not hold (or no longer
-  // holds) is never touched.
+  // holds) is never touched. The actions without a row have no operation yet.
+  using Row = korvel::DispatchRow<PrivateMessageAction, bool (*)(CPlandekFramework&, void* item, LPARAM value)>;
+  static constexpr auto kActions = korvel::DispatchTableOf<Row>({
+      {PrivateMessageAction::DeviceIdentified,
+       [](CPlandekFramework& framework, void* item, LPARAM) { return framework.OnDeviceIdentified(item); }},
+      {PrivateMessageAction::TakePrivateParameter,
+       [](CPlandekFramework& framework, void* item, LPARAM value) {
+         CNetworkTopology* topology = framework.m_pProjectManager->GetProject()->GetTopology();
+         auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(item));
+         return topology && dtmItem && topology->HandleParameterChange(dtmItem, static_cast<WORD>(value));
+       }},
+  });
   if (item == nullptr || !ContainsItem(item)) return false;
-  CNetworkTopology* topology = m_pProjectManager->GetProject()->GetTopology();
-  auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(item));
-  switch (action) {
-    case PrivateMessageAction::DeviceIdentified: return OnDeviceIdentified(item);
-    case PrivateMessageAction::TakePrivateParameter:
-      return topology && dtmItem && topology->HandleParameterChange(dtmItem, static_cast<WORD>(value));
-    default: return false;
-  }
+  return korvel::Dispatch(kActions.Rows(), action, *this, item, value);
 }
 
 bool CPlandekFramework::OnDeviceIdentified(void* item) {

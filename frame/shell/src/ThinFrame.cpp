@@ -9,7 +9,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
+#include <optional>
 
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/dc.h"
 
 namespace {
@@ -55,18 +57,23 @@ CWnd* CPlandekThinFrame::FirstChild() const {
 }
 
 LRESULT CPlandekThinFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_ERASEBKGND: return TRUE;  // the border and the child cover everything
-    case kNcCalcSize:
-      if (auto* rect = reinterpret_cast<RECT*>(lParam)) {
-        rect->left += kBorder;
-        rect->top += kBorder;
-        rect->right -= kBorder;
-        rect->bottom -= kBorder;
-      }
-      return 0;
-    default: return CWnd::WindowProc(message, wParam, lParam);
-  }
+  // The messages the frame answers itself; every other goes to the window.
+  using Row = korvel::DispatchRow<UINT, LRESULT (*)(LPARAM)>;
+  static constexpr auto kOwn = korvel::DispatchTableOf<Row>({
+      {WM_ERASEBKGND, [](LPARAM) -> LRESULT { return TRUE; }},  // the border and the child cover everything
+      {kNcCalcSize,
+       [](LPARAM area) -> LRESULT {
+         if (auto* rect = reinterpret_cast<RECT*>(area)) {
+           rect->left += kBorder;
+           rect->top += kBorder;
+           rect->right -= kBorder;
+           rect->bottom -= kBorder;
+         }
+         return 0;
+       }},
+  });
+  if (const std::optional<LRESULT> answer = korvel::Dispatch(kOwn.Rows(), message, lParam)) return *answer;
+  return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void CPlandekThinFrame::OnSize(UINT type, int cx, int cy) {

@@ -1,28 +1,29 @@
 #include "frame/shell/ToolsTree.h"
 
+#include <span>
+
 #include "fdt/documents/DtmDeviceType.h"
 #include "fdt/items/NetworkItems.h"
 #include "frame/shell/ShellResources.h"
+#include "platform/dispatch/DispatchTable.h"
 
-int WizardImage(LONG functionId) {
-  switch (functionId) {
-    case 201: return 6;
-    case 202: return 7;
-    case 203: return 4;
-    case 204: return 5;
-    case 205: return 8;
-    default: return 0;
-  }
+namespace {
+
+// The image of a node by the id of its DTM function; 0 for a function without one.
+using ImageRow = korvel::DispatchRow<LONG, int>;
+constexpr auto kWizardImages = korvel::DispatchTableOf<ImageRow>({{201, 6}, {202, 7}, {203, 4}, {204, 5}, {205, 8}});
+constexpr auto kToolImages = korvel::DispatchTableOf<ImageRow>({{101, 1}, {102, 2}, {104, 3}});
+
+int ImageOf(std::span<const ImageRow> images, LONG functionId) {
+  const ImageRow* row = korvel::FindRow(images, functionId);
+  return row != nullptr ? row->target : 0;
 }
 
-int ToolImage(LONG functionId) {
-  switch (functionId) {
-    case 101: return 1;
-    case 102: return 2;
-    case 104: return 3;
-    default: return 0;
-  }
-}
+}  // namespace
+
+int WizardImage(LONG functionId) { return ImageOf(kWizardImages.Rows(), functionId); }
+
+int ToolImage(LONG functionId) { return ImageOf(kToolImages.Rows(), functionId); }
 
 BEGIN_MESSAGE_MAP(CToolsTreeCtrl, CExtTreeCtrlHelpProvider)
 ON_MESSAGE(WM_ITEM_ADDED, &CToolsTreeCtrl::OnItemAdded)

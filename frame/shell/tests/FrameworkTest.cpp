@@ -74,6 +74,19 @@ TEST(FrameworkMembers, AreBuiltAndDeletedInTheirFixedOrders) {
     deleteOrder.push_back(rows[i].member);
   }
   EXPECT_EQ(deleteOrder, deleted);
+  // The bars' steps when the main window's user interface is created: menu bar, toolbars, status bar, then
+  // the docking bars; the managers have none.
+  const std::vector<M> created = {M::kMenuBar,         M::kToolbars, M::kStatusBar,
+                                  M::kStatusWindowBar, M::kToolsBar, M::kDynamicHelpBar};
+  std::erase_if(rows, [](const auto& row) { return row.userInterfacePosition == 0; });
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return a.userInterfacePosition < b.userInterfacePosition; });
+  std::vector<M> createOrder;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].userInterfacePosition, static_cast<int>(i) + 1) << "positions are 1..n without gaps";
+    createOrder.push_back(rows[i].member);
+  }
+  EXPECT_EQ(createOrder, created);
 }
 
 TEST(FrameworkMembers, PresentMembersAnswerAndAbsentOnesRefuse) {

@@ -266,9 +266,8 @@ TEST_F(MainFrameTest, PrivateMessagesForItemsOutsideTheProjectAreIgnored) {
   StartFrame();
   int stale = 0;  // stands for an item that is gone: it must never be dereferenced
   for (const PrivateMessageRow& row : kPrivateMessages) {
-    EXPECT_EQ(frame_->SendMessage(row.message, reinterpret_cast<WPARAM>(&stale), 7), static_cast<LRESULT>(-1))
-        << row.message;
-    EXPECT_EQ(frame_->SendMessage(row.message, 0, 0), static_cast<LRESULT>(-1)) << row.message;
+    EXPECT_EQ(frame_->SendMessage(row.key, reinterpret_cast<WPARAM>(&stale), 7), static_cast<LRESULT>(-1)) << row.key;
+    EXPECT_EQ(frame_->SendMessage(row.key, 0, 0), static_cast<LRESULT>(-1)) << row.key;
   }
   EXPECT_EQ(stale, 0);
 }

@@ -35,6 +35,7 @@
 #include <mutex>
 
 #include "keyboard.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/views.h"
@@ -769,69 +770,80 @@ void SetWindowTextOf(WindowRecord* r, const std::u16string& text) {
 }
 
 bool ControlDefProc(WindowRecord* r, UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
-  switch (message) {
-    case BM_GETCHECK:
-      if (auto* b = Button(r)) {
-        auto* cb = qobject_cast<QCheckBox*>(b);
-        *result = cb && cb->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
-                  : b->isChecked()                               ? BST_CHECKED
-                                                                 : BST_UNCHECKED;
-        return true;
-      }
-      return false;
-    case BM_SETCHECK:
-      if (auto* b = Button(r)) {
-        Quiet q(r);
-        if (auto* cb = qobject_cast<QCheckBox*>(b); cb && wParam == BST_INDETERMINATE) {
-          cb->setCheckState(Qt::PartiallyChecked);
-        } else {
-          b->setChecked(wParam == BST_CHECKED);
-        }
-        *result = 0;
-        return true;
-      }
-      return false;
-    case BM_CLICK:
-      if (auto* b = Button(r)) {
-        b->click();
-        return true;
-      }
-      return false;
-    case CB_GETCURSEL:
-      if (auto* c = Combo(r)) {
-        *result = c->currentIndex();
-        return true;
-      }
-      return false;
-    case CB_SETCURSEL:
-      if (auto* c = Combo(r)) {
-        Quiet q(r);
-        int i = static_cast<int>(wParam);
-        bool ok = i >= 0 && i < c->count();
-        c->setCurrentIndex(ok ? i : -1);
-        *result = ok ? i : CB_ERR;
-        return true;
-      }
-      return false;
-    case LB_GETCURSEL:
-      if (auto* l = List(r)) {
-        *result = l->currentRow() >= 0 && l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : LB_ERR;
-        return true;
-      }
-      return false;
-    case LB_SETCURSEL:
-      if (auto* l = List(r)) {
-        Quiet q(r);
-        int i = static_cast<int>(wParam);
-        bool ok = i >= 0 && i < l->count();
-        l->clearSelection();
-        if (ok) l->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
-        *result = ok ? i : LB_ERR;
-        return true;
-      }
-      return false;
-    default: return false;
-  }
+  // The messages a control answers of its own: each answers only for the control it belongs to (a check
+  // message for a button, a selection message for a combo box or a list), false otherwise.
+  using Row = korvel::DispatchRow<UINT, bool (*)(WindowRecord*, WPARAM, LRESULT*)>;
+  static constexpr auto kControlMessages = korvel::DispatchTableOf<Row>({
+      {BM_GETCHECK,
+       [](WindowRecord* r, WPARAM, LRESULT* result) {
+         auto* b = Button(r);
+         if (!b) return false;
+         auto* cb = qobject_cast<QCheckBox*>(b);
+         *result = cb && cb->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+                   : b->isChecked()                               ? BST_CHECKED
+                                                                  : BST_UNCHECKED;
+         return true;
+       }},
+      {BM_SETCHECK,
+       [](WindowRecord* r, WPARAM wParam, LRESULT* result) {
+         auto* b = Button(r);
+         if (!b) return false;
+         Quiet q(r);
+         if (auto* cb = qobject_cast<QCheckBox*>(b); cb && wParam == BST_INDETERMINATE) {
+           cb->setCheckState(Qt::PartiallyChecked);
+         } else {
+           b->setChecked(wParam == BST_CHECKED);
+         }
+         *result = 0;
+         return true;
+       }},
+      {BM_CLICK,
+       [](WindowRecord* r, WPARAM, LRESULT*) {
+         auto* b = Button(r);
+         if (!b) return false;
+         b->click();
+         return true;
+       }},
+      {CB_GETCURSEL,
+       [](WindowRecord* r, WPARAM, LRESULT* result) {
+         auto* c = Combo(r);
+         if (!c) return false;
+         *result = c->currentIndex();
+         return true;
+       }},
+      {CB_SETCURSEL,
+       [](WindowRecord* r, WPARAM wParam, LRESULT* result) {
+         auto* c = Combo(r);
+         if (!c) return false;
+         Quiet q(r);
+         int i = static_cast<int>(wParam);
+         bool ok = i >= 0 && i < c->count();
+         c->setCurrentIndex(ok ? i : -1);
+         *result = ok ? i : CB_ERR;
+         return true;
+       }},
+      {LB_SETCURSEL,
+       [](WindowRecord* r, WPARAM wParam, LRESULT* result) {
+         auto* l = List(r);
+         if (!l) return false;
+         Quiet q(r);
+         int i = static_cast<int>(wParam);
+         bool ok = i >= 0 && i < l->count();
+         l->clearSelection();
+         if (ok) l->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+         *result = ok ? i : LB_ERR;
+         return true;
+       }},
+      {LB_GETCURSEL,
+       [](WindowRecord* r, WPARAM, LRESULT* result) {
+         auto* l = List(r);
+         if (!l) return false;
+         *result =
+             l->currentRow() >= 0 && l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : LB_ERR;
+         return true;
+       }},
+  });
+  return korvel::Dispatch(kControlMessages.Rows(), message, r, wParam, result);
 }
 
 void SetComboListHeight(WindowRecord* r, int listHeight) {

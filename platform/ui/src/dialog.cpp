@@ -8,6 +8,7 @@
 
 #include "host.h"
 #include "keyboard.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/msgbox.h"
@@ -244,23 +245,31 @@ void CDialog::OnOK() {
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  // What a dialog does of its own with the messages its class does not take: the clicks of OK and Cancel,
+  // and closing it is pressing Cancel.
+  static constexpr auto kButtons = korvel::DispatchTableOf<korvel::DispatchRow<UINT, void (CDialog::*)()>>({
+      {IDOK, &CDialog::OnOK},
+      {IDCANCEL, &CDialog::OnCancel},
+  });
+  using Row = korvel::DispatchRow<UINT, bool (*)(CDialog&, WPARAM, LRESULT*)>;
+  static constexpr auto kMessages = korvel::DispatchTableOf<Row>({
+      {WM_CLOSE,
+       [](CDialog& dialog, WPARAM, LRESULT*) {
+         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+         return true;
+       }},
+      {WM_INITDIALOG,
+       [](CDialog& dialog, WPARAM, LRESULT* answer) {
+         *answer = dialog.OnInitDialog();
+         return true;
+       }},
+      {WM_COMMAND,
+       [](CDialog& dialog, WPARAM command, LRESULT*) {
+         return HIWORD(command) == BN_CLICKED && korvel::Dispatch(kButtons.Rows(), UINT{LOWORD(command)}, dialog);
+       }},
+  });
   if (CWnd::OnWndMsg(message, wParam, lParam, result)) return TRUE;
-  switch (message) {
-    case WM_INITDIALOG: *result = OnInitDialog(); return TRUE;
-    case WM_COMMAND:
-      if (HIWORD(wParam) != BN_CLICKED) return FALSE;
-      if (LOWORD(wParam) == IDOK) {
-        OnOK();
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        OnCancel();
-        return TRUE;
-      }
-      return FALSE;
-    case WM_CLOSE: SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); return TRUE;
-    default: return FALSE;
-  }
+  return korvel::Dispatch(kMessages.Rows(), message, *this, wParam, result) ? TRUE : FALSE;
 }
 
 void CDialog::GotoDlgCtrl(CWnd* control) {

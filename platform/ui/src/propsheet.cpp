@@ -6,6 +6,7 @@
 #include <QTabBar>
 
 #include "host.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "window_impl.h"
@@ -344,52 +345,55 @@ void CPropertySheet::Cancel() {
 }
 
 BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // The sheet's buttons; each click of one is taken, whatever its page answers.
+  using Row = korvel::DispatchRow<UINT, void (*)(CPropertySheet&, CPropertyPage * page, WPARAM, LPARAM)>;
+  static constexpr auto kStep = [](CPropertySheet& sheet, CPropertyPage* page, WPARAM wParam, LPARAM) {
+    if (!page) return;
+    const bool next = LOWORD(wParam) == ID_WIZNEXT;
+    LRESULT r = next ? page->OnWizardNext() : page->OnWizardBack();
+    if (r == -1) return;  // the page keeps the user here
+    int target = next ? sheet.m_active + 1 : sheet.m_active - 1;
+    if (r != 0) {
+      target = -1;
+      for (int i = 0; i < sheet.GetPageCount(); ++i)
+        if (sheet.m_pages[static_cast<std::size_t>(i)]->GetTemplateId() == static_cast<UINT>(r)) target = i;
+    }
+    if (target >= 0 && target < sheet.GetPageCount()) sheet.Activate(target, next ? 1 : -1, true);
+  };
+  static constexpr auto kApply = [](CPropertySheet& sheet, CPropertyPage* page, WPARAM wParam, LPARAM) {
+    if (page && !page->OnKillActive()) return;
+    for (int i = 0; i < sheet.GetPageCount(); ++i) {
+      CPropertyPage* p = sheet.m_pages[static_cast<std::size_t>(i)];
+      if (p->m_hWnd && !p->OnApply()) {
+        sheet.Activate(i, 0, false);
+        return;
+      }
+    }
+    if (LOWORD(wParam) == IDOK) {
+      sheet.Finish(IDOK);
+    } else if (CWnd* apply = sheet.Button(ID_APPLY_NOW)) {
+      apply->EnableWindow(FALSE);
+    }
+  };
+  static constexpr auto kButtons = korvel::DispatchTableOf<Row>({
+      {IDOK, kApply},
+      {IDCANCEL, [](CPropertySheet& sheet, CPropertyPage*, WPARAM, LPARAM) { sheet.Cancel(); }},
+      {IDHELP,
+       [](CPropertySheet&, CPropertyPage* page, WPARAM wParam, LPARAM lParam) {
+         if (page) page->SendMessage(WM_COMMAND, wParam, lParam);
+       }},
+      {ID_APPLY_NOW, kApply},
+      {ID_WIZBACK, kStep},
+      {ID_WIZNEXT, kStep},
+      {ID_WIZFINISH,
+       [](CPropertySheet& sheet, CPropertyPage* page, WPARAM, LPARAM) {
+         if (page && !page->OnWizardFinish()) return;
+         sheet.Finish(ID_WIZFINISH);
+       }},
+  });
   if (CWnd::OnCommand(wParam, lParam)) return TRUE;
   if (HIWORD(wParam) != BN_CLICKED) return FALSE;
-  CPropertyPage* page = GetActivePage();
-  switch (LOWORD(wParam)) {
-    case ID_WIZNEXT:
-    case ID_WIZBACK: {
-      if (!page) return TRUE;
-      const bool next = LOWORD(wParam) == ID_WIZNEXT;
-      LRESULT r = next ? page->OnWizardNext() : page->OnWizardBack();
-      if (r == -1) return TRUE;  // the page keeps the user here
-      int target = next ? m_active + 1 : m_active - 1;
-      if (r != 0) {
-        target = -1;
-        for (int i = 0; i < GetPageCount(); ++i)
-          if (m_pages[static_cast<std::size_t>(i)]->GetTemplateId() == static_cast<UINT>(r)) target = i;
-      }
-      if (target >= 0 && target < GetPageCount()) Activate(target, next ? 1 : -1, true);
-      return TRUE;
-    }
-    case ID_WIZFINISH:
-      if (page && !page->OnWizardFinish()) return TRUE;
-      Finish(ID_WIZFINISH);
-      return TRUE;
-    case IDOK:
-    case ID_APPLY_NOW: {
-      if (page && !page->OnKillActive()) return TRUE;
-      for (int i = 0; i < GetPageCount(); ++i) {
-        CPropertyPage* p = m_pages[static_cast<std::size_t>(i)];
-        if (p->m_hWnd && !p->OnApply()) {
-          Activate(i, 0, false);
-          return TRUE;
-        }
-      }
-      if (LOWORD(wParam) == IDOK) {
-        Finish(IDOK);
-      } else if (CWnd* apply = Button(ID_APPLY_NOW)) {
-        apply->EnableWindow(FALSE);
-      }
-      return TRUE;
-    }
-    case IDCANCEL: Cancel(); return TRUE;
-    case IDHELP:
-      if (page) page->SendMessage(WM_COMMAND, wParam, lParam);
-      return TRUE;
-    default: return FALSE;
-  }
+  return korvel::Dispatch(kButtons.Rows(), UINT{LOWORD(wParam)}, *this, GetActivePage(), wParam, lParam) ? TRUE : FALSE;
 }
 
 BOOL CPropertySheet::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -410,21 +414,34 @@ BOOL CPropertySheet::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 BOOL CPropertySheet::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  switch (message) {
-    case PSM_PRESSBUTTON: PressButton(static_cast<int>(wParam)); return TRUE;
-    case PSM_SETWIZBUTTONS: SetWizardButtons(static_cast<DWORD>(lParam)); return TRUE;
-    case PSM_SETCURSEL:
-      *result =
-          lParam ? SetActivePage(reinterpret_cast<CPropertyPage*>(lParam)) : SetActivePage(static_cast<int>(wParam));
-      return TRUE;
-    case WM_CLOSE:
-      if (!HasHandler(WM_CLOSE)) {
-        Cancel();
-        return TRUE;
-      }
-      break;
-    default: break;
-  }
+  // The sheet's own messages, taken before the window's; closing the sheet is cancelling it unless the
+  // sheet's class takes WM_CLOSE itself.
+  using Row = korvel::DispatchRow<UINT, bool (*)(CPropertySheet&, WPARAM, LPARAM, LRESULT*)>;
+  static constexpr auto kMessages = korvel::DispatchTableOf<Row>({
+      {WM_CLOSE,
+       [](CPropertySheet& sheet, WPARAM, LPARAM, LRESULT*) {
+         if (sheet.HasHandler(WM_CLOSE)) return false;
+         sheet.Cancel();
+         return true;
+       }},
+      {PSM_SETCURSEL,
+       [](CPropertySheet& sheet, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
+         *answer = lParam ? sheet.SetActivePage(reinterpret_cast<CPropertyPage*>(lParam))
+                          : sheet.SetActivePage(static_cast<int>(wParam));
+         return true;
+       }},
+      {PSM_SETWIZBUTTONS,
+       [](CPropertySheet& sheet, WPARAM, LPARAM lParam, LRESULT*) {
+         sheet.SetWizardButtons(static_cast<DWORD>(lParam));
+         return true;
+       }},
+      {PSM_PRESSBUTTON,
+       [](CPropertySheet& sheet, WPARAM wParam, LPARAM, LRESULT*) {
+         sheet.PressButton(static_cast<int>(wParam));
+         return true;
+       }},
+  });
+  if (korvel::Dispatch(kMessages.Rows(), message, *this, wParam, lParam, result)) return TRUE;
   return CWnd::OnWndMsg(message, wParam, lParam, result);
 }
 

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/dc.h"
 #include "window_impl.h"
 
@@ -464,15 +465,17 @@ HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM h) const {
 }
 
 HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM h, UINT code) const {
-  switch (code) {
-    case TVGN_ROOT: return GetRootItem();
-    case TVGN_NEXT: return GetNextSiblingItem(h);
-    case TVGN_PREVIOUS: return GetPrevSiblingItem(h);
-    case TVGN_PARENT: return GetParentItem(h);
-    case TVGN_CHILD: return GetChildItem(h);
-    case TVGN_CARET: return GetSelectedItem();
-    default: return nullptr;
-  }
+  // The item each code asks for; null for any other code.
+  using Row = korvel::DispatchRow<UINT, HTREEITEM (*)(const CTreeCtrl&, HTREEITEM)>;
+  static constexpr auto kCodes = korvel::DispatchTableOf<Row>({
+      {TVGN_ROOT, [](const CTreeCtrl& tree, HTREEITEM) { return tree.GetRootItem(); }},
+      {TVGN_NEXT, [](const CTreeCtrl& tree, HTREEITEM item) { return tree.GetNextSiblingItem(item); }},
+      {TVGN_PREVIOUS, [](const CTreeCtrl& tree, HTREEITEM item) { return tree.GetPrevSiblingItem(item); }},
+      {TVGN_PARENT, [](const CTreeCtrl& tree, HTREEITEM item) { return tree.GetParentItem(item); }},
+      {TVGN_CHILD, [](const CTreeCtrl& tree, HTREEITEM item) { return tree.GetChildItem(item); }},
+      {TVGN_CARET, [](const CTreeCtrl& tree, HTREEITEM) { return tree.GetSelectedItem(); }},
+  });
+  return korvel::Dispatch(kCodes.Rows(), code, *this, h).value_or(nullptr);
 }
 
 HTREEITEM CTreeCtrl::GetSelectedItem() const {

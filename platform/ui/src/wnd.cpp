@@ -18,6 +18,7 @@
 
 #include "host.h"
 #include "keyboard.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
@@ -629,51 +630,72 @@ bool CWnd::HasCommandHandler(UINT id) const {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  using korvel::ui::WindowRecord;
+  // What a window does of its own with the messages its class does not take; 0 for any other.
+  using Row = korvel::DispatchRow<UINT, LRESULT (*)(CWnd&, WindowRecord*, WPARAM, LPARAM)>;
+  static constexpr auto kDefaults = korvel::DispatchTableOf<Row>({
+      {WM_SETREDRAW,
+       [](CWnd&, WindowRecord* rec, WPARAM wParam, LPARAM) -> LRESULT {
+         if (rec->widget) rec->widget->setUpdatesEnabled(wParam != 0);
+         return 0;
+       }},
+      {WM_SETTEXT,
+       [](CWnd&, WindowRecord* rec, WPARAM, LPARAM lParam) -> LRESULT {
+         korvel::ui::SetWindowTextOf(rec, lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : u"");
+         return TRUE;
+       }},
+      {WM_GETTEXT,
+       [](CWnd&, WindowRecord* rec, WPARAM wParam, LPARAM lParam) -> LRESULT {
+         std::u16string t = korvel::ui::WindowText(rec);
+         auto* buf = reinterpret_cast<LPWSTR>(lParam);
+         if (!buf || wParam == 0) return 0;
+         std::size_t n = std::min<std::size_t>(t.size(), wParam - 1);
+         std::copy_n(t.data(), n, buf);
+         buf[n] = 0;
+         return static_cast<LRESULT>(n);
+       }},
+      {WM_GETTEXTLENGTH,
+       [](CWnd&, WindowRecord* rec, WPARAM, LPARAM) -> LRESULT {
+         return static_cast<LRESULT>(korvel::ui::WindowText(rec).size());
+       }},
+      {WM_CLOSE,
+       [](CWnd& wnd, WindowRecord*, WPARAM, LPARAM) -> LRESULT {
+         wnd.DestroyWindow();
+         return 0;
+       }},
+      {WM_SETFONT,
+       [](CWnd&, WindowRecord* rec, WPARAM wParam, LPARAM lParam) -> LRESULT {
+         // The font object stands for its handle; null gives the window the dialog font back.
+         auto* font = reinterpret_cast<const CFont*>(wParam);
+         rec->font = font;
+         if (rec->widget) {
+           if (font && font->IsValid())
+             rec->widget->setFont(font->GetQFont());
+           else
+             rec->widget->setFont(QFont());
+           if (LOWORD(lParam)) rec->widget->update();
+         }
+         return 0;
+       }},
+      {WM_GETFONT,
+       [](CWnd&, WindowRecord* rec, WPARAM, LPARAM) -> LRESULT { return reinterpret_cast<LRESULT>(rec->font); }},
+      {DM_GETDEFID,
+       [](CWnd&, WindowRecord* rec, WPARAM, LPARAM) -> LRESULT {
+         if (rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Sheet) return 0;
+         return rec->defId ? static_cast<LRESULT>(MAKELONG(static_cast<WORD>(rec->defId), DC_HASDEFID)) : 0;
+       }},
+      {DM_SETDEFID,
+       [](CWnd&, WindowRecord* rec, WPARAM wParam, LPARAM) -> LRESULT {
+         if (rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Sheet) return 0;
+         korvel::ui::SetDefaultId(rec, static_cast<int>(wParam));
+         return TRUE;
+       }},
+  });
   WindowRecord* rec = Record(m_hWnd);
   if (!rec) return 0;
   LRESULT result = 0;
   if (korvel::ui::ControlDefProc(rec, message, wParam, lParam, &result)) return result;
-  switch (message) {
-    case WM_CLOSE: DestroyWindow(); return 0;
-    case WM_SETTEXT:
-      korvel::ui::SetWindowTextOf(rec, lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : u"");
-      return TRUE;
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(korvel::ui::WindowText(rec).size());
-    case WM_GETTEXT: {
-      std::u16string t = korvel::ui::WindowText(rec);
-      auto* buf = reinterpret_cast<LPWSTR>(lParam);
-      if (!buf || wParam == 0) return 0;
-      std::size_t n = std::min<std::size_t>(t.size(), wParam - 1);
-      std::copy_n(t.data(), n, buf);
-      buf[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
-    case WM_SETREDRAW:
-      if (rec->widget) rec->widget->setUpdatesEnabled(wParam != 0);
-      return 0;
-    case WM_SETFONT: {
-      // The font object stands for its handle; null gives the window the dialog font back.
-      auto* font = reinterpret_cast<const CFont*>(wParam);
-      rec->font = font;
-      if (rec->widget) {
-        if (font && font->IsValid())
-          rec->widget->setFont(font->GetQFont());
-        else
-          rec->widget->setFont(QFont());
-        if (LOWORD(lParam)) rec->widget->update();
-      }
-      return 0;
-    }
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(rec->font);
-    case DM_SETDEFID:
-      if (rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Sheet) return 0;
-      korvel::ui::SetDefaultId(rec, static_cast<int>(wParam));
-      return TRUE;
-    case DM_GETDEFID:
-      if (rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Sheet) return 0;
-      return rec->defId ? static_cast<LRESULT>(MAKELONG(static_cast<WORD>(rec->defId), DC_HASDEFID)) : 0;
-    default: return 0;
-  }
+  return korvel::Dispatch(kDefaults.Rows(), message, *this, rec, wParam, lParam).value_or(0);
 }
 
 LRESULT CWnd::Default() {
@@ -766,26 +788,20 @@ BOOL CWnd::IsChild(const CWnd* wnd) const {
 }
 
 BOOL CWnd::ShowWindow(int cmd) {
+  // By the show command; any other shows the window as it is.
+  using Row = korvel::DispatchRow<int, void (*)(QWidget*)>;
+  static constexpr auto kShows = korvel::DispatchTableOf<Row>({
+      {SW_HIDE, [](QWidget* w) { w->hide(); }},
+      {SW_SHOWNORMAL, [](QWidget* w) { w->showNormal(); }},
+      {SW_SHOWMINIMIZED, [](QWidget* w) { w->showMinimized(); }},
+      {SW_SHOWMAXIMIZED, [](QWidget* w) { w->showMaximized(); }},
+      {SW_MINIMIZE, [](QWidget* w) { w->showMinimized(); }},
+      {SW_RESTORE, [](QWidget* w) { w->showNormal(); }},
+  });
   QWidget* w = GetWidget();
   if (!w) return FALSE;
   BOOL wasVisible = w->isVisible() ? TRUE : FALSE;
-  switch (cmd) {
-    case 0:  // SW_HIDE
-      w->hide();
-      break;
-    case 3:  // SW_SHOWMAXIMIZED
-      w->showMaximized();
-      break;
-    case 2:  // SW_SHOWMINIMIZED
-    case 6:  // SW_MINIMIZE
-      w->showMinimized();
-      break;
-    case 1:  // SW_SHOWNORMAL
-    case 9:  // SW_RESTORE
-      w->showNormal();
-      break;
-    default: w->show(); break;
-  }
+  if (!korvel::Dispatch(kShows.Rows(), cmd, w)) w->show();
   return wasVisible;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "comm/framework/core/ErrorCodes.h"
+#include "platform/dispatch/DispatchTable.h"
 
 namespace korvel::simulator {
 
@@ -61,17 +62,22 @@ void CCommandInterpreter::Interpret(FrameWorkArea& area, CTransferState& state) 
     return;
   }
   switch (state.m_State) {
-    case CTransferState::State::kIdle:
-      switch (opCode) {
-        case kOpReadObject: AnswerReadObject(area, state); return;
-        case kOpInitiateSegmentedRead: AnswerInitiateSegmentedRead(area, state); return;
-        case kOpWriteObject: AnswerWriteObject(area, state); return;
-        case kOpInitiateSegmentedWrite:
-          Answer(area, 2, kDeviceIllegalCommand);
-          state.m_State = CTransferState::State::kSegmentedWrite;
-          return;
-        default: Answer(area, 2, kDeviceIllegalCommand); return;
-      }
+    case CTransferState::State::kIdle: {
+      // The requests that start with no transfer open; any other is an illegal command.
+      using Row = korvel::DispatchRow<std::uint8_t, void (*)(FrameWorkArea&, CTransferState&)>;
+      static constexpr auto kRequests = korvel::DispatchTableOf<Row>({
+          {kOpReadObject, &AnswerReadObject},
+          {kOpInitiateSegmentedRead, &AnswerInitiateSegmentedRead},
+          {kOpWriteObject, &AnswerWriteObject},
+          {kOpInitiateSegmentedWrite,
+           [](FrameWorkArea& request, CTransferState& transfer) {
+             Answer(request, 2, kDeviceIllegalCommand);
+             transfer.m_State = CTransferState::State::kSegmentedWrite;
+           }},
+      });
+      if (!korvel::Dispatch(kRequests.Rows(), opCode, area, state)) Answer(area, 2, kDeviceIllegalCommand);
+      return;
+    }
     case CTransferState::State::kSegmentedRead:
       if (opCode == kOpSegmentRead) {
         AnswerSegmentRead(area, state);

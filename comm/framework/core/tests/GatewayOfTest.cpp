@@ -8,9 +8,9 @@
 #include <string>
 
 #include "comm/framework/core/CommandRoot.h"
-#include "comm/framework/core/DispatchTable.h"
 #include "comm/framework/core/GatewayOf.h"
 #include "comm/framework/core/ParameterInfo.h"
+#include "platform/dispatch/DispatchTable.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ class CTestLayerBase : public CGateway {
 class CNamedGateway : public CGatewayOf<CNamedGateway, CTestLayerBase> {
  public:
   static constexpr const char16_t* kProducer = u"NamedGateway";
-  using Row = DispatchRow<std::uint32_t, bool (CNamedGateway::*)(CCommandRoot*)>;
+  using Row = korvel::DispatchRow<std::uint32_t, bool (CNamedGateway::*)(CCommandRoot*)>;
   static std::span<const Row> DispatchTable() {
-    static constexpr auto kTable = DispatchTableOf<Row>({{7, &CNamedGateway::Seven}});
+    static constexpr auto kTable = korvel::DispatchTableOf<Row>({{7, &CNamedGateway::Seven}});
     return kTable.Rows();
   }
   bool Seven(CCommandRoot*) {

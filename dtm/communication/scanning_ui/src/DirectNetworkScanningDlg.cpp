@@ -10,6 +10,7 @@
 #include "dtm/core/scanning/NetworkScanner.h"
 #include "dtm/core/scanning/NetworkScanningManager.h"
 #include "dtm/core/scanning/ScanningDevice.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/image.h"
 
@@ -113,16 +114,19 @@ bool CDirectNetworkScanningDlg::ShowDeviceContextMenu(CWnd*, int x, int y, CNetw
   if (QMenu* qmenu = menu.GetQMenu(); icon && qmenu && !qmenu->actions().isEmpty())
     qmenu->actions().constLast()->setIcon(QIcon(QPixmap::fromImage(korvel::ui::IconImage(icon))));
   // The menu gives back the chosen command; no window decides its enabling.
+  using Self = CDirectNetworkScanningDlg;
+  using Row = korvel::DispatchRow<UINT, void (*)(Self&, CNetworkScanningDevice*)>;
+  static constexpr auto kCommands = korvel::DispatchTableOf<Row>({
+      {ID_SCAN_AUTO_ASSIGN_NODE_IDS, [](Self& dialog, CNetworkScanningDevice*) { dialog.AutoAssignNodeIds(); }},
+      {ID_SCAN_CHANGE_TRANSFER_RATE, [](Self& dialog, CNetworkScanningDevice*) { dialog.ChangeTransferRate(); }},
+      {ID_SCAN_CHANGE_NODE_ID,
+       [](Self& dialog, CNetworkScanningDevice* chosen) {
+         if (AsCanOpen(chosen) != nullptr) dialog.ChangeNodeId(chosen);
+       }},
+      {ID_HELP, [](Self& dialog, CNetworkScanningDevice*) { dialog.SendCommandHelp(); }},
+  });
   const UINT command = menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, nullptr);
-  switch (command) {
-    case ID_SCAN_AUTO_ASSIGN_NODE_IDS: AutoAssignNodeIds(); break;
-    case ID_SCAN_CHANGE_TRANSFER_RATE: ChangeTransferRate(); break;
-    case ID_SCAN_CHANGE_NODE_ID:
-      if (AsCanOpen(device) != nullptr) ChangeNodeId(device);
-      break;
-    case ID_HELP: SendCommandHelp(); break;
-    default: break;
-  }
+  korvel::Dispatch(kCommands.Rows(), command, *this, device);
   return true;
 }
 

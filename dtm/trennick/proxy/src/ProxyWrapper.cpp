@@ -6,6 +6,7 @@
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "platform/com/oleauto.h"
 #include "platform/com/runtime.h"
+#include "platform/dispatch/DispatchTable.h"
 
 namespace korvel::trennick {
 
@@ -48,7 +49,7 @@ class Further {
   ~Further() {
     if (m_p != nullptr) m_p->Release();
   }
-  Interface* operator->() const { return m_p; }
+  Interface& operator*() const { return *m_p; }
   explicit operator bool() const { return m_p != nullptr; }
 
  private:
@@ -59,216 +60,311 @@ class Further {
 
 bool ProxyQueueEntry::HoldsGatewayLock() const { return command != nullptr && command->GetKeepLock(); }
 
-void ProxyQueueEntry::Execute(IProtocolStackProxyServer& server) {
-  LONG err = 0;
+namespace {
+
+using Server = IProtocolStackProxyServer;
+// One operation on the server: fills the entry's results and gives back the server's answer (E_FAIL when
+// it was not called); `err` receives the server's error code.
+using ProxyStep = HRESULT (*)(ProxyQueueEntry& entry, Server& server, LONG& err);
+
+// The entry's result of a call that answers nothing else.
+HRESULT Called(ProxyQueueEntry& entry, HRESULT hr) {
+  entry.result = SUCCEEDED(hr);
+  return hr;
+}
+
+// A selection: start flag 1, then 0, until the server sets the end flag; a failed call ends it.
+// `call(start, end)` reads one entry.
+template <class Call>
+HRESULT Select(ProxyQueueEntry& entry, Call call) {
+  entry.names.clear();
+  entry.baudrates.clear();
+  HRESULT hr = E_FAIL;
+  bool read = true;
+  LONG end = 0;
+  for (LONG start = 1; end == 0 && read; start = 0) read = SUCCEEDED(hr = call(start, end));
+  entry.result = read;
+  return hr;
+}
+// A selection of names: `call(start, name, end)` reads one.
+template <class Call>
+HRESULT SelectNames(ProxyQueueEntry& entry, Call call) {
+  return Select(entry, [&](LONG start, LONG& end) {
+    OutText name;
+    const HRESULT called = call(start, &name, &end);
+    if (SUCCEEDED(called)) entry.names.push_back(name.Text());
+    return called;
+  });
+}
+
+HRESULT Open(ProxyQueueEntry& entry, Server& server, LONG& err) {
+  LONG opened = 0;
+  const HRESULT hr = !entry.interfaceName.empty() && !entry.port.empty()
+                         ? server.PS_OpenProtocolStack(InText(entry.stack), InText(entry.interfaceName),
+                                                       InText(entry.port), &err, &opened)
+                         : server.PS_GetProtocolStack(InText(entry.stack), &err, &opened);
+  entry.handle = SUCCEEDED(hr) ? static_cast<std::uint32_t>(opened) : 0;
+  entry.result = entry.handle != 0;
+  return hr;
+}
+
+HRESULT KeyHandle(ProxyQueueEntry& entry, Server& server, LONG& err) {
+  LONG key = 0;
+  const HRESULT hr = Called(
+      entry, server.PS_GetKeyHandle(InText(entry.stack), InText(entry.interfaceName), InText(entry.port), &err, &key));
+  entry.handle = entry.result ? static_cast<std::uint32_t>(key) : 0;
+  return hr;
+}
+
+// A port's settings pair (the default settings or the variant the seventh method reads).
+HRESULT PortSettings(ProxyQueueEntry& entry, Server& server, LONG& err,
+                     HRESULT (Server::*read)(BSTR, BSTR, BSTR, LONG*, LONG*, LONG*)) {
   LONG first = 0;
   LONG second = 0;
-  HRESULT hr = E_FAIL;
-  const auto select = [&](auto call) {
-    // A selection: start flag 1, then 0, until the server sets the end flag; a failed call ends it.
-    names.clear();
-    baudrates.clear();
-    LONG end = 0;
-    for (LONG start = 1; end == 0; start = 0) {
-      if (FAILED(hr = call(start, end))) return false;
-    }
-    return true;
-  };
-  switch (operation) {
-    case kProxyOpen: {
-      LONG opened = 0;
-      hr = !interfaceName.empty() && !port.empty()
-               ? server.PS_OpenProtocolStack(InText(stack), InText(interfaceName), InText(port), &err, &opened)
-               : server.PS_GetProtocolStack(InText(stack), &err, &opened);
-      handle = SUCCEEDED(hr) ? static_cast<std::uint32_t>(opened) : 0;
-      result = handle != 0;
-      break;
-    }
-    case kProxyClose: result = SUCCEEDED(hr = server.PS_CloseProtocolStack(static_cast<LONG>(handle), &err)); break;
-    case kProxyCloseAll: result = SUCCEEDED(hr = server.PS_CloseAllProtocolStacks(&err)); break;
-    case kProxyKeyHandle: {
-      LONG key = 0;
-      result = SUCCEEDED(hr = server.PS_GetKeyHandle(InText(stack), InText(interfaceName), InText(port), &err, &key));
-      handle = result ? static_cast<std::uint32_t>(key) : 0;
-      break;
-    }
-    case kProxyDefaultPortSettings:
-    case kProxyPortSettingsVariant:
-      hr = operation == kProxyDefaultPortSettings
-               ? server.PS_GetDefaultProtocolStackSettings(InText(stack), InText(interfaceName), InText(port), &first,
-                                                           &second, &err)
-               : server.GetPortSettingsVariant(InText(stack), InText(interfaceName), InText(port), &first, &second,
-                                               &err);
-      result = SUCCEEDED(hr);
-      baudrate = static_cast<std::uint32_t>(first);
-      timeout = static_cast<std::uint32_t>(second);
-      break;
-    case kProxyIsNameSupported:
-      result = SUCCEEDED(hr = server.PS_IsProtocolStackNameSupported(InText(stack), &err));
-      break;
-    case kProxyStackSelection:
-    case kProxyModeSelection:
-    case kProxyInterfaceSelection:
-    case kProxyPortSelection:
-      result = select([&](LONG start, LONG& end) {
-        OutText name;
-        HRESULT called = E_FAIL;
-        if (operation == kProxyStackSelection) {
-          called = server.PS_GetProtocolStackNameSelection(start, &name, &end, &err);
-        } else if (operation == kProxyModeSelection) {
-          called = server.PS_GetProtocolStackModeSelection(InText(stack), start, &name, &end, &err);
-        } else if (operation == kProxyInterfaceSelection) {
-          called = server.PS_GetInterfaceNameSelection(InText(stack), start, &name, &end, &err);
-        } else {
-          called = server.PS_GetPortNameSelection(InText(stack), InText(interfaceName), start, &name, &end, &err);
-        }
-        if (SUCCEEDED(called)) this->names.push_back(name.Text());
-        return called;
-      });
-      break;
-    case kProxyBaudrateSelection:
-      result = select([&](LONG start, LONG& end) {
-        LONG value = 0;
-        const HRESULT called = server.PS_GetBaudrateSelection(InText(stack), InText(interfaceName), InText(port), start,
-                                                              &value, &end, &err);
-        if (SUCCEEDED(called)) baudrates.push_back(static_cast<std::uint32_t>(value));
-        return called;
-      });
-      break;
-    case kProxyGetSettings:
-      result = SUCCEEDED(hr = server.PS_GetProtocolStackSettings(static_cast<LONG>(handle), &first, &second, &err));
-      baudrate = static_cast<std::uint32_t>(first);
-      timeout = static_cast<std::uint32_t>(second);
-      break;
-    case kProxySetSettings:
-      result = SUCCEEDED(hr = server.PS_SetProtocolStackSettings(static_cast<LONG>(handle), static_cast<LONG>(baudrate),
-                                                                 static_cast<LONG>(timeout), changeOnly, &err));
-      break;
-    case kProxyGetMode: {
-      USHORT value = 0;
-      result = SUCCEEDED(hr = server.PS_GetProtocolStackMode(static_cast<LONG>(handle), &value, &err));
-      mode = value;
-      break;
-    }
-    case kProxySetMode:
-      result = SUCCEEDED(hr = server.PS_SetProtocolStackMode(static_cast<LONG>(handle), mode, &err));
-      break;
-    case kProxyStackName:
-    case kProxyInterfaceName:
-    case kProxyPortName: {
-      OutText name;
-      const LONG h = static_cast<LONG>(handle);
-      hr = operation == kProxyStackName       ? server.PS_GetProtocolStackName(h, &name, &err)
-           : operation == kProxyInterfaceName ? server.PS_GetInterfaceName(h, &name, &err)
-                                              : server.PS_GetPortName(h, &name, &err);
-      result = SUCCEEDED(hr);
-      if (result) {
-        (operation == kProxyStackName ? stack : operation == kProxyInterfaceName ? interfaceName : port) = name.Text();
-      }
-      break;
-    }
-    case kProxyExecute: {
-      if (command == nullptr) break;
-      BSTR image = korvel::comm::StoreCommandToBstr(*command);
-      if (image == nullptr) break;
-      hr = server.PS_ExecuteCommand(&image, static_cast<LONG>(handle), transaction);
-      result = SUCCEEDED(hr) && korvel::comm::LoadCommandFromBstr(image, *command) &&
-               command->GetStatus() == korvel::comm::kStatusSuccessful;
-      SysFreeString(image);
-      break;
-    }
-    case kProxyGetCommands: {
-      OutText description;
-      result = SUCCEEDED(hr = server.PS_GetCommands(static_cast<LONG>(handle), layer, &description));
-      if (result) text = description.Text();
-      break;
-    }
-    case kProxyAbort:
-      result =
-          SUCCEEDED(hr = server.PS_AbortCommands(static_cast<LONG>(handle), active ? VARIANT_TRUE : VARIANT_FALSE));
-      break;
-    case kProxyStartJournal: {
-      if (events == nullptr) break;
-      IUnknown* sink = nullptr;
-      events->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&sink));
-      LONG started = 0;
-      hr = server.StartJournal(static_cast<LONG>(handle), sink, &started);
-      if (sink != nullptr) sink->Release();
-      journal = SUCCEEDED(hr) ? started : 0;
-      result = journal != 0;
-      break;
-    }
-    case kProxyStopJournal: result = SUCCEEDED(hr = server.StopJournal(static_cast<LONG>(handle), journal)); break;
-    case kProxyStartTransaction: {
-      LONG started = 0;
-      hr = server.StartTransaction(static_cast<LONG>(handle), journal, &started);
-      transaction = SUCCEEDED(hr) ? started : 0;
-      result = transaction != 0;
-      break;
-    }
-    case kProxyStopTransaction: result = SUCCEEDED(hr = server.StopTransaction(transaction)); break;
-    case kProxyStartJournalTime:
-      if (time == nullptr) break;
-      result = SUCCEEDED(hr = server.StartJournalTime(&first, &second));
-      if (result) {
-        time->start = first;
-        time->journalTime = second;
-      }
-      break;
-    case kProxyStopJournalTime:
-      if (time == nullptr) break;
-      result = SUCCEEDED(hr = server.StopJournalTime(time->start, time->journalTime, &first));
-      if (result) time->duration = first;
-      break;
-    case kProxyRecordVcs:
-    case kProxyRecordDcs:
-    case kProxyRecordProtocolStack:
-    case kProxyRecordInterface: {
-      if (command == nullptr) break;
-      BSTR image = korvel::comm::StoreCommandToBstr(*command);
-      if (image == nullptr) break;
-      hr = operation == kProxyRecordVcs             ? server.RecordCommand_VCS(transaction, image)
-           : operation == kProxyRecordDcs           ? server.RecordCommand_DCS(transaction, image)
-           : operation == kProxyRecordProtocolStack ? server.RecordCommand_ProtocolStack(transaction, image)
-                                                    : server.RecordCommand_Interface(transaction, image);
-      result = SUCCEEDED(hr);
-      SysFreeString(image);
-      break;
-    }
-    case kProxyStartTracing:
-    case kProxyStopTracing: {
-      Further<IProtocolStackProxyTracing> tracing(server, IID_IProtocolStackProxyTracing);
-      if (!tracing) break;
-      hr = operation == kProxyStartTracing ? tracing->StartTracing(static_cast<LONG>(handle), InText(fileName), &err)
-                                           : tracing->StopTracing(static_cast<LONG>(handle), &err);
-      result = SUCCEEDED(hr);
-      break;
-    }
-    case kProxyResume:
-    case kProxySuspend:
-    case kProxyIsSuspended: {
-      Further<IProtocolStackProxySuspension> suspension(server, IID_IProtocolStackProxySuspension);
-      if (!suspension) break;
-      VARIANT_BOOL suspended = VARIANT_FALSE;
-      hr = operation == kProxyResume    ? suspension->ResumeCommunication()
-           : operation == kProxySuspend ? suspension->SuspendCommunication()
-                                        : suspension->IsCommunicationSuspended(&suspended);
-      result = SUCCEEDED(hr) && (operation != kProxyIsSuspended || suspended == VARIANT_TRUE);
-      break;
-    }
-    case kProxyControl1:
-    case kProxyControl2:
-    case kProxyControl3: {
-      Further<IProtocolStackProxyControl> control(server, IID_IProtocolStackProxyControl);
-      if (!control) break;
-      hr = operation == kProxyControl1   ? control->ControlOperation1()
-           : operation == kProxyControl2 ? control->ControlOperation2()
-                                         : control->ControlOperation3();
-      result = SUCCEEDED(hr);
-      break;
-    }
-    default: break;
+  const HRESULT hr = Called(entry, (server.*read)(InText(entry.stack), InText(entry.interfaceName), InText(entry.port),
+                                                  &first, &second, &err));
+  entry.baudrate = static_cast<std::uint32_t>(first);
+  entry.timeout = static_cast<std::uint32_t>(second);
+  return hr;
+}
+
+HRESULT GetSettings(ProxyQueueEntry& entry, Server& server, LONG& err) {
+  LONG first = 0;
+  LONG second = 0;
+  const HRESULT hr =
+      Called(entry, server.PS_GetProtocolStackSettings(static_cast<LONG>(entry.handle), &first, &second, &err));
+  entry.baudrate = static_cast<std::uint32_t>(first);
+  entry.timeout = static_cast<std::uint32_t>(second);
+  return hr;
+}
+
+HRESULT GetMode(ProxyQueueEntry& entry, Server& server, LONG& err) {
+  USHORT value = 0;
+  const HRESULT hr = Called(entry, server.PS_GetProtocolStackMode(static_cast<LONG>(entry.handle), &value, &err));
+  entry.mode = value;
+  return hr;
+}
+
+// The name of the stack, interface or port of the handle, into `field`.
+HRESULT TakeName(ProxyQueueEntry& entry, Server& server, LONG& err, HRESULT (Server::*read)(LONG, BSTR*, LONG*),
+                 CStdStr<WCHAR> ProxyQueueEntry::*field) {
+  OutText name;
+  const HRESULT hr = Called(entry, (server.*read)(static_cast<LONG>(entry.handle), &name, &err));
+  if (entry.result) entry.*field = name.Text();
+  return hr;
+}
+
+HRESULT ExecuteCommand(ProxyQueueEntry& entry, Server& server, LONG&) {
+  if (entry.command == nullptr) return E_FAIL;
+  BSTR image = korvel::comm::StoreCommandToBstr(*entry.command);
+  if (image == nullptr) return E_FAIL;
+  const HRESULT hr = server.PS_ExecuteCommand(&image, static_cast<LONG>(entry.handle), entry.transaction);
+  entry.result = SUCCEEDED(hr) && korvel::comm::LoadCommandFromBstr(image, *entry.command) &&
+                 entry.command->GetStatus() == korvel::comm::kStatusSuccessful;
+  SysFreeString(image);
+  return hr;
+}
+
+HRESULT GetCommands(ProxyQueueEntry& entry, Server& server, LONG&) {
+  OutText description;
+  const HRESULT hr = Called(entry, server.PS_GetCommands(static_cast<LONG>(entry.handle), entry.layer, &description));
+  if (entry.result) entry.text = description.Text();
+  return hr;
+}
+
+HRESULT StartJournal(ProxyQueueEntry& entry, Server& server, LONG&) {
+  if (entry.events == nullptr) return E_FAIL;
+  IUnknown* sink = nullptr;
+  entry.events->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&sink));
+  LONG started = 0;
+  const HRESULT hr = server.StartJournal(static_cast<LONG>(entry.handle), sink, &started);
+  if (sink != nullptr) sink->Release();
+  entry.journal = SUCCEEDED(hr) ? started : 0;
+  entry.result = entry.journal != 0;
+  return hr;
+}
+
+HRESULT StartTransaction(ProxyQueueEntry& entry, Server& server, LONG&) {
+  LONG started = 0;
+  const HRESULT hr = server.StartTransaction(static_cast<LONG>(entry.handle), entry.journal, &started);
+  entry.transaction = SUCCEEDED(hr) ? started : 0;
+  entry.result = entry.transaction != 0;
+  return hr;
+}
+
+HRESULT StartJournalTime(ProxyQueueEntry& entry, Server& server, LONG&) {
+  if (entry.time == nullptr) return E_FAIL;
+  LONG start = 0;
+  LONG journalTime = 0;
+  const HRESULT hr = Called(entry, server.StartJournalTime(&start, &journalTime));
+  if (entry.result) {
+    entry.time->start = start;
+    entry.time->journalTime = journalTime;
   }
+  return hr;
+}
+
+HRESULT StopJournalTime(ProxyQueueEntry& entry, Server& server, LONG&) {
+  if (entry.time == nullptr) return E_FAIL;
+  LONG duration = 0;
+  const HRESULT hr = Called(entry, server.StopJournalTime(entry.time->start, entry.time->journalTime, &duration));
+  if (entry.result) entry.time->duration = duration;
+  return hr;
+}
+
+// The entry's command recorded in the transaction's journal by `record`.
+HRESULT Record(ProxyQueueEntry& entry, Server& server, LONG&, HRESULT (Server::*record)(LONG, BSTR)) {
+  if (entry.command == nullptr) return E_FAIL;
+  BSTR image = korvel::comm::StoreCommandToBstr(*entry.command);
+  if (image == nullptr) return E_FAIL;
+  const HRESULT hr = Called(entry, (server.*record)(entry.transaction, image));
+  SysFreeString(image);
+  return hr;
+}
+
+// A call of one of the server's further interfaces; E_FAIL when the server does not have it.
+template <class Interface, class Call>
+HRESULT OnFurther(Server& server, const IID& iid, Call call) {
+  Further<Interface> further(server, iid);
+  return further ? call(*further) : E_FAIL;
+}
+
+HRESULT StartTracing(ProxyQueueEntry& entry, Server& server, LONG& err) {
+  return OnFurther<IProtocolStackProxyTracing>(server, IID_IProtocolStackProxyTracing, [&](auto& tracing) {
+    return Called(entry, tracing.StartTracing(static_cast<LONG>(entry.handle), InText(entry.fileName), &err));
+  });
+}
+HRESULT StopTracing(ProxyQueueEntry& entry, Server& server, LONG& err) {
+  return OnFurther<IProtocolStackProxyTracing>(server, IID_IProtocolStackProxyTracing, [&](auto& tracing) {
+    return Called(entry, tracing.StopTracing(static_cast<LONG>(entry.handle), &err));
+  });
+}
+
+// Resume or suspend the communication.
+HRESULT Suspension(ProxyQueueEntry& entry, Server& server, LONG&, HRESULT (IProtocolStackProxySuspension::*call)()) {
+  return OnFurther<IProtocolStackProxySuspension>(
+      server, IID_IProtocolStackProxySuspension, [&](auto& suspension) { return Called(entry, (suspension.*call)()); });
+}
+HRESULT IsSuspended(ProxyQueueEntry& entry, Server& server, LONG&) {
+  return OnFurther<IProtocolStackProxySuspension>(server, IID_IProtocolStackProxySuspension, [&](auto& suspension) {
+    VARIANT_BOOL suspended = VARIANT_FALSE;
+    const HRESULT hr = suspension.IsCommunicationSuspended(&suspended);
+    entry.result = SUCCEEDED(hr) && suspended == VARIANT_TRUE;
+    return hr;
+  });
+}
+
+HRESULT Control(ProxyQueueEntry& entry, Server& server, LONG&, HRESULT (IProtocolStackProxyControl::*call)()) {
+  return OnFurther<IProtocolStackProxyControl>(server, IID_IProtocolStackProxyControl,
+                                               [&](auto& control) { return Called(entry, (control.*call)()); });
+}
+
+using ProxyRow = korvel::DispatchRow<std::int32_t, ProxyStep>;
+using korvel::Bind;
+constexpr auto kProxySteps = korvel::DispatchTableOf<ProxyRow>({
+    {kProxyOpen, &Open},
+    {kProxyClose,
+     [](ProxyQueueEntry& entry, Server& server, LONG& err) {
+       return Called(entry, server.PS_CloseProtocolStack(static_cast<LONG>(entry.handle), &err));
+     }},
+    {kProxyCloseAll,
+     [](ProxyQueueEntry& entry, Server& server, LONG& err) {
+       return Called(entry, server.PS_CloseAllProtocolStacks(&err));
+     }},
+    {kProxyKeyHandle, &KeyHandle},
+    {kProxyDefaultPortSettings, Bind<&PortSettings, &Server::PS_GetDefaultProtocolStackSettings>},
+    {kProxyPortSettingsVariant, Bind<&PortSettings, &Server::GetPortSettingsVariant>},
+    {kProxyIsNameSupported,
+     [](ProxyQueueEntry& entry, Server& server, LONG& err) {
+       return Called(entry, server.PS_IsProtocolStackNameSupported(InText(entry.stack), &err));
+     }},
+    {kProxyStackSelection,
+     [](ProxyQueueEntry& entry, Server& server, LONG& err) {
+       return SelectNames(entry, [&](LONG start, BSTR* name, LONG* end) {
+         return server.PS_GetProtocolStackNameSelection(start, name, end, &err);
+       });
+     }},
+    {kProxyModeSelection,
+     [](ProxyQueueEntry& entry, Server& server, LONG& err) {
+       return SelectNames(entry, [&](LONG start, BSTR* name, LONG* end) {
+         return server.PS_GetProtocolStackModeSelection(InText(entry.stack), start, name, end, &err);
+       });
+     }},
+    {kProxyInterfaceSelection,
+     [](ProxyQueueEntry& entry, Server& server, LONG& err) {
+       return SelectNames(entry, [&](LONG start, BSTR* name, LONG* end) {
+         return server.PS_GetInterfaceNameSelection(InText(entry.stack), start, name, end, &err);
+       });
+     }},
+    {kProxyPortSelection,
+     [](ProxyQueueEntry& entry, Server& server, LONG& err) {
+       return SelectNames(entry, [&](LONG start, BSTR* name, LONG* end) {
+         return server.PS_GetPortNameSelection(InText(entry.stack), InText(entry.interfaceName), start, name, end,
+                                               &err);
+       });
+     }},
+    {kProxyBaudrateSelection,
+     [](ProxyQueueEntry& entry, Server& server, LONG& err) {
+       return Select(entry, [&](LONG start, LONG& end) {
+         LONG value = 0;
+         const HRESULT called = server.PS_GetBaudrateSelection(InText(entry.stack), InText(entry.interfaceName),
+                                                               InText(entry.port), start, &value, &end, &err);
+         if (SUCCEEDED(called)) entry.baudrates.push_back(static_cast<std::uint32_t>(value));
+         return called;
+       });
+     }},
+    {kProxyGetSettings, &GetSettings},
+    {kProxySetSettings,
+     [](ProxyQueueEntry& entry, Server& server, LONG& err) {
+       return Called(entry, server.PS_SetProtocolStackSettings(static_cast<LONG>(entry.handle),
+                                                              static_cast<LONG>(entry.baudrate),
+                                                              static_cast<LONG>(entry.timeout), entry.changeOnly, &err));
+     }},
+    {kProxyGetMode, &GetMode},
+    {kProxySetMode,
+     [](ProxyQueueEntry& entry, Server& server, LONG& err) {
+       return Called(entry, server.PS_SetProtocolStackMode(static_cast<LONG>(entry.handle), entry.mode, &err));
+     }},
+    {kProxyStackName, Bind<&TakeName, &Server::PS_GetProtocolStackName, &ProxyQueueEntry::stack>},
+    {kProxyInterfaceName, Bind<&TakeName, &Server::PS_GetInterfaceName, &ProxyQueueEntry::interfaceName>},
+    {kProxyPortName, Bind<&TakeName, &Server::PS_GetPortName, &ProxyQueueEntry::port>},
+    {kProxyExecute, &ExecuteCommand},
+    {kProxyGetCommands, &GetCommands},
+    {kProxyAbort,
+     [](ProxyQueueEntry& entry, Server& server, LONG&) {
+       return Called(entry, server.PS_AbortCommands(static_cast<LONG>(entry.handle),
+                                                    entry.active ? VARIANT_TRUE : VARIANT_FALSE));
+     }},
+    {kProxyStartJournal, &StartJournal},
+    {kProxyStopJournal,
+     [](ProxyQueueEntry& entry, Server& server, LONG&) {
+       return Called(entry, server.StopJournal(static_cast<LONG>(entry.handle), entry.journal));
+     }},
+    {kProxyStartTransaction, &StartTransaction},
+    {kProxyStopTransaction,
+     [](ProxyQueueEntry& entry, Server& server, LONG&) { return Called(entry, server.StopTransaction(entry.transaction)); }},
+    {kProxyStartJournalTime, &StartJournalTime},
+    {kProxyStopJournalTime, &StopJournalTime},
+    {kProxyRecordVcs, Bind<&Record, &Server::RecordCommand_VCS>},
+    {kProxyRecordDcs, Bind<&Record, &Server::RecordCommand_DCS>},
+    {kProxyRecordProtocolStack, Bind<&Record, &Server::RecordCommand_ProtocolStack>},
+    {kProxyRecordInterface, Bind<&Record, &Server::RecordCommand_Interface>},
+    {kProxyStartTracing, &StartTracing},
+    {kProxyStopTracing, &StopTracing},
+    {kProxyResume, Bind<&Suspension, &IProtocolStackProxySuspension::ResumeCommunication>},
+    {kProxySuspend, Bind<&Suspension, &IProtocolStackProxySuspension::SuspendCommunication>},
+    {kProxyIsSuspended, &IsSuspended},
+    {kProxyControl1, Bind<&Control, &IProtocolStackProxyControl::ControlOperation1>},
+    {kProxyControl2, Bind<&Control, &IProtocolStackProxyControl::ControlOperation2>},
+    {kProxyControl3, Bind<&Control, &IProtocolStackProxyControl::ControlOperation3>},
+});
+
+}  // namespace
+
+void ProxyQueueEntry::Execute(IProtocolStackProxyServer& server) {
+  LONG err = 0;
+  // An operation the table does not know calls nothing: the server is not lost, the result stays.
+  const HRESULT hr = korvel::Dispatch(kProxySteps.Rows(), operation, *this, server, err).value_or(E_FAIL);
   error = static_cast<std::uint32_t>(err);
   lost = ServerGone(hr);
 }

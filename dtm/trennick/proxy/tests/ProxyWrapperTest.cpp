@@ -429,4 +429,443 @@ TEST_F(ProxyWrapperTest, DestroyingTheWrapperFailsTheWaitingCallersFirst) {
   EXPECT_EQ(server_.references.load(), 0u) << "the worker released the server";
 }
 
+// A server that answers every request of the queue with values of its own and records each call with its
+// arguments, for the requests run one by one (ProxyQueueEntry::Execute, as the worker runs them).
+class AnsweringServer : public IProtocolStackProxyServer,
+                        public IProtocolStackProxyTracing,
+                        public IProtocolStackProxySuspension,
+                        public IProtocolStackProxyControl {
+ public:
+  static constexpr LONG kError = 0x51;
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
+        IsEqualIID(iid, IID_IProtocolStackProxyServer)) {
+      *object = static_cast<IProtocolStackProxyServer*>(this);
+    } else if (IsEqualIID(iid, IID_IProtocolStackProxyTracing)) {
+      *object = static_cast<IProtocolStackProxyTracing*>(this);
+    } else if (IsEqualIID(iid, IID_IProtocolStackProxySuspension)) {
+      *object = static_cast<IProtocolStackProxySuspension*>(this);
+    } else if (IsEqualIID(iid, IID_IProtocolStackProxyControl)) {
+      *object = static_cast<IProtocolStackProxyControl*>(this);
+    } else {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
+  STDMETHODIMP_(ULONG) Release() override { return --references; }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+
+  STDMETHODIMP PS_GetProtocolStack(BSTR stack, LONG* error, LONG* handle) override {
+    return Answer(u"GetProtocolStack " + Text(stack), error, handle, 11);
+  }
+  STDMETHODIMP PS_OpenProtocolStack(BSTR stack, BSTR interfaceName, BSTR port, LONG* error, LONG* handle) override {
+    return Answer(u"OpenProtocolStack " + Path(stack, interfaceName, port), error, handle, 22);
+  }
+  STDMETHODIMP PS_CloseProtocolStack(LONG handle, LONG* error) override {
+    return Answer(u"CloseProtocolStack " + Number(handle), error);
+  }
+  STDMETHODIMP PS_CloseAllProtocolStacks(LONG* error) override { return Answer(u"CloseAllProtocolStacks", error); }
+  STDMETHODIMP PS_GetKeyHandle(BSTR stack, BSTR interfaceName, BSTR port, LONG* error, LONG* handle) override {
+    return Answer(u"GetKeyHandle " + Path(stack, interfaceName, port), error, handle, 33);
+  }
+  STDMETHODIMP PS_GetDefaultProtocolStackSettings(BSTR stack, BSTR interfaceName, BSTR port, LONG* baudrate,
+                                                  LONG* timeout, LONG* error) override {
+    *timeout = 100;
+    return Answer(u"GetDefaultProtocolStackSettings " + Path(stack, interfaceName, port), error, baudrate, 500000);
+  }
+  STDMETHODIMP GetPortSettingsVariant(BSTR stack, BSTR interfaceName, BSTR port, LONG* first, LONG* second,
+                                      LONG* error) override {
+    *second = 200;
+    return Answer(u"GetPortSettingsVariant " + Path(stack, interfaceName, port), error, first, 250000);
+  }
+  STDMETHODIMP PS_IsProtocolStackNameSupported(BSTR stack, LONG* error) override {
+    return Answer(u"IsProtocolStackNameSupported " + Text(stack), error);
+  }
+  STDMETHODIMP Unused1() override { return Answer(u"Unused1"); }
+  STDMETHODIMP Unused2() override { return Answer(u"Unused2"); }
+  STDMETHODIMP PS_GetProtocolStackNameSelection(LONG start, BSTR* name, LONG* end, LONG* error) override {
+    return Select(u"GetProtocolStackNameSelection", start, name, end, error);
+  }
+  STDMETHODIMP PS_GetInterfaceNameSelection(BSTR stack, LONG start, BSTR* name, LONG* end, LONG* error) override {
+    return Select(u"GetInterfaceNameSelection " + Text(stack), start, name, end, error);
+  }
+  STDMETHODIMP PS_GetPortNameSelection(BSTR stack, BSTR interfaceName, LONG start, BSTR* name, LONG* end,
+                                       LONG* error) override {
+    return Select(u"GetPortNameSelection " + Text(stack) + u"/" + Text(interfaceName), start, name, end, error);
+  }
+  STDMETHODIMP PS_GetBaudrateSelection(BSTR stack, BSTR interfaceName, BSTR port, LONG start, LONG* baudrate, LONG* end,
+                                       LONG* error) override {
+    *baudrate = start != 0 ? 9600 : 19200;
+    *end = start != 0 ? 0 : 1;
+    return Answer(u"GetBaudrateSelection " + Path(stack, interfaceName, port) + (start != 0 ? u" start" : u" next"),
+                  error);
+  }
+  STDMETHODIMP PS_GetProtocolStackModeSelection(BSTR stack, LONG start, BSTR* name, LONG* end, LONG* error) override {
+    return Select(u"GetProtocolStackModeSelection " + Text(stack), start, name, end, error);
+  }
+  STDMETHODIMP PS_GetProtocolStackSettings(LONG handle, LONG* baudrate, LONG* timeout, LONG* error) override {
+    *timeout = 300;
+    return Answer(u"GetProtocolStackSettings " + Number(handle), error, baudrate, 1000000);
+  }
+  STDMETHODIMP PS_SetProtocolStackSettings(LONG handle, LONG baudrate, LONG timeout, LONG changeOnly,
+                                           LONG* error) override {
+    return Answer(u"SetProtocolStackSettings " + Number(handle) + u" " + Number(baudrate) + u" " + Number(timeout) +
+                      u" " + Number(changeOnly),
+                  error);
+  }
+  STDMETHODIMP PS_GetProtocolStackMode(LONG handle, USHORT* mode, LONG* error) override {
+    *mode = 3;
+    return Answer(u"GetProtocolStackMode " + Number(handle), error);
+  }
+  STDMETHODIMP PS_SetProtocolStackMode(LONG handle, USHORT mode, LONG* error) override {
+    return Answer(u"SetProtocolStackMode " + Number(handle) + u" " + Number(mode), error);
+  }
+  STDMETHODIMP PS_GetProtocolStackName(LONG handle, BSTR* name, LONG* error) override {
+    *name = SysAllocString(u"stack name");
+    return Answer(u"GetProtocolStackName " + Number(handle), error);
+  }
+  STDMETHODIMP PS_GetInterfaceName(LONG handle, BSTR* name, LONG* error) override {
+    *name = SysAllocString(u"interface name");
+    return Answer(u"GetInterfaceName " + Number(handle), error);
+  }
+  STDMETHODIMP PS_GetPortName(LONG handle, BSTR* name, LONG* error) override {
+    *name = SysAllocString(u"port name");
+    return Answer(u"GetPortName " + Number(handle), error);
+  }
+  STDMETHODIMP PS_ExecuteCommand(BSTR* image, LONG handle, LONG transaction) override {
+    CCommandRoot command;
+    if (image == nullptr || *image == nullptr ||
+        !command.LoadFromBytes(std::span<const BYTE>(reinterpret_cast<const BYTE*>(*image), SysStringByteLen(*image)),
+                               nullptr)) {
+      return E_INVALIDARG;
+    }
+    command.SetStatus(true, nullptr);
+    const std::vector<BYTE> bytes = command.StoreToBytes();
+    SysFreeString(*image);
+    *image = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(bytes.data()), static_cast<UINT>(bytes.size()));
+    return Answer(u"ExecuteCommand " + Number(handle) + u" " + Number(transaction));
+  }
+  STDMETHODIMP PS_GetCommands(LONG handle, LONG layer, BSTR* text) override {
+    *text = SysAllocString(u"<Commands/>");
+    return Answer(u"GetCommands " + Number(handle) + u" " + Number(layer));
+  }
+  STDMETHODIMP PS_AbortCommands(LONG handle, VARIANT_BOOL active) override {
+    return Answer(u"AbortCommands " + Number(handle) + (active == VARIANT_TRUE ? u" on" : u" off"));
+  }
+  STDMETHODIMP StartJournal(LONG handle, IUnknown* events, LONG* journal) override {
+    *journal = 7;
+    return Answer(
+        u"StartJournal " + Number(handle) +
+        (events == static_cast<IProtocolStackProxyServer*>(this) ? u" with the caller's sink" : u" with another sink"));
+  }
+  STDMETHODIMP StopJournal(LONG handle, LONG journal) override {
+    return Answer(u"StopJournal " + Number(handle) + u" " + Number(journal));
+  }
+  STDMETHODIMP StartTransaction(LONG handle, LONG value, LONG* transaction) override {
+    *transaction = 9;
+    return Answer(u"StartTransaction " + Number(handle) + u" " + Number(value));
+  }
+  STDMETHODIMP StopTransaction(LONG transaction) override { return Answer(u"StopTransaction " + Number(transaction)); }
+  STDMETHODIMP StartJournalTime(LONG* start, LONG* journalTime) override {
+    *start = 40;
+    *journalTime = 41;
+    return Answer(u"StartJournalTime");
+  }
+  STDMETHODIMP StopJournalTime(LONG start, LONG journalTime, LONG* duration) override {
+    *duration = 42;
+    return Answer(u"StopJournalTime " + Number(start) + u" " + Number(journalTime));
+  }
+  STDMETHODIMP RecordCommand_VCS(LONG transaction, BSTR command) override {
+    return Record(u"VCS", transaction, command);
+  }
+  STDMETHODIMP RecordCommand_DCS(LONG transaction, BSTR command) override {
+    return Record(u"DCS", transaction, command);
+  }
+  STDMETHODIMP RecordCommand_ProtocolStack(LONG transaction, BSTR command) override {
+    return Record(u"ProtocolStack", transaction, command);
+  }
+  STDMETHODIMP RecordCommand_Interface(LONG transaction, BSTR command) override {
+    return Record(u"Interface", transaction, command);
+  }
+  STDMETHODIMP StartTracing(LONG handle, BSTR fileName, LONG* error) override {
+    return Answer(u"StartTracing " + Number(handle) + u" " + Text(fileName), error);
+  }
+  STDMETHODIMP StopTracing(LONG handle, LONG* error) override {
+    return Answer(u"StopTracing " + Number(handle), error);
+  }
+  STDMETHODIMP ResumeCommunication() override { return Answer(u"ResumeCommunication"); }
+  STDMETHODIMP SuspendCommunication() override { return Answer(u"SuspendCommunication"); }
+  STDMETHODIMP IsCommunicationSuspended(VARIANT_BOOL* suspended) override {
+    *suspended = VARIANT_TRUE;
+    return Answer(u"IsCommunicationSuspended");
+  }
+  STDMETHODIMP ControlOperation1() override { return Answer(u"ControlOperation1"); }
+  STDMETHODIMP ControlOperation2() override { return Answer(u"ControlOperation2"); }
+  STDMETHODIMP ControlOperation3() override { return Answer(u"ControlOperation3"); }
+
+  std::vector<std::u16string> calls;
+  ULONG references = 0;
+  HRESULT answer = S_OK;
+
+ private:
+  static std::u16string Text(BSTR text) { return text != nullptr ? std::u16string(text) : u"(null)"; }
+  static std::u16string Path(BSTR stack, BSTR interfaceName, BSTR port) {
+    return Text(stack) + u"/" + Text(interfaceName) + u"/" + Text(port);
+  }
+  static std::u16string Number(LONG value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+  }
+  HRESULT Answer(const std::u16string& call, LONG* error = nullptr, LONG* value = nullptr, LONG given = 0) {
+    calls.push_back(call);
+    if (error != nullptr) *error = kError;
+    if (value != nullptr) *value = given;
+    return answer;
+  }
+  // Two names: "first" for the start, then "second" with the end flag.
+  HRESULT Select(const std::u16string& call, LONG start, BSTR* name, LONG* end, LONG* error) {
+    *name = SysAllocString(start != 0 ? u"first" : u"second");
+    *end = start != 0 ? 0 : 1;
+    return Answer(call + (start != 0 ? u" start" : u" next"), error);
+  }
+  HRESULT Record(const std::u16string& layer, LONG transaction, BSTR command) {
+    return Answer(u"RecordCommand_" + layer + u" " + Number(transaction) +
+                  (command != nullptr && SysStringByteLen(command) > 0 ? u" with the image" : u" without an image"));
+  }
+};
+
+TEST(ProxyQueueEntry, EveryOperationCallsItsServerMethodWithTheEntrysValuesAndTakesItsAnswers) {
+  using korvel::trennick::ProxyJournalTime;
+  using korvel::trennick::ProxyQueueEntry;
+  namespace t = korvel::trennick;
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  AnsweringServer server;
+  CCommandRoot command;
+  ProxyJournalTime time;
+  const auto any = [](ProxyQueueEntry&) {};
+  const auto nothing = [](const ProxyQueueEntry&) { return true; };
+  const struct {
+    std::int32_t operation;
+    void (*prepare)(ProxyQueueEntry&);
+    std::vector<std::u16string> calls;
+    bool result;
+    bool error;  // the server's error code comes back
+    bool (*answered)(const ProxyQueueEntry&);
+  } cases[] = {
+      {t::kProxyOpen,
+       any,
+       {u"OpenProtocolStack S/I/P"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) { return e.handle == 22; }},
+      {t::kProxyClose, any, {u"CloseProtocolStack 5"}, true, true, nothing},
+      {t::kProxyCloseAll, any, {u"CloseAllProtocolStacks"}, true, true, nothing},
+      {t::kProxyKeyHandle,
+       any,
+       {u"GetKeyHandle S/I/P"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) { return e.handle == 33; }},
+      {t::kProxyDefaultPortSettings,
+       any,
+       {u"GetDefaultProtocolStackSettings S/I/P"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) { return e.baudrate == 500000 && e.timeout == 100; }},
+      {t::kProxyPortSettingsVariant,
+       any,
+       {u"GetPortSettingsVariant S/I/P"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) { return e.baudrate == 250000 && e.timeout == 200; }},
+      {t::kProxyIsNameSupported, any, {u"IsProtocolStackNameSupported S"}, true, true, nothing},
+      {t::kProxyStackSelection,
+       any,
+       {u"GetProtocolStackNameSelection start", u"GetProtocolStackNameSelection next"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) {
+         return e.names == CNameList{u"first", u"second"} && e.baudrates.empty();
+       }},
+      {t::kProxyModeSelection,
+       any,
+       {u"GetProtocolStackModeSelection S start", u"GetProtocolStackModeSelection S next"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) {
+         return e.names == CNameList{u"first", u"second"};
+       }},
+      {t::kProxyInterfaceSelection,
+       any,
+       {u"GetInterfaceNameSelection S start", u"GetInterfaceNameSelection S next"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) {
+         return e.names == CNameList{u"first", u"second"};
+       }},
+      {t::kProxyPortSelection,
+       any,
+       {u"GetPortNameSelection S/I start", u"GetPortNameSelection S/I next"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) {
+         return e.names == CNameList{u"first", u"second"};
+       }},
+      {t::kProxyBaudrateSelection,
+       any,
+       {u"GetBaudrateSelection S/I/P start", u"GetBaudrateSelection S/I/P next"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) {
+         return e.baudrates == CBaudrateList{9600, 19200} && e.names.empty();
+       }},
+      {t::kProxyGetSettings,
+       any,
+       {u"GetProtocolStackSettings 5"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) { return e.baudrate == 1000000 && e.timeout == 300; }},
+      {t::kProxySetSettings, any, {u"SetProtocolStackSettings 5 125000 50 1"}, true, true, nothing},
+      {t::kProxyGetMode,
+       any,
+       {u"GetProtocolStackMode 5"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) { return e.mode == 3; }},
+      {t::kProxySetMode, any, {u"SetProtocolStackMode 5 2"}, true, true, nothing},
+      {t::kProxyStackName,
+       any,
+       {u"GetProtocolStackName 5"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) { return e.stack == u"stack name" && e.interfaceName == u"I" && e.port == u"P"; }},
+      {t::kProxyInterfaceName,
+       any,
+       {u"GetInterfaceName 5"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) {
+         return e.stack == u"S" && e.interfaceName == u"interface name" && e.port == u"P";
+       }},
+      {t::kProxyPortName,
+       any,
+       {u"GetPortName 5"},
+       true,
+       true,
+       [](const ProxyQueueEntry& e) { return e.stack == u"S" && e.interfaceName == u"I" && e.port == u"port name"; }},
+      {t::kProxyExecute,
+       any,
+       {u"ExecuteCommand 5 9"},
+       true,
+       false,
+       [](const ProxyQueueEntry& e) { return e.command->GetStatus() == korvel::comm::kStatusSuccessful; }},
+      {t::kProxyGetCommands,
+       any,
+       {u"GetCommands 5 3"},
+       true,
+       false,
+       [](const ProxyQueueEntry& e) { return e.text == u"<Commands/>"; }},
+      {t::kProxyAbort, any, {u"AbortCommands 5 on"}, true, false, nothing},
+      {t::kProxyStartJournal,
+       any,
+       {u"StartJournal 5 with the caller's sink"},
+       true,
+       false,
+       [](const ProxyQueueEntry& e) { return e.journal == 7; }},
+      {t::kProxyStopJournal, any, {u"StopJournal 5 6"}, true, false, nothing},
+      {t::kProxyStartTransaction,
+       any,
+       {u"StartTransaction 5 6"},
+       true,
+       false,
+       [](const ProxyQueueEntry& e) { return e.transaction == 9; }},
+      {t::kProxyStopTransaction, any, {u"StopTransaction 8"}, true, false, nothing},
+      {t::kProxyStartJournalTime,
+       any,
+       {u"StartJournalTime"},
+       true,
+       false,
+       [](const ProxyQueueEntry& e) { return e.time->start == 40 && e.time->journalTime == 41; }},
+      {t::kProxyStopJournalTime,
+       [](ProxyQueueEntry& e) {
+         e.time->start = 30;
+         e.time->journalTime = 31;
+       },
+       {u"StopJournalTime 30 31"},
+       true,
+       false,
+       [](const ProxyQueueEntry& e) { return e.time->duration == 42; }},
+      {t::kProxyRecordVcs, any, {u"RecordCommand_VCS 8 with the image"}, true, false, nothing},
+      {t::kProxyRecordDcs, any, {u"RecordCommand_DCS 8 with the image"}, true, false, nothing},
+      {t::kProxyRecordProtocolStack, any, {u"RecordCommand_ProtocolStack 8 with the image"}, true, false, nothing},
+      {t::kProxyRecordInterface, any, {u"RecordCommand_Interface 8 with the image"}, true, false, nothing},
+      {t::kProxyStartTracing, any, {u"StartTracing 5 trace.txt"}, true, true, nothing},
+      {t::kProxyStopTracing, any, {u"StopTracing 5"}, true, true, nothing},
+      {t::kProxyResume, any, {u"ResumeCommunication"}, true, false, nothing},
+      {t::kProxySuspend, any, {u"SuspendCommunication"}, true, false, nothing},
+      {t::kProxyIsSuspended, any, {u"IsCommunicationSuspended"}, true, false, nothing},
+      {t::kProxyControl1, any, {u"ControlOperation1"}, true, false, nothing},
+      {t::kProxyControl2, any, {u"ControlOperation2"}, true, false, nothing},
+      {t::kProxyControl3, any, {u"ControlOperation3"}, true, false, nothing},
+      // An operation the queue does not know calls nothing and changes nothing.
+      {33,
+       any,
+       {},
+       false,
+       false,
+       [](const ProxyQueueEntry& e) { return e.handle == 5 && e.names == CNameList{u"old"}; }},
+  };
+  for (const auto& c : cases) {
+    ProxyQueueEntry entry;
+    entry.operation = c.operation;
+    entry.handle = 5;
+    entry.stack = u"S";
+    entry.interfaceName = u"I";
+    entry.port = u"P";
+    entry.mode = 2;
+    entry.baudrate = 125000;
+    entry.timeout = 50;
+    entry.changeOnly = TRUE;
+    entry.command = &command;
+    entry.transaction = 8;
+    entry.layer = 3;
+    entry.active = TRUE;
+    entry.time = &time;
+    entry.journal = 6;
+    entry.events = static_cast<IProtocolStackProxyServer*>(&server);
+    entry.fileName = u"trace.txt";
+    entry.names = {u"old"};
+    if (c.operation == t::kProxyExecute) entry.transaction = 9;
+    c.prepare(entry);
+    server.calls.clear();
+    entry.Execute(server);
+    EXPECT_EQ(server.calls, c.calls) << c.operation;
+    EXPECT_EQ(entry.result, c.result) << c.operation;
+    EXPECT_EQ(entry.error, c.error ? static_cast<std::uint32_t>(AnsweringServer::kError) : 0u) << c.operation;
+    EXPECT_FALSE(entry.lost) << c.operation;
+    EXPECT_TRUE(c.answered(entry)) << c.operation;
+  }
+  EXPECT_EQ(server.references, 0u) << "every further interface asked for was released";
+
+  // A server that is gone: the entry fails and the worker learns that it has lost it.
+  server.answer = KORVEL_HR(0x800706BAu);
+  for (const std::int32_t operation : {t::kProxyClose, t::kProxyStackSelection, t::kProxyStartTracing}) {
+    ProxyQueueEntry entry;
+    entry.operation = operation;
+    entry.Execute(server);
+    EXPECT_FALSE(entry.result) << operation;
+    EXPECT_TRUE(entry.lost) << operation;
+  }
+  CoUninitialize();
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "fdt/wrappers/FunctionText.h"
 #include "platform/com/atl.h"
 #include "platform/com/guid.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/resources/resources.h"
 
 using namespace korvel::dtm_vantra;
@@ -183,38 +184,48 @@ bool CDtmFunctionImpl::RunModal(const CStdStr<WCHAR>& invokeId, Operation operat
 
 namespace {
 
+// What each immediate function is called and does: the operation's target step runs at once.
 struct SImmediateDefinition {
-  CDtmImmediateFunctionImpl::Operation operation;
   const char16_t* name;
   UINT label;
   const char16_t* fallback;
   LONG functionId;
   bool waitCursor;
+  bool (*run)(CDtmFunctionTarget& target);
 };
 
-constexpr SImmediateDefinition kImmediateFunctions[] = {
-    {CDtmImmediateFunctionImpl::Operation::kSaveParameters, u"saveParameters", IDS_FUNCTION_STORE_PARAMETERS,
-     u"Store Parameters", kFunctionSaveParameters, true},
-    {CDtmImmediateFunctionImpl::Operation::kRestoreDefaultParameters, u"restoreDefaultParameters",
-     IDS_FUNCTION_RESTORE_DEFAULT_PARAMETERS, u"Restore Default Parameters", kFunctionRestoreDefaultParameters, true},
-    {CDtmImmediateFunctionImpl::Operation::kRestoreFactoryDefaultParameters, u"restoreFactoryDefaultParameters",
-     IDS_FUNCTION_RESTORE_DEFAULT_PARAMETERS, u"Restore Default Parameters", kFunctionRestoreFactoryDefaultParameters,
-     true},
-    {CDtmImmediateFunctionImpl::Operation::kClearErrors, u"clearErrors", IDS_FUNCTION_CLEAR_ERRORS, u"Clear Errors",
-     kFunctionClearErrors, true},
-    {CDtmImmediateFunctionImpl::Operation::kWiringOverview, u"wiringOverview", IDS_FUNCTION_WIRING_OVERVIEW,
-     u"Wiring Overview", kFunctionWiringOverview, true},
-    {CDtmImmediateFunctionImpl::Operation::kDownloadParameters, u"downloadParameters", IDS_FUNCTION_DOWNLOAD_PARAMETERS,
-     u"Download Parameters", kFunctionDownloadParameters, false},
-    {CDtmImmediateFunctionImpl::Operation::kUploadParameters, u"uploadParameters", IDS_FUNCTION_UPLOAD_PARAMETERS,
-     u"Upload Parameters", kFunctionUploadParameters, false},
-    {CDtmImmediateFunctionImpl::Operation::kProperties, u"properties", IDS_FUNCTION_PROPERTIES, u"Vantra Properties",
-     kFunctionProperties, true},
-};
+using Operation = CDtmImmediateFunctionImpl::Operation;
+using korvel::Bind;
+constexpr auto kImmediateFunctions = korvel::DispatchTableOf<korvel::DispatchRow<Operation, SImmediateDefinition>>({
+    {Operation::kSaveParameters,
+     {u"saveParameters", IDS_FUNCTION_STORE_PARAMETERS, u"Store Parameters", kFunctionSaveParameters, true,
+      Bind<&CDtmFunctionTarget::SaveAllParameters, true>}},
+    {Operation::kRestoreDefaultParameters,
+     {u"restoreDefaultParameters", IDS_FUNCTION_RESTORE_DEFAULT_PARAMETERS, u"Restore Default Parameters",
+      kFunctionRestoreDefaultParameters, true, Bind<&CDtmFunctionTarget::RestoreDefaultParameters, true>}},
+    {Operation::kRestoreFactoryDefaultParameters,
+     {u"restoreFactoryDefaultParameters", IDS_FUNCTION_RESTORE_DEFAULT_PARAMETERS, u"Restore Default Parameters",
+      kFunctionRestoreFactoryDefaultParameters, true,
+      Bind<&CDtmFunctionTarget::RestoreFactoryDefaultParameters, true>}},
+    {Operation::kClearErrors,
+     {u"clearErrors", IDS_FUNCTION_CLEAR_ERRORS, u"Clear Errors", kFunctionClearErrors, true,
+      Bind<&CDtmFunctionTarget::ClearErrors>}},
+    {Operation::kWiringOverview,
+     {u"wiringOverview", IDS_FUNCTION_WIRING_OVERVIEW, u"Wiring Overview", kFunctionWiringOverview, true,
+      Bind<&CDtmFunctionTarget::ShowWiringOverview>}},
+    {Operation::kDownloadParameters,
+     {u"downloadParameters", IDS_FUNCTION_DOWNLOAD_PARAMETERS, u"Download Parameters", kFunctionDownloadParameters,
+      false, Bind<&CDtmFunctionTarget::DownloadParameters>}},
+    {Operation::kUploadParameters,
+     {u"uploadParameters", IDS_FUNCTION_UPLOAD_PARAMETERS, u"Upload Parameters", kFunctionUploadParameters, false,
+      Bind<&CDtmFunctionTarget::UploadParameters>}},
+    {Operation::kProperties,
+     {u"properties", IDS_FUNCTION_PROPERTIES, u"Vantra Properties", kFunctionProperties, true,
+      [](CDtmFunctionTarget& target) { return target.ShowPropertiesDialog(CStdStr<WCHAR>()); }}},
+});
 
-const SImmediateDefinition& ImmediateDefinition(CDtmImmediateFunctionImpl::Operation operation) {
-  return *std::find_if(std::begin(kImmediateFunctions), std::end(kImmediateFunctions),
-                       [&](const SImmediateDefinition& definition) { return definition.operation == operation; });
+const SImmediateDefinition& ImmediateDefinition(Operation operation) {
+  return korvel::FindRow(kImmediateFunctions.Rows(), operation)->target;
 }
 
 }  // namespace
@@ -231,19 +242,7 @@ CDtmImmediateFunctionImpl::CDtmImmediateFunctionImpl(Operation operation) : m_Op
 
 bool CDtmImmediateFunctionImpl::InvokeFunction(const CStdStr<WCHAR>& invokeId) {
   const bool waitCursor = ImmediateDefinition(m_Operation).waitCursor;
-  return RunAtOnce(invokeId, m_pTarget, waitCursor, [&](CDtmFunctionTarget& target) {
-    switch (m_Operation) {
-      case Operation::kSaveParameters: return target.SaveAllParameters(true);
-      case Operation::kRestoreDefaultParameters: return target.RestoreDefaultParameters(true);
-      case Operation::kRestoreFactoryDefaultParameters: return target.RestoreFactoryDefaultParameters(true);
-      case Operation::kClearErrors: return target.ClearErrors();
-      case Operation::kWiringOverview: return target.ShowWiringOverview();
-      case Operation::kDownloadParameters: return target.DownloadParameters();
-      case Operation::kUploadParameters: return target.UploadParameters();
-      case Operation::kProperties: return target.ShowPropertiesDialog(CStdStr<WCHAR>());
-    }
-    return false;
-  });
+  return RunAtOnce(invokeId, m_pTarget, waitCursor, ImmediateDefinition(m_Operation).run);
 }
 
 // --- CDtmWizardFunctionImpl ---------------------------------------------------------------------------------

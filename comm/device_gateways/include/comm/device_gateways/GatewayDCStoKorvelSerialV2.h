@@ -24,9 +24,9 @@
 
 #include "comm/device_gateways/GatewayDCStoPS.h"
 #include "comm/framework/core/CommandCatalogue.h"
-#include "comm/framework/core/DispatchTable.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "comm/protocols/core/ProtocolCommands.h"
+#include "platform/dispatch/DispatchTable.h"
 
 namespace korvel::comm {
 

@@ -13,25 +13,29 @@
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "platform/dispatch/DispatchTable.h"
 
-class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
+namespace korvel::comm {
+// Where a device command of these gateways runs: the protocol stack manager, the protocol stack handle and
+// the transaction.
+struct ProtocolRoad {
+  CLayerManagerBase* manager = nullptr;
+  std::uint32_t handle = 0;
+  std::int32_t transaction = 0;
+};
+}  // namespace korvel::comm
+
+// A row binds values to its handler (korvel::RowBinding): a handler that takes values besides the command
+// and the road runs for several ids, each row naming its values:
+//   {Id(kDcsSendCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendCan, kFrames>},
+class CGatewayDCStoPSCommands : public CGatewayDCStoPS,
+                                public korvel::RowBinding<bool(CCommandRoot*, korvel::comm::ProtocolRoad)> {
  protected:
-  struct Road {
-    CLayerManagerBase* manager = nullptr;
-    std::uint32_t handle = 0;
-    std::int32_t transaction = 0;
-  };
-  // The class of a handler that takes values besides the command and the road.
-  template <class Member>
-  struct HandlerOwner;
-  template <class Owner, class... Values>
-  struct HandlerOwner<bool (Owner::*)(CCommandRoot*, Road, Values...)> {
-    using type = Owner;
-  };
+  using Road = korvel::comm::ProtocolRoad;
 
   // The row type of a gateway class `Gateway` of this frame.
   template <class Gateway>
-  using RowOf = korvel::comm::DispatchRow<std::uint32_t, bool (Gateway::*)(CCommandRoot*, Road)>;
+  using RowOf = korvel::DispatchRow<std::uint32_t, bool (Gateway::*)(CCommandRoot*, Road)>;
 
   // The frame: the entry checks, then the handler of the command's id in `rows` with the road; false, the
   // command untouched, when a check fails or the id is not listed.
@@ -43,15 +47,6 @@ class CGatewayDCStoPSCommands : public CGatewayDCStoPS {
     road.handle = HandleFromArgument(argument);
     road.transaction = transaction;
     return korvel::comm::DispatchCommand(rows, self, command, road);
-  }
-
-  // A dispatch row for a handler that takes values besides the command and the road: the row names
-  // `Bound<&Class::Handler, values...>` and the handler runs with them.
-  //   {Id(kDcsSendCANFrame), &Self::Bound<&Self::RunFrameCommand, FrameStep::SendCan, kFrames>},
-  template <auto Handler, auto... Values>
-  bool Bound(CCommandRoot* command, Road road) {
-    using Owner = typename HandlerOwner<decltype(Handler)>::type;
-    return (static_cast<Owner&>(*this).*Handler)(command, road, Values...);
   }
 
   // What a request of the serial gateways brought: the answer's data, the error, and whether the exchange

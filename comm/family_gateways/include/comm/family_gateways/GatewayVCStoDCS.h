@@ -18,8 +18,8 @@
 
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandRoot.h"
-#include "comm/framework/core/DispatchTable.h"
 #include "comm/framework/core/Gateway.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/system/clock.h"
 #include "platform/text/wintypes.h"
 
@@ -39,22 +39,6 @@ struct DeviceAddress {
 // controllers by node id; it needs no gateway object.
 bool GetNodeId(const CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle, BYTE* nodeId,
                CErrorInfo* error);
-
-// The class of a member function pointer type.
-template <class Member>
-struct MemberOwner;
-template <class Result, class Owner, class... Args>
-struct MemberOwner<Result (Owner::*)(Args...)> {
-  using type = Owner;
-};
-
-// The class whose reference a step function takes first.
-template <class Function>
-struct FirstParameter;
-template <class Result, class Owner, class... Args>
-struct FirstParameter<Result (*)(Owner&, Args...)> {
-  using type = Owner;
-};
 
 // One row of a virtual device kind's gateway: a virtual command id and the handler that carries it out
 // with the device command set manager, the device handle and the transaction handle. A null handler
@@ -80,7 +64,14 @@ struct SegmentRules {
 
 }  // namespace korvel::comm
 
-class CGatewayVCStoDCS : public CGateway {
+// A row of a kind's gateway binds values to its handler (korvel::RowBinding): a command that differs from
+// another only in an object or a flag is a row, not a handler of one statement, and a step written once for
+// several gateways takes the gateway first:
+//   {kVcsReadSerialNumber, &Self::Bound<&Self::Read32, kIdentityObject, 4>},
+//   {kVcsGetDeviceType, &Self::Bound<&ethercat_gateway::GetDeviceType<Self>>},
+class CGatewayVCStoDCS : public CGateway,
+                         public korvel::RowBinding<bool(CCommandRoot* command, CDeviceCommandSetManager* manager,
+                                                        DWORD deviceHandle, std::int32_t transactionHandle)> {
  public:
   CGatewayVCStoDCS(const CGatewayVCStoDCS&) = delete;
   CGatewayVCStoDCS& operator=(const CGatewayVCStoDCS&) = delete;
@@ -143,7 +134,7 @@ class CGatewayVCStoDCS : public CGateway {
     auto* manager = static_cast<CDeviceCommandSetManager*>(target);
     if (command == nullptr || static_cast<std::int32_t>(command->GetLayerCode()) != m_nLayerCode) return false;
     if (manager != nullptr && manager->GetLayerCode() != m_nTargetLayerCode) return false;
-    const Row* row = korvel::comm::FindRow(rows, command->GetCommandId());
+    const Row* row = korvel::FindRow(rows, command->GetCommandId());
     if (!Lock()) return false;
     CopyLayerParameters(command);
     const auto deviceHandle = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(argument));
@@ -172,26 +163,6 @@ class CGatewayVCStoDCS : public CGateway {
                      DWORD* moved, CErrorInfo* error) const;
 
  public:
-  // A row target that binds values: runs `Handler` (a member of the gateway's class that takes the four
-  // values of the frame and then more) with `Values` after the frame's four. A command that differs from
-  // another only in an object or a flag is then a row, not a handler of one statement:
-  //   {kVcsReadSerialNumber, &Self::Bound<&Self::Read32, kIdentityObject, 4>},
-  template <auto Handler, auto... Values>
-  bool Bound(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-             std::int32_t transactionHandle) {
-    using Owner = typename korvel::comm::MemberOwner<decltype(Handler)>::type;
-    return (static_cast<Owner&>(*this).*Handler)(command, manager, deviceHandle, transactionHandle, Values...);
-  }
-  // The same for a step written once for several gateways: `Function` takes the gateway (its class is
-  // the class the step runs on), the frame's four values, then `Values`.
-  //   {kVcsGetDeviceType, &Self::RunStep<&ethercat_gateway::GetDeviceType<Self>>},
-  template <auto Function, auto... Values>
-  bool RunStep(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
-               std::int32_t transactionHandle) {
-    using Owner = typename korvel::comm::FirstParameter<decltype(Function)>::type;
-    return Function(static_cast<Owner&>(*this), command, manager, deviceHandle, transactionHandle, Values...);
-  }
-
   std::unique_ptr<CCommandRoot> m_pWriteObject;
   std::unique_ptr<CCommandRoot> m_pInitiateSegmentedWrite;
   std::unique_ptr<CCommandRoot> m_pSegmentWrite;

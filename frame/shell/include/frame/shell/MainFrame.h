@@ -79,15 +79,10 @@ class CMainFrame : public CMDIFrameWndHelpProvider, public CObserver, public ICo
   virtual bool SaveSettingsOnExit(int* answer) { return m_Framework.SaveSettingsOnExit(answer, true); }
   // Runs the row's action; false when there was nothing to do.
   bool RunCommandAction(const CommandRow& row, UINT command);
-  // The commands of the online controller, through the controller manager.
-  bool RunControllerCommand(const CommandRow& row, UINT command);
-  // Store Parameters, Restore Factory Parameters and Wiring Overview: the open project's items run the
-  // device DTM's function; false without project or when an item failed.
-  bool RunParameterCommand(CommandAction action);
   // The open project's active device item; null without one.
   CNetworkDtmItem* ActiveDeviceItem() const;
   bool IsChecked(const CommandRow& row, UINT command) const;
-  LRESULT OnPrivateMessage(const PrivateMessageRow& row, WPARAM wParam, LPARAM lParam);
+  LRESULT OnPrivateMessage(const PrivateMessage& message, WPARAM wParam, LPARAM lParam);
 
  private:
   bool ToggleBar(UINT barId);

@@ -22,6 +22,7 @@
 #include "frame/shell/ShellServices.h"
 #include "frame/shell/TabSwitcher.h"
 #include "frame/shell/pool/ApplicationAdjustment.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/frame.h"
 
 class CControllerManager;
@@ -44,7 +45,9 @@ class CToolsControlBar;
 class CWndStatusControlBar;
 
 // The members of the framework object in the order they are built, with the place of each in the order
-// they are deleted. `present` is false for a member the program does not build yet: it stays absent.
+// they are deleted and, for the bars, in the order the main window's bars are created (0 for a member
+// without a step there). `present` is false for a member the program does not build yet: it stays absent.
+// What each step does is a row of the framework's member steps, keyed by the member.
 enum class FrameworkMember {
   kHelpManager,
   kProjectManager,
@@ -66,23 +69,17 @@ struct FrameworkMemberRow {
   FrameworkMember member;
   int deletePosition;  // 1 is deleted first
   bool present;
+  int userInterfacePosition = 0;  // 1 is created first; 0: no step when the bars are created
 };
 inline constexpr FrameworkMemberRow kFrameworkMembers[] = {
-    {FrameworkMember::kHelpManager, 1, true},
-    {FrameworkMember::kProjectManager, 2, true},
-    {FrameworkMember::kStatusManager, 3, true},
-    {FrameworkMember::kWizardManager, 4, false},
-    {FrameworkMember::kApplicationAdjustment, 9, true},
-    {FrameworkMember::kFdtContainerManager, 5, true},
-    {FrameworkMember::kPersistenceManager, 6, true},
-    {FrameworkMember::kOptionsProvider, 7, true},
-    {FrameworkMember::kControllerManager, 8, true},
-    {FrameworkMember::kMenuBar, 10, true},
-    {FrameworkMember::kToolbars, 15, true},
-    {FrameworkMember::kDynamicHelpBar, 13, true},
-    {FrameworkMember::kToolsBar, 12, true},
-    {FrameworkMember::kStatusBar, 11, true},
-    {FrameworkMember::kStatusWindowBar, 14, true},
+    {FrameworkMember::kHelpManager, 1, true},           {FrameworkMember::kProjectManager, 2, true},
+    {FrameworkMember::kStatusManager, 3, true},         {FrameworkMember::kWizardManager, 4, false},
+    {FrameworkMember::kApplicationAdjustment, 9, true}, {FrameworkMember::kFdtContainerManager, 5, true},
+    {FrameworkMember::kPersistenceManager, 6, true},    {FrameworkMember::kOptionsProvider, 7, true},
+    {FrameworkMember::kControllerManager, 8, true},     {FrameworkMember::kMenuBar, 10, true, 1},
+    {FrameworkMember::kToolbars, 15, true, 2},          {FrameworkMember::kDynamicHelpBar, 13, true, 6},
+    {FrameworkMember::kToolsBar, 12, true, 5},          {FrameworkMember::kStatusBar, 11, true, 3},
+    {FrameworkMember::kStatusWindowBar, 14, true, 4},
 };
 
 // Bar ids of the frame's docking bars and status bar.
@@ -253,6 +250,19 @@ class CPlandekFramework : public CFramework,
   std::recursive_mutex& GetFrameworkLock() { return m_FrameworkLock; }
 
  private:
+  // The steps of one member: built (and wired to the others), deleted (unwired first), whether it is
+  // there, and its step when the main window's bars are created (null for none; false stops the creation).
+  struct MemberSteps {
+    void (*build)(CPlandekFramework&);
+    void (*remove)(CPlandekFramework&);
+    bool (*has)(const CPlandekFramework&);
+    bool (*createUserInterface)(CPlandekFramework&) = nullptr;
+  };
+  using MemberStepRow = korvel::DispatchRow<FrameworkMember, MemberSteps>;
+  // The steps of every member the program builds, keyed by member (a member without a row stays absent).
+  static std::span<const MemberStepRow> MemberStepRows();
+  static const MemberSteps* StepsOf(FrameworkMember member);
+
   void Build(FrameworkMember member);
   void Delete(FrameworkMember member);
   bool GetOptionText(const char16_t* name, std::u16string& value) const;

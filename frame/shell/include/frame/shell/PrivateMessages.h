@@ -3,8 +3,7 @@
 // carries a network item of the open project in wParam; the item may be gone by the time a posted message
 // is handled, so the main window first checks that the open project still holds it and otherwise ignores
 // the message. A handler answers 0 when the framework's operation succeeded and -1 otherwise.
-#include <array>
-
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/types.h"
 
 enum class PrivateMessageAction {
@@ -16,11 +15,11 @@ enum class PrivateMessageAction {
   TakePrivateParameter,  // the item takes over the changed private parameter (lParam the value)
 };
 
-struct PrivateMessageRow {
-  UINT message;
+struct PrivateMessage {
   bool sent;  // sent and waited for; else posted
   PrivateMessageAction action;
 };
+using PrivateMessageRow = korvel::DispatchRow<UINT, PrivateMessage>;
 
 inline constexpr UINT WM_PLANDEK_DEVICE_IDENTIFIED = WM_USER + 50;
 inline constexpr UINT WM_PLANDEK_REBUILD_ITEM = WM_USER + 51;
@@ -29,11 +28,12 @@ inline constexpr UINT WM_PLANDEK_START_REFRESH = WM_USER + 55;
 inline constexpr UINT WM_PLANDEK_ITEM_ACTION = 53;
 inline constexpr UINT WM_PLANDEK_PRIVATE_PARAMETER = 54;
 
-inline constexpr std::array kPrivateMessages = {
-    PrivateMessageRow{WM_PLANDEK_DEVICE_IDENTIFIED, true, PrivateMessageAction::DeviceIdentified},
-    PrivateMessageRow{WM_PLANDEK_REBUILD_ITEM, false, PrivateMessageAction::RebuildItem},
-    PrivateMessageRow{WM_PLANDEK_STOP_REFRESH, false, PrivateMessageAction::StopItemRefresh},
-    PrivateMessageRow{WM_PLANDEK_START_REFRESH, false, PrivateMessageAction::StartItemRefresh},
-    PrivateMessageRow{WM_PLANDEK_ITEM_ACTION, false, PrivateMessageAction::RunItemAction},
-    PrivateMessageRow{WM_PLANDEK_PRIVATE_PARAMETER, false, PrivateMessageAction::TakePrivateParameter},
-};
+// Keyed by message.
+inline constexpr auto kPrivateMessages = korvel::DispatchTableOf<PrivateMessageRow>({
+    {WM_PLANDEK_ITEM_ACTION, {false, PrivateMessageAction::RunItemAction}},
+    {WM_PLANDEK_PRIVATE_PARAMETER, {false, PrivateMessageAction::TakePrivateParameter}},
+    {WM_PLANDEK_DEVICE_IDENTIFIED, {true, PrivateMessageAction::DeviceIdentified}},
+    {WM_PLANDEK_REBUILD_ITEM, {false, PrivateMessageAction::RebuildItem}},
+    {WM_PLANDEK_STOP_REFRESH, {false, PrivateMessageAction::StopItemRefresh}},
+    {WM_PLANDEK_START_REFRESH, {false, PrivateMessageAction::StartItemRefresh}},
+});

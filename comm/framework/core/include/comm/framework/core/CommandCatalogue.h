@@ -1,16 +1,25 @@
 #pragma once
 // Command vocabularies as constant data. Every layer (interfaces, protocol stacks, devices, the virtual
 // command catalog) describes its commands as a table of CommandDef rows; one routine turns a row into a
-// defined command, and one helper routes an executed command to its handler by id (DispatchTable.h). A vocabulary is
-// then a table and a few lines, not a hand-written definition per command.
+// defined command, and one helper routes an executed command to its handler by id (the suite's dispatch rows,
+// platform/dispatch/DispatchTable.h). A vocabulary is then a table and a few lines, not a hand-written
+// definition per command.
 #include <cstdint>
 #include <span>
 #include <utility>
 
 #include "comm/framework/core/CommandRoot.h"
-#include "comm/framework/core/DispatchTable.h"
+#include "platform/dispatch/DispatchTable.h"
 
 namespace korvel::comm {
+
+// The suite's one dispatch row type (platform/dispatch/DispatchTable.h), under the names the communication
+// library's tables use.
+using korvel::Dispatch;
+using korvel::DispatchRow;
+using korvel::DispatchTableOf;
+using korvel::FindRow;
+using korvel::JoinRows;
 
 // Flags of a parameter. Return parameters are never editable, whatever the row says.
 inline constexpr std::uint8_t kParamVisible = 0x1;
