@@ -4,10 +4,13 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/bstr.h"
 #include "platform/com/oleauto.h"
 #include "platform/com/runtime.h"
 
 namespace korvel::trennick {
+
+using korvel::com::CComBSTR;
 
 namespace {
 
@@ -16,27 +19,6 @@ bool ServerGone(HRESULT hr) {
   return hr == KORVEL_HR(0x80010108u) /* disconnected */ || hr == KORVEL_HR(0x800706BAu) /* unavailable */ ||
          hr == KORVEL_HR(0x800401FDu) /* not connected */;
 }
-
-// A BSTR the call fills; its text (empty for none) once the call is done.
-class OutText {
- public:
-  ~OutText() { SysFreeString(m_Text); }
-  BSTR* operator&() { return &m_Text; }
-  CStdStr<WCHAR> Text() const { return m_Text != nullptr ? CStdStr<WCHAR>(m_Text) : CStdStr<WCHAR>(); }
-
- private:
-  BSTR m_Text = nullptr;
-};
-
-class InText {
- public:
-  explicit InText(const CStdStr<WCHAR>& text) : m_Text(SysAllocString(text.c_str())) {}
-  ~InText() { SysFreeString(m_Text); }
-  operator BSTR() const { return m_Text; }
-
- private:
-  BSTR m_Text;
-};
 
 // The server's further interfaces, asked for per call.
 template <class Interface>
@@ -78,8 +60,8 @@ void ProxyQueueEntry::Execute(IProtocolStackProxyServer& server) {
     case kProxyOpen: {
       LONG opened = 0;
       hr = !interfaceName.empty() && !port.empty()
-               ? server.PS_OpenProtocolStack(InText(stack), InText(interfaceName), InText(port), &err, &opened)
-               : server.PS_GetProtocolStack(InText(stack), &err, &opened);
+               ? server.PS_OpenProtocolStack(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port), &err, &opened)
+               : server.PS_GetProtocolStack(CComBSTR(stack), &err, &opened);
       handle = SUCCEEDED(hr) ? static_cast<std::uint32_t>(opened) : 0;
       result = handle != 0;
       break;
@@ -88,39 +70,40 @@ void ProxyQueueEntry::Execute(IProtocolStackProxyServer& server) {
     case kProxyCloseAll: result = SUCCEEDED(hr = server.PS_CloseAllProtocolStacks(&err)); break;
     case kProxyKeyHandle: {
       LONG key = 0;
-      result = SUCCEEDED(hr = server.PS_GetKeyHandle(InText(stack), InText(interfaceName), InText(port), &err, &key));
+      result =
+          SUCCEEDED(hr = server.PS_GetKeyHandle(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port), &err, &key));
       handle = result ? static_cast<std::uint32_t>(key) : 0;
       break;
     }
     case kProxyDefaultPortSettings:
     case kProxyPortSettingsVariant:
       hr = operation == kProxyDefaultPortSettings
-               ? server.PS_GetDefaultProtocolStackSettings(InText(stack), InText(interfaceName), InText(port), &first,
-                                                           &second, &err)
-               : server.GetPortSettingsVariant(InText(stack), InText(interfaceName), InText(port), &first, &second,
-                                               &err);
+               ? server.PS_GetDefaultProtocolStackSettings(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port),
+                                                           &first, &second, &err)
+               : server.GetPortSettingsVariant(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port), &first,
+                                               &second, &err);
       result = SUCCEEDED(hr);
       baudrate = static_cast<std::uint32_t>(first);
       timeout = static_cast<std::uint32_t>(second);
       break;
     case kProxyIsNameSupported:
-      result = SUCCEEDED(hr = server.PS_IsProtocolStackNameSupported(InText(stack), &err));
+      result = SUCCEEDED(hr = server.PS_IsProtocolStackNameSupported(CComBSTR(stack), &err));
       break;
     case kProxyStackSelection:
     case kProxyModeSelection:
     case kProxyInterfaceSelection:
     case kProxyPortSelection:
       result = select([&](LONG start, LONG& end) {
-        OutText name;
+        CComBSTR name;
         HRESULT called = E_FAIL;
         if (operation == kProxyStackSelection) {
           called = server.PS_GetProtocolStackNameSelection(start, &name, &end, &err);
         } else if (operation == kProxyModeSelection) {
-          called = server.PS_GetProtocolStackModeSelection(InText(stack), start, &name, &end, &err);
+          called = server.PS_GetProtocolStackModeSelection(CComBSTR(stack), start, &name, &end, &err);
         } else if (operation == kProxyInterfaceSelection) {
-          called = server.PS_GetInterfaceNameSelection(InText(stack), start, &name, &end, &err);
+          called = server.PS_GetInterfaceNameSelection(CComBSTR(stack), start, &name, &end, &err);
         } else {
-          called = server.PS_GetPortNameSelection(InText(stack), InText(interfaceName), start, &name, &end, &err);
+          called = server.PS_GetPortNameSelection(CComBSTR(stack), CComBSTR(interfaceName), start, &name, &end, &err);
         }
         if (SUCCEEDED(called)) this->names.push_back(name.Text());
         return called;
@@ -129,8 +112,8 @@ void ProxyQueueEntry::Execute(IProtocolStackProxyServer& server) {
     case kProxyBaudrateSelection:
       result = select([&](LONG start, LONG& end) {
         LONG value = 0;
-        const HRESULT called = server.PS_GetBaudrateSelection(InText(stack), InText(interfaceName), InText(port), start,
-                                                              &value, &end, &err);
+        const HRESULT called = server.PS_GetBaudrateSelection(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port),
+                                                              start, &value, &end, &err);
         if (SUCCEEDED(called)) baudrates.push_back(static_cast<std::uint32_t>(value));
         return called;
       });
@@ -156,7 +139,7 @@ void ProxyQueueEntry::Execute(IProtocolStackProxyServer& server) {
     case kProxyStackName:
     case kProxyInterfaceName:
     case kProxyPortName: {
-      OutText name;
+      CComBSTR name;
       const LONG h = static_cast<LONG>(handle);
       hr = operation == kProxyStackName       ? server.PS_GetProtocolStackName(h, &name, &err)
            : operation == kProxyInterfaceName ? server.PS_GetInterfaceName(h, &name, &err)
@@ -169,16 +152,15 @@ void ProxyQueueEntry::Execute(IProtocolStackProxyServer& server) {
     }
     case kProxyExecute: {
       if (command == nullptr) break;
-      BSTR image = korvel::comm::StoreCommandToBstr(*command);
-      if (image == nullptr) break;
-      hr = server.PS_ExecuteCommand(&image, static_cast<LONG>(handle), transaction);
+      auto image = CComBSTR::Adopt(korvel::comm::StoreCommandToBstr(*command));
+      if (!image) break;
+      hr = server.PS_ExecuteCommand(image.InOut(), static_cast<LONG>(handle), transaction);
       result = SUCCEEDED(hr) && korvel::comm::LoadCommandFromBstr(image, *command) &&
                command->GetStatus() == korvel::comm::kStatusSuccessful;
-      SysFreeString(image);
       break;
     }
     case kProxyGetCommands: {
-      OutText description;
+      CComBSTR description;
       result = SUCCEEDED(hr = server.PS_GetCommands(static_cast<LONG>(handle), layer, &description));
       if (result) text = description.Text();
       break;
@@ -225,21 +207,20 @@ void ProxyQueueEntry::Execute(IProtocolStackProxyServer& server) {
     case kProxyRecordProtocolStack:
     case kProxyRecordInterface: {
       if (command == nullptr) break;
-      BSTR image = korvel::comm::StoreCommandToBstr(*command);
-      if (image == nullptr) break;
+      const auto image = CComBSTR::Adopt(korvel::comm::StoreCommandToBstr(*command));
+      if (!image) break;
       hr = operation == kProxyRecordVcs             ? server.RecordCommand_VCS(transaction, image)
            : operation == kProxyRecordDcs           ? server.RecordCommand_DCS(transaction, image)
            : operation == kProxyRecordProtocolStack ? server.RecordCommand_ProtocolStack(transaction, image)
                                                     : server.RecordCommand_Interface(transaction, image);
       result = SUCCEEDED(hr);
-      SysFreeString(image);
       break;
     }
     case kProxyStartTracing:
     case kProxyStopTracing: {
       Further<IProtocolStackProxyTracing> tracing(server, IID_IProtocolStackProxyTracing);
       if (!tracing) break;
-      hr = operation == kProxyStartTracing ? tracing->StartTracing(static_cast<LONG>(handle), InText(fileName), &err)
+      hr = operation == kProxyStartTracing ? tracing->StartTracing(static_cast<LONG>(handle), CComBSTR(fileName), &err)
                                            : tracing->StopTracing(static_cast<LONG>(handle), &err);
       result = SUCCEEDED(hr);
       break;
