@@ -20,7 +20,8 @@ bool CDtmDeviceStatus::ReadFromDtm(IPrivateDtmVantraOnlineDiagnosis* diagnosis, 
 
 bool CDtmDeviceStatus::LoadArchive(BSTR image) {
   if (image == nullptr) return false;
-  return LoadArchive(reinterpret_cast<const BYTE*>(image), SysStringByteLen(image));
+  const std::span<const BYTE> bytes = korvel::com::BstrBytes(image);
+  return LoadArchive(bytes.data(), bytes.size());
 }
 
 bool CDtmDeviceStatus::LoadArchive(const BYTE* bytes, std::size_t size) {

@@ -8,9 +8,7 @@ bool CVantraStatus::GetImage(BSTR* image) const {
   return *image != nullptr;
 }
 
-bool CVantraStatus::LoadImage(BSTR image) {
-  return image != nullptr && LoadFromBytes({reinterpret_cast<const BYTE*>(image), SysStringByteLen(image)});
-}
+bool CVantraStatus::LoadImage(BSTR image) { return image != nullptr && LoadFromBytes(korvel::com::BstrBytes(image)); }
 
 bool CErrorManager::Adjust(const CDeviceErrors* errors) {
   if (errors == nullptr) return false;

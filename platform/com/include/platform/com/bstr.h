@@ -26,6 +26,10 @@ inline std::u16string_view BstrView(BSTR text) noexcept {
   return text != nullptr ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
 }
 inline std::u16string BstrText(BSTR text) { return std::u16string(BstrView(text)); }
+// The bytes of a BSTR as stored (a byte BSTR's image, odd counts included); empty for null.
+inline std::span<const BYTE> BstrBytes(BSTR text) noexcept {
+  return {reinterpret_cast<const BYTE*>(text), static_cast<std::size_t>(SysStringByteLen(text))};
+}
 
 // A new BSTR holding `text` whole, for an [out] parameter or a VARIANT the receiver frees; null only
 // when there is no memory for it.
@@ -102,9 +106,7 @@ class CComBSTR {
   std::u16string_view View() const noexcept { return BstrView(m_str); }
   std::u16string Text() const { return BstrText(m_str); }
   // The bytes as stored (a byte BSTR's image); empty for null.
-  std::span<const BYTE> Bytes() const noexcept {
-    return {reinterpret_cast<const BYTE*>(m_str), static_cast<std::size_t>(ByteLength())};
-  }
+  std::span<const BYTE> Bytes() const noexcept { return BstrBytes(m_str); }
 
   // Equal bytes (null equals empty).
   friend bool operator==(const CComBSTR& a, const CComBSTR& b) noexcept {
