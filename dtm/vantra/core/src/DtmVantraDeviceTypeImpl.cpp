@@ -1,7 +1,6 @@
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "dtm/vantra/core/VantraChannels.h"
 #include "platform/com/bstr.h"
 #include "platform/resources/resources.h"
+#include "platform/system/clock.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "platform/text/format.h"
@@ -35,6 +35,8 @@ namespace {
 
 constexpr WORD kVersionObject = 0x5002;
 constexpr WORD kStatuswordObject = 0x2001;
+// How long the polling thread leaves the link to others between two version reads (milliseconds).
+constexpr DWORD kLinkPause = 2;
 
 VARIANT TextVariant(const CStdStr<WCHAR>& text) {
   VARIANT value;
@@ -380,7 +382,7 @@ bool CDtmVantraDeviceTypeImpl::ReadVersions(WORD* software, WORD* hardware, WORD
     WORD* target = words[subIndex - 1] != nullptr ? words[subIndex - 1] : &scratch;
     const bool read = ReadWord(kVersionObject, subIndex, target, errorCode);
     // The polling thread leaves the link to others between the reads.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    korvel::system::Clock::Process().Sleep(kLinkPause);
     if (!read) return false;
   }
   return true;
