@@ -89,7 +89,8 @@ TEST(BstrOwner, CopiesAreDeepAndKeepByteImagesWhole) {
   CComBSTR assigned(u"to be replaced");
   assigned = original;
   EXPECT_EQ(std::vector<BYTE>(assigned.Bytes().begin(), assigned.Bytes().end()), image);
-  assigned = assigned;  // NOLINT: self-assignment keeps the text
+  const CComBSTR& same = assigned;
+  assigned = same;  // self-assignment keeps the text
   EXPECT_TRUE(assigned == original);
 
   CComBSTR moved(std::move(copy));
@@ -130,6 +131,24 @@ TEST(BstrOwner, NullIsTheEmptyTextAndTextsKeepTheirWholeLength) {
                 .Text(),
             u"\u00DCberstrom");
   EXPECT_EQ(CComBSTR::FromUtf8("").Length(), 0u);
+}
+
+TEST(BstrOwner, ASlotTakesItsNewTextAndFreesTheOldOnce) {
+  BSTR slot = SysAllocString(u"old");
+  korvel::com::ReplaceBstr(slot, NewBstr(u"new"));
+  EXPECT_EQ(BstrView(slot), u"new");
+  korvel::com::ReplaceBstr(slot, slot);  // the same text: kept, not freed
+  EXPECT_EQ(BstrView(slot), u"new");
+  korvel::com::ReplaceBstr(slot, nullptr);
+  EXPECT_EQ(slot, nullptr);
+  korvel::com::ReplaceBstr(slot, NewBstr(u"from nothing"));
+  EXPECT_EQ(BstrView(slot), u"from nothing");
+  SysFreeString(slot);
+
+  const std::vector<BYTE> image = {0x10, 0x00, 0x7F};
+  const CComBSTR bytes = CComBSTR::FromBytes(image);
+  EXPECT_EQ(std::vector<BYTE>(korvel::com::BstrBytes(bytes).begin(), korvel::com::BstrBytes(bytes).end()), image);
+  EXPECT_TRUE(korvel::com::BstrBytes(nullptr).empty());
 }
 
 TEST(BstrOwner, CopyToMakesAFreshTextForTheCaller) {
