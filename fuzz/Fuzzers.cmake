@@ -58,7 +58,7 @@ korvel_add_fuzzer(fuzz_device_gateway_ethercat_answer SOURCES targets/device_gat
   LIBS comm_device_gateways)
 korvel_add_fuzzer(fuzz_variable_info SOURCES targets/variable_info.cpp LIBS comm_family_gateways)
 korvel_add_fuzzer(fuzz_fdt_documents SOURCES targets/fdt_documents.cpp LIBS fdt_documents)
-korvel_add_fuzzer(fuzz_dtm_status_image SOURCES targets/dtm_status_image.cpp LIBS dtm_vantra_core)
+korvel_add_fuzzer(fuzz_dtm_status_image SOURCES targets/dtm_status_image.cpp LIBS dtm_vantra_description)
 korvel_add_fuzzer(fuzz_dtm_vantra_configuration SOURCES targets/dtm_vantra_configuration.cpp LIBS dtm_vantra_core)
 korvel_add_fuzzer(fuzz_firmware_package SOURCES targets/firmware_package.cpp LIBS dtm_vantra_firmware)
 korvel_add_fuzzer(fuzz_dtm_invoke_command SOURCES targets/dtm_invoke_command.cpp

@@ -126,7 +126,7 @@ bool ReadDeviceName(Family& family, CCommandRoot* command, CDeviceCommandSetMana
       },
       [&](bool result) {
         if (!result) name.clear();
-        command->SetReturnParameterText(name);
+        SetReturnText(*command, 0, name);
       });
 }
 

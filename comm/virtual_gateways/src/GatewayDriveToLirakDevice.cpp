@@ -205,7 +205,7 @@ bool ReadDeviceName(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CComman
       [&](const Address& address, CErrorInfo* error) { return gateway.ReadObject1008Text(address, &name, error); },
       [&](bool result) {
         if (!result) name.clear();
-        command->SetReturnParameterText(name);
+        SetReturnText(*command, 0, name);
       });
 }
 

@@ -116,7 +116,7 @@ bool CGatewayPlcToTovix::ReadDeviceName(CCommandRoot* command, CDeviceCommandSet
   const bool result = tovix::Locate(call, &address, &error) && ReadObject1008Text(address, &name, &error);
   if (!result) name.clear();
   command->SetStatus(result, &error);
-  command->SetReturnParameterText(name);
+  SetReturnText(*command, 0, name);
   return result;
 }
 

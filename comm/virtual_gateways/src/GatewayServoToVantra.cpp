@@ -160,7 +160,7 @@ bool CGatewayServoToVantra::ReadDeviceName(CCommandRoot* command, CDeviceCommand
                       ReadObject5000Text(address, &name, &error);
   if (!result) name.clear();
   command->SetStatus(result, &error);
-  command->SetReturnParameterText(name);
+  SetReturnText(*command, 0, name);
   return result;
 }
 

@@ -239,7 +239,7 @@ bool ReadDeviceName(Gateway& gateway, CCommandRoot* command, CDeviceCommandSetMa
       [&](const auto& address, CErrorInfo* error) { return gateway.ReadObject1008Text(address, &name, error); },
       [&](bool result) {
         if (!result) name.clear();
-        command->SetReturnParameterText(name);
+        SetReturnText(*command, 0, name);
       });
 }
 

@@ -3,6 +3,7 @@
 #include "dtm/core/DtmParameters.h"
 #include "fdt/documents/SystemTagList.h"
 
+using korvel::com::CComBSTR;
 using korvel::com::CComPtr;
 
 namespace {
@@ -14,9 +15,6 @@ void QueryFrom(IUnknown* object, CComPtr<I>& target) {
 }
 
 }  // namespace
-
-CCallText::CCallText(const CStdStr<WCHAR>& text) : m_Text(StringToBstr(text)) {}
-CCallText::~CCallText() { SysFreeString(m_Text); }
 
 CFdtContainerWrapper::CFdtContainerWrapper() = default;
 
@@ -65,19 +63,19 @@ IDtmEvents* CFdtContainerWrapper::GetFrameEvents() {
 bool CFdtContainerWrapper::NotifyPreparedToRelease(const CStdStr<WCHAR>& systemTag) {
   CComPtr<IDtmEvents> events;
   events.Attach(GetFrameEvents());
-  return events && SUCCEEDED(events->OnPreparedToRelease(CCallText(systemTag)));
+  return events && SUCCEEDED(events->OnPreparedToRelease(CComBSTR(systemTag)));
 }
 
 bool CFdtContainerWrapper::NotifyPreparedToReleaseCommunication(const CStdStr<WCHAR>& systemTag) {
   CComPtr<IDtmEvents> events;
   events.Attach(GetFrameEvents());
-  return events && SUCCEEDED(events->OnPreparedToReleaseCommunication(CCallText(systemTag)));
+  return events && SUCCEEDED(events->OnPreparedToReleaseCommunication(CComBSTR(systemTag)));
 }
 
 bool CFdtContainerWrapper::NotifyOnlineState(const CStdStr<WCHAR>& systemTag, bool online) {
   CComPtr<IDtmEvents> events;
   events.Attach(GetFrameEvents());
-  return events && SUCCEEDED(events->OnOnlineStateChanged(CCallText(systemTag), online ? VARIANT_TRUE : VARIANT_FALSE));
+  return events && SUCCEEDED(events->OnOnlineStateChanged(CComBSTR(systemTag), online ? VARIANT_TRUE : VARIANT_FALSE));
 }
 
 bool CFdtContainerWrapper::NotifyApplicationClosed(const CStdStr<WCHAR>& invokeId) {
@@ -92,7 +90,7 @@ bool CFdtContainerWrapper::NotifyPrivateParameterChanged(const CStdStr<WCHAR>& s
     if (GetDtm(parentTag, &parent)) {
       CComPtr<IPrivateDtmChildEvents> childEvents;
       QueryFrom(parent, childEvents);
-      if (childEvents) childEvents->OnChildPrivateParameterChanged(CCallText(systemTag), CCallText(name), value);
+      if (childEvents) childEvents->OnChildPrivateParameterChanged(CComBSTR(systemTag), CComBSTR(name), value);
       childEvents.Release();
       parent.Release();
       ReleaseDtm(parentTag);
@@ -103,7 +101,7 @@ bool CFdtContainerWrapper::NotifyPrivateParameterChanged(const CStdStr<WCHAR>& s
   CComPtr<IPrivateDtmEvents2> privateEvents;
   QueryFrom(events, privateEvents);
   return privateEvents &&
-         SUCCEEDED(privateEvents->OnPrivateParameterChanged(CCallText(systemTag), CCallText(name), value));
+         SUCCEEDED(privateEvents->OnPrivateParameterChanged(CComBSTR(systemTag), CComBSTR(name), value));
 }
 
 bool CFdtContainerWrapper::NotifyChannelPrivateParameterChanged(const CStdStr<WCHAR>& systemTag,
@@ -112,7 +110,7 @@ bool CFdtContainerWrapper::NotifyChannelPrivateParameterChanged(const CStdStr<WC
   CComPtr<IPrivateFdtChannelEvents> channelEvents;
   QueryFrom(m_pContainer, channelEvents);
   return channelEvents && SUCCEEDED(channelEvents->OnChannelPrivateParameterChanged(
-                              CCallText(systemTag), CCallText(channelPath), CCallText(name), value));
+                              CComBSTR(systemTag), CComBSTR(channelPath), CComBSTR(name), value));
 }
 
 bool CFdtContainerWrapper::SetItemIdentification(const CStdStr<WCHAR>& systemTag, WORD softwareVersion,
@@ -123,32 +121,32 @@ bool CFdtContainerWrapper::SetItemIdentification(const CStdStr<WCHAR>& systemTag
   CComPtr<IPrivateDtmEvents2> privateEvents;
   QueryFrom(events, privateEvents);
   return privateEvents &&
-         SUCCEEDED(privateEvents->SetItemIdentification(CCallText(systemTag), softwareVersion, hardwareVersion,
+         SUCCEEDED(privateEvents->SetItemIdentification(CComBSTR(systemTag), softwareVersion, hardwareVersion,
                                                         applicationNumber, applicationVersion));
 }
 
 bool CFdtContainerWrapper::NotifyScanResponse(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& document) {
-  return m_pScanEvents && SUCCEEDED(m_pScanEvents->OnScanResponse(CCallText(name), CCallText(document)));
+  return m_pScanEvents && SUCCEEDED(m_pScanEvents->OnScanResponse(CComBSTR(name), CComBSTR(document)));
 }
 
 bool CFdtContainerWrapper::NotifyPrivateContainerEvent(const CStdStr<WCHAR>& channelPath,
                                                        const CStdStr<WCHAR>& document) {
   return m_pPrivateContainerEvents &&
-         SUCCEEDED(m_pPrivateContainerEvents->OnContainerEvent(CCallText(channelPath), CCallText(document)));
+         SUCCEEDED(m_pPrivateContainerEvents->OnContainerEvent(CComBSTR(channelPath), CComBSTR(document)));
 }
 
 // --- the topology ---------------------------------------------------------------------------------------
 
 bool CFdtContainerWrapper::CreateChild(const CStdStr<WCHAR>& deviceType, const CStdStr<WCHAR>& parentPath) {
   if (!m_pTopology) return false;
-  COutText newTag;
-  return SUCCEEDED(m_pTopology->CreateChild(CCallText(deviceType), CCallText(parentPath), &newTag));
+  CComBSTR newTag;
+  return SUCCEEDED(m_pTopology->CreateChild(CComBSTR(deviceType), CComBSTR(parentPath), &newTag));
 }
 
 bool CFdtContainerWrapper::GetDtm(const CStdStr<WCHAR>& systemTag, IDtm** dtm) {
   if (dtm == nullptr || !m_pTopology) return false;
   *dtm = nullptr;
-  if (FAILED(m_pTopology->GetDtmForSystemTag(CCallText(systemTag), dtm))) {
+  if (FAILED(m_pTopology->GetDtmForSystemTag(CComBSTR(systemTag), dtm))) {
     *dtm = nullptr;
     return false;
   }
@@ -162,16 +160,16 @@ bool CFdtContainerWrapper::GetDtm(const CStdStr<WCHAR>& systemTag, IDtm** dtm) {
 bool CFdtContainerWrapper::ReleaseDtm(const CStdStr<WCHAR>& systemTag) {
   if (!m_pTopology) return false;
   VARIANT_BOOL released = VARIANT_FALSE;
-  const HRESULT hr = m_pTopology->ReleaseDtmForSystemTag(CCallText(systemTag), &released);
+  const HRESULT hr = m_pTopology->ReleaseDtmForSystemTag(CComBSTR(systemTag), &released);
   return SUCCEEDED(hr) && released == VARIANT_TRUE;
 }
 
 bool CFdtContainerWrapper::GetParentTag(const CStdStr<WCHAR>& systemTag, CStdStr<WCHAR>& parentTag) {
   if (!m_pTopology) return false;
-  COutText answer;
-  if (FAILED(m_pTopology->GetParentNodes(CCallText(systemTag), &answer))) return false;
+  CComBSTR answer;
+  if (FAILED(m_pTopology->GetParentNodes(CComBSTR(systemTag), &answer))) return false;
   auto list = std::make_unique<CDtmSystemTagList>();
-  if (!ParseXmlFromText(answer.Get(), list.get()) || list->GetParentList() == nullptr) return false;
+  if (!ParseXmlFromText(answer, list.get()) || list->GetParentList() == nullptr) return false;
   parentTag = list->GetParentList()->GetPrimaryParentSystemTag();
   return true;
 }
@@ -179,10 +177,10 @@ bool CFdtContainerWrapper::GetParentTag(const CStdStr<WCHAR>& systemTag, CStdStr
 bool CFdtContainerWrapper::GetChildTags(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& channelPath,
                                         std::vector<CStdStr<WCHAR>>& tags) {
   if (!m_pTopology) return false;
-  COutText answer;
-  if (FAILED(m_pTopology->GetChildNodes(CCallText(systemTag), CCallText(channelPath), &answer))) return false;
+  CComBSTR answer;
+  if (FAILED(m_pTopology->GetChildNodes(CComBSTR(systemTag), CComBSTR(channelPath), &answer))) return false;
   auto list = std::make_unique<CDtmSystemTagList>();
-  if (!ParseXmlFromText(answer.Get(), list.get()) || list->GetChildList() == nullptr) return false;
+  if (!ParseXmlFromText(answer, list.get()) || list->GetChildList() == nullptr) return false;
   return list->GetChildList()->GetSystemTags(&tags);
 }
 
@@ -242,7 +240,7 @@ bool CFdtContainerWrapper::GetDtmPrivateParameter(const CStdStr<WCHAR>& systemTa
   if (value == nullptr || !GetDtm(systemTag, &dtm)) return false;
   CComPtr<IPrivateDtmParameter> parameters;
   QueryFrom(dtm, parameters);
-  const bool read = parameters && SUCCEEDED(parameters->GetPrivateParameter(CCallText(name), value));
+  const bool read = parameters && SUCCEEDED(parameters->GetPrivateParameter(CComBSTR(name), value));
   parameters.Release();
   dtm.Release();
   ReleaseDtm(systemTag);
@@ -255,7 +253,7 @@ bool CFdtContainerWrapper::SetDtmPrivateParameter(const CStdStr<WCHAR>& systemTa
   if (!GetDtm(systemTag, &dtm)) return false;
   CComPtr<IPrivateDtmParameter> parameters;
   QueryFrom(dtm, parameters);
-  const bool set = parameters && SUCCEEDED(parameters->SetPrivateParameter(CCallText(name), value));
+  const bool set = parameters && SUCCEEDED(parameters->SetPrivateParameter(CComBSTR(name), value));
   parameters.Release();
   dtm.Release();
   ReleaseDtm(systemTag);
@@ -313,29 +311,29 @@ bool CFdtContainerWrapper::GetCatalogDtmInfo(const CStdStr<WCHAR>& initDocument,
   CComPtr<IPrivateFdtContainer> catalog;
   QueryFrom(m_pContainer, catalog);
   if (!catalog) return false;
-  COutText text;
-  if (FAILED(catalog->GetCatalogDtmInfo(CCallText(initDocument), &text))) return false;
+  CComBSTR text;
+  if (FAILED(catalog->GetCatalogDtmInfo(CComBSTR(initDocument), &text))) return false;
   answer = text.Text();
   return true;
 }
 
 bool CFdtContainerWrapper::ShowHelp(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2, LONG number1,
                                     LONG number2, LONG internal, LONG number3, LONG number4) {
-  return m_pHelp && SUCCEEDED(m_pHelp->ShowHelp(helpId, CCallText(text1), CCallText(text2), number1, number2, internal,
+  return m_pHelp && SUCCEEDED(m_pHelp->ShowHelp(helpId, CComBSTR(text1), CComBSTR(text2), number1, number2, internal,
                                                 number3, number4));
 }
 
 bool CFdtContainerWrapper::ShowHelpTopic(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2,
                                          LONG number1, LONG number2, LONG internal, LONG number3, LONG number4) {
-  return m_pHelp && SUCCEEDED(m_pHelp->ShowHelpTopic(helpId, CCallText(text1), CCallText(text2), number1, number2,
+  return m_pHelp && SUCCEEDED(m_pHelp->ShowHelpTopic(helpId, CComBSTR(text1), CComBSTR(text2), number1, number2,
                                                      internal, number3, number4));
 }
 
 bool CFdtContainerWrapper::GetStringOption(const CStdStr<WCHAR>& group, const CStdStr<WCHAR>& name,
                                            CStdStr<WCHAR>& value) {
   if (!m_pOptions) return false;
-  COutText text;
-  if (FAILED(m_pOptions->GetStringOption(CCallText(group), CCallText(name), &text))) return false;
+  CComBSTR text;
+  if (FAILED(m_pOptions->GetStringOption(CComBSTR(group), CComBSTR(name), &text))) return false;
   value = text.Text();
   return true;
 }

@@ -1,5 +1,7 @@
 #include "dtm/core/ControlWrapper.h"
 
+#include "platform/com/bstr.h"
+
 namespace {
 korvel::com::CComPtr<IPrivateDtmActiveXControlInformation> InformationOf(IPrivateDtmActiveXControl* control) {
   korvel::com::CComPtr<IPrivateDtmActiveXControlInformation> information;
@@ -18,9 +20,8 @@ bool CDtmControlWrapper::GetFunctionId(LONG* functionId) const {
 bool CDtmControlWrapper::GetInvokeId(CStdStr<WCHAR>& invokeId) const {
   auto information = InformationOf(m_pControl);
   if (!information) return false;
-  BSTR text = nullptr;
+  korvel::com::CComBSTR text;
   const HRESULT hr = information->GetInvokeId(&text);
   if (SUCCEEDED(hr)) invokeId = CStdStr<WCHAR>(text);
-  SysFreeString(text);
   return SUCCEEDED(hr);
 }

@@ -4,6 +4,7 @@
 
 #include "common/XmlReader.h"
 #include "dtm/core/ChannelsImpl.h"
+#include "platform/com/bstr.h"
 #include "platform/dispatch/DispatchTable.h"
 
 using korvel::com::CComPtr;
@@ -172,10 +173,9 @@ void CDtmImpl::CreateDefaultChildren() {
     CStdStr<WCHAR> path;
     if (!channel->GetChannelPath(path)) continue;
     for (const auto& deviceType : channel->GetDeviceTypes()) {
-      BSTR init = nullptr;
+      korvel::com::CComBSTR init;
       if (!deviceType->GetInitXml(&init)) continue;
       m_pContainer->CreateChild(CStdStr<WCHAR>(init), path);
-      SysFreeString(init);
     }
   }
 }
@@ -512,7 +512,7 @@ bool CDtmImpl::SetDeviceParameter(const CStdStr<WCHAR>& name, const VARIANT& val
   if (!passOn) return true;
   const VARIANT_BOOL backupFlag = backup ? VARIANT_TRUE : VARIANT_FALSE;
   if (!PassOnToAncestors([&](IDeviceParameter* ancestor) {
-        return ancestor->SetDeviceParameter(CCallText(name), value, backupFlag, VARIANT_FALSE);
+        return ancestor->SetDeviceParameter(korvel::com::CComBSTR(name), value, backupFlag, VARIANT_FALSE);
       })) {
     return false;
   }
@@ -526,7 +526,7 @@ bool CDtmImpl::RestoreDeviceParameter(const CStdStr<WCHAR>& name, bool passOn) {
   if (!m_pDeviceType || !m_pDeviceType->RestoreDeviceParameter(name)) return false;
   if (!passOn) return true;
   if (!PassOnToAncestors([&](IDeviceParameter* ancestor) {
-        return ancestor->RestoreDeviceParameter(CCallText(name), VARIANT_FALSE);
+        return ancestor->RestoreDeviceParameter(korvel::com::CComBSTR(name), VARIANT_FALSE);
       })) {
     return false;
   }
@@ -582,7 +582,7 @@ bool CDtmImpl::LoadDeviceType(CXmlReader* reader) {
   // The frame's catalog answers the device type it keeps for the DTM init document; without an answer the
   // DTM's own listed device type stands in.
   std::unique_ptr<CDtmDeviceType> catalog;
-  BSTR init = nullptr;
+  korvel::com::CComBSTR init;
   CStdStr<WCHAR> answer;
   if (listed->GetInitXml(&init) && m_pContainer->GetCatalogDtmInfo(CStdStr<WCHAR>(init), answer)) {
     catalog = std::make_unique<CDtmDeviceType>();
@@ -590,7 +590,6 @@ bool CDtmImpl::LoadDeviceType(CXmlReader* reader) {
       catalog.reset();
     }
   }
-  SysFreeString(init);
   if (!catalog) catalog = listed->Clone();
   m_pDeviceType.reset();
   m_pDeviceType.reset(CreateDeviceTypeImpl(catalog.get()));

@@ -3,6 +3,7 @@
 #include "common/XmlReader.h"
 #include "dtm/core/ChannelsImpl.h"
 #include "platform/com/atl.h"
+#include "platform/com/bstr.h"
 
 namespace korvel::dtm {
 
@@ -76,11 +77,7 @@ bool CDtmParameters::ReadFromDtm(IUnknown* dtm) {
   korvel::com::CComPtr<IDtmParameter> parameters;
   dtm->QueryInterface(IID_IDtmParameter, reinterpret_cast<void**>(&parameters));
   if (!parameters) return false;
-  BSTR path = SysAllocString(u"");
-  BSTR answer = nullptr;
-  const HRESULT hr = parameters->GetParameters(path, &answer);
-  SysFreeString(path);
-  const bool read = SUCCEEDED(hr) && ParseXmlFromText(answer, this);
-  SysFreeString(answer);
-  return read;
+  korvel::com::CComBSTR answer;
+  const HRESULT hr = parameters->GetParameters(korvel::com::CComBSTR(u""), &answer);
+  return SUCCEEDED(hr) && ParseXmlFromText(answer, this);
 }

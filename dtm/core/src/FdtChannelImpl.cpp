@@ -5,6 +5,7 @@
 #include "common/XmlReader.h"
 #include "dtm/core/ContainerWrapper.h"
 #include "fdt/documents/StringTokenizer.h"
+#include "platform/com/bstr.h"
 
 using korvel::com::CComPtr;
 
@@ -86,7 +87,7 @@ bool CFdtChannelImpl::SetChildrenAddresses(const WCHAR* deviceList, BSTR* result
   for (const auto& device : list->GetDevices()) {
     if (!SetChildAddress(device->GetSystemTag(), device->GetBusAddress())) addressed = false;
   }
-  if (result != nullptr) *result = StringToBstr(CStdStr<WCHAR>(deviceList));
+  if (result != nullptr) *result = korvel::com::NewBstr(CStdStr<WCHAR>(deviceList));
   return addressed;
 }
 
@@ -218,13 +219,12 @@ bool CFdtChannelImpl::CreateChildDtms(CFdtContainerWrapper* container) {
   if (container == nullptr || !GetChannelPath(path)) return false;
   bool created = true;
   for (const auto& deviceType : m_DeviceTypes) {
-    BSTR init = nullptr;
+    korvel::com::CComBSTR init;
     if (!deviceType->GetInitXml(&init)) {
       created = false;
       continue;
     }
     if (!container->CreateChild(CStdStr<WCHAR>(init), path)) created = false;
-    SysFreeString(init);
   }
   return created;
 }
@@ -261,13 +261,15 @@ bool CFdtChannelImpl::ForEachChildDtm(Call call) {
 
 bool CFdtChannelImpl::SetChildDeviceParameter(bool backup, const CStdStr<WCHAR>& name, const VARIANT& value) {
   return ForEachChildDtm([&](IDeviceParameter* child) {
-    return child->SetDeviceParameter(CCallText(name), value, backup ? VARIANT_TRUE : VARIANT_FALSE, VARIANT_FALSE);
+    return child->SetDeviceParameter(korvel::com::CComBSTR(name), value, backup ? VARIANT_TRUE : VARIANT_FALSE,
+                                     VARIANT_FALSE);
   });
 }
 
 bool CFdtChannelImpl::RestoreChildDeviceParameter(const CStdStr<WCHAR>& name) {
-  return ForEachChildDtm(
-      [&](IDeviceParameter* child) { return child->RestoreDeviceParameter(CCallText(name), VARIANT_FALSE); });
+  return ForEachChildDtm([&](IDeviceParameter* child) {
+    return child->RestoreDeviceParameter(korvel::com::CComBSTR(name), VARIANT_FALSE);
+  });
 }
 
 void CFdtChannelImpl::AddDeviceType(CDtmDeviceType* deviceType) {

@@ -9,6 +9,7 @@
 
 #include "common/XmlReader.h"
 #include "fdt/documents/FdtXml.h"
+#include "platform/com/bstr.h"
 #include "platform/com/variant_archive.h"
 #include "platform/text/codec.h"
 
@@ -123,10 +124,9 @@ bool StoreText(const CStdStr<WCHAR>& text, VARIANT& value) {
       return converted;
     }
     case VT_BSTR: {
-      BSTR copy = StringToBstr(text);
-      if (copy == nullptr) return false;
-      SysFreeString(value.bstrVal);
-      value.bstrVal = copy;
+      korvel::com::CComBSTR copy(text);
+      if (!copy) return false;
+      korvel::com::ReplaceBstr(value.bstrVal, copy.Detach());
       return true;
     }
     default: return false;
@@ -271,9 +271,7 @@ bool CDtmPrivateParameterManager::SetValue(const CStdStr<WCHAR>& name, const VAR
 
 void CDtmPrivateParameterManager::TellListeners(const CStdStr<WCHAR>& name, const VARIANT& value) {
   for (IDtmPrivateParameterListener* listener : m_Listeners) {
-    BSTR text = StringToBstr(name);
-    listener->OnPrivateParameterChanged(text, value);
-    SysFreeString(text);
+    listener->OnPrivateParameterChanged(korvel::com::CComBSTR(name), value);
   }
 }
 

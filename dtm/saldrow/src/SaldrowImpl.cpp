@@ -12,6 +12,7 @@
 #include "dtm/core/PrivateParameters.h"
 #include "dtm/saldrow/CommunicationModel.h"
 #include "fdt/documents/DtmInformation.h"
+#include "platform/com/bstr.h"
 #include "resource.h"
 
 namespace korvel::saldrow {
@@ -90,9 +91,7 @@ bool CIpcChannel::SetNodeIdParameter(IDtm* dtm, std::int32_t value) {
   VariantInit(&number);
   number.vt = VT_I4;
   number.lVal = value;
-  BSTR name = SysAllocString(u"NodeId");
-  const bool set = parameters->SetPrivateParameter(name, number) == S_OK;
-  SysFreeString(name);
+  const bool set = parameters->SetPrivateParameter(korvel::com::CComBSTR(u"NodeId"), number) == S_OK;
   parameters->Release();
   return set;
 }

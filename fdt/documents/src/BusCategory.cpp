@@ -175,14 +175,11 @@ bool CBusCategories::QueryIdentifications(IDtmInformation2* information, const C
       all = false;
       continue;
     }
-    BSTR request = StringToBstr(typeRequest);
-    BSTR protocolId = StringToBstr(category->GetBusCategory());
-    BSTR answer = nullptr;
+    const korvel::com::CComBSTR request(typeRequest);
+    const korvel::com::CComBSTR protocolId(category->GetBusCategory());
+    korvel::com::CComBSTR answer;
     const HRESULT hr = information->GetDeviceIdentificationInformation(request, protocolId, &answer);
     const bool loaded = SUCCEEDED(hr) && ParseXmlFromText(answer, identifications);
-    SysFreeString(answer);
-    SysFreeString(protocolId);
-    SysFreeString(request);
     all = all && loaded;
   }
   return all;

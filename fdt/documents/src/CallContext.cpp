@@ -42,10 +42,9 @@ bool CUserInformation::GetXml(BSTR* out) const {
 
 bool CUserInformation::SendToDtm(const CUserInformation* userInformation, IDtm* dtm) {
   if (userInformation == nullptr || dtm == nullptr) return false;
-  BSTR text = nullptr;
+  korvel::com::CComBSTR text;
   if (!userInformation->GetXml(&text)) return false;
   VARIANT_BOOL answer = VARIANT_FALSE;
   const HRESULT hr = dtm->Config(text, &answer);
-  SysFreeString(text);
   return SUCCEEDED(hr) && answer != VARIANT_FALSE;
 }

@@ -194,11 +194,10 @@ bool CDtmDeviceType::GetTypeRequestXml(BSTR* out) const {
 
 bool CDtmDeviceType::InitNewDtm(IDtm* dtm) const {
   if (dtm == nullptr) return false;
-  BSTR text = nullptr;
+  korvel::com::CComBSTR text;
   if (!GetInitXml(&text)) return false;
   VARIANT_BOOL result = VARIANT_FALSE;
   const HRESULT hr = dtm->InitNew(text, &result);
-  SysFreeString(text);
   return SUCCEEDED(hr) && result != VARIANT_FALSE;
 }
 

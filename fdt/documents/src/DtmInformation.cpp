@@ -80,24 +80,17 @@ bool CDtmInformation::SetDtmKind(LONG kind) {
 
 bool CDtmInformation::LoadFromDtm(IDtmInformation* dtm) {
   if (dtm == nullptr) return false;
-  BSTR text = nullptr;
-  if (FAILED(dtm->GetInformation(&text))) {
-    SysFreeString(text);
-    return false;
-  }
-  const bool loaded = ParseXmlFromText(text, this);
-  SysFreeString(text);
-  if (!loaded) return false;
+  korvel::com::CComBSTR text;
+  if (FAILED(dtm->GetInformation(&text)) || !ParseXmlFromText(text, this)) return false;
 
   IDtmInformation2* identifications = nullptr;
   if (SUCCEEDED(dtm->QueryInterface(&identifications)) && identifications != nullptr) {
     for (const auto& deviceType : m_DeviceTypes) {
       CBusCategories* categories = deviceType->GetBusCategories();
       if (categories == nullptr) continue;
-      BSTR typeRequest = nullptr;
+      korvel::com::CComBSTR typeRequest;
       if (!deviceType->GetTypeRequestXml(&typeRequest)) continue;
-      categories->QueryIdentifications(identifications, CStdStr<WCHAR>(std::u16string(typeRequest)));
-      SysFreeString(typeRequest);
+      categories->QueryIdentifications(identifications, CStdStr<WCHAR>(typeRequest));
     }
     identifications->Release();
   }

@@ -7,10 +7,6 @@
 
 #include "common/XmlReader.h"
 
-BSTR StringToBstr(const CStdStr<WCHAR>& text) {
-  return SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
-}
-
 bool ParseXmlFromText(const WCHAR* text, XML_PARSER* document) {
   if (text == nullptr || document == nullptr) return false;
   const std::u16string_view wide(text);
@@ -85,7 +81,7 @@ bool WriteDocument(BSTR* out, std::initializer_list<RootAttribute> attributes,
   if (!body(*document)) return false;
   CStdStr<WCHAR> text;
   if (!document->GetXmlText(text)) return false;
-  BSTR result = StringToBstr(text);
+  BSTR result = korvel::com::NewBstr(text);
   if (result == nullptr) return false;
   *out = result;
   return true;

@@ -41,7 +41,7 @@ HRESULT CFakeDtm::Config(BSTR userInformation, VARIANT_BOOL* result) {
 HRESULT CFakeDtm::GetInformation(BSTR* text) {
   if (text == nullptr) return E_POINTER;
   if (informationFails) return E_FAIL;
-  *text = StringToBstr(information);
+  *text = korvel::com::NewBstr(information);
   return S_OK;
 }
 
@@ -50,7 +50,7 @@ HRESULT CFakeDtm::GetDeviceIdentificationInformation(BSTR typeRequest, BSTR prot
   identificationRequests.emplace_back(TextOf(typeRequest), TextOf(protocolId));
   const auto found = identifications.find(TextOf(protocolId));
   if (found == identifications.end()) return E_FAIL;
-  *result = StringToBstr(found->second);
+  *result = korvel::com::NewBstr(found->second);
   return S_OK;
 }
 

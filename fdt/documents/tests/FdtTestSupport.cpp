@@ -44,7 +44,7 @@ void ExpectGolden(const std::string& name, const std::u16string& text) {
   EXPECT_TRUE(ParsesWithDom(text)) << name;
 }
 
-Bstr::Bstr(const std::u16string& text) : m_text(StringToBstr(text)) {}
+Bstr::Bstr(const std::u16string& text) : m_text(korvel::com::NewBstr(text)) {}
 Bstr::~Bstr() { SysFreeString(m_text); }
 
 }  // namespace fdt_test

@@ -6,6 +6,7 @@
 #include "common/ZubDataConversion.h"
 #include "fdt/items/ItemCommands.h"
 #include "fdt/wrappers/GuiWrappers.h"
+#include "platform/com/bstr.h"
 #include "platform/ui/controls.h"
 
 KORVEL_IMPLEMENT_SERIAL(CNetworkHost, CNetworkItem, 1)
@@ -418,10 +419,7 @@ int CNetworkFdtChannelItem::InsertPositionForAddress(const CStdStr<WCHAR>& addre
 
 bool CNetworkFdtChannelItem::ReportDeviceList(const CStdStr<WCHAR>& deviceList, BSTR* out) {
   if (!m_pChannelWrapper) return false;
-  BSTR document = SysAllocStringLen(deviceList.c_str(), static_cast<UINT>(deviceList.size()));
-  const bool answered = m_pChannelWrapper->CallSubTopology2(document, out);
-  SysFreeString(document);
-  return answered;
+  return m_pChannelWrapper->CallSubTopology2(korvel::com::CComBSTR(deviceList), out);
 }
 
 bool CNetworkFdtChannelItem::ConnectParent(bool showErrors) {

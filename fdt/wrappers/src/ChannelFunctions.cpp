@@ -4,15 +4,15 @@
 #include "fdt/wrappers/ChannelWrappers.h"
 #include "fdt/wrappers/DtmFunctions.h"
 #include "fdt/wrappers/EventManager.h"
+#include "platform/com/bstr.h"
 
 bool CFdtChannelWrapper::ReadFunctions(CDtmFunctions* functions, void* owner) {
   if (functions == nullptr || !m_pFunctionAccess || !m_Context.m_pUserContext ||
       !m_Context.m_pUserContext->GetOperationPhase())
     return false;
-  BSTR phase = nullptr;
+  korvel::com::CComBSTR phase;
   if (!m_Context.m_pUserContext->GetOperationPhase()->GetXml(&phase)) return false;
   const bool loaded = functions->LoadFromDtmAccess(m_pFunctionAccess, phase, m_Context.m_pEventManager, nullptr, owner);
-  SysFreeString(phase);
   if (loaded) functions->SetControlHost(m_Context.m_pControlHost);
   return loaded;
 }

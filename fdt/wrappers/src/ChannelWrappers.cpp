@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/com/bstr.h"
+
+using korvel::com::CComBSTR;
 using korvel::com::CComPtr;
 
 namespace {
@@ -58,20 +61,14 @@ bool CFdtChannelWrapper::GetPrivateParameter(const CStdStr<WCHAR>& name, VARIANT
   CComPtr<IPrivateDtmParameter> parameters;
   QueryFrom(m_pChannel, parameters);
   if (!parameters || value == nullptr) return false;
-  BSTR argument = StringToBstr(name);
-  const HRESULT hr = parameters->GetPrivateParameter(argument, value);
-  SysFreeString(argument);
-  return SUCCEEDED(hr);
+  return SUCCEEDED(parameters->GetPrivateParameter(CComBSTR(name), value));
 }
 
 bool CFdtChannelWrapper::SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) {
   CComPtr<IPrivateDtmParameter> parameters;
   QueryFrom(m_pChannel, parameters);
   if (!parameters) return false;
-  BSTR argument = StringToBstr(name);
-  const HRESULT hr = parameters->SetPrivateParameter(argument, value);
-  SysFreeString(argument);
-  return SUCCEEDED(hr);
+  return SUCCEEDED(parameters->SetPrivateParameter(CComBSTR(name), value));
 }
 
 bool CFdtChannelWrapper::GetName(CStdStr<WCHAR>& name) {
@@ -111,50 +108,39 @@ bool CFdtChannelWrapper::IsCommunicationChannel() {
 
 bool CFdtChannelWrapper::GetChannelPath(CStdStr<WCHAR>& path) {
   if (!m_pChannel) return false;
-  BSTR text = nullptr;
+  CComBSTR text;
   const HRESULT hr = m_pChannel->GetChannelPath(&text);
   if (SUCCEEDED(hr)) path = CStdStr<WCHAR>(text);
-  SysFreeString(text);
   return SUCCEEDED(hr);
 }
 
 bool CFdtChannelWrapper::ValidateAddChild(const CStdStr<WCHAR>& systemTag) {
   if (!m_pSubTopology) return false;
-  BSTR tag = StringToBstr(systemTag);
   VARIANT_BOOL answer = VARIANT_FALSE;
-  const HRESULT hr = m_pSubTopology->ValidateAddChild(tag, &answer);
-  SysFreeString(tag);
+  const HRESULT hr = m_pSubTopology->ValidateAddChild(CComBSTR(systemTag), &answer);
   return IsTrue(hr, answer);
 }
 
 bool CFdtChannelWrapper::ValidateRemoveChild(const CStdStr<WCHAR>& systemTag) {
   if (!m_pSubTopology) return false;
-  BSTR tag = StringToBstr(systemTag);
   VARIANT_BOOL answer = VARIANT_FALSE;
-  const HRESULT hr = m_pSubTopology->ValidateRemoveChild(tag, &answer);
-  SysFreeString(tag);
+  const HRESULT hr = m_pSubTopology->ValidateRemoveChild(CComBSTR(systemTag), &answer);
   return IsTrue(hr, answer);
 }
 
 bool CFdtChannelWrapper::OnAddChild(const CStdStr<WCHAR>& systemTag) {
   if (!m_pSubTopology) return false;
-  BSTR tag = StringToBstr(systemTag);
-  const HRESULT hr = m_pSubTopology->OnAddChild(tag);
-  SysFreeString(tag);
-  return hr == S_OK;
+  return m_pSubTopology->OnAddChild(CComBSTR(systemTag)) == S_OK;
 }
 
 bool CFdtChannelWrapper::OnRemoveChild(const CStdStr<WCHAR>& systemTag) {
   if (!m_pSubTopology) return false;
-  BSTR tag = StringToBstr(systemTag);
-  const HRESULT hr = m_pSubTopology->OnRemoveChild(tag);
-  SysFreeString(tag);
-  return hr == S_OK;
+  return m_pSubTopology->OnRemoveChild(CComBSTR(systemTag)) == S_OK;
 }
 
 bool CFdtChannelWrapper::ScanRequest(const CStdStr<WCHAR>& invokeId, const CStdStr<WCHAR>& protocolId) {
   if (!m_pScan) return false;
-  BSTR request = nullptr;
+  CComBSTR request;
   const bool written = korvel::fdt::WriteDocument(
       &request,
       {{u"xmlns", u"x-schema:FDTTopologyScanRequestSchema.xml"}, {u"xmlns:fdt", korvel::fdt::kSchemaDataTypes}},
@@ -166,11 +152,8 @@ bool CFdtChannelWrapper::ScanRequest(const CStdStr<WCHAR>& invokeId, const CStdS
         return true;
       });
   if (!written) return false;
-  BSTR id = StringToBstr(invokeId);
   VARIANT_BOOL answer = VARIANT_FALSE;
-  const HRESULT hr = m_pScan->ScanRequest(id, request, &answer);
-  SysFreeString(id);
-  SysFreeString(request);
+  const HRESULT hr = m_pScan->ScanRequest(CComBSTR(invokeId), request, &answer);
   return IsTrue(hr, answer);
 }
 

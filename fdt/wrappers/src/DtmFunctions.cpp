@@ -5,7 +5,9 @@
 #include "fdt/wrappers/DtmWrapper.h"
 #include "fdt/wrappers/FunctionText.h"
 #include "fdt/wrappers/GuiWrappers.h"
+#include "platform/com/bstr.h"
 
+using korvel::com::CComBSTR;
 using korvel::com::CComPtr;
 using korvel::fdt::ReadAttribute;
 using korvel::fdt::WithFirstChild;
@@ -257,11 +259,8 @@ bool CDtmFunctions::LoadFromDtm(IDtm* dtm, const BSTR operationPhase, CEventMana
                                 CDtmWrapper* dtmWrapper) {
   if (dtm == nullptr || operationPhase == nullptr) return false;
   DeleteMembers();
-  BSTR functions = nullptr;
-  if (FAILED(dtm->GetFunctions(operationPhase, &functions))) return false;
-  const bool parsed = ParseText(functions);
-  SysFreeString(functions);
-  if (!parsed) return false;
+  CComBSTR functions;
+  if (FAILED(dtm->GetFunctions(operationPhase, &functions)) || !ParseText(functions)) return false;
   BindToDtm(dtm, eventManager, dtmWrapper);
   return true;
 }
@@ -270,11 +269,8 @@ bool CDtmFunctions::LoadFromDtmAccess(IFdtFunctionAccess* dtmAccess, const BSTR 
                                       CEventManager* eventManager, CDtmWrapper* dtmWrapper, void* owner) {
   if (dtmAccess == nullptr || operationPhase == nullptr) return false;
   DeleteMembers();
-  BSTR functions = nullptr;
-  if (FAILED(dtmAccess->GetFunctions(operationPhase, &functions))) return false;
-  const bool parsed = ParseText(functions);
-  SysFreeString(functions);
-  if (!parsed) return false;
+  CComBSTR functions;
+  if (FAILED(dtmAccess->GetFunctions(operationPhase, &functions)) || !ParseText(functions)) return false;
   Attach(dtmAccess, eventManager, dtmWrapper, owner);
   return true;
 }
@@ -318,19 +314,17 @@ bool CDtmFunctionLeaf::BindToDtm(IDtm* dtm, CEventManager* eventManager, CDtmWra
     return true;
   }
   CComPtr<IDtmActiveXInformation> information;
-  BSTR call = nullptr;
+  CComBSTR call;
   if (SUCCEEDED(dtm->QueryInterface(IID_IDtmActiveXInformation, reinterpret_cast<void**>(&information))) &&
       WriteFunctionCall(&call)) {
-    BSTR classId = nullptr;
+    CComBSTR classId;
     const HRESULT hr = information->GetActiveXGuid(call, &classId);
-    const CStdStr<WCHAR> controlId = SUCCEEDED(hr) && classId ? CStdStr<WCHAR>(classId) : CStdStr<WCHAR>();
-    SysFreeString(classId);
+    const CStdStr<WCHAR> controlId = SUCCEEDED(hr) ? CStdStr<WCHAR>(classId) : CStdStr<WCHAR>();
     if (!controlId.empty()) {
       CComPtr<IDtmFunctionInstances> limits;
       if (SUCCEEDED(dtm->QueryInterface(IID_IDtmFunctionInstances, reinterpret_cast<void**>(&limits)))) {
         limits->GetMaxOpenInstances(call, &m_nMaxOpenInstances);
       }
-      SysFreeString(call);
       m_nKind = kFunctionActiveX;
       auto wrapper = std::make_unique<CDtmActiveXControlWrapper>();
       wrapper->Init(controlId, dtm, this);
@@ -341,7 +335,6 @@ bool CDtmFunctionLeaf::BindToDtm(IDtm* dtm, CEventManager* eventManager, CDtmWra
       return true;
     }
   }
-  SysFreeString(call);
   CComPtr<IDtmApplication> application;
   if (FAILED(dtm->QueryInterface(IID_IDtmApplication, reinterpret_cast<void**>(&application)))) return false;
   m_nKind = kFunctionApplication;

@@ -6,6 +6,7 @@
 #include "common/ZubDataConversion.h"
 #include "fdt/wrappers/FunctionText.h"
 #include "platform/com/atl.h"
+#include "platform/com/bstr.h"
 
 using korvel::fdt::ReadAttribute;
 
@@ -14,10 +15,7 @@ bool SendApplicationClosed(IDtmFunctionHost* dtm, const CStdStr<WCHAR>& invokeId
   korvel::com::CComPtr<IDtmEvents> events;
   events.Attach(dtm->GetFrameEvents());
   if (!events) return false;
-  BSTR id = StringToBstr(invokeId);
-  const HRESULT hr = events->OnApplicationClosed(id);
-  SysFreeString(id);
-  return SUCCEEDED(hr);
+  return SUCCEEDED(events->OnApplicationClosed(korvel::com::CComBSTR(invokeId)));
 }
 
 void CEventApplicationClosedThread::SetContext(IDtmFunctionHost* dtm, const CStdStr<WCHAR>& invokeId) {

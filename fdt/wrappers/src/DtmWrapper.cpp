@@ -2,24 +2,13 @@
 
 #include "fdt/wrappers/DtmFunctions.h"
 #include "fdt/wrappers/EventManager.h"
+#include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 
+using korvel::com::CComBSTR;
 using korvel::com::CComPtr;
 
 namespace {
-
-// A text argument for a call; freed when the holder goes.
-class BstrArg {
- public:
-  explicit BstrArg(const CStdStr<WCHAR>& text) : bstr_(StringToBstr(text)) {}
-  ~BstrArg() { SysFreeString(bstr_); }
-  BstrArg(const BstrArg&) = delete;
-  BstrArg& operator=(const BstrArg&) = delete;
-  operator BSTR() const { return bstr_; }
-
- private:
-  BSTR bstr_;
-};
 
 // Whether an FDT call succeeded and answered true (any non-zero answer).
 template <class Call>
@@ -96,7 +85,7 @@ bool CDtmWrapper::Create() {
 
 bool CDtmWrapper::SetEnvironment() {
   if (!m_pContainer || !m_pDtm) return false;
-  const BstrArg tag(m_sSystemTag);
+  const CComBSTR tag(m_sSystemTag);
   IFdtContainer* container = m_pContainer->GetFdtContainer();
   return AnsweredTrue([&](VARIANT_BOOL* answer) { return m_pDtm->Environment(tag, container, answer); });
 }
@@ -143,10 +132,9 @@ bool CDtmWrapper::ReadFunctions(CDtmFunctions* functions) {
   if (functions == nullptr || !m_pDtm || !InRange(m_nState, kDtmInitialised, kDtmOnlineLast) || !m_pUserContext ||
       !m_pUserContext->GetOperationPhase())
     return false;
-  BSTR phase = nullptr;
+  CComBSTR phase;
   if (!m_pUserContext->GetOperationPhase()->GetXml(&phase)) return false;
   const bool loaded = functions->LoadFromDtm(m_pDtm, phase, m_pEventManager, this);
-  SysFreeString(phase);
   if (loaded) functions->SetControlHost(m_pControlHost);
   return loaded;
 }
@@ -169,7 +157,7 @@ bool CDtmWrapper::Connect(IFdtCommunication* communication) {
 bool CDtmWrapper::Disconnect() {
   if (!InRange(m_nState, kDtmOnline, kDtmOnlineLast)) return true;
   if (!m_pEventManager || !m_pDtm) return false;
-  const BstrArg none(u"");
+  const CComBSTR none(u"");
   if (!AnsweredTrue([&](VARIANT_BOOL* answer) { return m_pDtm->PrepareToReleaseCommunication(none, answer); }))
     return false;
   if (!m_pEventManager->WaitForPreparedToReleaseCommunication(m_sSystemTag, 0) || !m_pDtm) return false;
@@ -254,12 +242,10 @@ bool CDtmWrapper::ReadParameters(XML_PARSER* document) {
   if (document == nullptr || !IsStarted()) return false;
   auto parameters = Query<IDtmParameter>();
   if (!parameters) return false;
-  const BstrArg path(u"");
-  BSTR text = nullptr;
+  const CComBSTR path(u"");
+  CComBSTR text;
   const HRESULT hr = parameters->GetParameters(path, &text);
-  const bool read = SUCCEEDED(hr) && ParseXmlFromText(text ? text : u"", document);
-  SysFreeString(text);
-  return read;
+  return SUCCEEDED(hr) && ParseXmlFromText(!text ? u"" : static_cast<BSTR>(text), document);
 }
 
 bool CDtmWrapper::WriteInstanceList(XML_PARSER* document) const {
@@ -376,31 +362,30 @@ bool CDtmWrapper::IsRefreshStopped() {
 bool CDtmWrapper::GetPrivateParameter(const CStdStr<WCHAR>& name, VARIANT* value) {
   auto parameters = Query<IPrivateDtmParameter>();
   if (!parameters || value == nullptr) return false;
-  const BstrArg argument(name);
+  const CComBSTR argument(name);
   return SUCCEEDED(parameters->GetPrivateParameter(argument, value));
 }
 
 bool CDtmWrapper::SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) {
   auto parameters = Query<IPrivateDtmParameter>();
   if (!parameters) return false;
-  const BstrArg argument(name);
+  const CComBSTR argument(name);
   return SUCCEEDED(parameters->SetPrivateParameter(argument, value));
 }
 
 bool CDtmWrapper::UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                     WORD applicationVersion, const CStdStr<WCHAR>& path) {
   if (!m_pAdjustmentServer || path.empty()) return true;
-  const BstrArg file(path);
+  const CComBSTR file(path);
   return SUCCEEDED(m_pAdjustmentServer->UpdateVersionFile(softwareVersion, hardwareVersion, applicationNumber,
                                                           applicationVersion, file));
 }
 
 bool CDtmWrapper::GetModulePath(CStdStr<WCHAR>& path) {
   auto specific = Query<IControllerSpecific>();
-  BSTR text = nullptr;
+  CComBSTR text;
   if (!specific || FAILED(specific->GetModulePath(&text))) return false;
-  path = text ? CStdStr<WCHAR>(text) : CStdStr<WCHAR>();
-  SysFreeString(text);
+  path = CStdStr<WCHAR>(text);
   return true;
 }
 
@@ -418,7 +403,7 @@ bool CDtmWrapper::SetDtmName(const CStdStr<WCHAR>& name) {
   VARIANT variant;
   VariantInit(&variant);
   variant.vt = VT_BSTR;
-  variant.bstrVal = StringToBstr(name);
+  variant.bstrVal = korvel::com::NewBstr(name);
   const bool set = SetPrivateParameter(u"Name", variant);
   VariantClear(&variant);
   return set;
@@ -428,7 +413,7 @@ bool CDtmWrapper::SetDtmIdentifier(const CStdStr<WCHAR>& identifier) {
   VARIANT variant;
   VariantInit(&variant);
   variant.vt = VT_BSTR;
-  variant.bstrVal = StringToBstr(identifier);
+  variant.bstrVal = korvel::com::NewBstr(identifier);
   const bool set = SetPrivateParameter(u"Identifier", variant);
   VariantClear(&variant);
   return set;
@@ -469,7 +454,7 @@ bool CDtmWrapper::SetActiveLanguage(const CStdStr<WCHAR>& language) {
   VARIANT variant;
   VariantInit(&variant);
   variant.vt = VT_BSTR;
-  variant.bstrVal = StringToBstr(language);
+  variant.bstrVal = korvel::com::NewBstr(language);
   const bool set = SetPrivateParameter(u"ActiveLanguage", variant);
   VariantClear(&variant);
   return set;
@@ -478,7 +463,7 @@ bool CDtmWrapper::SetActiveLanguage(const CStdStr<WCHAR>& language) {
 bool CDtmWrapper::GetDeviceParameter(const CStdStr<WCHAR>& name, VARIANT* value) {
   auto parameters = Query<IDeviceParameter>();
   if (!parameters || value == nullptr) return false;
-  const BstrArg argument(name);
+  const CComBSTR argument(name);
   return SUCCEEDED(parameters->GetDeviceParameter(argument, value));
 }
 
@@ -511,22 +496,21 @@ bool CDtmWrapper::GetVersion(WORD* softwareVersion, WORD* hardwareVersion, WORD*
 bool CDtmWrapper::GetVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                  WORD applicationVersion, CStdStr<WCHAR>& path, CStdStr<WCHAR>& firmwareName) {
   if (!m_pAdjustmentServer) return false;
-  BSTR file = nullptr, name = nullptr;
+  CComBSTR file;
+  CComBSTR name;
   const bool got = SUCCEEDED(m_pAdjustmentServer->GetVersionFile(softwareVersion, hardwareVersion, applicationNumber,
                                                                  applicationVersion, &file, &name));
   if (got) {
-    path = file ? CStdStr<WCHAR>(file) : CStdStr<WCHAR>();
-    firmwareName = name ? CStdStr<WCHAR>(name) : CStdStr<WCHAR>();
+    path = CStdStr<WCHAR>(file);
+    firmwareName = CStdStr<WCHAR>(name);
   }
-  SysFreeString(file);
-  SysFreeString(name);
   return got;
 }
 
 bool CDtmWrapper::AddVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                  WORD applicationVersion, const CStdStr<WCHAR>& path) {
   if (!m_pAdjustmentServer || path.empty()) return false;
-  const BstrArg file(path);
+  const CComBSTR file(path);
   return SUCCEEDED(m_pAdjustmentServer->AddVersionFile(softwareVersion, hardwareVersion, applicationNumber,
                                                        applicationVersion, file));
 }

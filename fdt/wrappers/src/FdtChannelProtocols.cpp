@@ -4,6 +4,7 @@
 #include "common/ZubDataConversion.h"
 #include "fdt/documents/ChannelProtocols.h"
 #include "platform/com/atl.h"
+#include "platform/com/bstr.h"
 
 using korvel::fdt::ReadAttribute;
 
@@ -42,21 +43,13 @@ bool CFdtChannelParameters::SetText(const CStdStr<WCHAR>& /*text*/) { return fal
 
 bool CFdtChannelParameters::LoadFromChannel(IFdtChannel* channel, const CBusCategory* category) {
   if (channel == nullptr || category == nullptr) return false;
-  BSTR path = nullptr;
-  if (FAILED(channel->GetChannelPath(&path))) {
-    SysFreeString(path);
-    return false;
-  }
+  korvel::com::CComBSTR path;
+  if (FAILED(channel->GetChannelPath(&path))) return false;
   m_sProtocolId = category->GetBusCategory();
-  m_sChannelPath = path ? CStdStr<WCHAR>(path) : CStdStr<WCHAR>();
-  BSTR protocol = StringToBstr(m_sProtocolId);
-  BSTR text = nullptr;
-  bool loaded = false;
-  if (SUCCEEDED(channel->GetChannelParameters(path, protocol, &text))) loaded = ParseXmlFromText(text, this);
-  SysFreeString(text);
-  SysFreeString(protocol);
-  SysFreeString(path);
-  return loaded;
+  m_sChannelPath = CStdStr<WCHAR>(path);
+  korvel::com::CComBSTR text;
+  return SUCCEEDED(channel->GetChannelParameters(path, korvel::com::CComBSTR(m_sProtocolId), &text)) &&
+         ParseXmlFromText(text, this);
 }
 
 CStdStr<WCHAR> CFdtChannelParameters::GetDisplayName() const {
@@ -109,11 +102,8 @@ void CFdtChannelProtocols::OnNode() {
 
 bool CFdtChannelProtocols::LoadFromChannel(IFdtCommunication* communication) {
   if (communication == nullptr) return false;
-  BSTR protocols = nullptr;
-  if (FAILED(communication->GetSupportedProtocols(&protocols))) {
-    SysFreeString(protocols);
-    return false;
-  }
+  korvel::com::CComBSTR protocols;
+  if (FAILED(communication->GetSupportedProtocols(&protocols))) return false;
   bool result = false;
   if (ParseXmlFromText(protocols, this)) {
     korvel::com::CComPtr<IFdtChannel> channel;
@@ -121,7 +111,6 @@ bool CFdtChannelProtocols::LoadFromChannel(IFdtCommunication* communication) {
       result = BuildProtocols(channel);
     }
   }
-  SysFreeString(protocols);
   return result;
 }
 

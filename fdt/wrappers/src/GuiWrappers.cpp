@@ -8,26 +8,15 @@
 #include "fdt/wrappers/DtmWrapper.h"
 #include "fdt/wrappers/EventManager.h"
 #include "fdt/wrappers/FunctionText.h"
+#include "platform/com/bstr.h"
 #include "platform/com/module_state.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/image.h"
 
+using korvel::com::CComBSTR;
 using korvel::com::CComPtr;
 
 namespace {
-
-// A text argument for a call; freed when the holder goes.
-class BstrArg {
- public:
-  explicit BstrArg(const CStdStr<WCHAR>& text) : bstr_(StringToBstr(text)) {}
-  ~BstrArg() { SysFreeString(bstr_); }
-  BstrArg(const BstrArg&) = delete;
-  BstrArg& operator=(const BstrArg&) = delete;
-  operator BSTR() const { return bstr_; }
-
- private:
-  BSTR bstr_;
-};
 
 // The control's function interface, when it offers one.
 CComPtr<IPrivateDtmActiveXControlFunction> FunctionInterfaceOf(IUnknown* control) {
@@ -297,13 +286,12 @@ bool CDtmActiveXControlWrapper::Open(LONG first, CIDtmActiveXControlEvents* seco
     CComPtr<IUnknown> unknown;
     unknown.Attach(m_pSite->GetControl());
     if (unknown) unknown->QueryInterface(IID_IDtmActiveXControl, reinterpret_cast<void**>(&m_pControl));
-    BSTR call = nullptr;
+    CComBSTR call;
     if (m_pControl && m_pDtm && !m_sClsidText.empty() && m_pFunction->WriteFunctionCall(&call)) {
-      const BstrArg invokeId(m_sInvokeId);
+      const CComBSTR invokeId(m_sInvokeId);
       VARIANT_BOOL answer = VARIANT_FALSE;
       opened = SUCCEEDED(m_pControl->Init(invokeId, call, m_pDtm, &answer)) && answer != VARIANT_FALSE;
     }
-    SysFreeString(call);
     if (opened) {
       ConnectEvents();
       if (second && m_pEventsSource) m_pEventsSource->AddListener(second);
@@ -369,13 +357,8 @@ bool CDtmActiveXControlWrapper::CloseThroughFunction() {
 CStdStr<WCHAR> CDtmActiveXControlWrapper::GetTitle() {
   if (!m_pFunction) return CStdStr<WCHAR>();
   if (auto function = FunctionInterfaceOf(m_pControl)) {
-    BSTR name = nullptr;
-    if (SUCCEEDED(function->GetName(&name)) && name && SysStringLen(name) > 0) {
-      CStdStr<WCHAR> title(name);
-      SysFreeString(name);
-      return title;
-    }
-    SysFreeString(name);
+    CComBSTR name;
+    if (SUCCEEDED(function->GetName(&name)) && name.Length() > 0) return CStdStr<WCHAR>(name);
   }
   return m_pFunction->GetDisplayText();
 }
@@ -458,25 +441,24 @@ bool CDtmApplicationWrapper::Open(LONG, CIDtmActiveXControlEvents*) {
 bool CDtmApplicationWrapper::Start() {
   if ((!m_pApplication && !m_pAccess) || !m_pFunction || !m_pEventManager) return false;
   const CStdStr<WCHAR> title = m_pFunction->GetDisplayText();
-  BSTR call = nullptr;
+  CComBSTR call;
   const bool written = m_pFunction->WriteFunctionCall(&call);
   m_pEventManager->RegisterApplication(this);
   VARIANT_BOOL answer = VARIANT_FALSE;
   if (written) {
     // Without the DTM's application interface, the access object starts it (as it exits it).
-    const BstrArg invokeId(m_sInvokeId), windowTitle(title);
+    const CComBSTR invokeId(m_sInvokeId), windowTitle(title);
     const HRESULT hr = m_pApplication ? m_pApplication->StartApplication(invokeId, call, windowTitle, &answer)
                                       : m_pAccess->StartApplication(invokeId, call, windowTitle, &answer);
     if (FAILED(hr)) answer = VARIANT_FALSE;
   }
-  SysFreeString(call);
   if (answer == VARIANT_TRUE) return true;
   m_pEventManager->UnregisterApplication(this);
   return false;
 }
 
 bool CDtmApplicationWrapper::Exit() {
-  const BstrArg invokeId(m_sInvokeId);
+  const CComBSTR invokeId(m_sInvokeId);
   VARIANT_BOOL answer = VARIANT_FALSE;
   HRESULT hr = E_FAIL;
   if (m_pApplication) {
@@ -518,17 +500,16 @@ void CDtmFunctionWrapper::Assign(const CDtmGuiWrapper& other) {
 
 bool CDtmFunctionWrapper::Open(LONG, CIDtmActiveXControlEvents*) {
   if (m_nRunning != 0 || (!m_pDtm && !m_pAccess) || !m_pFunction || !m_pEventManager) return false;
-  BSTR call = nullptr;
+  CComBSTR call;
   if (!m_pFunction->WriteFunctionCall(&call)) return false;
   VARIANT_BOOL answer = VARIANT_FALSE;
   {
     // Without the DTM, the access object invokes it.
-    const BstrArg invokeId(m_sInvokeId);
+    const CComBSTR invokeId(m_sInvokeId);
     const HRESULT hr = m_pDtm ? m_pDtm->InvokeFunctionRequest(invokeId, call, &answer)
                               : m_pAccess->InvokeFunction(invokeId, call, &answer);
     if (FAILED(hr)) answer = VARIANT_FALSE;
   }
-  SysFreeString(call);
   if (answer != VARIANT_TRUE) return false;
   m_nRunning = 1;
   const bool finished = m_pEventManager->WaitForInvokeFunctionFinished(m_sInvokeId, 0);

@@ -4,6 +4,7 @@
 
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/options/OptionsProvider.h"
+#include "platform/com/bstr.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool WriteText(CNetworkDtmItem& item, const char16_t* name, const CStdStr<WCHAR>
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_BSTR;
-  value.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  value.bstrVal = korvel::com::NewBstr(text);
   const bool ok = item.SetPrivateParameter(name, value);
   VariantClear(&value);
   return ok;

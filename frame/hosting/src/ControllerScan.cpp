@@ -7,6 +7,9 @@
 #include "fdt/wrappers/ChannelWrappers.h"
 #include "frame/hosting/FdtContainerManager.h"
 #include "frame/hosting/NetworkView.h"
+#include "platform/com/bstr.h"
+
+using korvel::com::CComBSTR;
 
 namespace {
 
@@ -14,17 +17,10 @@ bool SetTextParameter(CNetworkDtmItem& item, const WCHAR* name, const std::u16st
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_BSTR;
-  value.bstrVal = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+  value.bstrVal = korvel::com::NewBstr(text);
   const bool set = item.SetPrivateParameter(name, value);
   VariantClear(&value);
   return set;
-}
-
-std::u16string TakeText(BSTR& text) {
-  std::u16string copy = text ? std::u16string(text, SysStringLen(text)) : std::u16string();
-  SysFreeString(text);
-  text = nullptr;
-  return copy;
 }
 
 // The elements of a one-dimensional array VARIANT of element type `type`, each read by `read`; false for
@@ -59,9 +55,9 @@ class CArrayAnswer {
 bool ReadTexts(const VARIANT& value, std::vector<std::u16string>& texts) {
   texts.clear();
   return ReadArray(value, VT_BSTR, [&](LONG index) {
-    BSTR text = nullptr;
+    CComBSTR text;
     if (FAILED(SafeArrayGetElement(value.parray, &index, &text))) return false;
-    texts.push_back(TakeText(text));
+    texts.push_back(text.Text());
     return true;
   });
 }
@@ -82,17 +78,13 @@ class CChannelControllerScanner : public IControllerScanner {
     return SUCCEEDED(m_pScanning->GetPortNames(answer.Out())) && ReadTexts(answer.Get(), names);
   }
   bool SelectInterface(const std::u16string& name) override {
-    return CallWithText(name, [&](BSTR text) { return m_pScanning->SelectInterface(text); });
+    return SUCCEEDED(m_pScanning->SelectInterface(CComBSTR(name)));
   }
-  bool SelectPort(const std::u16string& name) override {
-    return CallWithText(name, [&](BSTR text) { return m_pScanning->SelectPort(text); });
-  }
+  bool SelectPort(const std::u16string& name) override { return SUCCEEDED(m_pScanning->SelectPort(CComBSTR(name))); }
   bool ClearInterfaceSelection() override { return SUCCEEDED(m_pScanning->SelectAllInterfaces()); }
   bool ClearPortSelection() override { return SUCCEEDED(m_pScanning->SelectAllPorts()); }
   // As the frame starts a scan: protocol stack "-", no callback, flag false.
-  bool StartScan() override {
-    return CallWithText(u"-", [&](BSTR text) { return m_pScanning->StartScanning(text, nullptr, VARIANT_FALSE); });
-  }
+  bool StartScan() override { return SUCCEEDED(m_pScanning->StartScanning(CComBSTR(u"-"), nullptr, VARIANT_FALSE)); }
   bool GetScanState(LONG& state) override { return SUCCEEDED(m_pScanning->GetScannerValue(&state)); }
   bool GetScannedDeviceIds(std::vector<DWORD>& ids) override {
     ids.clear();
@@ -107,14 +99,14 @@ class CChannelControllerScanner : public IControllerScanner {
     });
   }
   bool GetScannedDevice(DWORD id, Device& device) override {
-    BSTR stack = nullptr, address = nullptr, name = nullptr;
+    CComBSTR stack, address, name;
     LONG vendorId = 0, deviceType = 0, productCode = 0, revisionNumber = 0, serialNumber = 0;
     const HRESULT hr = m_pScanning->GetDevice(static_cast<LONG>(id), &stack, &address, &vendorId, &deviceType, &name,
                                               &productCode, &revisionNumber, &serialNumber);
     // The texts are the caller's, also when the call failed after filling some.
-    device.protocolStack = TakeText(stack);
-    device.address = TakeText(address);
-    device.name = TakeText(name);
+    device.protocolStack = stack.Text();
+    device.address = address.Text();
+    device.name = name.Text();
     if (FAILED(hr)) return false;
     device.vendorId = static_cast<DWORD>(vendorId);
     device.deviceType = static_cast<DWORD>(deviceType);
@@ -134,15 +126,14 @@ class CChannelControllerScanner : public IControllerScanner {
     }
     ULONG error = 0;
     LONG handle = 0;
-    const bool opened = CallWithText(
-        protocolStack, [&](BSTR text) { return communication->PS_GetProtocolStack(text, &error, &handle); });
+    const bool opened = SUCCEEDED(communication->PS_GetProtocolStack(CComBSTR(protocolStack), &error, &handle));
     if (!opened || error != 0) return false;
-    BSTR text = nullptr;
+    CComBSTR text;
     HRESULT hr = communication->PS_GetInterfaceName(handle, &text, &error);
-    interfaceName = TakeText(text);
+    interfaceName = text.Text();
     if (FAILED(hr) || error != 0) return false;
     hr = communication->PS_GetPortName(handle, &text, &error);
-    port = TakeText(text);
+    port = text.Text();
     if (FAILED(hr) || error != 0) return false;
     ULONG rate = 0, wait = 0;
     if (FAILED(communication->PS_GetProtocolStackSettings(handle, &rate, &wait, &error)) || error != 0) return false;
@@ -152,14 +143,6 @@ class CChannelControllerScanner : public IControllerScanner {
   }
 
  private:
-  template <class Call>
-  static bool CallWithText(const std::u16string& value, Call call) {
-    BSTR text = SysAllocStringLen(value.c_str(), static_cast<UINT>(value.size()));
-    const HRESULT hr = call(text);
-    SysFreeString(text);
-    return SUCCEEDED(hr);
-  }
-
   korvel::com::CComPtr<IFdtChannel> m_pChannel;
   korvel::com::CComPtr<INetworkScanning2> m_pScanning;
 };

@@ -4,6 +4,7 @@
 
 #include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "platform/com/atl.h"
+#include "platform/com/bstr.h"
 
 using korvel::com::CComPtr;
 
@@ -28,27 +29,22 @@ bool ReadDeviceStatus(CDtmWrapper& wrapper, CDtmDeviceStatus& status, bool* dama
 bool GetUserLevels(CDtmWrapper& wrapper, CUserLevels& levels) {
   auto description = Query<IDeviceDescription>(wrapper);
   if (!description) return false;
-  BSTR image = nullptr;
+  korvel::com::CComBSTR image;
   bool loaded = false;
-  if (SUCCEEDED(description->GetUserLevels(&image)) && image != nullptr) {
+  if (SUCCEEDED(description->GetUserLevels(&image)) && !!image) {
     CUserLevels read;
-    const auto* bytes = reinterpret_cast<const BYTE*>(image);
-    loaded = korvel::archive::LoadFromBytes(std::span<const BYTE>(bytes, SysStringByteLen(image)),
-                                            [&](CArchive& ar) { read.Serialize(ar); });
+    loaded = korvel::archive::LoadFromBytes(image.Bytes(), [&](CArchive& ar) { read.Serialize(ar); });
     if (loaded) levels = read;
   }
-  SysFreeString(image);
   return loaded;
 }
 
 bool RemoteControlWizard(CDtmWrapper& wrapper, const SRemoteWizardRun& run) {
   auto wizard = Query<IWizardRemoteControl>(wrapper);
   if (!wizard) return false;
-  BSTR runId = StringToBstr(run.runId), call = StringToBstr(run.functionCall), title = StringToBstr(run.title),
-       text = StringToBstr(run.text);
+  const korvel::com::CComBSTR runId(run.runId), call(run.functionCall), title(run.title), text(run.text);
   const HRESULT hr =
       wizard->RemoteControlWizard(runId, call, title, text, run.nextPage, run.currentPage, run.result, run.left,
                                   run.top, run.right, run.bottom, run.rectangle, run.hideWindow);
-  for (BSTR argument : {runId, call, title, text}) SysFreeString(argument);
   return SUCCEEDED(hr);
 }

@@ -13,11 +13,13 @@
 #include "frame/hosting/HostingServices.h"
 #include "frame/options/OptionsProvider.h"
 #include "frame/options/PersistenceManager.h"
+#include "platform/com/bstr.h"
 #include "platform/com/module_state.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "platform/ui/frame.h"
 
+using korvel::com::BstrText;
 using korvel::com::CComPtr;
 
 #ifndef KORVEL_FDT_SCHEMA_FOLDER
@@ -25,8 +27,6 @@ using korvel::com::CComPtr;
 #endif
 
 namespace {
-
-std::u16string Text(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
 
 VARIANT_BOOL Bool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
@@ -36,10 +36,9 @@ HRESULT Result(bool value) { return value ? S_OK : E_FAIL; }
 // cannot be made.
 HRESULT PutText(BSTR* out, const std::u16string& text) {
   if (out == nullptr) return E_POINTER;
-  BSTR made = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  if (made == nullptr && !text.empty()) return E_OUTOFMEMORY;
-  SysFreeString(*out);
-  *out = made;
+  korvel::com::CComBSTR made(text);
+  if (!made && !text.empty()) return E_OUTOFMEMORY;
+  korvel::com::ReplaceBstr(*out, made.Detach());
   return S_OK;
 }
 
@@ -93,64 +92,64 @@ STDMETHODIMP CFdtContainer::GetSchemaFolder(BSTR* folder) {
 // --- IDtmEvents -----------------------------------------------------------------------------------------
 
 STDMETHODIMP CFdtContainer::OnErrorMessage(BSTR, BSTR message) {
-  DebugTrace(u"OnErrorMessage: " + Text(message) + u"\n");
+  DebugTrace(u"OnErrorMessage: " + BstrText(message) + u"\n");
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::OnApplicationClosed(BSTR invokeId) {
-  if (m_pEventManager) m_pEventManager->RaiseApplicationClosed(true, Text(invokeId));
+  if (m_pEventManager) m_pEventManager->RaiseApplicationClosed(true, BstrText(invokeId));
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::OnFunctionsChanged(BSTR systemTag) {
-  if (m_pTopology) m_pTopology->MarkFunctionsChanged(Text(systemTag));
+  if (m_pTopology) m_pTopology->MarkFunctionsChanged(BstrText(systemTag));
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::OnChannelFunctionsChanged(BSTR systemTag, BSTR channelId) {
-  if (m_pTopology) m_pTopology->MarkChannelFunctionsChanged(Text(systemTag), Text(channelId));
+  if (m_pTopology) m_pTopology->MarkChannelFunctionsChanged(BstrText(systemTag), BstrText(channelId));
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::OnOnlineStateChanged(BSTR systemTag, VARIANT_BOOL online) {
   if (!m_pEventManager) return S_OK;
-  m_pEventManager->SetOnlineState(Text(systemTag), online != VARIANT_FALSE);
-  if (m_pTopology) m_pTopology->UpdateItemState(Text(systemTag));
+  m_pEventManager->SetOnlineState(BstrText(systemTag), online != VARIANT_FALSE);
+  if (m_pTopology) m_pTopology->UpdateItemState(BstrText(systemTag));
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::OnPreparedToRelease(BSTR systemTag) {
-  if (m_pEventManager) m_pEventManager->RaisePreparedToRelease(true, Text(systemTag));
+  if (m_pEventManager) m_pEventManager->RaisePreparedToRelease(true, BstrText(systemTag));
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::OnPreparedToReleaseCommunication(BSTR systemTag) {
-  if (m_pEventManager) m_pEventManager->RaisePreparedToReleaseCommunication(true, Text(systemTag));
+  if (m_pEventManager) m_pEventManager->RaisePreparedToReleaseCommunication(true, BstrText(systemTag));
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::OnInvokedFunctionFinished(BSTR invokeId, VARIANT_BOOL) {
-  if (m_pEventManager) m_pEventManager->RaiseInvokeFunctionFinished(true, Text(invokeId));
+  if (m_pEventManager) m_pEventManager->RaiseInvokeFunctionFinished(true, BstrText(invokeId));
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::OnScanResponse(BSTR response, LONG value) {
   const std::string number = std::to_string(value);
   return Result(m_pScanningManager &&
-                m_pScanningManager->OnScanResponse(std::u16string(number.begin(), number.end()), Text(response)));
+                m_pScanningManager->OnScanResponse(std::u16string(number.begin(), number.end()), BstrText(response)));
 }
 
 // --- IFdtActiveX ----------------------------------------------------------------------------------------
 
 STDMETHODIMP CFdtContainer::OpenUserInterface(BSTR systemTag, BSTR functionCall, VARIANT_BOOL* result) {
-  const bool opened = m_pTopology && m_pTopology->OpenUserInterface(Text(systemTag), Text(functionCall));
+  const bool opened = m_pTopology && m_pTopology->OpenUserInterface(BstrText(systemTag), BstrText(functionCall));
   if (result) *result = Bool(opened);
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::CloseUserInterface(BSTR invokeId, VARIANT_BOOL* result) {
   if (!m_pEventManager) return S_OK;
-  const bool closed = m_pEventManager->CloseActiveXControl(Text(invokeId));
+  const bool closed = m_pEventManager->CloseActiveXControl(BstrText(invokeId));
   if (result) *result = Bool(closed);
   return S_OK;
 }
@@ -167,14 +166,14 @@ STDMETHODIMP CFdtContainer::GetBulkDataFolder(BSTR, BSTR* folder) {
 STDMETHODIMP CFdtContainer::GetParentNodes(BSTR systemTag, BSTR* parents) {
   if (parents == nullptr) return E_POINTER;
   std::u16string text;
-  if (!m_pTopology || !m_pTopology->GetParentListXml(Text(systemTag), text)) return E_FAIL;
+  if (!m_pTopology || !m_pTopology->GetParentListXml(BstrText(systemTag), text)) return E_FAIL;
   return PutText(parents, text);
 }
 
 STDMETHODIMP CFdtContainer::GetChildNodes(BSTR systemTag, BSTR channelId, BSTR* children) {
   if (children == nullptr) return E_POINTER;
   std::u16string text;
-  if (!m_pTopology || !m_pTopology->GetChildListXml(Text(systemTag), Text(channelId), text)) return E_FAIL;
+  if (!m_pTopology || !m_pTopology->GetChildListXml(BstrText(systemTag), BstrText(channelId), text)) return E_FAIL;
   return PutText(children, text);
 }
 
@@ -183,14 +182,14 @@ STDMETHODIMP CFdtContainer::CreateChild(BSTR deviceType, BSTR channelId, BSTR* s
   if (m_pCatalog && m_pTopology) {
     const auto pattern = ParseDeviceType(deviceType ? deviceType : u"");
     const CDtmDeviceType* catalogType = pattern ? m_pCatalog->FindDeviceType(*pattern) : nullptr;
-    if (catalogType == nullptr || !m_pTopology->AddDtmItem(*catalogType, Text(channelId), created)) created.clear();
+    if (catalogType == nullptr || !m_pTopology->AddDtmItem(*catalogType, BstrText(channelId), created)) created.clear();
   }
   if (systemTag) PutText(systemTag, created);
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::DeleteChild(BSTR systemTag, BSTR, VARIANT_BOOL* result) {
-  const bool removed = m_pTopology && m_pTopology->RemoveItem(Text(systemTag));
+  const bool removed = m_pTopology && m_pTopology->RemoveItem(BstrText(systemTag));
   if (result) *result = Bool(removed);
   return S_OK;
 }
@@ -198,28 +197,27 @@ STDMETHODIMP CFdtContainer::DeleteChild(BSTR systemTag, BSTR, VARIANT_BOOL* resu
 STDMETHODIMP CFdtContainer::GetDtmForSystemTag(BSTR systemTag, IDtm** dtm) {
   if (dtm == nullptr) return E_POINTER;
   *dtm = nullptr;
-  return Result(m_pInstanceManager && m_pInstanceManager->GetDtm(Text(systemTag), dtm));
+  return Result(m_pInstanceManager && m_pInstanceManager->GetDtm(BstrText(systemTag), dtm));
 }
 
 STDMETHODIMP CFdtContainer::GetDtmList(BSTR* list) {
   if (list == nullptr) return E_POINTER;
   if (!m_pInstanceManager) return E_FAIL;
-  BSTR text = nullptr;
+  korvel::com::CComBSTR text;
   if (!m_pInstanceManager->WriteDtmInfoList(&text)) return E_FAIL;
-  SysFreeString(*list);
-  *list = text;
+  korvel::com::ReplaceBstr(*list, text.Detach());
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::MoveChild(BSTR systemTag, BSTR channelId, VARIANT_BOOL* result) {
-  const bool moved = m_pTopology && m_pTopology->MoveItem(Text(systemTag), Text(channelId));
+  const bool moved = m_pTopology && m_pTopology->MoveItem(BstrText(systemTag), BstrText(channelId));
   if (result) *result = Bool(moved);
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::ReleaseDtmForSystemTag(BSTR systemTag, VARIANT_BOOL* result) {
   if (!m_pInstanceManager) return E_FAIL;
-  const bool released = m_pInstanceManager->ReleaseDtm(Text(systemTag));
+  const bool released = m_pInstanceManager->ReleaseDtm(BstrText(systemTag));
   if (result) *result = Bool(released);
   return S_OK;
 }
@@ -227,7 +225,7 @@ STDMETHODIMP CFdtContainer::ReleaseDtmForSystemTag(BSTR systemTag, VARIANT_BOOL*
 // --- IDtmScanEvents -------------------------------------------------------------------------------------
 
 STDMETHODIMP CFdtContainer::OnScanResponse(BSTR invokeId, BSTR response) {
-  return Result(m_pScanningManager && m_pScanningManager->OnScanResponse(Text(invokeId), Text(response)));
+  return Result(m_pScanningManager && m_pScanningManager->OnScanResponse(BstrText(invokeId), BstrText(response)));
 }
 
 // --- IPrivateFdtContainer -------------------------------------------------------------------------------
@@ -242,10 +240,9 @@ STDMETHODIMP CFdtContainer::FindDtmForDevice(BSTR deviceType, BSTR scanIdentific
   bool foundAny = false;
   const bool equal = m_pScanningManager->FindDeviceType(*pattern, *scan, found, foundAny);
   if (!foundAny) return E_FAIL;
-  BSTR text = nullptr;
+  korvel::com::CComBSTR text;
   if (!found.GetInitXml(&text)) return E_FAIL;
-  SysFreeString(*initDocument);
-  *initDocument = text;
+  korvel::com::ReplaceBstr(*initDocument, text.Detach());
   return equal ? S_OK : E_FAIL;
 }
 
@@ -253,10 +250,9 @@ STDMETHODIMP CFdtContainer::GetCatalogDtmInfo(BSTR deviceType, BSTR* initDocumen
   if (initDocument == nullptr) return E_POINTER;
   if (!m_pCatalog) return E_FAIL;
   const CDtmDeviceType* found = m_pCatalog->FindDeviceType(deviceType ? deviceType : u"");
-  BSTR text = nullptr;
+  korvel::com::CComBSTR text;
   if (found == nullptr || !found->GetInitXml(&text)) return E_FAIL;
-  SysFreeString(*initDocument);
-  *initDocument = text;
+  korvel::com::ReplaceBstr(*initDocument, text.Detach());
   return S_OK;
 }
 
@@ -264,15 +260,15 @@ STDMETHODIMP CFdtContainer::GetCatalogDtmInfo(BSTR deviceType, BSTR* initDocumen
 
 STDMETHODIMP CFdtContainer::OnPrivateParameterChanged(BSTR systemTag, BSTR parameterName, VARIANT value) {
   if (!m_pEventManager) return E_FAIL;
-  m_pEventManager->RaisePrivateParameterChanged(Text(systemTag));
-  if (m_pTopology) m_pTopology->PostParameterChange(Text(systemTag), Text(parameterName), value);
+  m_pEventManager->RaisePrivateParameterChanged(BstrText(systemTag));
+  if (m_pTopology) m_pTopology->PostParameterChange(BstrText(systemTag), BstrText(parameterName), value);
   return S_OK;
 }
 
 HRESULT CFdtContainer::Identification(BSTR systemTag, WORD software, WORD hardware, WORD number, WORD version,
                                       int adjust) {
   if (!m_pEventManager || !m_pTopology) return E_FAIL;
-  return Result(m_pTopology->SendItemIdentification(Text(systemTag), software, hardware, number, version, adjust));
+  return Result(m_pTopology->SendItemIdentification(BstrText(systemTag), software, hardware, number, version, adjust));
 }
 
 STDMETHODIMP CFdtContainer::SetItemIdentification(BSTR systemTag, WORD softwareVersion, WORD hardwareVersion,
@@ -288,19 +284,19 @@ STDMETHODIMP CFdtContainer::SetItemIdentification2(BSTR systemTag, WORD software
 STDMETHODIMP CFdtContainer::SetItemCatalogDtm(BSTR systemTag, BSTR deviceType) {
   if (!m_pScanningManager || !m_pCatalog || !m_pTopology) return E_FAIL;
   const CDtmDeviceType* found = m_pCatalog->FindDeviceType(deviceType ? deviceType : u"");
-  return Result(found != nullptr && m_pTopology->PostItemCatalogDtm(Text(systemTag), *found));
+  return Result(found != nullptr && m_pTopology->PostItemCatalogDtm(BstrText(systemTag), *found));
 }
 
 STDMETHODIMP CFdtContainer::RequestStartRefresh(BSTR systemTag) {
-  return Result(m_pTopology && m_pTopology->PostStartRefresh(Text(systemTag)));
+  return Result(m_pTopology && m_pTopology->PostStartRefresh(BstrText(systemTag)));
 }
 
 STDMETHODIMP CFdtContainer::RequestStopRefresh(BSTR systemTag) {
-  return Result(m_pTopology && m_pTopology->PostStopRefresh(Text(systemTag)));
+  return Result(m_pTopology && m_pTopology->PostStopRefresh(BstrText(systemTag)));
 }
 
 STDMETHODIMP CFdtContainer::RequestItemAction(BSTR systemTag) {
-  return Result(m_pTopology && m_pTopology->PostCloseNonValidControls(Text(systemTag)));
+  return Result(m_pTopology && m_pTopology->PostCloseNonValidControls(BstrText(systemTag)));
 }
 
 // --- IPrivateVersionFilePool ----------------------------------------------------------------------------
@@ -309,7 +305,7 @@ STDMETHODIMP CFdtContainer::AddVersionFile(WORD softwareVersion, WORD hardwareVe
                                            WORD applicationVersion, BSTR path) {
   FrameModuleState state;
   return Result(m_pFilePool && m_pFilePool->AddVersionFile(softwareVersion, hardwareVersion, applicationNumber,
-                                                           applicationVersion, Text(path)));
+                                                           applicationVersion, BstrText(path)));
 }
 
 STDMETHODIMP CFdtContainer::GetVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
@@ -327,7 +323,7 @@ STDMETHODIMP CFdtContainer::UpdateVersionFile(WORD softwareVersion, WORD hardwar
                                               WORD applicationVersion, BSTR path) {
   FrameModuleState state;
   return Result(m_pFilePool && m_pFilePool->UpdateVersionFile(softwareVersion, hardwareVersion, applicationNumber,
-                                                              applicationVersion, Text(path)));
+                                                              applicationVersion, BstrText(path)));
 }
 
 STDMETHODIMP CFdtContainer::DeleteVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
@@ -368,8 +364,8 @@ STDMETHODIMP CFdtContainer::ShowHelp(LONG helpNumber, BSTR text1, BSTR text2, LO
   FrameModuleState state;
   auto* sink = dynamic_cast<CHelpSinkProvider*>(AfxGetApp());
   if (sink == nullptr) return E_FAIL;
-  const int carried = sink->ShowHelp(static_cast<DWORD>(helpNumber), Text(text1), Text(text2), value1, value2, value3,
-                                     value4, value5, 0);
+  const int carried = sink->ShowHelp(static_cast<DWORD>(helpNumber), BstrText(text1), BstrText(text2), value1, value2,
+                                     value3, value4, value5, 0);
   return carried != 0 ? S_FALSE : E_FAIL;
 }
 
@@ -378,8 +374,8 @@ STDMETHODIMP CFdtContainer::ShowHelpTopic(LONG helpNumber, BSTR text1, BSTR text
   FrameModuleState state;
   auto* sink = dynamic_cast<CHelpSinkProvider*>(AfxGetApp());
   if (sink == nullptr) return E_FAIL;
-  const int carried = sink->ShowHelpTopic(static_cast<DWORD>(helpNumber), Text(text1), Text(text2), value1, value2,
-                                          value3, value4, value5);
+  const int carried = sink->ShowHelpTopic(static_cast<DWORD>(helpNumber), BstrText(text1), BstrText(text2), value1,
+                                          value2, value3, value4, value5);
   return carried != 0 ? S_FALSE : E_FAIL;
 }
 
@@ -417,21 +413,22 @@ STDMETHODIMP CFdtContainer::RegisterOptionsClient(BSTR group, BSTR name, IUnknow
   FrameModuleState state;
   IOptionsClient* options = OptionsClientOf(client);
   return Result(m_pOptionsProvider && options &&
-                m_pOptionsProvider->RegisterOptionsClient(Text(group), Text(name), options));
+                m_pOptionsProvider->RegisterOptionsClient(BstrText(group), BstrText(name), options));
 }
 
 STDMETHODIMP CFdtContainer::UnregisterOptionsClient(BSTR group, BSTR name, IUnknown* client) {
   FrameModuleState state;
   IOptionsClient* options = OptionsClientOf(client);
   return Result(m_pOptionsProvider && options &&
-                m_pOptionsProvider->UnregisterOptionsClient(Text(group), Text(name), options));
+                m_pOptionsProvider->UnregisterOptionsClient(BstrText(group), BstrText(name), options));
 }
 
 STDMETHODIMP CFdtContainer::GetBooleanOption(BSTR group, BSTR name, VARIANT_BOOL* value) {
   FrameModuleState state;
   if (value == nullptr) return E_POINTER;
   bool flag = false;
-  if (!m_pOptionsProvider || !m_pOptionsProvider->GetBooleanOption(Text(group), Text(name), flag)) return E_FAIL;
+  if (!m_pOptionsProvider || !m_pOptionsProvider->GetBooleanOption(BstrText(group), BstrText(name), flag))
+    return E_FAIL;
   *value = Bool(flag);
   return S_OK;
 }
@@ -440,7 +437,7 @@ STDMETHODIMP CFdtContainer::GetDoubleOption(BSTR group, BSTR name, LONGLONG* val
   FrameModuleState state;
   if (value == nullptr) return E_POINTER;
   std::int64_t number = 0;
-  if (!m_pOptionsProvider || !m_pOptionsProvider->GetRangeValue(Text(group), Text(name), number)) return E_FAIL;
+  if (!m_pOptionsProvider || !m_pOptionsProvider->GetRangeValue(BstrText(group), BstrText(name), number)) return E_FAIL;
   *value = number;
   return S_OK;
 }
@@ -449,7 +446,7 @@ STDMETHODIMP CFdtContainer::GetStringOption(BSTR group, BSTR name, BSTR* value) 
   FrameModuleState state;
   if (value == nullptr) return E_POINTER;
   std::u16string text;
-  if (!m_pOptionsProvider || !m_pOptionsProvider->GetStringOption(Text(group), Text(name), text)) return E_FAIL;
+  if (!m_pOptionsProvider || !m_pOptionsProvider->GetStringOption(BstrText(group), BstrText(name), text)) return E_FAIL;
   return PutText(value, text);
 }
 
@@ -457,7 +454,8 @@ STDMETHODIMP CFdtContainer::GetOptionMinimum(BSTR group, BSTR name, LONGLONG* va
   FrameModuleState state;
   if (value == nullptr) return E_POINTER;
   std::int64_t number = 0;
-  if (!m_pOptionsProvider || !m_pOptionsProvider->GetRangeMinimum(Text(group), Text(name), number)) return E_FAIL;
+  if (!m_pOptionsProvider || !m_pOptionsProvider->GetRangeMinimum(BstrText(group), BstrText(name), number))
+    return E_FAIL;
   *value = number;
   return S_OK;
 }
@@ -466,7 +464,8 @@ STDMETHODIMP CFdtContainer::GetOptionMaximum(BSTR group, BSTR name, LONGLONG* va
   FrameModuleState state;
   if (value == nullptr) return E_POINTER;
   std::int64_t number = 0;
-  if (!m_pOptionsProvider || !m_pOptionsProvider->GetRangeMaximum(Text(group), Text(name), number)) return E_FAIL;
+  if (!m_pOptionsProvider || !m_pOptionsProvider->GetRangeMaximum(BstrText(group), BstrText(name), number))
+    return E_FAIL;
   *value = number;
   return S_OK;
 }
@@ -475,14 +474,15 @@ STDMETHODIMP CFdtContainer::GetOptionEntries(BSTR group, BSTR name, VARIANT* ent
   FrameModuleState state;
   if (entries == nullptr) return E_POINTER;
   std::vector<std::u16string> texts;
-  if (!m_pOptionsProvider || !m_pOptionsProvider->GetOptionEntries(Text(group), Text(name), texts)) return E_FAIL;
+  if (!m_pOptionsProvider || !m_pOptionsProvider->GetOptionEntries(BstrText(group), BstrText(name), texts))
+    return E_FAIL;
   SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(texts.size()));
   if (array == nullptr) return E_FAIL;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     VARIANT element;
     VariantInit(&element);
     element.vt = VT_BSTR;
-    element.bstrVal = SysAllocStringLen(texts[i].data(), static_cast<UINT>(texts[i].size()));
+    element.bstrVal = korvel::com::NewBstr(texts[i]);
     LONG index = static_cast<LONG>(i);
     const HRESULT stored = SafeArrayPutElement(array, &index, &element);
     VariantClear(&element);
@@ -501,41 +501,39 @@ STDMETHODIMP CFdtContainer::GetOptionTexts(BSTR group, BSTR name, BSTR* text1, B
   FrameModuleState state;
   if (text1 == nullptr || text2 == nullptr || text3 == nullptr) return E_POINTER;
   std::u16string first, second, third;
-  if (!m_pOptionsProvider || !m_pOptionsProvider->GetParentKey(Text(group), Text(name), first, second, third))
+  if (!m_pOptionsProvider || !m_pOptionsProvider->GetParentKey(BstrText(group), BstrText(name), first, second, third))
     return E_FAIL;
-  BSTR made[3] = {StringToBstr(first), StringToBstr(second), StringToBstr(third)};
-  BSTR* outs[3] = {text1, text2, text3};
-  for (int i = 0; i < 3; ++i) {
-    SysFreeString(*outs[i]);
-    *outs[i] = made[i];
-  }
+  korvel::com::ReplaceBstr(*text1, korvel::com::NewBstr(first));
+  korvel::com::ReplaceBstr(*text2, korvel::com::NewBstr(second));
+  korvel::com::ReplaceBstr(*text3, korvel::com::NewBstr(third));
   return S_OK;
 }
 
 STDMETHODIMP CFdtContainer::SetBooleanOption(BSTR group, BSTR name, VARIANT_BOOL value) {
   FrameModuleState state;
   return Result(m_pOptionsProvider &&
-                m_pOptionsProvider->SetBooleanOption(Text(group), Text(name), value != VARIANT_FALSE));
+                m_pOptionsProvider->SetBooleanOption(BstrText(group), BstrText(name), value != VARIANT_FALSE));
 }
 
 STDMETHODIMP CFdtContainer::SetDoubleOption(BSTR group, BSTR name, LONGLONG value) {
   FrameModuleState state;
-  return Result(m_pOptionsProvider && m_pOptionsProvider->SetRangeValue(Text(group), Text(name), value));
+  return Result(m_pOptionsProvider && m_pOptionsProvider->SetRangeValue(BstrText(group), BstrText(name), value));
 }
 
 STDMETHODIMP CFdtContainer::SetStringOption(BSTR group, BSTR name, BSTR value) {
   FrameModuleState state;
-  return Result(m_pOptionsProvider && m_pOptionsProvider->SetStringOption(Text(group), Text(name), Text(value)));
+  return Result(m_pOptionsProvider &&
+                m_pOptionsProvider->SetStringOption(BstrText(group), BstrText(name), BstrText(value)));
 }
 
 STDMETHODIMP CFdtContainer::SetOptionMinimum(BSTR group, BSTR name, LONGLONG value) {
   FrameModuleState state;
-  return Result(m_pOptionsProvider && m_pOptionsProvider->SetRangeMinimum(Text(group), Text(name), value));
+  return Result(m_pOptionsProvider && m_pOptionsProvider->SetRangeMinimum(BstrText(group), BstrText(name), value));
 }
 
 STDMETHODIMP CFdtContainer::SetOptionMaximum(BSTR group, BSTR name, LONGLONG value) {
   FrameModuleState state;
-  return Result(m_pOptionsProvider && m_pOptionsProvider->SetRangeMaximum(Text(group), Text(name), value));
+  return Result(m_pOptionsProvider && m_pOptionsProvider->SetRangeMaximum(BstrText(group), BstrText(name), value));
 }
 
 STDMETHODIMP CFdtContainer::SetEnumEntries(BSTR group, BSTR name, VARIANT entries) {
@@ -555,17 +553,17 @@ STDMETHODIMP CFdtContainer::SetEnumEntries(BSTR group, BSTR name, VARIANT entrie
       VariantClear(&element);
       return E_FAIL;
     }
-    texts.push_back(Text(element.bstrVal));
+    texts.push_back(BstrText(element.bstrVal));
     VariantClear(&element);
   }
-  return Result(m_pOptionsProvider->SetOptionEntries(Text(group), Text(name), texts));
+  return Result(m_pOptionsProvider->SetOptionEntries(BstrText(group), BstrText(name), texts));
 }
 
 STDMETHODIMP CFdtContainer::ImportDtmUserLevels(BSTR group, BSTR name, BSTR systemTag) {
   FrameModuleState state;
   if (!m_pOptionsProvider || !m_pTopology) return E_FAIL;
-  INetworkDtmItem* item = m_pTopology->FindNetworkDtmItem(Text(systemTag));
-  return Result(item != nullptr && m_pOptionsProvider->ImportDtmUserLevels(Text(group), Text(name), item));
+  INetworkDtmItem* item = m_pTopology->FindNetworkDtmItem(BstrText(systemTag));
+  return Result(item != nullptr && m_pOptionsProvider->ImportDtmUserLevels(BstrText(group), BstrText(name), item));
 }
 
 // --- CFdtContainerWrapper -------------------------------------------------------------------------------

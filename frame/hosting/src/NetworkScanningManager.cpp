@@ -3,6 +3,7 @@
 #include "common/MessageDialog.h"
 #include "common/XmlReader.h"
 #include "fdt/documents/FdtXml.h"
+#include "platform/com/bstr.h"
 #include "resource.h"
 
 namespace {
@@ -93,14 +94,10 @@ bool CNetworkScanningManager::CreateScannedDevice(const CDtmDeviceType& deviceTy
 
 bool CNetworkScanningManager::SendDeviceList() {
   CNetworkFdtChannelItem* channel = ScanningChannel();
-  BSTR document = nullptr;
+  korvel::com::CComBSTR document;
   if (channel == nullptr || !m_pCreated->WriteXml(&document)) return false;
-  BSTR answer = nullptr;
-  const CStdStr<WCHAR> text = document ? std::u16string(document, SysStringLen(document)) : std::u16string();
-  const bool accepted = channel->ReportDeviceList(text, &answer);
-  SysFreeString(answer);
-  SysFreeString(document);
-  return accepted;
+  korvel::com::CComBSTR answer;
+  return channel->ReportDeviceList(CStdStr<WCHAR>(document.Text()), &answer);
 }
 
 bool CNetworkScanningManager::IsKnownAddress(const CStdStr<WCHAR>& address) const {

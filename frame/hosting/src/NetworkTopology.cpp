@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/com/bstr.h"
+
 namespace {
 
 // Items are made by their class names, as the project file's loader makes them.
@@ -32,10 +34,9 @@ constexpr std::chrono::milliseconds kLockLook{5};
 // Runs `write` for a new text and hands it over as `out` (the text freed); the writer's answer.
 template <class Write>
 bool TextOut(Write&& write, std::u16string& out) {
-  BSTR text = nullptr;
+  korvel::com::CComBSTR text;
   const bool made = write(&text);
-  if (made) out = text ? std::u16string(text, SysStringLen(text)) : std::u16string();
-  SysFreeString(text);
+  if (made) out = text.Text();
   return made;
 }
 

@@ -29,8 +29,8 @@ struct SplashState {
   bool skipRequested = false;
   HWND parent = nullptr;  // of the last window created, for re-creation
   UINT bitmapId = 0;
-  CPlandekSplashWnd::Clock clock = &std::chrono::steady_clock::now;
-  std::optional<std::chrono::steady_clock::time_point> lastPump;  // none yet: the next text pumps
+  korvel::system::Clock* clock = &korvel::system::Clock::Real();
+  std::optional<std::uint64_t> lastPump;  // none yet: the next text pumps
   UINT preparedId = 0;
   std::future<QImage> prepared;  // the picture preparedId, decoded on a thread of its own
 };
@@ -160,12 +160,12 @@ void CPlandekSplashWnd::PostNcDestroy() {
 }
 
 void CPlandekSplashWnd::PumpMessages() {
-  State().lastPump = State().clock();
+  State().lastPump = State().clock->Now();
   korvel::ui::ProcessEventsUntil([] { return false; }, 0);
 }
 
-void CPlandekSplashWnd::SetClock(Clock clock) {
-  State().clock = clock != nullptr ? clock : &std::chrono::steady_clock::now;
+void CPlandekSplashWnd::SetClock(korvel::system::Clock* clock) {
+  State().clock = clock != nullptr ? clock : &korvel::system::Clock::Real();
   State().lastPump.reset();
 }
 
@@ -191,7 +191,10 @@ void CPlandekSplashWnd::SetStatusText(const std::u16string& text) {
   CPlandekSplashWnd* current = state.current;
   if (!current->IsWindowVisible()) current->ShowWindow(SW_SHOW);
   current->InvalidateRect(&state.statusRect, FALSE);
-  if (text.empty() || !state.lastPump || state.clock() - *state.lastPump >= kPumpInterval) current->PumpMessages();
+  if (text.empty() || !state.lastPump ||
+      state.clock->Now() - *state.lastPump >= static_cast<std::uint64_t>(kPumpInterval.count())) {
+    current->PumpMessages();
+  }
 }
 
 const std::u16string& CPlandekSplashWnd::GetStatusText() { return State().statusText; }

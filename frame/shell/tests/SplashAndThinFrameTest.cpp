@@ -141,12 +141,11 @@ TEST_F(SplashTest, ShowingAndHidingSkipRepaintsTheStatusBandOnly) {
 }
 
 // The manual clock of the pump interval.
-std::chrono::steady_clock::time_point g_now{};
-std::chrono::steady_clock::time_point ManualNow() { return g_now; }
+korvel::system::ManualClock g_clock;
 
 TEST_F(SplashTest, TextsComingFasterThanThePumpIntervalAreShownTogetherAndSkipStillArrives) {
   using namespace std::chrono_literals;
-  CPlandekSplashWnd::SetClock(&ManualNow);
+  CPlandekSplashWnd::SetClock(&g_clock);
   new CPlandekSplashWnd(&frame_, IDB_SPLASH);  // processes the events once
   CPlandekSplashWnd::ShowSkipButton();
   int processed = 0;
@@ -158,11 +157,11 @@ TEST_F(SplashTest, TextsComingFasterThanThePumpIntervalAreShownTogetherAndSkipSt
   post();
   CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/a");
   EXPECT_EQ(processed, 0) << "within the interval of the creation";
-  g_now += CPlandekSplashWnd::kPumpInterval - 1ms;
+  g_clock.Advance((CPlandekSplashWnd::kPumpInterval - 1ms).count());
   CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/b");
   EXPECT_EQ(processed, 0);
   EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"Loading Firmware Files: /opt/b");
-  g_now += 1ms;
+  g_clock.Advance(1);
   CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/c");
   EXPECT_EQ(processed, 1) << "the interval is over";
   EXPECT_TRUE(StatusLineHasText(*CPlandekSplashWnd::Current()));
@@ -177,7 +176,7 @@ TEST_F(SplashTest, TextsComingFasterThanThePumpIntervalAreShownTogetherAndSkipSt
       qApp, [&] { driver.Click(IDC_SPLASH_SKIP); }, Qt::QueuedConnection);
   CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/d");
   EXPECT_FALSE(CPlandekSplashWnd::IsSkipRequested());
-  g_now += CPlandekSplashWnd::kPumpInterval;
+  g_clock.Advance(CPlandekSplashWnd::kPumpInterval.count());
   CPlandekSplashWnd::SetStatusText(u"Loading Firmware Files: /opt/e");
   EXPECT_TRUE(CPlandekSplashWnd::IsSkipRequested());
   EXPECT_EQ(CPlandekSplashWnd::GetStatusText(), u"The Search was canceled by the user ...");

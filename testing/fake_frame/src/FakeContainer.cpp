@@ -6,6 +6,7 @@
 
 #include "fdt/typelib/Fdt100.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/bstr.h"
 #include "testing/fdt_test_dtm/TestDtmIds.h"
 #include "testing/support/ChildProcess.h"
 
@@ -13,7 +14,7 @@ namespace fdt_test {
 
 namespace {
 
-std::u16string FromBstr(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
+using korvel::com::BstrText;
 
 const char16_t* EventName(CEventManager::EventKind kind) {
   switch (kind) {
@@ -78,7 +79,7 @@ class CFakeContainerObject : public korvel::com::CComObjectRootEx<korvel::com::C
   // The scan identification document of a scan the frame asked for, by its name (the invoke id).
   STDMETHOD(OnScanResponse)(BSTR name, BSTR response) override {
     std::lock_guard guard(lock_);
-    if (owner) owner->ScanResponse(FromBstr(name), FromBstr(response));
+    if (owner) owner->ScanResponse(BstrText(name), BstrText(response));
     return S_OK;
   }
   STDMETHOD(UnusedScanEvent2)(BSTR, BSTR) override { return S_OK; }
@@ -90,7 +91,7 @@ class CFakeContainerObject : public korvel::com::CComObjectRootEx<korvel::com::C
   }
   HRESULT Forward(CEventManager::EventKind kind, BSTR key, bool result) {
     std::lock_guard guard(lock_);
-    if (owner) owner->Report(kind, FromBstr(key), result);
+    if (owner) owner->Report(kind, BstrText(key), result);
     return S_OK;
   }
   std::mutex lock_;
@@ -308,7 +309,7 @@ LONG ReferenceCount(IUnknown* object) {
 std::u16string Log(IUnknown* object) {
   BSTR log = nullptr;
   if (auto script = ScriptOf(object)) script->GetLog(&log);
-  std::u16string text = FromBstr(log);
+  std::u16string text = BstrText(log);
   SysFreeString(log);
   return text;
 }

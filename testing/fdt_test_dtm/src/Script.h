@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "platform/com/atl.h"
+#include "platform/com/bstr.h"
 #include "testing/fdt_test_dtm/TestDtmIds.h"
 
 namespace fdt_test {
 
-inline std::u16string FromBstr(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
-inline BSTR ToBstr(const std::u16string& text) {
-  return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-}
+using korvel::com::BstrText;
+using korvel::com::NewBstr;
 inline std::u16string Number(long long value) {
   const std::string narrow = std::to_string(value);
   return std::u16string(narrow.begin(), narrow.end());
@@ -105,16 +104,16 @@ template <class Base>
 class ScriptImpl : public Base {
  public:
   STDMETHOD(SetAnswer)(BSTR name, LONG value) override {
-    State().SetAnswer(FromBstr(name), value);
+    State().SetAnswer(BstrText(name), value);
     return S_OK;
   }
   STDMETHOD(SetText)(BSTR name, BSTR text) override {
-    State().SetText(FromBstr(name), FromBstr(text));
+    State().SetText(BstrText(name), BstrText(text));
     return S_OK;
   }
   STDMETHOD(GetLog)(BSTR* log) override {
     if (!log) return E_POINTER;
-    *log = ToBstr(State().GetLog());
+    *log = NewBstr(State().GetLog());
     return S_OK;
   }
   STDMETHOD(ClearLog)() override {

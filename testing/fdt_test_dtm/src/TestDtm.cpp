@@ -43,7 +43,7 @@ std::u16string VariantText(const VARIANT& value) {
     case VT_I4: return Number(value.lVal);
     case VT_UI1: return Number(value.bVal);
     case VT_UI4: return Number(value.ulVal);
-    case VT_BSTR: return FromBstr(value.bstrVal);
+    case VT_BSTR: return BstrText(value.bstrVal);
     default: return u"<" + Number(value.vt) + u">";
   }
 }
@@ -101,15 +101,15 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     if (!path) return E_POINTER;
     std::u16string text;
     if (!state_->Text(prefix_ + u"Path", text)) text = *systemTag_ + u"/" + Number(index_);
-    *path = ToBstr(text);
+    *path = NewBstr(text);
     return S_OK;
   }
   STDMETHOD(GetChannelParameters)(BSTR parameterPath, BSTR protocolId, BSTR* parameters) override {
     if (!parameters) return E_POINTER;
-    state_->Log(prefix_ + u"GetChannelParameters " + FromBstr(parameterPath) + u" " + FromBstr(protocolId));
+    state_->Log(prefix_ + u"GetChannelParameters " + BstrText(parameterPath) + u" " + BstrText(protocolId));
     std::u16string text;
-    if (!state_->Text(prefix_ + u"Parameters." + FromBstr(protocolId), text)) return E_FAIL;
-    *parameters = ToBstr(text);
+    if (!state_->Text(prefix_ + u"Parameters." + BstrText(protocolId), text)) return E_FAIL;
+    *parameters = NewBstr(text);
     return S_OK;
   }
   STDMETHOD(SetChannelParameters)(BSTR, BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
@@ -123,7 +123,7 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     if (!protocols) return E_POINTER;
     std::u16string text;
     if (!state_->Text(prefix_ + u"Protocols", text)) return E_FAIL;
-    *protocols = ToBstr(text);
+    *protocols = NewBstr(text);
     return S_OK;
   }
   STDMETHOD(UnusedCommunication6)(BSTR, BSTR*) override { return E_NOTIMPL; }
@@ -133,19 +133,19 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   // IFdtChannelSubTopology
   STDMETHOD(UnusedSubTopology1)(BSTR, BSTR*) override { return E_NOTIMPL; }
   STDMETHOD(ValidateAddChild)(BSTR tag, VARIANT_BOOL* result) override {
-    state_->Log(prefix_ + u"ValidateAddChild " + FromBstr(tag));
+    state_->Log(prefix_ + u"ValidateAddChild " + BstrText(tag));
     return state_->Reply(prefix_ + u"ValidateAddChild", result);
   }
   STDMETHOD(ValidateRemoveChild)(BSTR tag, VARIANT_BOOL* result) override {
-    state_->Log(prefix_ + u"ValidateRemoveChild " + FromBstr(tag));
+    state_->Log(prefix_ + u"ValidateRemoveChild " + BstrText(tag));
     return state_->Reply(prefix_ + u"ValidateRemoveChild", result);
   }
   STDMETHOD(OnAddChild)(BSTR tag) override {
-    state_->Log(prefix_ + u"OnAddChild " + FromBstr(tag));
+    state_->Log(prefix_ + u"OnAddChild " + BstrText(tag));
     return state_->Status(prefix_ + u"OnAddChild");
   }
   STDMETHOD(OnRemoveChild)(BSTR tag) override {
-    state_->Log(prefix_ + u"OnRemoveChild " + FromBstr(tag));
+    state_->Log(prefix_ + u"OnRemoveChild " + BstrText(tag));
     return state_->Status(prefix_ + u"OnRemoveChild");
   }
 
@@ -153,15 +153,15 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   // With the text "Channel<n>.ScanResponse" the scan is answered at once through the frame's scan events
   // (the invoke id of "Channel<n>.ScanInvokeId" when set, else the request's).
   STDMETHOD(ScanRequest)(BSTR invokeId, BSTR request, VARIANT_BOOL* result) override {
-    state_->Log(prefix_ + u"ScanRequest " + FromBstr(invokeId) + u" " + FromBstr(request));
-    std::u16string response, answerId = FromBstr(invokeId);
+    state_->Log(prefix_ + u"ScanRequest " + BstrText(invokeId) + u" " + BstrText(request));
+    std::u16string response, answerId = BstrText(invokeId);
     if (state_->Text(prefix_ + u"ScanResponse", response)) {
       state_->Text(prefix_ + u"ScanInvokeId", answerId);
       CComPtr<IDtmEvents> events = frameEvents_ ? frameEvents_() : nullptr;
       CComPtr<IDtmScanEvents> scan;
       if (events) events->QueryInterface(IID_IDtmScanEvents, reinterpret_cast<void**>(&scan));
       if (scan) {
-        BSTR id = ToBstr(answerId), text = ToBstr(response);
+        BSTR id = NewBstr(answerId), text = NewBstr(response);
         const HRESULT hr = scan->OnScanResponse(id, text);
         state_->Log(prefix_ + u"ScanResponse " + (SUCCEEDED(hr) ? u"accepted" : u"refused"));
         SysFreeString(id);
@@ -174,24 +174,24 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
 
   // IFdtChannelSubTopology2: the device list is logged and copied back.
   STDMETHOD(SetChildrenAddresses)(BSTR deviceList, BSTR* result) override {
-    state_->Log(prefix_ + u"SetChildrenAddresses " + FromBstr(deviceList));
+    state_->Log(prefix_ + u"SetChildrenAddresses " + BstrText(deviceList));
     if (state_->Status(prefix_ + u"SetChildrenAddresses") != S_OK) return E_FAIL;
-    if (result) *result = ToBstr(FromBstr(deviceList));
+    if (result) *result = NewBstr(BstrText(deviceList));
     return S_OK;
   }
 
   // IPrivateDtmParameter
   STDMETHOD(SetPrivateParameter)(BSTR name, VARIANT value) override {
-    state_->Log(prefix_ + u"SetPrivateParameter " + FromBstr(name) + u"=" + VariantText(value));
+    state_->Log(prefix_ + u"SetPrivateParameter " + BstrText(name) + u"=" + VariantText(value));
     std::lock_guard guard(lock_);
-    VARIANT& stored = parameters_[FromBstr(name)];
+    VARIANT& stored = parameters_[BstrText(name)];
     VariantClear(&stored);
     return VariantCopy(&stored, &value);
   }
   STDMETHOD(GetPrivateParameter)(BSTR name, VARIANT* value) override {
     if (!value) return E_POINTER;
     std::lock_guard guard(lock_);
-    const auto found = parameters_.find(FromBstr(name));
+    const auto found = parameters_.find(BstrText(name));
     if (found == parameters_.end()) return E_FAIL;
     VariantClear(value);
     return VariantCopy(value, &found->second);
@@ -203,11 +203,11 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     state_->Log(prefix_ + u"GetFunctions");
     std::u16string text;
     if (!state_->Text(prefix_ + u"Functions", text)) return E_FAIL;
-    *functions = ToBstr(text);
+    *functions = NewBstr(text);
     return S_OK;
   }
   STDMETHOD(InvokeFunction)(BSTR invokeId, BSTR call, VARIANT_BOOL* result) override {
-    state_->Log(prefix_ + u"InvokeFunction " + FunctionIdOf(call) + u" " + FromBstr(invokeId));
+    state_->Log(prefix_ + u"InvokeFunction " + FunctionIdOf(call) + u" " + BstrText(invokeId));
     const HRESULT hr = state_->Reply(prefix_ + u"InvokeFunction", result);
     if (hr == S_OK && *result == VARIANT_TRUE) {
       if (auto events = frameEvents_()) {
@@ -217,19 +217,19 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     return hr;
   }
   STDMETHOD(StartApplication)(BSTR invokeId, BSTR call, BSTR title, VARIANT_BOOL* result) override {
-    state_->Log(prefix_ + u"StartApplication " + FunctionIdOf(call) + u" " + FromBstr(title) + u" " +
-                FromBstr(invokeId));
+    state_->Log(prefix_ + u"StartApplication " + FunctionIdOf(call) + u" " + BstrText(title) + u" " +
+                BstrText(invokeId));
     return state_->Reply(prefix_ + u"StartApplication", result);
   }
   STDMETHOD(ExitApplication)(BSTR invokeId, VARIANT_BOOL* result) override {
-    state_->Log(prefix_ + u"ExitApplication " + FromBstr(invokeId));
+    state_->Log(prefix_ + u"ExitApplication " + BstrText(invokeId));
     return state_->Reply(prefix_ + u"ExitApplication", result);
   }
 
   // INetworkScanning2 (offered with "Channel<n>.Scan.Interfaces"). The calls are logged into the default
   // script's log, which outlives the DTM: "Channel<n>.<call> <arguments>".
   STDMETHOD(StartScanning)(BSTR scanName, INetworkScanningCallback* callback, VARIANT_BOOL flag) override {
-    ScanLog(u"StartScanning " + FromBstr(scanName) + (callback ? u" callback" : u" none") +
+    ScanLog(u"StartScanning " + BstrText(scanName) + (callback ? u" callback" : u" none") +
             (flag == VARIANT_FALSE ? u" false" : u" true"));
     std::lock_guard guard(lock_);
     // As a channel scans: only on a chosen interface and port, and only while its DTM is connected.
@@ -279,11 +279,11 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     if (index < 0 || index >= static_cast<LONG>(devices.size())) return E_INVALIDARG;
     const std::vector<std::u16string>& fields = devices[static_cast<std::size_t>(index)];
     if (fields.size() != 8) return E_FAIL;
-    *protocolStack = ToBstr(fields[0]);
-    *address = ToBstr(fields[1]);
+    *protocolStack = NewBstr(fields[0]);
+    *address = NewBstr(fields[1]);
     *vendorId = ScanNumber(fields[2]);
     *deviceType = ScanNumber(fields[3]);
-    *deviceName = ToBstr(fields[4]);
+    *deviceName = NewBstr(fields[4]);
     *productCode = ScanNumber(fields[5]);
     *revisionNumber = ScanNumber(fields[6]);
     *serialNumber = ScanNumber(fields[7]);
@@ -294,12 +294,12 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   // The channel's port names, whatever interface is selected.
   STDMETHOD(GetPortNames)(VARIANT* names) override { return PutTexts(names, prefix_ + u"Scan.Ports"); }
   STDMETHOD(SelectInterface)(BSTR name) override {
-    ScanLog(u"SelectInterface " + FromBstr(name));
-    return Select(prefix_ + u"Scan.Interfaces", FromBstr(name), selectedInterface_);
+    ScanLog(u"SelectInterface " + BstrText(name));
+    return Select(prefix_ + u"Scan.Interfaces", BstrText(name), selectedInterface_);
   }
   STDMETHOD(SelectPort)(BSTR name) override {
-    ScanLog(u"SelectPort " + FromBstr(name));
-    return Select(prefix_ + u"Scan.Ports", FromBstr(name), selectedPort_);
+    ScanLog(u"SelectPort " + BstrText(name));
+    return Select(prefix_ + u"Scan.Ports", BstrText(name), selectedPort_);
   }
   // Clearing a selection also logs whether the DTM is still connected.
   STDMETHOD(SelectAllInterfaces)() override {
@@ -326,10 +326,10 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   // interface and port, with "Channel<n>.Scan.Baudrate" (1000000) and "Channel<n>.Scan.Timeout" (500).
   STDMETHOD(PS_GetProtocolStack)(BSTR name, ULONG* error, LONG* handle) override {
     if (!error || !handle) return E_POINTER;
-    ScanLog(u"PS_GetProtocolStack " + FromBstr(name));
+    ScanLog(u"PS_GetProtocolStack " + BstrText(name));
     const std::vector<std::vector<std::u16string>> devices = ScannedDevices();
     for (std::size_t i = 0; i < devices.size(); ++i) {
-      if (!devices[i].empty() && devices[i][0] == FromBstr(name)) {
+      if (!devices[i].empty() && devices[i][0] == BstrText(name)) {
         *handle = kFirstStackHandle + static_cast<LONG>(i);
         *error = 0;
         return S_OK;
@@ -367,14 +367,14 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     if (!name || !error) return E_POINTER;
     if (!KnownStack(handle, error)) return S_OK;
     std::lock_guard guard(lock_);
-    *name = ToBstr(selectedInterface_);
+    *name = NewBstr(selectedInterface_);
     return S_OK;
   }
   STDMETHOD(PS_GetPortName)(LONG handle, BSTR* name, ULONG* error) override {
     if (!name || !error) return E_POINTER;
     if (!KnownStack(handle, error)) return S_OK;
     std::lock_guard guard(lock_);
-    *name = ToBstr(selectedPort_);
+    *name = NewBstr(selectedPort_);
     return S_OK;
   }
   STDMETHOD(PS_ExecuteCommand)(BSTR*, LONG, LONG) override { return E_NOTIMPL; }
@@ -451,7 +451,7 @@ class CTestChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     const std::vector<std::u16string> names = Split(text, u'|');
     SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(names.size()));
     for (LONG i = 0; i < static_cast<LONG>(names.size()); ++i) {
-      BSTR name = ToBstr(names[static_cast<std::size_t>(i)]);
+      BSTR name = NewBstr(names[static_cast<std::size_t>(i)]);
       SafeArrayPutElement(array, &i, name);
       SysFreeString(name);
     }
@@ -572,19 +572,19 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
 
   // IDtm
   STDMETHOD(Environment)(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) override {
-    state_->Log(u"Environment " + FromBstr(systemTag));
-    systemTag_ = FromBstr(systemTag);
+    state_->Log(u"Environment " + BstrText(systemTag));
+    systemTag_ = BstrText(systemTag);
     container_ = container;
     return state_->Reply(u"Environment", result);
   }
   STDMETHOD(InitNew)(BSTR deviceType, VARIANT_BOOL* result) override {
     state_->Log(u"InitNew");
-    state_->SetText(u"InitNewText", FromBstr(deviceType));
+    state_->SetText(u"InitNewText", BstrText(deviceType));
     return state_->Reply(u"InitNew", result);
   }
   STDMETHOD(Config)(BSTR userInformation, VARIANT_BOOL* result) override {
     state_->Log(u"Config");
-    state_->SetText(u"ConfigText", FromBstr(userInformation));
+    state_->SetText(u"ConfigText", BstrText(userInformation));
     return state_->Reply(u"Config", result);
   }
   STDMETHOD(SetCommunication)(IFdtCommunication* communication, VARIANT_BOOL* result) override {
@@ -626,11 +626,11 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     state_->Log(u"GetFunctions");
     std::u16string text;
     if (!state_->Text(u"Functions", text)) return E_FAIL;
-    *functions = ToBstr(text);
+    *functions = NewBstr(text);
     return S_OK;
   }
   STDMETHOD(InvokeFunctionRequest)(BSTR invokeId, BSTR call, VARIANT_BOOL* result) override {
-    state_->Log(u"InvokeFunctionRequest " + FunctionIdOf(call) + u" " + FromBstr(invokeId));
+    state_->Log(u"InvokeFunctionRequest " + FunctionIdOf(call) + u" " + BstrText(invokeId));
     const HRESULT hr = state_->Reply(u"InvokeFunctionRequest", result);
     if (hr == S_OK && *result == VARIANT_TRUE) {
       if (auto events = FrameEvents()) {
@@ -651,18 +651,18 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     state_->Log(u"GetInformation");
     std::u16string text;
     if (!state_->Text(u"Information", text)) return E_FAIL;
-    *information = ToBstr(text);
+    *information = NewBstr(text);
     return S_OK;
   }
 
   // IDtmInformation2
   STDMETHOD(GetDeviceIdentificationInformation)(BSTR typeRequest, BSTR protocolId, BSTR* identifications) override {
     if (!identifications) return E_POINTER;
-    state_->Log(u"GetDeviceIdentificationInformation " + FromBstr(protocolId));
-    state_->SetText(u"TypeRequestText", FromBstr(typeRequest));
+    state_->Log(u"GetDeviceIdentificationInformation " + BstrText(protocolId));
+    state_->SetText(u"TypeRequestText", BstrText(typeRequest));
     std::u16string text;
-    if (!state_->Text(u"Identifications." + FromBstr(protocolId), text)) return E_FAIL;
-    *identifications = ToBstr(text);
+    if (!state_->Text(u"Identifications." + BstrText(protocolId), text)) return E_FAIL;
+    *identifications = NewBstr(text);
     return S_OK;
   }
 
@@ -684,8 +684,8 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   STDMETHOD(RemoteControlWizard)
   (BSTR runId, BSTR call, BSTR title, BSTR text, LONG nextPage, LONG currentPage, LONG* result, LONG left, LONG top,
    LONG right, LONG bottom, LONG* rectangle, ULONG_PTR hideWindow) override {
-    state_->Log(u"RemoteControlWizard " + FromBstr(runId) + u" " + FunctionIdOf(call) + u" " + FromBstr(title) + u" " +
-                FromBstr(text) + u" " + Number(nextPage) + u" " + Number(currentPage) + u" " + Number(left) + u"," +
+    state_->Log(u"RemoteControlWizard " + BstrText(runId) + u" " + FunctionIdOf(call) + u" " + BstrText(title) + u" " +
+                BstrText(text) + u" " + Number(nextPage) + u" " + Number(currentPage) + u" " + Number(left) + u"," +
                 Number(top) + u"," + Number(right) + u"," + Number(bottom) + u" " + Number(hideWindow != 0));
     if (state_->Status(u"RemoteControlWizard") != S_OK) return E_FAIL;
     if (result) *result = state_->Answer(u"WizardResult", 0);
@@ -723,18 +723,18 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     state_->Log(u"GetActiveXGuid " + id);
     std::u16string text;
     if (!state_->Text(u"ActiveXGuid." + id, text)) state_->Text(u"ActiveXGuid", text);
-    *classId = ToBstr(text);
+    *classId = NewBstr(text);
     return S_OK;
   }
   STDMETHOD(GetActiveXProgId)(BSTR, BSTR*) override { return E_NOTIMPL; }
 
   // IDtmApplication
   STDMETHOD(StartApplication)(BSTR invokeId, BSTR call, BSTR title, VARIANT_BOOL* result) override {
-    state_->Log(u"StartApplication " + FunctionIdOf(call) + u" " + FromBstr(title) + u" " + FromBstr(invokeId));
+    state_->Log(u"StartApplication " + FunctionIdOf(call) + u" " + BstrText(title) + u" " + BstrText(invokeId));
     return state_->Reply(u"StartApplication", result);
   }
   STDMETHOD(ExitApplication)(BSTR invokeId, VARIANT_BOOL* result) override {
-    state_->Log(u"ExitApplication " + FromBstr(invokeId));
+    state_->Log(u"ExitApplication " + BstrText(invokeId));
     const HRESULT hr = state_->Reply(u"ExitApplication", result);
     if (hr == S_OK && *result == VARIANT_TRUE) {
       if (auto events = FrameEvents()) events->OnApplicationClosed(invokeId);
@@ -787,17 +787,17 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
 
   // IPrivateDtmParameter
   STDMETHOD(SetPrivateParameter)(BSTR name, VARIANT value) override {
-    state_->Log(u"SetPrivateParameter " + FromBstr(name) + u"=" + VariantText(value));
+    state_->Log(u"SetPrivateParameter " + BstrText(name) + u"=" + VariantText(value));
     if (state_->Status(u"SetPrivateParameter") != S_OK) return E_FAIL;
     std::lock_guard guard(parametersLock_);
-    VARIANT& stored = parameters_[FromBstr(name)];
+    VARIANT& stored = parameters_[BstrText(name)];
     VariantClear(&stored);
     return VariantCopy(&stored, &value);
   }
   STDMETHOD(GetPrivateParameter)(BSTR name, VARIANT* value) override {
     if (!value) return E_POINTER;
     std::lock_guard guard(parametersLock_);
-    const auto found = parameters_.find(FromBstr(name));
+    const auto found = parameters_.find(BstrText(name));
     if (found == parameters_.end()) return E_FAIL;
     VariantClear(value);
     return VariantCopy(value, &found->second);
@@ -822,7 +822,7 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     return S_OK;
   }
   STDMETHOD(AddVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR path) override {
-    state_->Log(u"AddVersionFile " + Versions(a, b, c, d) + u" " + FromBstr(path));
+    state_->Log(u"AddVersionFile " + Versions(a, b, c, d) + u" " + BstrText(path));
     return state_->Status(u"AddVersionFile");
   }
   // The texts "VersionFile" and "FirmwareName"; fails without the first.
@@ -832,12 +832,12 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     std::u16string file, firmware;
     if (!state_->Text(u"VersionFile", file)) return E_FAIL;
     state_->Text(u"FirmwareName", firmware);
-    *path = ToBstr(file);
-    *name = ToBstr(firmware);
+    *path = NewBstr(file);
+    *name = NewBstr(firmware);
     return S_OK;
   }
   STDMETHOD(UpdateVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR path) override {
-    state_->Log(u"UpdateVersionFile " + Versions(a, b, c, d) + u" " + FromBstr(path));
+    state_->Log(u"UpdateVersionFile " + Versions(a, b, c, d) + u" " + BstrText(path));
     return state_->Status(u"UpdateVersionFile");
   }
   STDMETHOD(DeleteVersionFile)(WORD a, WORD b, WORD c, WORD d) override {
@@ -859,7 +859,7 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     if (!path) return E_POINTER;
     std::u16string text;
     if (!state_->Text(u"ModulePath", text)) text = korvel::text::Utf8ToUtf16(korvel::system::OwnModulePath());
-    *path = ToBstr(text);
+    *path = NewBstr(text);
     return S_OK;
   }
 
@@ -912,36 +912,36 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   // IDtmParameter: the text "Parameters" (unset: the call fails).
   STDMETHOD(GetParameters)(BSTR path, BSTR* parameters) override {
     if (!parameters) return E_POINTER;
-    state_->Log(u"GetParameters " + FromBstr(path));
+    state_->Log(u"GetParameters " + BstrText(path));
     std::u16string text;
     if (!state_->Text(u"Parameters", text)) return E_FAIL;
-    *parameters = ToBstr(text);
+    *parameters = NewBstr(text);
     return S_OK;
   }
   STDMETHOD(SetParameters)(BSTR path, BSTR, VARIANT_BOOL* result) override {
-    state_->Log(u"SetParameters " + FromBstr(path));
+    state_->Log(u"SetParameters " + BstrText(path));
     return state_->Reply(u"SetParameters", result);
   }
 
   // IDeviceParameter
   STDMETHOD(SetDeviceParameter)(BSTR name, VARIANT value, VARIANT_BOOL backup, VARIANT_BOOL passOn) override {
-    state_->Log(u"SetDeviceParameter " + FromBstr(name) + u"=" + VariantText(value) + u" " + Number(backup) + u" " +
+    state_->Log(u"SetDeviceParameter " + BstrText(name) + u"=" + VariantText(value) + u" " + Number(backup) + u" " +
                 Number(passOn));
     return state_->Status(u"SetDeviceParameter");
   }
   STDMETHOD(RestoreDeviceParameter)(BSTR name, VARIANT_BOOL passOn) override {
-    state_->Log(u"RestoreDeviceParameter " + FromBstr(name) + u" " + Number(passOn));
+    state_->Log(u"RestoreDeviceParameter " + BstrText(name) + u" " + Number(passOn));
     return state_->Status(u"RestoreDeviceParameter");
   }
   // The text "DeviceParameter.<name>" (unset: the call fails).
   STDMETHOD(GetDeviceParameter)(BSTR name, VARIANT* value) override {
     if (!value) return E_POINTER;
-    state_->Log(u"GetDeviceParameter " + FromBstr(name));
+    state_->Log(u"GetDeviceParameter " + BstrText(name));
     std::u16string text;
-    if (!state_->Text(u"DeviceParameter." + FromBstr(name), text)) return E_FAIL;
+    if (!state_->Text(u"DeviceParameter." + BstrText(name), text)) return E_FAIL;
     VariantClear(value);
     value->vt = VT_BSTR;
-    value->bstrVal = ToBstr(text);
+    value->bstrVal = NewBstr(text);
     return S_OK;
   }
   STDMETHOD(SaveDeviceParameters)() override { return state_->Status(u"SaveDeviceParameters"); }
@@ -961,7 +961,7 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   STDMETHOD(RaiseEvent)(BSTR name, BSTR key, VARIANT_BOOL success) override {
     auto events = FrameEvents();
     if (!events) return E_FAIL;
-    const std::u16string event = FromBstr(name);
+    const std::u16string event = BstrText(name);
     if (event == u"ApplicationClosed") return events->OnApplicationClosed(key);
     if (event == u"InvokeFunctionFinished") return events->OnInvokedFunctionFinished(key, success);
     if (event == u"PreparedToRelease") return events->OnPreparedToRelease(key);
@@ -983,7 +983,7 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_BSTR;
-    value.bstrVal = ToBstr(u"");
+    value.bstrVal = NewBstr(u"");
     parameters_[u"ProxyProgId"] = value;
     value.vt = VT_UI1;
     value.bVal = 0;
@@ -996,7 +996,7 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
  private:
   bool Hidden(const std::u16string& word) { return state_->Answer(word, 0) != 0; }
   BSTR Tag() {
-    tagArgument_.Attach(ToBstr(systemTag_));
+    tagArgument_.Attach(NewBstr(systemTag_));
     return tagArgument_;
   }
   CComPtr<IDtmEvents> FrameEvents() {
@@ -1255,7 +1255,7 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
   }
   STDMETHOD(GetClassId)(BSTR* classId) override {
     if (!classId) return E_POINTER;
-    *classId = ToBstr(u"");
+    *classId = NewBstr(u"");
     return S_OK;
   }
   STDMETHOD(GetCoClassId)(BSTR* classId) override { return GetClassId(classId); }
@@ -1264,14 +1264,14 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
     if (state_.Answer(u"GetInvokeId") == -1) return E_FAIL;
     std::u16string text = invokeId_;
     state_.Text(u"InvokeId", text);
-    *invokeId = ToBstr(text);
+    *invokeId = NewBstr(text);
     return S_OK;
   }
 
   // IDtmActiveXControl
   STDMETHOD(Init)(BSTR invokeId, BSTR call, IDtm* dtm, VARIANT_BOOL* result) override {
-    state_.Log(u"Init " + FunctionIdOf(call) + u" " + FromBstr(invokeId));
-    invokeId_ = FromBstr(invokeId);
+    state_.Log(u"Init " + FunctionIdOf(call) + u" " + BstrText(invokeId));
+    invokeId_ = BstrText(invokeId);
     dtm_ = dtm;
     if (window_) window_->SetWindowText(invokeId_);
     return state_.Reply(u"Init", result);
@@ -1282,7 +1282,7 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
     if (hr == S_OK && *result == VARIANT_TRUE && dtm_ && state_.Answer(u"Silent", 0) == 0) {
       CComPtr<ITestScript> dtm;
       if (SUCCEEDED(dtm_->QueryInterface(IID_ITestScript, reinterpret_cast<void**>(&dtm)))) {
-        BSTR name = ToBstr(u"ApplicationClosed"), key = ToBstr(invokeId_);
+        BSTR name = NewBstr(u"ApplicationClosed"), key = NewBstr(invokeId_);
         dtm->RaiseEvent(name, key, state_.Answer(u"Closed") ? VARIANT_TRUE : VARIANT_FALSE);
         SysFreeString(name);
         SysFreeString(key);
@@ -1308,7 +1308,7 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
     if (!name) return E_POINTER;
     std::u16string text;
     state_.Text(u"Title", text);
-    *name = ToBstr(text);
+    *name = NewBstr(text);
     return S_OK;
   }
   STDMETHOD(Query)(LONG* value) override {
@@ -1328,7 +1328,7 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
   // ITestScript
   STDMETHOD(RaiseEvent)(BSTR name, BSTR key, VARIANT_BOOL) override {
     if (!source_) return E_FAIL;
-    const std::u16string event = FromBstr(name);
+    const std::u16string event = BstrText(name);
     if (event == u"Text") return source_->OnText(key);
     if (event == u"Values") return source_->OnValues(1, 2);
     return E_INVALIDARG;
@@ -1410,7 +1410,7 @@ class CTestNoDtm : public korvel::com::CComObjectRootEx<korvel::com::CComMultiTh
   END_COM_MAP()
   // "Reset" forgets the whole script.
   STDMETHOD(RaiseEvent)(BSTR name, BSTR, VARIANT_BOOL) override {
-    if (FromBstr(name) != u"Reset") return E_NOTIMPL;
+    if (BstrText(name) != u"Reset") return E_NOTIMPL;
     Defaults().Reset();
     return S_OK;
   }

@@ -6,6 +6,7 @@
 #include "comm/interfaces/core/IpcInfoHandling.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/protocols/stacks/ProtocolStacks.h"
+#include "platform/com/bstr.h"
 
 namespace korvel::testing {
 
@@ -13,9 +14,8 @@ namespace {
 
 constexpr WCHAR kStack[] = u"KORVEL SERIAL V2";
 
-CStdStr<WCHAR> Text(BSTR text) { return text != nullptr ? CStdStr<WCHAR>(text, SysStringLen(text)) : CStdStr<WCHAR>(); }
-
-BSTR ToBstr(const CStdStr<WCHAR>& text) { return SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size())); }
+using korvel::com::BstrText;
+using korvel::com::NewBstr;
 
 HRESULT Result(int done, const CErrorInfo& error, ULONG* errorCode) {
   if (errorCode != nullptr) *errorCode = done != 0 ? 0 : error.GetErrorCode();
@@ -114,8 +114,8 @@ STDMETHODIMP CParentChannel::PS_GetProtocolStack(BSTR stack, ULONG* errorCode, L
   if (errorCode == nullptr || handle == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_Lock);
   ++m_nGetCount;
-  m_sLastOpened = Text(stack);
-  if (m_dOpenHandle == 0 || Text(stack) != kStack) {
+  m_sLastOpened = BstrText(stack);
+  if (m_dOpenHandle == 0 || BstrText(stack) != kStack) {
     *errorCode = 0x10000003;
     return E_FAIL;
   }
@@ -129,9 +129,10 @@ STDMETHODIMP CParentChannel::PS_OpenProtocolStack(BSTR stack, BSTR interfaceName
   if (errorCode == nullptr || handle == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_Lock);
   ++m_nOpenCount;
-  m_sLastOpened = Text(stack) + u"|" + Text(interfaceName) + u"|" + Text(port);
+  m_sLastOpened = BstrText(stack) + u"|" + BstrText(interfaceName) + u"|" + BstrText(port);
   CErrorInfo error;
-  const std::uint32_t opened = m_Manager.PS_OpenProtocolStack(Text(stack), Text(interfaceName), Text(port), &error);
+  const std::uint32_t opened =
+      m_Manager.PS_OpenProtocolStack(BstrText(stack), BstrText(interfaceName), BstrText(port), &error);
   if (opened != 0) *handle = static_cast<LONG>(opened);
   return Result(opened != 0, error, errorCode);
 }
@@ -158,7 +159,7 @@ STDMETHODIMP CParentChannel::PS_GetKeyHandle(BSTR stack, BSTR interfaceName, BST
   std::lock_guard<std::mutex> lock(m_Lock);
   CErrorInfo error;
   std::uint32_t key = 0;
-  const int done = m_Manager.PS_GetKeyHandle(Text(stack), Text(interfaceName), Text(port), &key, &error);
+  const int done = m_Manager.PS_GetKeyHandle(BstrText(stack), BstrText(interfaceName), BstrText(port), &key, &error);
   if (done != 0) *handle = static_cast<LONG>(key);
   return Result(done, error, errorCode);
 }
@@ -170,7 +171,8 @@ STDMETHODIMP CParentChannel::PS_GetDefaultProtocolStackSettings(BSTR stack, BSTR
   CErrorInfo error;
   std::uint32_t rate = 0;
   std::uint32_t time = 0;
-  const int done = m_Manager.PS_GetDefaultProtocolStackSettings(Text(stack), Text(interfaceName), &rate, &time, &error);
+  const int done =
+      m_Manager.PS_GetDefaultProtocolStackSettings(BstrText(stack), BstrText(interfaceName), &rate, &time, &error);
   *baudRate = rate;
   *timeout = time;
   return Result(done, error, errorCode);
@@ -179,8 +181,8 @@ STDMETHODIMP CParentChannel::PS_GetDefaultProtocolStackSettings(BSTR stack, BSTR
 STDMETHODIMP CParentChannel::PS_IsProtocolStackNameSupported(BSTR stack, ULONG* errorCode) {
   std::lock_guard<std::mutex> lock(m_Lock);
   CErrorInfo error;
-  if (m_bPretending) return Result(Text(stack) == kStack ? 1 : 0, error, errorCode);
-  return Result(m_Manager.PS_IsProtocolStackNameSupported(Text(stack), &error), error, errorCode);
+  if (m_bPretending) return Result(BstrText(stack) == kStack ? 1 : 0, error, errorCode);
+  return Result(m_Manager.PS_IsProtocolStackNameSupported(BstrText(stack), &error), error, errorCode);
 }
 
 HRESULT CParentChannel::Select(const CNameList& names, LONG start, BSTR* name, LONG* end) {
@@ -190,7 +192,7 @@ HRESULT CParentChannel::Select(const CNameList& names, LONG start, BSTR* name, L
     m_nSelected = 0;
   }
   if (m_nSelected >= m_Selection.size()) return E_FAIL;
-  *name = ToBstr(m_Selection[m_nSelected++]);
+  *name = NewBstr(m_Selection[m_nSelected++]);
   *end = m_nSelected >= m_Selection.size() ? 1 : 0;
   return S_OK;
 }
@@ -207,7 +209,7 @@ STDMETHODIMP CParentChannel::PS_GetInterfaceNameSelection(BSTR stack, LONG start
                                                           ULONG* errorCode) {
   std::lock_guard<std::mutex> lock(m_Lock);
   CNameList names;
-  if (start != 0) m_Manager.PS_GetInterfaceNameSelection(Text(stack), &names, nullptr);
+  if (start != 0) m_Manager.PS_GetInterfaceNameSelection(BstrText(stack), &names, nullptr);
   if (errorCode != nullptr) *errorCode = 0;
   return Select(names, start, name, end);
 }
@@ -216,7 +218,7 @@ STDMETHODIMP CParentChannel::PS_GetPortNameSelection(BSTR stack, BSTR interfaceN
                                                      ULONG* errorCode) {
   std::lock_guard<std::mutex> lock(m_Lock);
   CNameList names;
-  if (start != 0) m_Manager.PS_GetPortNameSelection(Text(stack), Text(interfaceName), &names, nullptr);
+  if (start != 0) m_Manager.PS_GetPortNameSelection(BstrText(stack), BstrText(interfaceName), &names, nullptr);
   if (errorCode != nullptr) *errorCode = 0;
   return Select(names, start, name, end);
 }
@@ -230,7 +232,7 @@ STDMETHODIMP CParentChannel::PS_GetProtocolStackModeSelection(BSTR stack, LONG s
                                                               ULONG* errorCode) {
   std::lock_guard<std::mutex> lock(m_Lock);
   CNameList names;
-  if (start != 0) m_Manager.PS_GetProtocolStackModeSelection(Text(stack), &names, nullptr);
+  if (start != 0) m_Manager.PS_GetProtocolStackModeSelection(BstrText(stack), &names, nullptr);
   if (errorCode != nullptr) *errorCode = 0;
   return Select(names, start, name, end);
 }
@@ -283,14 +285,14 @@ STDMETHODIMP CParentChannel::PS_GetProtocolStackName(LONG handle, BSTR* name, UL
   if (name == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_Lock);
   if (m_bPretending && static_cast<std::uint32_t>(handle) == m_dOpenHandle) {
-    *name = ToBstr(kStack);
+    *name = NewBstr(kStack);
     if (errorCode != nullptr) *errorCode = 0;
     return S_OK;
   }
   CErrorInfo error;
   CStdStr<WCHAR> text;
   const int done = m_Manager.PS_GetProtocolStackName(static_cast<std::uint32_t>(handle), &text, &error);
-  if (done != 0) *name = ToBstr(text);
+  if (done != 0) *name = NewBstr(text);
   return Result(done, error, errorCode);
 }
 
@@ -298,14 +300,14 @@ STDMETHODIMP CParentChannel::PS_GetInterfaceName(LONG handle, BSTR* name, ULONG*
   if (name == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_Lock);
   if (m_bPretending && static_cast<std::uint32_t>(handle) == m_dOpenHandle) {
-    *name = ToBstr(u"IPC");
+    *name = NewBstr(u"IPC");
     if (errorCode != nullptr) *errorCode = 0;
     return S_OK;
   }
   CErrorInfo error;
   CStdStr<WCHAR> text;
   const int done = m_Manager.PS_GetInterfaceName(static_cast<std::uint32_t>(handle), &text, &error);
-  if (done != 0) *name = ToBstr(text);
+  if (done != 0) *name = NewBstr(text);
   return Result(done, error, errorCode);
 }
 
@@ -313,14 +315,14 @@ STDMETHODIMP CParentChannel::PS_GetPortName(LONG handle, BSTR* name, ULONG* erro
   if (name == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_Lock);
   if (m_bPretending && static_cast<std::uint32_t>(handle) == m_dOpenHandle) {
-    *name = ToBstr(u"IPC0");
+    *name = NewBstr(u"IPC0");
     if (errorCode != nullptr) *errorCode = 0;
     return S_OK;
   }
   CErrorInfo error;
   CStdStr<WCHAR> text;
   const int done = m_Manager.PS_GetPortName(static_cast<std::uint32_t>(handle), &text, &error);
-  if (done != 0) *name = ToBstr(text);
+  if (done != 0) *name = NewBstr(text);
   return Result(done, error, errorCode);
 }
 
@@ -371,7 +373,7 @@ STDMETHODIMP CParentChannel::PS_GetCommands(LONG handle, LONG layer, BSTR* info)
   std::lock_guard<std::mutex> lock(m_Lock);
   CStdStr<WCHAR> text;
   if (m_Manager.PS_GetCommands(static_cast<std::uint32_t>(handle), layer, &text) == 0) return E_FAIL;
-  *info = ToBstr(text);
+  *info = NewBstr(text);
   return S_OK;
 }
 

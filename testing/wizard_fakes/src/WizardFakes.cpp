@@ -2,22 +2,13 @@
 
 #include <stdexcept>
 
+#include "platform/com/bstr.h"
 #include "platform/com/guid.h"
 
 namespace korvel::testing {
 
-namespace {
-
-std::u16string Text(BSTR text) {
-  return text == nullptr ? std::u16string()
-                         : std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
-}
-
-BSTR Bstr(const std::u16string& text) {
-  return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()));
-}
-
-}  // namespace
+using korvel::com::BstrText;
+using korvel::com::CComBSTR;
 
 HRESULT RecordingWizardDtm::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
@@ -32,10 +23,10 @@ HRESULT RecordingWizardDtm::RemoteControlWizard(BSTR runId, BSTR functionCall, B
                                                 LONG currentPage, LONG* result, LONG left, LONG top, LONG right,
                                                 LONG bottom, LONG* rectangle, ULONG_PTR hideWindow) {
   Call call;
-  call.runId = Text(runId);
-  call.functionCall = Text(functionCall);
-  call.title = Text(title);
-  call.text = Text(text);
+  call.runId = BstrText(runId);
+  call.functionCall = BstrText(functionCall);
+  call.title = BstrText(title);
+  call.text = BstrText(text);
   call.nextPage = nextPage;
   call.currentPage = currentPage;
   call.resultOnEntry = result != nullptr ? *result : 0;
@@ -150,10 +141,9 @@ bool FakeWizardControllers::RunDeviceWizard(const SRemoteWizardRun& run) {
     log_.push_back(u"RunDeviceWizard");
     if (dtm_ == nullptr) return false;
   }
-  BSTR runId = Bstr(run.runId), call = Bstr(run.functionCall), title = Bstr(run.title), text = Bstr(run.text);
+  const CComBSTR runId(run.runId), call(run.functionCall), title(run.title), text(run.text);
   const HRESULT hr = dtm_->RemoteControlWizard(runId, call, title, text, run.nextPage, run.currentPage, run.result,
                                                run.left, run.top, run.right, run.bottom, run.rectangle, run.hideWindow);
-  for (BSTR argument : {runId, call, title, text}) SysFreeString(argument);
   return SUCCEEDED(hr);
 }
 

@@ -1,15 +1,16 @@
 #include "comm/framework/core/CommandBstr.h"
 
+#include "platform/com/bstr.h"
+
 namespace korvel::comm {
 
 BSTR StoreCommandToBstr(const CCommandRoot& command) {
   const std::vector<BYTE> bytes = command.StoreToBytes();
-  return SysAllocStringByteLen(reinterpret_cast<LPCSTR>(bytes.data()), static_cast<UINT>(bytes.size()));
+  return korvel::com::CComBSTR::FromBytes(bytes).Detach();
 }
 
 bool LoadCommandFromBstr(BSTR archive, CCommandRoot& command, CErrorInfo* error) {
-  const auto* bytes = reinterpret_cast<const BYTE*>(archive);
-  return command.LoadFromBytes(std::span<const BYTE>(bytes, archive != nullptr ? SysStringByteLen(archive) : 0), error);
+  return command.LoadFromBytes(korvel::com::BstrBytes(archive), error);
 }
 
 }  // namespace korvel::comm

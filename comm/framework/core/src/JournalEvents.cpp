@@ -4,6 +4,7 @@
 
 #include "comm/framework/core/CommandRoot.h"
 #include "common/ParameterSet.h"
+#include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 
 using korvel::common::DeleteAllOwned;
@@ -173,9 +174,7 @@ DWORD CEventJournalHandlingThread::Run() {
       m_Queue.pop_front();
     }
     if (comReady && delivery.listener != nullptr) {
-      BSTR text = SysAllocStringLen(delivery.text.c_str(), static_cast<UINT>(delivery.text.size()));
-      delivery.listener->CommandDone(delivery.journalId, text);
-      SysFreeString(text);
+      delivery.listener->CommandDone(delivery.journalId, korvel::com::CComBSTR(delivery.text));
     }
     if (delivery.listener != nullptr) delivery.listener->Release();
   }

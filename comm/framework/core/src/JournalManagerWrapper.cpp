@@ -1,6 +1,7 @@
 #include "comm/framework/core/JournalManagerWrapper.h"
 
 #include "comm/framework/core/CommandBstr.h"
+#include "platform/com/bstr.h"
 
 CJournalManagerWrapper::~CJournalManagerWrapper() { ReleaseAll(); }
 
@@ -64,10 +65,9 @@ int CJournalManagerWrapper::StopTransaction(std::int32_t transactionHandle) {
 
 int CJournalManagerWrapper::Record(CommandDone method, std::int32_t transactionHandle, CCommandRoot* command) {
   if (m_pTransaction == nullptr || command == nullptr) return 0;
-  BSTR archive = korvel::comm::StoreCommandToBstr(*command);
-  if (archive == nullptr) return 0;
+  const auto archive = korvel::com::CComBSTR::Adopt(korvel::comm::StoreCommandToBstr(*command));
+  if (!archive) return 0;
   const HRESULT hr = (m_pTransaction->*method)(transactionHandle, archive);
-  SysFreeString(archive);
   return SUCCEEDED(hr) ? 1 : 0;
 }
 

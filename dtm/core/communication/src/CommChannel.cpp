@@ -6,6 +6,7 @@
 #include "dtm/core/communication/CommCommunicationModel.h"
 #include "dtm/core/communication/CommDeviceTypeImpl.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/bstr.h"
 
 const CRuntimeClass CDtmCommChannel::thisClass{"CDtmCommChannel", 0xFFFF, nullptr, &CFdtChannelImpl::thisClass};
 const CRuntimeClass* CDtmCommChannel::GetRuntimeClass() const { return &thisClass; }
@@ -32,7 +33,7 @@ VARIANT TextVariant(const CStdStr<WCHAR>& text) {
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_BSTR;
-  value.bstrVal = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+  value.bstrVal = korvel::com::NewBstr(text);
   return value;
 }
 

@@ -10,6 +10,7 @@
 #include "dtm/core/communication/CommCommunicationModel.h"
 #include "dtm/core/communication/CommDeviceTypeImpl.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/bstr.h"
 #include "platform/resources/resources.h"
 
 namespace {
@@ -44,10 +45,7 @@ class ChildParameters {
   bool Read(const WCHAR* name, VARIANT* value) {
     VariantInit(value);
     if (!parameters_) return false;
-    BSTR text = SysAllocString(name);
-    const bool read = SUCCEEDED(parameters_->GetPrivateParameter(text, value));
-    SysFreeString(text);
-    return read;
+    return SUCCEEDED(parameters_->GetPrivateParameter(korvel::com::CComBSTR(name), value));
   }
 
  private:
@@ -333,8 +331,5 @@ bool CDtmCommChannel::SetChildNodeId(const CStdStr<WCHAR>& systemTag, std::uint8
   VariantInit(&value);
   value.vt = VT_I4;
   value.lVal = nodeId;
-  BSTR name = SysAllocString(u"NodeId");
-  const bool set = SUCCEEDED(child.Get()->SetPrivateParameter(name, value));
-  SysFreeString(name);
-  return set;
+  return SUCCEEDED(child.Get()->SetPrivateParameter(korvel::com::CComBSTR(u"NodeId"), value));
 }

@@ -7,6 +7,7 @@
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/DtmImpl.h"
 #include "dtm/core/communication/CommConfigurationImpl.h"
+#include "platform/com/bstr.h"
 
 const CRuntimeClass CDtmCommDeviceTypeImpl::thisClass{"CDtmCommDeviceTypeImpl", 0xFFFF, nullptr,
                                                       &CDtmDeviceTypeImpl::thisClass};
@@ -24,7 +25,7 @@ bool SetText(CDtmCommDeviceTypeImpl& deviceType, const WCHAR* name, const CStdSt
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_BSTR;
-  value.bstrVal = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+  value.bstrVal = korvel::com::NewBstr(text);
   const bool stored = deviceType.SetPrivateParameter(name, value);
   VariantClear(&value);
   return stored;
@@ -109,7 +110,7 @@ bool CDtmCommDeviceTypeImpl::PostInit() {
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_BSTR;
-  value.bstrVal = SysAllocStringLen(name.c_str(), static_cast<UINT>(name.size()));
+  value.bstrVal = korvel::com::NewBstr(name);
   parameters->Add(u"Name", value, true, false);
   VariantClear(&value);
   return true;
@@ -169,7 +170,7 @@ void CDtmCommDeviceTypeImpl::AddActiveLanguageParameter() {
   VARIANT empty;
   VariantInit(&empty);
   empty.vt = VT_BSTR;
-  empty.bstrVal = SysAllocString(u"");
+  empty.bstrVal = korvel::com::NewBstr(u"");
   parameters->Add(u"ActiveLanguage", empty, false, false);
   VariantClear(&empty);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "comm/framework/core/ParameterInfo.h"
@@ -31,25 +32,17 @@ class CScanningCommand : public CCommand_VCS {
   }
   void AddNumberReturn(const char16_t* name) {
     AddReturnParameter(0, name, kTypeUInt32);
-    const std::uint32_t zero = 0;
-    SetReturnParameterData(0, &zero, sizeof(zero));
+    CommandWriter::Returns(*this).Set<std::uint32_t>(0, 0);
   }
-  template <class Value>
-  void AddValue(std::uint32_t index, const char16_t* name, std::uint32_t type, Value value) {
+  // A number at the parameter's declared width (a Bool's four bytes too).
+  void AddValue(std::uint32_t index, const char16_t* name, std::uint32_t type, std::uint64_t value) {
     AddParameter(index, name, type);
-    SetParameterData(index, &value, sizeof(value));
+    CommandWriter(*this).Number(index, value);
   }
-  std::uint32_t ReturnedNumber() const {
-    std::uint32_t value = 0;
-    if (GetParameterInfo() != nullptr) GetParameterInfo()->GetReturnParameterData(0, &value, sizeof(value));
-    return value;
-  }
+  std::uint32_t ReturnedNumber() const { return CommandReader::Returns(*this).Get<std::uint32_t>(0); }
   std::vector<std::uint8_t> ReturnedBytes() const {
-    std::vector<std::uint8_t> bytes(GetReturnParameterLength(0));
-    if (!bytes.empty() && GetParameterInfo() != nullptr) {
-      GetParameterInfo()->GetReturnParameterData(0, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    }
-    return bytes;
+    const std::span<const BYTE> bytes = CommandReader::Returns(*this).Bytes(0);
+    return {bytes.begin(), bytes.end()};
   }
 };
 
@@ -96,10 +89,12 @@ bool CCANopenScanningCommunication::SendEnterPreOperational() {
   if (!IsCANopenStack()) return true;
   CCommand_PS_CANopen command;
   command.DefineCommand(kCmdCoSendNmtService);
-  const std::uint8_t specifier = kEnterPreOperational;
   const std::uint8_t allNodes = 0;
-  command.SetParameterData(kCoNmtCommandSpecifier, &specifier, 1);
-  command.SetParameterData(kCoNmtNodeId, &allNodes, 1);
+  if (!CommandWriter(command)
+           .Set<BYTE>(kCoNmtCommandSpecifier, kEnterPreOperational)
+           .Set<BYTE>(kCoNmtNodeId, allNodes)
+           .Ok())
+    return false;
   return Run(m_pModel, command);
 }
 

@@ -3,6 +3,7 @@
 #include "dtm/core/communication/CommChannel.h"
 #include "dtm/core/scanning/ScanningDevice.h"
 #include "fdt/documents/ScanIdentification.h"
+#include "platform/com/bstr.h"
 
 bool FillScanIdentifications(CScanResultSource* source, CScanIdentifications& document) {
   if (source == nullptr) return false;
@@ -131,10 +132,9 @@ bool CScanningFdtChannelWrapper::SendScanResult(Text name) {
   if (m_pChannel == nullptr) return false;
   CScanIdentifications document;
   if (!FillScanIdentifications(m_pResultSource, document)) return false;
-  BSTR xml = nullptr;
+  korvel::com::CComBSTR xml;
   if (!document.GetXml(&xml)) return false;
-  const CStdStr<WCHAR> text(xml != nullptr ? CStdStr<WCHAR>(xml, SysStringLen(xml)) : CStdStr<WCHAR>());
-  SysFreeString(xml);
+  const CStdStr<WCHAR> text(xml.Text());
   return name.empty() ? m_pChannel->SendScanFinished(text) : m_pChannel->SendScanResponse(name, text);
 }
 

@@ -1,5 +1,6 @@
 #include "dtm/core/scanning/TransferRateDetection.h"
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorInfo.h"
 #include "dtm/core/scanning/NetworkScanner.h"
 #include "dtm/core/scanning/NetworkScanningCommunicationModel.h"
@@ -152,10 +153,13 @@ CAutoDetectionCommunication::CAutoDetectionCommunication() : m_pCommand(std::mak
 bool CAutoDetectionCommunication::SendEnterPreOperational(std::uint32_t* errorCode) {
   if (m_pCommand == nullptr || m_pModel == nullptr) return false;
   m_pCommand->ClearStatus();
-  const std::uint8_t specifier = kEnterPreOperational;
   const std::uint8_t allNodes = 0;
-  m_pCommand->SetParameterData(korvel::comm::kCoNmtCommandSpecifier, &specifier, 1);
-  m_pCommand->SetParameterData(korvel::comm::kCoNmtNodeId, &allNodes, 1);
+  if (!korvel::comm::CommandWriter(*m_pCommand)
+           .Set<BYTE>(korvel::comm::kCoNmtCommandSpecifier, kEnterPreOperational)
+           .Set<BYTE>(korvel::comm::kCoNmtNodeId, allNodes)
+           .Ok()) {
+    return false;
+  }
   const bool done = m_pModel->ExecuteCommand(m_pCommand.get());
   if (errorCode != nullptr) {
     CErrorInfo error;

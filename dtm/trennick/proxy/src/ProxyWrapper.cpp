@@ -6,9 +6,12 @@
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "platform/com/oleauto.h"
 #include "platform/com/runtime.h"
+#include "platform/com/bstr.h"
 #include "platform/dispatch/DispatchTable.h"
 
 namespace korvel::trennick {
+
+using korvel::com::CComBSTR;
 
 namespace {
 
@@ -17,27 +20,6 @@ bool ServerGone(HRESULT hr) {
   return hr == KORVEL_HR(0x80010108u) /* disconnected */ || hr == KORVEL_HR(0x800706BAu) /* unavailable */ ||
          hr == KORVEL_HR(0x800401FDu) /* not connected */;
 }
-
-// A BSTR the call fills; its text (empty for none) once the call is done.
-class OutText {
- public:
-  ~OutText() { SysFreeString(m_Text); }
-  BSTR* operator&() { return &m_Text; }
-  CStdStr<WCHAR> Text() const { return m_Text != nullptr ? CStdStr<WCHAR>(m_Text) : CStdStr<WCHAR>(); }
-
- private:
-  BSTR m_Text = nullptr;
-};
-
-class InText {
- public:
-  explicit InText(const CStdStr<WCHAR>& text) : m_Text(SysAllocString(text.c_str())) {}
-  ~InText() { SysFreeString(m_Text); }
-  operator BSTR() const { return m_Text; }
-
- private:
-  BSTR m_Text;
-};
 
 // The server's further interfaces, asked for per call.
 template <class Interface>
@@ -90,7 +72,7 @@ HRESULT Select(ProxyQueueEntry& entry, Call call) {
 template <class Call>
 HRESULT SelectNames(ProxyQueueEntry& entry, Call call) {
   return Select(entry, [&](LONG start, LONG& end) {
-    OutText name;
+    CComBSTR name;
     const HRESULT called = call(start, &name, &end);
     if (SUCCEEDED(called)) entry.names.push_back(name.Text());
     return called;
@@ -100,9 +82,9 @@ HRESULT SelectNames(ProxyQueueEntry& entry, Call call) {
 HRESULT Open(ProxyQueueEntry& entry, Server& server, LONG& err) {
   LONG opened = 0;
   const HRESULT hr = !entry.interfaceName.empty() && !entry.port.empty()
-                         ? server.PS_OpenProtocolStack(InText(entry.stack), InText(entry.interfaceName),
-                                                       InText(entry.port), &err, &opened)
-                         : server.PS_GetProtocolStack(InText(entry.stack), &err, &opened);
+                         ? server.PS_OpenProtocolStack(CComBSTR(entry.stack), CComBSTR(entry.interfaceName),
+                                                       CComBSTR(entry.port), &err, &opened)
+                         : server.PS_GetProtocolStack(CComBSTR(entry.stack), &err, &opened);
   entry.handle = SUCCEEDED(hr) ? static_cast<std::uint32_t>(opened) : 0;
   entry.result = entry.handle != 0;
   return hr;
@@ -111,7 +93,7 @@ HRESULT Open(ProxyQueueEntry& entry, Server& server, LONG& err) {
 HRESULT KeyHandle(ProxyQueueEntry& entry, Server& server, LONG& err) {
   LONG key = 0;
   const HRESULT hr = Called(
-      entry, server.PS_GetKeyHandle(InText(entry.stack), InText(entry.interfaceName), InText(entry.port), &err, &key));
+      entry, server.PS_GetKeyHandle(CComBSTR(entry.stack), CComBSTR(entry.interfaceName), CComBSTR(entry.port), &err, &key));
   entry.handle = entry.result ? static_cast<std::uint32_t>(key) : 0;
   return hr;
 }
@@ -121,7 +103,7 @@ HRESULT PortSettings(ProxyQueueEntry& entry, Server& server, LONG& err,
                      HRESULT (Server::*read)(BSTR, BSTR, BSTR, LONG*, LONG*, LONG*)) {
   LONG first = 0;
   LONG second = 0;
-  const HRESULT hr = Called(entry, (server.*read)(InText(entry.stack), InText(entry.interfaceName), InText(entry.port),
+  const HRESULT hr = Called(entry, (server.*read)(CComBSTR(entry.stack), CComBSTR(entry.interfaceName), CComBSTR(entry.port),
                                                   &first, &second, &err));
   entry.baudrate = static_cast<std::uint32_t>(first);
   entry.timeout = static_cast<std::uint32_t>(second);
@@ -148,7 +130,7 @@ HRESULT GetMode(ProxyQueueEntry& entry, Server& server, LONG& err) {
 // The name of the stack, interface or port of the handle, into `field`.
 HRESULT TakeName(ProxyQueueEntry& entry, Server& server, LONG& err, HRESULT (Server::*read)(LONG, BSTR*, LONG*),
                  CStdStr<WCHAR> ProxyQueueEntry::*field) {
-  OutText name;
+  CComBSTR name;
   const HRESULT hr = Called(entry, (server.*read)(static_cast<LONG>(entry.handle), &name, &err));
   if (entry.result) entry.*field = name.Text();
   return hr;
@@ -156,17 +138,16 @@ HRESULT TakeName(ProxyQueueEntry& entry, Server& server, LONG& err, HRESULT (Ser
 
 HRESULT ExecuteCommand(ProxyQueueEntry& entry, Server& server, LONG&) {
   if (entry.command == nullptr) return E_FAIL;
-  BSTR image = korvel::comm::StoreCommandToBstr(*entry.command);
-  if (image == nullptr) return E_FAIL;
-  const HRESULT hr = server.PS_ExecuteCommand(&image, static_cast<LONG>(entry.handle), entry.transaction);
+  auto image = CComBSTR::Adopt(korvel::comm::StoreCommandToBstr(*entry.command));
+  if (!image) return E_FAIL;
+  const HRESULT hr = server.PS_ExecuteCommand(image.InOut(), static_cast<LONG>(entry.handle), entry.transaction);
   entry.result = SUCCEEDED(hr) && korvel::comm::LoadCommandFromBstr(image, *entry.command) &&
                  entry.command->GetStatus() == korvel::comm::kStatusSuccessful;
-  SysFreeString(image);
   return hr;
 }
 
 HRESULT GetCommands(ProxyQueueEntry& entry, Server& server, LONG&) {
-  OutText description;
+  CComBSTR description;
   const HRESULT hr = Called(entry, server.PS_GetCommands(static_cast<LONG>(entry.handle), entry.layer, &description));
   if (entry.result) entry.text = description.Text();
   return hr;
@@ -215,11 +196,9 @@ HRESULT StopJournalTime(ProxyQueueEntry& entry, Server& server, LONG&) {
 // The entry's command recorded in the transaction's journal by `record`.
 HRESULT Record(ProxyQueueEntry& entry, Server& server, LONG&, HRESULT (Server::*record)(LONG, BSTR)) {
   if (entry.command == nullptr) return E_FAIL;
-  BSTR image = korvel::comm::StoreCommandToBstr(*entry.command);
-  if (image == nullptr) return E_FAIL;
-  const HRESULT hr = Called(entry, (server.*record)(entry.transaction, image));
-  SysFreeString(image);
-  return hr;
+  const auto image = CComBSTR::Adopt(korvel::comm::StoreCommandToBstr(*entry.command));
+  if (!image) return E_FAIL;
+  return Called(entry, (server.*record)(entry.transaction, image));
 }
 
 // A call of one of the server's further interfaces; E_FAIL when the server does not have it.
@@ -231,7 +210,7 @@ HRESULT OnFurther(Server& server, const IID& iid, Call call) {
 
 HRESULT StartTracing(ProxyQueueEntry& entry, Server& server, LONG& err) {
   return OnFurther<IProtocolStackProxyTracing>(server, IID_IProtocolStackProxyTracing, [&](auto& tracing) {
-    return Called(entry, tracing.StartTracing(static_cast<LONG>(entry.handle), InText(entry.fileName), &err));
+    return Called(entry, tracing.StartTracing(static_cast<LONG>(entry.handle), CComBSTR(entry.fileName), &err));
   });
 }
 HRESULT StopTracing(ProxyQueueEntry& entry, Server& server, LONG& err) {
@@ -276,7 +255,7 @@ constexpr auto kProxySteps = korvel::DispatchTableOf<ProxyRow>({
     {kProxyPortSettingsVariant, Bind<&PortSettings, &Server::GetPortSettingsVariant>},
     {kProxyIsNameSupported,
      [](ProxyQueueEntry& entry, Server& server, LONG& err) {
-       return Called(entry, server.PS_IsProtocolStackNameSupported(InText(entry.stack), &err));
+       return Called(entry, server.PS_IsProtocolStackNameSupported(CComBSTR(entry.stack), &err));
      }},
     {kProxyStackSelection,
      [](ProxyQueueEntry& entry, Server& server, LONG& err) {
@@ -287,19 +266,19 @@ constexpr auto kProxySteps = korvel::DispatchTableOf<ProxyRow>({
     {kProxyModeSelection,
      [](ProxyQueueEntry& entry, Server& server, LONG& err) {
        return SelectNames(entry, [&](LONG start, BSTR* name, LONG* end) {
-         return server.PS_GetProtocolStackModeSelection(InText(entry.stack), start, name, end, &err);
+         return server.PS_GetProtocolStackModeSelection(CComBSTR(entry.stack), start, name, end, &err);
        });
      }},
     {kProxyInterfaceSelection,
      [](ProxyQueueEntry& entry, Server& server, LONG& err) {
        return SelectNames(entry, [&](LONG start, BSTR* name, LONG* end) {
-         return server.PS_GetInterfaceNameSelection(InText(entry.stack), start, name, end, &err);
+         return server.PS_GetInterfaceNameSelection(CComBSTR(entry.stack), start, name, end, &err);
        });
      }},
     {kProxyPortSelection,
      [](ProxyQueueEntry& entry, Server& server, LONG& err) {
        return SelectNames(entry, [&](LONG start, BSTR* name, LONG* end) {
-         return server.PS_GetPortNameSelection(InText(entry.stack), InText(entry.interfaceName), start, name, end,
+         return server.PS_GetPortNameSelection(CComBSTR(entry.stack), CComBSTR(entry.interfaceName), start, name, end,
                                                &err);
        });
      }},
@@ -307,8 +286,8 @@ constexpr auto kProxySteps = korvel::DispatchTableOf<ProxyRow>({
      [](ProxyQueueEntry& entry, Server& server, LONG& err) {
        return Select(entry, [&](LONG start, LONG& end) {
          LONG value = 0;
-         const HRESULT called = server.PS_GetBaudrateSelection(InText(entry.stack), InText(entry.interfaceName),
-                                                               InText(entry.port), start, &value, &end, &err);
+         const HRESULT called = server.PS_GetBaudrateSelection(CComBSTR(entry.stack), CComBSTR(entry.interfaceName),
+                                                               CComBSTR(entry.port), start, &value, &end, &err);
          if (SUCCEEDED(called)) entry.baudrates.push_back(static_cast<std::uint32_t>(value));
          return called;
        });

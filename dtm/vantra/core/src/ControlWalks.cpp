@@ -4,6 +4,7 @@
 
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/DeviceTypeImpl.h"
+#include "platform/com/bstr.h"
 
 namespace korvel::dtm_vantra {
 
@@ -40,7 +41,7 @@ bool RequestClose(CFdtContainerWrapper* container, const CStdStr<WCHAR>& identif
       !activeX) {
     return false;
   }
-  CCallText text(identifier);
+  const korvel::com::CComBSTR text(identifier);
   VARIANT_BOOL closed = VARIANT_FALSE;
   return SUCCEEDED(activeX->CloseUserInterface(text, &closed)) && closed == VARIANT_TRUE;
 }

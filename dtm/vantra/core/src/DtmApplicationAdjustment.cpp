@@ -7,6 +7,7 @@
 #include "common/MessageDialog.h"
 #include "dtm/vantra/core/AdjustmentResources.h"
 #include "dtm/vantra/firmware/VantraFirmwareFile.h"
+#include "platform/com/bstr.h"
 #include "platform/text/codec.h"
 
 namespace {
@@ -378,14 +379,12 @@ bool CDtmApplicationAdjustment::NotifyAdjustmentClients() {
     for (IPrivateAdjustmentClient* client : clients) client->AddRef();
   }
   for (IPrivateAdjustmentClient* client : clients) {
-    BSTR path = SysAllocString(firmware.GetPackagePath().c_str());
-    BSTR name = SysAllocString(firmware.GetStoragePath().c_str());
+    const korvel::com::CComBSTR path(firmware.GetPackagePath());
+    const korvel::com::CComBSTR name(firmware.GetStoragePath());
     if (FAILED(client->DoAdjustment(firmware.GetSoftwareVersion(), firmware.GetHardwareVersion(),
                                     firmware.GetApplicationNumber(), firmware.GetApplicationVersion(), path, name))) {
       allDone = false;
     }
-    SysFreeString(path);
-    SysFreeString(name);
     client->Release();
   }
   return allDone;

@@ -7,6 +7,7 @@
 #include "fdt/documents/FdtXml.h"
 #include "fdt/wrappers/FunctionText.h"
 #include "platform/com/atl.h"
+#include "platform/com/bstr.h"
 #include "platform/com/guid.h"
 #include "platform/dispatch/DispatchTable.h"
 #include "platform/resources/resources.h"
@@ -58,10 +59,7 @@ bool CAsynchronousFunctionHandling::Invoke(const CStdStr<WCHAR>& invokeId) {
 
 bool CAsynchronousFunctionHandling::TextHook(const CStdStr<WCHAR>& invokeId) {
   return CallFrame(m_pDtm, [&](IDtmEvents* events) {
-    BSTR id = StringToBstr(invokeId);
-    const HRESULT hr = events->OnInvokedFunctionFinished(id, VARIANT_FALSE);
-    SysFreeString(id);
-    return SUCCEEDED(hr);
+    return SUCCEEDED(events->OnInvokedFunctionFinished(korvel::com::CComBSTR(invokeId), VARIANT_FALSE));
   });
 }
 

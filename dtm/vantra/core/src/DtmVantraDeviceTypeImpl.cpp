@@ -1,7 +1,6 @@
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -15,7 +14,9 @@
 #include "dtm/core/DtmImpl.h"
 #include "dtm/vantra/core/CoreResources.h"
 #include "dtm/vantra/core/VantraChannels.h"
+#include "platform/com/bstr.h"
 #include "platform/resources/resources.h"
+#include "platform/system/clock.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "platform/text/format.h"
@@ -34,12 +35,14 @@ namespace {
 
 constexpr WORD kVersionObject = 0x5002;
 constexpr WORD kStatuswordObject = 0x2001;
+// How long the polling thread leaves the link to others between two version reads (milliseconds).
+constexpr DWORD kLinkPause = 2;
 
 VARIANT TextVariant(const CStdStr<WCHAR>& text) {
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_BSTR;
-  value.bstrVal = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+  value.bstrVal = korvel::com::NewBstr(text);
   return value;
 }
 
@@ -58,12 +61,6 @@ std::unique_ptr<CCommand_VCS_Servo> ServoCommand(std::uint32_t id) {
   command->SetCommand(CStdStr<WCHAR>(), kLayerVirtualDevice, 0);
   if (!command->InitObjectDictionaryCommand(id)) command->InitStateMachineCommand(id);
   return command;
-}
-
-DWORD ReturnNumber(const CCommandRoot& command, std::uint32_t index) {
-  DWORD number = 0;
-  if (command.GetParameterInfo() != nullptr) command.GetParameterInfo()->GetReturnParameterData(index, &number, 4);
-  return number;
 }
 
 DWORD ErrorCodeOf(const CCommandRoot& command) {
@@ -321,44 +318,34 @@ bool CDtmVantraDeviceTypeImpl::IsVirtualDeviceOpen() const { return m_pModel && 
 
 // --- device access ----------------------------------------------------------------------------------------
 
-bool CDtmVantraDeviceTypeImpl::RunObjectCommand(CCommandRoot& command, DWORD* errorCode, DWORD mode) {
-  m_pModel->AddNodeIdParameter(&command, mode);
-  const bool result = m_pModel->ExecuteCommand(&command, 0);
-  if (errorCode != nullptr) *errorCode = ErrorCodeOf(command);
-  return result;
+korvel::dtm_vantra::ServoObjectAccess CDtmVantraDeviceTypeImpl::ObjectAccess(DWORD* errorCode, DWORD mode) {
+  return korvel::dtm_vantra::ServoObjectAccess([this, errorCode, mode](CCommandRoot& command) {
+    m_pModel->AddNodeIdParameter(&command, mode);
+    const bool result = m_pModel->ExecuteCommand(&command, 0);
+    if (errorCode != nullptr) *errorCode = ErrorCodeOf(command);
+    return result;
+  });
 }
 
 bool CDtmVantraDeviceTypeImpl::ReadObject(WORD index, BYTE subIndex, BYTE* data, DWORD size, DWORD* read,
                                           DWORD* errorCode, DWORD mode) {
   if (!m_pModel || data == nullptr) return false;
   auto command = ServoCommand(kVcsServoGetObject);
-  command->SetParameterData(0, &index, 2);
-  command->SetParameterData(1, &subIndex, 1);
-  command->SetParameterData(2, &size, 4);
-  const bool result = RunObjectCommand(*command, errorCode, mode);
-  // The device may return fewer bytes than asked (an empty data parameter is possible): copy what came, at
-  // most the buffer, and zero the rest. The reported count stays the device's.
-  const CReturnParameter* returned =
-      command->GetParameterInfo() != nullptr ? command->GetParameterInfo()->FindReturnParameter(0) : nullptr;
-  const DWORD available = returned != nullptr && returned->GetValue() != nullptr ? returned->GetValueLength() : 0;
-  const DWORD copied = std::min(available, size);
-  if (copied > 0) std::memcpy(data, returned->GetValue(), copied);
-  if (copied < size) std::memset(data + copied, 0, size - copied);
-  if (read != nullptr) *read = ReturnNumber(*command, 1);
-  return result;
+  // The device may return fewer bytes than asked (an empty data parameter is possible): the buffer takes
+  // the device's count of them and zeros. The reported count stays the device's, beyond the buffer too.
+  const auto answer = ObjectAccess(errorCode, mode).Read(*command, index, subIndex, size);
+  answer.CopyTo({data, size});
+  if (read != nullptr) *read = answer.count;
+  return answer.done;
 }
 
 bool CDtmVantraDeviceTypeImpl::WriteObject(WORD index, BYTE subIndex, const BYTE* data, DWORD size, DWORD* written,
                                            DWORD* errorCode, DWORD mode) {
   if (!m_pModel || data == nullptr) return false;
   auto command = ServoCommand(kVcsServoSetObject);
-  command->SetParameterData(0, &index, 2);
-  command->SetParameterData(1, &subIndex, 1);
-  command->SetParameterData(2, data, size);
-  command->SetParameterData(3, &size, 4);
-  const bool result = RunObjectCommand(*command, errorCode, mode);
-  if (written != nullptr) *written = ReturnNumber(*command, 0);
-  return result;
+  const auto answer = ObjectAccess(errorCode, mode).Write(*command, index, subIndex, {data, size});
+  if (written != nullptr) *written = answer.count;
+  return answer.done;
 }
 
 bool CDtmVantraDeviceTypeImpl::ReadObjectChecked(WORD index, BYTE subIndex, BYTE* data, DWORD size, DWORD* errorCode,
@@ -395,7 +382,7 @@ bool CDtmVantraDeviceTypeImpl::ReadVersions(WORD* software, WORD* hardware, WORD
     WORD* target = words[subIndex - 1] != nullptr ? words[subIndex - 1] : &scratch;
     const bool read = ReadWord(kVersionObject, subIndex, target, errorCode);
     // The polling thread leaves the link to others between the reads.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    korvel::system::Clock::Process().Sleep(kLinkPause);
     if (!read) return false;
   }
   return true;
@@ -487,8 +474,7 @@ bool CDtmVantraDeviceTypeImpl::InvokeCommandImage(BSTR* image, std::int32_t jour
   }
   BSTR result = korvel::comm::StoreCommandToBstr(command);
   if (result == nullptr) return false;
-  SysFreeString(*image);
-  *image = result;
+  korvel::com::ReplaceBstr(*image, result);
   return executed;
 }
 
@@ -607,8 +593,7 @@ bool CDtmVantraDeviceTypeImpl::SetDefaultConnectionSettings(DWORD transferRate, 
 
 bool CDtmVantraDeviceTypeImpl::OnPrivateParameterChanged(const CStdStr<WCHAR>& name, const VARIANT& value) {
   if (name != u"ActiveLanguage" || value.vt != VT_BSTR) return true;
-  const CStdStr<WCHAR> code(value.bstrVal != nullptr ? CStdStr<WCHAR>(value.bstrVal, SysStringLen(value.bstrVal))
-                                                     : CStdStr<WCHAR>());
+  const CStdStr<WCHAR> code(korvel::com::BstrText(value.bstrVal));
   return LoadLanguage(code);
 }
 

@@ -12,6 +12,7 @@
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "platform/com/atl.h"
+#include "platform/com/bstr.h"
 #include "platform/resources/resources.h"
 
 namespace {
@@ -143,10 +144,7 @@ bool CDtmVantraDeviceTypeImpl::PublishConfigurationSummary() {
   if (FAILED(control->QueryInterface(IID_IControllerMonitorEvents, reinterpret_cast<void**>(&events.p))) || !events) {
     return false;
   }
-  BSTR summary = SysAllocStringLen(m_pSummary->GetText().data(), static_cast<UINT>(m_pSummary->GetText().size()));
-  const HRESULT hr = events->OnConfigurationSummary(summary);
-  SysFreeString(summary);
-  return SUCCEEDED(hr);
+  return SUCCEEDED(events->OnConfigurationSummary(korvel::com::CComBSTR(m_pSummary->GetText())));
 }
 
 bool CDtmVantraDeviceTypeImpl::FindFirstDigitalInput(const CInputsOutputs::List<CDigitalInputOutput>& list,

@@ -2,29 +2,11 @@
 
 #include "comm/framework/core/CommandBstr.h"
 #include "comm/framework/core/OwnerKey.h"
+#include "platform/com/bstr.h"
+
+using korvel::com::CComBSTR;
 
 namespace {
-
-// A BSTR made from a wide string for one call, freed afterwards.
-class CCallText {
- public:
-  explicit CCallText(const CStdStr<WCHAR>& text)
-      : m_bstr(SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()))) {}
-  ~CCallText() { SysFreeString(m_bstr); }
-  CCallText(const CCallText&) = delete;
-  CCallText& operator=(const CCallText&) = delete;
-  operator BSTR() const { return m_bstr; }
-
- private:
-  BSTR m_bstr;
-};
-
-CStdStr<WCHAR> TakeText(BSTR text) {
-  CStdStr<WCHAR> result;
-  if (text != nullptr) result.assign(text, SysStringLen(text));
-  SysFreeString(text);
-  return result;
-}
 
 // A forwarded call's outcome: a failing call gives false and, with error info, the code it returned.
 int Outcome(HRESULT hr, ULONG code, CErrorInfo* error) {
@@ -40,15 +22,12 @@ int Select(CNameList* names, CErrorInfo* error, Call call) {
   names->clear();
   LONG start = 1;
   for (;;) {
-    BSTR entry = nullptr;
+    CComBSTR entry;
     LONG end = 0;
     ULONG code = 0;
     const HRESULT hr = call(start, &entry, &end, &code);
-    if (FAILED(hr)) {
-      SysFreeString(entry);
-      return Outcome(hr, code, error);
-    }
-    names->push_back(TakeText(entry));
+    if (FAILED(hr)) return Outcome(hr, code, error);
+    names->push_back(entry.Text());
     if (end != 0) return 1;
     start = 0;
   }
@@ -104,10 +83,10 @@ std::uint32_t CProtocolStackManagerWrapper::PS_OpenProtocolStack(CStdStr<WCHAR> 
   LONG handle = 0;
   HRESULT hr = E_FAIL;
   if (!interfaceName.empty() && !port.empty()) {
-    hr = m_pCommunication->PS_OpenProtocolStack(CCallText(stack), CCallText(interfaceName), CCallText(port), &code,
+    hr = m_pCommunication->PS_OpenProtocolStack(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port), &code,
                                                 &handle);
   } else {
-    hr = m_pCommunication->PS_GetProtocolStack(CCallText(stack), &code, &handle);
+    hr = m_pCommunication->PS_GetProtocolStack(CComBSTR(stack), &code, &handle);
   }
   if (Outcome(hr, code, error) == 0) return 0;
   return static_cast<std::uint32_t>(handle);
@@ -130,9 +109,8 @@ int CProtocolStackManagerWrapper::PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<
   if (m_pCommunication == nullptr || handle == nullptr) return 0;
   ULONG code = 0;
   LONG key = 0;
-  if (Outcome(
-          m_pCommunication->PS_GetKeyHandle(CCallText(stack), CCallText(interfaceName), CCallText(port), &code, &key),
-          code, error) == 0) {
+  if (Outcome(m_pCommunication->PS_GetKeyHandle(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port), &code, &key),
+              code, error) == 0) {
     return 0;
   }
   *handle = static_cast<std::uint32_t>(key);
@@ -142,7 +120,7 @@ int CProtocolStackManagerWrapper::PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<
 int CProtocolStackManagerWrapper::PS_IsProtocolStackNameSupported(CStdStr<WCHAR> stack, CErrorInfo* error) {
   if (m_pCommunication == nullptr) return 1;
   ULONG code = 0;
-  return Outcome(m_pCommunication->PS_IsProtocolStackNameSupported(CCallText(stack), &code), code, error);
+  return Outcome(m_pCommunication->PS_IsProtocolStackNameSupported(CComBSTR(stack), &code), code, error);
 }
 
 int CProtocolStackManagerWrapper::PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
@@ -152,8 +130,8 @@ int CProtocolStackManagerWrapper::PS_GetDefaultProtocolStackSettings(CStdStr<WCH
   ULONG code = 0;
   ULONG rate = 0;
   ULONG time = 0;
-  if (Outcome(m_pCommunication->PS_GetDefaultProtocolStackSettings(CCallText(stack), CCallText(interfaceName),
-                                                                   CCallText(port), &rate, &time, &code),
+  if (Outcome(m_pCommunication->PS_GetDefaultProtocolStackSettings(CComBSTR(stack), CComBSTR(interfaceName),
+                                                                   CComBSTR(port), &rate, &time, &code),
               code, error) == 0) {
     return 0;
   }
@@ -172,7 +150,7 @@ int CProtocolStackManagerWrapper::PS_GetProtocolStackNameSelection(CNameList* na
 int CProtocolStackManagerWrapper::PS_GetProtocolStackModeSelection(CStdStr<WCHAR> stack, CNameList* names,
                                                                    CErrorInfo* error) {
   if (m_pCommunication == nullptr) return 0;
-  CCallText name(stack);
+  const CComBSTR name(stack);
   return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
     return m_pCommunication->PS_GetProtocolStackModeSelection(name, start, entry, end, code);
   });
@@ -181,7 +159,7 @@ int CProtocolStackManagerWrapper::PS_GetProtocolStackModeSelection(CStdStr<WCHAR
 int CProtocolStackManagerWrapper::PS_GetInterfaceNameSelection(CStdStr<WCHAR> stack, CNameList* names,
                                                                CErrorInfo* error) {
   if (m_pCommunication == nullptr) return 0;
-  CCallText name(stack);
+  const CComBSTR name(stack);
   return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
     return m_pCommunication->PS_GetInterfaceNameSelection(name, start, entry, end, code);
   });
@@ -190,8 +168,8 @@ int CProtocolStackManagerWrapper::PS_GetInterfaceNameSelection(CStdStr<WCHAR> st
 int CProtocolStackManagerWrapper::PS_GetPortNameSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                           CNameList* names, CErrorInfo* error) {
   if (m_pCommunication == nullptr) return 0;
-  CCallText name(stack);
-  CCallText interfaceText(interfaceName);
+  const CComBSTR name(stack);
+  const CComBSTR interfaceText(interfaceName);
   return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
     return m_pCommunication->PS_GetPortNameSelection(name, interfaceText, start, entry, end, code);
   });
@@ -202,9 +180,9 @@ int CProtocolStackManagerWrapper::PS_GetBaudrateSelection(CStdStr<WCHAR> stack, 
                                                           CErrorInfo* error) {
   if (m_pCommunication == nullptr || baudRates == nullptr) return 0;
   baudRates->clear();
-  CCallText name(stack);
-  CCallText interfaceText(interfaceName);
-  CCallText portText(port);
+  const CComBSTR name(stack);
+  const CComBSTR interfaceText(interfaceName);
+  const CComBSTR portText(port);
   LONG start = 1;
   for (;;) {
     ULONG rate = 0;
@@ -268,13 +246,10 @@ template <class Call>
 int NameOf(IPrivateCommunication* communication, CStdStr<WCHAR>* name, CErrorInfo* error, Call call) {
   if (communication == nullptr || name == nullptr) return 0;
   ULONG code = 0;
-  BSTR text = nullptr;
+  CComBSTR text;
   const HRESULT hr = call(&text, &code);
-  if (FAILED(hr)) {
-    SysFreeString(text);
-    return Outcome(hr, code, error);
-  }
-  *name = TakeText(text);
+  if (FAILED(hr)) return Outcome(hr, code, error);
+  *name = text.Text();
   return 1;
 }
 
@@ -302,9 +277,9 @@ int CProtocolStackManagerWrapper::PS_GetPortName(std::uint32_t handle, CStdStr<W
 int CProtocolStackManagerWrapper::PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle,
                                                     std::int32_t transactionHandle) {
   if (m_pCommunication == nullptr || command == nullptr) return 0;
-  BSTR image = korvel::comm::StoreCommandToBstr(*command);
-  if (image == nullptr) return 0;
-  const HRESULT hr = m_pCommunication->PS_ExecuteCommand(&image, static_cast<LONG>(handle), transactionHandle);
+  auto image = CComBSTR::Adopt(korvel::comm::StoreCommandToBstr(*command));
+  if (!image) return 0;
+  const HRESULT hr = m_pCommunication->PS_ExecuteCommand(image.InOut(), static_cast<LONG>(handle), transactionHandle);
   int result = 0;
   if (SUCCEEDED(hr)) {
     // The parent's image is outside input. It is loaded into a scratch command first: a damaged one must not
@@ -323,19 +298,14 @@ int CProtocolStackManagerWrapper::PS_ExecuteCommand(CCommandRoot* command, std::
       command->SetStatus(false, &error);
     }
   }
-  SysFreeString(image);
   return result;
 }
 
 int CProtocolStackManagerWrapper::PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) {
   if (m_pCommunication == nullptr || info == nullptr) return 0;
-  BSTR text = nullptr;
-  const HRESULT hr = m_pCommunication->PS_GetCommands(static_cast<LONG>(handle), layer, &text);
-  if (FAILED(hr)) {
-    SysFreeString(text);
-    return 0;
-  }
-  *info = TakeText(text);
+  CComBSTR text;
+  if (FAILED(m_pCommunication->PS_GetCommands(static_cast<LONG>(handle), layer, &text))) return 0;
+  *info = text.Text();
   return 1;
 }
 

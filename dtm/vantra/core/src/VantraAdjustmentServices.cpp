@@ -4,9 +4,11 @@
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/core/DtmVantraImpl.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/bstr.h"
 
 namespace {
 
+using korvel::com::CComBSTR;
 using korvel::com::CComPtr;
 
 // The frame's private events of the device type's item, or null without a frame.
@@ -44,7 +46,7 @@ bool CVantraAdjustmentServices::ReadControllerVersions(CFirmwareInfo& versions) 
 bool CVantraAdjustmentServices::ReportIdentification(const CFirmwareInfo& versions, bool secondMethod) {
   CComPtr<IPrivateDtmEvents2> events = FrameEvents(m_pDeviceType);
   if (!events) return false;
-  const CCallText tag(m_pDeviceType->GetSystemTag());
+  const CComBSTR tag(m_pDeviceType->GetSystemTag());
   const HRESULT result =
       secondMethod ? events->SetItemIdentification2(tag, versions.GetSoftwareVersion(), versions.GetHardwareVersion(),
                                                     versions.GetApplicationNumber(), versions.GetApplicationVersion())
@@ -55,12 +57,12 @@ bool CVantraAdjustmentServices::ReportIdentification(const CFirmwareInfo& versio
 
 bool CVantraAdjustmentServices::RequestStopRefresh() {
   CComPtr<IPrivateDtmEvents2> events = FrameEvents(m_pDeviceType);
-  return events && SUCCEEDED(events->RequestStopRefresh(CCallText(m_pDeviceType->GetSystemTag())));
+  return events && SUCCEEDED(events->RequestStopRefresh(CComBSTR(m_pDeviceType->GetSystemTag())));
 }
 
 bool CVantraAdjustmentServices::RequestItemAction() {
   CComPtr<IPrivateDtmEvents2> events = FrameEvents(m_pDeviceType);
-  return events && SUCCEEDED(events->RequestItemAction(CCallText(m_pDeviceType->GetSystemTag())));
+  return events && SUCCEEDED(events->RequestItemAction(CComBSTR(m_pDeviceType->GetSystemTag())));
 }
 
 std::u16string CVantraAdjustmentServices::GetDisplayName() {
@@ -93,24 +95,22 @@ bool CVantraAdjustmentServices::RunAdjustment(bool conditional) {
 
 bool CVantraAdjustmentServices::GetPoolVersionFile(const CFirmwareInfo& words, std::u16string& path) {
   IPrivateVersionFilePool* pool = VersionFilePool(m_pDeviceType);
-  BSTR found = nullptr;
+  CComBSTR found;
   if (pool == nullptr ||
       FAILED(pool->GetVersionFile(words.GetSoftwareVersion(), words.GetHardwareVersion(), words.GetApplicationNumber(),
                                   words.GetApplicationVersion(), &found))) {
     return false;
   }
-  path = found != nullptr ? std::u16string(found) : std::u16string();
-  SysFreeString(found);
+  path = CStdStr<WCHAR>(found);
   return true;
 }
 
 bool CVantraAdjustmentServices::AddPoolVersionFile(const CFirmwareInfo& firmware) {
   IPrivateVersionFilePool* pool = VersionFilePool(m_pDeviceType);
   if (pool == nullptr) return false;
-  BSTR path = SysAllocString(firmware.GetPackagePath().c_str());
   const HRESULT result = pool->AddVersionFile(firmware.GetSoftwareVersion(), firmware.GetHardwareVersion(),
-                                              firmware.GetApplicationNumber(), firmware.GetApplicationVersion(), path);
-  SysFreeString(path);
+                                              firmware.GetApplicationNumber(), firmware.GetApplicationVersion(),
+                                              CComBSTR(firmware.GetPackagePath()));
   return SUCCEEDED(result);
 }
 

@@ -4,15 +4,18 @@
 #include <cstring>
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorInfo.h"
 #include "comm/framework/core/ParameterInfo.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "comm/virtual/VirtualCommands.h"
+#include "dtm/vantra/core/object_access/ServoObjectAccess.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 
+using korvel::dtm_vantra::ServoObjectAccess;
 using namespace korvel::exchange;
 namespace comm = korvel::comm;
 
@@ -20,11 +23,6 @@ namespace {
 
 // Which command set reads and writes: the CANopen kind's or the servo kind's (same ids).
 enum : std::uint32_t { kCanOpenKind = 1, kServoKind = 2 };
-
-// GetObject: inputs objectIndex, objectSubIndex, nbOfBytesToRead; returns data, nbOfBytesRead.
-// SetObject: inputs objectIndex, objectSubIndex, data, nbOfBytesToWrite; returns nbOfBytesWritten.
-constexpr std::uint32_t kDataReturn = 0;
-constexpr std::uint32_t kCountReturn = 1;
 
 bool DefineObjectCommand(CCommandRoot& command, std::uint32_t kind, std::uint32_t id) {
   if (kind == kServoKind) return comm::DefineVirtualCommand(command, comm::ServoObjectDictionaryCommandDefs(), id);
@@ -152,20 +150,12 @@ bool CExportImportCommunicationWrapper::ReadRaw(std::uint32_t kind, std::uint16_
   if (m_pModel == nullptr || buffer == nullptr || size == 0) return false;
   CCommand_VCS command;
   if (!DefineObjectCommand(command, kind, comm::kVcsGetObject)) return false;
-  command.SetParameterData(0, &index, 2);
-  command.SetParameterData(1, &subIndex, 1);
-  command.SetParameterData(2, &size, 4);
-  if (!Execute(command, errorCode)) return false;
-  // The answer is copied by the size it holds, never by the size asked.
-  const std::uint32_t held = command.GetReturnParameterLength(kDataReturn);
-  std::memset(buffer, 0, size);
-  const CParameterInfo* info = command.GetParameterInfo();
-  if (info != nullptr && held > 0) info->GetReturnParameterData(kDataReturn, buffer, std::min(size, held));
-  if (read != nullptr) {
-    std::uint32_t count = 0;
-    if (info != nullptr) info->GetReturnParameterData(kCountReturn, &count, 4);
-    *read = std::min({count, held, size});
-  }
+  const ServoObjectAccess access([&](CCommandRoot& filled) { return Execute(filled, errorCode); });
+  const auto answer = access.Read(command, index, subIndex, size);
+  // A failed read leaves the buffer; an answer is copied by the device's count, never by the size asked.
+  if (!answer.done) return false;
+  const std::uint32_t copied = answer.CopyTo({static_cast<BYTE*>(buffer), size});
+  if (read != nullptr) *read = copied;
   return true;
 }
 
@@ -174,11 +164,8 @@ bool CExportImportCommunicationWrapper::WriteRaw(std::uint32_t kind, std::uint16
   if (m_pModel == nullptr || buffer == nullptr || size == 0) return false;
   CCommand_VCS command;
   if (!DefineObjectCommand(command, kind, comm::kVcsSetObject)) return false;
-  command.SetParameterData(0, &index, 2);
-  command.SetParameterData(1, &subIndex, 1);
-  command.SetParameterData(2, buffer, size);
-  command.SetParameterData(3, &size, 4);
-  return Execute(command, errorCode);
+  const ServoObjectAccess access([&](CCommandRoot& filled) { return Execute(filled, errorCode); });
+  return access.Write(command, index, subIndex, {static_cast<const BYTE*>(buffer), size}).done;
 }
 
 bool CExportImportCommunicationWrapper::ReadObjectData(std::uint16_t index, std::uint8_t subIndex, void* buffer,
@@ -284,8 +271,7 @@ bool CExportImportCommunicationWrapper::ResetDevice(std::uint32_t* errorCode) {
   CCommand_VCS command;
   command.SetCommand(u"ResetDevice", comm::kLayerVirtualDevice, 0);
   command.AddParameter(0, u"waitForReboot", comm::kTypeBool);
-  const std::uint8_t wait = 1;
-  command.SetParameterData(0, &wait, 1);
+  if (!comm::CommandWriter(command).Number(0, 1).Ok()) return false;
   return Execute(command, errorCode);
 }
 
@@ -304,14 +290,11 @@ bool CExportImportCommunicationWrapper::GetVersion(std::uint16_t* softwareVersio
   CCommand_VCS command;
   if (!comm::DefineVirtualCommand(command, comm::VersionCommandDefs(), comm::kVcsGetVersion)) return false;
   if (!Execute(command, errorCode)) return false;
-  const CParameterInfo* info = command.GetParameterInfo();
   // Returns: hardwareVersion, softwareVersion, applicationNumber, applicationVersion.
+  comm::CommandReader returned = comm::CommandReader::Returns(command);
   std::uint16_t* out[4] = {hardwareVersion, softwareVersion, applicationNumber, applicationVersion};
   for (std::uint32_t i = 0; i < 4; ++i) {
-    if (out[i] == nullptr || info == nullptr) continue;
-    std::uint16_t word = 0;
-    info->GetReturnParameterData(i, &word, std::min<std::uint32_t>(2, command.GetReturnParameterLength(i)));
-    *out[i] = word;
+    if (out[i] != nullptr) *out[i] = returned.Get<std::uint16_t>(i);
   }
   return true;
 }

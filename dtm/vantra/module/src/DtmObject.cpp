@@ -6,9 +6,13 @@
 #include "dtm/vantra/core/ControlWalks.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "platform/archive/archive.h"
+#include "platform/com/bstr.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 
+using korvel::com::BstrText;
+using korvel::com::BstrView;
+using korvel::com::CComBSTR;
 using korvel::dtm::ComEntry;
 using korvel::dtm::ToResult;
 using korvel::dtm::ToVariantBool;
@@ -17,22 +21,8 @@ namespace {
 
 // A name as it comes through the system code page: characters Windows-1252 lacks become '?'.
 CStdStr<WCHAR> ThroughCodePage(BSTR name) {
-  const std::u16string_view text(name != nullptr ? name : u"", name != nullptr ? SysStringLen(name) : 0);
-  return CStdStr<WCHAR>(korvel::text::Cp1252ToUtf16(korvel::text::Utf16ToCp1252(text)));
+  return CStdStr<WCHAR>(korvel::text::Cp1252ToUtf16(korvel::text::Utf16ToCp1252(BstrView(name))));
 }
-
-// Frees a BSTR the callee took over when the method ends, whichever way.
-class CTakenBstr {
- public:
-  explicit CTakenBstr(BSTR text) : m_bstr(text) {}
-  ~CTakenBstr() { SysFreeString(m_bstr); }
-  CTakenBstr(const CTakenBstr&) = delete;
-  CTakenBstr& operator=(const CTakenBstr&) = delete;
-  BSTR Get() const { return m_bstr; }
-
- private:
-  BSTR m_bstr;
-};
 
 }  // namespace
 
@@ -69,8 +59,7 @@ STDMETHODIMP CDtm::Load(IStream* stream) {
 STDMETHODIMP CDtm::GetDeviceIdentificationInformation(BSTR typeRequest, BSTR protocolId, BSTR* identifications) {
   return ComEntry([&]() -> HRESULT {
     if (identifications == nullptr) return E_POINTER;
-    const CStdStr<WCHAR> protocol(protocolId != nullptr ? CStdStr<WCHAR>(protocolId, SysStringLen(protocolId))
-                                                        : CStdStr<WCHAR>());
+    const CStdStr<WCHAR> protocol(BstrText(protocolId));
     return ToResult(Impl() != nullptr &&
                     Impl()->GetDeviceIdentificationInformation(typeRequest, protocol, identifications));
   });
@@ -164,17 +153,11 @@ STDMETHODIMP CDtm::IsParameterReadable(WORD index, BYTE subIndex, VARIANT_BOOL* 
   return AskConnections(result, [&](CParameterConnectionManager& c) { return c.IsParameterReadable(index, subIndex); });
 }
 
-namespace {
-std::u16string Text(BSTR text) {
-  return std::u16string(text != nullptr ? text : u"", text != nullptr ? SysStringLen(text) : 0);
-}
-}  // namespace
-
 STDMETHODIMP CDtm::ConnectParameter(BSTR invokeId, IParameterDictionaryEvents* events, WORD index, BYTE subIndex,
                                     IParameterModel** model) {
   return ComEntry([&] {
     CDtmVantraDeviceTypeImpl* device = DeviceType();
-    return ToResult(device != nullptr && device->GetParameterConnections()->ConnectParameter(Text(invokeId), events,
+    return ToResult(device != nullptr && device->GetParameterConnections()->ConnectParameter(BstrText(invokeId), events,
                                                                                              index, subIndex, model));
   });
 }
@@ -182,14 +165,16 @@ STDMETHODIMP CDtm::ConnectParameter(BSTR invokeId, IParameterDictionaryEvents* e
 STDMETHODIMP CDtm::DisconnectParameter(BSTR invokeId, IParameterModel* model) {
   return ComEntry([&] {
     CDtmVantraDeviceTypeImpl* device = DeviceType();
-    return ToResult(device != nullptr && device->GetParameterConnections()->DisconnectParameter(Text(invokeId), model));
+    return ToResult(device != nullptr &&
+                    device->GetParameterConnections()->DisconnectParameter(BstrText(invokeId), model));
   });
 }
 
 STDMETHODIMP CDtm::DisconnectAllParameters(BSTR invokeId) {
   return ComEntry([&] {
     CDtmVantraDeviceTypeImpl* device = DeviceType();
-    return ToResult(device != nullptr && device->GetParameterConnections()->DisconnectAllParameters(Text(invokeId)));
+    return ToResult(device != nullptr &&
+                    device->GetParameterConnections()->DisconnectAllParameters(BstrText(invokeId)));
   });
 }
 
@@ -235,7 +220,7 @@ STDMETHODIMP CDtm::GetErrorInfo(ULONG errorCode, BSTR* text) {
     if (device == nullptr || text == nullptr) return E_FAIL;
     CStdStr<WCHAR> found;
     const bool known = device->GetErrorText(errorCode, &found);
-    *text = SysAllocStringLen(found.c_str(), static_cast<UINT>(found.size()));
+    *text = korvel::com::NewBstr(found);
     return ToResult(known);
   });
 }
@@ -260,7 +245,7 @@ STDMETHODIMP CDtm::GetCommands(LONG layer, BSTR* info) {
     CStdStr<WCHAR> text;
     const bool done = device->GetCommandCatalog(layer, &text);
     if (!done) text.clear();
-    *info = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+    *info = korvel::com::NewBstr(text);
     return ToResult(done);
   });
 }
@@ -278,8 +263,8 @@ HRESULT CDtm::HelpRequest(bool topic, LONG number, BSTR text1, BSTR text2, LONG 
   return ComEntry([&]() -> HRESULT {
     CDtmVantraDeviceTypeImpl* device = DeviceType();
     if (device == nullptr) return E_FAIL;
-    const std::u16string first(text1 != nullptr ? text1 : u"", text1 != nullptr ? SysStringLen(text1) : 0);
-    const std::u16string second(text2 != nullptr ? text2 : u"", text2 != nullptr ? SysStringLen(text2) : 0);
+    const std::u16string first = BstrText(text1);
+    const std::u16string second = BstrText(text2);
     const int accepted =
         topic ? device->ShowHelpTopic(static_cast<DWORD>(number), first, second, value1, value2, value3, value4, value5)
               : device->ShowHelp(static_cast<DWORD>(number), first, second, value1, value2, value3, value4, value5, 0);
@@ -326,7 +311,7 @@ STDMETHODIMP CDtm::RemoteControlWizard(BSTR, BSTR, BSTR, BSTR text, LONG nextPag
                                      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(rectangle)),
                                      static_cast<std::uint32_t>(hideWindow),
                                      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(result))};
-    const std::u16string preset(text != nullptr ? text : u"", text != nullptr ? SysStringLen(text) : 0);
+    const std::u16string preset = BstrText(text);
     // Without a wizard manager the preset is refused; the DTM functions that would start the wizard come with
     // them, so nothing is invoked yet.
     device->StoreStartupPreset(preset, static_cast<WORD>(nextPage), static_cast<WORD>(currentPage), values);
@@ -343,14 +328,13 @@ STDMETHODIMP CDtm::GetOnlineDiagnosis(BSTR* status) {
 
 STDMETHODIMP CDtm::ExportRecordedData(BSTR filePath, BSTR image, VARIANT_BOOL readFromDevice, LONG* result) {
   // The image is this method's from the start: freed on every path below, the early failures included.
-  CTakenBstr taken(image);
+  const auto taken = CComBSTR::Adopt(image);
   (void)filePath;
   (void)readFromDevice;
   return ComEntry([&]() -> HRESULT {
     if (DeviceType() == nullptr || result == nullptr) return E_FAIL;
     CParameterDictionary dictionary;
-    const auto* bytes = reinterpret_cast<const BYTE*>(taken.Get());
-    const std::span<const BYTE> view(bytes, taken.Get() != nullptr ? SysStringByteLen(taken.Get()) : 0);
+    const std::span<const BYTE> view = taken.Bytes();
     if (view.empty() ||
         !korvel::archive::LoadFromBytes(view, [&](CArchive& archive) { dictionary.Serialize(archive); })) {
       return E_FAIL;
@@ -364,9 +348,7 @@ STDMETHODIMP CDtm::ExportRecordedData(BSTR filePath, BSTR image, VARIANT_BOOL re
 STDMETHODIMP CDtm::GetModulePath(BSTR* path) {
   return ComEntry([&]() -> HRESULT {
     if (path == nullptr) return E_FAIL;
-    const std::string own = korvel::system::OwnModulePath();
-    const std::u16string wide = korvel::text::Utf8ToUtf16(own);
-    *path = SysAllocStringLen(wide.c_str(), static_cast<UINT>(wide.size()));
+    *path = CComBSTR::FromUtf8(korvel::system::OwnModulePath()).Detach();
     return S_OK;
   });
 }
@@ -431,8 +413,8 @@ STDMETHODIMP CDtm::GetVersionFile(WORD softwareVersion, WORD hardwareVersion, WO
         !a.GetVersionFile(softwareVersion, hardwareVersion, applicationNumber, applicationVersion, &file, &name)) {
       return false;
     }
-    *path = SysAllocString(file.c_str());
-    *firmwareName = SysAllocString(name.c_str());
+    *path = korvel::com::NewBstr(file);
+    *firmwareName = korvel::com::NewBstr(name);
     return true;
   });
 }

@@ -6,6 +6,7 @@
 #include "dtm/vantra/online/ParameterConnectionManager.h"
 #include "dtm/vantra/online/ParameterModel.h"
 #include "dtm/vantra/parameters/ParameterDataTypeSize.h"
+#include "platform/com/bstr.h"
 
 namespace {
 
@@ -55,11 +56,9 @@ bool CParameterViewWrapper::Update(CParameterEntry& entry) {
     std::u16string unitText;
     entry.GetCurrentUnitScaling(multiplier, offset, unitText);
     if (m_view) {
-      BSTR unit = SysAllocStringLen(unitText.c_str(), static_cast<UINT>(unitText.size()));
+      const korvel::com::CComBSTR unit(unitText);
       if (!unit) return false;  // out of memory: this view's update fails, the others go on
-      const HRESULT hr = m_view->UpdateValue(static_cast<ULONG>(size), buffer.data(), multiplier, offset, unit);
-      SysFreeString(unit);
-      return SUCCEEDED(hr);
+      return SUCCEEDED(m_view->UpdateValue(static_cast<ULONG>(size), buffer.data(), multiplier, offset, unit));
     }
     return m_callback &&
            m_callback->OnRawValue(buffer.data(), static_cast<std::uint32_t>(size), multiplier, offset, unitText);

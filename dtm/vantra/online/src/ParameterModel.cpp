@@ -5,13 +5,13 @@
 
 #include "dtm/vantra/online/ConnectedParameter.h"
 #include "dtm/vantra/online/ParameterConnectionManager.h"
+#include "platform/com/bstr.h"
 #include "platform/com/module_state.h"
 
+using korvel::com::BstrText;
+using korvel::com::NewBstr;
+
 namespace {
-
-std::u16string TextOf(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
-
-BSTR NewBstr(const std::u16string& text) { return SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size())); }
 
 // Update modes: 0 and 1 read from the controller, 2 answers from the cache.
 bool IsKnownMode(ULONG mode) { return mode <= 2; }
@@ -50,9 +50,8 @@ SAFEARRAY* PackTexts(const std::vector<std::u16string>& list) {
   SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(list.size()));
   if (!array) return nullptr;
   for (LONG i = 0; i < static_cast<LONG>(list.size()); ++i) {
-    BSTR text = NewBstr(list[static_cast<std::size_t>(i)]);
-    const HRESULT hr = text ? SafeArrayPutElement(array, &i, text) : E_OUTOFMEMORY;
-    SysFreeString(text);
+    const korvel::com::CComBSTR text(list[static_cast<std::size_t>(i)]);
+    const HRESULT hr = text ? SafeArrayPutElement(array, &i, static_cast<BSTR>(text)) : E_OUTOFMEMORY;
     if (FAILED(hr)) {
       SafeArrayDestroy(array);
       return nullptr;
@@ -74,7 +73,7 @@ STDMETHODIMP CParameterModel::AddView(BSTR invokeId, ULONG ulPriority, IParamete
   AFX_MANAGE_STATE(korvel::resources::ThisModule());
   return korvel::com::Guarded([&]() -> HRESULT {
     CConnectedParameter* parameter = m_parameter.load();
-    return parameter && parameter->AddView(TextOf(invokeId), ulPriority, pIParameterView) ? S_OK : E_FAIL;
+    return parameter && parameter->AddView(BstrText(invokeId), ulPriority, pIParameterView) ? S_OK : E_FAIL;
   });
 }
 
@@ -82,7 +81,7 @@ STDMETHODIMP CParameterModel::RemoveView(BSTR invokeId, IParameterView* pIParame
   AFX_MANAGE_STATE(korvel::resources::ThisModule());
   return korvel::com::Guarded([&]() -> HRESULT {
     CConnectedParameter* parameter = m_parameter.load();
-    return parameter && parameter->RemoveView(TextOf(invokeId), pIParameterView) ? S_OK : E_FAIL;
+    return parameter && parameter->RemoveView(BstrText(invokeId), pIParameterView) ? S_OK : E_FAIL;
   });
 }
 
@@ -163,7 +162,7 @@ STDMETHODIMP CParameterModel::GetRange(BSTR variableUniqueId, VARTYPE vt, VARIAN
     pMaxValue->vt = vt;
     CConnectedParameter* parameter = m_parameter.load();
     if (!parameter) return E_FAIL;
-    const std::u16string member = TextOf(variableUniqueId);
+    const std::u16string member = BstrText(variableUniqueId);
     std::uint32_t errorCode = 0;
     bool ok = false;
     auto query = [&](auto minimum, auto maximum) {
@@ -206,7 +205,7 @@ STDMETHODIMP CParameterModel::GetEnumRangeString(BSTR variableUniqueId, LONG eSt
   return korvel::com::Guarded([&]() -> HRESULT {
     CConnectedParameter* parameter = m_parameter.load();
     if (!pEnumRange || !parameter) return E_FAIL;
-    const std::u16string member = TextOf(variableUniqueId);
+    const std::u16string member = BstrText(variableUniqueId);
     std::vector<std::u16string> list;
     std::uint32_t errorCode = 0;
     const bool ok = member.empty() ? parameter->GetAllowedValueTexts(&errorCode, list, static_cast<int>(eStringFormat))
@@ -228,7 +227,7 @@ STDMETHODIMP CParameterModel::GetEnumRangeValue(BSTR variableUniqueId, VARTYPE v
   return korvel::com::Guarded([&]() -> HRESULT {
     CConnectedParameter* parameter = m_parameter.load();
     if (!pEnumRange || !parameter) return E_FAIL;
-    const std::u16string member = TextOf(variableUniqueId);
+    const std::u16string member = BstrText(variableUniqueId);
     std::uint32_t errorCode = 0;
     SAFEARRAY* array = nullptr;
     bool ok = false;

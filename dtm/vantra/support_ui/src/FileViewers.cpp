@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
@@ -11,13 +10,13 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QTextOption>
-#include <QThread>
 #include <QUrl>
 #include <QWidget>
 #include <vector>
 
 #include "dtm/vantra/support_ui/SupportUiIds.h"
 #include "platform/resources/resources.h"
+#include "platform/system/clock.h"
 #include "platform/ui/shell.h"
 
 namespace {
@@ -104,13 +103,13 @@ bool CWebBrowserCtrl::SetHtml(const std::u16string& html) {
 int CWebBrowserCtrl::WaitUntilReady() {
   if (!m_hWnd || !m_pHost) return 0;
   if (m_bReady) return 0;
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < 1000) {
+  korvel::system::Clock& clock = korvel::system::Clock::Real();
+  const std::uint64_t deadline = clock.DeadlineAfter(1000);
+  while (clock.Now() < deadline) {
     QCoreApplication::processEvents();
     if (!IsWindow(m_hHost)) return -2;
     if (m_bReady) return 0;
-    QThread::msleep(10);
+    clock.Sleep(10);
   }
   return -1;
 }

@@ -7,13 +7,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "dtm/vantra/support/Base64.h"
 #include "platform/resources/resources.h"
+#include "platform/system/clock.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ void CPictureEx::Animate() {
     // Browsers treat delays under 20 ms as 100 ms; so does this.
     int delay = m_Frames.Delay(frame);
     if (delay < 20) delay = 100;
-    m_StopSignal.wait_for(lock, std::chrono::milliseconds(delay), [this] { return m_bStop; });
+    korvel::system::Clock::Real().WaitFor(lock, m_StopSignal, static_cast<DWORD>(delay), [this] { return m_bStop; });
   }
 }
 

@@ -15,6 +15,7 @@
 #include "fdt/wrappers/ChannelWrappers.h"
 #include "fdt/wrappers/DtmSideFunctions.h"
 #include "platform/com/atl.h"
+#include "platform/com/bstr.h"
 
 class CFdtContainerWrapper : public IDtmFunctionHost {
  public:
@@ -118,32 +119,4 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
   korvel::com::CComPtr<IProject> m_pProject;
   korvel::com::CComPtr<IOptionsServer> m_pOptions;
   korvel::com::CComPtr<IPrivateFdtContainerEvents> m_pPrivateContainerEvents;
-};
-
-// A BSTR for the length of a call.
-class CCallText {
- public:
-  explicit CCallText(const CStdStr<WCHAR>& text);
-  ~CCallText();
-  CCallText(const CCallText&) = delete;
-  CCallText& operator=(const CCallText&) = delete;
-  operator BSTR() const { return m_Text; }
-
- private:
-  BSTR m_Text;
-};
-
-// An answered BSTR, freed with its holder; empty text for a null BSTR.
-class COutText {
- public:
-  COutText() = default;
-  ~COutText() { SysFreeString(m_Text); }
-  COutText(const COutText&) = delete;
-  COutText& operator=(const COutText&) = delete;
-  BSTR* operator&() { return &m_Text; }
-  BSTR Get() const { return m_Text; }
-  CStdStr<WCHAR> Text() const { return CStdStr<WCHAR>(m_Text); }
-
- private:
-  BSTR m_Text = nullptr;
 };

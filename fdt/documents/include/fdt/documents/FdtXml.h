@@ -12,10 +12,7 @@
 #include <vector>
 
 #include "common/XmlParser.h"
-#include "platform/com/oleauto.h"
-
-// A new BSTR holding a copy of the text; the caller frees it.
-BSTR StringToBstr(const CStdStr<WCHAR>& text);
+#include "platform/com/bstr.h"
 
 // Parses the wide text (a BSTR or any text ending in a zero; read up to its first zero) into the document,
 // replacing its tree, and visits every element. False for a null text or document and for text that does

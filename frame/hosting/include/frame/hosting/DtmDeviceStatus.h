@@ -1,8 +1,8 @@
 #pragma once
 // The device status of a controller as the device DTM reports it through its online diagnosis: the
 // language of its texts, two status words, and the errors and warnings with their labels and the kinds of
-// help that solve them. The DTM hands it over as an archive image (the layout is the device DTM's status
-// record's); the frame reads it with the archive's bounds checks.
+// help that solve them. The DTM hands it over as the device status image, which the frame reads with the
+// device DTM's own codec (dtm/vantra/description/DeviceStatusImage.h) and the archive's bounds checks.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,44 +10,19 @@
 
 #include "common/XmlParser.h"
 #include "dtm/vantra/description/DeviceErrors.h"
+#include "dtm/vantra/description/DeviceStatusImage.h"
 #include "platform/archive/archive.h"
 #include "platform/com/oleauto.h"
 
 struct IPrivateDtmVantraOnlineDiagnosis;
 
-class CStatusInformation {
+// The record of the image (copies are deep; Serialize stores and loads the image, see the codec). Status
+// word 1 is the device's error word, status word 2 its warning mask.
+class CStatusInformation : public CDeviceStatusImage {
  public:
-  CStatusInformation() = default;
-  CStatusInformation(const CStatusInformation& other) { *this = other; }
-  // Copies the language and the words and replaces both lists by copies of the other's.
-  CStatusInformation& operator=(const CStatusInformation& other);
-  virtual ~CStatusInformation() = default;
-
-  // The image: language (wide string), status word 1 and 2, the error count and errors, the warning count and
-  // warnings (int32 values). Loading reads the whole image first and then replaces the record, so a damaged
-  // image (CArchiveException, raised before anything is allocated for a count its bytes cannot hold) leaves
-  // the record as it was.
-  void Serialize(CArchive& ar);
-
-  const std::u16string& GetLanguage() const { return m_sLanguage; }
-  std::int32_t GetStatusWord1() const { return m_nStatusWord1; }
-  std::int32_t GetStatusWord2() const { return m_nStatusWord2; }
-  const std::vector<std::unique_ptr<CEddDeviceError>>& GetErrors() const { return m_Errors; }
-  const std::vector<std::unique_ptr<CEddDeviceError>>& GetWarnings() const { return m_Warnings; }
-  void SetLanguage(const std::u16string& language) { m_sLanguage = language; }
-  void SetStatusWords(std::int32_t word1, std::int32_t word2) {
-    m_nStatusWord1 = word1;
-    m_nStatusWord2 = word2;
-  }
-  void AddError(const CEddDeviceError& error) { m_Errors.emplace_back(error.Clone()); }
-  void AddWarning(const CEddDeviceError& warning) { m_Warnings.emplace_back(warning.Clone()); }
-
- private:
-  std::u16string m_sLanguage;
-  std::int32_t m_nStatusWord1 = 0;
-  std::int32_t m_nStatusWord2 = 0;
-  std::vector<std::unique_ptr<CEddDeviceError>> m_Errors;
-  std::vector<std::unique_ptr<CEddDeviceError>> m_Warnings;
+  std::int32_t GetStatusWord1() const { return GetErrorWord(); }
+  std::int32_t GetStatusWord2() const { return GetWarningMask(); }
+  void SetStatusWords(std::int32_t word1, std::int32_t word2) { SetWords(word1, word2); }
 };
 
 class CDtmDeviceStatus : public XML_PARSER {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/system/clock.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 
@@ -33,9 +34,8 @@ class CPlandekSplashWnd : public CWnd {
   // coming faster only replace the one the next processing paints.
   static void SetStatusText(const std::u16string& text);
   static constexpr std::chrono::milliseconds kPumpInterval{40};
-  // The clock of the pump interval (null: the steady clock); the next text processes the events.
-  using Clock = std::chrono::steady_clock::time_point (*)();
-  static void SetClock(Clock clock);
+  // The clock of the pump interval (null: the real clock); the next text processes the events.
+  static void SetClock(korvel::system::Clock* clock);
   static const std::u16string& GetStatusText();
   // The status line in client coordinates: right edge W - 142 while Skip shows, W - 4 otherwise.
   static CRect GetStatusRect();

@@ -32,6 +32,7 @@
 #include "fdt/documents/ScanIdentification.h"
 #include "fdt/typelib/Fdt100.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/bstr.h"
 
 namespace korvel::dtm {
 
@@ -105,7 +106,7 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
     return korvel::dtm::ComEntry([&]() -> HRESULT {
       CStdStr<WCHAR> text;
       if (path == nullptr || !m_pChannel || !m_pChannel->GetChannelPath(text)) return E_FAIL;
-      *path = StringToBstr(text);
+      *path = korvel::com::NewBstr(text);
       return S_OK;
     });
   }
@@ -233,7 +234,7 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
     return Communicate(nullptr, [&](CErrorInfo*) {
       CStdStr<WCHAR> info;
       const bool result = m_pCommChannel->GetErrorInfo(code, &info);
-      if (text != nullptr) *text = StringToBstr(info);
+      if (text != nullptr) *text = korvel::com::NewBstr(info);
       return result;
     });
   }
@@ -242,8 +243,8 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
       CStdStr<WCHAR> driverName;
       CStdStr<WCHAR> driverVersion;
       const bool result = m_pCommChannel->GetDriverInfo(&driverName, &driverVersion);
-      if (name != nullptr) *name = StringToBstr(driverName);
-      if (version != nullptr) *version = StringToBstr(driverVersion);
+      if (name != nullptr) *name = korvel::com::NewBstr(driverName);
+      if (version != nullptr) *version = korvel::com::NewBstr(driverVersion);
       return result;
     });
   }
@@ -321,8 +322,7 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
       m_pCommChannel->ExecuteCommand(&command, static_cast<std::uint32_t>(handle), transaction);
       BSTR result = korvel::comm::StoreCommandToBstr(command);
       if (result == nullptr) return E_FAIL;
-      SysFreeString(*commandData);
-      *commandData = result;
+      korvel::com::ReplaceBstr(*commandData, result);
       return S_OK;
     });
   }
@@ -330,7 +330,7 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
     return Communicate(nullptr, [&](CErrorInfo*) {
       CStdStr<WCHAR> text;
       const bool result = m_pCommChannel->GetCommands(static_cast<std::uint32_t>(handle), layer, &text);
-      if (info != nullptr) *info = StringToBstr(text);
+      if (info != nullptr) *info = korvel::com::NewBstr(text);
       return result;
     });
   }
@@ -428,11 +428,11 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
     return Communicate(errorCode, [&](CErrorInfo* error) {
       CStdStr<WCHAR> value;
       const bool result = (m_pCommChannel->*read)(static_cast<std::uint32_t>(handle), &value, error);
-      if (text != nullptr) *text = StringToBstr(value);
+      if (text != nullptr) *text = korvel::com::NewBstr(value);
       return result;
     });
   }
-  static void Put(BSTR* out, const CStdStr<WCHAR>& value) { *out = StringToBstr(value); }
+  static void Put(BSTR* out, const CStdStr<WCHAR>& value) { *out = korvel::com::NewBstr(value); }
   static void Put(ULONG* out, std::uint32_t value) { *out = value; }
   // One element of a selection per call (see the class comment); 0x1000000C at the end of the list or
   // for an element asked for without an out pointer.
@@ -503,7 +503,7 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
     return Scanning([&](CNetworkScanningManagerBase& m) {
       CStdStr<WCHAR> value;
       if (key < 0 || !m.GetStatusText(static_cast<std::uint32_t>(key), &value)) return false;
-      if (text != nullptr) *text = StringToBstr(value);
+      if (text != nullptr) *text = korvel::com::NewBstr(value);
       return true;
     });
   }
@@ -511,8 +511,8 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
     return Scanning([&](CNetworkScanningManagerBase& m) {
       CStdStr<WCHAR> first, second;
       if (!m.GetScanningText(&first, &second)) return false;
-      if (title != nullptr) *title = StringToBstr(first);
-      if (detail != nullptr) *detail = StringToBstr(second);
+      if (title != nullptr) *title = korvel::com::NewBstr(first);
+      if (detail != nullptr) *detail = korvel::com::NewBstr(second);
       return true;
     });
   }
@@ -537,12 +537,12 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
           revisionNumber == nullptr || serialNumber == nullptr || !Identify(m, number, values)) {
         return false;
       }
-      if (protocolStack != nullptr) *protocolStack = StringToBstr(values.m_sProtocolStackName);
-      *address = StringToBstr(values.m_sAddress);
+      if (protocolStack != nullptr) *protocolStack = korvel::com::NewBstr(values.m_sProtocolStackName);
+      *address = korvel::com::NewBstr(values.m_sAddress);
       *vendorId = static_cast<LONG>(values.m_ulVendorId);
       *deviceType = static_cast<LONG>(values.m_ulDeviceType);
-      if (deviceName != nullptr) *deviceName = StringToBstr(values.m_sDeviceName);
-      if (sixthText != nullptr) *sixthText = StringToBstr(values.m_sSixthText);
+      if (deviceName != nullptr) *deviceName = korvel::com::NewBstr(values.m_sDeviceName);
+      if (sixthText != nullptr) *sixthText = korvel::com::NewBstr(values.m_sSixthText);
       *productCode = static_cast<LONG>(values.m_ulProductCode);
       *revisionNumber = static_cast<LONG>(values.m_ulRevisionNumber);
       *serialNumber = static_cast<LONG>(values.m_ulSerialNumber);
@@ -660,9 +660,8 @@ class CFdtChannelT : public korvel::com::CComObjectRootEx<korvel::com::CComSingl
     SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(values.size()));
     if (array == nullptr) return false;
     for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
-      BSTR text = StringToBstr(values[static_cast<std::size_t>(i)]);
-      SafeArrayPutElement(array, &i, text);
-      SysFreeString(text);
+      const korvel::com::CComBSTR text(values[static_cast<std::size_t>(i)]);
+      SafeArrayPutElement(array, &i, static_cast<BSTR>(text));
     }
     VariantInit(out);
     out->vt = VT_ARRAY | VT_BSTR;

@@ -15,6 +15,7 @@
 #include "dtm/core/com/ComEntry.h"
 #include "fdt/typelib/Fdt100.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/bstr.h"
 
 namespace korvel::dtm {
 // Copies a stream from its start into a text stream, 100 bytes at a time until a read fails or gives fewer
@@ -331,7 +332,7 @@ class CDtmT : public korvel::com::CComObjectRootEx<korvel::com::CComSingleThread
       if (out == nullptr) return E_FAIL;
       CStdStr<WCHAR> text;
       if (!operation(text)) text.clear();
-      *out = StringToBstr(text);
+      *out = korvel::com::NewBstr(text);
       return S_OK;
     });
   }

@@ -23,6 +23,7 @@
 #include "dtm/vantra/core/ParameterConnections.h"
 #include "dtm/vantra/core/VantraAdjustmentServices.h"
 #include "dtm/vantra/core/VantraStatus.h"
+#include "dtm/vantra/core/object_access/ServoObjectAccess.h"
 #include "dtm/vantra/description/InputsOutputs.h"
 #include "dtm/vantra/online/ConfigurationSummary.h"
 
@@ -268,7 +269,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   virtual std::unique_ptr<CCommunicationModel> NewCommunicationModel();
 
  private:
-  bool RunObjectCommand(CCommandRoot& command, DWORD* errorCode, DWORD mode);
+  // The object access over the model: the node id of `mode` added, the command's error code into `errorCode`.
+  korvel::dtm_vantra::ServoObjectAccess ObjectAccess(DWORD* errorCode, DWORD mode);
   bool RunSimpleCommand(std::uint32_t id, DWORD* errorCode);
   bool ReadWord(WORD index, BYTE subIndex, WORD* value, DWORD* errorCode);
   void NotifyFrame(const CStdStr<WCHAR>& name, const VARIANT& value);

@@ -1,0 +1,3 @@
+// The home of the rule.
+void SysFreeString(BSTR text) {}
+void Free(BSTR text) { SysFreeString(text); }

@@ -1,0 +1,6 @@
+// A command parameter written by index, with its arguments over two lines.
+void Fill(CCommandRoot& commandThatTheLayerBelowCarriesOut, WORD objectIndexOfTheControllerDictionary) {
+  commandThatTheLayerBelowCarriesOut.SetParameterData(kObjectIndexParameterPosition,
+                                                      &objectIndexOfTheControllerDictionary,
+                                                      sizeof(objectIndexOfTheControllerDictionary));
+}
