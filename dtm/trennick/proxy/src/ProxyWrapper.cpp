@@ -4,9 +4,9 @@
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/bstr.h"
 #include "platform/com/oleauto.h"
 #include "platform/com/runtime.h"
-#include "platform/com/bstr.h"
 #include "platform/dispatch/DispatchTable.h"
 
 namespace korvel::trennick {
@@ -92,8 +92,8 @@ HRESULT Open(ProxyQueueEntry& entry, Server& server, LONG& err) {
 
 HRESULT KeyHandle(ProxyQueueEntry& entry, Server& server, LONG& err) {
   LONG key = 0;
-  const HRESULT hr = Called(
-      entry, server.PS_GetKeyHandle(CComBSTR(entry.stack), CComBSTR(entry.interfaceName), CComBSTR(entry.port), &err, &key));
+  const HRESULT hr = Called(entry, server.PS_GetKeyHandle(CComBSTR(entry.stack), CComBSTR(entry.interfaceName),
+                                                          CComBSTR(entry.port), &err, &key));
   entry.handle = entry.result ? static_cast<std::uint32_t>(key) : 0;
   return hr;
 }
@@ -103,8 +103,8 @@ HRESULT PortSettings(ProxyQueueEntry& entry, Server& server, LONG& err,
                      HRESULT (Server::*read)(BSTR, BSTR, BSTR, LONG*, LONG*, LONG*)) {
   LONG first = 0;
   LONG second = 0;
-  const HRESULT hr = Called(entry, (server.*read)(CComBSTR(entry.stack), CComBSTR(entry.interfaceName), CComBSTR(entry.port),
-                                                  &first, &second, &err));
+  const HRESULT hr = Called(entry, (server.*read)(CComBSTR(entry.stack), CComBSTR(entry.interfaceName),
+                                                  CComBSTR(entry.port), &first, &second, &err));
   entry.baudrate = static_cast<std::uint32_t>(first);
   entry.timeout = static_cast<std::uint32_t>(second);
   return hr;
