@@ -130,6 +130,25 @@ TEST_F(SaldrowRunning, TheWrapperRunsSaldrowWithItsIpcDeviceTypeAndOneChannel) {
   EXPECT_EQ(path, wrapper->GetSystemTag() + u"/0");
 }
 
+// The information document Saldrow answers the frame: the FDT version it implements and its own version
+// record as the DTM information states them, then its IPC device type.
+TEST_F(SaldrowRunning, TheInformationDocumentStatesFdtVersionOneTwo) {
+  CDtmInformation read;
+  auto wrapper = Start(&read);
+  CComPtr<IDtmInformation> information;
+  ASSERT_EQ(wrapper->GetDtm()->QueryInterface(IID_IDtmInformation, reinterpret_cast<void**>(&information)), S_OK);
+  Bstr text;
+  ASSERT_EQ(information->GetInformation(&text), S_OK);
+  // The elements as written, without the layout's line breaks and indentation.
+  std::u16string document = text.Text();
+  std::erase_if(document, [](char16_t c) { return c == u'\n' || c == u'\t'; });
+  EXPECT_NE(document.find(u"<DtmInfo><FDTVersion major=\"1\" minor=\"2\"/>"
+                          u"<fdt:VersionInformation readAccess=\"1\" writeAccess=\"0\" name=\"Device\"/>"
+                          u"<DtmDeviceTypes><fdt:DtmDeviceType"),
+            std::u16string::npos)
+      << korvel::text::Utf16ToUtf8(document);
+}
+
 // The channel object answers what a device DTM below it uses and the bus scan; the proxy setting and the
 // extended scanning have no interface here.
 TEST_F(SaldrowRunning, TheChannelObjectScansButHasNoPrivateParametersNorExtendedScanning) {

@@ -239,6 +239,8 @@ CTrennickImpl::CTrennickImpl() {
   persistence->SetOwner(this);
   SetPersistenceManager(persistence);
   auto* information = new CDtmInformation();
+  // The document states the FDT version the DTM implements (1.2) and the default version information.
+  information->Clear();
   auto deviceType = std::make_unique<CDtmDeviceType>();
   FillUsbDeviceType(*deviceType);
   information->AddDeviceType(deviceType.release());

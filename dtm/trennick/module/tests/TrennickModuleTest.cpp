@@ -587,6 +587,24 @@ TEST_F(TrennickRunning, ADeviceDtmBelowTheChannelRunsCommandsOnTheController) {
   EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
 }
 
+// The information document Trennick answers the frame: the FDT version it implements and its own version
+// record as the DTM information states them, then its USB device type.
+TEST_F(TrennickRunning, TheInformationDocumentStatesFdtVersionOneTwo) {
+  auto wrapper = Start();
+  CComPtr<IDtmInformation> information;
+  ASSERT_EQ(wrapper->GetDtm()->QueryInterface(IID_IDtmInformation, reinterpret_cast<void**>(&information)), S_OK);
+  Bstr text;
+  ASSERT_EQ(information->GetInformation(&text), S_OK);
+  // The elements as written, without the layout's line breaks and indentation.
+  std::u16string document = text.Text();
+  std::erase_if(document, [](char16_t c) { return c == u'\n' || c == u'\t'; });
+  EXPECT_NE(document.find(u"<DtmInfo><FDTVersion major=\"1\" minor=\"2\"/>"
+                          u"<fdt:VersionInformation readAccess=\"1\" writeAccess=\"0\" name=\"Device\"/>"
+                          u"<DtmDeviceTypes><fdt:DtmDeviceType"),
+            std::u16string::npos)
+      << korvel::text::Utf16ToUtf8(document);
+}
+
 TEST_F(TrennickRunning, ASavedTrennickGivesANewInstanceItsSettingsBack) {
   auto first = Start();
   // The settings the user chose: the second controller, another timeout.
