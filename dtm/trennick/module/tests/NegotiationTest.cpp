@@ -117,6 +117,8 @@ class Negotiation : public ::testing::Test {
   CDtmDeviceType document_;
   std::unique_ptr<RecordingDeviceType> deviceType_;
   CDtmCommChannel* channel_ = nullptr;
+  // A protocol stack server a child may name; it outlives the device type (TearDown lets go of that first).
+  std::unique_ptr<korvel::testing::StackServer> server_;
 };
 
 TEST_F(Negotiation, ANewChildGetsTheSmallestNodeIdNoOtherChildUses) {
@@ -342,8 +344,10 @@ TEST_F(Negotiation, ChildrenBringTheirProtocolStackProxyAndNodeIds) {
 // in this process, and the frame hears of it once.
 TEST_F(Negotiation, AChildsProxyProgIdChoosesTheServerThatRunsTheChannelsStack) {
   constexpr CLSID kServerClass = {0x5E0C1B20, 0x7A41, 0x4C2D, {0x9B, 0x11, 0x3A, 0x62, 0x0D, 0x8E, 0x52, 0x01}};
-  korvel::testing::StackServer server(kServerClass, u"korvel.TestStackServer",
-                                      {korvel::trennick::CCommunicationModel::BuiltInDeviceFilter(0)});
+  server_ = std::make_unique<korvel::testing::StackServer>(
+      kServerClass, u"korvel.TestStackServer",
+      std::vector<CStdStr<WCHAR>>{korvel::trennick::CCommunicationModel::BuiltInDeviceFilter(0)});
+  korvel::testing::StackServer& server = *server_;
   ASSERT_TRUE(server.Registered());
   auto* model = static_cast<korvel::trennick::CCommunicationModel*>(channel_->GetModel());
   ASSERT_NE(model, nullptr);
