@@ -2,6 +2,7 @@
 // resources, the frame's DTM wrapper running it with its IPC device type and channel, the channel object's
 // interfaces and the stored configuration.
 #include "SaldrowTestSupport.h"
+#include "testing/comm_dtm_support/InformationDocument.h"
 #include "testing/registry_dump/RegistryDump.h"
 
 using korvel::com::GuidToString;
@@ -135,17 +136,8 @@ TEST_F(SaldrowRunning, TheWrapperRunsSaldrowWithItsIpcDeviceTypeAndOneChannel) {
 TEST_F(SaldrowRunning, TheInformationDocumentStatesFdtVersionOneTwo) {
   CDtmInformation read;
   auto wrapper = Start(&read);
-  CComPtr<IDtmInformation> information;
-  ASSERT_EQ(wrapper->GetDtm()->QueryInterface(IID_IDtmInformation, reinterpret_cast<void**>(&information)), S_OK);
-  Bstr text;
-  ASSERT_EQ(information->GetInformation(&text), S_OK);
-  // The elements as written, without the layout's line breaks and indentation.
-  std::u16string document = text.Text();
-  std::erase_if(document, [](char16_t c) { return c == u'\n' || c == u'\t'; });
-  EXPECT_NE(document.find(u"<DtmInfo><FDTVersion major=\"1\" minor=\"2\"/>"
-                          u"<fdt:VersionInformation readAccess=\"1\" writeAccess=\"0\" name=\"Device\"/>"
-                          u"<DtmDeviceTypes><fdt:DtmDeviceType"),
-            std::u16string::npos)
+  const std::u16string document = trennick_test::InformationDocument(wrapper->GetDtm());
+  EXPECT_NE(document.find(trennick_test::kCommunicationDtmInformationHead), std::u16string::npos)
       << korvel::text::Utf16ToUtf8(document);
 }
 

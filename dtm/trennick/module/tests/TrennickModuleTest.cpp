@@ -21,6 +21,7 @@
 #include "platform/resources/resources.h"
 #include "platform/storage/storage.h"
 #include "platform/version/version.h"
+#include "testing/comm_dtm_support/InformationDocument.h"
 #include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "testing/core_test_dtm/CoreTestDtm.h"
 #include "testing/core_test_dtm/TestBstr.h"
@@ -591,17 +592,8 @@ TEST_F(TrennickRunning, ADeviceDtmBelowTheChannelRunsCommandsOnTheController) {
 // record as the DTM information states them, then its USB device type.
 TEST_F(TrennickRunning, TheInformationDocumentStatesFdtVersionOneTwo) {
   auto wrapper = Start();
-  CComPtr<IDtmInformation> information;
-  ASSERT_EQ(wrapper->GetDtm()->QueryInterface(IID_IDtmInformation, reinterpret_cast<void**>(&information)), S_OK);
-  Bstr text;
-  ASSERT_EQ(information->GetInformation(&text), S_OK);
-  // The elements as written, without the layout's line breaks and indentation.
-  std::u16string document = text.Text();
-  std::erase_if(document, [](char16_t c) { return c == u'\n' || c == u'\t'; });
-  EXPECT_NE(document.find(u"<DtmInfo><FDTVersion major=\"1\" minor=\"2\"/>"
-                          u"<fdt:VersionInformation readAccess=\"1\" writeAccess=\"0\" name=\"Device\"/>"
-                          u"<DtmDeviceTypes><fdt:DtmDeviceType"),
-            std::u16string::npos)
+  const std::u16string document = trennick_test::InformationDocument(wrapper->GetDtm());
+  EXPECT_NE(document.find(trennick_test::kCommunicationDtmInformationHead), std::u16string::npos)
       << korvel::text::Utf16ToUtf8(document);
 }
 
