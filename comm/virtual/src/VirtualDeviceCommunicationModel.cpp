@@ -1,5 +1,6 @@
 #include "comm/virtual/VirtualDeviceCommunicationModel.h"
 
+#include "comm/framework/core/CommConstants.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/JournalManagerBase.h"
 #include "comm/framework/core/LayerParameterStack.h"
@@ -11,10 +12,9 @@
 
 namespace {
 
-// Callers of older releases name the serial V2 stack by its former name; only that exact spelling is
-// translated.
+// Callers of older releases name the serial V2 stack by its former name.
 CStdStr<WCHAR> TranslateStackName(const CStdStr<WCHAR>& stack) {
-  return stack == CStdStr<WCHAR>(u"LIRAK2_USB") ? CStdStr<WCHAR>(u"KORVEL SERIAL V2") : stack;
+  return CStdStr<WCHAR>(std::u16string(korvel::comm::CurrentProtocolStackName(stack)));
 }
 
 }  // namespace

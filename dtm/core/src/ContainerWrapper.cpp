@@ -78,6 +78,12 @@ bool CFdtContainerWrapper::NotifyOnlineState(const CStdStr<WCHAR>& systemTag, bo
   return events && SUCCEEDED(events->OnOnlineStateChanged(CComBSTR(systemTag), online ? VARIANT_TRUE : VARIANT_FALSE));
 }
 
+bool CFdtContainerWrapper::NotifyErrorMessage(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& message) {
+  CComPtr<IDtmEvents> events;
+  events.Attach(GetFrameEvents());
+  return events && SUCCEEDED(events->OnErrorMessage(CCallText(systemTag), CCallText(message)));
+}
+
 bool CFdtContainerWrapper::NotifyApplicationClosed(const CStdStr<WCHAR>& invokeId) {
   return SendApplicationClosed(this, invokeId);
 }

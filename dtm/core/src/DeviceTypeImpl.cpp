@@ -110,7 +110,9 @@ bool CDtmDeviceTypeImpl::SetPrivateParameter(const CStdStr<WCHAR>& name, const V
   CDtmPrivateParameterEntry* entry = m_pPrivateParameters ? m_pPrivateParameters->FindEntry(name) : nullptr;
   if (entry == nullptr) return false;
   const bool stored = entry->SetValue(value);
-  if (stored && m_pContainer) m_pContainer->NotifyPrivateParameterChanged(m_sSystemTag, name, value);
+  // The frame hears of every value set on a parameter the DTM has, also of one the DTM could not keep: what
+  // it shows for the parameter is then the frame's to mend, the answer tells the caller.
+  if (m_pContainer) m_pContainer->NotifyPrivateParameterChanged(m_sSystemTag, name, value);
   return stored;
 }
 

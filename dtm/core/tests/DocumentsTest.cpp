@@ -344,6 +344,17 @@ TEST_F(Documents, APrivateParameterChangeIsReportedToTheFrameUnlessItHasNoEntry)
   core_tests::Variant read;
   ASSERT_EQ(parameters->GetPrivateParameter(rate, &read), S_OK);
   EXPECT_EQ(read.Record(), u"I4:250");
+  // A value the parameter cannot keep (a bare VT_VARIANT, which no copy takes) is refused and still reported,
+  // the old value kept.
+  project_.ClearCalls();
+  VARIANT refused;
+  VariantInit(&refused);
+  refused.vt = VT_VARIANT;
+  EXPECT_EQ(parameters->SetPrivateParameter(rate, refused), E_FAIL);
+  EXPECT_EQ(project_.Calls(u"OnPrivateParameterChanged"),
+            std::vector<std::u16string>{u"OnPrivateParameterChanged Dtm1 Rate VT12"});
+  ASSERT_EQ(parameters->GetPrivateParameter(rate, &read), S_OK);
+  EXPECT_EQ(read.Record(), u"I4:250");
   EXPECT_EQ(parameters->GetPrivateParameter(unknown, &read), E_FAIL);
   EXPECT_EQ(parameters->GetPrivateParameter(rate, nullptr), E_FAIL);
 }

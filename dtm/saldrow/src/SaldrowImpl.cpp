@@ -119,6 +119,8 @@ CSaldrowImpl::CSaldrowImpl() {
   persistence->SetOwner(this);
   SetPersistenceManager(persistence);
   auto* information = new CDtmInformation();
+  // The document states the FDT version the DTM implements (1.2) and the default version information.
+  information->Clear();
   auto deviceType = std::make_unique<CDtmDeviceType>();
   FillIpcDeviceType(*deviceType);
   information->AddDeviceType(deviceType.release());

@@ -2,6 +2,7 @@
 // resources, the frame's DTM wrapper running it with its IPC device type and channel, the channel object's
 // interfaces and the stored configuration.
 #include "SaldrowTestSupport.h"
+#include "testing/comm_dtm_support/InformationDocument.h"
 #include "testing/registry_dump/RegistryDump.h"
 
 using korvel::com::GuidToString;
@@ -128,6 +129,16 @@ TEST_F(SaldrowRunning, TheWrapperRunsSaldrowWithItsIpcDeviceTypeAndOneChannel) {
   CStdStr<WCHAR> path;
   ASSERT_TRUE(channels.GetChannels()[0]->GetChannelPath(path));
   EXPECT_EQ(path, wrapper->GetSystemTag() + u"/0");
+}
+
+// The information document Saldrow answers the frame: the FDT version it implements and its own version
+// record as the DTM information states them, then its IPC device type.
+TEST_F(SaldrowRunning, TheInformationDocumentStatesFdtVersionOneTwo) {
+  CDtmInformation read;
+  auto wrapper = Start(&read);
+  const std::u16string document = trennick_test::InformationDocument(wrapper->GetDtm());
+  EXPECT_NE(document.find(trennick_test::kCommunicationDtmInformationHead), std::u16string::npos)
+      << korvel::text::Utf16ToUtf8(document);
 }
 
 // The channel object answers what a device DTM below it uses and the bus scan; the proxy setting and the

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "comm/framework/core/CommConstants.h"
 #include "common/XmlReader.h"
+#include "dtm/core/ContainerWrapper.h"
+#include "dtm/core/communication/ChannelResources.h"
 #include "dtm/core/communication/CommCommunicationModel.h"
 #include "dtm/core/communication/CommDeviceTypeImpl.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "platform/com/bstr.h"
+#include "platform/resources/resources.h"
 
 const CRuntimeClass CDtmCommChannel::thisClass{"CDtmCommChannel", 0xFFFF, nullptr, &CFdtChannelImpl::thisClass};
 const CRuntimeClass* CDtmCommChannel::GetRuntimeClass() const { return &thisClass; }
@@ -320,6 +324,26 @@ bool CDtmCommChannel::Disconnect() {
 bool CDtmCommChannel::IsConnected() {
   Lock lock(m_Lock);
   return m_nChannelHandle != 0;
+}
+
+bool CDtmCommChannel::OnParametersLoaded() {
+  Lock lock(m_Lock);
+  const CStdStr<WCHAR> stored = GetProtocolStackSetting();
+  CNameList names;
+  // An empty stack is not looked at: connecting applies the defaults then.
+  if (stored.empty() || !GetProtocolStackNames(&names, nullptr) || names.empty() || Lists(names, stored)) return false;
+  const CStdStr<WCHAR> current(std::u16string(korvel::comm::CurrentProtocolStackName(stored)));
+  if (Lists(names, current)) {
+    StoreText(kProtocolStack, current);
+    return false;
+  }
+  StoreText(kProtocolStack, names.front());
+  std::u16string format;
+  korvel::resources::LoadString(IDS_PROTOCOL_STACK_REPLACED, format);
+  CStdStr<WCHAR> message;
+  message.Format(format.c_str(), stored.c_str(), names.front().c_str());
+  if (GetContainer() != nullptr) GetContainer()->NotifyErrorMessage(GetSystemTag(), message);
+  return false;
 }
 
 bool CDtmCommChannel::ResetParameters() {

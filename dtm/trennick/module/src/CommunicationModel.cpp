@@ -21,7 +21,10 @@ CCommunicationModel::CCommunicationModel(const CDtmDeviceType* deviceType) : CDt
   SelectManager(kUsbProtocolStack);
 }
 
-CCommunicationModel::~CCommunicationModel() = default;
+CCommunicationModel::~CCommunicationModel() {
+  // The base closes the active manager's stacks and deletes it; a parked in-process manager goes here.
+  if (m_pParkedManager) m_pParkedManager->PS_CloseAllProtocolStacks(nullptr);
+}
 
 std::unique_ptr<CProtocolStackManager> CCommunicationModel::CreateManagerFromBusCategories() {
   auto manager = std::make_unique<CProtocolStackManager>(korvel::comm::OwnerKeyOf(this));
@@ -45,9 +48,42 @@ std::unique_ptr<CProtocolStackManager> CCommunicationModel::CreateManagerWithBui
   return manager;
 }
 
-bool CCommunicationModel::SelectManager(const CStdStr<WCHAR>& /*protocolStack*/) {
-  // Whatever ProgID is set, the in-process manager serves: no out-of-process server is available.
+bool CCommunicationModel::SelectManager(const CStdStr<WCHAR>& protocolStack) {
+  CStdStr<WCHAR> progId;
+  GetProxyProgId(&progId);
+  // A wrapper that serves the ProgID stays: the stacks its server opened for the channel and its children
+  // stay reachable, and a command another thread runs on it is not cut off.
+  if (!progId.empty() && m_pProxy != nullptr && progId == m_sProxyProgId && m_pProxy->IsRunning()) return true;
+  EndProxyManager();
+  if (progId.empty()) return true;
+  if (CreateProxyManager(progId, protocolStack)) {
+    m_sReportedProgId.clear();
+    return true;
+  }
+  if (progId != m_sReportedProgId) {
+    m_sReportedProgId = progId;
+    if (m_Report) m_Report(progId);
+  }
   return true;
+}
+
+bool CCommunicationModel::CreateProxyManager(const CStdStr<WCHAR>& progId, const CStdStr<WCHAR>& protocolStack) {
+  auto proxy = std::make_unique<CProtocolStackManagerProxyWrapper>();
+  if (!proxy->SetProgId(progId) || !proxy->InitProtocolStack(protocolStack, nullptr)) return false;
+  m_pProxy = proxy.get();
+  m_sProxyProgId = progId;
+  m_pParkedManager = std::move(m_pManager);
+  m_pManager = std::move(proxy);
+  return true;
+}
+
+void CCommunicationModel::EndProxyManager() {
+  if (m_pProxy == nullptr) return;
+  m_pProxy->Shutdown();
+  m_EndedProxies.push_back(std::move(m_pManager));
+  m_pManager = std::move(m_pParkedManager);
+  m_pProxy = nullptr;
+  m_sProxyProgId.clear();
 }
 
 int CCommunicationModel::PS_OpenProtocolStack(CStdStr<WCHAR> protocolStack, CStdStr<WCHAR> interfaceName,

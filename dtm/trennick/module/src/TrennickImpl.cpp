@@ -121,7 +121,18 @@ CTrennickDeviceTypeImpl::CTrennickDeviceTypeImpl() : CCommDeviceTypeT({u"USB", u
 CTrennickDeviceTypeImpl::~CTrennickDeviceTypeImpl() = default;
 
 bool CTrennickDeviceTypeImpl::CreateCommunication() {
-  return InstallCommunicationModel(std::make_unique<CCommunicationModel>(GetDeviceType()));
+  auto model = std::make_unique<CCommunicationModel>(GetDeviceType());
+  model->SetUnreachableProxyReport([this](const CStdStr<WCHAR>& progId) { ReportUnreachableProxy(progId); });
+  return InstallCommunicationModel(std::move(model));
+}
+
+void CTrennickDeviceTypeImpl::ReportUnreachableProxy(const CStdStr<WCHAR>& progId) {
+  if (GetContainer() == nullptr) return;
+  std::u16string format;
+  korvel::resources::LoadString(IDS_PROXY_SERVER_NOT_AVAILABLE, format);
+  CStdStr<WCHAR> message;
+  message.Format(format.c_str(), progId.c_str());
+  GetContainer()->NotifyErrorMessage(GetSystemTag(), message);
 }
 
 bool CTrennickDeviceTypeImpl::IsInterfacePortUsable(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& port) {
@@ -239,6 +250,8 @@ CTrennickImpl::CTrennickImpl() {
   persistence->SetOwner(this);
   SetPersistenceManager(persistence);
   auto* information = new CDtmInformation();
+  // The document states the FDT version the DTM implements (1.2) and the default version information.
+  information->Clear();
   auto deviceType = std::make_unique<CDtmDeviceType>();
   FillUsbDeviceType(*deviceType);
   information->AddDeviceType(deviceType.release());

@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "comm/framework/core/CommandParameters.h"
 #include "common/MessageDialog.h"
 #include "dtm/core/ContainerWrapper.h"
+#include "dtm/trennick/module/CommunicationModel.h"
 #include "dtm/trennick/module/TrennickImpl.h"
 #include "fdt/documents/ScanIdentification.h"
 #include "platform/resources/resources.h"
@@ -21,6 +23,7 @@
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fake_frame/FakeProject.h"
 #include "testing/fdt_test_dtm/TestDtmIds.h"
+#include "testing/stack_server/StackServer.h"
 
 using korvel::com::CComPtr;
 
@@ -114,6 +117,8 @@ class Negotiation : public ::testing::Test {
   CDtmDeviceType document_;
   std::unique_ptr<RecordingDeviceType> deviceType_;
   CDtmCommChannel* channel_ = nullptr;
+  // A protocol stack server a child may name; it outlives the device type (TearDown lets go of that first).
+  std::unique_ptr<korvel::testing::StackServer> server_;
 };
 
 TEST_F(Negotiation, ANewChildGetsTheSmallestNodeIdNoOtherChildUses) {
@@ -331,6 +336,67 @@ TEST_F(Negotiation, ChildrenBringTheirProtocolStackProxyAndNodeIds) {
   ASSERT_TRUE(channel_->GetModel()->GetProxyProgId(&progId));
   EXPECT_EQ(progId, u"Other.Server.1");
   EXPECT_EQ(NodeId(third), 7) << "an id already set is kept";
+  EXPECT_EQ(project_.OutstandingDtms(), 0);
+}
+
+// The server a child asks for by "ProxyProgId": a ProgID of a class registered as a local server carries
+// the channel's stack and the device DTMs' commands to that server; a ProgID that names no server leaves them
+// in this process, and the frame hears of it once.
+TEST_F(Negotiation, AChildsProxyProgIdChoosesTheServerThatRunsTheChannelsStack) {
+  constexpr CLSID kServerClass = {0x5E0C1B20, 0x7A41, 0x4C2D, {0x9B, 0x11, 0x3A, 0x62, 0x0D, 0x8E, 0x52, 0x01}};
+  server_ = std::make_unique<korvel::testing::StackServer>(
+      kServerClass, u"korvel.TestStackServer",
+      std::vector<CStdStr<WCHAR>>{korvel::trennick::CCommunicationModel::BuiltInDeviceFilter(0)});
+  korvel::testing::StackServer& server = *server_;
+  ASSERT_TRUE(server.Registered());
+  auto* model = static_cast<korvel::trennick::CCommunicationModel*>(channel_->GetModel());
+  ASSERT_NE(model, nullptr);
+  // The controller's version word, read with a command on the channel's own stack.
+  const auto readVersion = [&] {
+    std::uint32_t handle = 0;
+    channel_->GetChannelHandle(&handle);
+    auto command = trennick_test::V2Command(0x60, trennick_test::ReadObject(0x5002, 1));
+    if (handle == 0 || !channel_->ExecuteCommand(command.get(), handle, 0)) return 0xFFFFFFFFu;
+    const auto data = korvel::comm::GetReturnBytes(*command, korvel::comm::kV2Data);
+    return data.size() >= 8 && trennick_test::Le32(data, 0) == 0 ? trennick_test::Le32(data, 4) : 0xFFFFFFFEu;
+  };
+
+  AddChild(u"First", 0, u"korvel.TestStackServer");
+  ASSERT_TRUE(channel_->OnAddChild(u"First"));
+  ASSERT_TRUE(channel_->Connect(nullptr));
+  korvel::trennick::CProtocolStackManagerProxyWrapper* proxy = model->GetProxyManager();
+  ASSERT_NE(proxy, nullptr);
+  const std::vector<std::u16string> opened = server.Calls();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], u"Open KORVEL SERIAL V2/USB/USB0");
+  EXPECT_EQ(opened[1].substr(0, 12), u"SetSettings ");
+  EXPECT_EQ(readVersion(), 0x0102u);
+  EXPECT_EQ(server.Calls().back(), u"Execute");
+  // The next opening with the same ProgID stays on the wrapper that serves it.
+  ASSERT_TRUE(channel_->Disconnect());
+  ASSERT_TRUE(channel_->Connect(nullptr));
+  EXPECT_EQ(model->GetProxyManager(), proxy);
+  // The selections are still this process's own.
+  CNameList stacks;
+  ASSERT_TRUE(channel_->GetProtocolStackNames(&stacks, nullptr));
+  EXPECT_EQ(stacks, CNameList{kV2});
+  EXPECT_TRUE(project_.Calls(u"OnErrorMessage").empty());
+
+  // A child asking for a server nobody registered, asked first: the channel reconnects in this process.
+  AddChild(u"Second", 0, u"korvel.NoSuchServer");
+  ASSERT_TRUE(channel_->OnAddChild(u"Second"));
+  EXPECT_EQ(model->GetProxyManager(), nullptr);
+  EXPECT_TRUE(channel_->IsConnected());
+  server.ClearCalls();
+  EXPECT_EQ(readVersion(), 0x0102u);
+  EXPECT_TRUE(server.Calls().empty()) << "the command ran in this process";
+  // Opening again with the same ProgID tells the frame nothing new.
+  ASSERT_TRUE(channel_->Disconnect());
+  ASSERT_TRUE(channel_->Connect(nullptr));
+  EXPECT_EQ(project_.Calls(u"OnErrorMessage"),
+            std::vector<std::u16string>{u"OnErrorMessage Trennick1 The protocol stack server \"korvel.NoSuchServer\" "
+                                        u"is not available: the communication runs in this program."});
+  ASSERT_TRUE(channel_->Disconnect());
   EXPECT_EQ(project_.OutstandingDtms(), 0);
 }
 

@@ -8,7 +8,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -368,6 +370,93 @@ TEST_F(TrennickEndToEnd, TheFrameSavesTrennickReleasesItAndCreatesItAgainFromThe
   EXPECT_EQ(Text(*second, u"Interface"), interfaceName);
   EXPECT_EQ(Number(*second, u"Baudrate"), baudrate);
   Release(std::move(second));
+}
+
+// A project of an older release goes online: its data set (the binary 1.20 form, the XML 1.30 form of
+// Trennick and of the former USB module) names the serial V2 stack by its former name, which the loaded
+// channel takes as the stack of today. A stack the channel does not offer at all gives way to its first
+// one, and the frame is told.
+TEST_F(TrennickEndToEnd, ADataSetOfAnOlderReleaseLoadsAndGoesOnline) {
+  const auto fixture = [](const char* name) {
+    std::ifstream file(std::string(TRENNICK_PERSISTENCE_DATA) + "/" + name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  };
+  // Today's form with a stack that no model lists.
+  std::string foreign;
+  {
+    auto fresh = StartNew();
+    ASSERT_TRUE(fresh);
+    CComPtr<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    IDtm* dtm = nullptr;
+    ASSERT_TRUE(fresh->GetDtm(&dtm));
+    ASSERT_TRUE(fresh->SaveDtmState(dtm, stream));
+    ASSERT_TRUE(fresh->PutDtm());
+    STATSTG stat{};
+    ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+    foreign.resize(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    LARGE_INTEGER start{};
+    ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+    ULONG read = 0;
+    ASSERT_EQ(stream->Read(foreign.data(), static_cast<ULONG>(foreign.size()), &read), S_OK);
+    const std::string stack = "<ProtocolStack>KORVEL SERIAL V2</ProtocolStack>";
+    const std::size_t at = foreign.find(stack);
+    ASSERT_NE(at, std::string::npos) << foreign;
+    foreign.replace(at, stack.size(), "<ProtocolStack>KORVEL CANOPEN</ProtocolStack>");
+    Release(std::move(fresh));
+  }
+  const struct {
+    const char* what;
+    std::string data;
+    const char16_t* port;
+    std::vector<std::u16string> messages;
+  } cases[] = {
+      {"1.20", fixture("stg120_complete.bin"), u"USB0", {}},
+      {"1.30", fixture("trennick_130.xml"), u"USB0", {}},
+      {"1.30 of the former module", fixture("lirak2_130.xml"), u"USB0", {}},
+      {"a stack nobody offers",
+       foreign,
+       u"USB0",
+       {u"OnErrorMessage Trennick1 The stored protocol stack \"KORVEL CANOPEN\" is not available: the channel uses "
+        u"\"KORVEL SERIAL V2\"."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.data.empty());
+    CComPtr<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    ULONG written = 0;
+    ASSERT_EQ(stream->Write(c.data.data(), static_cast<ULONG>(c.data.size()), &written), S_OK);
+    LARGE_INTEGER start{};
+    ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+    project_.ClearCalls();
+    auto wrapper = Wrapper();
+    ASSERT_TRUE(wrapper->LoadInstance(stream));
+    ASSERT_TRUE(wrapper->Start());
+    EXPECT_EQ(Text(*wrapper, u"ProtocolStack"), kV2);
+    EXPECT_EQ(project_.Calls(u"OnErrorMessage"), c.messages);
+    ASSERT_TRUE(wrapper->Connect(nullptr));
+    EXPECT_EQ(wrapper->GetState(), kDtmOnline);
+    EXPECT_EQ(Text(*wrapper, u"Port"), c.port);
+    // The channel's own stack carries a device DTM's command to the controller.
+    CDtmChannels channels;
+    ASSERT_TRUE(wrapper->ReadChannels(&channels));
+    ASSERT_EQ(channels.GetChannels().size(), 1u);
+    IFdtCommunication* fdtCommunication = nullptr;
+    ASSERT_TRUE(channels.GetChannels()[0]->GetCommunication(&fdtCommunication));
+    CComPtr<IPrivateCommunication> communication;
+    ASSERT_EQ(fdtCommunication->QueryInterface(IID_IPrivateCommunication, reinterpret_cast<void**>(&communication)),
+              S_OK);
+    ULONG error = 0;
+    LONG handle = 0;
+    ASSERT_EQ(communication->PS_GetProtocolStack(Bstr(kV2), &error, &handle), S_OK);
+    ASSERT_NE(handle, 0);
+    const Answer version = Run(communication, handle, *V2Command(0x60, ReadObject(0x5002, 1)));
+    EXPECT_EQ(version.error, 0u);
+    EXPECT_EQ(Le32(version.data, 0), 0x0102u);
+    communication.Release();
+    Release(std::move(wrapper));
+  }
 }
 
 }  // namespace

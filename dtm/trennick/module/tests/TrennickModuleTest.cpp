@@ -21,6 +21,7 @@
 #include "platform/resources/resources.h"
 #include "platform/storage/storage.h"
 #include "platform/version/version.h"
+#include "testing/comm_dtm_support/InformationDocument.h"
 #include "testing/comm_dtm_support/UsbTestSupport.h"
 #include "testing/core_test_dtm/CoreTestDtm.h"
 #include "testing/core_test_dtm/TestBstr.h"
@@ -585,6 +586,15 @@ TEST_F(TrennickRunning, ADeviceDtmBelowTheChannelRunsCommandsOnTheController) {
   EXPECT_NE(protocols.Text().find(u"KORVEL SERIAL V2"), std::u16string::npos);
   EXPECT_EQ(fdtCommunication->UnusedCommunication1(nullptr), E_NOTIMPL);
   EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
+}
+
+// The information document Trennick answers the frame: the FDT version it implements and its own version
+// record as the DTM information states them, then its USB device type.
+TEST_F(TrennickRunning, TheInformationDocumentStatesFdtVersionOneTwo) {
+  auto wrapper = Start();
+  const std::u16string document = trennick_test::InformationDocument(wrapper->GetDtm());
+  EXPECT_NE(document.find(trennick_test::kCommunicationDtmInformationHead), std::u16string::npos)
+      << korvel::text::Utf16ToUtf8(document);
 }
 
 TEST_F(TrennickRunning, ASavedTrennickGivesANewInstanceItsSettingsBack) {

@@ -36,6 +36,9 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
   bool NotifyPreparedToReleaseCommunication(const CStdStr<WCHAR>& systemTag);
   bool NotifyOnlineState(const CStdStr<WCHAR>& systemTag, bool online);
   bool NotifyApplicationClosed(const CStdStr<WCHAR>& invokeId);
+  // A message of the DTM for the frame's message log (IDtmEvents::OnErrorMessage): what the DTM changed or
+  // could not do on its own, for the user to find later.
+  bool NotifyErrorMessage(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& message);
   // Tells the parent DTM (through its private child events, which no DTM of the suite offers) and then the
   // frame (IPrivateDtmEvents2); true when the frame's call succeeded.
   bool NotifyPrivateParameterChanged(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& name, const VARIANT& value);

@@ -21,6 +21,14 @@ inline constexpr Text kConfigurationSection = u"Configuration";
 inline constexpr std::string_view kRecorderDataFileVersion = "rdaFileVersion_1.00";
 inline constexpr Text kVariableInfoFileName = u"VariableInfo.xml";
 
+// The serial protocol V2 stack, and the name that projects and callers of older releases give it. Only that
+// exact spelling (letter case and all) stands for the stack; every other name is itself.
+inline constexpr Text kSerialV2ProtocolStack = u"KORVEL SERIAL V2";
+inline constexpr Text kFormerSerialV2ProtocolStack = u"LIRAK2_USB";
+constexpr Text CurrentProtocolStackName(Text stack) {
+  return stack == kFormerSerialV2ProtocolStack ? kSerialV2ProtocolStack : stack;
+}
+
 // Bus networks of a controller's CAN buses: long and short form.
 struct BusNetworkName {
   Text longForm;

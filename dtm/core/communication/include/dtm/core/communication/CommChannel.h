@@ -171,7 +171,10 @@ class CDtmCommChannel : public CFdtChannelImpl {
   bool Connect(IUnknown* communication) override;
   bool Disconnect() override;
   bool IsConnected() override;
-  bool OnParametersLoaded() override { return false; }
+  // The loaded settings hold a protocol stack the model lists: a name of an older release stands for the
+  // stack it names now, and any other unlisted name gives way to the model's first stack, with a message to
+  // the frame. False, as the answer of a channel that has nothing to report.
+  bool OnParametersLoaded() override;
   CStdStr<WCHAR> GetChannelName() override { return GetPortSetting(); }
   // The six settings, empty; the DTM's private parameters are chained to them.
   bool ResetParameters() override;

@@ -4,13 +4,17 @@
 // three built-in USB devices of "KORVEL SERIAL V2" when the document declares nothing usable, and answers
 // the device, default-setting and selection questions from that manager.
 //
-// A proxy ProgID (from a child DTM) asks for an out-of-process protocol stack server. Such a server is
-// not available in this suite: the model then stays in-process, as it does for a ProgID that names no
-// server (see README).
+// A proxy ProgID (a child DTM asks for it) names an out-of-process protocol stack server: each opening of a
+// stack then runs on the proxy wrapper of that server when the ProgID names a registered local server class
+// that starts, and on the in-process manager otherwise (reported once). The device and selection questions
+// are answered in-process in either case.
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "comm/protocols/stacks/ProtocolStackManager.h"
 #include "dtm/core/communication/CommCommunicationModel.h"
+#include "dtm/trennick/proxy/ProxyWrapper.h"
 
 namespace korvel::trennick {
 
@@ -23,7 +27,7 @@ class CCommunicationModel : public CDtmCommCommunicationModel {
   explicit CCommunicationModel(const CDtmDeviceType* deviceType);
   ~CCommunicationModel() override;
 
-  // Chooses the manager for the stack first (the in-process one here), then opens.
+  // Chooses the manager for the stack first (SelectManager), then opens on it.
   int PS_OpenProtocolStack(CStdStr<WCHAR> protocolStack, CStdStr<WCHAR> interfaceName, CStdStr<WCHAR> port,
                            std::uint32_t* handle, CErrorInfo* error) override;
   // On the in-process manager (false without one).
@@ -46,8 +50,16 @@ class CCommunicationModel : public CDtmCommCommunicationModel {
   bool RegisterDevices() override;
   CProtocolStackManager* GetInProcessManager() const override { return m_pInProcessManager; }
 
-  // The in-process manager becomes the active one (the proxy server is not available here); true.
+  // The manager of the next opening, by the proxy ProgID: none, the in-process manager; one whose proxy
+  // wrapper already serves, that wrapper; any other, a new wrapper of it when its server class is registered
+  // as a local server and the server starts, else the in-process manager, and a ProgID that reaches no server
+  // is reported once (again only after another ProgID was reported or a server was reached). Always true.
   bool SelectManager(const CStdStr<WCHAR>& protocolStack);
+  // Where the model reports a ProgID that reaches no server (the device type tells the frame).
+  using UnreachableProxyReport = std::function<void(const CStdStr<WCHAR>& progId)>;
+  void SetUnreachableProxyReport(UnreachableProxyReport report) { m_Report = std::move(report); }
+  // The proxy wrapper that is the active manager, or null.
+  CProtocolStackManagerProxyWrapper* GetProxyManager() const { return m_pProxy; }
 
   // The three built-in device filters ("FTD2xx VID_0403&PID_....", "HID VID_....&PID_1C01",
   // "MCP VID_....&PID_2D01"), from the USB physical layers the interface layer knows.
@@ -59,9 +71,24 @@ class CCommunicationModel : public CDtmCommCommunicationModel {
   // The manager with the three built-in devices, or null.
   std::unique_ptr<CProtocolStackManager> CreateManagerWithBuiltInDevices();
 
-  // Owned by the base as its active manager while it is the active one; this pointer stays valid for the
-  // model's life (the base deletes it at the end).
+  // A new wrapper of the ProgID's server becomes the active manager; false (the in-process manager still
+  // active) when the ProgID names no class or its server does not start.
+  bool CreateProxyManager(const CStdStr<WCHAR>& progId, const CStdStr<WCHAR>& protocolStack);
+  // The in-process manager becomes the active one again; the proxy wrapper ends its worker (a waiting caller
+  // fails) and is kept until the model ends, since a command of another thread may still be on its way out.
+  void EndProxyManager();
+
+  // The base owns the active manager. This pointer stays valid for the model's life: the in-process manager
+  // is the base's while it is active and parked here while the proxy wrapper is.
   CProtocolStackManager* m_pInProcessManager = nullptr;
+  std::unique_ptr<CProtocolStackManagerBase> m_pParkedManager;
+  // The active proxy wrapper (the base's) and the ProgID it serves.
+  CProtocolStackManagerProxyWrapper* m_pProxy = nullptr;
+  CStdStr<WCHAR> m_sProxyProgId;
+  std::vector<std::unique_ptr<CProtocolStackManagerBase>> m_EndedProxies;
+  // The last ProgID reported as reaching no server.
+  CStdStr<WCHAR> m_sReportedProgId;
+  UnreachableProxyReport m_Report;
 };
 
 }  // namespace korvel::trennick

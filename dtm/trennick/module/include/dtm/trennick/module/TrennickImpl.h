@@ -75,8 +75,11 @@ class CTrennickDeviceTypeImpl : public korvel::dtm::CCommDeviceTypeT<CUsbChannel
   CTrennickDeviceTypeImpl();
   ~CTrennickDeviceTypeImpl() override;
 
-  // A new communication model over the device type document; the channels get the device type.
+  // A new communication model over the device type document; the channels get the device type. A proxy
+  // ProgID the model cannot reach is told to the frame.
   bool CreateCommunication() override;
+  // The frame's message that the protocol stack server of the ProgID is not available.
+  void ReportUnreachableProxy(const CStdStr<WCHAR>& progId);
   // A free (interface, port) may be taken when a stack opens on it (or a channel is already open).
   bool IsInterfacePortUsable(const CStdStr<WCHAR>& interfaceName, const CStdStr<WCHAR>& port) override;
   // The entry's value is set (the answer); a text for "ActiveLanguage" then switches the module's

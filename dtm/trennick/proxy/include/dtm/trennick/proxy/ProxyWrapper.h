@@ -161,6 +161,8 @@ class CProtocolStackManagerProxyWrapper : public CProtocolStackManagerBase {
   bool InitProtocolStacks(CErrorInfo* error);
   // Ends the worker as destruction does: every waiting caller fails first, then the worker is waited for.
   void Shutdown();
+  // The worker runs and holds the server.
+  bool IsRunning() const { return m_pQueue && m_pQueue->IsRunning(); }
   // The requests still waiting for the worker (for tests).
   std::size_t PendingRequests() const;
   // A new wrapper without queue: every request on it fails.
