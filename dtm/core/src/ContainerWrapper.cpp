@@ -81,7 +81,7 @@ bool CFdtContainerWrapper::NotifyOnlineState(const CStdStr<WCHAR>& systemTag, bo
 bool CFdtContainerWrapper::NotifyErrorMessage(const CStdStr<WCHAR>& systemTag, const CStdStr<WCHAR>& message) {
   CComPtr<IDtmEvents> events;
   events.Attach(GetFrameEvents());
-  return events && SUCCEEDED(events->OnErrorMessage(CCallText(systemTag), CCallText(message)));
+  return events && SUCCEEDED(events->OnErrorMessage(CComBSTR(systemTag), CComBSTR(message)));
 }
 
 bool CFdtContainerWrapper::NotifyApplicationClosed(const CStdStr<WCHAR>& invokeId) {
