@@ -151,10 +151,8 @@ int AddSummaryMessage(CParameterProcessBase& process, int result) {
 
 // ---- CCANopenParameterExport -------------------------------------------------------------------------
 
-CCANopenParameterExport::CCANopenParameterExport() { CCANopenParameterExport::AddClassTag(); }
+CCANopenParameterExport::CCANopenParameterExport() { AddClassTag(u"CCANopenParameterExport"); }
 CCANopenParameterExport::~CCANopenParameterExport() = default;
-
-void CCANopenParameterExport::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterExport"); }
 
 int CCANopenParameterExport::SetParameterFile(CParameterFile* file) {
   if (file == nullptr || !IsKindOfClassText(file->GetClassText(), u"CCANopenParameterFile")) return 0;
@@ -198,9 +196,7 @@ int CCANopenParameterExport::FillDeviceCommissioning(CParameterProcessBase*, Run
 
 // ---- CCANopenParameterImport -------------------------------------------------------------------------
 
-CCANopenParameterImport::CCANopenParameterImport() { CCANopenParameterImport::AddClassTag(); }
-
-void CCANopenParameterImport::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterImport"); }
+CCANopenParameterImport::CCANopenParameterImport() { AddClassTag(u"CCANopenParameterImport"); }
 
 int CCANopenParameterImport::SetParameterDevice(CParameterDevice* device) {
   CCANopenParameterDevice* canopen = AsCANopenDevice(device);
@@ -221,9 +217,7 @@ int CCANopenParameterImport::OpenReport(CParameterFile* file) {
 
 // ---- CCANopenParameterConversion ---------------------------------------------------------------------
 
-CCANopenParameterConversion::CCANopenParameterConversion() { CCANopenParameterConversion::AddClassTag(); }
-
-void CCANopenParameterConversion::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterConversion"); }
+CCANopenParameterConversion::CCANopenParameterConversion() { AddClassTag(u"CCANopenParameterConversion"); }
 
 int CCANopenParameterConversion::SetParameterDevice(CParameterDevice* device) {
   CCANopenParameterDevice* canopen = AsCANopenDevice(device);

@@ -247,16 +247,9 @@ bool KeyNumber(const CStdStr<WCHAR>& key, std::uint32_t& number) {
 
 }  // namespace
 
-CDcfParameterFile::CDcfParameterFile() {
-  CDcfParameterFile::AddClassTag();
-  m_bAscii = 1;
-  m_sDescription = kDefaultDescription;
-  m_sFileEnding = u"dcf";
-}
+CDcfParameterFile::CDcfParameterFile() { SetFormat(u"CDcfParameterFile", kDefaultDescription, u"dcf", true); }
 
 CDcfParameterFile::~CDcfParameterFile() = default;
-
-void CDcfParameterFile::AddClassTag() { PutClassTagInFront(u"-CDcfParameterFile"); }
 
 // ---- loading and storing ------------------------------------------------------------------------------
 

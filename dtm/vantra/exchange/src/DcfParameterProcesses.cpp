@@ -30,11 +30,10 @@ int FormatOf(const CParameterFile* file, CStdStr<WCHAR>& description, CStdStr<WC
 // ---- the DCF export -----------------------------------------------------------------------------------
 
 CDcfParameterExport::CDcfParameterExport() {
-  CDcfParameterExport::AddClassTag();
+  AddClassTag(u"CDcfParameterExport");
   m_pTarget = std::make_unique<CDcfParameterFile>();
 }
 CDcfParameterExport::~CDcfParameterExport() { CZubThread::Stop(); }
-void CDcfParameterExport::AddClassTag() { PutClassTagInFront(u"-CDcfParameterExport"); }
 
 int CDcfParameterExport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
   return FormatOf(m_pTarget.get(), description, ending);
@@ -127,11 +126,10 @@ int CObjectFileParameterImport::WriteIntoController(CObjectDictionary& dictionar
 }
 
 CDcfParameterImport::CDcfParameterImport() {
-  CDcfParameterImport::AddClassTag();
+  AddClassTag(u"CDcfParameterImport");
   m_pFile = std::make_unique<CDcfParameterFile>();
 }
 CDcfParameterImport::~CDcfParameterImport() { CZubThread::Stop(); }
-void CDcfParameterImport::AddClassTag() { PutClassTagInFront(u"-CDcfParameterImport"); }
 int CDcfParameterImport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
   return FormatOf(m_pFile.get(), description, ending);
 }
@@ -163,11 +161,10 @@ DWORD CDcfParameterImport::Run() {
 }
 
 CLrpParameterImport::CLrpParameterImport() {
-  CLrpParameterImport::AddClassTag();
+  AddClassTag(u"CLrpParameterImport");
   m_pFile = std::make_unique<CLrpParameterFile>();
 }
 CLrpParameterImport::~CLrpParameterImport() { CZubThread::Stop(); }
-void CLrpParameterImport::AddClassTag() { PutClassTagInFront(u"-CLrpParameterImport"); }
 int CLrpParameterImport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
   const CLrpParameterFile file;
   return FormatOf(&file, description, ending);

@@ -41,11 +41,10 @@ CStdStr<WCHAR> FileNameComponent(const CStdStr<WCHAR>& name) {
 // ---- XDC to DCF ---------------------------------------------------------------------------------------
 
 CXdcToDcfParameterConversion::CXdcToDcfParameterConversion() {
-  CXdcToDcfParameterConversion::AddClassTag();
+  AddClassTag(u"CXdcToDcfParameterConversion");
   RecreateFiles();
 }
 CXdcToDcfParameterConversion::~CXdcToDcfParameterConversion() { CZubThread::Stop(); }
-void CXdcToDcfParameterConversion::AddClassTag() { PutClassTagInFront(u"-CXdcToDcfParameterConversion"); }
 
 void CXdcToDcfParameterConversion::RecreateFiles() {
   m_pSource = std::make_unique<CXdcParameterFile>();
@@ -170,11 +169,10 @@ int CXdcToDcfParameterConversion::WriteNetworkDcf(int node, CToolInfos& tools) {
 // ---- DCF to XDC ---------------------------------------------------------------------------------------
 
 CDcfToXdcParameterConversion::CDcfToXdcParameterConversion() {
-  CDcfToXdcParameterConversion::AddClassTag();
+  AddClassTag(u"CDcfToXdcParameterConversion");
   RecreateFiles();
 }
 CDcfToXdcParameterConversion::~CDcfToXdcParameterConversion() { CZubThread::Stop(); }
-void CDcfToXdcParameterConversion::AddClassTag() { PutClassTagInFront(u"-CDcfToXdcParameterConversion"); }
 
 void CDcfToXdcParameterConversion::RecreateFiles() {
   m_pTarget = std::make_unique<CXdcParameterFile>();
@@ -309,11 +307,10 @@ int CDcfToXdcParameterConversion::ReadNodeDictionaries(std::int32_t count, NodeD
 // ---- lrp to DCF ---------------------------------------------------------------------------------------
 
 CLrpToDcfParameterConversion::CLrpToDcfParameterConversion() {
-  CLrpToDcfParameterConversion::AddClassTag();
+  AddClassTag(u"CLrpToDcfParameterConversion");
   RecreateFiles();
 }
 CLrpToDcfParameterConversion::~CLrpToDcfParameterConversion() { CZubThread::Stop(); }
-void CLrpToDcfParameterConversion::AddClassTag() { PutClassTagInFront(u"-CLrpToDcfParameterConversion"); }
 
 void CLrpToDcfParameterConversion::RecreateFiles() {
   m_pSource = std::make_unique<CLrpParameterFile>();

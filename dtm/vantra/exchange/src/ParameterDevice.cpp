@@ -70,9 +70,8 @@ void ForEachPersistent(CParameterDictionary& dictionary, Visit&& visit) {
 // ---- CParameterDevice --------------------------------------------------------------------------------
 
 CParameterDevice::CParameterDevice()
-    : m_sClassText(u"-"),
-      m_pause([](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
-  CParameterDevice::AddClassTag();
+    : m_pause([](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+  AddClassTag(u"CParameterDevice");
 }
 
 CParameterDevice::~CParameterDevice() = default;
@@ -83,8 +82,6 @@ CParameterDevice* CParameterDevice::Clone() const {
   copy->SetReportHandling(m_pReportHandling);
   return copy;
 }
-
-void CParameterDevice::AddClassTag() { PutClassTagInFront(u"-CParameterDevice"); }
 
 bool CParameterDevice::CreateExceptions() {
   DeleteExceptions();
@@ -119,7 +116,7 @@ bool CParameterDevice::SetReportHandling(CParameterExportImportReportHandling* r
 }
 
 bool CParameterDevice::IsKindOf(const CParameterDevice* device, const CStdStr<WCHAR>& className) {
-  return device != nullptr && IsKindOfClassText(device->m_sClassText, className);
+  return device != nullptr && device->m_classText.IsKindOf(className);
 }
 
 bool CParameterDevice::GetDeviceText(CStdStr<WCHAR>& text) {
@@ -493,7 +490,7 @@ void CParameterDevice::ReportGeneralError(const CStdStr<WCHAR>& text) {
 
 // ---- CCANopenParameterDevice -------------------------------------------------------------------------
 
-CCANopenParameterDevice::CCANopenParameterDevice() { CCANopenParameterDevice::AddClassTag(); }
+CCANopenParameterDevice::CCANopenParameterDevice() { AddClassTag(u"CCANopenParameterDevice"); }
 
 CParameterDevice* CCANopenParameterDevice::Clone() const {
   auto* copy = new CCANopenParameterDevice;
@@ -501,8 +498,6 @@ CParameterDevice* CCANopenParameterDevice::Clone() const {
   copy->SetReportHandling(m_pReportHandling);
   return copy;
 }
-
-void CCANopenParameterDevice::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterDevice"); }
 
 bool CCANopenParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
   if (m_pWrapper == nullptr) {
@@ -536,12 +531,11 @@ bool CCANopenParameterDevice::ExtractVersionFromDictionary(CObjectDictionary& di
 // ---- the families ------------------------------------------------------------------------------------
 
 CLirakParameterDevice::CLirakParameterDevice() {
-  CLirakParameterDevice::AddClassTag();
+  AddClassTag(u"CLirakParameterDevice");
   CLirakParameterDevice::CreateConverters();
   CLirakParameterDevice::CreateExceptions();
 }
 CParameterDevice* CLirakParameterDevice::Clone() const { return new CLirakParameterDevice; }
-void CLirakParameterDevice::AddClassTag() { PutClassTagInFront(u"-CLirakParameterDevice"); }
 bool CLirakParameterDevice::CreateExceptions() {
   DeleteExceptions();
   AddException<CPdoParameterException>();
@@ -563,11 +557,10 @@ bool CLirakParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t wo
 }
 
 CTovixParameterDevice::CTovixParameterDevice() {
-  CTovixParameterDevice::AddClassTag();
+  AddClassTag(u"CTovixParameterDevice");
   CTovixParameterDevice::CreateExceptions();
 }
 CParameterDevice* CTovixParameterDevice::Clone() const { return new CTovixParameterDevice; }
-void CTovixParameterDevice::AddClassTag() { PutClassTagInFront(u"-CTovixParameterDevice"); }
 bool CTovixParameterDevice::CreateExceptions() {
   DeleteExceptions();
   AddException<CPdoParameterException>();
@@ -580,12 +573,11 @@ bool CTovixParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t wo
 }
 
 CLirak2ParameterDevice::CLirak2ParameterDevice() {
-  CLirak2ParameterDevice::AddClassTag();
+  AddClassTag(u"CLirak2ParameterDevice");
   CLirak2ParameterDevice::CreateConverters();
   CLirak2ParameterDevice::CreateExceptions();
 }
 CParameterDevice* CLirak2ParameterDevice::Clone() const { return new CLirak2ParameterDevice; }
-void CLirak2ParameterDevice::AddClassTag() { PutClassTagInFront(u"-CLirak2ParameterDevice"); }
 bool CLirak2ParameterDevice::CreateExceptions() {
   DeleteExceptions();
   AddException<CPdoParameterException>();
@@ -607,12 +599,11 @@ bool CLirak2ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t w
 }
 
 CLirak3ParameterDevice::CLirak3ParameterDevice() {
-  CLirak3ParameterDevice::AddClassTag();
+  AddClassTag(u"CLirak3ParameterDevice");
   DeleteConverters();
   CLirak3ParameterDevice::CreateExceptions();
 }
 CParameterDevice* CLirak3ParameterDevice::Clone() const { return new CLirak3ParameterDevice; }
-void CLirak3ParameterDevice::AddClassTag() { PutClassTagInFront(u"-CLirak3ParameterDevice"); }
 bool CLirak3ParameterDevice::CreateExceptions() {
   DeleteExceptions();
   AddException<CLirak2RegAndSensorConfigurationException>();
@@ -630,11 +621,10 @@ bool CLirak3ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t w
 }
 
 CTovix2ParameterDevice::CTovix2ParameterDevice() {
-  CTovix2ParameterDevice::AddClassTag();
+  AddClassTag(u"CTovix2ParameterDevice");
   DeleteConverters();
   CTovix2ParameterDevice::CreateExceptions();
 }
-void CTovix2ParameterDevice::AddClassTag() { PutClassTagInFront(u"-CTovix2ParameterDevice"); }
 bool CTovix2ParameterDevice::CreateExceptions() {
   DeleteExceptions();
   AddException<CPdoParameterException>();
@@ -658,12 +648,11 @@ bool CTovix2ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t w
 }
 
 CVantraParameterDevice::CVantraParameterDevice() {
-  CVantraParameterDevice::AddClassTag();
+  AddClassTag(u"CVantraParameterDevice");
   DeleteConverters();
   CVantraParameterDevice::CreateExceptions();
 }
 CParameterDevice* CVantraParameterDevice::Clone() const { return new CVantraParameterDevice; }
-void CVantraParameterDevice::AddClassTag() { PutClassTagInFront(u"-CVantraParameterDevice"); }
 bool CVantraParameterDevice::CreateExceptions() {
   DeleteExceptions();
   AddException<CVantraTuningOutputParameterException>();
@@ -681,12 +670,11 @@ bool CVantraParameterDevice::RestoreDefaultParameters(CParameterProcessBase* pro
 }
 
 CBrontalParameterDevice::CBrontalParameterDevice() {
-  CBrontalParameterDevice::AddClassTag();
+  AddClassTag(u"CBrontalParameterDevice");
   DeleteConverters();
   CBrontalParameterDevice::CreateExceptions();
 }
 CParameterDevice* CBrontalParameterDevice::Clone() const { return new CBrontalParameterDevice; }
-void CBrontalParameterDevice::AddClassTag() { PutClassTagInFront(u"-CBrontalParameterDevice"); }
 bool CBrontalParameterDevice::ResetDevice() {
   if (m_pWrapper != nullptr) m_pWrapper->ClearDeviceErrors(nullptr);
   return true;

@@ -24,11 +24,9 @@ bool IsKindOfClassText(const CStdStr<WCHAR>& classText, const CStdStr<WCHAR>& cl
 
 // ---- CParameterProcessBase ---------------------------------------------------------------------------
 
-CParameterProcessBase::CParameterProcessBase() : m_sClassText(u"-") { CParameterProcessBase::AddClassTag(); }
+CParameterProcessBase::CParameterProcessBase() { AddClassTag(u"CParameterProcessBase"); }
 
 CParameterProcessBase::~CParameterProcessBase() { CZubThread::Stop(); }
-
-void CParameterProcessBase::AddClassTag() { PutClassTagInFront(u"-CParameterProcessBase"); }
 
 int CParameterProcessBase::Start() {
   std::int32_t previous = IPEI_IDLE;
@@ -224,28 +222,23 @@ void CParameterProcessBase::EndRun(int result, int stopped) {
 
 CParameterExport::CParameterExport() {
   m_kind = Kind::Export;
-  CParameterExport::AddClassTag();
+  AddClassTag(u"CParameterExport");
 }
-void CParameterExport::AddClassTag() { PutClassTagInFront(u"-CParameterExport"); }
 
 CParameterImport::CParameterImport() {
   m_kind = Kind::Import;
-  CParameterImport::AddClassTag();
+  AddClassTag(u"CParameterImport");
 }
-void CParameterImport::AddClassTag() { PutClassTagInFront(u"-CParameterImport"); }
 
 CParameterConversion::CParameterConversion() {
   m_kind = Kind::Conversion;
-  CParameterConversion::AddClassTag();
+  AddClassTag(u"CParameterConversion");
 }
-void CParameterConversion::AddClassTag() { PutClassTagInFront(u"-CParameterConversion"); }
 
 // ---- CParameterFile ----------------------------------------------------------------------------------
 
-CParameterFile::CParameterFile() : m_sClassText(u"-") { CParameterFile::AddClassTag(); }
+CParameterFile::CParameterFile() { AddClassTag(u"CParameterFile"); }
 CParameterFile::~CParameterFile() = default;
-
-void CParameterFile::AddClassTag() { PutClassTagInFront(u"-CParameterFile"); }
 
 int CParameterFile::ReadFromFile(CParameterProcessBase*, CFile*, RunningFlag*) { return 0; }
 int CParameterFile::WriteToFile(CParameterProcessBase*, CFile*, RunningFlag*) { return 0; }

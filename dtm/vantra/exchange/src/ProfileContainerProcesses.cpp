@@ -195,10 +195,9 @@ template class CFlagsParameterProcess<CParameterExport>;
 template class CFlagsParameterProcess<CParameterImport>;
 
 CParameterDictionaryParameterExport::CParameterDictionaryParameterExport() {
-  CParameterDictionaryParameterExport::AddClassTag();
+  AddClassTag(u"CParameterDictionaryParameterExport");
   RebuildFile(true);
 }
-void CParameterDictionaryParameterExport::AddClassTag() { PutClassTagInFront(u"-CParameterDictionaryParameterExport"); }
 std::unique_ptr<CFlagsParameterFile> CParameterDictionaryParameterExport::NewFile() const {
   return std::make_unique<CParameterDictionaryParameterFile>();
 }
@@ -276,28 +275,25 @@ DWORD CFlagsFileParameterExport::Run() {
 }
 
 CBrcfParameterExport::CBrcfParameterExport() {
-  CBrcfParameterExport::AddClassTag();
+  AddClassTag(u"CBrcfParameterExport");
   RebuildFile(true);
 }
-void CBrcfParameterExport::AddClassTag() { PutClassTagInFront(u"-CBrcfParameterExport"); }
 std::unique_ptr<CFlagsParameterFile> CBrcfParameterExport::NewFile() const {
   return std::make_unique<CBrcfParameterFile>();
 }
 
 CBrafParameterExport::CBrafParameterExport() {
-  CBrafParameterExport::AddClassTag();
+  AddClassTag(u"CBrafParameterExport");
   RebuildFile(true);
 }
-void CBrafParameterExport::AddClassTag() { PutClassTagInFront(u"-CBrafParameterExport"); }
 std::unique_ptr<CFlagsParameterFile> CBrafParameterExport::NewFile() const {
   return std::make_unique<CBrafParameterFile>();
 }
 
 CParameterDictionaryParameterImport::CParameterDictionaryParameterImport() {
-  CParameterDictionaryParameterImport::AddClassTag();
+  AddClassTag(u"CParameterDictionaryParameterImport");
   RebuildFile(true);
 }
-void CParameterDictionaryParameterImport::AddClassTag() { PutClassTagInFront(u"-CParameterDictionaryParameterImport"); }
 std::unique_ptr<CFlagsParameterFile> CParameterDictionaryParameterImport::NewFile() const {
   return std::make_unique<CParameterDictionaryParameterFile>();
 }
@@ -358,19 +354,17 @@ DWORD CFlagsFileParameterImport::Run() {
 }
 
 CBrcfParameterImport::CBrcfParameterImport() {
-  CBrcfParameterImport::AddClassTag();
+  AddClassTag(u"CBrcfParameterImport");
   RebuildFile(false);
 }
-void CBrcfParameterImport::AddClassTag() { PutClassTagInFront(u"-CBrcfParameterImport"); }
 std::unique_ptr<CFlagsParameterFile> CBrcfParameterImport::NewFile() const {
   return std::make_unique<CBrcfParameterFile>();
 }
 
 CBrafParameterImport::CBrafParameterImport() {
-  CBrafParameterImport::AddClassTag();
+  AddClassTag(u"CBrafParameterImport");
   RebuildFile(false);
 }
-void CBrafParameterImport::AddClassTag() { PutClassTagInFront(u"-CBrafParameterImport"); }
 std::unique_ptr<CFlagsParameterFile> CBrafParameterImport::NewFile() const {
   return std::make_unique<CBrafParameterFile>();
 }
@@ -396,11 +390,10 @@ int RestoreWithMessages(CParameterProcessBase& process, CParameterDevice* device
 }  // namespace korvel::exchange
 
 CVtcParameterExport::CVtcParameterExport() {
-  CVtcParameterExport::AddClassTag();
+  AddClassTag(u"CVtcParameterExport");
   m_pFile = std::make_unique<CVtcParameterFile>();
 }
 CVtcParameterExport::~CVtcParameterExport() { CZubThread::Stop(); }
-void CVtcParameterExport::AddClassTag() { PutClassTagInFront(u"-CVtcParameterExport"); }
 
 int CVtcParameterExport::SetParameterDevice(CParameterDevice* device) {
   if (!CParameterDevice::IsKindOf(device, u"CVantraParameterDevice")) return 0;
@@ -457,11 +450,10 @@ DWORD CVtcParameterExport::Run() {
 }
 
 CVtcParameterImport::CVtcParameterImport() {
-  CVtcParameterImport::AddClassTag();
+  AddClassTag(u"CVtcParameterImport");
   m_pFile = std::make_unique<CVtcParameterFile>();
 }
 CVtcParameterImport::~CVtcParameterImport() { CZubThread::Stop(); }
-void CVtcParameterImport::AddClassTag() { PutClassTagInFront(u"-CVtcParameterImport"); }
 
 int CVtcParameterImport::SetParameterDevice(CParameterDevice* device) {
   if (!CParameterDevice::IsKindOf(device, u"CVantraParameterDevice")) return 0;

@@ -35,11 +35,10 @@ bool ClearRouting(CCANopenParameterDevice* device) {
 // ---- the XDC export -----------------------------------------------------------------------------------
 
 CXdcParameterExport::CXdcParameterExport() {
-  CXdcParameterExport::AddClassTag();
+  AddClassTag(u"CXdcParameterExport");
   m_pTarget = std::make_unique<CXdcParameterFile>();
 }
 CXdcParameterExport::~CXdcParameterExport() { CZubThread::Stop(); }
-void CXdcParameterExport::AddClassTag() { PutClassTagInFront(u"-CXdcParameterExport"); }
 
 int CXdcParameterExport::GetProcessName(CStdStr<WCHAR>& name) {
   if (m_pParameterDevice == nullptr) return 0;
@@ -175,11 +174,10 @@ int CXdcParameterExport::ExportNetwork(int node, int& proceed) {
 // ---- the XDC import -----------------------------------------------------------------------------------
 
 CXdcParameterImport::CXdcParameterImport() {
-  CXdcParameterImport::AddClassTag();
+  AddClassTag(u"CXdcParameterImport");
   m_pFile = std::make_unique<CXdcParameterFile>();
 }
 CXdcParameterImport::~CXdcParameterImport() { CZubThread::Stop(); }
-void CXdcParameterImport::AddClassTag() { PutClassTagInFront(u"-CXdcParameterImport"); }
 
 int CXdcParameterImport::GetProcessName(CStdStr<WCHAR>& name) {
   if (m_pParameterDevice == nullptr) return 0;

@@ -38,7 +38,6 @@ class CCANopenParameterExport : public CParameterExport {
   CCANopenParameterExport();
   ~CCANopenParameterExport() override;
 
-  void AddClassTag() override;
   // Takes over a CANopen parameter file (an earlier one is deleted); 0, and the file stays the caller's,
   // for null or any other file.
   int SetParameterFile(CParameterFile* file) override;
@@ -75,7 +74,6 @@ class CCANopenParameterImport : public CParameterImport {
  public:
   CCANopenParameterImport();
 
-  void AddClassTag() override;
   int SetParameterDevice(CParameterDevice* device) override;
   // The device's restore of its defaults; 0 without a device.
   int RestoreDefaultParameters(bool showMessages) override;
@@ -92,7 +90,6 @@ class CCANopenParameterConversion : public CParameterConversion {
  public:
   CCANopenParameterConversion();
 
-  void AddClassTag() override;
   int SetParameterDevice(CParameterDevice* device) override;
   virtual int GetNodeId(std::uint8_t& nodeId);
   virtual int GetNodeName(CStdStr<WCHAR>& name);

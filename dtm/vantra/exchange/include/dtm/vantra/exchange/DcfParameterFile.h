@@ -22,7 +22,6 @@ class CDcfParameterFile : public CCANopenParameterFile {
   CDcfParameterFile();
   ~CDcfParameterFile() override;
 
-  void AddClassTag() override;
   // Replaces the lines by those of the open file. 0, with the file error of kind 1 (the parser's text,
   // else "Failed Parsing File"), on a syntax error; the lines read up to it stay.
   int ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag* running) override;

@@ -21,7 +21,6 @@ class CDcfParameterExport : public CCANopenParameterExport {
  public:
   CDcfParameterExport();
   ~CDcfParameterExport() override;
-  void AddClassTag() override;
   // "Device Configuration File" and "dcf"; 0 without target.
   int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
   // The device's wrapper's version words; 0 without device or wrapper.
@@ -51,7 +50,6 @@ class CDcfParameterImport : public CObjectFileParameterImport {
  public:
   CDcfParameterImport();
   ~CDcfParameterImport() override;
-  void AddClassTag() override;
   int Prepare() override { return 1; }
   int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
 
@@ -66,7 +64,6 @@ class CLrpParameterImport : public CObjectFileParameterImport {
  public:
   CLrpParameterImport();
   ~CLrpParameterImport() override;
-  void AddClassTag() override;
   // The description stream for the controller's version words (its DCF supplies the objects).
   int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
 

@@ -18,7 +18,6 @@ class CXdcToDcfParameterConversion : public CCANopenParameterConversion {
  public:
   CXdcToDcfParameterConversion();
   ~CXdcToDcfParameterConversion() override;
-  void AddClassTag() override;
   int Prepare() override { return 1; }
   int GetProcessName(CStdStr<WCHAR>& name) override;
   int GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding, CStdStr<WCHAR>& targetDescription,
@@ -55,7 +54,6 @@ class CDcfToXdcParameterConversion : public CCANopenParameterConversion {
  public:
   CDcfToXdcParameterConversion();
   ~CDcfToXdcParameterConversion() override;
-  void AddClassTag() override;
   // Reads the source (it must be readable), then the controller's description.
   int Prepare() override;
   int GetProcessName(CStdStr<WCHAR>& name) override;
@@ -92,7 +90,6 @@ class CLrpToDcfParameterConversion : public CCANopenParameterConversion {
  public:
   CLrpToDcfParameterConversion();
   ~CLrpToDcfParameterConversion() override;
-  void AddClassTag() override;
   // Reads the source for its version words, then the description of that firmware.
   int Prepare() override;
   int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,

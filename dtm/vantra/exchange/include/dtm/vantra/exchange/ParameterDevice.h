@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/StdString.h"
+#include "dtm/vantra/exchange/ClassText.h"
 #include "dtm/vantra/exchange/ParameterProcess.h"
 
 class CObjectDictionary;
@@ -34,7 +35,6 @@ class CParameterDevice {
   CParameterDevice& operator=(const CParameterDevice&) = delete;
 
   virtual CParameterDevice* Clone() const;
-  virtual void AddClassTag();
   // Restores the defaults, resets the controller and finds it again; a message box on failure when
   // showMessages is set. Records nothing in the report.
   virtual bool RestoreDefaultParameters(CParameterProcessBase* process, bool showMessages);
@@ -46,7 +46,7 @@ class CParameterDevice {
   bool SetReportHandling(CParameterExportImportReportHandling* report);
   CExportImportCommunicationWrapper* GetCommunicationWrapper() const { return m_pWrapper; }
   static bool IsKindOf(const CParameterDevice* device, const CStdStr<WCHAR>& className);
-  const CStdStr<WCHAR>& GetClassText() const { return m_sClassText; }
+  const CStdStr<WCHAR>& GetClassText() const { return m_classText.Text(); }
 
   bool GetDeviceText(CStdStr<WCHAR>& text);
   void GetDeviceName(CStdStr<WCHAR>& text);
@@ -79,7 +79,7 @@ class CParameterDevice {
   const std::vector<std::unique_ptr<CParameterDataConverter>>& GetConverters() const { return m_converters; }
 
  protected:
-  void PutClassTagInFront(const CStdStr<WCHAR>& tag) { m_sClassText = tag + m_sClassText; }
+  void AddClassTag(const char16_t* className) { m_classText.PutInFront(className); }
   // The Brontal device's parameter write stops at the first exception that claims the entry.
   virtual bool StopsAtFirstClaim() const { return false; }
   void Sleep(std::uint32_t milliseconds) {
@@ -93,7 +93,7 @@ class CParameterDevice {
   void DeleteExceptions();
   void ShowFailure(unsigned textId);
 
-  CStdStr<WCHAR> m_sClassText;
+  CClassText m_classText;
   CExportImportCommunicationWrapper* m_pWrapper = nullptr;
   std::vector<std::unique_ptr<CParameterException>> m_exceptions;
   std::vector<std::unique_ptr<CParameterDataConverter>> m_converters;
@@ -112,7 +112,6 @@ class CCANopenParameterDevice : public CParameterDevice {
  public:
   CCANopenParameterDevice();
   CParameterDevice* Clone() const override;
-  void AddClassTag() override;
   virtual bool GetNetworkName(CStdStr<WCHAR>& text);
   // The version words of the family's version object; base: true, nothing extracted.
   virtual bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]);
@@ -128,7 +127,6 @@ class CLirakParameterDevice : public CCANopenParameterDevice {
  public:
   CLirakParameterDevice();
   CParameterDevice* Clone() const override;
-  void AddClassTag() override;
   bool CreateExceptions() override;
   bool CreateConverters() override;
   bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) override;
@@ -138,7 +136,6 @@ class CTovixParameterDevice : public CCANopenParameterDevice {
  public:
   CTovixParameterDevice();
   CParameterDevice* Clone() const override;
-  void AddClassTag() override;
   bool CreateExceptions() override;
   bool CreateConverters() override { return true; }
   bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) override;
@@ -148,7 +145,6 @@ class CLirak2ParameterDevice : public CCANopenParameterDevice {
  public:
   CLirak2ParameterDevice();
   CParameterDevice* Clone() const override;
-  void AddClassTag() override;
   bool CreateExceptions() override;
   bool CreateConverters() override;
   bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) override;
@@ -158,7 +154,6 @@ class CLirak3ParameterDevice : public CCANopenParameterDevice {
  public:
   CLirak3ParameterDevice();
   CParameterDevice* Clone() const override;
-  void AddClassTag() override;
   bool CreateExceptions() override;
   bool GetNetworkName(CStdStr<WCHAR>& text) override;
   bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) override;
@@ -167,7 +162,6 @@ class CLirak3ParameterDevice : public CCANopenParameterDevice {
 class CTovix2ParameterDevice : public CCANopenParameterDevice {
  public:
   CTovix2ParameterDevice();
-  void AddClassTag() override;
   bool CreateExceptions() override;
   bool GetNetworkName(CStdStr<WCHAR>& text) override;
   bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) override;
@@ -177,7 +171,6 @@ class CVantraParameterDevice : public CParameterDevice {
  public:
   CVantraParameterDevice();
   CParameterDevice* Clone() const override;
-  void AddClassTag() override;
   // Restores the defaults and finds the controller again, without a reset.
   bool RestoreDefaultParameters(CParameterProcessBase* process, bool showMessages) override;
   bool CreateExceptions() override;
@@ -187,7 +180,6 @@ class CBrontalParameterDevice : public CParameterDevice {
  public:
   CBrontalParameterDevice();
   CParameterDevice* Clone() const override;
-  void AddClassTag() override;
   // Only clears the controller's errors; always true.
   bool ResetDevice() override;
   bool CreateExceptions() override;

@@ -16,6 +16,7 @@
 #include "common/StdString.h"
 #include "common/ThreadAnnotations.h"
 #include "common/ZubThread.h"
+#include "dtm/vantra/exchange/ClassText.h"
 
 class CMemFile;
 class CFile;
@@ -49,9 +50,6 @@ class CParameterExportImportCallback {
 // The running flag a process hands to its files and its device.
 using RunningFlag = std::atomic<BOOL>;
 
-// True when `classText` holds "-", the class name and "-" in a row.
-bool IsKindOfClassText(const CStdStr<WCHAR>& classText, const CStdStr<WCHAR>& className);
-
 class CParameterProcessBase : public CZubThread {
  public:
   enum class Kind { Export, Import, Conversion };
@@ -63,7 +61,6 @@ class CParameterProcessBase : public CZubThread {
   int Start() override;
   int Stop() override { return CZubThread::Stop(); }
 
-  virtual void AddClassTag();
   // The device description of the controller's versions into a new stream, through the factory.
   virtual int Prepare();
   virtual int GetProcessName(CStdStr<WCHAR>& name);
@@ -100,7 +97,7 @@ class CParameterProcessBase : public CZubThread {
   void SetFactory(CParameterExportImportFactory* factory) { m_pFactory = factory; }
   CParameterExportImportFactory* GetFactory() const { return m_pFactory; }
   CMemFile* GetDescriptionStream() const { return m_pDescriptionStream.get(); }
-  const CStdStr<WCHAR>& GetClassText() const { return m_sClassText; }
+  const CStdStr<WCHAR>& GetClassText() const { return m_classText.Text(); }
   void SetProgressTotal(std::uint32_t total) { m_progressTotal = total; }
   std::uint32_t GetProgressTotal() const { return m_progressTotal; }
   void SetProgressOffset(std::uint32_t offset) { m_progressOffset = offset; }
@@ -118,12 +115,13 @@ class CParameterProcessBase : public CZubThread {
   void EndUnpreparedRun();
   // EndRun with `stopped` taken from the running flag; then the callback of this run is forgotten.
   void EndRunAndForget(int result);
-  void PutClassTagInFront(const CStdStr<WCHAR>& tag) { m_sClassText = tag + m_sClassText; }
+  // Each class level puts its name in front of the class text when it is built.
+  void AddClassTag(const char16_t* className) { m_classText.PutInFront(className); }
 
   Kind m_kind = Kind::Export;
 
  private:
-  CStdStr<WCHAR> m_sClassText;
+  CClassText m_classText;
   CParameterExportImportReportHandling* m_pReportHandling = nullptr;
   std::unique_ptr<CMemFile> m_pDescriptionStream;
   CParameterExportImportCallback* m_pCallback = nullptr;
@@ -142,7 +140,6 @@ class CParameterProcessBase : public CZubThread {
 class CParameterExport : public CParameterProcessBase {
  public:
   CParameterExport();
-  void AddClassTag() override;
   virtual int SetParameterFile(class CParameterFile*) { return 0; }
   virtual int SetParameterDevice(CParameterDevice* device) = 0;
   virtual int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) = 0;
@@ -160,7 +157,6 @@ class CParameterExport : public CParameterProcessBase {
 class CParameterImport : public CParameterProcessBase {
  public:
   CParameterImport();
-  void AddClassTag() override;
   virtual int SetParameterDevice(CParameterDevice* device) = 0;
   virtual int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) = 0;
   virtual int RestoreDefaultParameters(bool) { return 0; }
@@ -178,7 +174,6 @@ class CParameterImport : public CParameterProcessBase {
 class CParameterConversion : public CParameterProcessBase {
  public:
   CParameterConversion();
-  void AddClassTag() override;
   virtual int SetParameterDevice(CParameterDevice* device) = 0;
   virtual int GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
                              CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) = 0;
@@ -202,7 +197,6 @@ class CParameterFile {
   CParameterFile();
   virtual ~CParameterFile();
 
-  virtual void AddClassTag();
   virtual int ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag* running);
   virtual int Read(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running);
   virtual int WriteToFile(CParameterProcessBase* process, CFile* file, RunningFlag* running);
@@ -213,17 +207,25 @@ class CParameterFile {
 
   void SetReportHandling(CParameterExportImportReportHandling* report) { m_pReportHandling = report; }
   CParameterExportImportReportHandling* GetReportHandling() const { return m_pReportHandling; }
-  const CStdStr<WCHAR>& GetClassText() const { return m_sClassText; }
+  const CStdStr<WCHAR>& GetClassText() const { return m_classText.Text(); }
   const CStdStr<WCHAR>& GetDescription() const { return m_sDescription; }
   const CStdStr<WCHAR>& GetFileEnding() const { return m_sFileEnding; }
   bool IsAscii() const { return m_bAscii != 0; }
 
  protected:
-  void PutClassTagInFront(const CStdStr<WCHAR>& tag) { m_sClassText = tag + m_sClassText; }
+  // A file format's constructor: its class name put in front of the class text, the description, the file
+  // ending and whether the format is text.
+  void SetFormat(const char16_t* className, const char16_t* description, const char16_t* ending, bool ascii) {
+    m_classText.PutInFront(className);
+    m_sDescription = description;
+    m_sFileEnding = ending;
+    m_bAscii = ascii ? 1 : 0;
+  }
+  void AddClassTag(const char16_t* className) { m_classText.PutInFront(className); }
   // Called with the disk file that Read or Write opened, before it is used (tests limit its space).
   virtual void PrepareDiskFile(CDiskFile&) {}
 
-  CStdStr<WCHAR> m_sClassText;
+  CClassText m_classText;
   CStdStr<WCHAR> m_sDescription;
   CStdStr<WCHAR> m_sFileEnding;
   std::int32_t m_bAscii = 0;

@@ -74,7 +74,6 @@ class CFlagsParameterProcess : public Base {
 class CParameterDictionaryParameterExport : public CFlagsParameterProcess<CParameterExport> {
  public:
   CParameterDictionaryParameterExport();
-  void AddClassTag() override;
   int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
                        std::uint16_t& applicationVersion) override;
 
@@ -97,7 +96,6 @@ class CFlagsFileParameterExport : public CFlagsParameterProcess<CParameterExport
 class CBrcfParameterExport : public CFlagsFileParameterExport {
  public:
   CBrcfParameterExport();
-  void AddClassTag() override;
 
  protected:
   std::unique_ptr<CFlagsParameterFile> NewFile() const override;
@@ -106,7 +104,6 @@ class CBrcfParameterExport : public CFlagsFileParameterExport {
 class CBrafParameterExport : public CFlagsFileParameterExport {
  public:
   CBrafParameterExport();
-  void AddClassTag() override;
 
  protected:
   std::unique_ptr<CFlagsParameterFile> NewFile() const override;
@@ -115,7 +112,6 @@ class CBrafParameterExport : public CFlagsFileParameterExport {
 class CParameterDictionaryParameterImport : public CFlagsParameterProcess<CParameterImport> {
  public:
   CParameterDictionaryParameterImport();
-  void AddClassTag() override;
   int Prepare() override { return 1; }
   int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
 
@@ -137,7 +133,6 @@ class CFlagsFileParameterImport : public CFlagsParameterProcess<CParameterImport
 class CBrcfParameterImport : public CFlagsFileParameterImport {
  public:
   CBrcfParameterImport();
-  void AddClassTag() override;
 
  protected:
   std::unique_ptr<CFlagsParameterFile> NewFile() const override;
@@ -146,7 +141,6 @@ class CBrcfParameterImport : public CFlagsFileParameterImport {
 class CBrafParameterImport : public CFlagsFileParameterImport {
  public:
   CBrafParameterImport();
-  void AddClassTag() override;
   // The device's restore of its defaults with the message 9306 or, failing, the error message 9234.
   int RestoreDefaultParameters(bool showMessages) override;
 
@@ -158,7 +152,6 @@ class CVtcParameterExport : public CParameterExport {
  public:
   CVtcParameterExport();
   ~CVtcParameterExport() override;
-  void AddClassTag() override;
   // A Vantra device only.
   int SetParameterDevice(CParameterDevice* device) override;
   int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
@@ -180,7 +173,6 @@ class CVtcParameterImport : public CParameterImport {
  public:
   CVtcParameterImport();
   ~CVtcParameterImport() override;
-  void AddClassTag() override;
   int Prepare() override { return 1; }
   int SetParameterDevice(CParameterDevice* device) override;
   int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;

@@ -19,7 +19,6 @@ class CXdcParameterExport : public CCANopenParameterExport {
  public:
   CXdcParameterExport();
   ~CXdcParameterExport() override;
-  void AddClassTag() override;
   // The current network name; 0 without device.
   int GetProcessName(CStdStr<WCHAR>& name) override;
   int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
@@ -44,7 +43,6 @@ class CXdcParameterImport : public CCANopenParameterImport {
  public:
   CXdcParameterImport();
   ~CXdcParameterImport() override;
-  void AddClassTag() override;
   int Prepare() override { return 1; }
   int GetProcessName(CStdStr<WCHAR>& name) override;
   int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
