@@ -128,23 +128,17 @@ int OpenProcessReport(CParameterProcessBase& process, CParameterDevice* device,
   return 1;
 }
 
-int AddSummaryMessage(CParameterProcessBase& process, int result) {
-  CParameterExportImportReportHandling* report = process.GetReportHandling();
-  if (report == nullptr || process.GetKind() == CParameterProcessBase::Kind::Conversion) return 0;
-  const IParameterExportImportManagerView* manager = report->GetManager();
-  const int mode = manager != nullptr ? manager->GetTextMode() : 0;
-  struct Row {
-    unsigned succeeded[2];
-    unsigned failed[2];
-  };
-  static constexpr Row kExport = {{IDS_EXCHANGE_EXPORTED, IDS_EXCHANGE_UPLOADED},
-                                  {IDS_EXCHANGE_EXPORT_FAILED_MESSAGE, IDS_EXCHANGE_UPLOAD_FAILED_MESSAGE}};
-  static constexpr Row kImport = {{IDS_EXCHANGE_IMPORTED, IDS_EXCHANGE_DOWNLOADED},
-                                  {IDS_EXCHANGE_IMPORT_FAILED_MESSAGE, IDS_EXCHANGE_DOWNLOAD_FAILED_MESSAGE}};
-  if (mode != 0 && mode != 1) return 0;
-  const Row& row = process.GetKind() == CParameterProcessBase::Kind::Export ? kExport : kImport;
-  const unsigned id = result != 0 ? row.succeeded[mode] : row.failed[mode];
-  return process.AddProcessMessage(CStdStr<WCHAR>(id), result == 0);
+int ControllerVersion(CParameterDevice* device, std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
+                      std::uint16_t& v) {
+  CExportImportCommunicationWrapper* wrapper = device != nullptr ? device->GetCommunicationWrapper() : nullptr;
+  return wrapper != nullptr && wrapper->GetVersion(&s, &h, &n, &v, nullptr) ? 1 : 0;
+}
+
+int FileFormatOf(const CParameterFile* file, CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
+  if (file == nullptr) return 0;
+  description = file->GetDescription();
+  ending = file->GetFileEnding();
+  return 1;
 }
 
 }  // namespace korvel::exchange

@@ -15,16 +15,6 @@ namespace {
 
 bool Going(const RunningFlag* running) { return korvel::exchange::IsRunning(running); }
 
-int FormatsOf(const CParameterFile* source, const CParameterFile* target, CStdStr<WCHAR>& sourceDescription,
-              CStdStr<WCHAR>& sourceEnding, CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
-  if (source == nullptr || target == nullptr) return 0;
-  sourceDescription = source->GetDescription();
-  sourceEnding = source->GetFileEnding();
-  targetDescription = target->GetDescription();
-  targetEnding = target->GetFileEnding();
-  return 1;
-}
-
 // A network name from a file as one file-name component.
 CStdStr<WCHAR> FileNameComponent(const CStdStr<WCHAR>& name) {
   CStdStr<WCHAR> component;
@@ -38,38 +28,55 @@ CStdStr<WCHAR> FileNameComponent(const CStdStr<WCHAR>& name) {
 
 }  // namespace
 
+// ---- the frame of the conversions ---------------------------------------------------------------------
+
+template <class Source, class Target>
+CFileConversion<Source, Target>::CFileConversion(bool readsSource) : m_bReadsSource(readsSource) {
+  CFileConversion::RenewFiles();
+}
+
+template <class Source, class Target>
+int CFileConversion<Source, Target>::Prepare() {
+  if (!m_bReadsSource) return 1;
+  if (!m_pSource) return 0;
+  RunningFlag reading{TRUE};
+  if (!m_pSource->Read(this, m_sSourcePath, &reading)) return 0;
+  return CParameterProcessBase::Prepare();
+}
+
+template <class Source, class Target>
+int CFileConversion<Source, Target>::GetProcessName(CStdStr<WCHAR>& name) {
+  name = CurrentNetworkName();
+  return 1;
+}
+
+template <class Source, class Target>
+int CFileConversion<Source, Target>::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
+                                                    CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
+  if (!m_pSource || !m_pTarget) return 0;
+  korvel::exchange::FileFormatOf(m_pSource.get(), sourceDescription, sourceEnding);
+  return korvel::exchange::FileFormatOf(m_pTarget.get(), targetDescription, targetEnding);
+}
+
+template <class Source, class Target>
+bool CFileConversion<Source, Target>::CanRun() {
+  return m_pSource && m_pTarget && (!m_bReadsSource || GetDescriptionStream() != nullptr);
+}
+
+template <class Source, class Target>
+void CFileConversion<Source, Target>::RenewFiles() {
+  m_pSource = std::make_unique<Source>();
+  m_pTarget = std::make_unique<Target>();
+}
+
+template class CFileConversion<CXdcParameterFile, CDcfParameterFile>;
+template class CFileConversion<CDcfParameterFile, CXdcParameterFile>;
+template class CFileConversion<CLrpParameterFile, CDcfParameterFile>;
+
 // ---- XDC to DCF ---------------------------------------------------------------------------------------
 
-CXdcToDcfParameterConversion::CXdcToDcfParameterConversion() {
+CXdcToDcfParameterConversion::CXdcToDcfParameterConversion() : CFileConversion(false) {
   AddClassTag(u"CXdcToDcfParameterConversion");
-  RecreateFiles();
-}
-CXdcToDcfParameterConversion::~CXdcToDcfParameterConversion() { CZubThread::Stop(); }
-
-void CXdcToDcfParameterConversion::RecreateFiles() {
-  m_pSource = std::make_unique<CXdcParameterFile>();
-  m_pTarget = std::make_unique<CDcfParameterFile>();
-}
-
-int CXdcToDcfParameterConversion::GetProcessName(CStdStr<WCHAR>& name) {
-  name = m_sCurrentNetworkName;
-  return 1;
-}
-
-int CXdcToDcfParameterConversion::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
-                                                 CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
-  return FormatsOf(m_pSource.get(), m_pTarget.get(), sourceDescription, sourceEnding, targetDescription, targetEnding);
-}
-
-int CXdcToDcfParameterConversion::SetCurrentNetworkName(const CStdStr<WCHAR>& name) {
-  if (name != m_sCurrentNetworkName) m_sCurrentNetworkName = name;
-  if (GetReportHandling() != nullptr) GetReportHandling()->SetCurrentNetworkName(name);
-  return 1;
-}
-
-void CXdcToDcfParameterConversion::ClearCurrentNetworkName() {
-  m_sCurrentNetworkName.clear();
-  if (GetReportHandling() != nullptr) GetReportHandling()->SetCurrentNetworkName(CStdStr<WCHAR>());
 }
 
 int CXdcToDcfParameterConversion::MakeDcfFileName(const CDeviceCommissioning& commissioning,
@@ -82,24 +89,6 @@ int CXdcToDcfParameterConversion::MakeDcfFileName(const CDeviceCommissioning& co
     name.Format(u"%s-Network%i%s", base.c_str(), static_cast<int>(commissioning.NetNumber), u".dcf");
   }
   return 1;
-}
-
-DWORD CXdcToDcfParameterConversion::Run() {
-  if (!m_pSource || !m_pTarget) {
-    EndUnpreparedRun();
-    RecreateFiles();
-    return 0;
-  }
-  BeginRun();
-  RecreateFiles();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(m_pSource.get(), m_pTarget.get());
-  const int result = Work();
-  EndRunAndForget(result);
-  ClearCurrentNetworkName();
-  RecreateFiles();
-  return 0;
 }
 
 int CXdcToDcfParameterConversion::Work() {
@@ -162,45 +151,19 @@ int CXdcToDcfParameterConversion::WriteNetworkDcf(int node, CToolInfos& tools) {
     }
     if (answer != 0 && Going(running)) step(m_pTarget->Write(this, name, running) != 0);
   }
-  ClearCurrentNetworkName();
+  SetCurrentNetworkName(CStdStr<WCHAR>());
   return answer;
 }
 
 // ---- DCF to XDC ---------------------------------------------------------------------------------------
 
-CDcfToXdcParameterConversion::CDcfToXdcParameterConversion() {
+CDcfToXdcParameterConversion::CDcfToXdcParameterConversion() : CFileConversion(true) {
   AddClassTag(u"CDcfToXdcParameterConversion");
-  RecreateFiles();
-}
-CDcfToXdcParameterConversion::~CDcfToXdcParameterConversion() { CZubThread::Stop(); }
-
-void CDcfToXdcParameterConversion::RecreateFiles() {
-  m_pTarget = std::make_unique<CXdcParameterFile>();
-  m_pSource = std::make_unique<CDcfParameterFile>();
-}
-
-int CDcfToXdcParameterConversion::GetProcessName(CStdStr<WCHAR>& name) {
-  name = m_sCurrentNetworkName;
-  return 1;
 }
 
 int CDcfToXdcParameterConversion::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
                                                    std::uint16_t& v) {
-  CExportImportCommunicationWrapper* wrapper =
-      m_pParameterDevice != nullptr ? m_pParameterDevice->GetCommunicationWrapper() : nullptr;
-  return wrapper != nullptr && wrapper->GetVersion(&s, &h, &n, &v, nullptr) ? 1 : 0;
-}
-
-int CDcfToXdcParameterConversion::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
-                                                 CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
-  return FormatsOf(m_pSource.get(), m_pTarget.get(), sourceDescription, sourceEnding, targetDescription, targetEnding);
-}
-
-int CDcfToXdcParameterConversion::Prepare() {
-  if (!m_pSource) return 0;
-  RunningFlag reading{TRUE};
-  if (!m_pSource->Read(this, m_sSourcePath, &reading)) return 0;
-  return CParameterProcessBase::Prepare();
+  return korvel::exchange::ControllerVersion(m_pParameterDevice, s, h, n, v);
 }
 
 int CDcfToXdcParameterConversion::IsTovixLayout(CObjectDictionary& dictionary) {
@@ -208,29 +171,6 @@ int CDcfToXdcParameterConversion::IsTovixLayout(CObjectDictionary& dictionary) {
   std::uint16_t words[4] = {};
   if (!device.ExtractVersionFromDictionary(dictionary, words)) return 0;
   return (words[1] & 0xF000) == 0x7000 && (words[0] & 0xFF00) == 0x0100 ? 1 : 0;
-}
-
-void CDcfToXdcParameterConversion::SetCurrentNetworkName(const CStdStr<WCHAR>& name) {
-  m_sCurrentNetworkName = name;
-  if (GetReportHandling() != nullptr) GetReportHandling()->SetCurrentNetworkName(name);
-}
-
-DWORD CDcfToXdcParameterConversion::Run() {
-  if (!m_pSource || !m_pTarget || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    RecreateFiles();
-    return 0;
-  }
-  BeginRun();
-  RecreateFiles();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(m_pSource.get(), m_pTarget.get());
-  const int result = Work();
-  EndRunAndForget(result);
-  SetCurrentNetworkName(CStdStr<WCHAR>());
-  RecreateFiles();
-  return 0;
 }
 
 int CDcfToXdcParameterConversion::Work() {
@@ -306,20 +246,8 @@ int CDcfToXdcParameterConversion::ReadNodeDictionaries(std::int32_t count, NodeD
 
 // ---- lrp to DCF ---------------------------------------------------------------------------------------
 
-CLrpToDcfParameterConversion::CLrpToDcfParameterConversion() {
+CLrpToDcfParameterConversion::CLrpToDcfParameterConversion() : CFileConversion(true) {
   AddClassTag(u"CLrpToDcfParameterConversion");
-  RecreateFiles();
-}
-CLrpToDcfParameterConversion::~CLrpToDcfParameterConversion() { CZubThread::Stop(); }
-
-void CLrpToDcfParameterConversion::RecreateFiles() {
-  m_pSource = std::make_unique<CLrpParameterFile>();
-  m_pTarget = std::make_unique<CDcfParameterFile>();
-}
-
-int CLrpToDcfParameterConversion::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
-                                                 CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
-  return FormatsOf(m_pSource.get(), m_pTarget.get(), sourceDescription, sourceEnding, targetDescription, targetEnding);
 }
 
 int CLrpToDcfParameterConversion::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
@@ -330,30 +258,6 @@ int CLrpToDcfParameterConversion::GetDeviceVersion(std::uint16_t& s, std::uint16
   n = m_pSource->GetApplicationNumber();
   v = m_pSource->GetApplicationVersion();
   return 1;
-}
-
-int CLrpToDcfParameterConversion::Prepare() {
-  if (!m_pSource) return 0;
-  RunningFlag reading{TRUE};
-  if (!m_pSource->Read(this, m_sSourcePath, &reading)) return 0;
-  return CParameterProcessBase::Prepare();
-}
-
-DWORD CLrpToDcfParameterConversion::Run() {
-  if (!m_pSource || !m_pTarget || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    RecreateFiles();
-    return 0;
-  }
-  BeginRun();
-  RecreateFiles();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(m_pSource.get(), m_pTarget.get());
-  const int result = Work();
-  EndRunAndForget(result);
-  RecreateFiles();
-  return 0;
 }
 
 int CLrpToDcfParameterConversion::Work() {

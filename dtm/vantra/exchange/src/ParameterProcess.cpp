@@ -194,6 +194,32 @@ int CParameterProcessBase::GetModuleVersionText(CStdStr<WCHAR>& text) {
   return 1;
 }
 
+DWORD CParameterProcessBase::Run() {
+  if (!CanRun()) {
+    EndUnpreparedRun();
+    RenewFiles();
+    return 0;
+  }
+  BeginRun();
+  if (m_bSummary) ClearProcessMessages();
+  RenewFiles();
+  SetProgressTotal(0);
+  SetProgressOffset(0);
+  OpenRunReport();
+  const int result = Work();
+  // The summary comes before the end notice: a stopped run has done nothing.
+  if (m_bSummary) korvel::exchange::AddSummaryMessage(*this, m_bRunning.load() != FALSE ? result : 0);
+  EndRunAndForget(result);
+  AfterRun();
+  RenewFiles();
+  return 0;
+}
+
+void CParameterProcessBase::SetCurrentNetworkName(const CStdStr<WCHAR>& name) {
+  m_sNetworkName = name;
+  if (m_pReportHandling != nullptr) m_pReportHandling->SetCurrentNetworkName(name);
+}
+
 void CParameterProcessBase::BeginRun() {
   const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   m_bComInitialised = hr == S_OK || hr == S_FALSE;
@@ -298,6 +324,29 @@ int CParameterFile::ReportObjectError(const CStdStr<WCHAR>& text) {
   m_pReportHandling->AddObjectError(3, 0xFFFF, 0xFF, CStdStr<WCHAR>(), CStdStr<WCHAR>(), -1, text);
   return 1;
 }
+
+namespace korvel::exchange {
+
+int AddSummaryMessage(CParameterProcessBase& process, int result) {
+  CParameterExportImportReportHandling* report = process.GetReportHandling();
+  if (report == nullptr || process.GetKind() == CParameterProcessBase::Kind::Conversion) return 0;
+  const IParameterExportImportManagerView* manager = report->GetManager();
+  const int mode = manager != nullptr ? manager->GetTextMode() : 0;
+  struct Row {
+    unsigned succeeded[2];
+    unsigned failed[2];
+  };
+  static constexpr Row kExport = {{IDS_EXCHANGE_EXPORTED, IDS_EXCHANGE_UPLOADED},
+                                  {IDS_EXCHANGE_EXPORT_FAILED_MESSAGE, IDS_EXCHANGE_UPLOAD_FAILED_MESSAGE}};
+  static constexpr Row kImport = {{IDS_EXCHANGE_IMPORTED, IDS_EXCHANGE_DOWNLOADED},
+                                  {IDS_EXCHANGE_IMPORT_FAILED_MESSAGE, IDS_EXCHANGE_DOWNLOAD_FAILED_MESSAGE}};
+  if (mode != 0 && mode != 1) return 0;
+  const Row& row = process.GetKind() == CParameterProcessBase::Kind::Export ? kExport : kImport;
+  const unsigned id = result != 0 ? row.succeeded[mode] : row.failed[mode];
+  return process.AddProcessMessage(CStdStr<WCHAR>(id), result == 0);
+}
+
+}  // namespace korvel::exchange
 
 int AddProcessTextTo(const CStdStr<WCHAR>& text, CParameterProcessBase* process) {
   return process == nullptr ? 1 : process->AddProcessText(text);

@@ -46,19 +46,6 @@ CStdStr<WCHAR> LabelOf(const CParameterProcessBase& process) {
   return report->GetManager()->GetLabel();
 }
 
-int VersionOf(CParameterDevice* device, std::uint16_t& s, std::uint16_t& h, std::uint16_t& n, std::uint16_t& v) {
-  CExportImportCommunicationWrapper* wrapper = device != nullptr ? device->GetCommunicationWrapper() : nullptr;
-  if (wrapper == nullptr) return 0;
-  return wrapper->GetVersion(&s, &h, &n, &v, nullptr) ? 1 : 0;
-}
-
-int FormatOf(const CParameterFile* file, CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  if (file == nullptr) return 0;
-  description = file->GetDescription();
-  ending = file->GetFileEnding();
-  return 1;
-}
-
 void CopyDictionary(const CParameterDictionary& from, CParameterDictionary& to) {
   to = from;
   to.ResolveReferences();
@@ -137,23 +124,87 @@ int HighestInputNumber(std::uint32_t bits) {
 
 }  // namespace korvel::exchange
 
-// ---- the Brontal processes -----------------------------------------------------------------------------
+// ---- what the processes share ------------------------------------------------------------------------
 
-template <class Base>
-CFlagsParameterProcess<Base>::~CFlagsParameterProcess() {
+template <class Base, class File>
+CProfileContainerProcess<Base, File>::CProfileContainerProcess(const char16_t* deviceClass)
+    : m_deviceClass(deviceClass) {
+  if constexpr (std::is_default_constructible_v<File>) RenewFiles();
+}
+
+template <class Base, class File>
+CProfileContainerProcess<Base, File>::~CProfileContainerProcess() {
   CZubThread::Stop();
 }
 
-template <class Base>
-int CFlagsParameterProcess<Base>::SetParameterDevice(CParameterDevice* device) {
-  if (!CParameterDevice::IsKindOf(device, u"CBrontalParameterDevice")) return 0;
+template <class Base, class File>
+int CProfileContainerProcess<Base, File>::SetParameterDevice(CParameterDevice* device) {
+  if (!CParameterDevice::IsKindOf(device, m_deviceClass)) return 0;
   m_pParameterDevice = device;
   return 1;
 }
 
+template <class Base, class File>
+int CProfileContainerProcess<Base, File>::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
+  return korvel::exchange::FileFormatOf(m_pFile.get(), description, ending);
+}
+
+template <class Base, class File>
+int CProfileContainerProcess<Base, File>::Prepare() {
+  if constexpr (kExport) {
+    return Base::Prepare();
+  } else {
+    return 1;
+  }
+}
+
+template <class Base, class File>
+int CProfileContainerProcess<Base, File>::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
+                                                           std::uint16_t& v) {
+  if constexpr (kExport) {
+    return korvel::exchange::ControllerVersion(m_pParameterDevice, s, h, n, v);
+  } else {
+    return Base::GetDeviceVersion(s, h, n, v);
+  }
+}
+
+template <class Base, class File>
+bool CProfileContainerProcess<Base, File>::CanRun() {
+  return m_pParameterDevice != nullptr && m_pFile != nullptr && (!kExport || this->GetDescriptionStream() != nullptr);
+}
+
+template <class Base, class File>
+void CProfileContainerProcess<Base, File>::RenewFiles() {
+  m_pFile = NewFile();
+  m_pFile->SetLabelLanguage(LabelOf(*this));
+}
+
+template <class Base, class File>
+void CProfileContainerProcess<Base, File>::OpenRunReport() {
+  korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pFile.get()}, ReportFileText(),
+                                      ReportDeviceText::DeviceName, true);
+}
+
+template <class Base, class File>
+std::unique_ptr<File> CProfileContainerProcess<Base, File>::NewFile() const {
+  if constexpr (std::is_default_constructible_v<File>) {
+    return std::make_unique<File>();
+  } else {
+    return nullptr;
+  }
+}
+
+template class CProfileContainerProcess<CParameterExport, CFlagsParameterFile>;
+template class CProfileContainerProcess<CParameterImport, CFlagsParameterFile>;
+template class CProfileContainerProcess<CParameterExport, CVtcParameterFile>;
+template class CProfileContainerProcess<CParameterImport, CVtcParameterFile>;
+
+// ---- the Brontal processes -----------------------------------------------------------------------------
+
 template <class Base>
-int CFlagsParameterProcess<Base>::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  return FormatOf(m_pFile.get(), description, ending);
+CFlagsParameterProcess<Base>::CFlagsParameterProcess()
+    : CProfileContainerProcess<Base, CFlagsParameterFile>(u"CBrontalParameterDevice") {
+  this->CloseWithSummary();
 }
 
 template <class Base>
@@ -178,17 +229,9 @@ int CFlagsParameterProcess<Base>::CopyDictionaryIn(CParameterDictionary* diction
 }
 
 template <class Base>
-void CFlagsParameterProcess<Base>::RebuildFile(bool withFilter) {
-  m_pFile = NewFile();
-  m_pFile->SetLabelLanguage(LabelOf(*this));
-  if (withFilter) m_pFile->SetFilter(m_filter);
-}
-
-template <class Base>
-int CFlagsParameterProcess<Base>::OpenReport(bool dictionaryText) {
-  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pFile.get()},
-                                             dictionaryText ? CStdStr<WCHAR>(u"Parameter Dictionary") : this->m_sPath,
-                                             ReportDeviceText::DeviceName, true);
+void CFlagsParameterProcess<Base>::RenewFiles() {
+  CProfileContainerProcess<Base, CFlagsParameterFile>::RenewFiles();
+  if (m_bFileTakesFilter) this->m_pFile->SetFilter(m_filter);
 }
 
 template class CFlagsParameterProcess<CParameterExport>;
@@ -196,87 +239,44 @@ template class CFlagsParameterProcess<CParameterImport>;
 
 CParameterDictionaryParameterExport::CParameterDictionaryParameterExport() {
   AddClassTag(u"CParameterDictionaryParameterExport");
-  RebuildFile(true);
+  RenewFiles();
 }
 std::unique_ptr<CFlagsParameterFile> CParameterDictionaryParameterExport::NewFile() const {
   return std::make_unique<CParameterDictionaryParameterFile>();
 }
-int CParameterDictionaryParameterExport::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
-                                                          std::uint16_t& v) {
-  return VersionOf(m_pParameterDevice, s, h, n, v);
-}
 
-DWORD CParameterDictionaryParameterExport::Run() {
-  if (m_pParameterDevice == nullptr || !m_pFile || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    RebuildFile(true);
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  RebuildFile(true);
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(true);
+int CParameterDictionaryParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
-  int result = 1;
   CParameterDictionary local;
-  if (Running(running) && !m_pFile->ReadFromFile(this, GetDescriptionStream(), running)) {
-    result = 0;
-  } else if (Running(running) && !m_pFile->ReadDictionary(local)) {
-    result = 0;
-  } else {
-    m_pFile->GetFilter(local);
-    if (Running(running) && !m_pParameterDevice->ReadParameterDictionary(local, this, running)) result = 0;
-    CopyDictionary(local, m_dictionary);
-  }
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  RebuildFile(true);
-  return 0;
-}
-
-int CFlagsFileParameterExport::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
-                                                std::uint16_t& v) {
-  return VersionOf(m_pParameterDevice, s, h, n, v);
-}
-
-DWORD CFlagsFileParameterExport::Run() {
-  if (m_pParameterDevice == nullptr || !m_pFile || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    RebuildFile(true);
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  RebuildFile(true);
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(false);
-  RunningFlag* running = GetRunningFlag();
+  if (Running(running) && !m_pFile->ReadFromFile(this, GetDescriptionStream(), running)) return 0;
+  if (Running(running) && !m_pFile->ReadDictionary(local)) return 0;
+  m_pFile->GetFilter(local);
   int result = 1;
+  if (Running(running) && !m_pParameterDevice->ReadParameterDictionary(local, this, running)) result = 0;
+  CopyDictionary(local, m_dictionary);
+  return result;
+}
+
+int CFlagsFileParameterExport::Work() {
+  RunningFlag* running = GetRunningFlag();
+  if (!Running(running)) return 1;
   CEddFileInfo header;
   header.Reset();
-  if (Running(running)) {
-    if (!m_pFile->ReadFromFile(this, GetDescriptionStream(), running) || !m_pFile->ReadFileHeader(header) ||
-        !korvel::exchange::FillFileHeader(this, header, m_sPath, running)) {
-      result = 0;
-    } else {
-      if (!m_pFile->GetFilter(m_dictionary)) result = 0;
-      if (!m_pFile->WriteFileHeader(header)) result = 0;
-      if (!m_pFile->WriteActualValues(m_dictionary, running)) result = 0;
-      if (!m_pFile->Write(this, m_sPath, running)) result = 0;
-    }
+  if (!m_pFile->ReadFromFile(this, GetDescriptionStream(), running) || !m_pFile->ReadFileHeader(header) ||
+      !korvel::exchange::FillFileHeader(this, header, m_sPath, running)) {
+    return 0;
   }
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  RebuildFile(true);
-  return 0;
+  int result = 1;
+  if (!m_pFile->GetFilter(m_dictionary)) result = 0;
+  if (!m_pFile->WriteFileHeader(header)) result = 0;
+  if (!m_pFile->WriteActualValues(m_dictionary, running)) result = 0;
+  if (!m_pFile->Write(this, m_sPath, running)) result = 0;
+  return result;
 }
 
 CBrcfParameterExport::CBrcfParameterExport() {
   AddClassTag(u"CBrcfParameterExport");
-  RebuildFile(true);
+  RenewFiles();
 }
 std::unique_ptr<CFlagsParameterFile> CBrcfParameterExport::NewFile() const {
   return std::make_unique<CBrcfParameterFile>();
@@ -284,7 +284,7 @@ std::unique_ptr<CFlagsParameterFile> CBrcfParameterExport::NewFile() const {
 
 CBrafParameterExport::CBrafParameterExport() {
   AddClassTag(u"CBrafParameterExport");
-  RebuildFile(true);
+  RenewFiles();
 }
 std::unique_ptr<CFlagsParameterFile> CBrafParameterExport::NewFile() const {
   return std::make_unique<CBrafParameterFile>();
@@ -292,70 +292,34 @@ std::unique_ptr<CFlagsParameterFile> CBrafParameterExport::NewFile() const {
 
 CParameterDictionaryParameterImport::CParameterDictionaryParameterImport() {
   AddClassTag(u"CParameterDictionaryParameterImport");
-  RebuildFile(true);
+  RenewFiles();
 }
 std::unique_ptr<CFlagsParameterFile> CParameterDictionaryParameterImport::NewFile() const {
   return std::make_unique<CParameterDictionaryParameterFile>();
 }
 
-DWORD CParameterDictionaryParameterImport::Run() {
-  if (m_pParameterDevice == nullptr || !m_pFile) {
-    EndUnpreparedRun();
-    RebuildFile(true);
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  RebuildFile(true);
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(true);
+int CParameterDictionaryParameterImport::Work() {
   RunningFlag* running = GetRunningFlag();
   m_pFile->GetFilter(m_dictionary);
+  if (!Running(running)) return 1;
   int result = 1;
-  if (Running(running)) {
-    if (!m_pParameterDevice->WriteParameterDictionary(m_dictionary, this, running)) result = 0;
-    // A failed write pass is not stored: the controller keeps what it had stored.
-    if (result != 0 && !m_pParameterDevice->StoreParameters()) result = 0;
-    if (!m_pParameterDevice->ResetDevice()) result = 0;
-  }
-  // The summary follows the end notice: a stopped run has imported nothing.
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  RebuildFile(true);
-  return 0;
+  if (!m_pParameterDevice->WriteParameterDictionary(m_dictionary, this, running)) result = 0;
+  // A failed write pass is not stored: the controller keeps what it had stored.
+  if (result != 0 && !m_pParameterDevice->StoreParameters()) result = 0;
+  if (!m_pParameterDevice->ResetDevice()) result = 0;
+  return result;
 }
 
-DWORD CFlagsFileParameterImport::Run() {
-  if (m_pParameterDevice == nullptr || !m_pFile) {
-    EndUnpreparedRun();
-    RebuildFile(false);
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  RebuildFile(false);
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(false);
+int CFlagsFileParameterImport::Work() {
   RunningFlag* running = GetRunningFlag();
-  int result = 1;
-  if (Running(running)) {
-    if (!m_pFile->Read(this, m_sPath, running)) {
-      result = 0;
-    } else {
-      result = m_pFile->ReadDictionary(m_dictionary);
-    }
-  }
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  RebuildFile(false);
-  return 0;
+  if (!Running(running)) return 1;
+  if (!m_pFile->Read(this, m_sPath, running)) return 0;
+  return m_pFile->ReadDictionary(m_dictionary);
 }
 
 CBrcfParameterImport::CBrcfParameterImport() {
   AddClassTag(u"CBrcfParameterImport");
-  RebuildFile(false);
+  RenewFiles();
 }
 std::unique_ptr<CFlagsParameterFile> CBrcfParameterImport::NewFile() const {
   return std::make_unique<CBrcfParameterFile>();
@@ -363,7 +327,7 @@ std::unique_ptr<CFlagsParameterFile> CBrcfParameterImport::NewFile() const {
 
 CBrafParameterImport::CBrafParameterImport() {
   AddClassTag(u"CBrafParameterImport");
-  RebuildFile(false);
+  RenewFiles();
 }
 std::unique_ptr<CFlagsParameterFile> CBrafParameterImport::NewFile() const {
   return std::make_unique<CBrafParameterFile>();
@@ -389,106 +353,40 @@ int RestoreWithMessages(CParameterProcessBase& process, CParameterDevice* device
 
 }  // namespace korvel::exchange
 
-CVtcParameterExport::CVtcParameterExport() {
+CVtcParameterExport::CVtcParameterExport() : CProfileContainerProcess(u"CVantraParameterDevice") {
   AddClassTag(u"CVtcParameterExport");
-  m_pFile = std::make_unique<CVtcParameterFile>();
-}
-CVtcParameterExport::~CVtcParameterExport() { CZubThread::Stop(); }
-
-int CVtcParameterExport::SetParameterDevice(CParameterDevice* device) {
-  if (!CParameterDevice::IsKindOf(device, u"CVantraParameterDevice")) return 0;
-  m_pParameterDevice = device;
-  return 1;
-}
-int CVtcParameterExport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  return FormatOf(m_pFile.get(), description, ending);
-}
-int CVtcParameterExport::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n, std::uint16_t& v) {
-  return VersionOf(m_pParameterDevice, s, h, n, v);
+  CloseWithSummary();
 }
 
-DWORD CVtcParameterExport::Run() {
-  auto rebuild = [this] {
-    m_pFile = std::make_unique<CVtcParameterFile>();
-    m_pFile->SetLabelLanguage(LabelOf(*this));
-  };
-  if (m_pParameterDevice == nullptr || !m_pFile || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    rebuild();
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  rebuild();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pFile.get()}, m_sPath, ReportDeviceText::DeviceName,
-                                      true);
+int CVtcParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
-  int result = 1;
+  if (!Running(running)) return 1;
   CEddFileInfo header;
   header.Reset();
   CParameterDictionary local;
-  if (Running(running)) {
-    if (!m_pFile->ReadTemplate(this, GetDescriptionStream(), true) || !m_pFile->GetDictionary(local, true) ||
-        !m_pFile->ReadFileHeader(header) || !korvel::exchange::FillFileHeader(this, header, m_sPath, running)) {
-      result = 0;
-    } else {
-      if (Running(running) && !m_pParameterDevice->ReadParameterDictionary(local, this, running)) result = 0;
-      if (Running(running)) {
-        local.ClampAllValues();
-        if (!m_pFile->WriteFileHeader(header)) result = 0;
-        if (!m_pFile->WriteActualValues(local, running)) result = 0;
-      }
-      if (Running(running) && !m_pFile->Write(this, m_sPath, running)) result = 0;
-    }
+  if (!m_pFile->ReadTemplate(this, GetDescriptionStream(), true) || !m_pFile->GetDictionary(local, true) ||
+      !m_pFile->ReadFileHeader(header) || !korvel::exchange::FillFileHeader(this, header, m_sPath, running)) {
+    return 0;
   }
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  rebuild();
-  return 0;
+  int result = 1;
+  if (Running(running) && !m_pParameterDevice->ReadParameterDictionary(local, this, running)) result = 0;
+  if (Running(running)) {
+    local.ClampAllValues();
+    if (!m_pFile->WriteFileHeader(header)) result = 0;
+    if (!m_pFile->WriteActualValues(local, running)) result = 0;
+  }
+  if (Running(running) && !m_pFile->Write(this, m_sPath, running)) result = 0;
+  return result;
 }
 
-CVtcParameterImport::CVtcParameterImport() {
+CVtcParameterImport::CVtcParameterImport() : CProfileContainerProcess(u"CVantraParameterDevice") {
   AddClassTag(u"CVtcParameterImport");
-  m_pFile = std::make_unique<CVtcParameterFile>();
+  CloseWithSummary();
 }
 CVtcParameterImport::~CVtcParameterImport() { CZubThread::Stop(); }
 
-int CVtcParameterImport::SetParameterDevice(CParameterDevice* device) {
-  if (!CParameterDevice::IsKindOf(device, u"CVantraParameterDevice")) return 0;
-  m_pParameterDevice = device;
-  return 1;
-}
-int CVtcParameterImport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  return FormatOf(m_pFile.get(), description, ending);
-}
 int CVtcParameterImport::RestoreDefaultParameters(bool showMessages) {
   return korvel::exchange::RestoreWithMessages(*this, m_pParameterDevice, showMessages);
-}
-
-DWORD CVtcParameterImport::Run() {
-  auto rebuild = [this] {
-    m_pFile = std::make_unique<CVtcParameterFile>();
-    m_pFile->SetLabelLanguage(LabelOf(*this));
-  };
-  if (m_pParameterDevice == nullptr || !m_pFile) {
-    EndUnpreparedRun();
-    rebuild();
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  rebuild();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pFile.get()}, m_sPath, ReportDeviceText::DeviceName,
-                                      true);
-  const int result = Work();
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  rebuild();
-  return 0;
 }
 
 int CVtcParameterImport::Work() {

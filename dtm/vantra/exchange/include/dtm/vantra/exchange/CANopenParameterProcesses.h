@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 
 #include "dtm/vantra/exchange/CANopenParameterFile.h"
 #include "dtm/vantra/exchange/ParameterProcess.h"
@@ -25,11 +26,11 @@ int OpenProcessReport(CParameterProcessBase& process, CParameterDevice* device,
                       std::initializer_list<CParameterFile*> files, const CStdStr<WCHAR>& fileText,
                       ReportDeviceText deviceText, bool giveDevice);
 
-// The last message of the parameter dictionary, brcf, braf and vtc processes: "Parameters exported" or
-// "Failed exporting parameters" (text mode 0), "Parameters Uploaded" or "Failed Uploading Parameters"
-// (text mode 1), and the import texts likewise; a failure as an error message. 0 without report
-// handling, for another text mode or a conversion.
-int AddSummaryMessage(CParameterProcessBase& process, int result);
+// The controller's four version words through the device's communication wrapper; 0 without either.
+int ControllerVersion(CParameterDevice* device, std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion,
+                      std::uint16_t& applicationNumber, std::uint16_t& applicationVersion);
+// The description and ending of a process's file; 0 without file.
+int FileFormatOf(const CParameterFile* file, CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending);
 
 }  // namespace korvel::exchange
 
@@ -107,4 +108,44 @@ class CCANopenParameterConversion : public CParameterConversion {
 
  protected:
   CCANopenParameterDevice* m_pParameterDevice = nullptr;
+};
+
+// A CANopen export or import with the one file it writes (an export's target; the export's parameter file
+// is the description's) or reads (an import's), built anew at the start and at the end of each run. An
+// export needs its parameter file and the description of the controller's firmware.
+template <class Base, class File>
+class CCANopenFileProcess : public Base {
+ public:
+  static constexpr bool kExport = std::is_base_of_v<CParameterExport, Base>;
+
+  ~CCANopenFileProcess() override { CZubThread::Stop(); }
+  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override {
+    return korvel::exchange::FileFormatOf(m_pFile.get(), description, ending);
+  }
+  // The device's controller's version words; 0 without device or wrapper.
+  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
+                       std::uint16_t& applicationVersion) override {
+    return korvel::exchange::ControllerVersion(this->m_pParameterDevice, softwareVersion, hardwareVersion,
+                                               applicationNumber, applicationVersion);
+  }
+
+ protected:
+  CCANopenFileProcess() : m_pFile(std::make_unique<File>()) {}
+  bool CanRun() override {
+    if (this->m_pParameterDevice == nullptr || !m_pFile) return false;
+    if constexpr (kExport) return this->m_pParameterFile && this->GetDescriptionStream() != nullptr;
+    return true;
+  }
+  void RenewFiles() override { m_pFile = std::make_unique<File>(); }
+  void OpenRunReport() override {
+    if constexpr (kExport) {
+      korvel::exchange::OpenProcessReport(*this, this->m_pParameterDevice,
+                                          {m_pFile.get(), this->m_pParameterFile.get()}, this->m_sPath,
+                                          korvel::exchange::ReportDeviceText::DeviceText, true);
+    } else {
+      this->OpenReport(m_pFile.get());
+    }
+  }
+
+  std::unique_ptr<File> m_pFile;
 };

@@ -104,10 +104,31 @@ class CParameterProcessBase : public CZubThread {
   std::uint32_t GetProgressOffset() const { return m_progressOffset; }
   RunningFlag* GetRunningFlag() { return &m_bRunning; }
   Kind GetKind() const { return m_kind; }
+  // The name of the network the process reads or writes at the moment (empty: the controller itself).
+  const CStdStr<WCHAR>& CurrentNetworkName() const { return m_sNetworkName; }
+  // The network the following texts and report records belong to; an empty name ends it.
+  void SetCurrentNetworkName(const CStdStr<WCHAR>& name);
 
  protected:
-  // The frame every Run follows: COM for the thread, the start notice and cleared texts; at the end
-  // the end notice, the end state (in this order) and COM released. EndRun clears the running flag.
+  // The run of every process, one frame whose steps the processes fill. A run whose preconditions are
+  // missing (CanRun) still ends: the start notice, the end notice with result 0 and not stopped, the error
+  // state. Otherwise: COM for the thread, the start notice, the process texts cleared (and the messages,
+  // for a process that closes with the summary message), the files built anew, the progress reset, the
+  // report opened, the work, the summary message, the end notice, the end state, COM released, AfterRun.
+  // The files are built anew at the end of every run too, so that nothing loaded stays between runs.
+  DWORD Run() override;
+  virtual bool CanRun() { return true; }
+  virtual void RenewFiles() {}
+  virtual void OpenRunReport() {}
+  // The result of the run: 1 for success.
+  virtual int Work() { return 0; }
+  virtual void AfterRun() {}
+  // The XML file processes clear their messages at the start and close with the summary message.
+  void CloseWithSummary() { m_bSummary = true; }
+
+  // The steps of the frame (also for a process with a Run of its own): COM for the thread, the start
+  // notice and cleared texts; at the end the end notice, the end state (in this order) and COM released.
+  // EndRun clears the running flag.
   void BeginRun();
   void EndRun(int result, int stopped);
   // A run whose preconditions (device, files, description) are missing still ends: the start notice, the
@@ -122,6 +143,8 @@ class CParameterProcessBase : public CZubThread {
 
  private:
   CClassText m_classText;
+  bool m_bSummary = false;
+  CStdStr<WCHAR> m_sNetworkName;
   CParameterExportImportReportHandling* m_pReportHandling = nullptr;
   std::unique_ptr<CMemFile> m_pDescriptionStream;
   CParameterExportImportCallback* m_pCallback = nullptr;
@@ -231,6 +254,16 @@ class CParameterFile {
   std::int32_t m_bAscii = 0;
   CParameterExportImportReportHandling* m_pReportHandling = nullptr;
 };
+
+namespace korvel::exchange {
+
+// The last message of the parameter dictionary, brcf, braf and vtc processes: "Parameters exported" or
+// "Failed exporting parameters" (text mode 0), "Parameters Uploaded" or "Failed Uploading Parameters"
+// (text mode 1), and the import texts likewise; a failure as an error message. 0 without report
+// handling, for another text mode or a conversion.
+int AddSummaryMessage(CParameterProcessBase& process, int result);
+
+}  // namespace korvel::exchange
 
 // The text to the process's AddProcessText; 1 without a process.
 int AddProcessTextTo(const CStdStr<WCHAR>& text, CParameterProcessBase* process);

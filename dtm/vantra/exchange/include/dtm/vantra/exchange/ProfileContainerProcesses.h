@@ -11,14 +11,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "dtm/vantra/exchange/ParameterProcess.h"
+#include "dtm/vantra/exchange/ProfileContainerParameterFile.h"
+#include "dtm/vantra/exchange/VtcParameterFile.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
 
 class CEddFileInfo;
-class CFlagsParameterFile;
-class CVtcParameterFile;
 class CParameterEntry;
 
 namespace korvel::exchange {
@@ -38,59 +39,84 @@ int RestoreWithMessages(CParameterProcessBase& process, CParameterDevice* device
 
 }  // namespace korvel::exchange
 
-// What the Brontal exports and imports share: a Brontal device, a flags-family file, the dictionary the
-// caller gives or takes and the filter that goes into the next file.
-template <class Base>
-class CFlagsParameterProcess : public Base {
+// What the exports and imports of the XML parameter files share: the device of their family (tested by its
+// class name), the file built anew at the start and at the end of each run with the manager's label as its
+// language, the report opened with the device's name, and the summary message at the end of the run. An
+// export needs the description of the controller's firmware (the base's Prepare reads it for the device's
+// version words); an import prepares nothing and reads only its file.
+template <class Base, class File>
+class CProfileContainerProcess : public Base {
  public:
-  ~CFlagsParameterProcess() override;
+  static constexpr bool kExport = std::is_base_of_v<CParameterExport, Base>;
 
-  // A Brontal device only; 0 for null or any other device.
+  ~CProfileContainerProcess() override;
+
+  // A device of the family only; 0 for null or any other device.
   int SetParameterDevice(CParameterDevice* device) override;
   int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
+  int Prepare() override;
+  // An export's: the version words of the device's controller; an import's: 0.
+  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
+                       std::uint16_t& applicationVersion) override;
+
+  CParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
+
+ protected:
+  explicit CProfileContainerProcess(const char16_t* deviceClass);
+  bool CanRun() override;
+  void RenewFiles() override;
+  void OpenRunReport() override;
+  // A new file of the process's format.
+  virtual std::unique_ptr<File> NewFile() const;
+  // What the report's header names as the file: the path.
+  virtual CStdStr<WCHAR> ReportFileText() const { return this->m_sPath; }
+
+  const char16_t* m_deviceClass;
+  CParameterDevice* m_pParameterDevice = nullptr;
+  std::unique_ptr<File> m_pFile;
+};
+
+// What the Brontal exports and imports add: a flags-family file, the dictionary the caller gives or takes
+// and the filter that goes into the next file (not into the brcf and braf imports' files).
+template <class Base>
+class CFlagsParameterProcess : public CProfileContainerProcess<Base, CFlagsParameterFile> {
+ public:
   // The caller's dictionary becomes a copy of the process's; 1.
   int GetParameterDictionary(CParameterDictionary* dictionary) override;
   // The process's filter becomes a copy; the next file receives it. 1 (0 for null).
   int SetParameterFilter(CParameterFilter* filter) override;
 
-  CParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
   const CParameterDictionary& GetDictionary() const { return m_dictionary; }
 
  protected:
-  CFlagsParameterProcess() = default;
-  virtual std::unique_ptr<CFlagsParameterFile> NewFile() const = 0;
-  // The file built anew: the manager's label as its language; the filter when `withFilter`.
-  void RebuildFile(bool withFilter);
-  int OpenReport(bool dictionaryText);
+  CFlagsParameterProcess();
+  void RenewFiles() override;
   // SetParameterDictionary of the processes that take one: a copy of it; 1 (0 for null).
   int CopyDictionaryIn(CParameterDictionary* dictionary);
 
-  CParameterDevice* m_pParameterDevice = nullptr;
-  std::unique_ptr<CFlagsParameterFile> m_pFile;
+  bool m_bFileTakesFilter = true;
   CParameterDictionary m_dictionary;
   CParameterFilter m_filter;
 };
 
+// The parameter dictionary export reads the controller into the process's dictionary (no file).
 class CParameterDictionaryParameterExport : public CFlagsParameterProcess<CParameterExport> {
  public:
   CParameterDictionaryParameterExport();
-  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
 
  protected:
-  DWORD Run() override;
+  int Work() override;
   std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+  CStdStr<WCHAR> ReportFileText() const override { return u"Parameter Dictionary"; }
 };
 
 // The brcf and braf exports write the dictionary the caller gave into a file.
 class CFlagsFileParameterExport : public CFlagsParameterProcess<CParameterExport> {
  public:
-  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
   int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
 
  protected:
-  DWORD Run() override;
+  int Work() override;
 };
 
 class CBrcfParameterExport : public CFlagsFileParameterExport {
@@ -109,25 +135,26 @@ class CBrafParameterExport : public CFlagsFileParameterExport {
   std::unique_ptr<CFlagsParameterFile> NewFile() const override;
 };
 
+// The parameter dictionary import writes the dictionary the caller gave into the controller and stores it.
 class CParameterDictionaryParameterImport : public CFlagsParameterProcess<CParameterImport> {
  public:
   CParameterDictionaryParameterImport();
-  int Prepare() override { return 1; }
   int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
 
  protected:
-  DWORD Run() override;
+  int Work() override;
   std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+  CStdStr<WCHAR> ReportFileText() const override { return u"Parameter Dictionary"; }
 };
 
 // The brcf and braf imports read a file into the process's dictionary; the controller is not touched.
 class CFlagsFileParameterImport : public CFlagsParameterProcess<CParameterImport> {
  public:
-  int Prepare() override { return 1; }
   int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
 
  protected:
-  DWORD Run() override;
+  CFlagsFileParameterImport() { m_bFileTakesFilter = false; }
+  int Work() override;
 };
 
 class CBrcfParameterImport : public CFlagsFileParameterImport {
@@ -148,34 +175,22 @@ class CBrafParameterImport : public CFlagsFileParameterImport {
   std::unique_ptr<CFlagsParameterFile> NewFile() const override;
 };
 
-class CVtcParameterExport : public CParameterExport {
+// The vtc export reads the controller into the reduced description and writes it as the file.
+class CVtcParameterExport : public CProfileContainerProcess<CParameterExport, CVtcParameterFile> {
  public:
   CVtcParameterExport();
-  ~CVtcParameterExport() override;
-  // A Vantra device only.
-  int SetParameterDevice(CParameterDevice* device) override;
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
-  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
 
  protected:
-  DWORD Run() override;
-
- private:
-  std::unique_ptr<CVtcParameterFile> m_pFile;
-  CParameterDevice* m_pParameterDevice = nullptr;
+  int Work() override;
 };
 
 // The vtc import converts the file's parameters to the controller's version, makes sure no digital input
 // enables the drive while they go in, restores the defaults, writes the file and stores it. After a failed
 // restore or write it does not store: the controller keeps what it had stored, and the report says so.
-class CVtcParameterImport : public CParameterImport {
+class CVtcParameterImport : public CProfileContainerProcess<CParameterImport, CVtcParameterFile> {
  public:
   CVtcParameterImport();
   ~CVtcParameterImport() override;
-  int Prepare() override { return 1; }
-  int SetParameterDevice(CParameterDevice* device) override;
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
   // The device's restore with the message 9306 or, failing, the error message 9234.
   int RestoreDefaultParameters(bool showMessages) override;
 
@@ -193,15 +208,12 @@ class CVtcParameterImport : public CParameterImport {
   void SetInputsQuestion(InputsQuestion question) { m_question = std::move(question); }
 
  protected:
-  DWORD Run() override;
+  int Work() override;
 
  private:
-  int Work();
   // Sets the enable object of the dictionary to 0, writes it and sets it back to the saved file value.
   int WriteEnableOff(CParameterDictionary& dictionary);
 
-  std::unique_ptr<CVtcParameterFile> m_pFile;
-  CParameterDevice* m_pParameterDevice = nullptr;
   std::uint16_t m_savedFileValue = 0;
   std::uint16_t m_savedControllerValue = 0;
   InputsQuestion m_question;

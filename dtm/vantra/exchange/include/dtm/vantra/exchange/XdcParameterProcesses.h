@@ -12,51 +12,33 @@
 #include <memory>
 
 #include "dtm/vantra/exchange/CANopenParameterProcesses.h"
+#include "dtm/vantra/exchange/XdcParameterFile.h"
 
-class CXdcParameterFile;
-
-class CXdcParameterExport : public CCANopenParameterExport {
+class CXdcParameterExport : public CCANopenFileProcess<CCANopenParameterExport, CXdcParameterFile> {
  public:
   CXdcParameterExport();
-  ~CXdcParameterExport() override;
   // The current network name; 0 without device.
   int GetProcessName(CStdStr<WCHAR>& name) override;
-  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
 
  protected:
-  DWORD Run() override;
+  int Work() override;
 
  private:
-  int Work();
   int ExportMainDevice(int& proceed);
   int ExportNetwork(int node, int& proceed);
-  void UpdateCurrentNetworkName();
-  void ClearCurrentNetworkName();
-
-  std::unique_ptr<CXdcParameterFile> m_pTarget;
-  CStdStr<WCHAR> m_sCurrentNetworkName;
 };
 
-class CXdcParameterImport : public CCANopenParameterImport {
+class CXdcParameterImport : public CCANopenFileProcess<CCANopenParameterImport, CXdcParameterFile> {
  public:
   CXdcParameterImport();
-  ~CXdcParameterImport() override;
   int Prepare() override { return 1; }
+  // The current network name; 0 without device.
   int GetProcessName(CStdStr<WCHAR>& name) override;
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
 
  protected:
-  DWORD Run() override;
+  int Work() override;
 
  private:
-  int Work();
   int ImportMainDevice(int& proceed);
   int ImportNetwork(int node, int& proceed);
-  void UpdateCurrentNetworkName();
-  void ClearCurrentNetworkName();
-
-  std::unique_ptr<CXdcParameterFile> m_pFile;
-  CStdStr<WCHAR> m_sCurrentNetworkName;
 };
