@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <thread>
 
 #include "comm/framework/core/CommandRoot.h"
@@ -17,6 +18,28 @@
 #include "dtm/vantra/parameters/ParameterEntry.h"
 
 using namespace korvel::exchange;
+
+// What a controller family's device has and does otherwise.
+struct ParameterDeviceFamily {
+  using ExceptionMaker = std::unique_ptr<CParameterException> (*)(CExportImportCommunicationWrapper*,
+                                                                  CParameterExportImportReportHandling*);
+  using ConverterMaker = std::unique_ptr<CParameterDataConverter> (*)();
+  // How the networks behind the controller are named: by the wrapper, not at all, or as a Tovix2 names them.
+  enum class NetworkNames { Wrapper, None, Tovix2 };
+
+  const char16_t* className;
+  std::span<const ExceptionMaker> exceptions = {};
+  std::span<const ConverterMaker> converters = {};
+  // The object whose subindexes 1 to 4 hold the version words; 0 for none.
+  std::uint16_t versionObject = 0;
+  NetworkNames networkNames = NetworkNames::Wrapper;
+  // A restore of the defaults resets the controller (not the Vantra one's).
+  bool restoreResets = true;
+  // A reset only clears the controller's errors (the Brontal one's).
+  bool resetClearsErrorsOnly = false;
+  // A parameter write stops at the first exception that claims the entry (the Brontal one's).
+  bool stopsAtFirstClaim = false;
+};
 
 namespace {
 
@@ -84,21 +107,24 @@ CParameterDevice* CParameterDevice::Clone() const {
 }
 
 bool CParameterDevice::CreateExceptions() {
-  DeleteExceptions();
+  m_exceptions.clear();
+  if (m_pFamily == nullptr) return true;
+  for (const auto make : m_pFamily->exceptions) m_exceptions.push_back(make(m_pWrapper, m_pReportHandling));
   return true;
 }
 
 bool CParameterDevice::CreateConverters() {
-  DeleteConverters();
+  m_converters.clear();
+  if (m_pFamily == nullptr) return true;
+  for (const auto make : m_pFamily->converters) m_converters.push_back(make());
   return true;
 }
 
-void CParameterDevice::DeleteConverters() { m_converters.clear(); }
-void CParameterDevice::DeleteExceptions() { m_exceptions.clear(); }
-
-template <class Exception, class... Args>
-void CParameterDevice::AddException(Args&&... args) {
-  m_exceptions.push_back(std::make_unique<Exception>(m_pWrapper, m_pReportHandling, std::forward<Args>(args)...));
+void CParameterDevice::TakeFamily(const ParameterDeviceFamily& family) {
+  AddClassTag(family.className);
+  m_pFamily = &family;
+  CreateConverters();
+  CreateExceptions();
 }
 
 bool CParameterDevice::SetCommunicationWrapper(CExportImportCommunicationWrapper* wrapper) {
@@ -347,7 +373,7 @@ bool CParameterDevice::WriteParameter(CParameterEntry* entry, bool& deferred) {
   for (auto& exception : m_exceptions) {
     if (exception->CatchParameter(entry)) {
       deferred = true;
-      if (StopsAtFirstClaim()) break;
+      if (m_pFamily != nullptr && m_pFamily->stopsAtFirstClaim) break;
     }
   }
   if (deferred) return true;
@@ -385,6 +411,10 @@ bool CParameterDevice::StoreAndResetDevice() {
 }
 
 bool CParameterDevice::ResetDevice() {
+  if (m_pFamily != nullptr && m_pFamily->resetClearsErrorsOnly) {
+    if (m_pWrapper != nullptr) m_pWrapper->ClearDeviceErrors(nullptr);
+    return true;
+  }
   if (m_pWrapper == nullptr) return false;
   std::uint32_t code = 0;
   if (ResetSequence(code)) return true;
@@ -406,7 +436,9 @@ bool CParameterDevice::RestoreDefaultParameters(CParameterProcessBase* process, 
     if (showMessages) ShowFailure(IDS_EXCHANGE_RESTORE_FAILED);
     return false;
   }
-  if (!m_pWrapper->ResetDevice(&code)) {
+  // The Vantra controller takes its defaults without a reset.
+  const bool resets = m_pFamily == nullptr || m_pFamily->restoreResets;
+  if (resets && !m_pWrapper->ResetDevice(&code)) {
     if (showMessages) ShowFailure(IDS_EXCHANGE_RESET_FAILED);
     return false;
   }
@@ -500,6 +532,22 @@ CParameterDevice* CCANopenParameterDevice::Clone() const {
 }
 
 bool CCANopenParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
+  const auto names = m_pFamily != nullptr ? m_pFamily->networkNames : ParameterDeviceFamily::NetworkNames::Wrapper;
+  if (names == ParameterDeviceFamily::NetworkNames::None) {
+    text.clear();
+    return true;
+  }
+  if (names == ParameterDeviceFamily::NetworkNames::Tovix2) {
+    std::uint16_t id = 0;
+    if (m_pWrapper != nullptr) m_pWrapper->GetRemoteNetworkId(id);
+    static const char16_t* const kNames[] = {u"Master Network", u"Internal Network", u"Slave Network"};
+    if (id <= 2) {
+      text = kNames[id];
+    } else {
+      text.Format(u"%s %i", u"Slave Network", static_cast<int>(id) - 1);
+    }
+    return true;
+  }
   if (m_pWrapper == nullptr) {
     text.Format(u"Network %i", 0);
     return true;
@@ -507,9 +555,9 @@ bool CCANopenParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
   return m_pWrapper->GetNetworkName(text);
 }
 
-bool CCANopenParameterDevice::ExtractVersion(CObjectEntry*, std::uint16_t*) { return true; }
-
-bool CCANopenParameterDevice::ExtractVersionFrom(std::uint16_t index, CObjectEntry* entry, std::uint16_t words[4]) {
+bool CCANopenParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
+  const std::uint16_t index = m_pFamily != nullptr ? m_pFamily->versionObject : 0;
+  if (index == 0) return true;
   if (entry == nullptr || entry->GetIndex() != index || entry->GetSubIndex() < 1 || entry->GetSubIndex() > 4) {
     return false;
   }
@@ -530,162 +578,101 @@ bool CCANopenParameterDevice::ExtractVersionFromDictionary(CObjectDictionary& di
 
 // ---- the families ------------------------------------------------------------------------------------
 
-CLirakParameterDevice::CLirakParameterDevice() {
-  AddClassTag(u"CLirakParameterDevice");
-  CLirakParameterDevice::CreateConverters();
-  CLirakParameterDevice::CreateExceptions();
-}
-CParameterDevice* CLirakParameterDevice::Clone() const { return new CLirakParameterDevice; }
-bool CLirakParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CPdoParameterException>();
-  AddException<CSkippedParameterException>();
-  AddException<CLirakCommunicationParameterException>();
-  AddException<CLirakInputOutputParameterException>();
-  AddException<CBlockCommutationParameterException>();
-  AddException<CConfigurationDateTimeException>(std::uint16_t{0x1020});
-  return true;
-}
-bool CLirakParameterDevice::CreateConverters() {
-  DeleteConverters();
-  m_converters.push_back(std::make_unique<CParameterDataConverter_2033hTo2100h>());
-  m_converters.push_back(std::make_unique<CParameterDataConverter_2101hTo2110h>());
-  return true;
-}
-bool CLirakParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
-  return ExtractVersionFrom(0x2003, entry, words);
+namespace {
+
+using ExceptionMaker = ParameterDeviceFamily::ExceptionMaker;
+using ConverterMaker = ParameterDeviceFamily::ConverterMaker;
+
+template <class Exception, auto... kArguments>
+std::unique_ptr<CParameterException> Make(CExportImportCommunicationWrapper* wrapper,
+                                          CParameterExportImportReportHandling* report) {
+  return std::make_unique<Exception>(wrapper, report, kArguments...);
 }
 
-CTovixParameterDevice::CTovixParameterDevice() {
-  AddClassTag(u"CTovixParameterDevice");
-  CTovixParameterDevice::CreateExceptions();
-}
-CParameterDevice* CTovixParameterDevice::Clone() const { return new CTovixParameterDevice; }
-bool CTovixParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CPdoParameterException>();
-  AddException<CSkippedParameterException>();
-  AddException<CTovixCommunicationParameterException>();
-  return true;
-}
-bool CTovixParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
-  return ExtractVersionFrom(0x5003, entry, words);
+template <class Converter>
+std::unique_ptr<CParameterDataConverter> Make() {
+  return std::make_unique<Converter>();
 }
 
-CLirak2ParameterDevice::CLirak2ParameterDevice() {
-  AddClassTag(u"CLirak2ParameterDevice");
-  CLirak2ParameterDevice::CreateConverters();
-  CLirak2ParameterDevice::CreateExceptions();
-}
-CParameterDevice* CLirak2ParameterDevice::Clone() const { return new CLirak2ParameterDevice; }
-bool CLirak2ParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CPdoParameterException>();
-  AddException<CLirak2CommunicationParameterException>();
-  AddException<CLirak2RegAndSensorConfigurationException>();
-  AddException<CLirak2InputOutputParameterException>();
-  AddException<CConfigurationDateTimeException>(std::uint16_t{0x1020});
-  return true;
-}
-bool CLirak2ParameterDevice::CreateConverters() {
-  DeleteConverters();
-  m_converters.push_back(std::make_unique<CParameterDataConverter_2033hTo2100h>());
-  m_converters.push_back(std::make_unique<CParameterDataConverter_2101hTo2110h>());
-  m_converters.push_back(std::make_unique<CParameterDataConverter_2120hTo2121h>());
-  return true;
-}
-bool CLirak2ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
-  return ExtractVersionFrom(0x2003, entry, words);
+constexpr std::uint16_t kDateTime = 0x1020;
+constexpr std::uint16_t kLirak3DateTime = 0x2F20;
+
+constexpr ExceptionMaker kLirakExceptions[] = {Make<CPdoParameterException>,
+                                               Make<CSkippedParameterException>,
+                                               Make<CLirakCommunicationParameterException>,
+                                               Make<CLirakInputOutputParameterException>,
+                                               Make<CBlockCommutationParameterException>,
+                                               Make<CConfigurationDateTimeException, kDateTime>};
+constexpr ExceptionMaker kTovixExceptions[] = {Make<CPdoParameterException>, Make<CSkippedParameterException>,
+                                               Make<CTovixCommunicationParameterException>};
+constexpr ExceptionMaker kLirak2Exceptions[] = {
+    Make<CPdoParameterException>, Make<CLirak2CommunicationParameterException>,
+    Make<CLirak2RegAndSensorConfigurationException>, Make<CLirak2InputOutputParameterException>,
+    Make<CConfigurationDateTimeException, kDateTime>};
+constexpr ExceptionMaker kLirak3Exceptions[] = {
+    Make<CLirak2RegAndSensorConfigurationException>, Make<CLirak2InputOutputParameterException>,
+    Make<CConfigurationDateTimeException, kLirak3DateTime>, Make<CEtherCATSyncManagerException>};
+constexpr ExceptionMaker kTovix2Exceptions[] = {Make<CPdoParameterException>, Make<CAxisDataException>,
+                                                Make<CTovix2CommunicationParameterException>};
+constexpr ExceptionMaker kVantraExceptions[] = {Make<CVantraTuningOutputParameterException>};
+constexpr ExceptionMaker kBrontalExceptions[] = {
+    Make<CBrontalPdoParameterException>, Make<CBrontalEtherCATSyncManagerException>,
+    Make<CBrontalInputOutputParameterException>, Make<CBrontalMotorSensorParameterException>};
+
+constexpr ConverterMaker kLirakConverters[] = {Make<CParameterDataConverter_2033hTo2100h>,
+                                               Make<CParameterDataConverter_2101hTo2110h>};
+constexpr ConverterMaker kLirak2Converters[] = {Make<CParameterDataConverter_2033hTo2100h>,
+                                                Make<CParameterDataConverter_2101hTo2110h>,
+                                                Make<CParameterDataConverter_2120hTo2121h>};
+
+using Names = ParameterDeviceFamily::NetworkNames;
+
+// In the order of DeviceFamily.
+constexpr ParameterDeviceFamily kFamilies[] = {
+    {.className = u"CLirakParameterDevice",
+     .exceptions = kLirakExceptions,
+     .converters = kLirakConverters,
+     .versionObject = 0x2003},
+    {.className = u"CTovixParameterDevice", .exceptions = kTovixExceptions, .versionObject = 0x5003},
+    {.className = u"CLirak2ParameterDevice",
+     .exceptions = kLirak2Exceptions,
+     .converters = kLirak2Converters,
+     .versionObject = 0x2003},
+    {.className = u"CLirak3ParameterDevice",
+     .exceptions = kLirak3Exceptions,
+     .versionObject = 0x2003,
+     .networkNames = Names::None},
+    {.className = u"CTovix2ParameterDevice",
+     .exceptions = kTovix2Exceptions,
+     .versionObject = 0x2003,
+     .networkNames = Names::Tovix2},
+    {.className = u"CVantraParameterDevice", .exceptions = kVantraExceptions, .restoreResets = false},
+    {.className = u"CBrontalParameterDevice",
+     .exceptions = kBrontalExceptions,
+     .resetClearsErrorsOnly = true,
+     .stopsAtFirstClaim = true},
+};
+
+template <DeviceFamily kFamily>
+std::unique_ptr<CParameterDevice> MakeDevice() {
+  return std::make_unique<CFamilyParameterDevice<kFamily>>();
 }
 
-CLirak3ParameterDevice::CLirak3ParameterDevice() {
-  AddClassTag(u"CLirak3ParameterDevice");
-  DeleteConverters();
-  CLirak3ParameterDevice::CreateExceptions();
-}
-CParameterDevice* CLirak3ParameterDevice::Clone() const { return new CLirak3ParameterDevice; }
-bool CLirak3ParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CLirak2RegAndSensorConfigurationException>();
-  AddException<CLirak2InputOutputParameterException>();
-  AddException<CConfigurationDateTimeException>(std::uint16_t{0x2F20});
-  AddException<CEtherCATSyncManagerException>();
-  return true;
-}
-bool CLirak3ParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
-  text.clear();
-  return true;
-}
-bool CLirak3ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
-  return ExtractVersionFrom(0x2003, entry, words);
-}
+struct FamilyName {
+  const char16_t* name;
+  std::unique_ptr<CParameterDevice> (*make)();
+};
+constexpr FamilyName kFamilyNames[] = {
+    {u"LIRAK", MakeDevice<DeviceFamily::Lirak>},     {u"LIRAK P", MakeDevice<DeviceFamily::Tovix>},
+    {u"LIRAK2", MakeDevice<DeviceFamily::Lirak2>},   {u"LIRAK3", MakeDevice<DeviceFamily::Lirak3>},
+    {u"LIRAK2 P", MakeDevice<DeviceFamily::Tovix2>}, {u"VANTRA", MakeDevice<DeviceFamily::Vantra>},
+    {u"BRONTAL", MakeDevice<DeviceFamily::Brontal>},
+};
 
-CTovix2ParameterDevice::CTovix2ParameterDevice() {
-  AddClassTag(u"CTovix2ParameterDevice");
-  DeleteConverters();
-  CTovix2ParameterDevice::CreateExceptions();
-}
-bool CTovix2ParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CPdoParameterException>();
-  AddException<CAxisDataException>();
-  AddException<CTovix2CommunicationParameterException>();
-  return true;
-}
-bool CTovix2ParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
-  std::uint16_t id = 0;
-  if (m_pWrapper != nullptr) m_pWrapper->GetRemoteNetworkId(id);
-  static const char16_t* const kNames[] = {u"Master Network", u"Internal Network", u"Slave Network"};
-  if (id <= 2) {
-    text = kNames[id];
-  } else {
-    text.Format(u"%s %i", u"Slave Network", static_cast<int>(id) - 1);
-  }
-  return true;
-}
-bool CTovix2ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
-  return ExtractVersionFrom(0x2003, entry, words);
-}
+}  // namespace
 
-CVantraParameterDevice::CVantraParameterDevice() {
-  AddClassTag(u"CVantraParameterDevice");
-  DeleteConverters();
-  CVantraParameterDevice::CreateExceptions();
-}
-CParameterDevice* CVantraParameterDevice::Clone() const { return new CVantraParameterDevice; }
-bool CVantraParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CVantraTuningOutputParameterException>();
-  return true;
-}
-bool CVantraParameterDevice::RestoreDefaultParameters(CParameterProcessBase* process, bool showMessages) {
-  if (m_pWrapper == nullptr) return false;
-  ProcessText(process, IDS_EXCHANGE_RESTORING_DEFAULTS);
-  std::uint32_t code = 0;
-  if (!m_pWrapper->RestoreDefaultParameters(&code)) {
-    if (showMessages) ShowFailure(IDS_EXCHANGE_RESTORE_FAILED);
-    return false;
-  }
-  return m_pWrapper->SearchCommunication(showMessages);
-}
-
-CBrontalParameterDevice::CBrontalParameterDevice() {
-  AddClassTag(u"CBrontalParameterDevice");
-  DeleteConverters();
-  CBrontalParameterDevice::CreateExceptions();
-}
-CParameterDevice* CBrontalParameterDevice::Clone() const { return new CBrontalParameterDevice; }
-bool CBrontalParameterDevice::ResetDevice() {
-  if (m_pWrapper != nullptr) m_pWrapper->ClearDeviceErrors(nullptr);
-  return true;
-}
-bool CBrontalParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CBrontalPdoParameterException>();
-  AddException<CBrontalEtherCATSyncManagerException>();
-  AddException<CBrontalInputOutputParameterException>();
-  AddException<CBrontalMotorSensorParameterException>();
-  return true;
+const ParameterDeviceFamily& ParameterDeviceFamilyOf(DeviceFamily family) {
+  return kFamilies[static_cast<int>(family)];
 }
 
 std::unique_ptr<CParameterDevice> CreateParameterDevice(const CStdStr<WCHAR>& familyName) {
@@ -693,12 +680,8 @@ std::unique_ptr<CParameterDevice> CreateParameterDevice(const CStdStr<WCHAR>& fa
   for (WCHAR& c : name) {
     if (c >= u'a' && c <= u'z') c = static_cast<WCHAR>(c - u'a' + u'A');
   }
-  if (name == u"LIRAK") return std::make_unique<CLirakParameterDevice>();
-  if (name == u"LIRAK P") return std::make_unique<CTovixParameterDevice>();
-  if (name == u"LIRAK2") return std::make_unique<CLirak2ParameterDevice>();
-  if (name == u"LIRAK3") return std::make_unique<CLirak3ParameterDevice>();
-  if (name == u"LIRAK2 P") return std::make_unique<CTovix2ParameterDevice>();
-  if (name == u"VANTRA") return std::make_unique<CVantraParameterDevice>();
-  if (name == u"BRONTAL") return std::make_unique<CBrontalParameterDevice>();
+  for (const FamilyName& row : kFamilyNames) {
+    if (name == row.name) return row.make();
+  }
   return std::make_unique<CCANopenParameterDevice>();
 }

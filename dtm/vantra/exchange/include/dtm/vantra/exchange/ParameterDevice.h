@@ -1,14 +1,17 @@
 #pragma once
 // The controller side of every export, import and conversion: reading a controller's object dictionary
-// or parameter dictionary, writing one into it, storing, resetting and restoring its defaults. One class
-// per controller family, each knowing its parameter exceptions, its version converters and how it names
-// the networks behind the controller. Every failure is recorded in the report; nothing is thrown.
+// or parameter dictionary, writing one into it, storing, resetting and restoring its defaults. The
+// controller families differ only by a row of what they have (their parameter exceptions, their version
+// converters, their version object, how they name the networks behind the controller and the few steps
+// where a family does otherwise); one class runs every row. Every failure is recorded in the report;
+// nothing is thrown.
 //
 // A device runs on the worker thread of the one process that uses it; it takes no lock. Its pauses
 // (1 ms after every transferred object, 333 ms before a reset) and the wait cursor come from its owner.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "common/StdString.h"
@@ -24,6 +27,16 @@ class CParameterExportImportReportHandling;
 class CParameterException;
 class CParameterDataConverter;
 
+// The controller families with a parameter device of their own.
+enum class DeviceFamily { Lirak, Tovix, Lirak2, Lirak3, Tovix2, Vantra, Brontal };
+// The families whose controllers speak CANopen: their devices are CANopen parameter devices.
+constexpr bool IsCANopenFamily(DeviceFamily family) {
+  return family != DeviceFamily::Vantra && family != DeviceFamily::Brontal;
+}
+// The row of a family (ParameterDevice.cpp holds them).
+struct ParameterDeviceFamily;
+const ParameterDeviceFamily& ParameterDeviceFamilyOf(DeviceFamily family);
+
 class CParameterDevice {
  public:
   using Pause = std::function<void(std::uint32_t milliseconds)>;
@@ -34,13 +47,16 @@ class CParameterDevice {
   CParameterDevice(const CParameterDevice&) = delete;
   CParameterDevice& operator=(const CParameterDevice&) = delete;
 
+  // A family's device: an empty device of the family. A plain device: one with the same wrapper and report.
   virtual CParameterDevice* Clone() const;
-  // Restores the defaults, resets the controller and finds it again; a message box on failure when
-  // showMessages is set. Records nothing in the report.
-  virtual bool RestoreDefaultParameters(CParameterProcessBase* process, bool showMessages);
-  virtual bool ResetDevice();
-  virtual bool CreateExceptions();
-  virtual bool CreateConverters();
+  // Restores the defaults, resets the controller (a Vantra controller is not reset) and finds it again; a
+  // message box on failure when showMessages is set. Records nothing in the report.
+  bool RestoreDefaultParameters(CParameterProcessBase* process, bool showMessages);
+  // Resets the controller; a Brontal controller's errors are only cleared (always true).
+  bool ResetDevice();
+  // The family's exceptions and converters, made anew (none for a plain device).
+  bool CreateExceptions();
+  bool CreateConverters();
 
   bool SetCommunicationWrapper(CExportImportCommunicationWrapper* wrapper);
   bool SetReportHandling(CParameterExportImportReportHandling* report);
@@ -80,20 +96,17 @@ class CParameterDevice {
 
  protected:
   void AddClassTag(const char16_t* className) { m_classText.PutInFront(className); }
-  // The Brontal device's parameter write stops at the first exception that claims the entry.
-  virtual bool StopsAtFirstClaim() const { return false; }
+  // The device becomes one of the family: its class name in front, its converters and exceptions made.
+  void TakeFamily(const ParameterDeviceFamily& family);
   void Sleep(std::uint32_t milliseconds) {
     if (m_pause) m_pause(milliseconds);
   }
   // Reset, safe state and cleared errors, with the wait cursor; the reset's result and error code.
   bool ResetSequence(std::uint32_t& errorCode);
-  template <class Exception, class... Args>
-  void AddException(Args&&... args);
-  void DeleteConverters();
-  void DeleteExceptions();
   void ShowFailure(unsigned textId);
 
   CClassText m_classText;
+  const ParameterDeviceFamily* m_pFamily = nullptr;
   CExportImportCommunicationWrapper* m_pWrapper = nullptr;
   std::vector<std::unique_ptr<CParameterException>> m_exceptions;
   std::vector<std::unique_ptr<CParameterDataConverter>> m_converters;
@@ -112,81 +125,34 @@ class CCANopenParameterDevice : public CParameterDevice {
  public:
   CCANopenParameterDevice();
   CParameterDevice* Clone() const override;
-  virtual bool GetNetworkName(CStdStr<WCHAR>& text);
-  // The version words of the family's version object; base: true, nothing extracted.
-  virtual bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]);
+  // The name of the network the device is routed to: the wrapper's ("Network 0" without one); empty for a
+  // Lirak3 controller; "Master Network", "Internal Network", "Slave Network" and "Slave Network n" for a
+  // Tovix2 controller.
+  bool GetNetworkName(CStdStr<WCHAR>& text);
+  // The version words of the family's version object (subindex n fills word n - 1 from its 2-byte value);
+  // true without one, nothing extracted.
+  bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]);
   // Offers every entry to ExtractVersion; true when any entry gave a word.
   bool ExtractVersionFromDictionary(CObjectDictionary& dictionary, std::uint16_t words[4]);
-
- protected:
-  // Subindex n of `index` fills word n - 1 from its 2-byte value.
-  static bool ExtractVersionFrom(std::uint16_t index, CObjectEntry* entry, std::uint16_t words[4]);
 };
 
-class CLirakParameterDevice : public CCANopenParameterDevice {
+// The parameter device of a family: the family's row run by the CANopen device or, for the Vantra and
+// Brontal controllers, by the plain one.
+template <DeviceFamily kFamily>
+class CFamilyParameterDevice
+    : public std::conditional_t<IsCANopenFamily(kFamily), CCANopenParameterDevice, CParameterDevice> {
  public:
-  CLirakParameterDevice();
-  CParameterDevice* Clone() const override;
-  bool CreateExceptions() override;
-  bool CreateConverters() override;
-  bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) override;
+  CFamilyParameterDevice() { this->TakeFamily(ParameterDeviceFamilyOf(kFamily)); }
+  CParameterDevice* Clone() const override { return new CFamilyParameterDevice; }
 };
 
-class CTovixParameterDevice : public CCANopenParameterDevice {
- public:
-  CTovixParameterDevice();
-  CParameterDevice* Clone() const override;
-  bool CreateExceptions() override;
-  bool CreateConverters() override { return true; }
-  bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) override;
-};
-
-class CLirak2ParameterDevice : public CCANopenParameterDevice {
- public:
-  CLirak2ParameterDevice();
-  CParameterDevice* Clone() const override;
-  bool CreateExceptions() override;
-  bool CreateConverters() override;
-  bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) override;
-};
-
-class CLirak3ParameterDevice : public CCANopenParameterDevice {
- public:
-  CLirak3ParameterDevice();
-  CParameterDevice* Clone() const override;
-  bool CreateExceptions() override;
-  bool GetNetworkName(CStdStr<WCHAR>& text) override;
-  bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) override;
-};
-
-class CTovix2ParameterDevice : public CCANopenParameterDevice {
- public:
-  CTovix2ParameterDevice();
-  bool CreateExceptions() override;
-  bool GetNetworkName(CStdStr<WCHAR>& text) override;
-  bool ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) override;
-};
-
-class CVantraParameterDevice : public CParameterDevice {
- public:
-  CVantraParameterDevice();
-  CParameterDevice* Clone() const override;
-  // Restores the defaults and finds the controller again, without a reset.
-  bool RestoreDefaultParameters(CParameterProcessBase* process, bool showMessages) override;
-  bool CreateExceptions() override;
-};
-
-class CBrontalParameterDevice : public CParameterDevice {
- public:
-  CBrontalParameterDevice();
-  CParameterDevice* Clone() const override;
-  // Only clears the controller's errors; always true.
-  bool ResetDevice() override;
-  bool CreateExceptions() override;
-
- protected:
-  bool StopsAtFirstClaim() const override { return true; }
-};
+using CLirakParameterDevice = CFamilyParameterDevice<DeviceFamily::Lirak>;
+using CTovixParameterDevice = CFamilyParameterDevice<DeviceFamily::Tovix>;
+using CLirak2ParameterDevice = CFamilyParameterDevice<DeviceFamily::Lirak2>;
+using CLirak3ParameterDevice = CFamilyParameterDevice<DeviceFamily::Lirak3>;
+using CTovix2ParameterDevice = CFamilyParameterDevice<DeviceFamily::Tovix2>;
+using CVantraParameterDevice = CFamilyParameterDevice<DeviceFamily::Vantra>;
+using CBrontalParameterDevice = CFamilyParameterDevice<DeviceFamily::Brontal>;
 
 // The device of a family name ("LIRAK", "LIRAK P", "LIRAK2", "LIRAK3", "LIRAK2 P", "VANTRA", "BRONTAL",
 // compared ignoring ASCII case); a plain CANopen device for any other name.
