@@ -2,21 +2,21 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ExportImportFactory.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
 #include "platform/process/per_process.h"
+#include "platform/system/clock.h"
 
 namespace {
 
 constexpr std::size_t kFilterCapacity = 400;
 constexpr std::size_t kExtensionCapacity = 10;
 constexpr std::size_t kTitleCapacity = 200;
+// How long a wait for a process's end goes before this thread answers the worker's questions.
+constexpr DWORD kServeStep = 5;
 
 void ShowOk(const CStdStr<WCHAR>& text) { ShowMessageDialog(0, text); }
 
@@ -36,7 +36,7 @@ std::size_t LastSeparator(const CStdStr<WCHAR>& path) {
 
 }  // namespace
 
-CParameterExportImportManager::CParameterExportImportManager() {
+CParameterExportImportManager::CParameterExportImportManager() : m_pClock(&korvel::system::Clock::Process()) {
   m_pWrapper = std::make_unique<CExportImportCommunicationWrapper>();
   CreateFactory();
   m_pReportHandling = std::make_unique<CParameterExportImportReportHandling>();
@@ -195,9 +195,12 @@ int CParameterExportImportManager::WaitForResult(int& result) {
   for (;;) {
     m_pFactory->GetCurrentState(state);
     if (state != IPEI_RUNNING) break;
-    // The worker may ask this thread something (a message box) while it runs.
+    // The process's end wakes the wait; between its steps this thread answers what the worker asks of it
+    // meanwhile (a message box).
+    CParameterProcessBase* process = m_pFactory->GetCurrentProcess();
+    if (process != nullptr && process->AwaitEnd(*m_pClock, kServeStep)) continue;
+    if (process == nullptr) m_pClock->Sleep(kServeStep);
     korvel::process::ServeWhileWaiting();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (state == IPEI_IDLE) return 0;
   result = state == IPEI_SUCCEEDED ? 1 : 0;

@@ -1,9 +1,7 @@
 #include "dtm/vantra/exchange/ParameterDevice.h"
 
-#include <chrono>
 #include <cstring>
 #include <span>
-#include <thread>
 
 #include "comm/framework/core/CommandRoot.h"
 #include "common/MessageDialog.h"
@@ -16,6 +14,7 @@
 #include "dtm/vantra/exchange/ParameterExceptions.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
+#include "platform/system/clock.h"
 
 using namespace korvel::exchange;
 
@@ -93,7 +92,7 @@ void ForEachPersistent(CParameterDictionary& dictionary, Visit&& visit) {
 // ---- CParameterDevice --------------------------------------------------------------------------------
 
 CParameterDevice::CParameterDevice()
-    : m_pause([](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+    : m_pClock(&korvel::system::Clock::Process()), m_pause([this](std::uint32_t ms) { m_pClock->Sleep(ms); }) {
   AddClassTag(u"CParameterDevice");
 }
 

@@ -9,6 +9,7 @@
 #include "dtm/vantra/exchange/ExportImportFactory.h"
 #include "platform/archive/DiskFile.h"
 #include "platform/com/runtime.h"
+#include "platform/system/clock.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 
@@ -29,6 +30,10 @@ CParameterProcessBase::CParameterProcessBase() { AddClassTag(u"CParameterProcess
 CParameterProcessBase::~CParameterProcessBase() { CZubThread::Stop(); }
 
 int CParameterProcessBase::Start() {
+  {
+    std::lock_guard<std::mutex> lock(m_EndLock);
+    m_bRunEnded = false;
+  }
   std::int32_t previous = IPEI_IDLE;
   {
     korvel::CLockGuard<korvel::CMutex> guard(m_StateLock);
@@ -244,6 +249,21 @@ void CParameterProcessBase::EndRun(int result, int stopped) {
   if (m_bComInitialised) CoUninitialize();
   m_bComInitialised = false;
   m_bRunning.store(FALSE);
+  {
+    std::lock_guard<std::mutex> lock(m_EndLock);
+    m_bRunEnded = true;
+  }
+  m_Ended.notify_all();
+}
+
+bool CParameterProcessBase::AwaitEnd(korvel::system::Clock& clock, DWORD milliseconds) {
+  {
+    std::unique_lock<std::mutex> lock(m_EndLock);
+    if (!clock.WaitFor(lock, m_Ended, milliseconds, [this] { return m_bRunEnded; })) return false;
+  }
+  // What the worker does after its end notice (building its files anew) takes no time to wait for.
+  CZubThread::Stop();
+  return true;
 }
 
 CParameterExport::CParameterExport() {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
@@ -17,6 +18,7 @@
 #include "testing/exchange/DictionaryPrinter.h"
 #include "testing/exchange/ExchangeFakes.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
+#include "testing/support/FastClock.h"
 
 using namespace korvel::exchange;
 using namespace korvel::testing;
@@ -424,6 +426,35 @@ TEST_F(DeviceTest, StoreResetAndRestore) {
   CBrontalParameterDevice alone;
   EXPECT_TRUE(alone.ResetDevice());
   EXPECT_FALSE(alone.StoreAndResetDevice());
+}
+
+TEST_F(DeviceTest, PausesPassOnTheClockOfTheProcessTheDeviceWasMadeIn) {
+  const auto image = Lirak2Image(0x2121);
+  LoadController(model, image);
+  auto dictionary = MakeDictionary(image, true);
+  korvel::system::ManualClock clock;
+  std::unique_ptr<CLirak2ParameterDevice> device;
+  {
+    ProcessClockScope scope(clock);
+    device = std::make_unique<CLirak2ParameterDevice>();
+  }
+  device->SetCommunicationWrapper(&wrapper);
+  device->SetReportHandling(&report);
+  // The reset waits its 333 ms before the controller is reset, however long that takes in real time.
+  bool reset = false;
+  std::thread worker([&] { reset = device->ResetDevice(); });
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_EQ(clock.NextDeadline(), 333u);
+  EXPECT_EQ(model.Controller().resets, 0);
+  clock.Advance(333);
+  worker.join();
+  EXPECT_TRUE(reset);
+  EXPECT_EQ(model.Controller().resets, 1);
+  // A read pass pauses 1 ms after each object it reads.
+  clock.SetStepping(true);
+  RunningFlag running{TRUE};
+  ASSERT_TRUE(device->ReadObjectDictionary(*dictionary, &process, &running));
+  EXPECT_EQ(clock.Current(), 333u + process.GetProgressTotal());
 }
 
 TEST_F(DeviceTest, RestoreDefaultsWithAndWithoutReset) {

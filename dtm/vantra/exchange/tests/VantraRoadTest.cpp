@@ -22,6 +22,7 @@
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
 #include "testing/exchange/FakeCommunicationModel.h"
+#include "testing/support/FastClock.h"
 
 using namespace korvel::testing;
 using korvel::common::ScriptedMessagePresenter;
@@ -159,6 +160,15 @@ class VantraRoad : public ::testing::Test {
   FakeDialogs dialogs;
   CParameterExportImportManager manager;
 };
+
+// The manager and its device made while a manual clock is the process's clock: nothing of the road may
+// wait for that clock's time to pass.
+class ManualProcessClock {
+ protected:
+  korvel::system::ManualClock clock;
+  ProcessClockScope scope{clock};
+};
+class VantraRoadOnAManualClock : public ManualProcessClock, public VantraRoad {};
 
 }  // namespace
 
@@ -659,6 +669,37 @@ TEST_F(VantraRoad, ASecondStartIsRefusedWithTheRunningTextOfEachMode) {
     EXPECT_TRUE(manager.GetExportImportProcessText(1, text));
     EXPECT_FALSE(manager.GetExportImportProcessText(70000, text));
   }
+}
+
+TEST_F(VantraRoadOnAManualClock, TheWaitForTheResultEndsWithTheProcessItself) {
+  const std::string path = folder.File("params.vtc");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  RecordingCallback callback;
+  callback.OnFirst(Notice::Start, [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return release; });
+  });
+  ASSERT_TRUE(manager.StartExport(Wide(path), &callback, false));
+  int waited = -1;
+  int result = -1;
+  std::thread waiter([&] { waited = manager.WaitForResult(result); });
+  // The manager waits on the clock while the export works; the export's end wakes it, no time passes.
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  waiter.join();
+  EXPECT_EQ(waited, 1);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(clock.Current(), 0u);
+  std::int32_t state = -1;
+  manager.GetExportImportState(state);
+  EXPECT_EQ(state, IPEI_SUCCEEDED);
+  EXPECT_FALSE(manager.IsProcessRunning());
 }
 
 TEST_F(VantraRoad, StartsWithoutAProcessAndTheQuestionsAnsweredByTheUser) {

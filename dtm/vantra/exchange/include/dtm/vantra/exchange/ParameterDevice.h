@@ -7,7 +7,8 @@
 // nothing is thrown.
 //
 // A device runs on the worker thread of the one process that uses it; it takes no lock. Its pauses
-// (1 ms after every transferred object, 333 ms before a reset) and the wait cursor come from its owner.
+// (1 ms after every transferred object, 333 ms before a reset) pass on the process's clock of the time
+// the device was made, unless its owner gives a pause of its own; the wait cursor comes from its owner.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ class CExportImportCommunicationWrapper;
 class CParameterExportImportReportHandling;
 class CParameterException;
 class CParameterDataConverter;
+namespace korvel::system {
+class Clock;
+}
 
 // The controller families with a parameter device of their own.
 enum class DeviceFamily { Lirak, Tovix, Lirak2, Lirak3, Tovix2, Vantra, Brontal };
@@ -88,7 +92,7 @@ class CParameterDevice {
   void ReportParameterError(CParameterEntry* entry, std::int32_t kind, std::uint32_t errorCode);
   void ReportGeneralError(const CStdStr<WCHAR>& text);
 
-  // What the owner gives: the pause (default: the thread sleeps) and the wait cursor (default: none).
+  // What the owner gives: the pause (default: the clock's sleep) and the wait cursor (default: none).
   void SetPause(Pause pause) { m_pause = std::move(pause); }
   void SetWaitCursor(WaitCursor cursor) { m_waitCursor = std::move(cursor); }
   const std::vector<std::unique_ptr<CParameterException>>& GetExceptions() const { return m_exceptions; }
@@ -111,6 +115,7 @@ class CParameterDevice {
   std::vector<std::unique_ptr<CParameterException>> m_exceptions;
   std::vector<std::unique_ptr<CParameterDataConverter>> m_converters;
   CParameterExportImportReportHandling* m_pReportHandling = nullptr;
+  korvel::system::Clock* m_pClock;
   Pause m_pause;
   WaitCursor m_waitCursor;
 

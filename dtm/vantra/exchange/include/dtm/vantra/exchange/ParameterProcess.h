@@ -7,6 +7,7 @@
 // the notice that announced them; both maps are guarded. The state is read and written under its own
 // lock. Stop clears the running flag that every file and device operation receives by pointer.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +27,9 @@ class CParameterExportImportFactory;
 class CParameterDevice;
 class CParameterDictionary;
 class CParameterFilter;
+namespace korvel::system {
+class Clock;
+}
 
 // Process states.
 enum EIParameterExportImportState : std::int32_t {
@@ -60,6 +64,10 @@ class CParameterProcessBase : public CZubThread {
   // The state becomes running, then the thread starts; 0 (state unchanged) when it could not.
   int Start() override;
   int Stop() override { return CZubThread::Stop(); }
+  // Waits up to `milliseconds` of `clock` for the end of the run Start began: true once the run has
+  // reported its end, after the worker has finished (the state is then the end state); false when the
+  // time passed first.
+  bool AwaitEnd(korvel::system::Clock& clock, DWORD milliseconds);
 
   // The device description of the controller's versions into a new stream, through the factory.
   virtual int Prepare();
@@ -156,6 +164,10 @@ class CParameterProcessBase : public CZubThread {
   std::map<std::uint32_t, CStdStr<WCHAR>> m_otherMessages KORVEL_GUARDED_BY(m_TextLock);
   korvel::CMutex m_StateLock;
   std::int32_t m_state KORVEL_GUARDED_BY(m_StateLock) = IPEI_IDLE;
+  // Set when a run has reported its end, cleared by Start; a waiter is woken by m_Ended.
+  std::mutex m_EndLock;
+  std::condition_variable m_Ended;
+  bool m_bRunEnded = false;
   CParameterExportImportFactory* m_pFactory = nullptr;
   bool m_bComInitialised = false;
 };
