@@ -87,63 +87,46 @@ struct Field {
   std::function<void(const KeyValue&)> set;
 };
 
+// A field bound to a member of a record: a text as text, a number at the form's width.
+template <class Member>
+Field Bind(const char16_t* key, Form form, Member& member) {
+  if constexpr (std::is_same_v<Member, CStdStr<WCHAR>>) {
+    return {key, form, [&member](KeyValue& v) { v.text = member; }, [&member](const KeyValue& v) { member = v.text; }};
+  } else {
+    return {key, form, [&member](KeyValue& v) { v.number = static_cast<std::uint32_t>(member); },
+            [&member](const KeyValue& v) { member = static_cast<Member>(v.number); }};
+  }
+}
+
+// A time or date field of a record that keeps both in one time value.
+Field Moment(const char16_t* key, Form form, const korvel::exchange::TimeValue& time,
+             std::function<void(const korvel::exchange::TimeValue*)> set) {
+  return {key, form, [&time](KeyValue& v) { v.time = time; },
+          [set = std::move(set)](const KeyValue& v) { set(&v.time); }};
+}
+
 std::vector<Field> FileInfoFields(CFileInfo& info) {
-  auto text = [](CStdStr<WCHAR>& field) {
-    return std::pair{std::function<void(KeyValue&)>([&field](KeyValue& v) { v.text = field; }),
-                     std::function<void(const KeyValue&)>([&field](const KeyValue& v) { field = v.text; })};
-  };
-  auto number = [](std::uint8_t& field) {
-    return std::pair{std::function<void(KeyValue&)>([&field](KeyValue& v) { v.number = field; }),
-                     std::function<void(const KeyValue&)>(
-                         [&field](const KeyValue& v) { field = static_cast<std::uint8_t>(v.number); })};
-  };
-  std::vector<Field> fields;
-  const auto add = [&fields](const char16_t* key, Form form, auto accessors) {
-    fields.push_back({key, form, accessors.first, accessors.second});
-  };
-  add(u"FileName", Form::Text, text(info.FileName));
-  add(u"FileVersion", Form::UInt8, number(info.FileVersion));
-  add(u"FileRevision", Form::UInt8, number(info.FileRevision));
-  add(u"EDSVersion", Form::Text, text(info.EDSVersion));
-  add(u"Description", Form::Text, text(info.Description));
-  fields.push_back({u"CreationTime", Form::Time, [&info](KeyValue& v) { v.time = info.CreationTime; },
-                    [&info](const KeyValue& v) { info.SetCreationTime(&v.time); }});
-  fields.push_back({u"CreationDate", Form::Date, [&info](KeyValue& v) { v.time = info.CreationTime; },
-                    [&info](const KeyValue& v) { info.SetCreationDate(&v.time); }});
-  add(u"CreatedBy", Form::Text, text(info.CreatedBy));
-  fields.push_back({u"ModificationTime", Form::Time, [&info](KeyValue& v) { v.time = info.ModificationTime; },
-                    [&info](const KeyValue& v) { info.SetModificationTime(&v.time); }});
-  fields.push_back({u"ModificationDate", Form::Date, [&info](KeyValue& v) { v.time = info.ModificationTime; },
-                    [&info](const KeyValue& v) { info.SetModificationDate(&v.time); }});
-  add(u"ModifiedBy", Form::Text, text(info.ModifiedBy));
-  return fields;
+  return {
+      Bind(u"FileName", Form::Text, info.FileName),
+      Bind(u"FileVersion", Form::UInt8, info.FileVersion),
+      Bind(u"FileRevision", Form::UInt8, info.FileRevision),
+      Bind(u"EDSVersion", Form::Text, info.EDSVersion),
+      Bind(u"Description", Form::Text, info.Description),
+      Moment(u"CreationTime", Form::Time, info.CreationTime, [&info](auto* t) { info.SetCreationTime(t); }),
+      Moment(u"CreationDate", Form::Date, info.CreationTime, [&info](auto* t) { info.SetCreationDate(t); }),
+      Bind(u"CreatedBy", Form::Text, info.CreatedBy),
+      Moment(u"ModificationTime", Form::Time, info.ModificationTime, [&info](auto* t) { info.SetModificationTime(t); }),
+      Moment(u"ModificationDate", Form::Date, info.ModificationTime, [&info](auto* t) { info.SetModificationDate(t); }),
+      Bind(u"ModifiedBy", Form::Text, info.ModifiedBy)};
 }
 
 std::vector<Field> DeviceInfoFields(CDeviceInfo& info) {
-  std::vector<Field> fields;
-  const auto text = [&fields](const char16_t* key, CStdStr<WCHAR>& field) {
-    fields.push_back(
-        {key, Form::Text, [&field](KeyValue& v) { v.text = field; }, [&field](const KeyValue& v) { field = v.text; }});
-  };
-  const auto hex = [&fields](const char16_t* key, std::uint32_t& field) {
-    fields.push_back({key, Form::Hex32, [&field](KeyValue& v) { v.number = field; },
-                      [&field](const KeyValue& v) { field = v.number; }});
-  };
-  const auto flag = [&fields](const char16_t* key, auto& field) {
-    fields.push_back(
-        {key, Form::UInt8, [&field](KeyValue& v) { v.number = static_cast<std::uint8_t>(field); },
-         [&field](const KeyValue& v) { field = static_cast<std::remove_reference_t<decltype(field)>>(v.number); }});
-  };
-  const auto count = [&fields](const char16_t* key, std::uint16_t& field) {
-    fields.push_back({key, Form::UInt32, [&field](KeyValue& v) { v.number = field; },
-                      [&field](const KeyValue& v) { field = static_cast<std::uint16_t>(v.number); }});
-  };
-  text(u"VendorName", info.VendorName);
-  hex(u"VendorNumber", info.VendorNumber);
-  text(u"ProductName", info.ProductName);
-  hex(u"ProductNumber", info.ProductNumber);
-  hex(u"RevisionNumber", info.RevisionNumber);
-  text(u"OrderCode", info.OrderCode);
+  std::vector<Field> fields = {Bind(u"VendorName", Form::Text, info.VendorName),
+                               Bind(u"VendorNumber", Form::Hex32, info.VendorNumber),
+                               Bind(u"ProductName", Form::Text, info.ProductName),
+                               Bind(u"ProductNumber", Form::Hex32, info.ProductNumber),
+                               Bind(u"RevisionNumber", Form::Hex32, info.RevisionNumber),
+                               Bind(u"OrderCode", Form::Text, info.OrderCode)};
   for (const std::int32_t rate : kBaudRates) {
     CStdStr<WCHAR> key;
     key.Format(u"BaudRate_%i", rate);
@@ -151,34 +134,26 @@ std::vector<Field> DeviceInfoFields(CDeviceInfo& info) {
                       [&info, rate](KeyValue& v) { v.number = info.IsBaudrateSupported(rate) ? 1 : 0; },
                       [&info, rate](const KeyValue& v) { info.SetBaudrate(rate, v.number != 0); }});
   }
-  flag(u"SimpleBootUpMaster", info.SimpleBootUpMaster);
-  flag(u"SimpleBootUpSlave", info.SimpleBootUpSlave);
-  flag(u"Granularity", info.Granularity);
-  flag(u"DynamicChannelsSupported", info.DynamicChannelsSupported);
-  flag(u"GroupMessaging", info.GroupMessaging);
-  count(u"NrOfRXPDO", info.NrOfRXPDO);
-  count(u"NrOfTXPDO", info.NrOfTXPDO);
-  flag(u"LSS_Supported", info.LSS_Supported);
+  for (Field field :
+       {Bind(u"SimpleBootUpMaster", Form::UInt8, info.SimpleBootUpMaster),
+        Bind(u"SimpleBootUpSlave", Form::UInt8, info.SimpleBootUpSlave),
+        Bind(u"Granularity", Form::UInt8, info.Granularity),
+        Bind(u"DynamicChannelsSupported", Form::UInt8, info.DynamicChannelsSupported),
+        Bind(u"GroupMessaging", Form::UInt8, info.GroupMessaging), Bind(u"NrOfRXPDO", Form::UInt32, info.NrOfRXPDO),
+        Bind(u"NrOfTXPDO", Form::UInt32, info.NrOfTXPDO), Bind(u"LSS_Supported", Form::UInt8, info.LSS_Supported)}) {
+    fields.push_back(std::move(field));
+  }
   return fields;
 }
 
 std::vector<Field> CommissioningFields(CDeviceCommissioning& c) {
-  std::vector<Field> fields;
-  fields.push_back({u"NodeID", Form::UInt8, [&c](KeyValue& v) { v.number = c.NodeID; },
-                    [&c](const KeyValue& v) { c.NodeID = static_cast<std::uint8_t>(v.number); }});
-  fields.push_back({u"NodeName", Form::Text, [&c](KeyValue& v) { v.text = c.NodeName; },
-                    [&c](const KeyValue& v) { c.NodeName = v.text; }});
-  fields.push_back({u"Baudrate", Form::UInt32, [&c](KeyValue& v) { v.number = c.Baudrate; },
-                    [&c](const KeyValue& v) { c.Baudrate = v.number; }});
-  fields.push_back({u"NetNumber", Form::UInt32, [&c](KeyValue& v) { v.number = c.NetNumber; },
-                    [&c](const KeyValue& v) { c.NetNumber = v.number; }});
-  fields.push_back({u"NetworkName", Form::Text, [&c](KeyValue& v) { v.text = c.NetworkName; },
-                    [&c](const KeyValue& v) { c.NetworkName = v.text; }});
-  fields.push_back({u"CANopenManager", Form::UInt8, [&c](KeyValue& v) { v.number = c.CANopenManager; },
-                    [&c](const KeyValue& v) { c.CANopenManager = static_cast<std::uint8_t>(v.number); }});
-  fields.push_back({u"LSS_SerialNumber", Form::UInt32, [&c](KeyValue& v) { v.number = c.LSS_SerialNumber; },
-                    [&c](const KeyValue& v) { c.LSS_SerialNumber = v.number; }});
-  return fields;
+  return {Bind(u"NodeID", Form::UInt8, c.NodeID),
+          Bind(u"NodeName", Form::Text, c.NodeName),
+          Bind(u"Baudrate", Form::UInt32, c.Baudrate),
+          Bind(u"NetNumber", Form::UInt32, c.NetNumber),
+          Bind(u"NetworkName", Form::Text, c.NetworkName),
+          Bind(u"CANopenManager", Form::UInt8, c.CANopenManager),
+          Bind(u"LSS_SerialNumber", Form::UInt32, c.LSS_SerialNumber)};
 }
 
 // What a record's reading does when the running flag was cleared on the way.

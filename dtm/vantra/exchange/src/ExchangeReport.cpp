@@ -120,19 +120,16 @@ bool CParameterExportImportReportHandling::Reset() {
 
 bool CParameterExportImportReportHandling::SetDeviceError(std::int32_t kind, const CStdStr<WCHAR>& description) {
   if (m_pDeviceError) return false;
-  m_pDeviceError = std::make_unique<CParameterExportImportDeviceError>();
-  m_pDeviceError->kind = kind;
-  m_pDeviceError->description = description;
+  m_pDeviceError =
+      std::make_unique<CParameterExportImportDeviceError>(CParameterExportImportDeviceError{kind, description});
   return true;
 }
 
 bool CParameterExportImportReportHandling::SetFileError(std::int32_t kind, const CStdStr<WCHAR>& fileName,
                                                         const CStdStr<WCHAR>& description) {
   if (m_pFileError) return false;
-  m_pFileError = std::make_unique<CParameterExportImportFileError>();
-  m_pFileError->kind = kind;
-  m_pFileError->fileName = fileName;
-  m_pFileError->description = description;
+  m_pFileError =
+      std::make_unique<CParameterExportImportFileError>(CParameterExportImportFileError{kind, fileName, description});
   return true;
 }
 
@@ -149,16 +146,9 @@ bool CParameterExportImportReportHandling::AddObjectError(std::int32_t kind, std
                                                           const CStdStr<WCHAR>& parameterName,
                                                           const CStdStr<WCHAR>& value, std::int32_t errorCode,
                                                           const CStdStr<WCHAR>& errorDescription) {
-  auto record = std::make_unique<CParameterExportImportObjectError>();
-  record->kind = kind;
-  record->index = index;
-  record->subIndex = subIndex;
-  record->parameterName = parameterName;
-  record->value = value;
-  record->errorCode = errorCode;
-  record->errorDescription = errorDescription;
   CParameterExportImportNetwork& network = CurrentNetwork();
-  network.objectErrors.push_back(std::move(record));
+  network.objectErrors.push_back(std::make_unique<CParameterExportImportObjectError>(
+      CParameterExportImportObjectError{kind, index, subIndex, parameterName, value, errorCode, errorDescription}));
   SortByObject(network.objectErrors);
   return true;
 }
@@ -184,15 +174,8 @@ bool CParameterExportImportReportHandling::AddObjectConversion(std::uint16_t ind
     if ((*last)->oldValue == (*last)->newValue) list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
     return true;
   }
-  auto record = std::make_unique<CParameterExportImportObjectConversion>();
-  record->index = index;
-  record->subIndex = subIndex;
-  record->parameterName = parameterName;
-  record->oldVersion = oldVersion;
-  record->newVersion = newVersion;
-  record->oldValue = oldValue;
-  record->newValue = newValue;
-  list.push_back(std::move(record));
+  list.push_back(std::make_unique<CParameterExportImportObjectConversion>(CParameterExportImportObjectConversion{
+      index, subIndex, parameterName, oldVersion, newVersion, oldValue, newValue}));
   SortByObject(list);
   return true;
 }
@@ -205,16 +188,9 @@ bool CParameterExportImportReportHandling::AddRemark(const CStdStr<WCHAR>& text)
 bool CParameterExportImportReportHandling::AddDirectAddressConversion(
     const CStdStr<WCHAR>& oldName, std::uint16_t oldIndex, std::uint8_t oldSubIndex, const CStdStr<WCHAR>& oldAddress,
     const CStdStr<WCHAR>& newName, std::uint16_t newIndex, std::uint8_t newSubIndex, const CStdStr<WCHAR>& newAddress) {
-  auto record = std::make_unique<CParameterExportImportDirectAddressConversion>();
-  record->oldName = oldName;
-  record->oldIndex = oldIndex;
-  record->oldSubIndex = oldSubIndex;
-  record->oldAddress = oldAddress;
-  record->newName = newName;
-  record->newIndex = newIndex;
-  record->newSubIndex = newSubIndex;
-  record->newAddress = newAddress;
-  CurrentNetwork().directAddressConversions.push_back(std::move(record));
+  CurrentNetwork().directAddressConversions.push_back(
+      std::make_unique<CParameterExportImportDirectAddressConversion>(CParameterExportImportDirectAddressConversion{
+          oldName, oldAddress, oldIndex, oldSubIndex, newName, newAddress, newIndex, newSubIndex}));
   return true;
 }
 

@@ -187,51 +187,75 @@ bool CParameterDevice::SelectRemoteNetwork(std::uint8_t networkIndex) {
   return m_pWrapper->SetRoutingParameters(stack);
 }
 
-bool CParameterDevice::CountObjects(CParameterProcessBase* process, CObjectDictionary& dictionary, bool forWrite,
-                                    std::uint32_t& count) {
-  if (process != nullptr) {
-    process->SetProgressTotal(0);
-    process->SetProgressOffset(0);
-  }
-  count = 0;
-  ForEachEntry(dictionary, [&](CObjectEntry& entry) {
-    if (forWrite ? TakenForWriting(entry) : TakenForReading(entry)) ++count;
+namespace {
+
+// The entries a pass over an object dictionary takes: `visit` gets each with whether it is transferred
+// (an octet string or domain only counts its step).
+auto ObjectsOf(CObjectDictionary& dictionary, bool forWrite) {
+  return [&dictionary, forWrite](auto visit) {
+    ForEachEntry(dictionary, [&](CObjectEntry& entry) {
+      const bool taken = forWrite ? TakenForWriting(entry) : TakenForReading(entry);
+      return !taken || visit(entry, !IsUntransferred(entry));
+    });
+  };
+}
+
+// The persistent entries of a parameter dictionary, every one transferred.
+auto ParametersOf(CParameterDictionary& dictionary) {
+  return [&dictionary](auto visit) {
+    ForEachPersistent(dictionary, [&](CParameterEntry& entry) { return visit(entry, true); });
+  };
+}
+
+// The progress of a pass over `count` entries starts anew.
+void StartProgress(CParameterProcessBase* process, std::uint32_t count) {
+  if (process == nullptr) return;
+  process->SetProgressTotal(0);
+  process->SetProgressOffset(0);
+  process->SetProgressTotal(process->GetProgressTotal() + count);
+}
+
+template <class Entries>
+std::uint32_t CountOf(Entries entries) {
+  std::uint32_t count = 0;
+  entries([&count](auto&, bool) {
+    ++count;
     return true;
   });
-  if (process != nullptr) process->SetProgressTotal(process->GetProgressTotal() + count);
+  return count;
+}
+
+}  // namespace
+
+bool CParameterDevice::CountObjects(CParameterProcessBase* process, CObjectDictionary& dictionary, bool forWrite,
+                                    std::uint32_t& count) {
+  count = CountOf(ObjectsOf(dictionary, forWrite));
+  StartProgress(process, count);
   return true;
 }
 
 bool CParameterDevice::CountParameters(CParameterProcessBase* process, CParameterDictionary& dictionary,
                                        std::uint32_t& count) {
-  if (process != nullptr) {
-    process->SetProgressTotal(0);
-    process->SetProgressOffset(0);
-  }
-  count = 0;
-  ForEachPersistent(dictionary, [&](CParameterEntry&) {
-    ++count;
-    return true;
-  });
-  if (process != nullptr) process->SetProgressTotal(process->GetProgressTotal() + count);
+  count = CountOf(ParametersOf(dictionary));
+  StartProgress(process, count);
   return true;
 }
 
-bool CParameterDevice::ReadObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
-                                            RunningFlag* running) {
-  std::uint32_t count = 0;
-  CountObjects(process, dictionary, false, count);
-  ProcessText(process, IDS_EXCHANGE_READING_OBJECT_DICTIONARY);
+template <class Entries, class Read>
+bool CParameterDevice::ReadPass(Entries entries, Read read, unsigned textId, CParameterProcessBase* process,
+                                RunningFlag* running) {
+  const std::uint32_t count = CountOf(entries);
+  StartProgress(process, count);
+  ProcessText(process, textId);
   bool result = true;
   std::uint32_t step = 0;
-  ForEachEntry(dictionary, [&](CObjectEntry& entry) {
-    if (!TakenForReading(entry)) return true;
-    if (!IsUntransferred(entry)) {
+  entries([&](auto& entry, bool transferred) {
+    if (transferred) {
       if (!IsRunning(running)) {
         result = false;
         return false;
       }
-      if (!ReadObject(&entry)) result = false;
+      if (!read(entry)) result = false;
     }
     Progress(process, ++step);
     Sleep(kStepPause);
@@ -241,17 +265,17 @@ bool CParameterDevice::ReadObjectDictionary(CObjectDictionary& dictionary, CPara
   return result;
 }
 
-bool CParameterDevice::WriteObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
-                                             RunningFlag* running) {
-  std::uint32_t count = 0;
-  CountObjects(process, dictionary, true, count);
-  ProcessText(process, IDS_EXCHANGE_WRITING_OBJECT_DICTIONARY);
+template <class Entries, class Write>
+bool CParameterDevice::WritePass(Entries entries, Write write, unsigned textId, CParameterProcessBase* process,
+                                 RunningFlag* running) {
+  const std::uint32_t count = CountOf(entries);
+  StartProgress(process, count);
+  ProcessText(process, textId);
   bool result = true;
   bool stopped = false;
   std::uint32_t step = 0;
-  ForEachEntry(dictionary, [&](CObjectEntry& entry) {
-    if (!TakenForWriting(entry)) return true;
-    if (IsUntransferred(entry)) {
+  entries([&](auto& entry, bool transferred) {
+    if (!transferred) {
       Progress(process, ++step);
       return true;
     }
@@ -261,7 +285,7 @@ bool CParameterDevice::WriteObjectDictionary(CObjectDictionary& dictionary, CPar
       return false;
     }
     bool deferred = false;
-    if (!WriteObject(&entry, deferred)) {
+    if (!write(entry, deferred)) {
       result = false;
     } else if (!deferred) {
       Progress(process, ++step);
@@ -269,78 +293,60 @@ bool CParameterDevice::WriteObjectDictionary(CObjectDictionary& dictionary, CPar
     }
     return true;
   });
-  if (!stopped && IsRunning(running) && !WriteDeferredObjects(process, step, running)) result = false;
+  // What the exceptions kept is written after the ordinary pass, unless it was stopped.
+  if (!stopped && IsRunning(running)) {
+    for (auto& exception : m_exceptions) {
+      if (!IsRunning(running)) break;
+      if (!exception->WriteDeferred(process, step, running)) result = false;
+    }
+  }
   for (auto& exception : m_exceptions) exception->Reset();
   if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
   return result;
 }
 
-bool CParameterDevice::WriteDeferredObjects(CParameterProcessBase* process, std::uint32_t& steps,
+bool CParameterDevice::ReadObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
                                             RunningFlag* running) {
-  bool result = true;
-  for (auto& exception : m_exceptions) {
-    if (!IsRunning(running)) break;
-    if (!exception->WriteDeferred(process, steps, running)) result = false;
-  }
-  return result;
+  return ReadPass(
+      ObjectsOf(dictionary, false), [this](CObjectEntry& entry) { return ReadObject(&entry); },
+      IDS_EXCHANGE_READING_OBJECT_DICTIONARY, process, running);
+}
+
+bool CParameterDevice::WriteObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
+                                             RunningFlag* running) {
+  return WritePass(
+      ObjectsOf(dictionary, true),
+      [this](CObjectEntry& entry, bool& deferred) { return WriteObject(&entry, deferred); },
+      IDS_EXCHANGE_WRITING_OBJECT_DICTIONARY, process, running);
 }
 
 bool CParameterDevice::ReadParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process,
                                                RunningFlag* running) {
-  std::uint32_t count = 0;
-  CountParameters(process, dictionary, count);
-  ProcessText(process, IDS_EXCHANGE_READING_PARAMETERS);
-  bool result = true;
-  std::uint32_t step = 0;
-  ForEachPersistent(dictionary, [&](CParameterEntry& entry) {
-    if (!IsRunning(running)) {
-      result = false;
-      return false;
-    }
-    if (!ReadParameter(&entry)) result = false;
-    Progress(process, ++step);
-    Sleep(kStepPause);
-    return true;
-  });
-  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
-  return result;
+  return ReadPass(
+      ParametersOf(dictionary), [this](CParameterEntry& entry) { return ReadParameter(&entry); },
+      IDS_EXCHANGE_READING_PARAMETERS, process, running);
 }
 
 bool CParameterDevice::WriteParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process,
                                                 RunningFlag* running) {
-  std::uint32_t count = 0;
-  CountParameters(process, dictionary, count);
-  ProcessText(process, IDS_EXCHANGE_WRITING_PARAMETERS);
-  bool result = true;
-  bool stopped = false;
-  std::uint32_t step = 0;
-  ForEachPersistent(dictionary, [&](CParameterEntry& entry) {
-    if (!IsRunning(running)) {
-      result = false;
-      stopped = true;
-      return false;
-    }
-    bool deferred = false;
-    if (!WriteParameter(&entry, deferred)) {
-      result = false;
-    } else if (!deferred) {
-      Progress(process, ++step);
-      Sleep(kStepPause);
-    }
-    return true;
-  });
-  if (!stopped && IsRunning(running) && !WriteDeferredObjects(process, step, running)) result = false;
-  for (auto& exception : m_exceptions) exception->Reset();
-  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
-  return result;
+  return WritePass(
+      ParametersOf(dictionary),
+      [this](CParameterEntry& entry, bool& deferred) { return WriteParameter(&entry, deferred); },
+      IDS_EXCHANGE_WRITING_PARAMETERS, process, running);
+}
+
+template <class Entry>
+bool CParameterDevice::Transfer(bool (CExportImportCommunicationWrapper::*call)(Entry*, std::uint32_t*), Entry* entry,
+                                std::int32_t kind) {
+  if (m_pWrapper == nullptr || entry == nullptr) return false;
+  std::uint32_t code = 0;
+  if ((m_pWrapper->*call)(entry, &code)) return true;
+  ReportEntryError(entry, kind, code);
+  return false;
 }
 
 bool CParameterDevice::ReadObject(CObjectEntry* entry) {
-  if (m_pWrapper == nullptr || entry == nullptr) return false;
-  std::uint32_t code = 0;
-  if (m_pWrapper->ReadObject(entry, &code)) return true;
-  ReportObjectError(entry, 2, code);
-  return false;
+  return Transfer(&CExportImportCommunicationWrapper::ReadObject, entry, 2);
 }
 
 bool CParameterDevice::WriteObject(CObjectEntry* entry, bool& deferred) {
@@ -350,20 +356,11 @@ bool CParameterDevice::WriteObject(CObjectEntry* entry, bool& deferred) {
   for (auto& exception : m_exceptions) {
     if (exception->CatchObject(entry)) deferred = true;
   }
-  if (deferred) return true;
-  if (m_pWrapper == nullptr) return false;
-  std::uint32_t code = 0;
-  if (m_pWrapper->WriteObject(entry, &code)) return true;
-  ReportObjectError(entry, 1, code);
-  return false;
+  return deferred || Transfer(&CExportImportCommunicationWrapper::WriteObject, entry, 1);
 }
 
 bool CParameterDevice::ReadParameter(CParameterEntry* entry) {
-  if (m_pWrapper == nullptr || entry == nullptr) return false;
-  std::uint32_t code = 0;
-  if (m_pWrapper->ReadParameter(entry, &code)) return true;
-  ReportParameterError(entry, 2, code);
-  return false;
+  return Transfer(&CExportImportCommunicationWrapper::ReadParameter, entry, 2);
 }
 
 bool CParameterDevice::WriteParameter(CParameterEntry* entry, bool& deferred) {
@@ -375,12 +372,7 @@ bool CParameterDevice::WriteParameter(CParameterEntry* entry, bool& deferred) {
       if (m_pFamily != nullptr && m_pFamily->stopsAtFirstClaim) break;
     }
   }
-  if (deferred) return true;
-  if (m_pWrapper == nullptr) return false;
-  std::uint32_t code = 0;
-  if (m_pWrapper->WriteParameter(entry, &code)) return true;
-  ReportParameterError(entry, 1, code);
-  return false;
+  return deferred || Transfer(&CExportImportCommunicationWrapper::WriteParameter, entry, 1);
 }
 
 bool CParameterDevice::StoreParameters() {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ExchangeFileTestSupport.h"
+#include "ExchangeRoadSupport.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/DcfParameterFile.h"
 #include "dtm/vantra/exchange/EsiParameterFile.h"
@@ -26,7 +26,7 @@ namespace {
 
 constexpr WORD kVersions[4] = {0x2110, 5, 2, 3};
 
-class DcfRoad : public ::testing::Test {
+class DcfRoad : public ExchangeRoad {
  protected:
   DcfRoad() {
     std::memcpy(model.Controller().versions, kVersions, sizeof kVersions);
@@ -36,7 +36,7 @@ class DcfRoad : public ::testing::Test {
     manager.SetOption(1);
     manager.SetReportKind(1);
     manager.SetContext(&adjustment);
-    UseFamily(u"Generic CANopen");
+    UseFamilyOnTheController(u"Generic CANopen");
   }
 
   // The controller holds every object of the template with the template's values; the application
@@ -52,9 +52,8 @@ class DcfRoad : public ::testing::Test {
   }
 
   // The family's processes and parameter device, over the fake controller.
-  void UseFamily(const char16_t* family) {
-    EXPECT_TRUE(manager.SetDeviceFamily(family));
-    manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
+  void UseFamilyOnTheController(const char16_t* family) {
+    EXPECT_TRUE(UseFamily(family));
     manager.SetDeviceOption(&model);
   }
 
@@ -88,36 +87,6 @@ class DcfRoad : public ::testing::Test {
   static std::vector<std::uint8_t> Le16(std::uint16_t v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
   }
-  static CStdStr<WCHAR> Wide(const std::string& text) {
-    CStdStr<WCHAR> wide;
-    wide.AssignNarrow(text.c_str());
-    return wide;
-  }
-
-  std::int32_t Run(bool isExport, const std::string& path) {
-    RecordingCallback callback;
-    const int started = isExport ? manager.StartExport(Wide(path), &callback, false)
-                                 : manager.StartImport(Wide(path), &callback, false);
-    if (!started) return -1;
-    callback.AwaitEnd();
-    int result = -1;
-    EXPECT_TRUE(manager.WaitForResult(result));
-    std::int32_t state = -1;
-    manager.GetExportImportState(state);
-    return state;
-  }
-
-  std::string Report() {
-    CStdStr<WCHAR> text;
-    manager.GetReportHandling()->BuildPlainText(text);
-    return Narrow(text);
-  }
-
-  TempFolder folder;
-  korvel::common::ScriptedMessagePresenter boxes;
-  FakeCommunicationModel model;
-  FakeApplicationAdjustment adjustment;
-  CParameterExportImportManager manager;
 };
 
 }  // namespace
@@ -155,7 +124,7 @@ TEST_F(DcfRoad, AnUpdatePathExportRunsTwiceAndItsImportBringsTheValuesBack) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Serve(row.dcfTemplate);
-    UseFamily(row.family);
+    UseFamilyOnTheController(row.family);
     model.SetObject(0x2100, 1, Le16(3000));
     const std::string path = folder.File("params.dcf");
     for (int run = 0; run < 2; ++run) {
@@ -378,7 +347,7 @@ TEST_F(DcfRoad, StoppingAtEveryCommandOnlyResetsAndNeverStores) {
 
 // A Tovix2-like controller with two networks behind it, described by an XDC file with two
 // interconnection profiles.
-class XdcRoad : public ::testing::Test {
+class XdcRoad : public ExchangeRoad {
  protected:
   XdcRoad() {
     description = ReadFile(DataFile("tovix2_like.xdc"));
@@ -401,39 +370,12 @@ class XdcRoad : public ::testing::Test {
       LoadController(model, dictionary, &model.SubNode(static_cast<std::uint16_t>(node + 1), node == 0 ? 9 : 7));
     }
     adjustment.Serve(1, {words[0], words[1], words[2], words[3]}, description);
-    EXPECT_TRUE(manager.SetDeviceFamily(u"LIRAK2 P"));
-    manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
+    EXPECT_TRUE(UseFamily(u"LIRAK2 P"));
     manager.SetContext(&adjustment);
     manager.SetDeviceOption(&model);
   }
 
-  static CStdStr<WCHAR> Wide(const std::string& path) { return CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(path)); }
-
-  std::int32_t Run(bool isExport, const std::string& path) {
-    RecordingCallback callback;
-    const CStdStr<WCHAR> wide(korvel::text::Utf8ToUtf16(path));
-    const int started =
-        isExport ? manager.StartExport(wide, &callback, false) : manager.StartImport(wide, &callback, false);
-    if (!started) return -1;
-    callback.AwaitEnd();
-    int result = -1;
-    EXPECT_TRUE(manager.WaitForResult(result));
-    std::int32_t state = -1;
-    manager.GetExportImportState(state);
-    return state;
-  }
-  std::string Report() {
-    CStdStr<WCHAR> text;
-    manager.GetReportHandling()->BuildPlainText(text);
-    return Narrow(text);
-  }
-
   std::string description;
-  TempFolder folder;
-  korvel::common::ScriptedMessagePresenter boxes;
-  FakeCommunicationModel model;
-  FakeApplicationAdjustment adjustment;
-  CParameterExportImportManager manager;
 };
 
 TEST_F(XdcRoad, ExportTwiceAndImportWriteTheControllerAndBothNetworks) {

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ExchangeFileTestSupport.h"
+#include "ExchangeRoadSupport.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ExportImportFactory.h"
@@ -84,7 +84,7 @@ class FakeDialogs : public IExportImportDialogs {
 };
 
 // A manager set up as the callers do, for the Vantra family over the fake controller.
-class VantraRoad : public ::testing::Test {
+class VantraRoad : public ExchangeRoad {
  protected:
   VantraRoad() {
     const WORD versions[4] = {kSoftware, kHardware, kApplication, kApplicationVersion};
@@ -101,10 +101,7 @@ class VantraRoad : public ::testing::Test {
     manager.SetDialogs(&dialogs);
   }
 
-  void SetFamily(const char16_t* family) {
-    ASSERT_TRUE(manager.SetDeviceFamily(family));
-    manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
-  }
+  void SetFamily(const char16_t* family) { ASSERT_TRUE(UseFamily(family)); }
 
   void LoadController() {
     model.SetObject(0x2100, 0, Le(10000, 2));  // above its limit of 4000
@@ -116,27 +113,6 @@ class VantraRoad : public ::testing::Test {
     model.SetObject(0x3012, 0, {0});
     model.SetObject(0x2000, 0, {0});
     model.SetObject(0x2003, 1, {0});
-  }
-
-  // Runs an export or import to its end through the manager without dialog; the state at the end.
-  std::int32_t Run(bool isExport, const std::string& path, RecordingCallback* callback = nullptr) {
-    RecordingCallback own;
-    RecordingCallback& sink = callback != nullptr ? *callback : own;
-    const CStdStr<WCHAR> wide = Wide(path);
-    const int started = isExport ? manager.StartExport(wide, &sink, false) : manager.StartImport(wide, &sink, false);
-    if (!started) return -1;
-    sink.AwaitEnd();
-    int result = -1;
-    EXPECT_TRUE(manager.WaitForResult(result));
-    std::int32_t state = -1;
-    manager.GetExportImportState(state);
-    return state;
-  }
-
-  static CStdStr<WCHAR> Wide(const std::string& text) {
-    CStdStr<WCHAR> wide;
-    wide.AssignNarrow(text.c_str());
-    return wide;
   }
 
   std::vector<std::string> Messages() {
@@ -153,12 +129,7 @@ class VantraRoad : public ::testing::Test {
   }
 
   std::thread::id uiThread = std::this_thread::get_id();
-  TempFolder folder;
-  ScriptedMessagePresenter boxes;
-  FakeCommunicationModel model;
-  FakeApplicationAdjustment adjustment;
   FakeDialogs dialogs;
-  CParameterExportImportManager manager;
 };
 
 // The manager and its device made while a manual clock is the process's clock: nothing of the road may

@@ -123,7 +123,22 @@ class CParameterDevice {
   // Finds the queue from the file's version to the controller's and runs `step` on each converter.
   template <class Dictionary, class Step>
   bool RunConversion(Dictionary& dictionary, const std::uint16_t fileVersion[4], Step step);
-  bool WriteDeferredObjects(CParameterProcessBase* process, std::uint32_t& steps, RunningFlag* running);
+  // One read or write of an entry through the wrapper; a failure is recorded with its kind.
+  template <class Entry>
+  bool Transfer(bool (CExportImportCommunicationWrapper::*call)(Entry*, std::uint32_t*), Entry* entry,
+                std::int32_t kind);
+  void ReportEntryError(CObjectEntry* entry, std::int32_t kind, std::uint32_t code) {
+    ReportObjectError(entry, kind, code);
+  }
+  void ReportEntryError(CParameterEntry* entry, std::int32_t kind, std::uint32_t code) {
+    ReportParameterError(entry, kind, code);
+  }
+  // A pass over the entries a dictionary offers: each read (or written, then what the exceptions kept)
+  // with its progress step and pause; a cleared running flag ends it.
+  template <class Entries, class Read>
+  bool ReadPass(Entries entries, Read read, unsigned textId, CParameterProcessBase* process, RunningFlag* running);
+  template <class Entries, class Write>
+  bool WritePass(Entries entries, Write write, unsigned textId, CParameterProcessBase* process, RunningFlag* running);
 };
 
 class CCANopenParameterDevice : public CParameterDevice {
