@@ -143,7 +143,65 @@ int FileFormatOf(const CParameterFile* file, CStdStr<WCHAR>& description, CStdSt
 
 }  // namespace korvel::exchange
 
-// ---- CCANopenParameterExport -------------------------------------------------------------------------
+// ---- what the CANopen processes share -----------------------------------------------------------------
+
+template <class Base>
+int CCANopenProcess<Base>::SetParameterDevice(CParameterDevice* device) {
+  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
+  if (canopen == nullptr) return 0;
+  m_pParameterDevice = canopen;
+  return 1;
+}
+
+template <class Base>
+int CCANopenProcess<Base>::GetNodeId(std::uint8_t& nodeId) {
+  return DeviceNodeId(m_pParameterDevice, nodeId);
+}
+template <class Base>
+int CCANopenProcess<Base>::GetNodeName(CStdStr<WCHAR>& name) {
+  return DeviceNodeName(m_pParameterDevice, name);
+}
+template <class Base>
+int CCANopenProcess<Base>::GetBaudrate(std::uint32_t& rate) {
+  return DeviceBaudrate(m_pParameterDevice, rate);
+}
+template <class Base>
+int CCANopenProcess<Base>::GetNetNumber(std::uint32_t& number) {
+  return DeviceNetNumber(m_pParameterDevice, number);
+}
+template <class Base>
+int CCANopenProcess<Base>::GetNetworkName(CStdStr<WCHAR>& name) {
+  return DeviceNetworkName(m_pParameterDevice, name);
+}
+
+template <class Base>
+int CCANopenProcess<Base>::OpenReport(CParameterFile* file) requires std::is_base_of_v<CParameterFileProcess, Base> {
+  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, this->m_sPath,
+                                             ReportDeviceText::DeviceText, true);
+}
+
+template <class Base>
+int CCANopenProcess<Base>::FillFileInfo(CParameterProcessBase*, const CStdStr<WCHAR>& path, CFileInfo* info,
+                                        RunningFlag* running) {
+  return FillFileInfoOf(*this, path, info, running);
+}
+
+template <class Base>
+int CCANopenProcess<Base>::FillToolInfos(RunningFlag* running, CToolInfos* infos) {
+  return FillToolInfosOf(running, infos);
+}
+
+template <class Base>
+int CCANopenProcess<Base>::FillDeviceCommissioning(CParameterProcessBase*, RunningFlag* running,
+                                                   CDeviceCommissioning* commissioning) {
+  return FillCommissioningOf(*this, running, commissioning);
+}
+
+template class CCANopenProcess<CParameterExport>;
+template class CCANopenProcess<CParameterImport>;
+template class CCANopenProcess<CParameterConversion>;
+
+// ---- the bases ---------------------------------------------------------------------------------------
 
 CCANopenParameterExport::CCANopenParameterExport() { AddClassTag(u"CCANopenParameterExport"); }
 CCANopenParameterExport::~CCANopenParameterExport() = default;
@@ -154,97 +212,16 @@ int CCANopenParameterExport::SetParameterFile(CParameterFile* file) {
   return 1;
 }
 
-int CCANopenParameterExport::SetParameterDevice(CParameterDevice* device) {
-  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
-  if (canopen == nullptr) return 0;
-  m_pParameterDevice = canopen;
-  return 1;
-}
-
-int CCANopenParameterExport::GetNodeId(std::uint8_t& nodeId) { return DeviceNodeId(m_pParameterDevice, nodeId); }
-int CCANopenParameterExport::GetNodeName(CStdStr<WCHAR>& name) { return DeviceNodeName(m_pParameterDevice, name); }
-int CCANopenParameterExport::GetBaudrate(std::uint32_t& rate) { return DeviceBaudrate(m_pParameterDevice, rate); }
-int CCANopenParameterExport::GetNetNumber(std::uint32_t& number) { return DeviceNetNumber(m_pParameterDevice, number); }
-int CCANopenParameterExport::GetNetworkName(CStdStr<WCHAR>& name) {
-  return DeviceNetworkName(m_pParameterDevice, name);
-}
-
-int CCANopenParameterExport::OpenReport(CParameterFile* file) {
-  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, m_sPath, ReportDeviceText::DeviceText,
-                                             true);
-}
-
-int CCANopenParameterExport::FillFileInfo(CParameterProcessBase*, const CStdStr<WCHAR>& path, CFileInfo* info,
-                                          RunningFlag* running) {
-  return FillFileInfoOf(*this, path, info, running);
-}
-
-int CCANopenParameterExport::FillToolInfos(RunningFlag* running, CToolInfos* infos) {
-  return FillToolInfosOf(running, infos);
-}
-
-int CCANopenParameterExport::FillDeviceCommissioning(CParameterProcessBase*, RunningFlag* running,
-                                                     CDeviceCommissioning* commissioning) {
-  return FillCommissioningOf(*this, running, commissioning);
-}
-
-// ---- CCANopenParameterImport -------------------------------------------------------------------------
-
 CCANopenParameterImport::CCANopenParameterImport() { AddClassTag(u"CCANopenParameterImport"); }
-
-int CCANopenParameterImport::SetParameterDevice(CParameterDevice* device) {
-  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
-  if (canopen == nullptr) return 0;
-  m_pParameterDevice = canopen;
-  return 1;
-}
 
 int CCANopenParameterImport::RestoreDefaultParameters(bool showMessages) {
   if (m_pParameterDevice == nullptr) return 0;
   return m_pParameterDevice->RestoreDefaultParameters(this, showMessages) ? 1 : 0;
 }
 
-int CCANopenParameterImport::OpenReport(CParameterFile* file) {
-  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, m_sPath, ReportDeviceText::DeviceText,
-                                             true);
-}
-
-// ---- CCANopenParameterConversion ---------------------------------------------------------------------
-
 CCANopenParameterConversion::CCANopenParameterConversion() { AddClassTag(u"CCANopenParameterConversion"); }
-
-int CCANopenParameterConversion::SetParameterDevice(CParameterDevice* device) {
-  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
-  if (canopen == nullptr) return 0;
-  m_pParameterDevice = canopen;
-  return 1;
-}
-
-int CCANopenParameterConversion::GetNodeId(std::uint8_t& nodeId) { return DeviceNodeId(m_pParameterDevice, nodeId); }
-int CCANopenParameterConversion::GetNodeName(CStdStr<WCHAR>& name) { return DeviceNodeName(m_pParameterDevice, name); }
-int CCANopenParameterConversion::GetBaudrate(std::uint32_t& rate) { return DeviceBaudrate(m_pParameterDevice, rate); }
-int CCANopenParameterConversion::GetNetNumber(std::uint32_t& number) {
-  return DeviceNetNumber(m_pParameterDevice, number);
-}
-int CCANopenParameterConversion::GetNetworkName(CStdStr<WCHAR>& name) {
-  return DeviceNetworkName(m_pParameterDevice, name);
-}
 
 int CCANopenParameterConversion::OpenReport(CParameterFile* source, CParameterFile* target) {
   return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {source, target}, m_sSourcePath,
                                              ReportDeviceText::DeviceText, false);
-}
-
-int CCANopenParameterConversion::FillFileInfo(CParameterProcessBase*, const CStdStr<WCHAR>& path, CFileInfo* info,
-                                              RunningFlag* running) {
-  return FillFileInfoOf(*this, path, info, running);
-}
-
-int CCANopenParameterConversion::FillToolInfos(RunningFlag* running, CToolInfos* infos) {
-  return FillToolInfosOf(running, infos);
-}
-
-int CCANopenParameterConversion::FillDeviceCommissioning(CParameterProcessBase*, RunningFlag* running,
-                                                         CDeviceCommissioning* commissioning) {
-  return FillCommissioningOf(*this, running, commissioning);
 }

@@ -194,56 +194,58 @@ std::unique_ptr<File> CProfileContainerProcess<Base, File>::NewFile() const {
   }
 }
 
-template class CProfileContainerProcess<CParameterExport, CFlagsParameterFile>;
-template class CProfileContainerProcess<CParameterImport, CFlagsParameterFile>;
+template class CProfileContainerProcess<CParameterExport, CParameterDictionaryParameterFile>;
+template class CProfileContainerProcess<CParameterImport, CParameterDictionaryParameterFile>;
+template class CProfileContainerProcess<CParameterExport, CBrcfParameterFile>;
+template class CProfileContainerProcess<CParameterImport, CBrcfParameterFile>;
+template class CProfileContainerProcess<CParameterExport, CBrafParameterFile>;
+template class CProfileContainerProcess<CParameterImport, CBrafParameterFile>;
 template class CProfileContainerProcess<CParameterExport, CVtcParameterFile>;
 template class CProfileContainerProcess<CParameterImport, CVtcParameterFile>;
 
 // ---- the Brontal processes -----------------------------------------------------------------------------
 
-template <class Base>
-CFlagsParameterProcess<Base>::CFlagsParameterProcess()
-    : CProfileContainerProcess<Base, CFlagsParameterFile>(u"CBrontalParameterDevice") {
+template <class Base, class File>
+CFlagsParameterProcess<Base, File>::CFlagsParameterProcess(const char16_t* className, bool fileTakesFilter)
+    : CProfileContainerProcess<Base, File>(u"CBrontalParameterDevice"), m_bFileTakesFilter(fileTakesFilter) {
+  this->AddClassTag(className);
   this->CloseWithSummary();
+  RenewFiles();
 }
 
-template <class Base>
-int CFlagsParameterProcess<Base>::GetParameterDictionary(CParameterDictionary* dictionary) {
+template <class Base, class File>
+int CFlagsParameterProcess<Base, File>::GetParameterDictionary(CParameterDictionary* dictionary) {
   if (dictionary == nullptr) return 0;
   CopyDictionary(m_dictionary, *dictionary);
   return 1;
 }
 
-template <class Base>
-int CFlagsParameterProcess<Base>::SetParameterFilter(CParameterFilter* filter) {
+template <class Base, class File>
+int CFlagsParameterProcess<Base, File>::SetParameterFilter(CParameterFilter* filter) {
   if (filter == nullptr) return 0;
   m_filter = *filter;
   return 1;
 }
 
-template <class Base>
-int CFlagsParameterProcess<Base>::CopyDictionaryIn(CParameterDictionary* dictionary) {
+template <class Base, class File>
+int CFlagsParameterProcess<Base, File>::CopyDictionaryIn(CParameterDictionary* dictionary) {
   if (dictionary == nullptr) return 0;
   CopyDictionary(*dictionary, m_dictionary);
   return 1;
 }
 
-template <class Base>
-void CFlagsParameterProcess<Base>::RenewFiles() {
-  CProfileContainerProcess<Base, CFlagsParameterFile>::RenewFiles();
+template <class Base, class File>
+void CFlagsParameterProcess<Base, File>::RenewFiles() {
+  CProfileContainerProcess<Base, File>::RenewFiles();
   if (m_bFileTakesFilter) this->m_pFile->SetFilter(m_filter);
 }
 
-template class CFlagsParameterProcess<CParameterExport>;
-template class CFlagsParameterProcess<CParameterImport>;
-
-CParameterDictionaryParameterExport::CParameterDictionaryParameterExport() {
-  AddClassTag(u"CParameterDictionaryParameterExport");
-  RenewFiles();
-}
-std::unique_ptr<CFlagsParameterFile> CParameterDictionaryParameterExport::NewFile() const {
-  return std::make_unique<CParameterDictionaryParameterFile>();
-}
+template class CFlagsParameterProcess<CParameterExport, CParameterDictionaryParameterFile>;
+template class CFlagsParameterProcess<CParameterImport, CParameterDictionaryParameterFile>;
+template class CFlagsParameterProcess<CParameterExport, CBrcfParameterFile>;
+template class CFlagsParameterProcess<CParameterImport, CBrcfParameterFile>;
+template class CFlagsParameterProcess<CParameterExport, CBrafParameterFile>;
+template class CFlagsParameterProcess<CParameterImport, CBrafParameterFile>;
 
 int CParameterDictionaryParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
@@ -255,47 +257,6 @@ int CParameterDictionaryParameterExport::Work() {
   if (Running(running) && !m_pParameterDevice->ReadParameterDictionary(local, this, running)) result = 0;
   CopyDictionary(local, m_dictionary);
   return result;
-}
-
-int CFlagsFileParameterExport::Work() {
-  RunningFlag* running = GetRunningFlag();
-  if (!Running(running)) return 1;
-  CEddFileInfo header;
-  header.Reset();
-  if (!m_pFile->ReadFromFile(this, GetDescriptionStream(), running) || !m_pFile->ReadFileHeader(header) ||
-      !korvel::exchange::FillFileHeader(this, header, m_sPath, running)) {
-    return 0;
-  }
-  int result = 1;
-  if (!m_pFile->GetFilter(m_dictionary)) result = 0;
-  if (!m_pFile->WriteFileHeader(header)) result = 0;
-  if (!m_pFile->WriteActualValues(m_dictionary, running)) result = 0;
-  if (!m_pFile->Write(this, m_sPath, running)) result = 0;
-  return result;
-}
-
-CBrcfParameterExport::CBrcfParameterExport() {
-  AddClassTag(u"CBrcfParameterExport");
-  RenewFiles();
-}
-std::unique_ptr<CFlagsParameterFile> CBrcfParameterExport::NewFile() const {
-  return std::make_unique<CBrcfParameterFile>();
-}
-
-CBrafParameterExport::CBrafParameterExport() {
-  AddClassTag(u"CBrafParameterExport");
-  RenewFiles();
-}
-std::unique_ptr<CFlagsParameterFile> CBrafParameterExport::NewFile() const {
-  return std::make_unique<CBrafParameterFile>();
-}
-
-CParameterDictionaryParameterImport::CParameterDictionaryParameterImport() {
-  AddClassTag(u"CParameterDictionaryParameterImport");
-  RenewFiles();
-}
-std::unique_ptr<CFlagsParameterFile> CParameterDictionaryParameterImport::NewFile() const {
-  return std::make_unique<CParameterDictionaryParameterFile>();
 }
 
 int CParameterDictionaryParameterImport::Work() {
@@ -310,28 +271,38 @@ int CParameterDictionaryParameterImport::Work() {
   return result;
 }
 
-int CFlagsFileParameterImport::Work() {
-  RunningFlag* running = GetRunningFlag();
+template <class File>
+int CFlagsFileParameterExport<File>::Work() {
+  RunningFlag* running = this->GetRunningFlag();
   if (!Running(running)) return 1;
-  if (!m_pFile->Read(this, m_sPath, running)) return 0;
-  return m_pFile->ReadDictionary(m_dictionary);
+  CEddFileInfo header;
+  header.Reset();
+  File& file = *this->m_pFile;
+  if (!file.ReadFromFile(this, this->GetDescriptionStream(), running) || !file.ReadFileHeader(header) ||
+      !korvel::exchange::FillFileHeader(this, header, this->m_sPath, running)) {
+    return 0;
+  }
+  int result = 1;
+  if (!file.GetFilter(this->m_dictionary)) result = 0;
+  if (!file.WriteFileHeader(header)) result = 0;
+  if (!file.WriteActualValues(this->m_dictionary, running)) result = 0;
+  if (!file.Write(this, this->m_sPath, running)) result = 0;
+  return result;
 }
 
-CBrcfParameterImport::CBrcfParameterImport() {
-  AddClassTag(u"CBrcfParameterImport");
-  RenewFiles();
-}
-std::unique_ptr<CFlagsParameterFile> CBrcfParameterImport::NewFile() const {
-  return std::make_unique<CBrcfParameterFile>();
+template <class File>
+int CFlagsFileParameterImport<File>::Work() {
+  RunningFlag* running = this->GetRunningFlag();
+  if (!Running(running)) return 1;
+  if (!this->m_pFile->Read(this, this->m_sPath, running)) return 0;
+  return this->m_pFile->ReadDictionary(this->m_dictionary);
 }
 
-CBrafParameterImport::CBrafParameterImport() {
-  AddClassTag(u"CBrafParameterImport");
-  RenewFiles();
-}
-std::unique_ptr<CFlagsParameterFile> CBrafParameterImport::NewFile() const {
-  return std::make_unique<CBrafParameterFile>();
-}
+template class CFlagsFileParameterExport<CBrcfParameterFile>;
+template class CFlagsFileParameterExport<CBrafParameterFile>;
+template class CFlagsFileParameterImport<CBrcfParameterFile>;
+template class CFlagsFileParameterImport<CBrafParameterFile>;
+
 int CBrafParameterImport::RestoreDefaultParameters(bool showMessages) {
   return korvel::exchange::RestoreWithMessages(*this, m_pParameterDevice, showMessages);
 }

@@ -34,15 +34,13 @@ int FileFormatOf(const CParameterFile* file, CStdStr<WCHAR>& description, CStdSt
 
 }  // namespace korvel::exchange
 
-class CCANopenParameterExport : public CParameterExport {
+// What the CANopen exports, imports and conversions share: a CANopen parameter device (not owned), the
+// device's values for the commissioning section and the file and tool information of every file they
+// write.
+template <class Base>
+class CCANopenProcess : public Base {
  public:
-  CCANopenParameterExport();
-  ~CCANopenParameterExport() override;
-
-  // Takes over a CANopen parameter file (an earlier one is deleted); 0, and the file stays the caller's,
-  // for null or any other file.
-  int SetParameterFile(CParameterFile* file) override;
-  // Takes a CANopen parameter device (not owned); 0 for null or any other family's device.
+  // Takes a CANopen parameter device; 0 for null or any other family's device.
   int SetParameterDevice(CParameterDevice* device) override;
   virtual int GetNodeId(std::uint8_t& nodeId);
   virtual int GetNodeName(CStdStr<WCHAR>& name);
@@ -50,10 +48,10 @@ class CCANopenParameterExport : public CParameterExport {
   virtual int GetNetNumber(std::uint32_t& number);
   virtual int GetNetworkName(CStdStr<WCHAR>& name);
 
-  CCANopenParameterFile* GetParameterFile() const { return m_pParameterFile.get(); }
   CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
 
-  int OpenReport(CParameterFile* file);
+  // An export's or import's report over its file, the device given the report handling too.
+  int OpenReport(CParameterFile* file) requires std::is_base_of_v<CParameterFileProcess, Base>;
   // The file information of a file this process creates: its name, the factory's description and
   // "Created By" text, creation and modification at the current time. 0 (nothing changed) without factory;
   // a cleared running flag skips the remaining steps.
@@ -67,47 +65,35 @@ class CCANopenParameterExport : public CParameterExport {
   int AddSummaryMessage(int result) { return korvel::exchange::AddSummaryMessage(*this, result); }
 
  protected:
-  std::unique_ptr<CCANopenParameterFile> m_pParameterFile;
   CCANopenParameterDevice* m_pParameterDevice = nullptr;
 };
 
-class CCANopenParameterImport : public CParameterImport {
+class CCANopenParameterExport : public CCANopenProcess<CParameterExport> {
+ public:
+  CCANopenParameterExport();
+  ~CCANopenParameterExport() override;
+
+  // Takes over a CANopen parameter file (an earlier one is deleted); 0, and the file stays the caller's,
+  // for null or any other file.
+  int SetParameterFile(CParameterFile* file) override;
+  CCANopenParameterFile* GetParameterFile() const { return m_pParameterFile.get(); }
+
+ protected:
+  std::unique_ptr<CCANopenParameterFile> m_pParameterFile;
+};
+
+class CCANopenParameterImport : public CCANopenProcess<CParameterImport> {
  public:
   CCANopenParameterImport();
-
-  int SetParameterDevice(CParameterDevice* device) override;
   // The device's restore of its defaults; 0 without a device.
   int RestoreDefaultParameters(bool showMessages) override;
-
-  CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
-  int OpenReport(CParameterFile* file);
-  int AddSummaryMessage(int result) { return korvel::exchange::AddSummaryMessage(*this, result); }
-
- protected:
-  CCANopenParameterDevice* m_pParameterDevice = nullptr;
 };
 
-class CCANopenParameterConversion : public CParameterConversion {
+class CCANopenParameterConversion : public CCANopenProcess<CParameterConversion> {
  public:
   CCANopenParameterConversion();
-
-  int SetParameterDevice(CParameterDevice* device) override;
-  virtual int GetNodeId(std::uint8_t& nodeId);
-  virtual int GetNodeName(CStdStr<WCHAR>& name);
-  virtual int GetBaudrate(std::uint32_t& rate);
-  virtual int GetNetNumber(std::uint32_t& number);
-  virtual int GetNetworkName(CStdStr<WCHAR>& name);
-
-  CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
   // Needs the device and both files; the report handling goes to both files, not to the device.
   int OpenReport(CParameterFile* source, CParameterFile* target);
-  int FillFileInfo(CParameterProcessBase* process, const CStdStr<WCHAR>& path, CFileInfo* info, RunningFlag* running);
-  int FillToolInfos(RunningFlag* running, CToolInfos* infos);
-  int FillDeviceCommissioning(CParameterProcessBase* process, RunningFlag* running,
-                              CDeviceCommissioning* commissioning);
-
- protected:
-  CCANopenParameterDevice* m_pParameterDevice = nullptr;
 };
 
 // A CANopen export or import with the one file it writes (an export's target; the export's parameter file

@@ -172,10 +172,10 @@ class CParameterProcessBase : public CZubThread {
   bool m_bComInitialised = false;
 };
 
-class CParameterExport : public CParameterProcessBase {
+// What the exports and imports share: the one file they write or read, its format, and the dictionary and
+// filter that the Brontal processes give or take (the others have none: 0).
+class CParameterFileProcess : public CParameterProcessBase {
  public:
-  CParameterExport();
-  virtual int SetParameterFile(class CParameterFile*) { return 0; }
   virtual int SetParameterDevice(CParameterDevice* device) = 0;
   virtual int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) = 0;
   virtual int GetParameterDictionary(CParameterDictionary*) { return 0; }
@@ -189,21 +189,16 @@ class CParameterExport : public CParameterProcessBase {
   CStdStr<WCHAR> m_sPath;
 };
 
-class CParameterImport : public CParameterProcessBase {
+class CParameterExport : public CParameterFileProcess {
+ public:
+  CParameterExport();
+  virtual int SetParameterFile(class CParameterFile*) { return 0; }
+};
+
+class CParameterImport : public CParameterFileProcess {
  public:
   CParameterImport();
-  virtual int SetParameterDevice(CParameterDevice* device) = 0;
-  virtual int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) = 0;
   virtual int RestoreDefaultParameters(bool) { return 0; }
-  virtual int GetParameterDictionary(CParameterDictionary*) { return 0; }
-  virtual int SetParameterFilter(CParameterFilter*) { return 0; }
-  virtual int SetParameterDictionary(CParameterDictionary*) { return 0; }
-
-  void SetPath(const CStdStr<WCHAR>& path) { m_sPath = path; }
-  const CStdStr<WCHAR>& GetPath() const { return m_sPath; }
-
- protected:
-  CStdStr<WCHAR> m_sPath;
 };
 
 class CParameterConversion : public CParameterProcessBase {

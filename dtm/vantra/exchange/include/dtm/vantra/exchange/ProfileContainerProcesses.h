@@ -13,6 +13,9 @@
 #include <memory>
 #include <type_traits>
 
+#include "dtm/vantra/exchange/BrafParameterFile.h"
+#include "dtm/vantra/exchange/BrcfParameterFile.h"
+#include "dtm/vantra/exchange/ParameterDictionaryParameterFile.h"
 #include "dtm/vantra/exchange/ParameterProcess.h"
 #include "dtm/vantra/exchange/ProfileContainerParameterFile.h"
 #include "dtm/vantra/exchange/VtcParameterFile.h"
@@ -78,8 +81,8 @@ class CProfileContainerProcess : public Base {
 
 // What the Brontal exports and imports add: a flags-family file, the dictionary the caller gives or takes
 // and the filter that goes into the next file (not into the brcf and braf imports' files).
-template <class Base>
-class CFlagsParameterProcess : public CProfileContainerProcess<Base, CFlagsParameterFile> {
+template <class Base, class File>
+class CFlagsParameterProcess : public CProfileContainerProcess<Base, File> {
  public:
   // The caller's dictionary becomes a copy of the process's; 1.
   int GetParameterDictionary(CParameterDictionary* dictionary) override;
@@ -89,90 +92,83 @@ class CFlagsParameterProcess : public CProfileContainerProcess<Base, CFlagsParam
   const CParameterDictionary& GetDictionary() const { return m_dictionary; }
 
  protected:
-  CFlagsParameterProcess();
+  CFlagsParameterProcess(const char16_t* className, bool fileTakesFilter);
   void RenewFiles() override;
   // SetParameterDictionary of the processes that take one: a copy of it; 1 (0 for null).
   int CopyDictionaryIn(CParameterDictionary* dictionary);
 
-  bool m_bFileTakesFilter = true;
+  const bool m_bFileTakesFilter;
   CParameterDictionary m_dictionary;
   CParameterFilter m_filter;
 };
 
 // The parameter dictionary export reads the controller into the process's dictionary (no file).
-class CParameterDictionaryParameterExport : public CFlagsParameterProcess<CParameterExport> {
+class CParameterDictionaryParameterExport
+    : public CFlagsParameterProcess<CParameterExport, CParameterDictionaryParameterFile> {
  public:
-  CParameterDictionaryParameterExport();
+  CParameterDictionaryParameterExport() : CFlagsParameterProcess(u"CParameterDictionaryParameterExport", true) {}
 
  protected:
   int Work() override;
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+  CStdStr<WCHAR> ReportFileText() const override { return u"Parameter Dictionary"; }
+};
+
+// The parameter dictionary import writes the dictionary the caller gave into the controller and stores it.
+class CParameterDictionaryParameterImport
+    : public CFlagsParameterProcess<CParameterImport, CParameterDictionaryParameterFile> {
+ public:
+  CParameterDictionaryParameterImport() : CFlagsParameterProcess(u"CParameterDictionaryParameterImport", true) {}
+  int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
+
+ protected:
+  int Work() override;
   CStdStr<WCHAR> ReportFileText() const override { return u"Parameter Dictionary"; }
 };
 
 // The brcf and braf exports write the dictionary the caller gave into a file.
-class CFlagsFileParameterExport : public CFlagsParameterProcess<CParameterExport> {
+template <class File>
+class CFlagsFileParameterExport : public CFlagsParameterProcess<CParameterExport, File> {
  public:
-  int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
+  int SetParameterDictionary(CParameterDictionary* dictionary) override { return this->CopyDictionaryIn(dictionary); }
 
  protected:
+  explicit CFlagsFileParameterExport(const char16_t* className)
+      : CFlagsParameterProcess<CParameterExport, File>(className, true) {}
   int Work() override;
-};
-
-class CBrcfParameterExport : public CFlagsFileParameterExport {
- public:
-  CBrcfParameterExport();
-
- protected:
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
-};
-
-class CBrafParameterExport : public CFlagsFileParameterExport {
- public:
-  CBrafParameterExport();
-
- protected:
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
-};
-
-// The parameter dictionary import writes the dictionary the caller gave into the controller and stores it.
-class CParameterDictionaryParameterImport : public CFlagsParameterProcess<CParameterImport> {
- public:
-  CParameterDictionaryParameterImport();
-  int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
-
- protected:
-  int Work() override;
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
-  CStdStr<WCHAR> ReportFileText() const override { return u"Parameter Dictionary"; }
 };
 
 // The brcf and braf imports read a file into the process's dictionary; the controller is not touched.
-class CFlagsFileParameterImport : public CFlagsParameterProcess<CParameterImport> {
+template <class File>
+class CFlagsFileParameterImport : public CFlagsParameterProcess<CParameterImport, File> {
  public:
-  int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
+  int SetParameterDictionary(CParameterDictionary* dictionary) override { return this->CopyDictionaryIn(dictionary); }
 
  protected:
-  CFlagsFileParameterImport() { m_bFileTakesFilter = false; }
+  explicit CFlagsFileParameterImport(const char16_t* className)
+      : CFlagsParameterProcess<CParameterImport, File>(className, false) {}
   int Work() override;
 };
 
-class CBrcfParameterImport : public CFlagsFileParameterImport {
+class CBrcfParameterExport : public CFlagsFileParameterExport<CBrcfParameterFile> {
  public:
-  CBrcfParameterImport();
-
- protected:
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+  CBrcfParameterExport() : CFlagsFileParameterExport(u"CBrcfParameterExport") {}
 };
 
-class CBrafParameterImport : public CFlagsFileParameterImport {
+class CBrafParameterExport : public CFlagsFileParameterExport<CBrafParameterFile> {
  public:
-  CBrafParameterImport();
+  CBrafParameterExport() : CFlagsFileParameterExport(u"CBrafParameterExport") {}
+};
+
+class CBrcfParameterImport : public CFlagsFileParameterImport<CBrcfParameterFile> {
+ public:
+  CBrcfParameterImport() : CFlagsFileParameterImport(u"CBrcfParameterImport") {}
+};
+
+class CBrafParameterImport : public CFlagsFileParameterImport<CBrafParameterFile> {
+ public:
+  CBrafParameterImport() : CFlagsFileParameterImport(u"CBrafParameterImport") {}
   // The device's restore of its defaults with the message 9306 or, failing, the error message 9234.
   int RestoreDefaultParameters(bool showMessages) override;
-
- protected:
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
 };
 
 // The vtc export reads the controller into the reduced description and writes it as the file.
