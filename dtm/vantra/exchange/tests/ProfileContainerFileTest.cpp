@@ -4,6 +4,9 @@
 // flags, structured entries, malformed parameters in the report), and the versions of a vtc file.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "ExchangeFileTestSupport.h"
 #include "dtm/vantra/description/DescriptionLoad.h"
 #include "dtm/vantra/exchange/BrafParameterFile.h"
@@ -404,4 +407,65 @@ TEST(ProfileContainerFile, ActualValuesFindTheirParameterInAnyOrder) {
                         "<ProfileContainer><Profile><ProfileBody><ApplicationProcess><parameterList/>"
                         "</ApplicationProcess></ProfileBody></Profile></ProfileContainer>"));
   EXPECT_TRUE(listless.WriteActualValues(dictionary, nullptr));
+}
+
+TEST(ProfileContainerFile, ATextBesideACommentOrAnInstructionIsStoredAndReadBack) {
+  // A parameter's data type with markup beside its text: the stored file keeps the text where it stood, and
+  // the file read back has every parameter the description has.
+  struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<CProfileContainerParameterFile>()> make;
+    const char* description;
+    const char* type;
+  };
+  const auto count = [](CProfileContainerParameterFile& file) {
+    CParameterDictionary dictionary;
+    const bool read = IsKindOfClassText(file.GetClassText(), u"CVtcParameterFile")
+                          ? static_cast<CVtcParameterFile&>(file).GetDictionary(dictionary, false)
+                          : static_cast<CFlagsParameterFile&>(file).ReadDictionary(dictionary);
+    return read ? dictionary.GetCount() : -1;
+  };
+  const Kind kinds[] = {
+      {"vtc", [] { return std::make_unique<CVtcParameterFile>(); }, "vantra_inputs.xdd", "INTEGER16"},
+      {"brcf", [] { return std::make_unique<CBrcfParameterFile>(); }, "brontal_like.xdd", "INTEGER32"},
+      {"braf", [] { return std::make_unique<CBrafParameterFile>(); }, "brontal_like.xdd", "INTEGER32"},
+  };
+  for (const Kind& kind : kinds) {
+    for (const char* markup : {"<!-- four bytes -->", "<?unit bytes?>", "<!---->"}) {
+      SCOPED_TRACE(std::string(kind.name) + " " + markup);
+      const std::string description = ReadFile(DataFile(kind.description));
+      auto plain = kind.make();
+      ASSERT_TRUE(LoadBytes(*plain, description));
+      const int parameters = count(*plain);
+      ASSERT_GT(parameters, 0);
+      const std::string type = std::string("<type>") + kind.type;
+      std::string marked = description;
+      marked.insert(marked.find(type) + type.size(), markup);
+      auto file = kind.make();
+      ASSERT_TRUE(LoadBytes(*file, marked));
+      const std::string stored = StoreBytes(*file);
+      EXPECT_NE(stored.find(type + markup + "</type>"), std::string::npos);
+      auto reread = kind.make();
+      ASSERT_TRUE(LoadBytes(*reread, stored));
+      EXPECT_EQ(count(*reread), parameters);
+      EXPECT_EQ(StoreBytes(*reread), stored);
+    }
+  }
+}
+
+TEST(ProfileContainerFile, ADocumentWithAZeroByteInItsMarkupIsRefused) {
+  // An instruction whose data follows its target after a "?" and a reference to character 0: the parser
+  // makes a zero byte of them, which no stored file could keep.
+  const std::string description = ReadFile(DataFile("vantra_inputs.xdd"));
+  for (const char* markup : {"<?x-y?data?>", "<!-- -->&#0;", "&#x0;"}) {
+    SCOPED_TRACE(markup);
+    std::string marked = description;
+    marked.insert(marked.find("<type>INTEGER16") + 6, markup);
+    CParameterExportImportReportHandling report;
+    CVtcParameterFile file;
+    file.SetReportHandling(&report);
+    EXPECT_FALSE(LoadBytes(file, marked));
+    ASSERT_NE(report.GetFileError(), nullptr);
+    EXPECT_EQ(Narrow(report.GetFileError()->description), "Failed Parsing File");
+  }
 }

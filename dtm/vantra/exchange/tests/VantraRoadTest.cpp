@@ -388,6 +388,39 @@ TEST_F(VantraRoad, ExportTwiceThenImportBringsTheValuesBack) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Parameters imported"}));
 }
 
+TEST_F(VantraRoad, AParameterWhoseTextStandsBesideMarkupComesBackThroughExportAndImport) {
+  // The description of the controller's firmware has a comment or an instruction in the offset's data type.
+  const std::string description = ReadFile(DataFile("vantra_inputs.xdd"));
+  const std::string type = "<type>INTEGER16";
+  for (const char* markup : {"<!-- two bytes -->", "<?unit bytes?>"}) {
+    SCOPED_TRACE(markup);
+    std::string marked = description;
+    marked.insert(marked.find(type) + type.size(), markup);
+    adjustment.Serve(1, {kSoftware, kHardware, kApplication, kApplicationVersion}, marked);
+    const std::string path = folder.File("marked.vtc");
+    model.SetObject(0x2101, 0, Le(0xFFFB, 2));
+    ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
+    EXPECT_NE(ReadFile(path).find(type + markup + "</type>"), std::string::npos);
+    model.SetObject(0x2101, 0, Le(9, 2));
+    ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED) << Report();
+    EXPECT_EQ(*model.Value(0x2101, 0), Le(0xFFFB, 2));
+    EXPECT_EQ(Report().find("Failed Reading Parameter"), std::string::npos) << Report();
+  }
+}
+
+TEST_F(VantraRoad, ADescriptionWhoseMarkupNoFileCouldKeepIsRefusedAtTheExport) {
+  // An instruction whose data follows its target after a "?": the export refuses the description instead
+  // of storing a file that ends at the zero byte the parser made of it.
+  std::string marked = ReadFile(DataFile("vantra_inputs.xdd"));
+  marked.insert(marked.find("<type>INTEGER16") + 6, "<?x-y?data?>");
+  adjustment.Serve(1, {kSoftware, kHardware, kApplication, kApplicationVersion}, marked);
+  const std::string path = folder.File("refused.vtc");
+  EXPECT_EQ(Run(true, path), IPEI_ERROR);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_NE(manager.GetReportHandling()->GetFileError(), nullptr);
+  EXPECT_EQ(Narrow(manager.GetReportHandling()->GetFileError()->description), "Failed Parsing File");
+}
+
 TEST_F(VantraRoad, DigitalInputsThatWouldEnableTheDriveAreAskedAbout) {
   const std::string path = folder.File("inputs.vtc");
   // Inputs 1 and 3 have the functionality codes 1 and 2, input 2 code 4 (no enable); polarity bits 0.
@@ -466,6 +499,12 @@ TEST_F(VantraRoad, AFileThatCannotBeReadReachesNoController) {
   const Row rows[] = {
       {"truncated", bytes.substr(0, bytes.size() / 2)},
       {"empty", ""},
+      {"with an instruction the parser makes a zero byte of",
+       [&] {
+         std::string text = bytes;
+         text.insert(text.find("<type>") + 6, "<?x-y?data?>");
+         return text;
+       }()},
       {"without the enable object",
        [&] {
          std::string text = bytes;
