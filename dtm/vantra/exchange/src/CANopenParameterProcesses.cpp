@@ -175,9 +175,14 @@ int CCANopenProcess<Base>::GetNetworkName(CStdStr<WCHAR>& name) {
 }
 
 template <class Base>
-int CCANopenProcess<Base>::OpenReport(CParameterFile* file) requires std::is_base_of_v<CParameterFileProcess, Base> {
-  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, this->m_sPath,
-                                             ReportDeviceText::DeviceText, true);
+int CCANopenProcess<Base>::OpenReport(CParameterFile* file) {
+  if constexpr (std::is_base_of_v<CParameterFileProcess, Base>) {
+    return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, this->m_sPath,
+                                               ReportDeviceText::DeviceText, true);
+  } else {
+    return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, this->m_sSourcePath,
+                                               ReportDeviceText::DeviceText, true);
+  }
 }
 
 template <class Base>

@@ -51,7 +51,7 @@ class CCANopenProcess : public Base {
   CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
 
   // An export's or import's report over its file, the device given the report handling too.
-  int OpenReport(CParameterFile* file) requires std::is_base_of_v<CParameterFileProcess, Base>;
+  int OpenReport(CParameterFile* file);
   // The file information of a file this process creates: its name, the factory's description and
   // "Created By" text, creation and modification at the current time. 0 (nothing changed) without factory;
   // a cleared running flag skips the remaining steps.
