@@ -824,13 +824,17 @@ int CDcfParameterFile::ExpandSection(const CStdStr<WCHAR>& name, std::uint8_t co
   std::uint8_t pdoMapping = 0;
   CStdStr<WCHAR> objFlags;
   if (!IsRunning(running)) return 1;
-  if (!parser.GetValue(name, u"ParameterName", objectName) || !parser.GetUInt8(name, u"ObjectType", objectType)) {
-    return 0;
-  }
+  if (!parser.GetValue(name, u"ParameterName", objectName)) return 0;
+  // The sections written out are read as the compact object was: an object type the reader took as 7, and
+  // an access type outside the six as the "ro" it was read with.
+  if (!parser.GetUInt8(name, u"ObjectType", objectType)) objectType = 7;
   if (!parser.GetUInt16(name, u"DataType", dataType)) dataType = 0;
   parser.GetValue(name, u"LowLimit", lowLimit);
   parser.GetValue(name, u"HighLimit", highLimit);
   parser.GetValue(name, u"AccessType", access);
+  if (CObjectEntry reading; !access.empty() && !reading.SetAccessTypeFromText(access)) {
+    reading.GetDcfAccessTypeText(access);
+  }
   parser.GetValue(name, u"DefaultValue", defaultValue);
   if (!parser.GetUInt8(name, u"PDOMapping", pdoMapping)) pdoMapping = 0;
   parser.GetValue(name, u"ObjFlags", objFlags);

@@ -50,6 +50,49 @@ CStdStr<WCHAR> OneLine(const CStdStr<WCHAR>& text) {
   return line;
 }
 
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
+
+// Where the inline comment of a value's line begins: the first ";" after a blank; npos for none.
+std::size_t InlineComment(const std::u16string& rest) {
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    if (rest[i] == u';' && IsBlank(rest[i - 1])) return i;
+  }
+  return std::u16string::npos;
+}
+
+std::u16string Trimmed(std::u16string text) {
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  std::size_t last = text.size();
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// The value of a key line from the rest of its line after "=": a value in double quotes is the text
+// between the first quote and the last one, whatever it holds; any other value runs up to an inline
+// comment (a ";" after a blank); blanks around the value are not part of it.
+std::u16string ValueOfRest(const std::u16string& rest) {
+  std::size_t first = 0;
+  while (first < rest.size() && IsBlank(rest[first])) ++first;
+  if (first < rest.size() && rest[first] == u'"') {
+    const std::size_t close = rest.rfind(u'"');
+    if (close > first) {
+      std::size_t after = close + 1;
+      while (after < rest.size() && IsBlank(rest[after])) ++after;
+      if (after == rest.size() || rest[after] == u';') return rest.substr(first + 1, close - first - 1);
+    }
+  }
+  return Trimmed(rest.substr(0, InlineComment(rest)));
+}
+
+// The form a value is written in, so that the reader gives back the value itself: in double quotes when
+// its blanks at either end, a ";" after a blank or a quote at its start would be read otherwise.
+CStdStr<WCHAR> WrittenValue(const CStdStr<WCHAR>& value) {
+  const bool quoted = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || value.front() == u'"' ||
+                                         InlineComment(value) != std::u16string::npos);
+  return quoted ? CStdStr<WCHAR>(u"\"" + value + u"\"") : value;
+}
+
 char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 std::u16string Folded(const CStdStr<WCHAR>& text) {
@@ -201,7 +244,7 @@ int CIniFileParser::CComment::WriteElement(std::string& out) const {
 int CIniFileParser::CSectionLine::WriteElement(std::string& out) const {
   AppendBytes(out, OneLine(m_text));
   out += '=';
-  AppendBytes(out, OneLine(m_value));
+  AppendBytes(out, WrittenValue(OneLine(m_value)));
   return 1;
 }
 
@@ -415,28 +458,36 @@ bool CIniFileParser::ReadKeyLine(Reader& reader, CSection& section, const Token&
     ReportError(equals, key.text);
     return false;
   }
-  const Token value = reader.Next(true);
-  if (value.kind == kLineEnd) {
-    section.AddLine(key.text, CStdStr<WCHAR>(), false)->end = value.end;
-    return true;
+  // The value is the rest of the line (the token rules are a key's), up to a lone CR, which drops what
+  // follows it on the line.
+  const auto& chars = ByteToChar();
+  std::u16string rest;
+  bool cut = false;
+  LineEnd end = LineEnd::None;
+  for (int c = reader.Get(); c >= 0; c = reader.Get()) {
+    if (c == '\n') {
+      end = LineEnd::Lf;
+      break;
+    }
+    if (c == '\r') {
+      const int next = reader.Get();
+      if (next == '\n') {
+        end = LineEnd::CrLf;
+        break;
+      }
+      if (next >= 0) reader.PushBack();
+      cut = true;
+      continue;
+    }
+    if (!cut) rest.push_back(chars[static_cast<std::size_t>(c)]);
   }
-  if (value.kind != kText) {
-    ReportError(value, value.text);
+  if (end == LineEnd::None && !cut && Trimmed(rest).empty()) {
+    // The file ends after "=" and blanks: it was cut off there.
+    ReportError(reader.Next(true));
     return false;
   }
-  CSectionLine* line = section.AddLine(key.text, value.text, false);
-  // Whatever follows the value on its line is dropped.
-  while (true) {
-    const Token rest = reader.Next(true);
-    if (rest.kind == kLineEnd) {
-      line->end = rest.end;
-      return true;
-    }
-    if (rest.kind == kEndOfFile) {
-      line->end = LineEnd::None;
-      return true;
-    }
-  }
+  section.AddLine(key.text, ValueOfRest(rest), false)->end = end;
+  return true;
 }
 
 void CIniFileParser::ReadComment(Reader& reader, CStdStr<WCHAR>& text, LineEnd& end) {

@@ -345,6 +345,25 @@ TEST_F(DcfRoad, StoppingAtEveryCommandOnlyResetsAndNeverStores) {
   }
 }
 
+TEST_F(DcfRoad, StringsWithTheCharactersOfTheKeySyntaxComeBackFromTheExportedFile) {
+  // The motor name as the controller holds it, exported on the update path of the template and read back
+  // from the file.
+  const std::string path = folder.File("strings.dcf");
+  for (const char* text : {"Servo; Brake", "Servo ; Brake", "=Motor", "[Axis 1] Controlword", " padded ", "\"x\""}) {
+    SCOPED_TRACE(text);
+    model.SetObject(0x2200, 0, std::vector<std::uint8_t>(text, text + std::strlen(text)));
+    ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
+    CDcfParameterFile file;
+    ASSERT_TRUE(LoadBytes(file, ReadFile(path)));
+    CObjectDictionary dictionary;
+    dictionary.filter.allowInternal = 1;
+    ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+    CStdStr<WCHAR> value;
+    ASSERT_TRUE(dictionary.FindEntry(0x2200, 0)->GetValueText(value));
+    EXPECT_EQ(Narrow(value), text);
+  }
+}
+
 // A Tovix2-like controller with two networks behind it, described by an XDC file with two
 // interconnection profiles.
 class XdcRoad : public ExchangeRoad {
@@ -474,6 +493,25 @@ TEST_F(XdcRoad, TheControllersDcfGoesToXdcAndBack) {
   EXPECT_NE(xdc.find("actualValue=\"-3\""), std::string::npos);
   EXPECT_TRUE(model.Writes().empty());
   EXPECT_FALSE(CDcfToXdcParameterConversion::IsTovixLayout(*std::make_unique<CObjectDictionary>()));
+}
+
+TEST_F(XdcRoad, AnObjectNameWithTheCharactersOfTheKeySyntaxGoesIntoADcfThatLoads) {
+  std::string named = description;
+  const std::string original = "name=\"Controlword\"";
+  ASSERT_NE(named.find(original), std::string::npos);
+  named.replace(named.find(original), original.size(), "name=\"[Axis 1] Controlword; =1\"");
+  const std::string source = folder.Write("named.xdc", named);
+  RecordingCallback callback;
+  ASSERT_TRUE(manager.StartConversion(Wide(source), Wide(folder.File("named.dcf")), &callback, false));
+  ASSERT_EQ(callback.AwaitEnd(), (Notice{Notice::End, 1, 0})) << Report();
+  int result = 0;
+  manager.WaitForResult(result);
+  CDcfParameterFile file;
+  ASSERT_TRUE(LoadBytes(file, ReadFile(folder.File("named-Machine.dcf"))));
+  CObjectDictionary dictionary;
+  dictionary.filter.allowInternal = 1;
+  ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+  EXPECT_EQ(Narrow(dictionary.FindEntry(0x6040, 0)->GetName()), "[Axis 1] Controlword; =1");
 }
 
 TEST(EsiRoad, ALirak3DcfExportBuildsANewFileFromTheEsiDescriptionAndItsImportBringsTheValuesBack) {

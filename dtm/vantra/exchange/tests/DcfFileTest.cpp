@@ -581,6 +581,44 @@ TEST(DcfFile, AnUpdateInPlaceChangesOnlyTheKeysItNames) {
   EXPECT_NE(StoreBytes(file).find("ToolVersion=Exchange 2\r\n\r\n\r\n\r\n[Comments]"), std::string::npos);
 }
 
+TEST(DcfFile, ACompactObjectReadIsWrittenOutByTheUpdateReadable) {
+  // A compact object the reader takes: with an access type outside the six (read as "ro") and without an
+  // object type (read as 7). The update in place writes its sub-objects out; the file then reads the same.
+  const std::string list = "SupportedObjects=1\r\n1=0x6000\r\n";
+  const std::string cases[] = {
+      "[6000]\r\nParameterName=Gains\r\nObjectType=0x8\r\nDataType=0x0006\r\nAccessType=rwx\r\n"
+      "DefaultValue=5\r\nCompactSubObj=3\r\n",
+      "[6000]\r\nParameterName=Gains\r\nDataType=0x0006\r\nAccessType=rw\r\nCompactSubObj=3\r\n",
+  };
+  for (const std::string& object : cases) {
+    SCOPED_TRACE(object);
+    CDcfParameterFile file;
+    ASSERT_TRUE(LoadBytes(file, Dcf(list, object)));
+    CObjectDictionary dictionary;
+    dictionary.filter.allowInternal = 1;
+    ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+    ASSERT_TRUE(file.WriteObjectDictionary(nullptr, &dictionary, nullptr));
+    const std::string updated = StoreBytes(file);
+    const ReadResult reread = ReadDictionary(updated);
+    ASSERT_EQ(reread.result, 1) << updated;
+    EXPECT_TRUE(reread.errors.empty());
+    // The sub-objects as the compact object gave them (names, types, access, defaults), the number of
+    // entries apart (named as the written out form names it); flags and number forms are the readers' own.
+    const auto subs = [](const std::string& entries) {
+      std::vector<std::string> lines = SplitLines(entries);
+      lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(2, lines.size()));
+      for (std::string& line : lines) {
+        const std::size_t flags = line.find(" flags=");
+        const std::size_t low = line.find(" low=");
+        if (flags != std::string::npos && low > flags) line.erase(flags, low - flags);
+        line.erase(std::min(line.size(), line.rfind(' ')));
+      }
+      return lines;
+    };
+    EXPECT_EQ(subs(reread.entries), subs(PrintAllEntries(dictionary)));
+  }
+}
+
 TEST(DcfFile, AnUpdateOfSectionsTheFileLacksPutsThemInTheirPlace) {
   CDcfParameterFile file;
   ASSERT_TRUE(LoadBytes(file, "[FileInfo]\r\nFileName=a\r\n[DeviceInfo]\r\n[Other]\r\n"));
