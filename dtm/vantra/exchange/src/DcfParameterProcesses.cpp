@@ -20,36 +20,29 @@ int CDcfParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
   CMemFile* stream = GetDescriptionStream();
   CDcfParameterFile& target = *m_pFile;
-  CFileInfo fileInfo;
-  CToolInfos toolInfos;
-  CDummyUsage dummy;
-  CDeviceInfo deviceInfo;
-  CComments comments;
-  CDeviceCommissioning commissioning;
-  CObjectDictionary dictionary;
-  dictionary.filter.allowInternal = 1;
+  CDeviceFileRecords r;
   if (Going(running)) {
     if (!m_pParameterFile->ReadFromFile(this, stream, running)) return 0;
     // On the update path the target is the same template, loaded into a file of its own.
     if (updatePath && !target.ReadFromFile(this, stream, running)) return 0;
   }
   CCANopenParameterFile& source = *m_pParameterFile;
-  if (Going(running) && !source.ReadFileInfo(this, &fileInfo, running)) return 0;
-  if (Going(running) && !source.ReadObjectDictionary(this, &dictionary, running)) return 0;
-  if (Going(running) && !source.ReadDeviceInfo(this, &deviceInfo, running)) return 0;
-  if (Going(running) && !source.ReadComments(this, &comments, running)) return 0;
-  if (Going(running) && !FillFileInfo(this, m_sPath, &fileInfo, running)) return 0;
-  if (Going(running) && !FillToolInfos(running, &toolInfos)) return 0;
-  if (Going(running) && !FillDeviceCommissioning(this, running, &commissioning)) return 0;
+  if (Going(running) && !source.ReadFileInfo(this, &r.fileInfo, running)) return 0;
+  if (Going(running) && !source.ReadObjectDictionary(this, &r.dictionary, running)) return 0;
+  if (Going(running) && !source.ReadDeviceInfo(this, &r.deviceInfo, running)) return 0;
+  if (Going(running) && !source.ReadComments(this, &r.comments, running)) return 0;
+  if (Going(running) && !FillFileInfo(this, m_sPath, &r.fileInfo, running)) return 0;
+  if (Going(running) && !FillToolInfos(running, &r.toolInfos)) return 0;
+  if (Going(running) && !FillDeviceCommissioning(this, running, &r.commissioning)) return 0;
   int result = 1;
-  if (Going(running) && !m_pParameterDevice->ReadObjectDictionary(dictionary, this, running)) result = 0;
+  if (Going(running) && !m_pParameterDevice->ReadObjectDictionary(r.dictionary, this, running)) result = 0;
   if (updatePath) {
-    if (Going(running) && !target.WriteFileInfo(this, &fileInfo, running)) result = 0;
-    if (Going(running) && !target.WriteToolInfos(this, &toolInfos, running)) result = 0;
-    if (Going(running) && !target.WriteDeviceCommissioning(this, &commissioning, running)) result = 0;
-    if (Going(running) && !target.WriteObjectDictionary(this, &dictionary, running)) result = 0;
-  } else if (Going(running) && !target.BuildNewFile(&fileInfo, &toolInfos, &commissioning, &comments, &deviceInfo,
-                                                    &dummy, &dictionary, running)) {
+    if (Going(running) && !target.WriteFileInfo(this, &r.fileInfo, running)) result = 0;
+    if (Going(running) && !target.WriteToolInfos(this, &r.toolInfos, running)) result = 0;
+    if (Going(running) && !target.WriteDeviceCommissioning(this, &r.commissioning, running)) result = 0;
+    if (Going(running) && !target.WriteObjectDictionary(this, &r.dictionary, running)) result = 0;
+  } else if (Going(running) && !target.BuildNewFile(&r.fileInfo, &r.toolInfos, &r.commissioning, &r.comments,
+                                                    &r.deviceInfo, &r.dummy, &r.dictionary, running)) {
     result = 0;
   }
   if (Going(running) && !target.Write(this, m_sPath, running)) result = 0;

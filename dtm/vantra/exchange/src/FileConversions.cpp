@@ -109,45 +109,39 @@ int CXdcToDcfParameterConversion::Work() {
 
 int CXdcToDcfParameterConversion::WriteNetworkDcf(int node, CToolInfos& tools) {
   RunningFlag* running = GetRunningFlag();
-  CDeviceCommissioning commissioning;
-  CFileInfo fileInfo;
-  CComments comments;
-  CDeviceInfo deviceInfo;
-  CDummyUsage dummy;
-  CObjectDictionary dictionary;
-  dictionary.filter.allowInternal = 1;
+  CDeviceFileRecords r;
   CStdStr<WCHAR> name;
   CXdcParameterFile& source = *m_pSource;
   int answer = 1;
   if (Going(running)) {
-    const int read = node < 0 ? source.ReadDeviceCommissioning(this, &commissioning, running)
-                              : source.ReadNodeDeviceCommissioning(node, &commissioning, running);
+    const int read = node < 0 ? source.ReadDeviceCommissioning(this, &r.commissioning, running)
+                              : source.ReadNodeDeviceCommissioning(node, &r.commissioning, running);
     if (!read) answer = 0;
   }
-  SetCurrentNetworkName(commissioning.NetworkName);
+  SetCurrentNetworkName(r.commissioning.NetworkName);
   const auto step = [&](bool ok) {
     if (answer != 0 && Going(running) && !ok) answer = 0;
   };
   if (answer != 0 && Going(running)) {
-    step(node < 0 ? source.ReadFileInfo(this, &fileInfo, running) != 0
-                  : source.ReadNodeFileInfo(this, node, &fileInfo, running) != 0);
-    if (answer != 0 && Going(running)) step(source.ReadComments(this, &comments, running) != 0);
+    step(node < 0 ? source.ReadFileInfo(this, &r.fileInfo, running) != 0
+                  : source.ReadNodeFileInfo(this, node, &r.fileInfo, running) != 0);
+    if (answer != 0 && Going(running)) step(source.ReadComments(this, &r.comments, running) != 0);
     if (answer != 0 && Going(running)) {
-      step(node < 0 ? source.ReadDeviceInfo(this, &deviceInfo, running) != 0
-                    : source.ReadNodeDeviceInfo(node, &deviceInfo, running) != 0);
+      step(node < 0 ? source.ReadDeviceInfo(this, &r.deviceInfo, running) != 0
+                    : source.ReadNodeDeviceInfo(node, &r.deviceInfo, running) != 0);
     }
     if (answer != 0 && Going(running)) {
-      step(node < 0 ? source.ReadDummyUsage(&dummy) != 0 : source.ReadNodeDummyUsage(node, &dummy) != 0);
+      step(node < 0 ? source.ReadDummyUsage(&r.dummy) != 0 : source.ReadNodeDummyUsage(node, &r.dummy) != 0);
     }
     if (answer != 0 && Going(running)) {
-      step(node < 0 ? source.ReadObjectDictionary(this, &dictionary, running) != 0
-                    : source.ReadNodeObjectDictionary(this, node, &dictionary, running) != 0);
+      step(node < 0 ? source.ReadObjectDictionary(this, &r.dictionary, running) != 0
+                    : source.ReadNodeObjectDictionary(this, node, &r.dictionary, running) != 0);
     }
-    if (answer != 0 && Going(running)) MakeDcfFileName(commissioning, name);
-    if (answer != 0 && Going(running)) step(FillFileInfo(this, name, &fileInfo, running) != 0);
+    if (answer != 0 && Going(running)) MakeDcfFileName(r.commissioning, name);
+    if (answer != 0 && Going(running)) step(FillFileInfo(this, name, &r.fileInfo, running) != 0);
     if (answer != 0 && Going(running)) {
-      step(m_pTarget->BuildNewFile(&fileInfo, &tools, &commissioning, &comments, &deviceInfo, &dummy, &dictionary,
-                                   running) != 0);
+      step(m_pTarget->BuildNewFile(&r.fileInfo, &tools, &r.commissioning, &r.comments, &r.deviceInfo, &r.dummy,
+                                   &r.dictionary, running) != 0);
     }
     if (answer != 0 && Going(running)) step(m_pTarget->Write(this, name, running) != 0);
   }
@@ -175,13 +169,7 @@ int CDcfToXdcParameterConversion::IsTovixLayout(CObjectDictionary& dictionary) {
 
 int CDcfToXdcParameterConversion::Work() {
   RunningFlag* running = GetRunningFlag();
-  CFileInfo fileInfo;
-  CComments comments;
-  CDeviceInfo deviceInfo;
-  CDummyUsage dummy;
-  CDeviceCommissioning commissioning;
-  CObjectDictionary dcf;
-  dcf.filter.allowInternal = 1;
+  CDeviceFileRecords r;  // the DCF's
   CObjectDictionary xdc;
   xdc.filter.allowInternal = 1;
   CDcfParameterFile& source = *m_pSource;
@@ -189,32 +177,32 @@ int CDcfToXdcParameterConversion::Work() {
   if (Going(running) && !source.Read(this, m_sSourcePath, running)) return 0;
   if (Going(running) && !target.ReadFromFile(this, GetDescriptionStream(), running)) return 0;
   if (Going(running) &&
-      (!source.ReadFileInfo(this, &fileInfo, running) || !source.ReadComments(this, &comments, running) ||
-       !source.ReadDeviceInfo(this, &deviceInfo, running) || !source.ReadDummyUsage(&dummy, running) ||
-       !source.ReadDeviceCommissioning(this, &commissioning, running) ||
-       !source.ReadObjectDictionary(this, &dcf, running))) {
+      (!source.ReadFileInfo(this, &r.fileInfo, running) || !source.ReadComments(this, &r.comments, running) ||
+       !source.ReadDeviceInfo(this, &r.deviceInfo, running) || !source.ReadDummyUsage(&r.dummy, running) ||
+       !source.ReadDeviceCommissioning(this, &r.commissioning, running) ||
+       !source.ReadObjectDictionary(this, &r.dictionary, running))) {
     return 0;
   }
   if (Going(running) && !target.ReadObjectDictionary(this, &xdc, running)) return 0;
-  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &fileInfo, running)) return 0;
+  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &r.fileInfo, running)) return 0;
   // A Tovix layout keeps the controller's and its networks' objects in one dictionary: split it into the
   // description's profiles. Any other DCF holds exactly the controller's objects.
-  const bool tovix = IsTovixLayout(dcf) != 0;
+  const bool tovix = IsTovixLayout(r.dictionary) != 0;
   NodeDictionaries nodes;
   if (tovix) {
     std::int32_t count = 0;
     if (Going(running) && target.GetNodeCount(&count) && !ReadNodeDictionaries(count, nodes)) return 0;
-    if (Going(running) && !SplitDictionary(nodes, dcf, xdc)) return 0;
-    if (Going(running) && !RemapProcessObjects(nodes, dcf)) return 0;
+    if (Going(running) && !SplitDictionary(nodes, r.dictionary, xdc)) return 0;
+    if (Going(running) && !RemapProcessObjects(nodes, r.dictionary)) return 0;
   } else {
     xdc.RemoveAllEntries();
-    for (const auto& entry : dcf.GetEntries()) xdc.AddEntry(entry.get());
+    for (const auto& entry : r.dictionary.GetEntries()) xdc.AddEntry(entry.get());
   }
   SetCurrentNetworkName(u"Master Network");
   int result = 1;
   if (Going(running) &&
-      (!target.WriteFileInfo(this, &fileInfo, running) || !target.WriteDeviceInfo(this, &deviceInfo, running) ||
-       !target.WriteDummyUsage(&dummy) || !target.WriteDeviceCommissioning(this, &commissioning, running) ||
+      (!target.WriteFileInfo(this, &r.fileInfo, running) || !target.WriteDeviceInfo(this, &r.deviceInfo, running) ||
+       !target.WriteDummyUsage(&r.dummy) || !target.WriteDeviceCommissioning(this, &r.commissioning, running) ||
        !target.WriteObjectDictionary(this, &xdc, running))) {
     result = 0;
   }
@@ -262,22 +250,18 @@ int CLrpToDcfParameterConversion::GetDeviceVersion(std::uint16_t& s, std::uint16
 
 int CLrpToDcfParameterConversion::Work() {
   RunningFlag* running = GetRunningFlag();
-  CFileInfo fileInfo;
-  CToolInfos tools;
-  CDeviceCommissioning commissioning;
-  CObjectDictionary dictionary;
-  dictionary.filter.allowInternal = 1;
+  CDeviceFileRecords r;
   if (Going(running) && !m_pSource->Read(this, m_sSourcePath, running)) return 0;
   if (Going(running) && !m_pTarget->ReadFromFile(this, GetDescriptionStream(), running)) return 0;
-  if (Going(running) && !m_pTarget->ReadFileInfo(this, &fileInfo, running)) return 0;
-  if (Going(running) && !m_pSource->ReadObjectDictionary(this, &dictionary, running)) return 0;
-  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &fileInfo, running)) return 0;
-  if (Going(running) && !FillToolInfos(running, &tools)) return 0;
-  if (Going(running) && !FillDeviceCommissioning(this, running, &commissioning)) return 0;
-  if (Going(running) && !m_pTarget->WriteFileInfo(this, &fileInfo, running)) return 0;
-  if (Going(running) && !m_pTarget->WriteToolInfos(this, &tools, running)) return 0;
-  if (Going(running) && !m_pTarget->WriteDeviceCommissioning(this, &commissioning, running)) return 0;
-  if (Going(running) && !m_pTarget->WriteObjectDictionary(this, &dictionary, running)) return 0;
+  if (Going(running) && !m_pTarget->ReadFileInfo(this, &r.fileInfo, running)) return 0;
+  if (Going(running) && !m_pSource->ReadObjectDictionary(this, &r.dictionary, running)) return 0;
+  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &r.fileInfo, running)) return 0;
+  if (Going(running) && !FillToolInfos(running, &r.toolInfos)) return 0;
+  if (Going(running) && !FillDeviceCommissioning(this, running, &r.commissioning)) return 0;
+  if (Going(running) && !m_pTarget->WriteFileInfo(this, &r.fileInfo, running)) return 0;
+  if (Going(running) && !m_pTarget->WriteToolInfos(this, &r.toolInfos, running)) return 0;
+  if (Going(running) && !m_pTarget->WriteDeviceCommissioning(this, &r.commissioning, running)) return 0;
+  if (Going(running) && !m_pTarget->WriteObjectDictionary(this, &r.dictionary, running)) return 0;
   if (Going(running) && !m_pTarget->Write(this, m_sTargetPath, running)) return 0;
   return 1;
 }

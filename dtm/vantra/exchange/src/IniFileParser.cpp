@@ -115,6 +115,23 @@ typename List::iterator NextRound(List& list, typename List::iterator it) {
   return it == list.end() ? list.begin() : it;
 }
 
+// The first element at or after the cursor, going round, that `matches` takes; the cursor stays on it.
+// The end of the list when none does (the cursor is then where it started).
+template <class List, class Matches>
+typename List::iterator FindRound(List& list, typename List::iterator& cursor, Matches matches) {
+  if (list.empty()) return list.end();
+  if (cursor == list.end()) cursor = list.begin();
+  auto it = cursor;
+  do {
+    if (matches(**it)) {
+      cursor = it;
+      return it;
+    }
+    it = NextRound(list, it);
+  } while (it != cursor);
+  return list.end();
+}
+
 }  // namespace
 
 // ---- reading: characters and tokens --------------------------------------------------------------------
@@ -269,18 +286,12 @@ int CIniFileParser::CSection::WriteElement(std::string& out) const {
 }
 
 bool CIniFileParser::CSection::FindLine(const CStdStr<WCHAR>& key, CSectionLine** line) {
-  if (m_elements.empty()) return false;
-  if (m_lineCursor == m_elements.end()) m_lineCursor = m_elements.begin();
-  auto it = m_lineCursor;
-  do {
-    if ((*it)->IsLine() && EqualNoCase((*it)->GetText(), key)) {
-      m_lineCursor = it;
-      if (line != nullptr) *line = static_cast<CSectionLine*>(it->get());
-      return true;
-    }
-    it = NextRound(m_elements, it);
-  } while (it != m_lineCursor);
-  return false;
+  const auto found = FindRound(m_elements, m_lineCursor, [&key](const CSectionElement& element) {
+    return element.IsLine() && EqualNoCase(element.GetText(), key);
+  });
+  if (found == m_elements.end()) return false;
+  if (line != nullptr) *line = static_cast<CSectionLine*>(found->get());
+  return true;
 }
 
 CIniFileParser::CSectionLine* CIniFileParser::CSection::AddLine(const CStdStr<WCHAR>& key, const CStdStr<WCHAR>& value,
@@ -561,18 +572,13 @@ void CIniFileParser::NoteSectionRemoved(const CStdStr<WCHAR>& name) {
 
 bool CIniFileParser::FindSection(const CStdStr<WCHAR>& name, CSection** section) {
   // A name that no section has is answered at once; the cursor stays where it was, as after a round.
-  if (m_elements.empty() || m_sectionNames.find(Folded(name)) == m_sectionNames.end()) return false;
-  if (m_sectionCursor == m_elements.end()) m_sectionCursor = m_elements.begin();
-  auto it = m_sectionCursor;
-  do {
-    if ((*it)->IsSection() && EqualNoCase((*it)->GetText(), name)) {
-      m_sectionCursor = it;
-      if (section != nullptr) *section = static_cast<CSection*>(it->get());
-      return true;
-    }
-    it = NextRound(m_elements, it);
-  } while (it != m_sectionCursor);
-  return false;
+  if (m_sectionNames.find(Folded(name)) == m_sectionNames.end()) return false;
+  const auto found = FindRound(m_elements, m_sectionCursor, [&name](const CElement& element) {
+    return element.IsSection() && EqualNoCase(element.GetText(), name);
+  });
+  if (found == m_elements.end()) return false;
+  if (section != nullptr) *section = static_cast<CSection*>(found->get());
+  return true;
 }
 
 bool CIniFileParser::GetSectionNames(std::vector<CStdStr<WCHAR>>* names, const CStdStr<WCHAR>& filter) {

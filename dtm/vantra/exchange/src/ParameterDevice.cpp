@@ -216,6 +216,23 @@ void StartProgress(CParameterProcessBase* process, std::uint32_t count) {
 }
 
 template <class Entries>
+std::uint32_t CountOf(Entries entries);
+
+// The start of a pass: its entries counted for the progress, its process text; the count.
+template <class Entries>
+std::uint32_t StartPass(Entries entries, unsigned textId, CParameterProcessBase* process) {
+  const std::uint32_t count = CountOf(entries);
+  StartProgress(process, count);
+  ProcessText(process, textId);
+  return count;
+}
+
+// The end of a pass: the next pass's progress starts after its entries.
+void EndPass(CParameterProcessBase* process, std::uint32_t count) {
+  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
+}
+
+template <class Entries>
 std::uint32_t CountOf(Entries entries) {
   std::uint32_t count = 0;
   entries([&count](auto&, bool) {
@@ -244,9 +261,7 @@ bool CParameterDevice::CountParameters(CParameterProcessBase* process, CParamete
 template <class Entries, class Read>
 bool CParameterDevice::ReadPass(Entries entries, Read read, unsigned textId, CParameterProcessBase* process,
                                 RunningFlag* running) {
-  const std::uint32_t count = CountOf(entries);
-  StartProgress(process, count);
-  ProcessText(process, textId);
+  const std::uint32_t count = StartPass(entries, textId, process);
   bool result = true;
   std::uint32_t step = 0;
   entries([&](auto& entry, bool transferred) {
@@ -261,16 +276,14 @@ bool CParameterDevice::ReadPass(Entries entries, Read read, unsigned textId, CPa
     Sleep(kStepPause);
     return true;
   });
-  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
+  EndPass(process, count);
   return result;
 }
 
 template <class Entries, class Write>
 bool CParameterDevice::WritePass(Entries entries, Write write, unsigned textId, CParameterProcessBase* process,
                                  RunningFlag* running) {
-  const std::uint32_t count = CountOf(entries);
-  StartProgress(process, count);
-  ProcessText(process, textId);
+  const std::uint32_t count = StartPass(entries, textId, process);
   bool result = true;
   bool stopped = false;
   std::uint32_t step = 0;
@@ -301,7 +314,7 @@ bool CParameterDevice::WritePass(Entries entries, Write write, unsigned textId, 
     }
   }
   for (auto& exception : m_exceptions) exception->Reset();
-  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
+  EndPass(process, count);
   return result;
 }
 

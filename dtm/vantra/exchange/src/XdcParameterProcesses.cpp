@@ -18,6 +18,14 @@ void NameRoutedNetwork(CCANopenParameterDevice* device, CParameterProcessBase& p
   if (device != nullptr && device->GetNetworkName(name)) process.SetCurrentNetworkName(name);
 }
 
+// The name in front of a process's texts: the network it works on, once it has a device.
+template <class Process>
+int NetworkNameOf(const Process& process, CStdStr<WCHAR>& name) {
+  if (process.GetParameterDevice() == nullptr) return 0;
+  name = process.CurrentNetworkName();
+  return 1;
+}
+
 bool ClearRouting(CCANopenParameterDevice* device) {
   CExportImportCommunicationWrapper* wrapper = device != nullptr ? device->GetCommunicationWrapper() : nullptr;
   return wrapper != nullptr && wrapper->ClearRoutingParameters();
@@ -29,11 +37,7 @@ bool ClearRouting(CCANopenParameterDevice* device) {
 
 CXdcParameterExport::CXdcParameterExport() { AddClassTag(u"CXdcParameterExport"); }
 
-int CXdcParameterExport::GetProcessName(CStdStr<WCHAR>& name) {
-  if (m_pParameterDevice == nullptr) return 0;
-  name = CurrentNetworkName();
-  return 1;
-}
+int CXdcParameterExport::GetProcessName(CStdStr<WCHAR>& name) { return NetworkNameOf(*this, name); }
 
 int CXdcParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
@@ -128,11 +132,7 @@ int CXdcParameterExport::ExportNetwork(int node, int& proceed) {
 
 CXdcParameterImport::CXdcParameterImport() { AddClassTag(u"CXdcParameterImport"); }
 
-int CXdcParameterImport::GetProcessName(CStdStr<WCHAR>& name) {
-  if (m_pParameterDevice == nullptr) return 0;
-  name = CurrentNetworkName();
-  return 1;
-}
+int CXdcParameterImport::GetProcessName(CStdStr<WCHAR>& name) { return NetworkNameOf(*this, name); }
 
 int CXdcParameterImport::Work() {
   RunningFlag* running = GetRunningFlag();

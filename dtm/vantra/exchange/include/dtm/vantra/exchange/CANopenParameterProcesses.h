@@ -9,9 +9,25 @@
 #include <type_traits>
 
 #include "dtm/vantra/exchange/CANopenParameterFile.h"
+#include "dtm/vantra/exchange/DeviceFileSections.h"
+#include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "dtm/vantra/exchange/ParameterProcess.h"
 
 class CCANopenParameterDevice;
+
+// The records of a CANopen device file as an export or a conversion takes them from one file and writes
+// them into another: the sections and the object dictionary, internal objects included.
+struct CDeviceFileRecords {
+  CDeviceFileRecords() { dictionary.filter.allowInternal = 1; }
+
+  CFileInfo fileInfo;
+  CToolInfos toolInfos;
+  CComments comments;
+  CDeviceInfo deviceInfo;
+  CDummyUsage dummy;
+  CDeviceCommissioning commissioning;
+  CObjectDictionary dictionary;
+};
 
 namespace korvel::exchange {
 
