@@ -20,38 +20,6 @@ CCANopenParameterDevice* AsCANopenDevice(CParameterDevice* device) {
                                                                         : nullptr;
 }
 
-// The device checks of the exports and conversions, one implementation for both.
-int DeviceNodeId(CCANopenParameterDevice* device, std::uint8_t& nodeId) {
-  std::uint16_t node = 0;
-  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
-  if (wrapper == nullptr || !wrapper->GetNodeId(node)) return 0;
-  nodeId = static_cast<std::uint8_t>(node);
-  return 1;
-}
-
-int DeviceNodeName(CCANopenParameterDevice* device, CStdStr<WCHAR>& name) {
-  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
-  return wrapper != nullptr && wrapper->GetDeviceName(name) ? 1 : 0;
-}
-
-int DeviceBaudrate(CCANopenParameterDevice* device, std::uint32_t& rate) {
-  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
-  return wrapper != nullptr && wrapper->GetTransferRate(rate) ? 1 : 0;
-}
-
-int DeviceNetNumber(CCANopenParameterDevice* device, std::uint32_t& number) {
-  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
-  if (wrapper == nullptr) return 0;
-  std::uint16_t network = 0;
-  const bool found = wrapper->GetRemoteNetworkId(network);
-  number = network;
-  return found ? 1 : 0;
-}
-
-int DeviceNetworkName(CCANopenParameterDevice* device, CStdStr<WCHAR>& name) {
-  return device != nullptr && device->GetNetworkName(name) ? 1 : 0;
-}
-
 int FillFileInfoOf(CParameterProcessBase& owner, const CStdStr<WCHAR>& path, CFileInfo* info, RunningFlag* running) {
   CParameterExportImportFactory* factory = owner.GetFactory();
   if (factory == nullptr || info == nullptr) return 0;
@@ -155,23 +123,38 @@ int CCANopenProcess<Base>::SetParameterDevice(CParameterDevice* device) {
 
 template <class Base>
 int CCANopenProcess<Base>::GetNodeId(std::uint8_t& nodeId) {
-  return DeviceNodeId(m_pParameterDevice, nodeId);
+  std::uint16_t node = 0;
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(m_pParameterDevice);
+  if (wrapper == nullptr || !wrapper->GetNodeId(node)) return 0;
+  nodeId = static_cast<std::uint8_t>(node);
+  return 1;
 }
+
 template <class Base>
 int CCANopenProcess<Base>::GetNodeName(CStdStr<WCHAR>& name) {
-  return DeviceNodeName(m_pParameterDevice, name);
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(m_pParameterDevice);
+  return wrapper != nullptr && wrapper->GetDeviceName(name) ? 1 : 0;
 }
+
 template <class Base>
 int CCANopenProcess<Base>::GetBaudrate(std::uint32_t& rate) {
-  return DeviceBaudrate(m_pParameterDevice, rate);
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(m_pParameterDevice);
+  return wrapper != nullptr && wrapper->GetTransferRate(rate) ? 1 : 0;
 }
+
 template <class Base>
 int CCANopenProcess<Base>::GetNetNumber(std::uint32_t& number) {
-  return DeviceNetNumber(m_pParameterDevice, number);
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(m_pParameterDevice);
+  if (wrapper == nullptr) return 0;
+  std::uint16_t network = 0;
+  const bool found = wrapper->GetRemoteNetworkId(network);
+  number = network;
+  return found ? 1 : 0;
 }
+
 template <class Base>
 int CCANopenProcess<Base>::GetNetworkName(CStdStr<WCHAR>& name) {
-  return DeviceNetworkName(m_pParameterDevice, name);
+  return m_pParameterDevice != nullptr && m_pParameterDevice->GetNetworkName(name) ? 1 : 0;
 }
 
 template <class Base>

@@ -236,10 +236,14 @@ int CDcfParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file,
   AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_LOADING_FILE), process);
   m_pParser->showErrors = 0;
   if (m_pParser->Load()) return 1;
+  return ReportParserError(1, *file, IDS_EXCHANGE_PARSE_FAILED);
+}
+
+int CDcfParameterFile::ReportParserError(std::int32_t kind, CFile& file, unsigned fallbackId) {
   CStdStr<WCHAR> text;
   m_pParser->GetErrorText(text);
-  if (text.empty()) text = CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED);
-  ReportFileError(1, file->GetFileName(), text);
+  if (text.empty()) text = CStdStr<WCHAR>(fallbackId);
+  ReportFileError(kind, file.GetFileName(), text);
   return 0;
 }
 
@@ -248,11 +252,7 @@ int CDcfParameterFile::WriteToFile(CParameterProcessBase* process, CFile* file, 
   m_pParser->AttachFile(file);
   AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_STORING_FILE), process);
   if (m_pParser->Save()) return 1;
-  CStdStr<WCHAR> text;
-  m_pParser->GetErrorText(text);
-  if (text.empty()) text = CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE);
-  ReportFileError(2, file->GetFileName(), text);
-  return 0;
+  return ReportParserError(2, *file, IDS_EXCHANGE_ERROR_STORING_FILE);
 }
 
 // ---- reading the sections -----------------------------------------------------------------------------

@@ -305,24 +305,31 @@ int CParameterExportImportManager::ShowReport() {
   return m_pReportHandling->ShowReport() ? 1 : 0;
 }
 
-int CParameterExportImportManager::GetExportImportParameterDictionary(CParameterDictionary* dictionary) {
-  if (!m_pFactory) return 0;
+namespace {
+
+// The call on the current export, then on the current import; the answer of the last one called (0 with
+// neither).
+template <class Call>
+int OnCurrentFileProcesses(CParameterExportImportFactory* factory, Call call) {
+  if (factory == nullptr) return 0;
   int result = 0;
-  if (CParameterExport* e = m_pFactory->GetCurrentExport(); e != nullptr)
-    result = e->GetParameterDictionary(dictionary);
-  if (CParameterImport* i = m_pFactory->GetCurrentImport(); i != nullptr)
-    result = i->GetParameterDictionary(dictionary);
+  for (CParameterFileProcess* process : {static_cast<CParameterFileProcess*>(factory->GetCurrentExport()),
+                                         static_cast<CParameterFileProcess*>(factory->GetCurrentImport())}) {
+    if (process != nullptr) result = call(*process);
+  }
   return result;
 }
 
+}  // namespace
+
+int CParameterExportImportManager::GetExportImportParameterDictionary(CParameterDictionary* dictionary) {
+  return OnCurrentFileProcesses(
+      m_pFactory.get(), [dictionary](CParameterFileProcess& p) { return p.GetParameterDictionary(dictionary); });
+}
+
 int CParameterExportImportManager::SetExportImportParameterDictionary(CParameterDictionary* dictionary) {
-  if (!m_pFactory) return 0;
-  int result = 0;
-  if (CParameterExport* e = m_pFactory->GetCurrentExport(); e != nullptr)
-    result = e->SetParameterDictionary(dictionary);
-  if (CParameterImport* i = m_pFactory->GetCurrentImport(); i != nullptr)
-    result = i->SetParameterDictionary(dictionary);
-  return result;
+  return OnCurrentFileProcesses(
+      m_pFactory.get(), [dictionary](CParameterFileProcess& p) { return p.SetParameterDictionary(dictionary); });
 }
 
 int CParameterExportImportManager::SetOption(int mode) {

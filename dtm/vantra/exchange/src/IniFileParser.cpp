@@ -178,24 +178,18 @@ class CIniFileParser::Reader {
     while (skipBlanks && (c == ' ' || c == '\t')) c = Get();
     token.line = c < 0 ? m_line : m_lastLine;
     token.column = c < 0 ? m_column : m_lastColumn;
+    // The symbols of the syntax, each a token of its own.
+    static constexpr std::pair<int, TokenKind> kSymbols[] = {
+        {';', kComment}, {'[', kOpen}, {']', kClose}, {'=', kEquals}};
+    for (const auto& [symbol, kind] : kSymbols) {
+      if (c == symbol) {
+        token.kind = kind;
+        token.text = CStdStr<WCHAR>(1, static_cast<char16_t>(symbol));
+        return token;
+      }
+    }
     switch (c) {
       case -1: token.kind = kEndOfFile; return token;
-      case ';':
-        token.kind = kComment;
-        token.text = u";";
-        return token;
-      case '[':
-        token.kind = kOpen;
-        token.text = u"[";
-        return token;
-      case ']':
-        token.kind = kClose;
-        token.text = u"]";
-        return token;
-      case '=':
-        token.kind = kEquals;
-        token.text = u"=";
-        return token;
       case '\n':
         token.kind = kLineEnd;
         token.end = LineEnd::Lf;

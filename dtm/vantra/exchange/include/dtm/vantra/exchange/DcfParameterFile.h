@@ -65,6 +65,8 @@ class CDcfParameterFile : public CCANopenParameterFile {
   CIniFileParser* GetParser() const { return m_pParser.get(); }
 
  private:
+  // The parser's error text (or the fallback's) as the file error of that kind; 0.
+  int ReportParserError(std::int32_t kind, CFile& file, unsigned fallbackId);
   int ReadListSection(const CStdStr<WCHAR>& name, CObjectDictionary& dictionary, std::uint32_t& progress,
                       CParameterProcessBase* process, RunningFlag* running);
   int ReadObject(std::uint16_t index, CObjectDictionary& dictionary, RunningFlag* running);
