@@ -235,6 +235,12 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
     w.Text(u"Description", m_pDeviceError->description);
     w.Close();
   }
+  // The index and sub-index cells of a record, when the report shows them.
+  const auto indexCells = [&](std::uint16_t index, std::uint8_t subIndex) {
+    if (!indexColumns) return;
+    w.Text(u"Index", IndexText(index));
+    w.Text(u"SubIndex", SubIndexText(subIndex));
+  };
   auto indexLabels = [&] {
     if (!indexColumns) return;
     w.Labels({{u"Index", IDS_EXCHANGE_INDEX}, {u"SubIndex", IDS_EXCHANGE_SUB}});
@@ -259,10 +265,7 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
                 {u"ErrorDescription", IDS_EXCHANGE_ERROR_DESCRIPTION}});
       for (const auto& error : network->objectErrors) {
         w.Open(u"ObjectError");
-        if (indexColumns) {
-          w.Text(u"Index", IndexText(error->index));
-          w.Text(u"SubIndex", SubIndexText(error->subIndex));
-        }
+        indexCells(error->index, error->subIndex);
         w.Text(u"ParameterName", error->parameterName);
         w.Text(u"Value", error->value);
         w.Text(u"ErrorCode", ErrorCodeText(error->errorCode));
@@ -284,10 +287,7 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
       sectionVersions(*network);
       for (const auto& conversion : network->objectConversions) {
         w.Open(u"ObjectConversion");
-        if (indexColumns) {
-          w.Text(u"Index", IndexText(conversion->index));
-          w.Text(u"SubIndex", SubIndexText(conversion->subIndex));
-        }
+        indexCells(conversion->index, conversion->subIndex);
         w.Text(u"ParameterName", conversion->parameterName);
         w.Text(u"OldVersion", VersionText(conversion->oldVersion));
         w.Text(u"NewVersion", VersionText(conversion->newVersion));

@@ -81,21 +81,17 @@ int CParameterExportImportManager::Begin(Kind kind, const CStdStr<WCHAR>& path, 
                                          bool showMessages) {
   CParameterExportImportCallback* callback = m_pCallback;
   m_pCallback = nullptr;
+  // The text of the situation for the kind: an export's and an import's by the text mode, a conversion's
+  // from the string table.
+  const auto textOf = [&](Text exportText, Text importText, unsigned conversionId) {
+    if (kind == Kind::Conversion) return CStdStr<WCHAR>(conversionId);
+    return GetText(kind == Kind::Export ? exportText : importText);
+  };
   const auto runningText = [&] {
-    switch (kind) {
-      case Kind::Export: return GetText(Text::ExportRunning);
-      case Kind::Import: return GetText(Text::ImportRunning);
-      case Kind::Conversion: break;
-    }
-    return CStdStr<WCHAR>(IDS_EXCHANGE_CONVERSION_RUNNING);
+    return textOf(Text::ExportRunning, Text::ImportRunning, IDS_EXCHANGE_CONVERSION_RUNNING);
   };
   const auto failedText = [&] {
-    switch (kind) {
-      case Kind::Export: return GetText(Text::ExportNotStarted);
-      case Kind::Import: return GetText(Text::ImportNotStarted);
-      case Kind::Conversion: break;
-    }
-    return CStdStr<WCHAR>(IDS_EXCHANGE_CONVERSION_NOT_STARTED);
+    return textOf(Text::ExportNotStarted, Text::ImportNotStarted, IDS_EXCHANGE_CONVERSION_NOT_STARTED);
   };
   if (IsProcessRunning()) {
     if (showMessages) ShowOk(runningText());

@@ -181,6 +181,12 @@ struct AttributeRow {
   void (*take)(Entry& entry, const CStdStr<WCHAR>& text);
 };
 
+// The entry's setter of that text, as a row's taking.
+template <auto kSetter, class Entry>
+void Take(Entry& entry, const CStdStr<WCHAR>& text) {
+  (entry.*kSetter)(text);
+}
+
 // Each attribute of the rows that the element has, in the rows' order.
 template <class Entry, std::size_t kCount>
 void TakeAttributes(XML_PARSER& parser, Entry& entry, const AttributeRow<Entry> (&rows)[kCount]) {
@@ -194,20 +200,20 @@ void ReadObjectEntryXml(CObjectEntry& entry, XML_PARSER* parser) {
   if (parser == nullptr) return;
   XML_PARSER& p = *parser;
   static constexpr AttributeRow<CObjectEntry> kFirst[] = {
-      {u"Index", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetIndexFromText(t); }},
-      {u"SubIndex", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetSubIndexFromText(t); }},
-      {u"ParameterName", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetName(t); }},
-      {u"ObjectType", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetObjectTypeFromText(t); }},
-      {u"DataType", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetDataTypeFromName(t); }},
-      {u"AccessType", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetAccessTypeFromText(t); }},
-      {u"DefaultValue", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetDefaultValue(t); }},
+      {u"Index", Take<&CObjectEntry::SetIndexFromText, CObjectEntry>},
+      {u"SubIndex", Take<&CObjectEntry::SetSubIndexFromText, CObjectEntry>},
+      {u"ParameterName", Take<&CObjectEntry::SetName, CObjectEntry>},
+      {u"ObjectType", Take<&CObjectEntry::SetObjectTypeFromText, CObjectEntry>},
+      {u"DataType", Take<&CObjectEntry::SetDataTypeFromName, CObjectEntry>},
+      {u"AccessType", Take<&CObjectEntry::SetAccessTypeFromText, CObjectEntry>},
+      {u"DefaultValue", Take<&CObjectEntry::SetDefaultValue, CObjectEntry>},
   };
   static constexpr AttributeRow<CObjectEntry> kLast[] = {
-      {u"LowLimit", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetLowLimit(t); }},
-      {u"HighLimit", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetHighLimit(t); }},
-      {u"PDOMapping", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetPdoMappingFromFlagText(t); }},
-      {u"ObjFlags", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetObjFlags(t); }},
-      {u"UserLevels", [](CObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetUserLevels(t); }},
+      {u"LowLimit", Take<&CObjectEntry::SetLowLimit, CObjectEntry>},
+      {u"HighLimit", Take<&CObjectEntry::SetHighLimit, CObjectEntry>},
+      {u"PDOMapping", Take<&CObjectEntry::SetPdoMappingFromFlagText, CObjectEntry>},
+      {u"ObjFlags", Take<&CObjectEntry::SetObjFlags, CObjectEntry>},
+      {u"UserLevels", Take<&CObjectEntry::SetUserLevels, CObjectEntry>},
   };
   TakeAttributes(p, entry, kFirst);
   CStdStr<WCHAR> value;
@@ -225,9 +231,9 @@ void ReadStructuredObjectEntryXml(CStructuredObjectEntry& entry, XML_PARSER* par
   if (parser == nullptr) return;
   XML_PARSER& p = *parser;
   static constexpr AttributeRow<CStructuredObjectEntry> kHead[] = {
-      {u"Index", [](CStructuredObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetIndexFromText(t); }},
-      {u"ParameterName", [](CStructuredObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetName(t); }},
-      {u"ObjectType", [](CStructuredObjectEntry& e, const CStdStr<WCHAR>& t) { e.SetObjectTypeFromText(t); }},
+      {u"Index", Take<&CStructuredObjectEntry::SetIndexFromText, CStructuredObjectEntry>},
+      {u"ParameterName", Take<&CStructuredObjectEntry::SetName, CStructuredObjectEntry>},
+      {u"ObjectType", Take<&CStructuredObjectEntry::SetObjectTypeFromText, CStructuredObjectEntry>},
   };
   TakeAttributes(p, entry, kHead);
   entry.RemoveAllSubEntries();

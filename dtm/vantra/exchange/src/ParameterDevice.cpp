@@ -258,38 +258,18 @@ bool CParameterDevice::CountParameters(CParameterProcessBase* process, CParamete
   return true;
 }
 
-template <class Entries, class Read>
-bool CParameterDevice::ReadPass(Entries entries, Read read, unsigned textId, CParameterProcessBase* process,
-                                RunningFlag* running) {
-  const std::uint32_t count = StartPass(entries, textId, process);
-  bool result = true;
-  std::uint32_t step = 0;
-  entries([&](auto& entry, bool transferred) {
-    if (transferred) {
-      if (!IsRunning(running)) {
-        result = false;
-        return false;
-      }
-      if (!read(entry)) result = false;
-    }
-    Progress(process, ++step);
-    Sleep(kStepPause);
-    return true;
-  });
-  EndPass(process, count);
-  return result;
-}
-
-template <class Entries, class Write>
-bool CParameterDevice::WritePass(Entries entries, Write write, unsigned textId, CParameterProcessBase* process,
-                                 RunningFlag* running) {
+template <class Entries, class Move>
+bool CParameterDevice::Pass(Entries entries, Move move, bool writing, unsigned textId, CParameterProcessBase* process,
+                            RunningFlag* running) {
   const std::uint32_t count = StartPass(entries, textId, process);
   bool result = true;
   bool stopped = false;
   std::uint32_t step = 0;
   entries([&](auto& entry, bool transferred) {
     if (!transferred) {
+      // An octet string or domain only counts its step (a read pass pauses after it too).
       Progress(process, ++step);
+      if (!writing) Sleep(kStepPause);
       return true;
     }
     if (!IsRunning(running)) {
@@ -298,53 +278,56 @@ bool CParameterDevice::WritePass(Entries entries, Write write, unsigned textId, 
       return false;
     }
     bool deferred = false;
-    if (!write(entry, deferred)) {
-      result = false;
-    } else if (!deferred) {
+    const bool done = move(entry, deferred);
+    if (!done) result = false;
+    // A failed read counts its step; a failed write does not, and a deferred one counts when it is written.
+    if ((done || !writing) && !deferred) {
       Progress(process, ++step);
       Sleep(kStepPause);
     }
     return true;
   });
-  // What the exceptions kept is written after the ordinary pass, unless it was stopped.
-  if (!stopped && IsRunning(running)) {
-    for (auto& exception : m_exceptions) {
-      if (!IsRunning(running)) break;
-      if (!exception->WriteDeferred(process, step, running)) result = false;
+  if (writing) {
+    // What the exceptions kept is written after the ordinary pass, unless it was stopped.
+    if (!stopped && IsRunning(running)) {
+      for (auto& exception : m_exceptions) {
+        if (!IsRunning(running)) break;
+        if (!exception->WriteDeferred(process, step, running)) result = false;
+      }
     }
+    for (auto& exception : m_exceptions) exception->Reset();
   }
-  for (auto& exception : m_exceptions) exception->Reset();
   EndPass(process, count);
   return result;
 }
 
 bool CParameterDevice::ReadObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
                                             RunningFlag* running) {
-  return ReadPass(
-      ObjectsOf(dictionary, false), [this](CObjectEntry& entry) { return ReadObject(&entry); },
+  return Pass(
+      ObjectsOf(dictionary, false), [this](CObjectEntry& entry, bool&) { return ReadObject(&entry); }, false,
       IDS_EXCHANGE_READING_OBJECT_DICTIONARY, process, running);
 }
 
 bool CParameterDevice::WriteObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
                                              RunningFlag* running) {
-  return WritePass(
+  return Pass(
       ObjectsOf(dictionary, true),
-      [this](CObjectEntry& entry, bool& deferred) { return WriteObject(&entry, deferred); },
+      [this](CObjectEntry& entry, bool& deferred) { return WriteObject(&entry, deferred); }, true,
       IDS_EXCHANGE_WRITING_OBJECT_DICTIONARY, process, running);
 }
 
 bool CParameterDevice::ReadParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process,
                                                RunningFlag* running) {
-  return ReadPass(
-      ParametersOf(dictionary), [this](CParameterEntry& entry) { return ReadParameter(&entry); },
+  return Pass(
+      ParametersOf(dictionary), [this](CParameterEntry& entry, bool&) { return ReadParameter(&entry); }, false,
       IDS_EXCHANGE_READING_PARAMETERS, process, running);
 }
 
 bool CParameterDevice::WriteParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process,
                                                 RunningFlag* running) {
-  return WritePass(
+  return Pass(
       ParametersOf(dictionary),
-      [this](CParameterEntry& entry, bool& deferred) { return WriteParameter(&entry, deferred); },
+      [this](CParameterEntry& entry, bool& deferred) { return WriteParameter(&entry, deferred); }, true,
       IDS_EXCHANGE_WRITING_PARAMETERS, process, running);
 }
 

@@ -40,17 +40,6 @@ constexpr std::uint16_t kInputFunction = 0x4121;
 
 bool Running(RunningFlag* running) { return running != nullptr && running->load() != FALSE; }
 
-CStdStr<WCHAR> LabelOf(const CParameterProcessBase& process) {
-  const CParameterExportImportReportHandling* report = process.GetReportHandling();
-  if (report == nullptr || report->GetManager() == nullptr) return CStdStr<WCHAR>();
-  return report->GetManager()->GetLabel();
-}
-
-void CopyDictionary(const CParameterDictionary& from, CParameterDictionary& to) {
-  to = from;
-  to.ResolveReferences();
-}
-
 // A temporary one-byte parameter entry for a single object of the controller.
 class CByteEntry {
  public:
@@ -83,6 +72,17 @@ class CByteEntry {
 }  // namespace
 
 namespace korvel::exchange {
+
+CStdStr<WCHAR> ManagerLabel(const CParameterProcessBase& process) {
+  const CParameterExportImportReportHandling* report = process.GetReportHandling();
+  if (report == nullptr || report->GetManager() == nullptr) return CStdStr<WCHAR>();
+  return report->GetManager()->GetLabel();
+}
+
+void CopyDictionary(const CParameterDictionary& from, CParameterDictionary& to) {
+  to = from;
+  to.ResolveReferences();
+}
 
 CStdStr<WCHAR> GetLogonUserName() {
   constexpr std::size_t kMaxName = 256;
@@ -124,128 +124,7 @@ int HighestInputNumber(std::uint32_t bits) {
 
 }  // namespace korvel::exchange
 
-// ---- what the processes share ------------------------------------------------------------------------
-
-template <class Base, class File>
-CProfileContainerProcess<Base, File>::CProfileContainerProcess(const char16_t* deviceClass)
-    : m_deviceClass(deviceClass) {
-  if constexpr (std::is_default_constructible_v<File>) RenewFiles();
-}
-
-template <class Base, class File>
-CProfileContainerProcess<Base, File>::~CProfileContainerProcess() {
-  CZubThread::Stop();
-}
-
-template <class Base, class File>
-int CProfileContainerProcess<Base, File>::SetParameterDevice(CParameterDevice* device) {
-  if (!CParameterDevice::IsKindOf(device, m_deviceClass)) return 0;
-  m_pParameterDevice = device;
-  return 1;
-}
-
-template <class Base, class File>
-int CProfileContainerProcess<Base, File>::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  return korvel::exchange::FileFormatOf(m_pFile.get(), description, ending);
-}
-
-template <class Base, class File>
-int CProfileContainerProcess<Base, File>::Prepare() {
-  if constexpr (kExport) {
-    return Base::Prepare();
-  } else {
-    return 1;
-  }
-}
-
-template <class Base, class File>
-int CProfileContainerProcess<Base, File>::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
-                                                           std::uint16_t& v) {
-  if constexpr (kExport) {
-    return korvel::exchange::ControllerVersion(m_pParameterDevice, s, h, n, v);
-  } else {
-    return Base::GetDeviceVersion(s, h, n, v);
-  }
-}
-
-template <class Base, class File>
-bool CProfileContainerProcess<Base, File>::CanRun() {
-  return m_pParameterDevice != nullptr && m_pFile != nullptr && (!kExport || this->GetDescriptionStream() != nullptr);
-}
-
-template <class Base, class File>
-void CProfileContainerProcess<Base, File>::RenewFiles() {
-  m_pFile = NewFile();
-  m_pFile->SetLabelLanguage(LabelOf(*this));
-}
-
-template <class Base, class File>
-void CProfileContainerProcess<Base, File>::OpenRunReport() {
-  korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pFile.get()}, ReportFileText(),
-                                      ReportDeviceText::DeviceName, true);
-}
-
-template <class Base, class File>
-std::unique_ptr<File> CProfileContainerProcess<Base, File>::NewFile() const {
-  if constexpr (std::is_default_constructible_v<File>) {
-    return std::make_unique<File>();
-  } else {
-    return nullptr;
-  }
-}
-
-template class CProfileContainerProcess<CParameterExport, CParameterDictionaryParameterFile>;
-template class CProfileContainerProcess<CParameterImport, CParameterDictionaryParameterFile>;
-template class CProfileContainerProcess<CParameterExport, CBrcfParameterFile>;
-template class CProfileContainerProcess<CParameterImport, CBrcfParameterFile>;
-template class CProfileContainerProcess<CParameterExport, CBrafParameterFile>;
-template class CProfileContainerProcess<CParameterImport, CBrafParameterFile>;
-template class CProfileContainerProcess<CParameterExport, CVtcParameterFile>;
-template class CProfileContainerProcess<CParameterImport, CVtcParameterFile>;
-
 // ---- the Brontal processes -----------------------------------------------------------------------------
-
-template <class Base, class File>
-CFlagsParameterProcess<Base, File>::CFlagsParameterProcess(const char16_t* className, bool fileTakesFilter)
-    : CProfileContainerProcess<Base, File>(u"CBrontalParameterDevice"), m_bFileTakesFilter(fileTakesFilter) {
-  this->AddClassTag(className);
-  this->CloseWithSummary();
-  RenewFiles();
-}
-
-template <class Base, class File>
-int CFlagsParameterProcess<Base, File>::GetParameterDictionary(CParameterDictionary* dictionary) {
-  if (dictionary == nullptr) return 0;
-  CopyDictionary(m_dictionary, *dictionary);
-  return 1;
-}
-
-template <class Base, class File>
-int CFlagsParameterProcess<Base, File>::SetParameterFilter(CParameterFilter* filter) {
-  if (filter == nullptr) return 0;
-  m_filter = *filter;
-  return 1;
-}
-
-template <class Base, class File>
-int CFlagsParameterProcess<Base, File>::CopyDictionaryIn(CParameterDictionary* dictionary) {
-  if (dictionary == nullptr) return 0;
-  CopyDictionary(*dictionary, m_dictionary);
-  return 1;
-}
-
-template <class Base, class File>
-void CFlagsParameterProcess<Base, File>::RenewFiles() {
-  CProfileContainerProcess<Base, File>::RenewFiles();
-  if (m_bFileTakesFilter) this->m_pFile->SetFilter(m_filter);
-}
-
-template class CFlagsParameterProcess<CParameterExport, CParameterDictionaryParameterFile>;
-template class CFlagsParameterProcess<CParameterImport, CParameterDictionaryParameterFile>;
-template class CFlagsParameterProcess<CParameterExport, CBrcfParameterFile>;
-template class CFlagsParameterProcess<CParameterImport, CBrcfParameterFile>;
-template class CFlagsParameterProcess<CParameterExport, CBrafParameterFile>;
-template class CFlagsParameterProcess<CParameterImport, CBrafParameterFile>;
 
 int CParameterDictionaryParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
@@ -255,7 +134,7 @@ int CParameterDictionaryParameterExport::Work() {
   m_pFile->GetFilter(local);
   int result = 1;
   if (Running(running) && !m_pParameterDevice->ReadParameterDictionary(local, this, running)) result = 0;
-  CopyDictionary(local, m_dictionary);
+  korvel::exchange::CopyDictionary(local, m_dictionary);
   return result;
 }
 
@@ -271,37 +150,34 @@ int CParameterDictionaryParameterImport::Work() {
   return result;
 }
 
-template <class File>
-int CFlagsFileParameterExport<File>::Work() {
+template <class Base, class File>
+int CFlagsFileProcess<Base, File>::Work() {
   RunningFlag* running = this->GetRunningFlag();
   if (!Running(running)) return 1;
-  CEddFileInfo header;
-  header.Reset();
   File& file = *this->m_pFile;
-  if (!file.ReadFromFile(this, this->GetDescriptionStream(), running) || !file.ReadFileHeader(header) ||
-      !korvel::exchange::FillFileHeader(this, header, this->m_sPath, running)) {
-    return 0;
+  if constexpr (!CProfileContainerProcess<Base, File>::kExport) {
+    if (!file.Read(this, this->m_sPath, running)) return 0;
+    return file.ReadDictionary(this->m_dictionary);
+  } else {
+    CEddFileInfo header;
+    header.Reset();
+    if (!file.ReadFromFile(this, this->GetDescriptionStream(), running) || !file.ReadFileHeader(header) ||
+        !korvel::exchange::FillFileHeader(this, header, this->m_sPath, running)) {
+      return 0;
+    }
+    int result = 1;
+    if (!file.GetFilter(this->m_dictionary)) result = 0;
+    if (!file.WriteFileHeader(header)) result = 0;
+    if (!file.WriteActualValues(this->m_dictionary, running)) result = 0;
+    if (!file.Write(this, this->m_sPath, running)) result = 0;
+    return result;
   }
-  int result = 1;
-  if (!file.GetFilter(this->m_dictionary)) result = 0;
-  if (!file.WriteFileHeader(header)) result = 0;
-  if (!file.WriteActualValues(this->m_dictionary, running)) result = 0;
-  if (!file.Write(this, this->m_sPath, running)) result = 0;
-  return result;
 }
 
-template <class File>
-int CFlagsFileParameterImport<File>::Work() {
-  RunningFlag* running = this->GetRunningFlag();
-  if (!Running(running)) return 1;
-  if (!this->m_pFile->Read(this, this->m_sPath, running)) return 0;
-  return this->m_pFile->ReadDictionary(this->m_dictionary);
-}
-
-template class CFlagsFileParameterExport<CBrcfParameterFile>;
-template class CFlagsFileParameterExport<CBrafParameterFile>;
-template class CFlagsFileParameterImport<CBrcfParameterFile>;
-template class CFlagsFileParameterImport<CBrafParameterFile>;
+template class CFlagsFileProcess<CParameterExport, CBrcfParameterFile>;
+template class CFlagsFileProcess<CParameterExport, CBrafParameterFile>;
+template class CFlagsFileProcess<CParameterImport, CBrcfParameterFile>;
+template class CFlagsFileProcess<CParameterImport, CBrafParameterFile>;
 
 int CBrafParameterImport::RestoreDefaultParameters(bool showMessages) {
   return korvel::exchange::RestoreWithMessages(*this, m_pParameterDevice, showMessages);

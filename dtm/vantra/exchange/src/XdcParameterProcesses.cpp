@@ -18,14 +18,6 @@ void NameRoutedNetwork(CCANopenParameterDevice* device, CParameterProcessBase& p
   if (device != nullptr && device->GetNetworkName(name)) process.SetCurrentNetworkName(name);
 }
 
-// The name in front of a process's texts: the network it works on, once it has a device.
-template <class Process>
-int NetworkNameOf(const Process& process, CStdStr<WCHAR>& name) {
-  if (process.GetParameterDevice() == nullptr) return 0;
-  name = process.CurrentNetworkName();
-  return 1;
-}
-
 bool ClearRouting(CCANopenParameterDevice* device) {
   CExportImportCommunicationWrapper* wrapper = device != nullptr ? device->GetCommunicationWrapper() : nullptr;
   return wrapper != nullptr && wrapper->ClearRoutingParameters();
@@ -36,8 +28,6 @@ bool ClearRouting(CCANopenParameterDevice* device) {
 // ---- the XDC export -----------------------------------------------------------------------------------
 
 CXdcParameterExport::CXdcParameterExport() { AddClassTag(u"CXdcParameterExport"); }
-
-int CXdcParameterExport::GetProcessName(CStdStr<WCHAR>& name) { return NetworkNameOf(*this, name); }
 
 int CXdcParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
@@ -131,8 +121,6 @@ int CXdcParameterExport::ExportNetwork(int node, int& proceed) {
 // ---- the XDC import -----------------------------------------------------------------------------------
 
 CXdcParameterImport::CXdcParameterImport() { AddClassTag(u"CXdcParameterImport"); }
-
-int CXdcParameterImport::GetProcessName(CStdStr<WCHAR>& name) { return NetworkNameOf(*this, name); }
 
 int CXdcParameterImport::Work() {
   RunningFlag* running = GetRunningFlag();

@@ -133,12 +133,11 @@ class CParameterDevice {
   void ReportEntryError(CParameterEntry* entry, std::int32_t kind, std::uint32_t code) {
     ReportParameterError(entry, kind, code);
   }
-  // A pass over the entries a dictionary offers: each read (or written, then what the exceptions kept)
+  // A pass over the entries a dictionary offers: each read, or written and then what the exceptions kept,
   // with its progress step and pause; a cleared running flag ends it.
-  template <class Entries, class Read>
-  bool ReadPass(Entries entries, Read read, unsigned textId, CParameterProcessBase* process, RunningFlag* running);
-  template <class Entries, class Write>
-  bool WritePass(Entries entries, Write write, unsigned textId, CParameterProcessBase* process, RunningFlag* running);
+  template <class Entries, class Move>
+  bool Pass(Entries entries, Move move, bool writing, unsigned textId, CParameterProcessBase* process,
+            RunningFlag* running);
 };
 
 class CCANopenParameterDevice : public CParameterDevice {

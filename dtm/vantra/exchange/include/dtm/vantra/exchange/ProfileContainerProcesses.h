@@ -15,6 +15,8 @@
 
 #include "dtm/vantra/exchange/BrafParameterFile.h"
 #include "dtm/vantra/exchange/BrcfParameterFile.h"
+#include "dtm/vantra/exchange/CANopenParameterProcesses.h"
+#include "dtm/vantra/exchange/ParameterDevice.h"
 #include "dtm/vantra/exchange/ParameterDictionaryParameterFile.h"
 #include "dtm/vantra/exchange/ParameterProcess.h"
 #include "dtm/vantra/exchange/ProfileContainerParameterFile.h"
@@ -42,6 +44,15 @@ int RestoreWithMessages(CParameterProcessBase& process, CParameterDevice* device
 
 }  // namespace korvel::exchange
 
+namespace korvel::exchange {
+
+// The label the manager of the process's report was given (the language of the parameter labels).
+CStdStr<WCHAR> ManagerLabel(const CParameterProcessBase& process);
+// `to` becomes a copy of `from` with its references resolved.
+void CopyDictionary(const CParameterDictionary& from, CParameterDictionary& to);
+
+}  // namespace korvel::exchange
+
 // What the exports and imports of the XML parameter files share: the device of their family (tested by its
 // class name), the file built anew at the start and at the end of each run with the manager's label as its
 // language, the report opened with the device's name, and the summary message at the end of the run. An
@@ -52,25 +63,43 @@ class CProfileContainerProcess : public Base {
  public:
   static constexpr bool kExport = std::is_base_of_v<CParameterExport, Base>;
 
-  ~CProfileContainerProcess() override;
+  ~CProfileContainerProcess() override { CZubThread::Stop(); }
 
   // A device of the family only; 0 for null or any other device.
-  int SetParameterDevice(CParameterDevice* device) override;
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
-  int Prepare() override;
+  int SetParameterDevice(CParameterDevice* device) override {
+    if (!CParameterDevice::IsKindOf(device, m_deviceClass)) return 0;
+    m_pParameterDevice = device;
+    return 1;
+  }
+  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override {
+    return korvel::exchange::FileFormatOf(m_pFile.get(), description, ending);
+  }
+  int Prepare() override { return kExport ? Base::Prepare() : 1; }
   // An export's: the version words of the device's controller; an import's: 0.
   int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
+                       std::uint16_t& applicationVersion) override {
+    if (!kExport) return 0;
+    return korvel::exchange::ControllerVersion(m_pParameterDevice, softwareVersion, hardwareVersion, applicationNumber,
+                                               applicationVersion);
+  }
 
   CParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
 
  protected:
-  explicit CProfileContainerProcess(const char16_t* deviceClass);
-  bool CanRun() override;
-  void RenewFiles() override;
-  void OpenRunReport() override;
-  // A new file of the process's format.
-  virtual std::unique_ptr<File> NewFile() const;
+  explicit CProfileContainerProcess(const char16_t* deviceClass) : m_deviceClass(deviceClass) {
+    CProfileContainerProcess::RenewFiles();
+  }
+  bool CanRun() override {
+    return m_pParameterDevice != nullptr && m_pFile != nullptr && (!kExport || this->GetDescriptionStream() != nullptr);
+  }
+  void RenewFiles() override {
+    m_pFile = std::make_unique<File>();
+    m_pFile->SetLabelLanguage(korvel::exchange::ManagerLabel(*this));
+  }
+  void OpenRunReport() override {
+    korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pFile.get()}, ReportFileText(),
+                                        korvel::exchange::ReportDeviceText::DeviceName, true);
+  }
   // What the report's header names as the file: the path.
   virtual CStdStr<WCHAR> ReportFileText() const { return this->m_sPath; }
 
@@ -85,17 +114,37 @@ template <class Base, class File>
 class CFlagsParameterProcess : public CProfileContainerProcess<Base, File> {
  public:
   // The caller's dictionary becomes a copy of the process's; 1.
-  int GetParameterDictionary(CParameterDictionary* dictionary) override;
+  int GetParameterDictionary(CParameterDictionary* dictionary) override {
+    if (dictionary == nullptr) return 0;
+    korvel::exchange::CopyDictionary(m_dictionary, *dictionary);
+    return 1;
+  }
   // The process's filter becomes a copy; the next file receives it. 1 (0 for null).
-  int SetParameterFilter(CParameterFilter* filter) override;
+  int SetParameterFilter(CParameterFilter* filter) override {
+    if (filter == nullptr) return 0;
+    m_filter = *filter;
+    return 1;
+  }
 
   const CParameterDictionary& GetDictionary() const { return m_dictionary; }
 
  protected:
-  CFlagsParameterProcess(const char16_t* className, bool fileTakesFilter);
-  void RenewFiles() override;
+  CFlagsParameterProcess(const char16_t* className, bool fileTakesFilter)
+      : CProfileContainerProcess<Base, File>(u"CBrontalParameterDevice"), m_bFileTakesFilter(fileTakesFilter) {
+    this->AddClassTag(className);
+    this->CloseWithSummary();
+    CFlagsParameterProcess::RenewFiles();
+  }
+  void RenewFiles() override {
+    CProfileContainerProcess<Base, File>::RenewFiles();
+    if (m_bFileTakesFilter) this->m_pFile->SetFilter(m_filter);
+  }
   // SetParameterDictionary of the processes that take one: a copy of it; 1 (0 for null).
-  int CopyDictionaryIn(CParameterDictionary* dictionary);
+  int CopyDictionaryIn(CParameterDictionary* dictionary) {
+    if (dictionary == nullptr) return 0;
+    korvel::exchange::CopyDictionary(*dictionary, m_dictionary);
+    return 1;
+  }
 
   const bool m_bFileTakesFilter;
   CParameterDictionary m_dictionary;
@@ -125,48 +174,37 @@ class CParameterDictionaryParameterImport
   CStdStr<WCHAR> ReportFileText() const override { return u"Parameter Dictionary"; }
 };
 
-// The brcf and braf exports write the dictionary the caller gave into a file.
-template <class File>
-class CFlagsFileParameterExport : public CFlagsParameterProcess<CParameterExport, File> {
+// The brcf and braf processes: an export writes the dictionary the caller gave into a file, an import
+// reads a file into the process's dictionary (the controller is not touched).
+template <class Base, class File>
+class CFlagsFileProcess : public CFlagsParameterProcess<Base, File> {
  public:
   int SetParameterDictionary(CParameterDictionary* dictionary) override { return this->CopyDictionaryIn(dictionary); }
 
  protected:
-  explicit CFlagsFileParameterExport(const char16_t* className)
-      : CFlagsParameterProcess<CParameterExport, File>(className, true) {}
+  explicit CFlagsFileProcess(const char16_t* className)
+      : CFlagsParameterProcess<Base, File>(className, CProfileContainerProcess<Base, File>::kExport) {}
   int Work() override;
 };
 
-// The brcf and braf imports read a file into the process's dictionary; the controller is not touched.
-template <class File>
-class CFlagsFileParameterImport : public CFlagsParameterProcess<CParameterImport, File> {
+class CBrcfParameterExport : public CFlagsFileProcess<CParameterExport, CBrcfParameterFile> {
  public:
-  int SetParameterDictionary(CParameterDictionary* dictionary) override { return this->CopyDictionaryIn(dictionary); }
-
- protected:
-  explicit CFlagsFileParameterImport(const char16_t* className)
-      : CFlagsParameterProcess<CParameterImport, File>(className, false) {}
-  int Work() override;
+  CBrcfParameterExport() : CFlagsFileProcess(u"CBrcfParameterExport") {}
 };
 
-class CBrcfParameterExport : public CFlagsFileParameterExport<CBrcfParameterFile> {
+class CBrafParameterExport : public CFlagsFileProcess<CParameterExport, CBrafParameterFile> {
  public:
-  CBrcfParameterExport() : CFlagsFileParameterExport(u"CBrcfParameterExport") {}
+  CBrafParameterExport() : CFlagsFileProcess(u"CBrafParameterExport") {}
 };
 
-class CBrafParameterExport : public CFlagsFileParameterExport<CBrafParameterFile> {
+class CBrcfParameterImport : public CFlagsFileProcess<CParameterImport, CBrcfParameterFile> {
  public:
-  CBrafParameterExport() : CFlagsFileParameterExport(u"CBrafParameterExport") {}
+  CBrcfParameterImport() : CFlagsFileProcess(u"CBrcfParameterImport") {}
 };
 
-class CBrcfParameterImport : public CFlagsFileParameterImport<CBrcfParameterFile> {
+class CBrafParameterImport : public CFlagsFileProcess<CParameterImport, CBrafParameterFile> {
  public:
-  CBrcfParameterImport() : CFlagsFileParameterImport(u"CBrcfParameterImport") {}
-};
-
-class CBrafParameterImport : public CFlagsFileParameterImport<CBrafParameterFile> {
- public:
-  CBrafParameterImport() : CFlagsFileParameterImport(u"CBrafParameterImport") {}
+  CBrafParameterImport() : CFlagsFileProcess(u"CBrafParameterImport") {}
   // The device's restore of its defaults with the message 9306 or, failing, the error message 9234.
   int RestoreDefaultParameters(bool showMessages) override;
 };

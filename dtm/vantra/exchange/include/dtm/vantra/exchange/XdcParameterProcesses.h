@@ -14,11 +14,21 @@
 #include "dtm/vantra/exchange/CANopenParameterProcesses.h"
 #include "dtm/vantra/exchange/XdcParameterFile.h"
 
-class CXdcParameterExport : public CCANopenFileProcess<CCANopenParameterExport, CXdcParameterFile> {
+// What both XDC processes add: the name of the network they work on in front of their texts.
+template <class Base>
+class CXdcProcess : public CCANopenFileProcess<Base, CXdcParameterFile> {
+ public:
+  // The current network name; 0 without device.
+  int GetProcessName(CStdStr<WCHAR>& name) override {
+    if (this->m_pParameterDevice == nullptr) return 0;
+    name = this->CurrentNetworkName();
+    return 1;
+  }
+};
+
+class CXdcParameterExport : public CXdcProcess<CCANopenParameterExport> {
  public:
   CXdcParameterExport();
-  // The current network name; 0 without device.
-  int GetProcessName(CStdStr<WCHAR>& name) override;
 
  protected:
   int Work() override;
@@ -28,12 +38,10 @@ class CXdcParameterExport : public CCANopenFileProcess<CCANopenParameterExport, 
   int ExportNetwork(int node, int& proceed);
 };
 
-class CXdcParameterImport : public CCANopenFileProcess<CCANopenParameterImport, CXdcParameterFile> {
+class CXdcParameterImport : public CXdcProcess<CCANopenParameterImport> {
  public:
   CXdcParameterImport();
   int Prepare() override { return 1; }
-  // The current network name; 0 without device.
-  int GetProcessName(CStdStr<WCHAR>& name) override;
 
  protected:
   int Work() override;
