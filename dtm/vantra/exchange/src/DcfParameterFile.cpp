@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "common/ZubDataConversion.h"
@@ -205,6 +206,16 @@ int ListOf(std::uint16_t index) {
   if (index == 0x1000 || index == 0x1001 || index == 0x1018) return 0;
   if (index >= 0x2000 && index <= 0x5FFF) return 2;
   return 1;
+}
+
+// The number of a key of the section by the files' number rules; `fallback` when the key is missing or
+// its text is no number.
+template <class Number>
+Number KeyNumber(CSection* section, const char16_t* key, std::type_identity_t<Number> fallback,
+                 bool (*convert)(const CStdStr<WCHAR>&, Number&)) {
+  CStdStr<WCHAR> text;
+  Number value = 0;
+  return CIniFileParser::GetValue(section, key, text) && convert(text, value) ? value : fallback;
 }
 
 // The decimal number a key names exactly as "%u" writes it; false for any other text.
@@ -542,13 +553,7 @@ int CDcfParameterFile::ReadEntry(CObjectEntry& entry, std::uint16_t index, std::
   if (!CIniFileParser::GetValue(section, u"ParameterName", text)) return 0;
   entry.SetName(text);
   if (!IsRunning(running)) return 1;
-  CStdStr<WCHAR> typeText;
-  std::uint8_t objectType = 7;
-  if (!CIniFileParser::GetValue(section, u"ObjectType", typeText) ||
-      !CAsciiDataConversion::TextToUInt8(typeText, objectType)) {
-    objectType = 7;
-  }
-  entry.SetObjectType(objectType);
+  entry.SetObjectType(KeyNumber(section, u"ObjectType", 7, &CAsciiDataConversion::TextToUInt8));
   if (!IsRunning(running)) return 1;
   CStdStr<WCHAR> dataTypeText;
   const bool hasDataType = CIniFileParser::GetValue(section, u"DataType", dataTypeText);
@@ -571,19 +576,10 @@ int CDcfParameterFile::ReadEntry(CObjectEntry& entry, std::uint16_t index, std::
   const bool hasDefault = CIniFileParser::GetValue(section, u"DefaultValue", defaultValue);
   entry.SetDefaultValue(defaultValue);
   if (!IsRunning(running)) return 1;
-  text.clear();
-  std::uint8_t pdoMapping = 0;
-  if (!CIniFileParser::GetValue(section, u"PDOMapping", text) || !CAsciiDataConversion::TextToUInt8(text, pdoMapping)) {
-    pdoMapping = 0;
-  }
-  entry.SetPdoMapping(pdoMapping);
+  entry.SetPdoMapping(KeyNumber(section, u"PDOMapping", 0, &CAsciiDataConversion::TextToUInt8));
   if (!IsRunning(running)) return 1;
-  text.clear();
-  std::uint32_t flags = 0;
-  if (!CIniFileParser::GetValue(section, u"ObjFlags", text) || !CAsciiDataConversion::TextToUInt32(text, flags)) {
-    flags = 0;
-  }
-  entry.SetObjFlagsFromInt(static_cast<std::int32_t>(flags));
+  entry.SetObjFlagsFromInt(
+      static_cast<std::int32_t>(KeyNumber(section, u"ObjFlags", 0, &CAsciiDataConversion::TextToUInt32)));
   if (!IsRunning(running)) return 1;
   text.clear();
   CIniFileParser::GetValue(section, u"ParameterValue", text);

@@ -65,6 +65,10 @@ class ReportWriter {
   void Labels(std::initializer_list<std::pair<const char16_t*, unsigned>> labels) {
     for (const auto& [element, id] : labels) Label(element, CStdStr<WCHAR>(id));
   }
+  // The texts of an element, in order: each element's name and its text.
+  void Texts(std::initializer_list<std::pair<const char16_t*, CStdStr<WCHAR>>> texts) {
+    for (const auto& [name, text] : texts) Text(name, text);
+  }
   bool Ok() const { return ok_; }
 
  private:
@@ -225,14 +229,12 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
   w.Close();
   if (m_pFileError) {
     w.Open(u"FileErrorReport");
-    w.Text(u"Title", m_pFileError->GetTitle());
-    w.Text(u"Description", m_pFileError->description);
+    w.Texts({{u"Title", m_pFileError->GetTitle()}, {u"Description", m_pFileError->description}});
     w.Close();
   }
   if (m_pDeviceError) {
     w.Open(u"DeviceErrorReport");
-    w.Text(u"Title", m_pDeviceError->GetTitle());
-    w.Text(u"Description", m_pDeviceError->description);
+    w.Texts({{u"Title", m_pDeviceError->GetTitle()}, {u"Description", m_pDeviceError->description}});
     w.Close();
   }
   // The index and sub-index cells of a record, when the report shows them.
@@ -266,10 +268,10 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
       for (const auto& error : network->objectErrors) {
         w.Open(u"ObjectError");
         indexCells(error->index, error->subIndex);
-        w.Text(u"ParameterName", error->parameterName);
-        w.Text(u"Value", error->value);
-        w.Text(u"ErrorCode", ErrorCodeText(error->errorCode));
-        w.Text(u"ErrorDescription", error->errorDescription);
+        w.Texts({{u"ParameterName", error->parameterName},
+                 {u"Value", error->value},
+                 {u"ErrorCode", ErrorCodeText(error->errorCode)},
+                 {u"ErrorDescription", error->errorDescription}});
         w.Close();
       }
       w.Close();
@@ -288,11 +290,11 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
       for (const auto& conversion : network->objectConversions) {
         w.Open(u"ObjectConversion");
         indexCells(conversion->index, conversion->subIndex);
-        w.Text(u"ParameterName", conversion->parameterName);
-        w.Text(u"OldVersion", VersionText(conversion->oldVersion));
-        w.Text(u"NewVersion", VersionText(conversion->newVersion));
-        w.Text(u"OldValue", conversion->oldValue);
-        w.Text(u"NewValue", conversion->newValue);
+        w.Texts({{u"ParameterName", conversion->parameterName},
+                 {u"OldVersion", VersionText(conversion->oldVersion)},
+                 {u"NewVersion", VersionText(conversion->newVersion)},
+                 {u"OldValue", conversion->oldValue},
+                 {u"NewValue", conversion->newValue}});
         w.Close();
       }
       if (!network->remarks.empty()) {
@@ -316,10 +318,10 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
       sectionVersions(*network);
       for (const auto& conversion : network->directAddressConversions) {
         w.Open(u"DirectAddressConversion");
-        w.Text(u"OldName", conversion->oldName);
-        w.Text(u"OldAddress", conversion->oldAddress);
-        w.Text(u"NewName", conversion->newName);
-        w.Text(u"NewAddress", conversion->newAddress);
+        w.Texts({{u"OldName", conversion->oldName},
+                 {u"OldAddress", conversion->oldAddress},
+                 {u"NewName", conversion->newName},
+                 {u"NewAddress", conversion->newAddress}});
         w.Close();
       }
       w.Close();

@@ -45,8 +45,7 @@ class DcfRoad : public ExchangeRoad {
     CDcfParameterFile file;
     EXPECT_TRUE(LoadBytes(file, dcfTemplate));
     CObjectDictionary dictionary;
-    dictionary.filter.allowInternal = 1;
-    EXPECT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+    EXPECT_TRUE(ReadAllObjects(file, dictionary));
     LoadController(model, dictionary);
     adjustment.Serve(1, {kVersions[0], kVersions[1], kVersions[2], kVersions[3]}, dcfTemplate);
   }
@@ -178,10 +177,7 @@ TEST_F(DcfRoad, AFileThatCannotBeReadReachesNoController) {
 
 TEST_F(DcfRoad, FailingAtEveryCommandNeverStoresAfterAFailedWrite) {
   const std::string path = folder.File("params.dcf");
-  ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
-  model.ClearLog();
-  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED);
-  const int commands = static_cast<int>(model.Log().size());
+  const int commands = ImportCommands(path);
   ASSERT_GT(commands, 5);
   for (int n = 1; n <= commands; ++n) {
     SCOPED_TRACE(n);
@@ -323,10 +319,7 @@ TEST_F(DcfRoad, LrpToDcfFillsTheDescriptionOfTheFirmwareThatWroteIt) {
 
 TEST_F(DcfRoad, StoppingAtEveryCommandOnlyResetsAndNeverStores) {
   const std::string path = folder.File("params.dcf");
-  ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
-  model.ClearLog();
-  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED);
-  const int commands = static_cast<int>(model.Log().size());
+  const int commands = ImportCommands(path);
   for (int n = 1; n <= commands; ++n) {
     SCOPED_TRACE(n);
     model.Controller().stores = 0;
@@ -356,8 +349,7 @@ TEST_F(DcfRoad, StringsWithTheCharactersOfTheKeySyntaxComeBackFromTheExportedFil
     CDcfParameterFile file;
     ASSERT_TRUE(LoadBytes(file, ReadFile(path)));
     CObjectDictionary dictionary;
-    dictionary.filter.allowInternal = 1;
-    ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+    ASSERT_TRUE(ReadAllObjects(file, dictionary));
     CStdStr<WCHAR> value;
     ASSERT_TRUE(dictionary.FindEntry(0x2200, 0)->GetValueText(value));
     EXPECT_EQ(Narrow(value), text);
@@ -509,8 +501,7 @@ TEST_F(XdcRoad, AnObjectNameWithTheCharactersOfTheKeySyntaxGoesIntoADcfThatLoads
   CDcfParameterFile file;
   ASSERT_TRUE(LoadBytes(file, ReadFile(folder.File("named-Machine.dcf"))));
   CObjectDictionary dictionary;
-  dictionary.filter.allowInternal = 1;
-  ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+  ASSERT_TRUE(ReadAllObjects(file, dictionary));
   EXPECT_EQ(Narrow(dictionary.FindEntry(0x6040, 0)->GetName()), "[Axis 1] Controlword; =1");
 }
 
@@ -522,8 +513,7 @@ TEST(EsiRoad, ALirak3DcfExportBuildsANewFileFromTheEsiDescriptionAndItsImportBri
   CEsiParameterFile file;
   ASSERT_TRUE(LoadBytes(file, esi));
   CObjectDictionary dictionary;
-  dictionary.filter.allowInternal = 1;
-  ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+  ASSERT_TRUE(ReadAllObjects(file, dictionary));
   FakeCommunicationModel model;
   LoadController(model, dictionary);
   const WORD versions[4] = {0x0100, 0x0001, 0x0002, 0x0003};

@@ -25,11 +25,7 @@ using namespace korvel::testing;
 
 namespace {
 
-class TestExport : public CParameterExport {
- public:
-  int SetParameterDevice(CParameterDevice*) override { return 1; }
-  int GetFileFormat(CStdStr<WCHAR>&, CStdStr<WCHAR>&) override { return 0; }
-};
+using TestExport = StubFileProcess<CParameterExport>;
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
@@ -39,6 +35,13 @@ class DeviceTest : public ::testing::Test {
     model.Controller().nodeId = 5;
     wrapper.SetCommunicationModel(&model);
     process.SetCallback(&callback);
+  }
+
+  // The controller holds the Lirak2 image of firmware 0x2121; its dictionary.
+  std::unique_ptr<CObjectDictionary> Lirak2OnTheController() {
+    const auto image = Lirak2Image(0x2121);
+    LoadController(model, image);
+    return MakeDictionary(image, true);
   }
 
   template <class Device>
@@ -155,9 +158,7 @@ TEST_F(DeviceTest, ReadPassFillsTheDictionaryWithCountsAndProgress) {
 }
 
 TEST_F(DeviceTest, Lirak2WritePassDefersItsExceptions) {
-  const auto image = Lirak2Image(0x2121);
-  LoadController(model, image);
-  auto dictionary = MakeDictionary(image, true);
+  auto dictionary = Lirak2OnTheController();
   auto device = Make<CLirak2ParameterDevice>();
   RunningFlag running{TRUE};
   ASSERT_TRUE(device->WriteObjectDictionary(*dictionary, &process, &running));
@@ -374,9 +375,7 @@ TEST_F(DeviceTest, Tovix2AndLirak3Exceptions) {
 }
 
 TEST_F(DeviceTest, StoppingSkipsTheDeferredWrites) {
-  const auto image = Lirak2Image(0x2121);
-  LoadController(model, image);
-  auto dictionary = MakeDictionary(image, true);
+  auto dictionary = Lirak2OnTheController();
   auto device = Make<CLirak2ParameterDevice>();
   RunningFlag running{TRUE};
   // The user stops at the tenth progress notice of the ordinary pass.
@@ -429,9 +428,7 @@ TEST_F(DeviceTest, StoreResetAndRestore) {
 }
 
 TEST_F(DeviceTest, PausesPassOnTheClockOfTheProcessTheDeviceWasMadeIn) {
-  const auto image = Lirak2Image(0x2121);
-  LoadController(model, image);
-  auto dictionary = MakeDictionary(image, true);
+  auto dictionary = Lirak2OnTheController();
   korvel::system::ManualClock clock;
   std::unique_ptr<CLirak2ParameterDevice> device;
   {

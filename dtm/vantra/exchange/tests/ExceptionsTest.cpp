@@ -21,11 +21,7 @@ using namespace korvel::testing;
 
 namespace {
 
-class TestImport : public CParameterImport {
- public:
-  int SetParameterDevice(CParameterDevice*) override { return 1; }
-  int GetFileFormat(CStdStr<WCHAR>&, CStdStr<WCHAR>&) override { return 0; }
-};
+using TestImport = StubFileProcess<CParameterImport>;
 
 class ExceptionTest : public ::testing::Test {
  protected:

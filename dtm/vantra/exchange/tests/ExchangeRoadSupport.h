@@ -44,6 +44,17 @@ class ExchangeRoad : public ::testing::Test {
     return state;
   }
 
+  // Exports into `path` and imports it again; the number of commands the import sent (-1 when either
+  // failed).
+  int ImportCommands(const std::string& path) {
+    const std::int32_t exported = Run(true, path);
+    EXPECT_EQ(exported, IPEI_SUCCEEDED) << Report();
+    model.ClearLog();
+    const std::int32_t imported = Run(false, path);
+    EXPECT_EQ(imported, IPEI_SUCCEEDED) << Report();
+    return exported == IPEI_SUCCEEDED && imported == IPEI_SUCCEEDED ? static_cast<int>(model.Log().size()) : -1;
+  }
+
   std::string Report() {
     CStdStr<WCHAR> text;
     manager.GetReportHandling()->BuildPlainText(text);

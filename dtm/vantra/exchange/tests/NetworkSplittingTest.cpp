@@ -383,8 +383,7 @@ TEST_F(TovixSplitRoad, ATovixDcfIsSplitIntoTheControllerAndItsNetworks) {
     CXdcParameterFile written;
     ASSERT_TRUE(LoadBytes(written, ReadFile(target)));
     CObjectDictionary controller;
-    controller.filter.allowInternal = 1;
-    ASSERT_TRUE(written.ReadObjectDictionary(nullptr, &controller, nullptr));
+    ASSERT_TRUE(ReadAllObjects(written, controller));
     CObjectDictionary networks[2];
     for (int node = 0; node < 2; ++node) {
       networks[node].filter.allowInternal = 1;

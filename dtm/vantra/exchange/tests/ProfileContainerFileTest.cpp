@@ -63,11 +63,11 @@ std::string Date(korvel::exchange::TimeValue time) {
 
 TEST(ProfileContainerFile, EachFamilyReducesTheDescriptionToItsParameters) {
   CVtcParameterFile vtc;
-  ASSERT_TRUE(LoadBytes(vtc, ReadFile(DataFile("vantra_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(vtc, "vantra_like.xdd"));
   EXPECT_EQ(StoreBytes(vtc), ReadFile(DataFile("vantra_like.reduced.vtc")));
   // Without its filter a brcf file keeps what the flags keep.
   CBrcfParameterFile brcf;
-  ASSERT_TRUE(LoadBytes(brcf, ReadFile(DataFile("brontal_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(brcf, "brontal_like.xdd"));
   const std::string brontal = StoreBytes(brcf);
   EXPECT_EQ(brontal, ReadFile(DataFile("brontal_like.reduced.brcf")));
   // The filter takes out what it does not name; the flags still decide about the rest.
@@ -91,7 +91,7 @@ TEST(ProfileContainerFile, EachFamilyReducesTheDescriptionToItsParameters) {
     SCOPED_TRACE(c.name);
     auto& file = static_cast<CFlagsParameterFile&>(*c.file);
     if (c.filter) file.SetFilter(*c.filter);
-    ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("brontal_like.xdd"))));
+    ASSERT_TRUE(LoadDataFile(file, "brontal_like.xdd"));
     const std::string text = StoreBytes(file);
     std::vector<const char*> kept;
     for (const char* id :
@@ -120,7 +120,7 @@ TEST(ProfileContainerFile, EachFamilyReducesTheDescriptionToItsParameters) {
 
 TEST(ProfileContainerFile, TheHeaderCarriesCreatorNameAndDate) {
   CVtcParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("vantra_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(file, "vantra_like.xdd"));
   CEddFileInfo info;
   ASSERT_TRUE(file.ReadFileHeader(info));
   EXPECT_EQ(Narrow(info.FileCreator), "Description Author");
@@ -163,7 +163,7 @@ TEST(ProfileContainerFile, ReadsTheLoadedDocumentIntoALinkedDictionary) {
   CVtcParameterFile vtc;
   vtc.SetReportHandling(&report);
   vtc.SetLabelLanguage(u"en");
-  ASSERT_TRUE(LoadBytes(vtc, ReadFile(DataFile("vantra_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(vtc, "vantra_like.xdd"));
   CParameterDictionary dictionary;
   ASSERT_TRUE(vtc.GetDictionary(dictionary, false));
   // Subindexes 0 and 1 of one index become one structured entry; 1 and 0 stay two plain entries. The
@@ -190,7 +190,7 @@ TEST(ProfileContainerFile, ReadsTheLoadedDocumentIntoALinkedDictionary) {
   // The flags family links its flags: the backup mark becomes the persistent mark, the access follows.
   CBrcfParameterFile brcf;
   brcf.SetLabelLanguage(u"en");
-  ASSERT_TRUE(LoadBytes(brcf, ReadFile(DataFile("brontal_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(brcf, "brontal_like.xdd"));
   ASSERT_TRUE(brcf.ReadDictionary(dictionary));
   EXPECT_EQ(Entries(dictionary),
             "0x2000/0 'Speed' persistent=1 access=4 value=0x00000000\n"
@@ -209,7 +209,7 @@ TEST(ProfileContainerFile, ReadsTheLoadedDocumentIntoALinkedDictionary) {
   unreferenced.replace(unreferenced.find("<flagsIDRef uniqueIDRef=\"F_Backup\"/>"), 36, "");
   CBrcfParameterFile withoutFlags;
   withoutFlags.SetFilter(FilterOf({u"P_Speed", u"P_Axis"}));
-  ASSERT_TRUE(LoadBytes(withoutFlags, ReadFile(DataFile("brontal_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(withoutFlags, "brontal_like.xdd"));
   CParameterDictionary filtered;
   ASSERT_TRUE(withoutFlags.ReadDictionary(filtered));
   EXPECT_EQ(filtered.GetCount(), 2);
@@ -228,7 +228,7 @@ TEST(ProfileContainerFile, ReadsTheLoadedDocumentIntoALinkedDictionary) {
 
 TEST(ProfileContainerFile, VersionsOfTheDeviceIdentity) {
   CVtcParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("vantra_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(file, "vantra_like.xdd"));
   std::uint16_t words[4] = {1, 1, 1, 1};
   ASSERT_TRUE(file.ReadDeviceVersions(words[0], words[1], words[2], words[3]));
   EXPECT_EQ(std::vector<int>(words, words + 4), (std::vector<int>{0x2100, 3, 1, 0x10}));
@@ -461,11 +461,7 @@ TEST(ProfileContainerFile, ADocumentWithAZeroByteInItsMarkupIsRefused) {
     SCOPED_TRACE(markup);
     std::string marked = description;
     marked.insert(marked.find("<type>INTEGER16") + 6, markup);
-    CParameterExportImportReportHandling report;
     CVtcParameterFile file;
-    file.SetReportHandling(&report);
-    EXPECT_FALSE(LoadBytes(file, marked));
-    ASSERT_NE(report.GetFileError(), nullptr);
-    EXPECT_EQ(Narrow(report.GetFileError()->description), "Failed Parsing File");
+    EXPECT_EQ(LoadFailure(file, marked), "Failed Parsing File");
   }
 }

@@ -531,10 +531,7 @@ TEST_F(VantraRoad, AFileThatCannotBeReadReachesNoController) {
 
 TEST_F(VantraRoad, FailingAtEveryCommandEndsTheImportAndNeverStoresAfterAFailedStep) {
   const std::string path = folder.File("params.vtc");
-  ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED);
-  model.ClearLog();
-  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED);
-  const int commands = static_cast<int>(model.Log().size());
+  const int commands = ImportCommands(path);
   ASSERT_GT(commands, 10);
   for (int n = 1; n <= commands; ++n) {
     SCOPED_TRACE(n);
