@@ -345,14 +345,25 @@ bool CParameterDevice::ReadObject(CObjectEntry* entry) {
   return Transfer(&CExportImportCommunicationWrapper::ReadObject, entry, 2);
 }
 
-bool CParameterDevice::WriteObject(CObjectEntry* entry, bool& deferred) {
+template <class Entry>
+bool CParameterDevice::WriteUnlessClaimed(bool (CParameterException::*claim)(Entry*), bool firstClaimEnds,
+                                          bool (CExportImportCommunicationWrapper::*call)(Entry*, std::uint32_t*),
+                                          Entry* entry, bool& deferred) {
   deferred = false;
   if (entry == nullptr) return false;
-  // Every exception sees every entry: a claim by one does not hide it from the others.
   for (auto& exception : m_exceptions) {
-    if (exception->CatchObject(entry)) deferred = true;
+    if ((exception.get()->*claim)(entry)) {
+      deferred = true;
+      if (firstClaimEnds) break;
+    }
   }
-  return deferred || Transfer(&CExportImportCommunicationWrapper::WriteObject, entry, 1);
+  return deferred || Transfer(call, entry, 1);
+}
+
+bool CParameterDevice::WriteObject(CObjectEntry* entry, bool& deferred) {
+  // Every exception sees every entry: a claim by one does not hide it from the others.
+  return WriteUnlessClaimed(&CParameterException::CatchObject, false, &CExportImportCommunicationWrapper::WriteObject,
+                            entry, deferred);
 }
 
 bool CParameterDevice::ReadParameter(CParameterEntry* entry) {
@@ -360,15 +371,8 @@ bool CParameterDevice::ReadParameter(CParameterEntry* entry) {
 }
 
 bool CParameterDevice::WriteParameter(CParameterEntry* entry, bool& deferred) {
-  deferred = false;
-  if (entry == nullptr) return false;
-  for (auto& exception : m_exceptions) {
-    if (exception->CatchParameter(entry)) {
-      deferred = true;
-      if (m_pFamily != nullptr && m_pFamily->stopsAtFirstClaim) break;
-    }
-  }
-  return deferred || Transfer(&CExportImportCommunicationWrapper::WriteParameter, entry, 1);
+  return WriteUnlessClaimed(&CParameterException::CatchParameter, m_pFamily != nullptr && m_pFamily->stopsAtFirstClaim,
+                            &CExportImportCommunicationWrapper::WriteParameter, entry, deferred);
 }
 
 bool CParameterDevice::StoreParameters() {

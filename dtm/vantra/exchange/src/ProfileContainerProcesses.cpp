@@ -150,8 +150,8 @@ int CParameterDictionaryParameterImport::Work() {
   return result;
 }
 
-template <class Base, class File>
-int CFlagsFileProcess<Base, File>::Work() {
+template <class Base, class File, const char16_t* ClassName>
+int CFlagsFileProcess<Base, File, ClassName>::Work() {
   RunningFlag* running = this->GetRunningFlag();
   if (!Running(running)) return 1;
   File& file = *this->m_pFile;
@@ -174,10 +174,10 @@ int CFlagsFileProcess<Base, File>::Work() {
   }
 }
 
-template class CFlagsFileProcess<CParameterExport, CBrcfParameterFile>;
-template class CFlagsFileProcess<CParameterExport, CBrafParameterFile>;
-template class CFlagsFileProcess<CParameterImport, CBrcfParameterFile>;
-template class CFlagsFileProcess<CParameterImport, CBrafParameterFile>;
+template class CFlagsFileProcess<CParameterExport, CBrcfParameterFile, kBrcfExportName>;
+template class CFlagsFileProcess<CParameterExport, CBrafParameterFile, kBrafExportName>;
+template class CFlagsFileProcess<CParameterImport, CBrcfParameterFile, kBrcfImportName>;
+template class CFlagsFileProcess<CParameterImport, CBrafParameterFile, kBrafImportName>;
 
 int CBrafParameterImport::RestoreDefaultParameters(bool showMessages) {
   return korvel::exchange::RestoreWithMessages(*this, m_pParameterDevice, showMessages);

@@ -127,6 +127,12 @@ class CParameterDevice {
   template <class Entry>
   bool Transfer(bool (CExportImportCommunicationWrapper::*call)(Entry*, std::uint32_t*), Entry* entry,
                 std::int32_t kind);
+  // A write the exceptions may claim (each in turn, up to the first claim where `firstClaimEnds`); a claimed
+  // entry is `deferred` and not sent.
+  template <class Entry>
+  bool WriteUnlessClaimed(bool (CParameterException::*claim)(Entry*), bool firstClaimEnds,
+                          bool (CExportImportCommunicationWrapper::*call)(Entry*, std::uint32_t*), Entry* entry,
+                          bool& deferred);
   void ReportEntryError(CObjectEntry* entry, std::int32_t kind, std::uint32_t code) {
     ReportObjectError(entry, kind, code);
   }

@@ -175,36 +175,27 @@ class CParameterDictionaryParameterImport
 };
 
 // The brcf and braf processes: an export writes the dictionary the caller gave into a file, an import
-// reads a file into the process's dictionary (the controller is not touched).
-template <class Base, class File>
+// reads a file into the process's dictionary (the controller is not touched). `ClassName` names the class.
+template <class Base, class File, const char16_t* ClassName>
 class CFlagsFileProcess : public CFlagsParameterProcess<Base, File> {
  public:
+  CFlagsFileProcess() : CFlagsParameterProcess<Base, File>(ClassName, CProfileContainerProcess<Base, File>::kExport) {}
   int SetParameterDictionary(CParameterDictionary* dictionary) override { return this->CopyDictionaryIn(dictionary); }
 
  protected:
-  explicit CFlagsFileProcess(const char16_t* className)
-      : CFlagsParameterProcess<Base, File>(className, CProfileContainerProcess<Base, File>::kExport) {}
   int Work() override;
 };
 
-class CBrcfParameterExport : public CFlagsFileProcess<CParameterExport, CBrcfParameterFile> {
- public:
-  CBrcfParameterExport() : CFlagsFileProcess(u"CBrcfParameterExport") {}
-};
+inline constexpr char16_t kBrcfExportName[] = u"CBrcfParameterExport";
+inline constexpr char16_t kBrafExportName[] = u"CBrafParameterExport";
+inline constexpr char16_t kBrcfImportName[] = u"CBrcfParameterImport";
+inline constexpr char16_t kBrafImportName[] = u"CBrafParameterImport";
+using CBrcfParameterExport = CFlagsFileProcess<CParameterExport, CBrcfParameterFile, kBrcfExportName>;
+using CBrafParameterExport = CFlagsFileProcess<CParameterExport, CBrafParameterFile, kBrafExportName>;
+using CBrcfParameterImport = CFlagsFileProcess<CParameterImport, CBrcfParameterFile, kBrcfImportName>;
 
-class CBrafParameterExport : public CFlagsFileProcess<CParameterExport, CBrafParameterFile> {
+class CBrafParameterImport : public CFlagsFileProcess<CParameterImport, CBrafParameterFile, kBrafImportName> {
  public:
-  CBrafParameterExport() : CFlagsFileProcess(u"CBrafParameterExport") {}
-};
-
-class CBrcfParameterImport : public CFlagsFileProcess<CParameterImport, CBrcfParameterFile> {
- public:
-  CBrcfParameterImport() : CFlagsFileProcess(u"CBrcfParameterImport") {}
-};
-
-class CBrafParameterImport : public CFlagsFileProcess<CParameterImport, CBrafParameterFile> {
- public:
-  CBrafParameterImport() : CFlagsFileProcess(u"CBrafParameterImport") {}
   // The device's restore of its defaults with the message 9306 or, failing, the error message 9234.
   int RestoreDefaultParameters(bool showMessages) override;
 };
