@@ -1,6 +1,7 @@
 // DCF files (and every INI-style device file): the parser, the readers of every section and of the
 // object dictionary, the update in place and a new file built from what was read. A file that loads is
-// written back, and what was written loads and writes back the same bytes.
+// written back, and what was written loads and writes back the same bytes; an updated file reads the
+// dictionary that was written into it, and a new file gives back the texts of its records.
 #include <cstdint>
 #include <string>
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.ReadDummyUsage(&dummy, nullptr);
   std::uint16_t words[4] = {};
   file.GetFirmwareVersion(words[0], words[1], words[2], words[3]);
-  file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
+  const int dictionaryRead = file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
 
   // Loaded and written, the file is at a fixed point.
   const std::string once = Store(file);
@@ -60,8 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.WriteDeviceInfo(nullptr, &deviceInfo, nullptr);
   file.WriteToolInfos(nullptr, &toolInfos, nullptr);
   file.WriteDeviceCommissioning(nullptr, &commissioning, nullptr);
-  file.WriteObjectDictionary(nullptr, &dictionary, nullptr);
-  (void)Store(file);
+  const int updated = file.WriteObjectDictionary(nullptr, &dictionary, nullptr);
+  // An updated file loads, and a dictionary that was read (and written back) reads again.
+  CDcfParameterFile update;
+  if (!Load(update, Store(file))) __builtin_trap();
+  CObjectDictionary updatedDictionary;
+  updatedDictionary.filter.allowInternal = 1;
+  if (dictionaryRead && updated && !update.ReadObjectDictionary(nullptr, &updatedDictionary, nullptr)) __builtin_trap();
   CDcfParameterFile built;
   if (!built.BuildNewFile(&fileInfo, &toolInfos, &commissioning, &comments, &deviceInfo, &dummy, &dictionary,
                           nullptr)) {
@@ -71,5 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!Load(reread, Store(built))) __builtin_trap();
   CObjectDictionary back;
   reread.ReadObjectDictionary(nullptr, &back, nullptr);
+  // The texts of the records come back as they were written.
+  CFileInfo fileBack;
+  CDeviceInfo deviceBack;
+  CDeviceCommissioning commissioningBack;
+  reread.ReadFileInfo(nullptr, &fileBack, nullptr);
+  reread.ReadDeviceInfo(nullptr, &deviceBack, nullptr);
+  reread.ReadDeviceCommissioning(nullptr, &commissioningBack, nullptr);
+  if (fileBack.Description != fileInfo.Description || fileBack.CreatedBy != fileInfo.CreatedBy ||
+      deviceBack.VendorName != deviceInfo.VendorName || deviceBack.ProductName != deviceInfo.ProductName ||
+      deviceBack.OrderCode != deviceInfo.OrderCode || commissioningBack.NodeName != commissioning.NodeName ||
+      commissioningBack.NetworkName != commissioning.NetworkName) {
+    __builtin_trap();
+  }
   return 0;
 }

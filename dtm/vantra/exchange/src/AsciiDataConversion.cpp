@@ -69,25 +69,26 @@ int CAsciiDataConversion::GetNumberBase(const CStdStr<WCHAR>& text) {
   return kDecimal;
 }
 
+namespace {
+
+template <class Number>
+bool TextToNumber(const CStdStr<WCHAR>& text, const WidthLimits& limits, Number& value) {
+  std::uint64_t v = 0;
+  if (!TextToUnsigned(text, limits, v)) return false;
+  value = static_cast<Number>(v);
+  return true;
+}
+
+}  // namespace
+
 bool CAsciiDataConversion::TextToUInt8(const CStdStr<WCHAR>& text, std::uint8_t& value) {
-  std::uint64_t v = 0;
-  if (!TextToUnsigned(text, kWidth8, v)) return false;
-  value = static_cast<std::uint8_t>(v);
-  return true;
+  return TextToNumber(text, kWidth8, value);
 }
-
 bool CAsciiDataConversion::TextToUInt16(const CStdStr<WCHAR>& text, std::uint16_t& value) {
-  std::uint64_t v = 0;
-  if (!TextToUnsigned(text, kWidth16, v)) return false;
-  value = static_cast<std::uint16_t>(v);
-  return true;
+  return TextToNumber(text, kWidth16, value);
 }
-
 bool CAsciiDataConversion::TextToUInt32(const CStdStr<WCHAR>& text, std::uint32_t& value) {
-  std::uint64_t v = 0;
-  if (!TextToUnsigned(text, kWidth32, v)) return false;
-  value = static_cast<std::uint32_t>(v);
-  return true;
+  return TextToNumber(text, kWidth32, value);
 }
 
 bool CAsciiDataConversion::TextToDate(const CStdStr<WCHAR>& text, TimeValue& time) {

@@ -1,9 +1,5 @@
 #include "dtm/vantra/exchange/BrafParameterFile.h"
 
 CBrafParameterFile::CBrafParameterFile() : CFlagsParameterFile(false) {
-  CBrafParameterFile::AddClassTag();
-  m_sDescription = u"BRONTAL Axis Configuration";
-  m_sFileEnding = u"braf";
+  SetFormat(u"CBrafParameterFile", u"BRONTAL Axis Configuration", u"braf", true);
 }
-
-void CBrafParameterFile::AddClassTag() { PutClassTagInFront(u"-CBrafParameterFile"); }

@@ -1,9 +1,5 @@
 #include "dtm/vantra/exchange/BrcfParameterFile.h"
 
 CBrcfParameterFile::CBrcfParameterFile() : CFlagsParameterFile(false) {
-  CBrcfParameterFile::AddClassTag();
-  m_sDescription = u"BRONTAL Controller Configuration";
-  m_sFileEnding = u"brcf";
+  SetFormat(u"CBrcfParameterFile", u"BRONTAL Controller Configuration", u"brcf", true);
 }
-
-void CBrcfParameterFile::AddClassTag() { PutClassTagInFront(u"-CBrcfParameterFile"); }

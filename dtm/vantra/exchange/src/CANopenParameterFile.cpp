@@ -6,9 +6,7 @@
 #include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "platform/archive/archive.h"
 
-CCANopenParameterFile::CCANopenParameterFile() { CCANopenParameterFile::AddClassTag(); }
-
-void CCANopenParameterFile::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterFile"); }
+CCANopenParameterFile::CCANopenParameterFile() { AddClassTag(u"CCANopenParameterFile"); }
 
 int CCANopenParameterFile::ReadComments(CParameterProcessBase*, CComments*, RunningFlag*) { return 1; }
 int CCANopenParameterFile::ReadDeviceInfo(CParameterProcessBase*, CDeviceInfo*, RunningFlag*) { return 0; }

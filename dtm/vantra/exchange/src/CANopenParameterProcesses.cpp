@@ -20,38 +20,6 @@ CCANopenParameterDevice* AsCANopenDevice(CParameterDevice* device) {
                                                                         : nullptr;
 }
 
-// The device checks of the exports and conversions, one implementation for both.
-int DeviceNodeId(CCANopenParameterDevice* device, std::uint8_t& nodeId) {
-  std::uint16_t node = 0;
-  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
-  if (wrapper == nullptr || !wrapper->GetNodeId(node)) return 0;
-  nodeId = static_cast<std::uint8_t>(node);
-  return 1;
-}
-
-int DeviceNodeName(CCANopenParameterDevice* device, CStdStr<WCHAR>& name) {
-  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
-  return wrapper != nullptr && wrapper->GetDeviceName(name) ? 1 : 0;
-}
-
-int DeviceBaudrate(CCANopenParameterDevice* device, std::uint32_t& rate) {
-  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
-  return wrapper != nullptr && wrapper->GetTransferRate(rate) ? 1 : 0;
-}
-
-int DeviceNetNumber(CCANopenParameterDevice* device, std::uint32_t& number) {
-  CExportImportCommunicationWrapper* wrapper = WrapperOf(device);
-  if (wrapper == nullptr) return 0;
-  std::uint16_t network = 0;
-  const bool found = wrapper->GetRemoteNetworkId(network);
-  number = network;
-  return found ? 1 : 0;
-}
-
-int DeviceNetworkName(CCANopenParameterDevice* device, CStdStr<WCHAR>& name) {
-  return device != nullptr && device->GetNetworkName(name) ? 1 : 0;
-}
-
 int FillFileInfoOf(CParameterProcessBase& owner, const CStdStr<WCHAR>& path, CFileInfo* info, RunningFlag* running) {
   CParameterExportImportFactory* factory = owner.GetFactory();
   if (factory == nullptr || info == nullptr) return 0;
@@ -128,33 +96,103 @@ int OpenProcessReport(CParameterProcessBase& process, CParameterDevice* device,
   return 1;
 }
 
-int AddSummaryMessage(CParameterProcessBase& process, int result) {
-  CParameterExportImportReportHandling* report = process.GetReportHandling();
-  if (report == nullptr || process.GetKind() == CParameterProcessBase::Kind::Conversion) return 0;
-  const IParameterExportImportManagerView* manager = report->GetManager();
-  const int mode = manager != nullptr ? manager->GetTextMode() : 0;
-  struct Row {
-    unsigned succeeded[2];
-    unsigned failed[2];
-  };
-  static constexpr Row kExport = {{IDS_EXCHANGE_EXPORTED, IDS_EXCHANGE_UPLOADED},
-                                  {IDS_EXCHANGE_EXPORT_FAILED_MESSAGE, IDS_EXCHANGE_UPLOAD_FAILED_MESSAGE}};
-  static constexpr Row kImport = {{IDS_EXCHANGE_IMPORTED, IDS_EXCHANGE_DOWNLOADED},
-                                  {IDS_EXCHANGE_IMPORT_FAILED_MESSAGE, IDS_EXCHANGE_DOWNLOAD_FAILED_MESSAGE}};
-  if (mode != 0 && mode != 1) return 0;
-  const Row& row = process.GetKind() == CParameterProcessBase::Kind::Export ? kExport : kImport;
-  const unsigned id = result != 0 ? row.succeeded[mode] : row.failed[mode];
-  return process.AddProcessMessage(CStdStr<WCHAR>(id), result == 0);
+int ControllerVersion(CParameterDevice* device, std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
+                      std::uint16_t& v) {
+  CExportImportCommunicationWrapper* wrapper = device != nullptr ? device->GetCommunicationWrapper() : nullptr;
+  return wrapper != nullptr && wrapper->GetVersion(&s, &h, &n, &v, nullptr) ? 1 : 0;
+}
+
+int FileFormatOf(const CParameterFile* file, CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
+  if (file == nullptr) return 0;
+  description = file->GetDescription();
+  ending = file->GetFileEnding();
+  return 1;
 }
 
 }  // namespace korvel::exchange
 
-// ---- CCANopenParameterExport -------------------------------------------------------------------------
+// ---- what the CANopen processes share -----------------------------------------------------------------
 
-CCANopenParameterExport::CCANopenParameterExport() { CCANopenParameterExport::AddClassTag(); }
+template <class Base>
+int CCANopenProcess<Base>::SetParameterDevice(CParameterDevice* device) {
+  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
+  if (canopen == nullptr) return 0;
+  m_pParameterDevice = canopen;
+  return 1;
+}
+
+template <class Base>
+int CCANopenProcess<Base>::GetNodeId(std::uint8_t& nodeId) {
+  std::uint16_t node = 0;
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(m_pParameterDevice);
+  if (wrapper == nullptr || !wrapper->GetNodeId(node)) return 0;
+  nodeId = static_cast<std::uint8_t>(node);
+  return 1;
+}
+
+template <class Base>
+int CCANopenProcess<Base>::GetNodeName(CStdStr<WCHAR>& name) {
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(m_pParameterDevice);
+  return wrapper != nullptr && wrapper->GetDeviceName(name) ? 1 : 0;
+}
+
+template <class Base>
+int CCANopenProcess<Base>::GetBaudrate(std::uint32_t& rate) {
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(m_pParameterDevice);
+  return wrapper != nullptr && wrapper->GetTransferRate(rate) ? 1 : 0;
+}
+
+template <class Base>
+int CCANopenProcess<Base>::GetNetNumber(std::uint32_t& number) {
+  CExportImportCommunicationWrapper* wrapper = WrapperOf(m_pParameterDevice);
+  if (wrapper == nullptr) return 0;
+  std::uint16_t network = 0;
+  const bool found = wrapper->GetRemoteNetworkId(network);
+  number = network;
+  return found ? 1 : 0;
+}
+
+template <class Base>
+int CCANopenProcess<Base>::GetNetworkName(CStdStr<WCHAR>& name) {
+  return m_pParameterDevice != nullptr && m_pParameterDevice->GetNetworkName(name) ? 1 : 0;
+}
+
+template <class Base>
+int CCANopenProcess<Base>::OpenReport(CParameterFile* file) {
+  if constexpr (std::is_base_of_v<CParameterFileProcess, Base>) {
+    return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, this->m_sPath,
+                                               ReportDeviceText::DeviceText, true);
+  } else {
+    return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, this->m_sSourcePath,
+                                               ReportDeviceText::DeviceText, true);
+  }
+}
+
+template <class Base>
+int CCANopenProcess<Base>::FillFileInfo(CParameterProcessBase*, const CStdStr<WCHAR>& path, CFileInfo* info,
+                                        RunningFlag* running) {
+  return FillFileInfoOf(*this, path, info, running);
+}
+
+template <class Base>
+int CCANopenProcess<Base>::FillToolInfos(RunningFlag* running, CToolInfos* infos) {
+  return FillToolInfosOf(running, infos);
+}
+
+template <class Base>
+int CCANopenProcess<Base>::FillDeviceCommissioning(CParameterProcessBase*, RunningFlag* running,
+                                                   CDeviceCommissioning* commissioning) {
+  return FillCommissioningOf(*this, running, commissioning);
+}
+
+template class CCANopenProcess<CParameterExport>;
+template class CCANopenProcess<CParameterImport>;
+template class CCANopenProcess<CParameterConversion>;
+
+// ---- the bases ---------------------------------------------------------------------------------------
+
+CCANopenParameterExport::CCANopenParameterExport() { AddClassTag(u"CCANopenParameterExport"); }
 CCANopenParameterExport::~CCANopenParameterExport() = default;
-
-void CCANopenParameterExport::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterExport"); }
 
 int CCANopenParameterExport::SetParameterFile(CParameterFile* file) {
   if (file == nullptr || !IsKindOfClassText(file->GetClassText(), u"CCANopenParameterFile")) return 0;
@@ -162,101 +200,16 @@ int CCANopenParameterExport::SetParameterFile(CParameterFile* file) {
   return 1;
 }
 
-int CCANopenParameterExport::SetParameterDevice(CParameterDevice* device) {
-  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
-  if (canopen == nullptr) return 0;
-  m_pParameterDevice = canopen;
-  return 1;
-}
-
-int CCANopenParameterExport::GetNodeId(std::uint8_t& nodeId) { return DeviceNodeId(m_pParameterDevice, nodeId); }
-int CCANopenParameterExport::GetNodeName(CStdStr<WCHAR>& name) { return DeviceNodeName(m_pParameterDevice, name); }
-int CCANopenParameterExport::GetBaudrate(std::uint32_t& rate) { return DeviceBaudrate(m_pParameterDevice, rate); }
-int CCANopenParameterExport::GetNetNumber(std::uint32_t& number) { return DeviceNetNumber(m_pParameterDevice, number); }
-int CCANopenParameterExport::GetNetworkName(CStdStr<WCHAR>& name) {
-  return DeviceNetworkName(m_pParameterDevice, name);
-}
-
-int CCANopenParameterExport::OpenReport(CParameterFile* file) {
-  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, m_sPath, ReportDeviceText::DeviceText,
-                                             true);
-}
-
-int CCANopenParameterExport::FillFileInfo(CParameterProcessBase*, const CStdStr<WCHAR>& path, CFileInfo* info,
-                                          RunningFlag* running) {
-  return FillFileInfoOf(*this, path, info, running);
-}
-
-int CCANopenParameterExport::FillToolInfos(RunningFlag* running, CToolInfos* infos) {
-  return FillToolInfosOf(running, infos);
-}
-
-int CCANopenParameterExport::FillDeviceCommissioning(CParameterProcessBase*, RunningFlag* running,
-                                                     CDeviceCommissioning* commissioning) {
-  return FillCommissioningOf(*this, running, commissioning);
-}
-
-// ---- CCANopenParameterImport -------------------------------------------------------------------------
-
-CCANopenParameterImport::CCANopenParameterImport() { CCANopenParameterImport::AddClassTag(); }
-
-void CCANopenParameterImport::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterImport"); }
-
-int CCANopenParameterImport::SetParameterDevice(CParameterDevice* device) {
-  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
-  if (canopen == nullptr) return 0;
-  m_pParameterDevice = canopen;
-  return 1;
-}
+CCANopenParameterImport::CCANopenParameterImport() { AddClassTag(u"CCANopenParameterImport"); }
 
 int CCANopenParameterImport::RestoreDefaultParameters(bool showMessages) {
   if (m_pParameterDevice == nullptr) return 0;
   return m_pParameterDevice->RestoreDefaultParameters(this, showMessages) ? 1 : 0;
 }
 
-int CCANopenParameterImport::OpenReport(CParameterFile* file) {
-  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {file}, m_sPath, ReportDeviceText::DeviceText,
-                                             true);
-}
-
-// ---- CCANopenParameterConversion ---------------------------------------------------------------------
-
-CCANopenParameterConversion::CCANopenParameterConversion() { CCANopenParameterConversion::AddClassTag(); }
-
-void CCANopenParameterConversion::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterConversion"); }
-
-int CCANopenParameterConversion::SetParameterDevice(CParameterDevice* device) {
-  CCANopenParameterDevice* canopen = AsCANopenDevice(device);
-  if (canopen == nullptr) return 0;
-  m_pParameterDevice = canopen;
-  return 1;
-}
-
-int CCANopenParameterConversion::GetNodeId(std::uint8_t& nodeId) { return DeviceNodeId(m_pParameterDevice, nodeId); }
-int CCANopenParameterConversion::GetNodeName(CStdStr<WCHAR>& name) { return DeviceNodeName(m_pParameterDevice, name); }
-int CCANopenParameterConversion::GetBaudrate(std::uint32_t& rate) { return DeviceBaudrate(m_pParameterDevice, rate); }
-int CCANopenParameterConversion::GetNetNumber(std::uint32_t& number) {
-  return DeviceNetNumber(m_pParameterDevice, number);
-}
-int CCANopenParameterConversion::GetNetworkName(CStdStr<WCHAR>& name) {
-  return DeviceNetworkName(m_pParameterDevice, name);
-}
+CCANopenParameterConversion::CCANopenParameterConversion() { AddClassTag(u"CCANopenParameterConversion"); }
 
 int CCANopenParameterConversion::OpenReport(CParameterFile* source, CParameterFile* target) {
   return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {source, target}, m_sSourcePath,
                                              ReportDeviceText::DeviceText, false);
-}
-
-int CCANopenParameterConversion::FillFileInfo(CParameterProcessBase*, const CStdStr<WCHAR>& path, CFileInfo* info,
-                                              RunningFlag* running) {
-  return FillFileInfoOf(*this, path, info, running);
-}
-
-int CCANopenParameterConversion::FillToolInfos(RunningFlag* running, CToolInfos* infos) {
-  return FillToolInfosOf(running, infos);
-}
-
-int CCANopenParameterConversion::FillDeviceCommissioning(CParameterProcessBase*, RunningFlag* running,
-                                                         CDeviceCommissioning* commissioning) {
-  return FillCommissioningOf(*this, running, commissioning);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "common/ZubDataConversion.h"
@@ -87,63 +88,46 @@ struct Field {
   std::function<void(const KeyValue&)> set;
 };
 
+// A field bound to a member of a record: a text as text, a number at the form's width.
+template <class Member>
+Field Bind(const char16_t* key, Form form, Member& member) {
+  if constexpr (std::is_same_v<Member, CStdStr<WCHAR>>) {
+    return {key, form, [&member](KeyValue& v) { v.text = member; }, [&member](const KeyValue& v) { member = v.text; }};
+  } else {
+    return {key, form, [&member](KeyValue& v) { v.number = static_cast<std::uint32_t>(member); },
+            [&member](const KeyValue& v) { member = static_cast<Member>(v.number); }};
+  }
+}
+
+// A time or date field of a record that keeps both in one time value.
+Field Moment(const char16_t* key, Form form, const korvel::exchange::TimeValue& time,
+             std::function<void(const korvel::exchange::TimeValue*)> set) {
+  return {key, form, [&time](KeyValue& v) { v.time = time; },
+          [set = std::move(set)](const KeyValue& v) { set(&v.time); }};
+}
+
 std::vector<Field> FileInfoFields(CFileInfo& info) {
-  auto text = [](CStdStr<WCHAR>& field) {
-    return std::pair{std::function<void(KeyValue&)>([&field](KeyValue& v) { v.text = field; }),
-                     std::function<void(const KeyValue&)>([&field](const KeyValue& v) { field = v.text; })};
-  };
-  auto number = [](std::uint8_t& field) {
-    return std::pair{std::function<void(KeyValue&)>([&field](KeyValue& v) { v.number = field; }),
-                     std::function<void(const KeyValue&)>(
-                         [&field](const KeyValue& v) { field = static_cast<std::uint8_t>(v.number); })};
-  };
-  std::vector<Field> fields;
-  const auto add = [&fields](const char16_t* key, Form form, auto accessors) {
-    fields.push_back({key, form, accessors.first, accessors.second});
-  };
-  add(u"FileName", Form::Text, text(info.FileName));
-  add(u"FileVersion", Form::UInt8, number(info.FileVersion));
-  add(u"FileRevision", Form::UInt8, number(info.FileRevision));
-  add(u"EDSVersion", Form::Text, text(info.EDSVersion));
-  add(u"Description", Form::Text, text(info.Description));
-  fields.push_back({u"CreationTime", Form::Time, [&info](KeyValue& v) { v.time = info.CreationTime; },
-                    [&info](const KeyValue& v) { info.SetCreationTime(&v.time); }});
-  fields.push_back({u"CreationDate", Form::Date, [&info](KeyValue& v) { v.time = info.CreationTime; },
-                    [&info](const KeyValue& v) { info.SetCreationDate(&v.time); }});
-  add(u"CreatedBy", Form::Text, text(info.CreatedBy));
-  fields.push_back({u"ModificationTime", Form::Time, [&info](KeyValue& v) { v.time = info.ModificationTime; },
-                    [&info](const KeyValue& v) { info.SetModificationTime(&v.time); }});
-  fields.push_back({u"ModificationDate", Form::Date, [&info](KeyValue& v) { v.time = info.ModificationTime; },
-                    [&info](const KeyValue& v) { info.SetModificationDate(&v.time); }});
-  add(u"ModifiedBy", Form::Text, text(info.ModifiedBy));
-  return fields;
+  return {
+      Bind(u"FileName", Form::Text, info.FileName),
+      Bind(u"FileVersion", Form::UInt8, info.FileVersion),
+      Bind(u"FileRevision", Form::UInt8, info.FileRevision),
+      Bind(u"EDSVersion", Form::Text, info.EDSVersion),
+      Bind(u"Description", Form::Text, info.Description),
+      Moment(u"CreationTime", Form::Time, info.CreationTime, [&info](auto* t) { info.SetCreationTime(t); }),
+      Moment(u"CreationDate", Form::Date, info.CreationTime, [&info](auto* t) { info.SetCreationDate(t); }),
+      Bind(u"CreatedBy", Form::Text, info.CreatedBy),
+      Moment(u"ModificationTime", Form::Time, info.ModificationTime, [&info](auto* t) { info.SetModificationTime(t); }),
+      Moment(u"ModificationDate", Form::Date, info.ModificationTime, [&info](auto* t) { info.SetModificationDate(t); }),
+      Bind(u"ModifiedBy", Form::Text, info.ModifiedBy)};
 }
 
 std::vector<Field> DeviceInfoFields(CDeviceInfo& info) {
-  std::vector<Field> fields;
-  const auto text = [&fields](const char16_t* key, CStdStr<WCHAR>& field) {
-    fields.push_back(
-        {key, Form::Text, [&field](KeyValue& v) { v.text = field; }, [&field](const KeyValue& v) { field = v.text; }});
-  };
-  const auto hex = [&fields](const char16_t* key, std::uint32_t& field) {
-    fields.push_back({key, Form::Hex32, [&field](KeyValue& v) { v.number = field; },
-                      [&field](const KeyValue& v) { field = v.number; }});
-  };
-  const auto flag = [&fields](const char16_t* key, auto& field) {
-    fields.push_back(
-        {key, Form::UInt8, [&field](KeyValue& v) { v.number = static_cast<std::uint8_t>(field); },
-         [&field](const KeyValue& v) { field = static_cast<std::remove_reference_t<decltype(field)>>(v.number); }});
-  };
-  const auto count = [&fields](const char16_t* key, std::uint16_t& field) {
-    fields.push_back({key, Form::UInt32, [&field](KeyValue& v) { v.number = field; },
-                      [&field](const KeyValue& v) { field = static_cast<std::uint16_t>(v.number); }});
-  };
-  text(u"VendorName", info.VendorName);
-  hex(u"VendorNumber", info.VendorNumber);
-  text(u"ProductName", info.ProductName);
-  hex(u"ProductNumber", info.ProductNumber);
-  hex(u"RevisionNumber", info.RevisionNumber);
-  text(u"OrderCode", info.OrderCode);
+  std::vector<Field> fields = {Bind(u"VendorName", Form::Text, info.VendorName),
+                               Bind(u"VendorNumber", Form::Hex32, info.VendorNumber),
+                               Bind(u"ProductName", Form::Text, info.ProductName),
+                               Bind(u"ProductNumber", Form::Hex32, info.ProductNumber),
+                               Bind(u"RevisionNumber", Form::Hex32, info.RevisionNumber),
+                               Bind(u"OrderCode", Form::Text, info.OrderCode)};
   for (const std::int32_t rate : kBaudRates) {
     CStdStr<WCHAR> key;
     key.Format(u"BaudRate_%i", rate);
@@ -151,34 +135,26 @@ std::vector<Field> DeviceInfoFields(CDeviceInfo& info) {
                       [&info, rate](KeyValue& v) { v.number = info.IsBaudrateSupported(rate) ? 1 : 0; },
                       [&info, rate](const KeyValue& v) { info.SetBaudrate(rate, v.number != 0); }});
   }
-  flag(u"SimpleBootUpMaster", info.SimpleBootUpMaster);
-  flag(u"SimpleBootUpSlave", info.SimpleBootUpSlave);
-  flag(u"Granularity", info.Granularity);
-  flag(u"DynamicChannelsSupported", info.DynamicChannelsSupported);
-  flag(u"GroupMessaging", info.GroupMessaging);
-  count(u"NrOfRXPDO", info.NrOfRXPDO);
-  count(u"NrOfTXPDO", info.NrOfTXPDO);
-  flag(u"LSS_Supported", info.LSS_Supported);
+  for (Field field :
+       {Bind(u"SimpleBootUpMaster", Form::UInt8, info.SimpleBootUpMaster),
+        Bind(u"SimpleBootUpSlave", Form::UInt8, info.SimpleBootUpSlave),
+        Bind(u"Granularity", Form::UInt8, info.Granularity),
+        Bind(u"DynamicChannelsSupported", Form::UInt8, info.DynamicChannelsSupported),
+        Bind(u"GroupMessaging", Form::UInt8, info.GroupMessaging), Bind(u"NrOfRXPDO", Form::UInt32, info.NrOfRXPDO),
+        Bind(u"NrOfTXPDO", Form::UInt32, info.NrOfTXPDO), Bind(u"LSS_Supported", Form::UInt8, info.LSS_Supported)}) {
+    fields.push_back(std::move(field));
+  }
   return fields;
 }
 
 std::vector<Field> CommissioningFields(CDeviceCommissioning& c) {
-  std::vector<Field> fields;
-  fields.push_back({u"NodeID", Form::UInt8, [&c](KeyValue& v) { v.number = c.NodeID; },
-                    [&c](const KeyValue& v) { c.NodeID = static_cast<std::uint8_t>(v.number); }});
-  fields.push_back({u"NodeName", Form::Text, [&c](KeyValue& v) { v.text = c.NodeName; },
-                    [&c](const KeyValue& v) { c.NodeName = v.text; }});
-  fields.push_back({u"Baudrate", Form::UInt32, [&c](KeyValue& v) { v.number = c.Baudrate; },
-                    [&c](const KeyValue& v) { c.Baudrate = v.number; }});
-  fields.push_back({u"NetNumber", Form::UInt32, [&c](KeyValue& v) { v.number = c.NetNumber; },
-                    [&c](const KeyValue& v) { c.NetNumber = v.number; }});
-  fields.push_back({u"NetworkName", Form::Text, [&c](KeyValue& v) { v.text = c.NetworkName; },
-                    [&c](const KeyValue& v) { c.NetworkName = v.text; }});
-  fields.push_back({u"CANopenManager", Form::UInt8, [&c](KeyValue& v) { v.number = c.CANopenManager; },
-                    [&c](const KeyValue& v) { c.CANopenManager = static_cast<std::uint8_t>(v.number); }});
-  fields.push_back({u"LSS_SerialNumber", Form::UInt32, [&c](KeyValue& v) { v.number = c.LSS_SerialNumber; },
-                    [&c](const KeyValue& v) { c.LSS_SerialNumber = v.number; }});
-  return fields;
+  return {Bind(u"NodeID", Form::UInt8, c.NodeID),
+          Bind(u"NodeName", Form::Text, c.NodeName),
+          Bind(u"Baudrate", Form::UInt32, c.Baudrate),
+          Bind(u"NetNumber", Form::UInt32, c.NetNumber),
+          Bind(u"NetworkName", Form::Text, c.NetworkName),
+          Bind(u"CANopenManager", Form::UInt8, c.CANopenManager),
+          Bind(u"LSS_SerialNumber", Form::UInt32, c.LSS_SerialNumber)};
 }
 
 // What a record's reading does when the running flag was cleared on the way.
@@ -232,6 +208,16 @@ int ListOf(std::uint16_t index) {
   return 1;
 }
 
+// The number of a key of the section by the files' number rules; `fallback` when the key is missing or
+// its text is no number.
+template <class Number>
+Number KeyNumber(CSection* section, const char16_t* key, std::type_identity_t<Number> fallback,
+                 bool (*convert)(const CStdStr<WCHAR>&, Number&)) {
+  CStdStr<WCHAR> text;
+  Number value = 0;
+  return CIniFileParser::GetValue(section, key, text) && convert(text, value) ? value : fallback;
+}
+
 // The decimal number a key names exactly as "%u" writes it; false for any other text.
 bool KeyNumber(const CStdStr<WCHAR>& key, std::uint32_t& number) {
   if (key.empty() || key.size() > 10 || (key.size() > 1 && key[0] == u'0')) return false;
@@ -247,16 +233,9 @@ bool KeyNumber(const CStdStr<WCHAR>& key, std::uint32_t& number) {
 
 }  // namespace
 
-CDcfParameterFile::CDcfParameterFile() {
-  CDcfParameterFile::AddClassTag();
-  m_bAscii = 1;
-  m_sDescription = kDefaultDescription;
-  m_sFileEnding = u"dcf";
-}
+CDcfParameterFile::CDcfParameterFile() { SetFormat(u"CDcfParameterFile", kDefaultDescription, u"dcf", true); }
 
 CDcfParameterFile::~CDcfParameterFile() = default;
-
-void CDcfParameterFile::AddClassTag() { PutClassTagInFront(u"-CDcfParameterFile"); }
 
 // ---- loading and storing ------------------------------------------------------------------------------
 
@@ -268,10 +247,14 @@ int CDcfParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file,
   AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_LOADING_FILE), process);
   m_pParser->showErrors = 0;
   if (m_pParser->Load()) return 1;
+  return ReportParserError(1, *file, IDS_EXCHANGE_PARSE_FAILED);
+}
+
+int CDcfParameterFile::ReportParserError(std::int32_t kind, CFile& file, unsigned fallbackId) {
   CStdStr<WCHAR> text;
   m_pParser->GetErrorText(text);
-  if (text.empty()) text = CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED);
-  ReportFileError(1, file->GetFileName(), text);
+  if (text.empty()) text = CStdStr<WCHAR>(fallbackId);
+  ReportFileError(kind, file.GetFileName(), text);
   return 0;
 }
 
@@ -280,11 +263,7 @@ int CDcfParameterFile::WriteToFile(CParameterProcessBase* process, CFile* file, 
   m_pParser->AttachFile(file);
   AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_STORING_FILE), process);
   if (m_pParser->Save()) return 1;
-  CStdStr<WCHAR> text;
-  m_pParser->GetErrorText(text);
-  if (text.empty()) text = CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE);
-  ReportFileError(2, file->GetFileName(), text);
-  return 0;
+  return ReportParserError(2, *file, IDS_EXCHANGE_ERROR_STORING_FILE);
 }
 
 // ---- reading the sections -----------------------------------------------------------------------------
@@ -574,13 +553,7 @@ int CDcfParameterFile::ReadEntry(CObjectEntry& entry, std::uint16_t index, std::
   if (!CIniFileParser::GetValue(section, u"ParameterName", text)) return 0;
   entry.SetName(text);
   if (!IsRunning(running)) return 1;
-  CStdStr<WCHAR> typeText;
-  std::uint8_t objectType = 7;
-  if (!CIniFileParser::GetValue(section, u"ObjectType", typeText) ||
-      !CAsciiDataConversion::TextToUInt8(typeText, objectType)) {
-    objectType = 7;
-  }
-  entry.SetObjectType(objectType);
+  entry.SetObjectType(KeyNumber(section, u"ObjectType", 7, &CAsciiDataConversion::TextToUInt8));
   if (!IsRunning(running)) return 1;
   CStdStr<WCHAR> dataTypeText;
   const bool hasDataType = CIniFileParser::GetValue(section, u"DataType", dataTypeText);
@@ -603,19 +576,10 @@ int CDcfParameterFile::ReadEntry(CObjectEntry& entry, std::uint16_t index, std::
   const bool hasDefault = CIniFileParser::GetValue(section, u"DefaultValue", defaultValue);
   entry.SetDefaultValue(defaultValue);
   if (!IsRunning(running)) return 1;
-  text.clear();
-  std::uint8_t pdoMapping = 0;
-  if (!CIniFileParser::GetValue(section, u"PDOMapping", text) || !CAsciiDataConversion::TextToUInt8(text, pdoMapping)) {
-    pdoMapping = 0;
-  }
-  entry.SetPdoMapping(pdoMapping);
+  entry.SetPdoMapping(KeyNumber(section, u"PDOMapping", 0, &CAsciiDataConversion::TextToUInt8));
   if (!IsRunning(running)) return 1;
-  text.clear();
-  std::uint32_t flags = 0;
-  if (!CIniFileParser::GetValue(section, u"ObjFlags", text) || !CAsciiDataConversion::TextToUInt32(text, flags)) {
-    flags = 0;
-  }
-  entry.SetObjFlagsFromInt(static_cast<std::int32_t>(flags));
+  entry.SetObjFlagsFromInt(
+      static_cast<std::int32_t>(KeyNumber(section, u"ObjFlags", 0, &CAsciiDataConversion::TextToUInt32)));
   if (!IsRunning(running)) return 1;
   text.clear();
   CIniFileParser::GetValue(section, u"ParameterValue", text);
@@ -856,13 +820,17 @@ int CDcfParameterFile::ExpandSection(const CStdStr<WCHAR>& name, std::uint8_t co
   std::uint8_t pdoMapping = 0;
   CStdStr<WCHAR> objFlags;
   if (!IsRunning(running)) return 1;
-  if (!parser.GetValue(name, u"ParameterName", objectName) || !parser.GetUInt8(name, u"ObjectType", objectType)) {
-    return 0;
-  }
+  if (!parser.GetValue(name, u"ParameterName", objectName)) return 0;
+  // The sections written out are read as the compact object was: an object type the reader took as 7, and
+  // an access type outside the six as the "ro" it was read with.
+  if (!parser.GetUInt8(name, u"ObjectType", objectType)) objectType = 7;
   if (!parser.GetUInt16(name, u"DataType", dataType)) dataType = 0;
   parser.GetValue(name, u"LowLimit", lowLimit);
   parser.GetValue(name, u"HighLimit", highLimit);
   parser.GetValue(name, u"AccessType", access);
+  if (CObjectEntry reading; !access.empty() && !reading.SetAccessTypeFromText(access)) {
+    reading.GetDcfAccessTypeText(access);
+  }
   parser.GetValue(name, u"DefaultValue", defaultValue);
   if (!parser.GetUInt8(name, u"PDOMapping", pdoMapping)) pdoMapping = 0;
   parser.GetValue(name, u"ObjFlags", objFlags);

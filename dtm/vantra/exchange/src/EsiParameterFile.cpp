@@ -271,16 +271,9 @@ bool ReadDeviceType(XML_PARSER* document, CDeviceInfo& info, bool store) {
 
 }  // namespace
 
-CEsiParameterFile::CEsiParameterFile() {
-  CEsiParameterFile::AddClassTag();
-  m_bAscii = 1;
-  m_sDescription = u"EtherCAT Slave Information";
-  m_sFileEnding = u"xml";
-}
+CEsiParameterFile::CEsiParameterFile() { SetFormat(u"CEsiParameterFile", u"EtherCAT Slave Information", u"xml", true); }
 
 CEsiParameterFile::~CEsiParameterFile() = default;
-
-void CEsiParameterFile::AddClassTag() { PutClassTagInFront(u"-CEsiParameterFile"); }
 
 int CEsiParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag*) {
   return LoadDocument(*this, process, file, m_pDocument);

@@ -65,6 +65,10 @@ class ReportWriter {
   void Labels(std::initializer_list<std::pair<const char16_t*, unsigned>> labels) {
     for (const auto& [element, id] : labels) Label(element, CStdStr<WCHAR>(id));
   }
+  // The texts of an element, in order: each element's name and its text.
+  void Texts(std::initializer_list<std::pair<const char16_t*, CStdStr<WCHAR>>> texts) {
+    for (const auto& [name, text] : texts) Text(name, text);
+  }
   bool Ok() const { return ok_; }
 
  private:
@@ -120,19 +124,16 @@ bool CParameterExportImportReportHandling::Reset() {
 
 bool CParameterExportImportReportHandling::SetDeviceError(std::int32_t kind, const CStdStr<WCHAR>& description) {
   if (m_pDeviceError) return false;
-  m_pDeviceError = std::make_unique<CParameterExportImportDeviceError>();
-  m_pDeviceError->kind = kind;
-  m_pDeviceError->description = description;
+  m_pDeviceError =
+      std::make_unique<CParameterExportImportDeviceError>(CParameterExportImportDeviceError{kind, description});
   return true;
 }
 
 bool CParameterExportImportReportHandling::SetFileError(std::int32_t kind, const CStdStr<WCHAR>& fileName,
                                                         const CStdStr<WCHAR>& description) {
   if (m_pFileError) return false;
-  m_pFileError = std::make_unique<CParameterExportImportFileError>();
-  m_pFileError->kind = kind;
-  m_pFileError->fileName = fileName;
-  m_pFileError->description = description;
+  m_pFileError =
+      std::make_unique<CParameterExportImportFileError>(CParameterExportImportFileError{kind, fileName, description});
   return true;
 }
 
@@ -149,16 +150,9 @@ bool CParameterExportImportReportHandling::AddObjectError(std::int32_t kind, std
                                                           const CStdStr<WCHAR>& parameterName,
                                                           const CStdStr<WCHAR>& value, std::int32_t errorCode,
                                                           const CStdStr<WCHAR>& errorDescription) {
-  auto record = std::make_unique<CParameterExportImportObjectError>();
-  record->kind = kind;
-  record->index = index;
-  record->subIndex = subIndex;
-  record->parameterName = parameterName;
-  record->value = value;
-  record->errorCode = errorCode;
-  record->errorDescription = errorDescription;
   CParameterExportImportNetwork& network = CurrentNetwork();
-  network.objectErrors.push_back(std::move(record));
+  network.objectErrors.push_back(std::make_unique<CParameterExportImportObjectError>(
+      CParameterExportImportObjectError{kind, index, subIndex, parameterName, value, errorCode, errorDescription}));
   SortByObject(network.objectErrors);
   return true;
 }
@@ -184,15 +178,8 @@ bool CParameterExportImportReportHandling::AddObjectConversion(std::uint16_t ind
     if ((*last)->oldValue == (*last)->newValue) list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
     return true;
   }
-  auto record = std::make_unique<CParameterExportImportObjectConversion>();
-  record->index = index;
-  record->subIndex = subIndex;
-  record->parameterName = parameterName;
-  record->oldVersion = oldVersion;
-  record->newVersion = newVersion;
-  record->oldValue = oldValue;
-  record->newValue = newValue;
-  list.push_back(std::move(record));
+  list.push_back(std::make_unique<CParameterExportImportObjectConversion>(CParameterExportImportObjectConversion{
+      index, subIndex, parameterName, oldVersion, newVersion, oldValue, newValue}));
   SortByObject(list);
   return true;
 }
@@ -205,16 +192,9 @@ bool CParameterExportImportReportHandling::AddRemark(const CStdStr<WCHAR>& text)
 bool CParameterExportImportReportHandling::AddDirectAddressConversion(
     const CStdStr<WCHAR>& oldName, std::uint16_t oldIndex, std::uint8_t oldSubIndex, const CStdStr<WCHAR>& oldAddress,
     const CStdStr<WCHAR>& newName, std::uint16_t newIndex, std::uint8_t newSubIndex, const CStdStr<WCHAR>& newAddress) {
-  auto record = std::make_unique<CParameterExportImportDirectAddressConversion>();
-  record->oldName = oldName;
-  record->oldIndex = oldIndex;
-  record->oldSubIndex = oldSubIndex;
-  record->oldAddress = oldAddress;
-  record->newName = newName;
-  record->newIndex = newIndex;
-  record->newSubIndex = newSubIndex;
-  record->newAddress = newAddress;
-  CurrentNetwork().directAddressConversions.push_back(std::move(record));
+  CurrentNetwork().directAddressConversions.push_back(
+      std::make_unique<CParameterExportImportDirectAddressConversion>(CParameterExportImportDirectAddressConversion{
+          oldName, oldAddress, oldIndex, oldSubIndex, newName, newAddress, newIndex, newSubIndex}));
   return true;
 }
 
@@ -249,16 +229,20 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
   w.Close();
   if (m_pFileError) {
     w.Open(u"FileErrorReport");
-    w.Text(u"Title", m_pFileError->GetTitle());
-    w.Text(u"Description", m_pFileError->description);
+    w.Texts({{u"Title", m_pFileError->GetTitle()}, {u"Description", m_pFileError->description}});
     w.Close();
   }
   if (m_pDeviceError) {
     w.Open(u"DeviceErrorReport");
-    w.Text(u"Title", m_pDeviceError->GetTitle());
-    w.Text(u"Description", m_pDeviceError->description);
+    w.Texts({{u"Title", m_pDeviceError->GetTitle()}, {u"Description", m_pDeviceError->description}});
     w.Close();
   }
+  // The index and sub-index cells of a record, when the report shows them.
+  const auto indexCells = [&](std::uint16_t index, std::uint8_t subIndex) {
+    if (!indexColumns) return;
+    w.Text(u"Index", IndexText(index));
+    w.Text(u"SubIndex", SubIndexText(subIndex));
+  };
   auto indexLabels = [&] {
     if (!indexColumns) return;
     w.Labels({{u"Index", IDS_EXCHANGE_INDEX}, {u"SubIndex", IDS_EXCHANGE_SUB}});
@@ -283,14 +267,11 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
                 {u"ErrorDescription", IDS_EXCHANGE_ERROR_DESCRIPTION}});
       for (const auto& error : network->objectErrors) {
         w.Open(u"ObjectError");
-        if (indexColumns) {
-          w.Text(u"Index", IndexText(error->index));
-          w.Text(u"SubIndex", SubIndexText(error->subIndex));
-        }
-        w.Text(u"ParameterName", error->parameterName);
-        w.Text(u"Value", error->value);
-        w.Text(u"ErrorCode", ErrorCodeText(error->errorCode));
-        w.Text(u"ErrorDescription", error->errorDescription);
+        indexCells(error->index, error->subIndex);
+        w.Texts({{u"ParameterName", error->parameterName},
+                 {u"Value", error->value},
+                 {u"ErrorCode", ErrorCodeText(error->errorCode)},
+                 {u"ErrorDescription", error->errorDescription}});
         w.Close();
       }
       w.Close();
@@ -308,15 +289,12 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
       sectionVersions(*network);
       for (const auto& conversion : network->objectConversions) {
         w.Open(u"ObjectConversion");
-        if (indexColumns) {
-          w.Text(u"Index", IndexText(conversion->index));
-          w.Text(u"SubIndex", SubIndexText(conversion->subIndex));
-        }
-        w.Text(u"ParameterName", conversion->parameterName);
-        w.Text(u"OldVersion", VersionText(conversion->oldVersion));
-        w.Text(u"NewVersion", VersionText(conversion->newVersion));
-        w.Text(u"OldValue", conversion->oldValue);
-        w.Text(u"NewValue", conversion->newValue);
+        indexCells(conversion->index, conversion->subIndex);
+        w.Texts({{u"ParameterName", conversion->parameterName},
+                 {u"OldVersion", VersionText(conversion->oldVersion)},
+                 {u"NewVersion", VersionText(conversion->newVersion)},
+                 {u"OldValue", conversion->oldValue},
+                 {u"NewValue", conversion->newValue}});
         w.Close();
       }
       if (!network->remarks.empty()) {
@@ -340,10 +318,10 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
       sectionVersions(*network);
       for (const auto& conversion : network->directAddressConversions) {
         w.Open(u"DirectAddressConversion");
-        w.Text(u"OldName", conversion->oldName);
-        w.Text(u"OldAddress", conversion->oldAddress);
-        w.Text(u"NewName", conversion->newName);
-        w.Text(u"NewAddress", conversion->newAddress);
+        w.Texts({{u"OldName", conversion->oldName},
+                 {u"OldAddress", conversion->oldAddress},
+                 {u"NewName", conversion->newName},
+                 {u"NewAddress", conversion->newAddress}});
         w.Close();
       }
       w.Close();

@@ -1,5 +1,8 @@
 #include "dtm/vantra/exchange/ExportImportFactory.h"
 
+#include <iterator>
+#include <span>
+
 #include "dtm/vantra/exchange/BrafParameterFile.h"
 #include "dtm/vantra/exchange/BrcfParameterFile.h"
 #include "dtm/vantra/exchange/DcfParameterFile.h"
@@ -52,16 +55,6 @@ bool EqualIgnoringCase(const CStdStr<WCHAR>& a, const CStdStr<WCHAR>& b) {
   return true;
 }
 
-enum class Family { Brontal, Vantra, Tovix2, Lirak3, Generic };
-
-Family FamilyOf(const CStdStr<WCHAR>& name) {
-  if (EqualIgnoringCase(name, u"BRONTAL")) return Family::Brontal;
-  if (EqualIgnoringCase(name, u"VANTRA")) return Family::Vantra;
-  if (EqualIgnoringCase(name, u"LIRAK2 P")) return Family::Tovix2;
-  if (EqualIgnoringCase(name, u"LIRAK3")) return Family::Lirak3;
-  return Family::Generic;
-}
-
 template <class Process>
 bool EndingMatches(Process* process, const CStdStr<WCHAR>& ending) {
   CStdStr<WCHAR> description;
@@ -83,18 +76,102 @@ int FormatsOf(const List& list, std::vector<CStdStr<WCHAR>>& descriptions, std::
   return 1;
 }
 
-// A CANopen export holding its parameter file.
-template <class Export>
-std::unique_ptr<CParameterExport> ExportWith(std::unique_ptr<CCANopenParameterFile> file) {
+template <class Base, class Process>
+std::unique_ptr<Base> Make() {
+  return std::make_unique<Process>();
+}
+
+// A CANopen export holding its parameter file, the description's format.
+template <class Export, class File>
+std::unique_ptr<CParameterExport> MakeExportOf() {
   auto process = std::make_unique<Export>();
+  auto file = std::make_unique<File>();
   if (process->SetParameterFile(file.get())) file.release();
   return process;
 }
-std::unique_ptr<CParameterExport> DcfExportWith(std::unique_ptr<CCANopenParameterFile> file) {
-  return ExportWith<CDcfParameterExport>(std::move(file));
+
+// What a family's catalog holds: its exports, imports and conversions, and its files, in the catalog's
+// order.
+struct FamilyCatalog {
+  using ExportMaker = std::unique_ptr<CParameterExport> (*)();
+  using ImportMaker = std::unique_ptr<CParameterImport> (*)();
+  using ConversionMaker = std::unique_ptr<CParameterConversion> (*)();
+  using FileMaker = std::unique_ptr<CParameterFile> (*)();
+
+  const char16_t* family;  // null: every other family, the generic CANopen one
+  std::span<const ExportMaker> exports;
+  std::span<const ImportMaker> imports;
+  std::span<const ConversionMaker> conversions;
+  std::span<const FileMaker> files;
+};
+
+using Exports = FamilyCatalog::ExportMaker;
+using Imports = FamilyCatalog::ImportMaker;
+using Conversions = FamilyCatalog::ConversionMaker;
+using Files = FamilyCatalog::FileMaker;
+
+constexpr Exports kBrontalExports[] = {Make<CParameterExport, CParameterDictionaryParameterExport>,
+                                       Make<CParameterExport, CBrcfParameterExport>,
+                                       Make<CParameterExport, CBrafParameterExport>};
+constexpr Imports kBrontalImports[] = {Make<CParameterImport, CParameterDictionaryParameterImport>,
+                                       Make<CParameterImport, CBrcfParameterImport>,
+                                       Make<CParameterImport, CBrafParameterImport>};
+constexpr Files kBrontalFiles[] = {Make<CParameterFile, CParameterDictionaryParameterFile>,
+                                   Make<CParameterFile, CBrcfParameterFile>, Make<CParameterFile, CBrafParameterFile>};
+
+constexpr Exports kVantraExports[] = {Make<CParameterExport, CVtcParameterExport>};
+constexpr Imports kVantraImports[] = {Make<CParameterImport, CVtcParameterImport>};
+constexpr Files kVantraFiles[] = {Make<CParameterFile, CVtcParameterFile>};
+
+constexpr Exports kTovix2Exports[] = {MakeExportOf<CXdcParameterExport, CXdcParameterFile>};
+constexpr Imports kTovix2Imports[] = {Make<CParameterImport, CXdcParameterImport>};
+constexpr Conversions kTovix2Conversions[] = {Make<CParameterConversion, CDcfToXdcParameterConversion>,
+                                              Make<CParameterConversion, CXdcToDcfParameterConversion>};
+
+constexpr Exports kLirak3Exports[] = {MakeExportOf<CXdcParameterExport, CEsiParameterFile>,
+                                      MakeExportOf<CDcfParameterExport, CEsiParameterFile>};
+constexpr Imports kLirak3Imports[] = {Make<CParameterImport, CXdcParameterImport>,
+                                      Make<CParameterImport, CDcfParameterImport>};
+
+constexpr Exports kGenericExports[] = {MakeExportOf<CDcfParameterExport, CDcfParameterFile>};
+constexpr Imports kGenericImports[] = {Make<CParameterImport, CDcfParameterImport>,
+                                       Make<CParameterImport, CLrpParameterImport>};
+
+// The lrp conversion and the CANopen files every CANopen family and the Vantra one share.
+constexpr Conversions kLrpConversion[] = {Make<CParameterConversion, CLrpToDcfParameterConversion>};
+constexpr Files kCANopenFiles[] = {Make<CParameterFile, CXdcParameterFile>, Make<CParameterFile, CDcfParameterFile>,
+                                   Make<CParameterFile, CLrpParameterFile>};
+
+constexpr FamilyCatalog kCatalogs[] = {
+    {u"BRONTAL", kBrontalExports, kBrontalImports, {}, kBrontalFiles},
+    {u"VANTRA", kVantraExports, kVantraImports, kLrpConversion, kVantraFiles},
+    {u"LIRAK2 P", kTovix2Exports, kTovix2Imports, kTovix2Conversions, kCANopenFiles},
+    {u"LIRAK3", kLirak3Exports, kLirak3Imports, kLrpConversion, kCANopenFiles},
+    {nullptr, kGenericExports, kGenericImports, kLrpConversion, kCANopenFiles},
+};
+
+const FamilyCatalog& CatalogOf(const CStdStr<WCHAR>& familyName) {
+  for (const FamilyCatalog& catalog : kCatalogs) {
+    if (catalog.family == nullptr || EqualIgnoringCase(familyName, catalog.family)) return catalog;
+  }
+  return kCatalogs[std::size(kCatalogs) - 1];
 }
-std::unique_ptr<CParameterExport> XdcExportWith(std::unique_ptr<CCANopenParameterFile> file) {
-  return ExportWith<CXdcParameterExport>(std::move(file));
+
+template <class List, class Makers>
+void Fill(List& list, Makers makers) {
+  for (const auto make : makers) list.push_back(make());
+}
+
+// The first process of the list whose file ending is `ending`, as `current`.
+template <class List, class Process>
+int SelectByEnding(const List& list, const CStdStr<WCHAR>& ending, Process*& current) {
+  for (const auto& process : list) {
+    if (EndingMatches(process.get(), ending)) {
+      current = process.get();
+      return 1;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -108,60 +185,16 @@ CStdStr<WCHAR> CParameterExportImportFactory::FileEnding(const CStdStr<WCHAR>& p
 }
 
 int CParameterExportImportFactory::SetDeviceFamily(const CStdStr<WCHAR>& familyName) {
-  m_pCurrentExport = nullptr;
-  m_pCurrentImport = nullptr;
-  m_pCurrentConversion = nullptr;
+  ClearCurrent();
   m_exports.clear();
   m_imports.clear();
   m_conversions.clear();
   m_files.clear();
-  switch (FamilyOf(familyName)) {
-    case Family::Brontal:
-      m_exports.push_back(std::make_unique<CParameterDictionaryParameterExport>());
-      m_exports.push_back(std::make_unique<CBrcfParameterExport>());
-      m_exports.push_back(std::make_unique<CBrafParameterExport>());
-      m_imports.push_back(std::make_unique<CParameterDictionaryParameterImport>());
-      m_imports.push_back(std::make_unique<CBrcfParameterImport>());
-      m_imports.push_back(std::make_unique<CBrafParameterImport>());
-      m_files.push_back(std::make_unique<CParameterDictionaryParameterFile>());
-      m_files.push_back(std::make_unique<CBrcfParameterFile>());
-      m_files.push_back(std::make_unique<CBrafParameterFile>());
-      break;
-    case Family::Vantra:
-      m_exports.push_back(std::make_unique<CVtcParameterExport>());
-      m_imports.push_back(std::make_unique<CVtcParameterImport>());
-      m_conversions.push_back(std::make_unique<CLrpToDcfParameterConversion>());
-      m_files.push_back(std::make_unique<CVtcParameterFile>());
-      break;
-    case Family::Tovix2:
-      m_exports.push_back(XdcExportWith(std::make_unique<CXdcParameterFile>()));
-      m_imports.push_back(std::make_unique<CXdcParameterImport>());
-      m_conversions.push_back(std::make_unique<CDcfToXdcParameterConversion>());
-      m_conversions.push_back(std::make_unique<CXdcToDcfParameterConversion>());
-      m_files.push_back(std::make_unique<CXdcParameterFile>());
-      m_files.push_back(std::make_unique<CDcfParameterFile>());
-      m_files.push_back(std::make_unique<CLrpParameterFile>());
-      break;
-    case Family::Lirak3:
-      m_exports.push_back(XdcExportWith(std::make_unique<CEsiParameterFile>()));
-      m_exports.push_back(DcfExportWith(std::make_unique<CEsiParameterFile>()));
-      m_imports.push_back(std::make_unique<CXdcParameterImport>());
-      m_imports.push_back(std::make_unique<CDcfParameterImport>());
-      m_conversions.push_back(std::make_unique<CLrpToDcfParameterConversion>());
-      m_files.push_back(std::make_unique<CXdcParameterFile>());
-      m_files.push_back(std::make_unique<CDcfParameterFile>());
-      m_files.push_back(std::make_unique<CLrpParameterFile>());
-      break;
-    case Family::Generic:
-      m_exports.push_back(DcfExportWith(std::make_unique<CDcfParameterFile>()));
-      m_imports.push_back(std::make_unique<CDcfParameterImport>());
-      m_imports.push_back(std::make_unique<CLrpParameterImport>());
-      m_conversions.push_back(std::make_unique<CLrpToDcfParameterConversion>());
-      m_files.push_back(std::make_unique<CXdcParameterFile>());
-      m_files.push_back(std::make_unique<CDcfParameterFile>());
-      m_files.push_back(std::make_unique<CLrpParameterFile>());
-      break;
-  }
+  const FamilyCatalog& catalog = CatalogOf(familyName);
+  Fill(m_exports, catalog.exports);
+  Fill(m_imports, catalog.imports);
+  Fill(m_conversions, catalog.conversions);
+  Fill(m_files, catalog.files);
   for (auto* process : GetAllProcesses()) {
     process->SetFactory(this);
     process->SetReportHandling(m_pReportHandling);
@@ -187,40 +220,26 @@ CParameterProcessBase* CParameterExportImportFactory::GetCurrentProcess() const 
   return m_pCurrentConversion;
 }
 
-int CParameterExportImportFactory::SelectExport(const CStdStr<WCHAR>& path) {
+void CParameterExportImportFactory::ClearCurrent() {
   m_pCurrentExport = nullptr;
   m_pCurrentImport = nullptr;
   m_pCurrentConversion = nullptr;
+}
+
+int CParameterExportImportFactory::SelectExport(const CStdStr<WCHAR>& path) {
+  ClearCurrent();
   const CStdStr<WCHAR> ending = FileEnding(path);
-  if (ending.empty()) return 0;
-  for (const auto& process : m_exports) {
-    if (EndingMatches(process.get(), ending)) {
-      m_pCurrentExport = process.get();
-      return 1;
-    }
-  }
-  return 0;
+  return ending.empty() ? 0 : SelectByEnding(m_exports, ending, m_pCurrentExport);
 }
 
 int CParameterExportImportFactory::SelectImport(const CStdStr<WCHAR>& path) {
-  m_pCurrentExport = nullptr;
-  m_pCurrentImport = nullptr;
-  m_pCurrentConversion = nullptr;
+  ClearCurrent();
   const CStdStr<WCHAR> ending = FileEnding(path);
-  if (ending.empty()) return 0;
-  for (const auto& process : m_imports) {
-    if (EndingMatches(process.get(), ending)) {
-      m_pCurrentImport = process.get();
-      return 1;
-    }
-  }
-  return 0;
+  return ending.empty() ? 0 : SelectByEnding(m_imports, ending, m_pCurrentImport);
 }
 
 int CParameterExportImportFactory::SelectConversion(const CStdStr<WCHAR>& source, const CStdStr<WCHAR>& target) {
-  m_pCurrentExport = nullptr;
-  m_pCurrentImport = nullptr;
-  m_pCurrentConversion = nullptr;
+  ClearCurrent();
   const CStdStr<WCHAR> sourceEnding = FileEnding(source);
   const CStdStr<WCHAR> targetEnding = FileEnding(target);
   if (sourceEnding.empty() || targetEnding.empty()) return 0;
@@ -243,17 +262,8 @@ int CParameterExportImportFactory::SelectRestoreImport() {
   CStdStr<WCHAR> ending;
   bool known = m_pCurrentImport != nullptr && m_pCurrentImport->GetFileFormat(description, ending) != 0;
   if (!known && !m_imports.empty()) known = m_imports.front()->GetFileFormat(description, ending) != 0;
-  m_pCurrentExport = nullptr;
-  m_pCurrentImport = nullptr;
-  m_pCurrentConversion = nullptr;
-  if (!known) return 0;
-  for (const auto& process : m_imports) {
-    if (EndingMatches(process.get(), ending)) {
-      m_pCurrentImport = process.get();
-      return 1;
-    }
-  }
-  return 0;
+  ClearCurrent();
+  return known ? SelectByEnding(m_imports, ending, m_pCurrentImport) : 0;
 }
 
 int CParameterExportImportFactory::GetExportFormats(std::vector<CStdStr<WCHAR>>& descriptions,

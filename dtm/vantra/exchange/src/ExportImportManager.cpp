@@ -2,21 +2,21 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ExportImportFactory.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
 #include "platform/process/per_process.h"
+#include "platform/system/clock.h"
 
 namespace {
 
 constexpr std::size_t kFilterCapacity = 400;
 constexpr std::size_t kExtensionCapacity = 10;
 constexpr std::size_t kTitleCapacity = 200;
+// How long a wait for a process's end goes before this thread answers the worker's questions.
+constexpr DWORD kServeStep = 5;
 
 void ShowOk(const CStdStr<WCHAR>& text) { ShowMessageDialog(0, text); }
 
@@ -36,7 +36,7 @@ std::size_t LastSeparator(const CStdStr<WCHAR>& path) {
 
 }  // namespace
 
-CParameterExportImportManager::CParameterExportImportManager() {
+CParameterExportImportManager::CParameterExportImportManager() : m_pClock(&korvel::system::Clock::Process()) {
   m_pWrapper = std::make_unique<CExportImportCommunicationWrapper>();
   CreateFactory();
   m_pReportHandling = std::make_unique<CParameterExportImportReportHandling>();
@@ -81,21 +81,17 @@ int CParameterExportImportManager::Begin(Kind kind, const CStdStr<WCHAR>& path, 
                                          bool showMessages) {
   CParameterExportImportCallback* callback = m_pCallback;
   m_pCallback = nullptr;
+  // The text of the situation for the kind: an export's and an import's by the text mode, a conversion's
+  // from the string table.
+  const auto textOf = [&](Text exportText, Text importText, unsigned conversionId) {
+    if (kind == Kind::Conversion) return CStdStr<WCHAR>(conversionId);
+    return GetText(kind == Kind::Export ? exportText : importText);
+  };
   const auto runningText = [&] {
-    switch (kind) {
-      case Kind::Export: return GetText(Text::ExportRunning);
-      case Kind::Import: return GetText(Text::ImportRunning);
-      case Kind::Conversion: break;
-    }
-    return CStdStr<WCHAR>(IDS_EXCHANGE_CONVERSION_RUNNING);
+    return textOf(Text::ExportRunning, Text::ImportRunning, IDS_EXCHANGE_CONVERSION_RUNNING);
   };
   const auto failedText = [&] {
-    switch (kind) {
-      case Kind::Export: return GetText(Text::ExportNotStarted);
-      case Kind::Import: return GetText(Text::ImportNotStarted);
-      case Kind::Conversion: break;
-    }
-    return CStdStr<WCHAR>(IDS_EXCHANGE_CONVERSION_NOT_STARTED);
+    return textOf(Text::ExportNotStarted, Text::ImportNotStarted, IDS_EXCHANGE_CONVERSION_NOT_STARTED);
   };
   if (IsProcessRunning()) {
     if (showMessages) ShowOk(runningText());
@@ -195,9 +191,12 @@ int CParameterExportImportManager::WaitForResult(int& result) {
   for (;;) {
     m_pFactory->GetCurrentState(state);
     if (state != IPEI_RUNNING) break;
-    // The worker may ask this thread something (a message box) while it runs.
+    // The process's end wakes the wait; between its steps this thread answers what the worker asks of it
+    // meanwhile (a message box).
+    CParameterProcessBase* process = m_pFactory->GetCurrentProcess();
+    if (process != nullptr && process->AwaitEnd(*m_pClock, kServeStep)) continue;
+    if (process == nullptr) m_pClock->Sleep(kServeStep);
     korvel::process::ServeWhileWaiting();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (state == IPEI_IDLE) return 0;
   result = state == IPEI_SUCCEEDED ? 1 : 0;
@@ -302,24 +301,31 @@ int CParameterExportImportManager::ShowReport() {
   return m_pReportHandling->ShowReport() ? 1 : 0;
 }
 
-int CParameterExportImportManager::GetExportImportParameterDictionary(CParameterDictionary* dictionary) {
-  if (!m_pFactory) return 0;
+namespace {
+
+// The call on the current export, then on the current import; the answer of the last one called (0 with
+// neither).
+template <class Call>
+int OnCurrentFileProcesses(CParameterExportImportFactory* factory, Call call) {
+  if (factory == nullptr) return 0;
   int result = 0;
-  if (CParameterExport* e = m_pFactory->GetCurrentExport(); e != nullptr)
-    result = e->GetParameterDictionary(dictionary);
-  if (CParameterImport* i = m_pFactory->GetCurrentImport(); i != nullptr)
-    result = i->GetParameterDictionary(dictionary);
+  for (CParameterFileProcess* process : {static_cast<CParameterFileProcess*>(factory->GetCurrentExport()),
+                                         static_cast<CParameterFileProcess*>(factory->GetCurrentImport())}) {
+    if (process != nullptr) result = call(*process);
+  }
   return result;
 }
 
+}  // namespace
+
+int CParameterExportImportManager::GetExportImportParameterDictionary(CParameterDictionary* dictionary) {
+  return OnCurrentFileProcesses(
+      m_pFactory.get(), [dictionary](CParameterFileProcess& p) { return p.GetParameterDictionary(dictionary); });
+}
+
 int CParameterExportImportManager::SetExportImportParameterDictionary(CParameterDictionary* dictionary) {
-  if (!m_pFactory) return 0;
-  int result = 0;
-  if (CParameterExport* e = m_pFactory->GetCurrentExport(); e != nullptr)
-    result = e->SetParameterDictionary(dictionary);
-  if (CParameterImport* i = m_pFactory->GetCurrentImport(); i != nullptr)
-    result = i->SetParameterDictionary(dictionary);
-  return result;
+  return OnCurrentFileProcesses(
+      m_pFactory.get(), [dictionary](CParameterFileProcess& p) { return p.SetParameterDictionary(dictionary); });
 }
 
 int CParameterExportImportManager::SetOption(int mode) {

@@ -15,16 +15,6 @@ namespace {
 
 bool Going(const RunningFlag* running) { return korvel::exchange::IsRunning(running); }
 
-int FormatsOf(const CParameterFile* source, const CParameterFile* target, CStdStr<WCHAR>& sourceDescription,
-              CStdStr<WCHAR>& sourceEnding, CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
-  if (source == nullptr || target == nullptr) return 0;
-  sourceDescription = source->GetDescription();
-  sourceEnding = source->GetFileEnding();
-  targetDescription = target->GetDescription();
-  targetEnding = target->GetFileEnding();
-  return 1;
-}
-
 // A network name from a file as one file-name component.
 CStdStr<WCHAR> FileNameComponent(const CStdStr<WCHAR>& name) {
   CStdStr<WCHAR> component;
@@ -38,39 +28,55 @@ CStdStr<WCHAR> FileNameComponent(const CStdStr<WCHAR>& name) {
 
 }  // namespace
 
+// ---- the frame of the conversions ---------------------------------------------------------------------
+
+template <class Source, class Target>
+CFileConversion<Source, Target>::CFileConversion(bool readsSource) : m_bReadsSource(readsSource) {
+  CFileConversion::RenewFiles();
+}
+
+template <class Source, class Target>
+int CFileConversion<Source, Target>::Prepare() {
+  if (!m_bReadsSource) return 1;
+  if (!m_pSource) return 0;
+  RunningFlag reading{TRUE};
+  if (!m_pSource->Read(this, m_sSourcePath, &reading)) return 0;
+  return CParameterProcessBase::Prepare();
+}
+
+template <class Source, class Target>
+int CFileConversion<Source, Target>::GetProcessName(CStdStr<WCHAR>& name) {
+  name = CurrentNetworkName();
+  return 1;
+}
+
+template <class Source, class Target>
+int CFileConversion<Source, Target>::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
+                                                    CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
+  if (!m_pSource || !m_pTarget) return 0;
+  korvel::exchange::FileFormatOf(m_pSource.get(), sourceDescription, sourceEnding);
+  return korvel::exchange::FileFormatOf(m_pTarget.get(), targetDescription, targetEnding);
+}
+
+template <class Source, class Target>
+bool CFileConversion<Source, Target>::CanRun() {
+  return m_pSource && m_pTarget && (!m_bReadsSource || GetDescriptionStream() != nullptr);
+}
+
+template <class Source, class Target>
+void CFileConversion<Source, Target>::RenewFiles() {
+  m_pSource = std::make_unique<Source>();
+  m_pTarget = std::make_unique<Target>();
+}
+
+template class CFileConversion<CXdcParameterFile, CDcfParameterFile>;
+template class CFileConversion<CDcfParameterFile, CXdcParameterFile>;
+template class CFileConversion<CLrpParameterFile, CDcfParameterFile>;
+
 // ---- XDC to DCF ---------------------------------------------------------------------------------------
 
-CXdcToDcfParameterConversion::CXdcToDcfParameterConversion() {
-  CXdcToDcfParameterConversion::AddClassTag();
-  RecreateFiles();
-}
-CXdcToDcfParameterConversion::~CXdcToDcfParameterConversion() { CZubThread::Stop(); }
-void CXdcToDcfParameterConversion::AddClassTag() { PutClassTagInFront(u"-CXdcToDcfParameterConversion"); }
-
-void CXdcToDcfParameterConversion::RecreateFiles() {
-  m_pSource = std::make_unique<CXdcParameterFile>();
-  m_pTarget = std::make_unique<CDcfParameterFile>();
-}
-
-int CXdcToDcfParameterConversion::GetProcessName(CStdStr<WCHAR>& name) {
-  name = m_sCurrentNetworkName;
-  return 1;
-}
-
-int CXdcToDcfParameterConversion::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
-                                                 CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
-  return FormatsOf(m_pSource.get(), m_pTarget.get(), sourceDescription, sourceEnding, targetDescription, targetEnding);
-}
-
-int CXdcToDcfParameterConversion::SetCurrentNetworkName(const CStdStr<WCHAR>& name) {
-  if (name != m_sCurrentNetworkName) m_sCurrentNetworkName = name;
-  if (GetReportHandling() != nullptr) GetReportHandling()->SetCurrentNetworkName(name);
-  return 1;
-}
-
-void CXdcToDcfParameterConversion::ClearCurrentNetworkName() {
-  m_sCurrentNetworkName.clear();
-  if (GetReportHandling() != nullptr) GetReportHandling()->SetCurrentNetworkName(CStdStr<WCHAR>());
+CXdcToDcfParameterConversion::CXdcToDcfParameterConversion() : CFileConversion(false) {
+  AddClassTag(u"CXdcToDcfParameterConversion");
 }
 
 int CXdcToDcfParameterConversion::MakeDcfFileName(const CDeviceCommissioning& commissioning,
@@ -83,24 +89,6 @@ int CXdcToDcfParameterConversion::MakeDcfFileName(const CDeviceCommissioning& co
     name.Format(u"%s-Network%i%s", base.c_str(), static_cast<int>(commissioning.NetNumber), u".dcf");
   }
   return 1;
-}
-
-DWORD CXdcToDcfParameterConversion::Run() {
-  if (!m_pSource || !m_pTarget) {
-    EndUnpreparedRun();
-    RecreateFiles();
-    return 0;
-  }
-  BeginRun();
-  RecreateFiles();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(m_pSource.get(), m_pTarget.get());
-  const int result = Work();
-  EndRunAndForget(result);
-  ClearCurrentNetworkName();
-  RecreateFiles();
-  return 0;
 }
 
 int CXdcToDcfParameterConversion::Work() {
@@ -121,88 +109,55 @@ int CXdcToDcfParameterConversion::Work() {
 
 int CXdcToDcfParameterConversion::WriteNetworkDcf(int node, CToolInfos& tools) {
   RunningFlag* running = GetRunningFlag();
-  CDeviceCommissioning commissioning;
-  CFileInfo fileInfo;
-  CComments comments;
-  CDeviceInfo deviceInfo;
-  CDummyUsage dummy;
-  CObjectDictionary dictionary;
-  dictionary.filter.allowInternal = 1;
+  CDeviceFileRecords r;
   CStdStr<WCHAR> name;
   CXdcParameterFile& source = *m_pSource;
   int answer = 1;
   if (Going(running)) {
-    const int read = node < 0 ? source.ReadDeviceCommissioning(this, &commissioning, running)
-                              : source.ReadNodeDeviceCommissioning(node, &commissioning, running);
+    const int read = node < 0 ? source.ReadDeviceCommissioning(this, &r.commissioning, running)
+                              : source.ReadNodeDeviceCommissioning(node, &r.commissioning, running);
     if (!read) answer = 0;
   }
-  SetCurrentNetworkName(commissioning.NetworkName);
+  SetCurrentNetworkName(r.commissioning.NetworkName);
   const auto step = [&](bool ok) {
     if (answer != 0 && Going(running) && !ok) answer = 0;
   };
   if (answer != 0 && Going(running)) {
-    step(node < 0 ? source.ReadFileInfo(this, &fileInfo, running) != 0
-                  : source.ReadNodeFileInfo(this, node, &fileInfo, running) != 0);
-    if (answer != 0 && Going(running)) step(source.ReadComments(this, &comments, running) != 0);
+    step(node < 0 ? source.ReadFileInfo(this, &r.fileInfo, running) != 0
+                  : source.ReadNodeFileInfo(this, node, &r.fileInfo, running) != 0);
+    if (answer != 0 && Going(running)) step(source.ReadComments(this, &r.comments, running) != 0);
     if (answer != 0 && Going(running)) {
-      step(node < 0 ? source.ReadDeviceInfo(this, &deviceInfo, running) != 0
-                    : source.ReadNodeDeviceInfo(node, &deviceInfo, running) != 0);
+      step(node < 0 ? source.ReadDeviceInfo(this, &r.deviceInfo, running) != 0
+                    : source.ReadNodeDeviceInfo(node, &r.deviceInfo, running) != 0);
     }
     if (answer != 0 && Going(running)) {
-      step(node < 0 ? source.ReadDummyUsage(&dummy) != 0 : source.ReadNodeDummyUsage(node, &dummy) != 0);
+      step(node < 0 ? source.ReadDummyUsage(&r.dummy) != 0 : source.ReadNodeDummyUsage(node, &r.dummy) != 0);
     }
     if (answer != 0 && Going(running)) {
-      step(node < 0 ? source.ReadObjectDictionary(this, &dictionary, running) != 0
-                    : source.ReadNodeObjectDictionary(this, node, &dictionary, running) != 0);
+      step(node < 0 ? source.ReadObjectDictionary(this, &r.dictionary, running) != 0
+                    : source.ReadNodeObjectDictionary(this, node, &r.dictionary, running) != 0);
     }
-    if (answer != 0 && Going(running)) MakeDcfFileName(commissioning, name);
-    if (answer != 0 && Going(running)) step(FillFileInfo(this, name, &fileInfo, running) != 0);
+    if (answer != 0 && Going(running)) MakeDcfFileName(r.commissioning, name);
+    if (answer != 0 && Going(running)) step(FillFileInfo(this, name, &r.fileInfo, running) != 0);
     if (answer != 0 && Going(running)) {
-      step(m_pTarget->BuildNewFile(&fileInfo, &tools, &commissioning, &comments, &deviceInfo, &dummy, &dictionary,
-                                   running) != 0);
+      step(m_pTarget->BuildNewFile(&r.fileInfo, &tools, &r.commissioning, &r.comments, &r.deviceInfo, &r.dummy,
+                                   &r.dictionary, running) != 0);
     }
     if (answer != 0 && Going(running)) step(m_pTarget->Write(this, name, running) != 0);
   }
-  ClearCurrentNetworkName();
+  SetCurrentNetworkName(CStdStr<WCHAR>());
   return answer;
 }
 
 // ---- DCF to XDC ---------------------------------------------------------------------------------------
 
-CDcfToXdcParameterConversion::CDcfToXdcParameterConversion() {
-  CDcfToXdcParameterConversion::AddClassTag();
-  RecreateFiles();
-}
-CDcfToXdcParameterConversion::~CDcfToXdcParameterConversion() { CZubThread::Stop(); }
-void CDcfToXdcParameterConversion::AddClassTag() { PutClassTagInFront(u"-CDcfToXdcParameterConversion"); }
-
-void CDcfToXdcParameterConversion::RecreateFiles() {
-  m_pTarget = std::make_unique<CXdcParameterFile>();
-  m_pSource = std::make_unique<CDcfParameterFile>();
-}
-
-int CDcfToXdcParameterConversion::GetProcessName(CStdStr<WCHAR>& name) {
-  name = m_sCurrentNetworkName;
-  return 1;
+CDcfToXdcParameterConversion::CDcfToXdcParameterConversion() : CFileConversion(true) {
+  AddClassTag(u"CDcfToXdcParameterConversion");
 }
 
 int CDcfToXdcParameterConversion::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
                                                    std::uint16_t& v) {
-  CExportImportCommunicationWrapper* wrapper =
-      m_pParameterDevice != nullptr ? m_pParameterDevice->GetCommunicationWrapper() : nullptr;
-  return wrapper != nullptr && wrapper->GetVersion(&s, &h, &n, &v, nullptr) ? 1 : 0;
-}
-
-int CDcfToXdcParameterConversion::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
-                                                 CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
-  return FormatsOf(m_pSource.get(), m_pTarget.get(), sourceDescription, sourceEnding, targetDescription, targetEnding);
-}
-
-int CDcfToXdcParameterConversion::Prepare() {
-  if (!m_pSource) return 0;
-  RunningFlag reading{TRUE};
-  if (!m_pSource->Read(this, m_sSourcePath, &reading)) return 0;
-  return CParameterProcessBase::Prepare();
+  return korvel::exchange::ControllerVersion(m_pParameterDevice, s, h, n, v);
 }
 
 int CDcfToXdcParameterConversion::IsTovixLayout(CObjectDictionary& dictionary) {
@@ -212,38 +167,9 @@ int CDcfToXdcParameterConversion::IsTovixLayout(CObjectDictionary& dictionary) {
   return (words[1] & 0xF000) == 0x7000 && (words[0] & 0xFF00) == 0x0100 ? 1 : 0;
 }
 
-void CDcfToXdcParameterConversion::SetCurrentNetworkName(const CStdStr<WCHAR>& name) {
-  m_sCurrentNetworkName = name;
-  if (GetReportHandling() != nullptr) GetReportHandling()->SetCurrentNetworkName(name);
-}
-
-DWORD CDcfToXdcParameterConversion::Run() {
-  if (!m_pSource || !m_pTarget || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    RecreateFiles();
-    return 0;
-  }
-  BeginRun();
-  RecreateFiles();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(m_pSource.get(), m_pTarget.get());
-  const int result = Work();
-  EndRunAndForget(result);
-  SetCurrentNetworkName(CStdStr<WCHAR>());
-  RecreateFiles();
-  return 0;
-}
-
 int CDcfToXdcParameterConversion::Work() {
   RunningFlag* running = GetRunningFlag();
-  CFileInfo fileInfo;
-  CComments comments;
-  CDeviceInfo deviceInfo;
-  CDummyUsage dummy;
-  CDeviceCommissioning commissioning;
-  CObjectDictionary dcf;
-  dcf.filter.allowInternal = 1;
+  CDeviceFileRecords r;  // the DCF's
   CObjectDictionary xdc;
   xdc.filter.allowInternal = 1;
   CDcfParameterFile& source = *m_pSource;
@@ -251,32 +177,32 @@ int CDcfToXdcParameterConversion::Work() {
   if (Going(running) && !source.Read(this, m_sSourcePath, running)) return 0;
   if (Going(running) && !target.ReadFromFile(this, GetDescriptionStream(), running)) return 0;
   if (Going(running) &&
-      (!source.ReadFileInfo(this, &fileInfo, running) || !source.ReadComments(this, &comments, running) ||
-       !source.ReadDeviceInfo(this, &deviceInfo, running) || !source.ReadDummyUsage(&dummy, running) ||
-       !source.ReadDeviceCommissioning(this, &commissioning, running) ||
-       !source.ReadObjectDictionary(this, &dcf, running))) {
+      (!source.ReadFileInfo(this, &r.fileInfo, running) || !source.ReadComments(this, &r.comments, running) ||
+       !source.ReadDeviceInfo(this, &r.deviceInfo, running) || !source.ReadDummyUsage(&r.dummy, running) ||
+       !source.ReadDeviceCommissioning(this, &r.commissioning, running) ||
+       !source.ReadObjectDictionary(this, &r.dictionary, running))) {
     return 0;
   }
   if (Going(running) && !target.ReadObjectDictionary(this, &xdc, running)) return 0;
-  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &fileInfo, running)) return 0;
+  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &r.fileInfo, running)) return 0;
   // A Tovix layout keeps the controller's and its networks' objects in one dictionary: split it into the
   // description's profiles. Any other DCF holds exactly the controller's objects.
-  const bool tovix = IsTovixLayout(dcf) != 0;
+  const bool tovix = IsTovixLayout(r.dictionary) != 0;
   NodeDictionaries nodes;
   if (tovix) {
     std::int32_t count = 0;
     if (Going(running) && target.GetNodeCount(&count) && !ReadNodeDictionaries(count, nodes)) return 0;
-    if (Going(running) && !SplitDictionary(nodes, dcf, xdc)) return 0;
-    if (Going(running) && !RemapProcessObjects(nodes, dcf)) return 0;
+    if (Going(running) && !SplitDictionary(nodes, r.dictionary, xdc)) return 0;
+    if (Going(running) && !RemapProcessObjects(nodes, r.dictionary)) return 0;
   } else {
     xdc.RemoveAllEntries();
-    for (const auto& entry : dcf.GetEntries()) xdc.AddEntry(entry.get());
+    for (const auto& entry : r.dictionary.GetEntries()) xdc.AddEntry(entry.get());
   }
   SetCurrentNetworkName(u"Master Network");
   int result = 1;
   if (Going(running) &&
-      (!target.WriteFileInfo(this, &fileInfo, running) || !target.WriteDeviceInfo(this, &deviceInfo, running) ||
-       !target.WriteDummyUsage(&dummy) || !target.WriteDeviceCommissioning(this, &commissioning, running) ||
+      (!target.WriteFileInfo(this, &r.fileInfo, running) || !target.WriteDeviceInfo(this, &r.deviceInfo, running) ||
+       !target.WriteDummyUsage(&r.dummy) || !target.WriteDeviceCommissioning(this, &r.commissioning, running) ||
        !target.WriteObjectDictionary(this, &xdc, running))) {
     result = 0;
   }
@@ -308,21 +234,8 @@ int CDcfToXdcParameterConversion::ReadNodeDictionaries(std::int32_t count, NodeD
 
 // ---- lrp to DCF ---------------------------------------------------------------------------------------
 
-CLrpToDcfParameterConversion::CLrpToDcfParameterConversion() {
-  CLrpToDcfParameterConversion::AddClassTag();
-  RecreateFiles();
-}
-CLrpToDcfParameterConversion::~CLrpToDcfParameterConversion() { CZubThread::Stop(); }
-void CLrpToDcfParameterConversion::AddClassTag() { PutClassTagInFront(u"-CLrpToDcfParameterConversion"); }
-
-void CLrpToDcfParameterConversion::RecreateFiles() {
-  m_pSource = std::make_unique<CLrpParameterFile>();
-  m_pTarget = std::make_unique<CDcfParameterFile>();
-}
-
-int CLrpToDcfParameterConversion::GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
-                                                 CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) {
-  return FormatsOf(m_pSource.get(), m_pTarget.get(), sourceDescription, sourceEnding, targetDescription, targetEnding);
+CLrpToDcfParameterConversion::CLrpToDcfParameterConversion() : CFileConversion(true) {
+  AddClassTag(u"CLrpToDcfParameterConversion");
 }
 
 int CLrpToDcfParameterConversion::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
@@ -335,48 +248,20 @@ int CLrpToDcfParameterConversion::GetDeviceVersion(std::uint16_t& s, std::uint16
   return 1;
 }
 
-int CLrpToDcfParameterConversion::Prepare() {
-  if (!m_pSource) return 0;
-  RunningFlag reading{TRUE};
-  if (!m_pSource->Read(this, m_sSourcePath, &reading)) return 0;
-  return CParameterProcessBase::Prepare();
-}
-
-DWORD CLrpToDcfParameterConversion::Run() {
-  if (!m_pSource || !m_pTarget || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    RecreateFiles();
-    return 0;
-  }
-  BeginRun();
-  RecreateFiles();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(m_pSource.get(), m_pTarget.get());
-  const int result = Work();
-  EndRunAndForget(result);
-  RecreateFiles();
-  return 0;
-}
-
 int CLrpToDcfParameterConversion::Work() {
   RunningFlag* running = GetRunningFlag();
-  CFileInfo fileInfo;
-  CToolInfos tools;
-  CDeviceCommissioning commissioning;
-  CObjectDictionary dictionary;
-  dictionary.filter.allowInternal = 1;
+  CDeviceFileRecords r;
   if (Going(running) && !m_pSource->Read(this, m_sSourcePath, running)) return 0;
   if (Going(running) && !m_pTarget->ReadFromFile(this, GetDescriptionStream(), running)) return 0;
-  if (Going(running) && !m_pTarget->ReadFileInfo(this, &fileInfo, running)) return 0;
-  if (Going(running) && !m_pSource->ReadObjectDictionary(this, &dictionary, running)) return 0;
-  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &fileInfo, running)) return 0;
-  if (Going(running) && !FillToolInfos(running, &tools)) return 0;
-  if (Going(running) && !FillDeviceCommissioning(this, running, &commissioning)) return 0;
-  if (Going(running) && !m_pTarget->WriteFileInfo(this, &fileInfo, running)) return 0;
-  if (Going(running) && !m_pTarget->WriteToolInfos(this, &tools, running)) return 0;
-  if (Going(running) && !m_pTarget->WriteDeviceCommissioning(this, &commissioning, running)) return 0;
-  if (Going(running) && !m_pTarget->WriteObjectDictionary(this, &dictionary, running)) return 0;
+  if (Going(running) && !m_pTarget->ReadFileInfo(this, &r.fileInfo, running)) return 0;
+  if (Going(running) && !m_pSource->ReadObjectDictionary(this, &r.dictionary, running)) return 0;
+  if (Going(running) && !FillFileInfo(this, m_sTargetPath, &r.fileInfo, running)) return 0;
+  if (Going(running) && !FillToolInfos(running, &r.toolInfos)) return 0;
+  if (Going(running) && !FillDeviceCommissioning(this, running, &r.commissioning)) return 0;
+  if (Going(running) && !m_pTarget->WriteFileInfo(this, &r.fileInfo, running)) return 0;
+  if (Going(running) && !m_pTarget->WriteToolInfos(this, &r.toolInfos, running)) return 0;
+  if (Going(running) && !m_pTarget->WriteDeviceCommissioning(this, &r.commissioning, running)) return 0;
+  if (Going(running) && !m_pTarget->WriteObjectDictionary(this, &r.dictionary, running)) return 0;
   if (Going(running) && !m_pTarget->Write(this, m_sTargetPath, running)) return 0;
   return 1;
 }

@@ -50,6 +50,49 @@ CStdStr<WCHAR> OneLine(const CStdStr<WCHAR>& text) {
   return line;
 }
 
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
+
+// Where the inline comment of a value's line begins: the first ";" after a blank; npos for none.
+std::size_t InlineComment(const std::u16string& rest) {
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    if (rest[i] == u';' && IsBlank(rest[i - 1])) return i;
+  }
+  return std::u16string::npos;
+}
+
+std::u16string Trimmed(std::u16string text) {
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  std::size_t last = text.size();
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// The value of a key line from the rest of its line after "=": a value in double quotes is the text
+// between the first quote and the last one, whatever it holds; any other value runs up to an inline
+// comment (a ";" after a blank); blanks around the value are not part of it.
+std::u16string ValueOfRest(const std::u16string& rest) {
+  std::size_t first = 0;
+  while (first < rest.size() && IsBlank(rest[first])) ++first;
+  if (first < rest.size() && rest[first] == u'"') {
+    const std::size_t close = rest.rfind(u'"');
+    if (close > first) {
+      std::size_t after = close + 1;
+      while (after < rest.size() && IsBlank(rest[after])) ++after;
+      if (after == rest.size() || rest[after] == u';') return rest.substr(first + 1, close - first - 1);
+    }
+  }
+  return Trimmed(rest.substr(0, InlineComment(rest)));
+}
+
+// The form a value is written in, so that the reader gives back the value itself: in double quotes when
+// its blanks at either end, a ";" after a blank or a quote at its start would be read otherwise.
+CStdStr<WCHAR> WrittenValue(const CStdStr<WCHAR>& value) {
+  const bool quoted = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || value.front() == u'"' ||
+                                         InlineComment(value) != std::u16string::npos);
+  return quoted ? CStdStr<WCHAR>(u"\"" + value + u"\"") : value;
+}
+
 char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 std::u16string Folded(const CStdStr<WCHAR>& text) {
@@ -70,6 +113,23 @@ template <class List>
 typename List::iterator NextRound(List& list, typename List::iterator it) {
   ++it;
   return it == list.end() ? list.begin() : it;
+}
+
+// The first element at or after the cursor, going round, that `matches` takes; the cursor stays on it.
+// The end of the list when none does (the cursor is then where it started).
+template <class List, class Matches>
+typename List::iterator FindRound(List& list, typename List::iterator& cursor, Matches matches) {
+  if (list.empty()) return list.end();
+  if (cursor == list.end()) cursor = list.begin();
+  auto it = cursor;
+  do {
+    if (matches(**it)) {
+      cursor = it;
+      return it;
+    }
+    it = NextRound(list, it);
+  } while (it != cursor);
+  return list.end();
 }
 
 }  // namespace
@@ -118,24 +178,18 @@ class CIniFileParser::Reader {
     while (skipBlanks && (c == ' ' || c == '\t')) c = Get();
     token.line = c < 0 ? m_line : m_lastLine;
     token.column = c < 0 ? m_column : m_lastColumn;
+    // The symbols of the syntax, each a token of its own.
+    static constexpr std::pair<int, TokenKind> kSymbols[] = {
+        {';', kComment}, {'[', kOpen}, {']', kClose}, {'=', kEquals}};
+    for (const auto& [symbol, kind] : kSymbols) {
+      if (c == symbol) {
+        token.kind = kind;
+        token.text = CStdStr<WCHAR>(1, static_cast<char16_t>(symbol));
+        return token;
+      }
+    }
     switch (c) {
       case -1: token.kind = kEndOfFile; return token;
-      case ';':
-        token.kind = kComment;
-        token.text = u";";
-        return token;
-      case '[':
-        token.kind = kOpen;
-        token.text = u"[";
-        return token;
-      case ']':
-        token.kind = kClose;
-        token.text = u"]";
-        return token;
-      case '=':
-        token.kind = kEquals;
-        token.text = u"=";
-        return token;
       case '\n':
         token.kind = kLineEnd;
         token.end = LineEnd::Lf;
@@ -201,7 +255,7 @@ int CIniFileParser::CComment::WriteElement(std::string& out) const {
 int CIniFileParser::CSectionLine::WriteElement(std::string& out) const {
   AppendBytes(out, OneLine(m_text));
   out += '=';
-  AppendBytes(out, OneLine(m_value));
+  AppendBytes(out, WrittenValue(OneLine(m_value)));
   return 1;
 }
 
@@ -226,18 +280,12 @@ int CIniFileParser::CSection::WriteElement(std::string& out) const {
 }
 
 bool CIniFileParser::CSection::FindLine(const CStdStr<WCHAR>& key, CSectionLine** line) {
-  if (m_elements.empty()) return false;
-  if (m_lineCursor == m_elements.end()) m_lineCursor = m_elements.begin();
-  auto it = m_lineCursor;
-  do {
-    if ((*it)->IsLine() && EqualNoCase((*it)->GetText(), key)) {
-      m_lineCursor = it;
-      if (line != nullptr) *line = static_cast<CSectionLine*>(it->get());
-      return true;
-    }
-    it = NextRound(m_elements, it);
-  } while (it != m_lineCursor);
-  return false;
+  const auto found = FindRound(m_elements, m_lineCursor, [&key](const CSectionElement& element) {
+    return element.IsLine() && EqualNoCase(element.GetText(), key);
+  });
+  if (found == m_elements.end()) return false;
+  if (line != nullptr) *line = static_cast<CSectionLine*>(found->get());
+  return true;
 }
 
 CIniFileParser::CSectionLine* CIniFileParser::CSection::AddLine(const CStdStr<WCHAR>& key, const CStdStr<WCHAR>& value,
@@ -415,28 +463,36 @@ bool CIniFileParser::ReadKeyLine(Reader& reader, CSection& section, const Token&
     ReportError(equals, key.text);
     return false;
   }
-  const Token value = reader.Next(true);
-  if (value.kind == kLineEnd) {
-    section.AddLine(key.text, CStdStr<WCHAR>(), false)->end = value.end;
-    return true;
+  // The value is the rest of the line (the token rules are a key's), up to a lone CR, which drops what
+  // follows it on the line.
+  const auto& chars = ByteToChar();
+  std::u16string rest;
+  bool cut = false;
+  LineEnd end = LineEnd::None;
+  for (int c = reader.Get(); c >= 0; c = reader.Get()) {
+    if (c == '\n') {
+      end = LineEnd::Lf;
+      break;
+    }
+    if (c == '\r') {
+      const int next = reader.Get();
+      if (next == '\n') {
+        end = LineEnd::CrLf;
+        break;
+      }
+      if (next >= 0) reader.PushBack();
+      cut = true;
+      continue;
+    }
+    if (!cut) rest.push_back(chars[static_cast<std::size_t>(c)]);
   }
-  if (value.kind != kText) {
-    ReportError(value, value.text);
+  if (end == LineEnd::None && !cut && Trimmed(rest).empty()) {
+    // The file ends after "=" and blanks: it was cut off there.
+    ReportError(reader.Next(true));
     return false;
   }
-  CSectionLine* line = section.AddLine(key.text, value.text, false);
-  // Whatever follows the value on its line is dropped.
-  while (true) {
-    const Token rest = reader.Next(true);
-    if (rest.kind == kLineEnd) {
-      line->end = rest.end;
-      return true;
-    }
-    if (rest.kind == kEndOfFile) {
-      line->end = LineEnd::None;
-      return true;
-    }
-  }
+  section.AddLine(key.text, ValueOfRest(rest), false)->end = end;
+  return true;
 }
 
 void CIniFileParser::ReadComment(Reader& reader, CStdStr<WCHAR>& text, LineEnd& end) {
@@ -510,18 +566,13 @@ void CIniFileParser::NoteSectionRemoved(const CStdStr<WCHAR>& name) {
 
 bool CIniFileParser::FindSection(const CStdStr<WCHAR>& name, CSection** section) {
   // A name that no section has is answered at once; the cursor stays where it was, as after a round.
-  if (m_elements.empty() || m_sectionNames.find(Folded(name)) == m_sectionNames.end()) return false;
-  if (m_sectionCursor == m_elements.end()) m_sectionCursor = m_elements.begin();
-  auto it = m_sectionCursor;
-  do {
-    if ((*it)->IsSection() && EqualNoCase((*it)->GetText(), name)) {
-      m_sectionCursor = it;
-      if (section != nullptr) *section = static_cast<CSection*>(it->get());
-      return true;
-    }
-    it = NextRound(m_elements, it);
-  } while (it != m_sectionCursor);
-  return false;
+  if (m_sectionNames.find(Folded(name)) == m_sectionNames.end()) return false;
+  const auto found = FindRound(m_elements, m_sectionCursor, [&name](const CElement& element) {
+    return element.IsSection() && EqualNoCase(element.GetText(), name);
+  });
+  if (found == m_elements.end()) return false;
+  if (section != nullptr) *section = static_cast<CSection*>(found->get());
+  return true;
 }
 
 bool CIniFileParser::GetSectionNames(std::vector<CStdStr<WCHAR>>* names, const CStdStr<WCHAR>& filter) {

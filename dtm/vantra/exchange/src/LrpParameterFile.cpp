@@ -45,16 +45,9 @@ CStdStr<WCHAR> ReadText(CArchive& ar) { return CStdStr<WCHAR>(ar.ReadWideString(
 
 }  // namespace
 
-CLrpParameterFile::CLrpParameterFile() {
-  CLrpParameterFile::AddClassTag();
-  m_bAscii = 0;
-  m_sDescription = u"Lirak Parameter File";
-  m_sFileEnding = u"lrp";
-}
+CLrpParameterFile::CLrpParameterFile() { SetFormat(u"CLrpParameterFile", u"Lirak Parameter File", u"lrp", false); }
 
 CLrpParameterFile::~CLrpParameterFile() = default;
-
-void CLrpParameterFile::AddClassTag() { PutClassTagInFront(u"-CLrpParameterFile"); }
 
 int CLrpParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag* running) {
   if (file == nullptr) return 0;

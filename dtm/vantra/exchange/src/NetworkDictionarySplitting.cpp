@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
 #include "dtm/vantra/exchange/DcfParameterFile.h"
@@ -76,88 +77,85 @@ bool ForEachMapping(CObjectDictionary& dictionary, const RunningFlag* running, V
   return true;
 }
 
+// Where objects of a DCF of the Tovix layout go in one of the description's dictionaries: the indexes
+// `first` to `last`, of the subindexes `firstSub` to `lastSub`, go to the index and subindex moved by the
+// shifts. The first row that holds the index decides; an index no row holds stays behind.
+struct Route {
+  std::uint16_t first;
+  std::uint16_t last;
+  int indexShift = 0;
+  std::uint8_t firstSub = 0;
+  std::uint8_t lastSub = 0xFF;
+  int subShift = 0;
+};
+
+constexpr Route Same(std::uint16_t index) { return {index, index}; }
+constexpr Route To(std::uint16_t index, std::uint16_t target) { return {index, index, target - index}; }
+
+constexpr Route kDeviceRoutes[] = {
+    {0x1000, 0x1003},   Same(0x1008),       Same(0x1018),       To(0x5003, 0x2003),
+    To(0x5004, 0x2004), To(0x5005, 0x2005), To(0x4F51, 0x1F51), {0x5280, 0x529F, 0, 1, 1},
+};
+
+// The network tables of the objects both networks have, their subindexes shared out: 1 to 127 the slave
+// network's, 128 and above the internal network's as 1 and above.
+constexpr Route kSlaveRoutes[] = {
+    {0x1005, 0x1007},
+    Same(0x1017),
+    Same(0x1019),
+    Same(0x1F80),
+    Same(0x1F89),
+    {0x5000, 0x5001},
+    {0x1016, 0x1016, 0, 1, 127},
+    {0x1F26, 0x1F27, 0, 1, 127},
+    {0x1F81, 0x1F81, 0, 1, 127},
+    {0x1F84, 0x1F88, 0, 1, 127},
+    {0x1281, 0x12FF, -1},
+    {0x1400, 0x141F},
+    {0x1600, 0x161F},
+    {0x1800, 0x181F},
+    {0x1A00, 0x1A1F},
+};
+
+constexpr Route kInternalRoutes[] = {
+    {0x1005, 0x1007},
+    Same(0x1019),
+    Same(0x1280),
+    Same(0x1F80),
+    Same(0x1F89),
+    {0x1016, 0x1016, 0, 0x80, 0x80, -127},
+    To(0x5017, 0x1017),
+    {0x1F26, 0x1F27, 0, 128, 0xFF, -127},
+    {0x1F81, 0x1F81, 0, 128, 0xFF, -127},
+    {0x1F84, 0x1F88, 0, 128, 0xFF, -127},
+    {0x1500, 0x1503, -0x100},
+    {0x1700, 0x1703, -0x100},
+    {0x1900, 0x1903, -0x100},
+    {0x1B00, 0x1B03, -0x100},
+};
+
+std::optional<ObjectAddress> RouteOf(std::span<const Route> routes, std::uint16_t index, std::uint8_t subIndex) {
+  for (const Route& route : routes) {
+    if (!InRange(index, route.first, route.last)) continue;
+    if (subIndex < route.firstSub || subIndex > route.lastSub) return std::nullopt;
+    return ObjectAddress{static_cast<std::uint16_t>(index + route.indexShift),
+                         static_cast<std::uint8_t>(subIndex + route.subShift)};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ObjectAddress> DeviceDictionaryTarget(std::uint16_t index, std::uint8_t subIndex) {
-  switch (index) {
-    case 0x1000:
-    case 0x1001:
-    case 0x1002:
-    case 0x1003:
-    case 0x1008:
-    case 0x1018: return ObjectAddress{index, subIndex};
-    case 0x5003: return ObjectAddress{0x2003, subIndex};
-    case 0x5004: return ObjectAddress{0x2004, subIndex};
-    case 0x5005: return ObjectAddress{0x2005, subIndex};
-    case 0x4F51: return ObjectAddress{0x1F51, subIndex};
-    default: break;
-  }
-  if (InRange(index, 0x5280, 0x529F) && subIndex == 1) return ObjectAddress{index, 1};
-  return std::nullopt;
+  return RouteOf(kDeviceRoutes, index, subIndex);
 }
 
 std::optional<ObjectAddress> SlaveNetworkTarget(std::uint16_t index, std::uint8_t subIndex) {
-  switch (index) {
-    case 0x1005:
-    case 0x1006:
-    case 0x1007:
-    case 0x1017:
-    case 0x1019:
-    case 0x1F80:
-    case 0x1F89:
-    case 0x5000:
-    case 0x5001: return ObjectAddress{index, subIndex};
-    case 0x1016:
-    case 0x1F26:
-    case 0x1F27:
-    case 0x1F81:
-    case 0x1F84:
-    case 0x1F85:
-    case 0x1F86:
-    case 0x1F87:
-    case 0x1F88:
-      if (subIndex >= 1 && subIndex <= 127) return ObjectAddress{index, subIndex};
-      return std::nullopt;
-    default: break;
-  }
-  if (InRange(index, 0x1281, 0x12FF)) return ObjectAddress{static_cast<std::uint16_t>(index - 1), subIndex};
-  if (InRange(index, 0x1400, 0x141F) || InRange(index, 0x1600, 0x161F) || InRange(index, 0x1800, 0x181F) ||
-      InRange(index, 0x1A00, 0x1A1F)) {
-    return ObjectAddress{index, subIndex};
-  }
-  return std::nullopt;
+  return RouteOf(kSlaveRoutes, index, subIndex);
 }
 
 std::optional<ObjectAddress> InternalNetworkTarget(std::uint16_t index, std::uint8_t subIndex) {
-  switch (index) {
-    case 0x1005:
-    case 0x1006:
-    case 0x1007:
-    case 0x1019:
-    case 0x1280:
-    case 0x1F80:
-    case 0x1F89: return ObjectAddress{index, subIndex};
-    case 0x1016:
-      if (subIndex == 0x80) return ObjectAddress{0x1016, 1};
-      return std::nullopt;
-    case 0x5017: return ObjectAddress{0x1017, subIndex};
-    case 0x1F26:
-    case 0x1F27:
-    case 0x1F81:
-    case 0x1F84:
-    case 0x1F85:
-    case 0x1F86:
-    case 0x1F87:
-    case 0x1F88:
-      if (subIndex >= 128) return ObjectAddress{index, static_cast<std::uint8_t>(subIndex - 127)};
-      return std::nullopt;
-    default: break;
-  }
-  if (InRange(index, 0x1500, 0x1503) || InRange(index, 0x1700, 0x1703) || InRange(index, 0x1900, 0x1903) ||
-      InRange(index, 0x1B00, 0x1B03)) {
-    return ObjectAddress{static_cast<std::uint16_t>(index - 0x100), subIndex};
-  }
-  return std::nullopt;
+  return RouteOf(kInternalRoutes, index, subIndex);
 }
 
 int ConvertToUInt16(CObjectEntry& entry) {

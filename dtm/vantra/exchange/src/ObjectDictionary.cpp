@@ -145,26 +145,27 @@ bool CObjectEntryBase::Reset() {
 
 bool CObjectEntryBase::IsClass(const CStdStr<WCHAR>& name) const { return EqualsNoCase(m_className, name); }
 
-bool CObjectEntryBase::SetIndexFromText(const CStdStr<WCHAR>& text) {
+namespace {
+
+// The number the conversion gives of the text, into `field`; 0 there when it gives none.
+template <class Field>
+bool TakeNumber(const CStdStr<WCHAR>& text, Field& field,
+                bool (CZubDataConversion::*convert)(CStdStr<WCHAR>, Field*, bool)) {
   CZubDataConversion conversion;
-  std::uint16_t value = 0;
-  if (conversion.HexTextToUInt16(text, &value, false)) {
-    m_index = value;
-    return true;
-  }
-  m_index = 0;
-  return false;
+  Field value = 0;
+  const bool converted = (conversion.*convert)(text, &value, false);
+  field = converted ? value : 0;
+  return converted;
+}
+
+}  // namespace
+
+bool CObjectEntryBase::SetIndexFromText(const CStdStr<WCHAR>& text) {
+  return TakeNumber(text, m_index, &CZubDataConversion::HexTextToUInt16);
 }
 
 bool CObjectEntryBase::SetObjectTypeFromText(const CStdStr<WCHAR>& text) {
-  CZubDataConversion conversion;
-  std::uint8_t value = 0;
-  if (conversion.DecTextToUInt8(text, &value, false)) {
-    m_objectType = value;
-    return true;
-  }
-  m_objectType = 0;
-  return false;
+  return TakeNumber(text, m_objectType, &CZubDataConversion::DecTextToUInt8);
 }
 
 // ---- CObjectEntry ------------------------------------------------------------------------------------
@@ -233,14 +234,7 @@ void CObjectEntry::CopyFrom(const CObjectEntry& other) {
 }
 
 bool CObjectEntry::SetSubIndexFromText(const CStdStr<WCHAR>& text) {
-  CZubDataConversion conversion;
-  std::uint8_t value = 0;
-  if (conversion.HexTextToUInt8(text, &value, false)) {
-    m_subIndex = value;
-    return true;
-  }
-  m_subIndex = 0;
-  return false;
+  return TakeNumber(text, m_subIndex, &CZubDataConversion::HexTextToUInt8);
 }
 
 void CObjectEntry::SetDataTypeFromCode(std::int32_t code) {

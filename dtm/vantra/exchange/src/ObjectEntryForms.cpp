@@ -174,17 +174,49 @@ bool WriteObjectEntryXml(const CObjectEntryBase& base, XML_PARSER* parser) {
   return true;
 }
 
+// An attribute of an entry's element and how the entry takes its text.
+template <class Entry>
+struct AttributeRow {
+  const char16_t* name;
+  void (*take)(Entry& entry, const CStdStr<WCHAR>& text);
+};
+
+// The entry's setter of that text, as a row's taking.
+template <auto kSetter, class Entry>
+void Take(Entry& entry, const CStdStr<WCHAR>& text) {
+  (entry.*kSetter)(text);
+}
+
+// Each attribute of the rows that the element has, in the rows' order.
+template <class Entry, std::size_t kCount>
+void TakeAttributes(XML_PARSER& parser, Entry& entry, const AttributeRow<Entry> (&rows)[kCount]) {
+  CStdStr<WCHAR> value;
+  for (const AttributeRow<Entry>& row : rows) {
+    if (Attribute(parser, row.name, value)) row.take(entry, value);
+  }
+}
+
 void ReadObjectEntryXml(CObjectEntry& entry, XML_PARSER* parser) {
   if (parser == nullptr) return;
   XML_PARSER& p = *parser;
+  static constexpr AttributeRow<CObjectEntry> kFirst[] = {
+      {u"Index", Take<&CObjectEntry::SetIndexFromText, CObjectEntry>},
+      {u"SubIndex", Take<&CObjectEntry::SetSubIndexFromText, CObjectEntry>},
+      {u"ParameterName", Take<&CObjectEntry::SetName, CObjectEntry>},
+      {u"ObjectType", Take<&CObjectEntry::SetObjectTypeFromText, CObjectEntry>},
+      {u"DataType", Take<&CObjectEntry::SetDataTypeFromName, CObjectEntry>},
+      {u"AccessType", Take<&CObjectEntry::SetAccessTypeFromText, CObjectEntry>},
+      {u"DefaultValue", Take<&CObjectEntry::SetDefaultValue, CObjectEntry>},
+  };
+  static constexpr AttributeRow<CObjectEntry> kLast[] = {
+      {u"LowLimit", Take<&CObjectEntry::SetLowLimit, CObjectEntry>},
+      {u"HighLimit", Take<&CObjectEntry::SetHighLimit, CObjectEntry>},
+      {u"PDOMapping", Take<&CObjectEntry::SetPdoMappingFromFlagText, CObjectEntry>},
+      {u"ObjFlags", Take<&CObjectEntry::SetObjFlags, CObjectEntry>},
+      {u"UserLevels", Take<&CObjectEntry::SetUserLevels, CObjectEntry>},
+  };
+  TakeAttributes(p, entry, kFirst);
   CStdStr<WCHAR> value;
-  if (Attribute(p, u"Index", value)) entry.SetIndexFromText(value);
-  if (Attribute(p, u"SubIndex", value)) entry.SetSubIndexFromText(value);
-  if (Attribute(p, u"ParameterName", value)) entry.SetName(value);
-  if (Attribute(p, u"ObjectType", value)) entry.SetObjectTypeFromText(value);
-  if (Attribute(p, u"DataType", value)) entry.SetDataTypeFromName(value);
-  if (Attribute(p, u"AccessType", value)) entry.SetAccessTypeFromText(value);
-  if (Attribute(p, u"DefaultValue", value)) entry.SetDefaultValue(value);
   if (Attribute(p, u"Multiplier", value)) {
     const std::wstring wide(value.begin(), value.end());
     const float multiplier = static_cast<float>(std::wcstod(wide.c_str(), nullptr));
@@ -192,20 +224,18 @@ void ReadObjectEntryXml(CObjectEntry& entry, XML_PARSER* parser) {
     Attribute(p, u"Unit", unit);
     entry.SetUnit(multiplier, unit);
   }
-  if (Attribute(p, u"LowLimit", value)) entry.SetLowLimit(value);
-  if (Attribute(p, u"HighLimit", value)) entry.SetHighLimit(value);
-  if (Attribute(p, u"PDOMapping", value)) entry.SetPdoMappingFromFlagText(value);
-  if (Attribute(p, u"ObjFlags", value)) entry.SetObjFlags(value);
-  if (Attribute(p, u"UserLevels", value)) entry.SetUserLevels(value);
+  TakeAttributes(p, entry, kLast);
 }
 
 void ReadStructuredObjectEntryXml(CStructuredObjectEntry& entry, XML_PARSER* parser) {
   if (parser == nullptr) return;
   XML_PARSER& p = *parser;
-  CStdStr<WCHAR> value;
-  if (Attribute(p, u"Index", value)) entry.SetIndexFromText(value);
-  if (Attribute(p, u"ParameterName", value)) entry.SetName(value);
-  if (Attribute(p, u"ObjectType", value)) entry.SetObjectTypeFromText(value);
+  static constexpr AttributeRow<CStructuredObjectEntry> kHead[] = {
+      {u"Index", Take<&CStructuredObjectEntry::SetIndexFromText, CStructuredObjectEntry>},
+      {u"ParameterName", Take<&CStructuredObjectEntry::SetName, CStructuredObjectEntry>},
+      {u"ObjectType", Take<&CStructuredObjectEntry::SetObjectTypeFromText, CStructuredObjectEntry>},
+  };
+  TakeAttributes(p, entry, kHead);
   entry.RemoveAllSubEntries();
   XML_PARSER::Node* structured = p.GetCurrentNode();
   for (bool found = p.GotoChild(u"ObjectEntry"); found; found = p.GotoNextSibling(u"ObjectEntry")) {

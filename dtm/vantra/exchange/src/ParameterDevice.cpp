@@ -1,8 +1,7 @@
 #include "dtm/vantra/exchange/ParameterDevice.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <span>
 
 #include "comm/framework/core/CommandRoot.h"
 #include "common/MessageDialog.h"
@@ -15,8 +14,31 @@
 #include "dtm/vantra/exchange/ParameterExceptions.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
+#include "platform/system/clock.h"
 
 using namespace korvel::exchange;
+
+// What a controller family's device has and does otherwise.
+struct ParameterDeviceFamily {
+  using ExceptionMaker = std::unique_ptr<CParameterException> (*)(CExportImportCommunicationWrapper*,
+                                                                  CParameterExportImportReportHandling*);
+  using ConverterMaker = std::unique_ptr<CParameterDataConverter> (*)();
+  // How the networks behind the controller are named: by the wrapper, not at all, or as a Tovix2 names them.
+  enum class NetworkNames { Wrapper, None, Tovix2 };
+
+  const char16_t* className;
+  std::span<const ExceptionMaker> exceptions = {};
+  std::span<const ConverterMaker> converters = {};
+  // The object whose subindexes 1 to 4 hold the version words; 0 for none.
+  std::uint16_t versionObject = 0;
+  NetworkNames networkNames = NetworkNames::Wrapper;
+  // A restore of the defaults resets the controller (not the Vantra one's).
+  bool restoreResets = true;
+  // A reset only clears the controller's errors (the Brontal one's).
+  bool resetClearsErrorsOnly = false;
+  // A parameter write stops at the first exception that claims the entry (the Brontal one's).
+  bool stopsAtFirstClaim = false;
+};
 
 namespace {
 
@@ -70,9 +92,8 @@ void ForEachPersistent(CParameterDictionary& dictionary, Visit&& visit) {
 // ---- CParameterDevice --------------------------------------------------------------------------------
 
 CParameterDevice::CParameterDevice()
-    : m_sClassText(u"-"),
-      m_pause([](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
-  CParameterDevice::AddClassTag();
+    : m_pClock(&korvel::system::Clock::Process()), m_pause([this](std::uint32_t ms) { m_pClock->Sleep(ms); }) {
+  AddClassTag(u"CParameterDevice");
 }
 
 CParameterDevice::~CParameterDevice() = default;
@@ -84,24 +105,25 @@ CParameterDevice* CParameterDevice::Clone() const {
   return copy;
 }
 
-void CParameterDevice::AddClassTag() { PutClassTagInFront(u"-CParameterDevice"); }
-
 bool CParameterDevice::CreateExceptions() {
-  DeleteExceptions();
+  m_exceptions.clear();
+  if (m_pFamily == nullptr) return true;
+  for (const auto make : m_pFamily->exceptions) m_exceptions.push_back(make(m_pWrapper, m_pReportHandling));
   return true;
 }
 
 bool CParameterDevice::CreateConverters() {
-  DeleteConverters();
+  m_converters.clear();
+  if (m_pFamily == nullptr) return true;
+  for (const auto make : m_pFamily->converters) m_converters.push_back(make());
   return true;
 }
 
-void CParameterDevice::DeleteConverters() { m_converters.clear(); }
-void CParameterDevice::DeleteExceptions() { m_exceptions.clear(); }
-
-template <class Exception, class... Args>
-void CParameterDevice::AddException(Args&&... args) {
-  m_exceptions.push_back(std::make_unique<Exception>(m_pWrapper, m_pReportHandling, std::forward<Args>(args)...));
+void CParameterDevice::TakeFamily(const ParameterDeviceFamily& family) {
+  AddClassTag(family.className);
+  m_pFamily = &family;
+  CreateConverters();
+  CreateExceptions();
 }
 
 bool CParameterDevice::SetCommunicationWrapper(CExportImportCommunicationWrapper* wrapper) {
@@ -119,7 +141,7 @@ bool CParameterDevice::SetReportHandling(CParameterExportImportReportHandling* r
 }
 
 bool CParameterDevice::IsKindOf(const CParameterDevice* device, const CStdStr<WCHAR>& className) {
-  return device != nullptr && IsKindOfClassText(device->m_sClassText, className);
+  return device != nullptr && device->m_classText.IsKindOf(className);
 }
 
 bool CParameterDevice::GetDeviceText(CStdStr<WCHAR>& text) {
@@ -165,72 +187,89 @@ bool CParameterDevice::SelectRemoteNetwork(std::uint8_t networkIndex) {
   return m_pWrapper->SetRoutingParameters(stack);
 }
 
-bool CParameterDevice::CountObjects(CParameterProcessBase* process, CObjectDictionary& dictionary, bool forWrite,
-                                    std::uint32_t& count) {
-  if (process != nullptr) {
-    process->SetProgressTotal(0);
-    process->SetProgressOffset(0);
-  }
-  count = 0;
-  ForEachEntry(dictionary, [&](CObjectEntry& entry) {
-    if (forWrite ? TakenForWriting(entry) : TakenForReading(entry)) ++count;
+namespace {
+
+// The entries a pass over an object dictionary takes: `visit` gets each with whether it is transferred
+// (an octet string or domain only counts its step).
+auto ObjectsOf(CObjectDictionary& dictionary, bool forWrite) {
+  return [&dictionary, forWrite](auto visit) {
+    ForEachEntry(dictionary, [&](CObjectEntry& entry) {
+      const bool taken = forWrite ? TakenForWriting(entry) : TakenForReading(entry);
+      return !taken || visit(entry, !IsUntransferred(entry));
+    });
+  };
+}
+
+// The persistent entries of a parameter dictionary, every one transferred.
+auto ParametersOf(CParameterDictionary& dictionary) {
+  return [&dictionary](auto visit) {
+    ForEachPersistent(dictionary, [&](CParameterEntry& entry) { return visit(entry, true); });
+  };
+}
+
+// The progress of a pass over `count` entries starts anew.
+void StartProgress(CParameterProcessBase* process, std::uint32_t count) {
+  if (process == nullptr) return;
+  process->SetProgressTotal(0);
+  process->SetProgressOffset(0);
+  process->SetProgressTotal(process->GetProgressTotal() + count);
+}
+
+template <class Entries>
+std::uint32_t CountOf(Entries entries);
+
+// The start of a pass: its entries counted for the progress, its process text; the count.
+template <class Entries>
+std::uint32_t StartPass(Entries entries, unsigned textId, CParameterProcessBase* process) {
+  const std::uint32_t count = CountOf(entries);
+  StartProgress(process, count);
+  ProcessText(process, textId);
+  return count;
+}
+
+// The end of a pass: the next pass's progress starts after its entries.
+void EndPass(CParameterProcessBase* process, std::uint32_t count) {
+  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
+}
+
+template <class Entries>
+std::uint32_t CountOf(Entries entries) {
+  std::uint32_t count = 0;
+  entries([&count](auto&, bool) {
+    ++count;
     return true;
   });
-  if (process != nullptr) process->SetProgressTotal(process->GetProgressTotal() + count);
+  return count;
+}
+
+}  // namespace
+
+bool CParameterDevice::CountObjects(CParameterProcessBase* process, CObjectDictionary& dictionary, bool forWrite,
+                                    std::uint32_t& count) {
+  count = CountOf(ObjectsOf(dictionary, forWrite));
+  StartProgress(process, count);
   return true;
 }
 
 bool CParameterDevice::CountParameters(CParameterProcessBase* process, CParameterDictionary& dictionary,
                                        std::uint32_t& count) {
-  if (process != nullptr) {
-    process->SetProgressTotal(0);
-    process->SetProgressOffset(0);
-  }
-  count = 0;
-  ForEachPersistent(dictionary, [&](CParameterEntry&) {
-    ++count;
-    return true;
-  });
-  if (process != nullptr) process->SetProgressTotal(process->GetProgressTotal() + count);
+  count = CountOf(ParametersOf(dictionary));
+  StartProgress(process, count);
   return true;
 }
 
-bool CParameterDevice::ReadObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
-                                            RunningFlag* running) {
-  std::uint32_t count = 0;
-  CountObjects(process, dictionary, false, count);
-  ProcessText(process, IDS_EXCHANGE_READING_OBJECT_DICTIONARY);
-  bool result = true;
-  std::uint32_t step = 0;
-  ForEachEntry(dictionary, [&](CObjectEntry& entry) {
-    if (!TakenForReading(entry)) return true;
-    if (!IsUntransferred(entry)) {
-      if (!IsRunning(running)) {
-        result = false;
-        return false;
-      }
-      if (!ReadObject(&entry)) result = false;
-    }
-    Progress(process, ++step);
-    Sleep(kStepPause);
-    return true;
-  });
-  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
-  return result;
-}
-
-bool CParameterDevice::WriteObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
-                                             RunningFlag* running) {
-  std::uint32_t count = 0;
-  CountObjects(process, dictionary, true, count);
-  ProcessText(process, IDS_EXCHANGE_WRITING_OBJECT_DICTIONARY);
+template <class Entries, class Move>
+bool CParameterDevice::Pass(Entries entries, Move move, bool writing, unsigned textId, CParameterProcessBase* process,
+                            RunningFlag* running) {
+  const std::uint32_t count = StartPass(entries, textId, process);
   bool result = true;
   bool stopped = false;
   std::uint32_t step = 0;
-  ForEachEntry(dictionary, [&](CObjectEntry& entry) {
-    if (!TakenForWriting(entry)) return true;
-    if (IsUntransferred(entry)) {
+  entries([&](auto& entry, bool transferred) {
+    if (!transferred) {
+      // An octet string or domain only counts its step (a read pass pauses after it too).
       Progress(process, ++step);
+      if (!writing) Sleep(kStepPause);
       return true;
     }
     if (!IsRunning(running)) {
@@ -239,126 +278,101 @@ bool CParameterDevice::WriteObjectDictionary(CObjectDictionary& dictionary, CPar
       return false;
     }
     bool deferred = false;
-    if (!WriteObject(&entry, deferred)) {
-      result = false;
-    } else if (!deferred) {
+    const bool done = move(entry, deferred);
+    if (!done) result = false;
+    // A failed read counts its step; a failed write does not, and a deferred one counts when it is written.
+    if ((done || !writing) && !deferred) {
       Progress(process, ++step);
       Sleep(kStepPause);
     }
     return true;
   });
-  if (!stopped && IsRunning(running) && !WriteDeferredObjects(process, step, running)) result = false;
-  for (auto& exception : m_exceptions) exception->Reset();
-  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
+  if (writing) {
+    // What the exceptions kept is written after the ordinary pass, unless it was stopped.
+    if (!stopped && IsRunning(running)) {
+      for (auto& exception : m_exceptions) {
+        if (!IsRunning(running)) break;
+        if (!exception->WriteDeferred(process, step, running)) result = false;
+      }
+    }
+    for (auto& exception : m_exceptions) exception->Reset();
+  }
+  EndPass(process, count);
   return result;
 }
 
-bool CParameterDevice::WriteDeferredObjects(CParameterProcessBase* process, std::uint32_t& steps,
+bool CParameterDevice::ReadObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
                                             RunningFlag* running) {
-  bool result = true;
-  for (auto& exception : m_exceptions) {
-    if (!IsRunning(running)) break;
-    if (!exception->WriteDeferred(process, steps, running)) result = false;
-  }
-  return result;
+  return Pass(
+      ObjectsOf(dictionary, false), [this](CObjectEntry& entry, bool&) { return ReadObject(&entry); }, false,
+      IDS_EXCHANGE_READING_OBJECT_DICTIONARY, process, running);
+}
+
+bool CParameterDevice::WriteObjectDictionary(CObjectDictionary& dictionary, CParameterProcessBase* process,
+                                             RunningFlag* running) {
+  return Pass(
+      ObjectsOf(dictionary, true),
+      [this](CObjectEntry& entry, bool& deferred) { return WriteObject(&entry, deferred); }, true,
+      IDS_EXCHANGE_WRITING_OBJECT_DICTIONARY, process, running);
 }
 
 bool CParameterDevice::ReadParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process,
                                                RunningFlag* running) {
-  std::uint32_t count = 0;
-  CountParameters(process, dictionary, count);
-  ProcessText(process, IDS_EXCHANGE_READING_PARAMETERS);
-  bool result = true;
-  std::uint32_t step = 0;
-  ForEachPersistent(dictionary, [&](CParameterEntry& entry) {
-    if (!IsRunning(running)) {
-      result = false;
-      return false;
-    }
-    if (!ReadParameter(&entry)) result = false;
-    Progress(process, ++step);
-    Sleep(kStepPause);
-    return true;
-  });
-  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
-  return result;
+  return Pass(
+      ParametersOf(dictionary), [this](CParameterEntry& entry, bool&) { return ReadParameter(&entry); }, false,
+      IDS_EXCHANGE_READING_PARAMETERS, process, running);
 }
 
 bool CParameterDevice::WriteParameterDictionary(CParameterDictionary& dictionary, CParameterProcessBase* process,
                                                 RunningFlag* running) {
-  std::uint32_t count = 0;
-  CountParameters(process, dictionary, count);
-  ProcessText(process, IDS_EXCHANGE_WRITING_PARAMETERS);
-  bool result = true;
-  bool stopped = false;
-  std::uint32_t step = 0;
-  ForEachPersistent(dictionary, [&](CParameterEntry& entry) {
-    if (!IsRunning(running)) {
-      result = false;
-      stopped = true;
-      return false;
-    }
-    bool deferred = false;
-    if (!WriteParameter(&entry, deferred)) {
-      result = false;
-    } else if (!deferred) {
-      Progress(process, ++step);
-      Sleep(kStepPause);
-    }
-    return true;
-  });
-  if (!stopped && IsRunning(running) && !WriteDeferredObjects(process, step, running)) result = false;
-  for (auto& exception : m_exceptions) exception->Reset();
-  if (process != nullptr) process->SetProgressOffset(process->GetProgressOffset() + count);
-  return result;
+  return Pass(
+      ParametersOf(dictionary),
+      [this](CParameterEntry& entry, bool& deferred) { return WriteParameter(&entry, deferred); }, true,
+      IDS_EXCHANGE_WRITING_PARAMETERS, process, running);
+}
+
+template <class Entry>
+bool CParameterDevice::Transfer(bool (CExportImportCommunicationWrapper::*call)(Entry*, std::uint32_t*), Entry* entry,
+                                std::int32_t kind) {
+  if (m_pWrapper == nullptr || entry == nullptr) return false;
+  std::uint32_t code = 0;
+  if ((m_pWrapper->*call)(entry, &code)) return true;
+  ReportEntryError(entry, kind, code);
+  return false;
 }
 
 bool CParameterDevice::ReadObject(CObjectEntry* entry) {
-  if (m_pWrapper == nullptr || entry == nullptr) return false;
-  std::uint32_t code = 0;
-  if (m_pWrapper->ReadObject(entry, &code)) return true;
-  ReportObjectError(entry, 2, code);
-  return false;
+  return Transfer(&CExportImportCommunicationWrapper::ReadObject, entry, 2);
+}
+
+template <class Entry>
+bool CParameterDevice::WriteUnlessClaimed(bool (CParameterException::*claim)(Entry*), bool firstClaimEnds,
+                                          bool (CExportImportCommunicationWrapper::*call)(Entry*, std::uint32_t*),
+                                          Entry* entry, bool& deferred) {
+  deferred = false;
+  if (entry == nullptr) return false;
+  for (auto& exception : m_exceptions) {
+    if ((exception.get()->*claim)(entry)) {
+      deferred = true;
+      if (firstClaimEnds) break;
+    }
+  }
+  return deferred || Transfer(call, entry, 1);
 }
 
 bool CParameterDevice::WriteObject(CObjectEntry* entry, bool& deferred) {
-  deferred = false;
-  if (entry == nullptr) return false;
   // Every exception sees every entry: a claim by one does not hide it from the others.
-  for (auto& exception : m_exceptions) {
-    if (exception->CatchObject(entry)) deferred = true;
-  }
-  if (deferred) return true;
-  if (m_pWrapper == nullptr) return false;
-  std::uint32_t code = 0;
-  if (m_pWrapper->WriteObject(entry, &code)) return true;
-  ReportObjectError(entry, 1, code);
-  return false;
+  return WriteUnlessClaimed(&CParameterException::CatchObject, false, &CExportImportCommunicationWrapper::WriteObject,
+                            entry, deferred);
 }
 
 bool CParameterDevice::ReadParameter(CParameterEntry* entry) {
-  if (m_pWrapper == nullptr || entry == nullptr) return false;
-  std::uint32_t code = 0;
-  if (m_pWrapper->ReadParameter(entry, &code)) return true;
-  ReportParameterError(entry, 2, code);
-  return false;
+  return Transfer(&CExportImportCommunicationWrapper::ReadParameter, entry, 2);
 }
 
 bool CParameterDevice::WriteParameter(CParameterEntry* entry, bool& deferred) {
-  deferred = false;
-  if (entry == nullptr) return false;
-  for (auto& exception : m_exceptions) {
-    if (exception->CatchParameter(entry)) {
-      deferred = true;
-      if (StopsAtFirstClaim()) break;
-    }
-  }
-  if (deferred) return true;
-  if (m_pWrapper == nullptr) return false;
-  std::uint32_t code = 0;
-  if (m_pWrapper->WriteParameter(entry, &code)) return true;
-  ReportParameterError(entry, 1, code);
-  return false;
+  return WriteUnlessClaimed(&CParameterException::CatchParameter, m_pFamily != nullptr && m_pFamily->stopsAtFirstClaim,
+                            &CExportImportCommunicationWrapper::WriteParameter, entry, deferred);
 }
 
 bool CParameterDevice::StoreParameters() {
@@ -388,6 +402,10 @@ bool CParameterDevice::StoreAndResetDevice() {
 }
 
 bool CParameterDevice::ResetDevice() {
+  if (m_pFamily != nullptr && m_pFamily->resetClearsErrorsOnly) {
+    if (m_pWrapper != nullptr) m_pWrapper->ClearDeviceErrors(nullptr);
+    return true;
+  }
   if (m_pWrapper == nullptr) return false;
   std::uint32_t code = 0;
   if (ResetSequence(code)) return true;
@@ -409,7 +427,9 @@ bool CParameterDevice::RestoreDefaultParameters(CParameterProcessBase* process, 
     if (showMessages) ShowFailure(IDS_EXCHANGE_RESTORE_FAILED);
     return false;
   }
-  if (!m_pWrapper->ResetDevice(&code)) {
+  // The Vantra controller takes its defaults without a reset.
+  const bool resets = m_pFamily == nullptr || m_pFamily->restoreResets;
+  if (resets && !m_pWrapper->ResetDevice(&code)) {
     if (showMessages) ShowFailure(IDS_EXCHANGE_RESET_FAILED);
     return false;
   }
@@ -493,7 +513,7 @@ void CParameterDevice::ReportGeneralError(const CStdStr<WCHAR>& text) {
 
 // ---- CCANopenParameterDevice -------------------------------------------------------------------------
 
-CCANopenParameterDevice::CCANopenParameterDevice() { CCANopenParameterDevice::AddClassTag(); }
+CCANopenParameterDevice::CCANopenParameterDevice() { AddClassTag(u"CCANopenParameterDevice"); }
 
 CParameterDevice* CCANopenParameterDevice::Clone() const {
   auto* copy = new CCANopenParameterDevice;
@@ -502,9 +522,23 @@ CParameterDevice* CCANopenParameterDevice::Clone() const {
   return copy;
 }
 
-void CCANopenParameterDevice::AddClassTag() { PutClassTagInFront(u"-CCANopenParameterDevice"); }
-
 bool CCANopenParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
+  const auto names = m_pFamily != nullptr ? m_pFamily->networkNames : ParameterDeviceFamily::NetworkNames::Wrapper;
+  if (names == ParameterDeviceFamily::NetworkNames::None) {
+    text.clear();
+    return true;
+  }
+  if (names == ParameterDeviceFamily::NetworkNames::Tovix2) {
+    std::uint16_t id = 0;
+    if (m_pWrapper != nullptr) m_pWrapper->GetRemoteNetworkId(id);
+    static const char16_t* const kNames[] = {u"Master Network", u"Internal Network", u"Slave Network"};
+    if (id <= 2) {
+      text = kNames[id];
+    } else {
+      text.Format(u"%s %i", u"Slave Network", static_cast<int>(id) - 1);
+    }
+    return true;
+  }
   if (m_pWrapper == nullptr) {
     text.Format(u"Network %i", 0);
     return true;
@@ -512,9 +546,9 @@ bool CCANopenParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
   return m_pWrapper->GetNetworkName(text);
 }
 
-bool CCANopenParameterDevice::ExtractVersion(CObjectEntry*, std::uint16_t*) { return true; }
-
-bool CCANopenParameterDevice::ExtractVersionFrom(std::uint16_t index, CObjectEntry* entry, std::uint16_t words[4]) {
+bool CCANopenParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
+  const std::uint16_t index = m_pFamily != nullptr ? m_pFamily->versionObject : 0;
+  if (index == 0) return true;
   if (entry == nullptr || entry->GetIndex() != index || entry->GetSubIndex() < 1 || entry->GetSubIndex() > 4) {
     return false;
   }
@@ -535,169 +569,101 @@ bool CCANopenParameterDevice::ExtractVersionFromDictionary(CObjectDictionary& di
 
 // ---- the families ------------------------------------------------------------------------------------
 
-CLirakParameterDevice::CLirakParameterDevice() {
-  CLirakParameterDevice::AddClassTag();
-  CLirakParameterDevice::CreateConverters();
-  CLirakParameterDevice::CreateExceptions();
-}
-CParameterDevice* CLirakParameterDevice::Clone() const { return new CLirakParameterDevice; }
-void CLirakParameterDevice::AddClassTag() { PutClassTagInFront(u"-CLirakParameterDevice"); }
-bool CLirakParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CPdoParameterException>();
-  AddException<CSkippedParameterException>();
-  AddException<CLirakCommunicationParameterException>();
-  AddException<CLirakInputOutputParameterException>();
-  AddException<CBlockCommutationParameterException>();
-  AddException<CConfigurationDateTimeException>(std::uint16_t{0x1020});
-  return true;
-}
-bool CLirakParameterDevice::CreateConverters() {
-  DeleteConverters();
-  m_converters.push_back(std::make_unique<CParameterDataConverter_2033hTo2100h>());
-  m_converters.push_back(std::make_unique<CParameterDataConverter_2101hTo2110h>());
-  return true;
-}
-bool CLirakParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
-  return ExtractVersionFrom(0x2003, entry, words);
+namespace {
+
+using ExceptionMaker = ParameterDeviceFamily::ExceptionMaker;
+using ConverterMaker = ParameterDeviceFamily::ConverterMaker;
+
+template <class Exception, auto... kArguments>
+std::unique_ptr<CParameterException> Make(CExportImportCommunicationWrapper* wrapper,
+                                          CParameterExportImportReportHandling* report) {
+  return std::make_unique<Exception>(wrapper, report, kArguments...);
 }
 
-CTovixParameterDevice::CTovixParameterDevice() {
-  CTovixParameterDevice::AddClassTag();
-  CTovixParameterDevice::CreateExceptions();
-}
-CParameterDevice* CTovixParameterDevice::Clone() const { return new CTovixParameterDevice; }
-void CTovixParameterDevice::AddClassTag() { PutClassTagInFront(u"-CTovixParameterDevice"); }
-bool CTovixParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CPdoParameterException>();
-  AddException<CSkippedParameterException>();
-  AddException<CTovixCommunicationParameterException>();
-  return true;
-}
-bool CTovixParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
-  return ExtractVersionFrom(0x5003, entry, words);
+template <class Converter>
+std::unique_ptr<CParameterDataConverter> Make() {
+  return std::make_unique<Converter>();
 }
 
-CLirak2ParameterDevice::CLirak2ParameterDevice() {
-  CLirak2ParameterDevice::AddClassTag();
-  CLirak2ParameterDevice::CreateConverters();
-  CLirak2ParameterDevice::CreateExceptions();
-}
-CParameterDevice* CLirak2ParameterDevice::Clone() const { return new CLirak2ParameterDevice; }
-void CLirak2ParameterDevice::AddClassTag() { PutClassTagInFront(u"-CLirak2ParameterDevice"); }
-bool CLirak2ParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CPdoParameterException>();
-  AddException<CLirak2CommunicationParameterException>();
-  AddException<CLirak2RegAndSensorConfigurationException>();
-  AddException<CLirak2InputOutputParameterException>();
-  AddException<CConfigurationDateTimeException>(std::uint16_t{0x1020});
-  return true;
-}
-bool CLirak2ParameterDevice::CreateConverters() {
-  DeleteConverters();
-  m_converters.push_back(std::make_unique<CParameterDataConverter_2033hTo2100h>());
-  m_converters.push_back(std::make_unique<CParameterDataConverter_2101hTo2110h>());
-  m_converters.push_back(std::make_unique<CParameterDataConverter_2120hTo2121h>());
-  return true;
-}
-bool CLirak2ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
-  return ExtractVersionFrom(0x2003, entry, words);
+constexpr std::uint16_t kDateTime = 0x1020;
+constexpr std::uint16_t kLirak3DateTime = 0x2F20;
+
+constexpr ExceptionMaker kLirakExceptions[] = {Make<CPdoParameterException>,
+                                               Make<CSkippedParameterException>,
+                                               Make<CLirakCommunicationParameterException>,
+                                               Make<CLirakInputOutputParameterException>,
+                                               Make<CBlockCommutationParameterException>,
+                                               Make<CConfigurationDateTimeException, kDateTime>};
+constexpr ExceptionMaker kTovixExceptions[] = {Make<CPdoParameterException>, Make<CSkippedParameterException>,
+                                               Make<CTovixCommunicationParameterException>};
+constexpr ExceptionMaker kLirak2Exceptions[] = {
+    Make<CPdoParameterException>, Make<CLirak2CommunicationParameterException>,
+    Make<CLirak2RegAndSensorConfigurationException>, Make<CLirak2InputOutputParameterException>,
+    Make<CConfigurationDateTimeException, kDateTime>};
+constexpr ExceptionMaker kLirak3Exceptions[] = {
+    Make<CLirak2RegAndSensorConfigurationException>, Make<CLirak2InputOutputParameterException>,
+    Make<CConfigurationDateTimeException, kLirak3DateTime>, Make<CEtherCATSyncManagerException>};
+constexpr ExceptionMaker kTovix2Exceptions[] = {Make<CPdoParameterException>, Make<CAxisDataException>,
+                                                Make<CTovix2CommunicationParameterException>};
+constexpr ExceptionMaker kVantraExceptions[] = {Make<CVantraTuningOutputParameterException>};
+constexpr ExceptionMaker kBrontalExceptions[] = {
+    Make<CBrontalPdoParameterException>, Make<CBrontalEtherCATSyncManagerException>,
+    Make<CBrontalInputOutputParameterException>, Make<CBrontalMotorSensorParameterException>};
+
+constexpr ConverterMaker kLirakConverters[] = {Make<CParameterDataConverter_2033hTo2100h>,
+                                               Make<CParameterDataConverter_2101hTo2110h>};
+constexpr ConverterMaker kLirak2Converters[] = {Make<CParameterDataConverter_2033hTo2100h>,
+                                                Make<CParameterDataConverter_2101hTo2110h>,
+                                                Make<CParameterDataConverter_2120hTo2121h>};
+
+using Names = ParameterDeviceFamily::NetworkNames;
+
+// In the order of DeviceFamily.
+constexpr ParameterDeviceFamily kFamilies[] = {
+    {.className = u"CLirakParameterDevice",
+     .exceptions = kLirakExceptions,
+     .converters = kLirakConverters,
+     .versionObject = 0x2003},
+    {.className = u"CTovixParameterDevice", .exceptions = kTovixExceptions, .versionObject = 0x5003},
+    {.className = u"CLirak2ParameterDevice",
+     .exceptions = kLirak2Exceptions,
+     .converters = kLirak2Converters,
+     .versionObject = 0x2003},
+    {.className = u"CLirak3ParameterDevice",
+     .exceptions = kLirak3Exceptions,
+     .versionObject = 0x2003,
+     .networkNames = Names::None},
+    {.className = u"CTovix2ParameterDevice",
+     .exceptions = kTovix2Exceptions,
+     .versionObject = 0x2003,
+     .networkNames = Names::Tovix2},
+    {.className = u"CVantraParameterDevice", .exceptions = kVantraExceptions, .restoreResets = false},
+    {.className = u"CBrontalParameterDevice",
+     .exceptions = kBrontalExceptions,
+     .resetClearsErrorsOnly = true,
+     .stopsAtFirstClaim = true},
+};
+
+template <DeviceFamily kFamily>
+std::unique_ptr<CParameterDevice> MakeDevice() {
+  return std::make_unique<CFamilyParameterDevice<kFamily>>();
 }
 
-CLirak3ParameterDevice::CLirak3ParameterDevice() {
-  CLirak3ParameterDevice::AddClassTag();
-  DeleteConverters();
-  CLirak3ParameterDevice::CreateExceptions();
-}
-CParameterDevice* CLirak3ParameterDevice::Clone() const { return new CLirak3ParameterDevice; }
-void CLirak3ParameterDevice::AddClassTag() { PutClassTagInFront(u"-CLirak3ParameterDevice"); }
-bool CLirak3ParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CLirak2RegAndSensorConfigurationException>();
-  AddException<CLirak2InputOutputParameterException>();
-  AddException<CConfigurationDateTimeException>(std::uint16_t{0x2F20});
-  AddException<CEtherCATSyncManagerException>();
-  return true;
-}
-bool CLirak3ParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
-  text.clear();
-  return true;
-}
-bool CLirak3ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
-  return ExtractVersionFrom(0x2003, entry, words);
-}
+struct FamilyName {
+  const char16_t* name;
+  std::unique_ptr<CParameterDevice> (*make)();
+};
+constexpr FamilyName kFamilyNames[] = {
+    {u"LIRAK", MakeDevice<DeviceFamily::Lirak>},     {u"LIRAK P", MakeDevice<DeviceFamily::Tovix>},
+    {u"LIRAK2", MakeDevice<DeviceFamily::Lirak2>},   {u"LIRAK3", MakeDevice<DeviceFamily::Lirak3>},
+    {u"LIRAK2 P", MakeDevice<DeviceFamily::Tovix2>}, {u"VANTRA", MakeDevice<DeviceFamily::Vantra>},
+    {u"BRONTAL", MakeDevice<DeviceFamily::Brontal>},
+};
 
-CTovix2ParameterDevice::CTovix2ParameterDevice() {
-  CTovix2ParameterDevice::AddClassTag();
-  DeleteConverters();
-  CTovix2ParameterDevice::CreateExceptions();
-}
-void CTovix2ParameterDevice::AddClassTag() { PutClassTagInFront(u"-CTovix2ParameterDevice"); }
-bool CTovix2ParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CPdoParameterException>();
-  AddException<CAxisDataException>();
-  AddException<CTovix2CommunicationParameterException>();
-  return true;
-}
-bool CTovix2ParameterDevice::GetNetworkName(CStdStr<WCHAR>& text) {
-  std::uint16_t id = 0;
-  if (m_pWrapper != nullptr) m_pWrapper->GetRemoteNetworkId(id);
-  static const char16_t* const kNames[] = {u"Master Network", u"Internal Network", u"Slave Network"};
-  if (id <= 2) {
-    text = kNames[id];
-  } else {
-    text.Format(u"%s %i", u"Slave Network", static_cast<int>(id) - 1);
-  }
-  return true;
-}
-bool CTovix2ParameterDevice::ExtractVersion(CObjectEntry* entry, std::uint16_t words[4]) {
-  return ExtractVersionFrom(0x2003, entry, words);
-}
+}  // namespace
 
-CVantraParameterDevice::CVantraParameterDevice() {
-  CVantraParameterDevice::AddClassTag();
-  DeleteConverters();
-  CVantraParameterDevice::CreateExceptions();
-}
-CParameterDevice* CVantraParameterDevice::Clone() const { return new CVantraParameterDevice; }
-void CVantraParameterDevice::AddClassTag() { PutClassTagInFront(u"-CVantraParameterDevice"); }
-bool CVantraParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CVantraTuningOutputParameterException>();
-  return true;
-}
-bool CVantraParameterDevice::RestoreDefaultParameters(CParameterProcessBase* process, bool showMessages) {
-  if (m_pWrapper == nullptr) return false;
-  ProcessText(process, IDS_EXCHANGE_RESTORING_DEFAULTS);
-  std::uint32_t code = 0;
-  if (!m_pWrapper->RestoreDefaultParameters(&code)) {
-    if (showMessages) ShowFailure(IDS_EXCHANGE_RESTORE_FAILED);
-    return false;
-  }
-  return m_pWrapper->SearchCommunication(showMessages);
-}
-
-CBrontalParameterDevice::CBrontalParameterDevice() {
-  CBrontalParameterDevice::AddClassTag();
-  DeleteConverters();
-  CBrontalParameterDevice::CreateExceptions();
-}
-CParameterDevice* CBrontalParameterDevice::Clone() const { return new CBrontalParameterDevice; }
-void CBrontalParameterDevice::AddClassTag() { PutClassTagInFront(u"-CBrontalParameterDevice"); }
-bool CBrontalParameterDevice::ResetDevice() {
-  if (m_pWrapper != nullptr) m_pWrapper->ClearDeviceErrors(nullptr);
-  return true;
-}
-bool CBrontalParameterDevice::CreateExceptions() {
-  DeleteExceptions();
-  AddException<CBrontalPdoParameterException>();
-  AddException<CBrontalEtherCATSyncManagerException>();
-  AddException<CBrontalInputOutputParameterException>();
-  AddException<CBrontalMotorSensorParameterException>();
-  return true;
+const ParameterDeviceFamily& ParameterDeviceFamilyOf(DeviceFamily family) {
+  return kFamilies[static_cast<int>(family)];
 }
 
 std::unique_ptr<CParameterDevice> CreateParameterDevice(const CStdStr<WCHAR>& familyName) {
@@ -705,12 +671,8 @@ std::unique_ptr<CParameterDevice> CreateParameterDevice(const CStdStr<WCHAR>& fa
   for (WCHAR& c : name) {
     if (c >= u'a' && c <= u'z') c = static_cast<WCHAR>(c - u'a' + u'A');
   }
-  if (name == u"LIRAK") return std::make_unique<CLirakParameterDevice>();
-  if (name == u"LIRAK P") return std::make_unique<CTovixParameterDevice>();
-  if (name == u"LIRAK2") return std::make_unique<CLirak2ParameterDevice>();
-  if (name == u"LIRAK3") return std::make_unique<CLirak3ParameterDevice>();
-  if (name == u"LIRAK2 P") return std::make_unique<CTovix2ParameterDevice>();
-  if (name == u"VANTRA") return std::make_unique<CVantraParameterDevice>();
-  if (name == u"BRONTAL") return std::make_unique<CBrontalParameterDevice>();
+  for (const FamilyName& row : kFamilyNames) {
+    if (name == row.name) return row.make();
+  }
   return std::make_unique<CCANopenParameterDevice>();
 }

@@ -1,8 +1,5 @@
 #include "dtm/vantra/exchange/ParameterDictionaryParameterFile.h"
 
 CParameterDictionaryParameterFile::CParameterDictionaryParameterFile() : CFlagsParameterFile(true) {
-  CParameterDictionaryParameterFile::AddClassTag();
-  m_sDescription = u"BRONTAL ParameterDictionary";
+  SetFormat(u"CParameterDictionaryParameterFile", u"BRONTAL ParameterDictionary", u"", true);
 }
-
-void CParameterDictionaryParameterFile::AddClassTag() { PutClassTagInFront(u"-CParameterDictionaryParameterFile"); }

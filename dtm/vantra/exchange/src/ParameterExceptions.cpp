@@ -89,26 +89,66 @@ void CParameterException::ReportWriteError(CParameterEntry* entry, std::uint32_t
                                     ParameterValueText(entry), static_cast<std::int32_t>(errorCode), text);
 }
 
-bool CParameterException::WriteEntry(CObjectEntry* entry) {
+namespace {
+
+bool WriteThrough(CExportImportCommunicationWrapper& wrapper, CObjectEntry* entry, std::uint32_t* code) {
+  return wrapper.WriteObject(entry, code);
+}
+bool WriteThrough(CExportImportCommunicationWrapper& wrapper, CParameterEntry* entry, std::uint32_t* code) {
+  return wrapper.WriteParameter(entry, code);
+}
+
+}  // namespace
+
+template <class Entry>
+bool CParameterException::WriteEntry(Entry* entry) {
   if (m_pWrapper == nullptr || entry == nullptr) return false;
   std::uint32_t code = 0;
-  if (m_pWrapper->WriteObject(entry, &code)) return true;
+  if (WriteThrough(*m_pWrapper, entry, &code)) return true;
   ReportWriteError(entry, code);
   return false;
 }
 
-bool CParameterException::WriteEntry(CParameterEntry* entry) {
-  if (m_pWrapper == nullptr || entry == nullptr) return false;
-  std::uint32_t code = 0;
-  if (m_pWrapper->WriteParameter(entry, &code)) return true;
-  ReportWriteError(entry, code);
-  return false;
-}
+template bool CParameterException::WriteEntry(CObjectEntry* entry);
+template bool CParameterException::WriteEntry(CParameterEntry* entry);
 
 void CParameterException::FinishSteps(CParameterProcessBase* process, std::uint32_t& stepCount) {
   Progress(process, stepCount + m_claimedCount);
   stepCount += m_claimedCount;
 }
+
+// ---- kept entries ------------------------------------------------------------------------------------
+
+template <class Entry>
+bool CEntryListException<Entry>::Reset() {
+  m_entries.clear();
+  return CParameterException::Reset();
+}
+
+template <class Entry>
+bool CEntryListException<Entry>::Keep(Entry* entry, std::uint32_t steps) {
+  m_entries.push_back(entry);
+  m_claimedCount += steps;
+  return true;
+}
+
+template <class Entry>
+Entry* CEntryListException<Entry>::Claimed(std::uint16_t index, std::uint8_t subIndex) const {
+  // When an object was claimed twice, the later entry counts.
+  auto found = std::find_if(m_entries.rbegin(), m_entries.rend(),
+                            [&](const Entry* e) { return IndexOf(e) == index && SubIndexOf(e) == subIndex; });
+  return found == m_entries.rend() ? nullptr : *found;
+}
+
+template <class Entry>
+bool CEntryListException<Entry>::Lists(std::span<const ExceptionObject> objects, const Entry& entry) {
+  return std::any_of(objects.begin(), objects.end(), [&](const ExceptionObject& o) {
+    return o.index == IndexOf(&entry) && o.subIndex == SubIndexOf(&entry);
+  });
+}
+
+template class CEntryListException<CObjectEntry>;
+template class CEntryListException<CParameterEntry>;
 
 // ---- group write -------------------------------------------------------------------------------------
 
@@ -172,11 +212,6 @@ template class CGroupWriteException<CParameterEntry>;
 
 // ---- skipped -----------------------------------------------------------------------------------------
 
-bool CSkippedParameterException::Reset() {
-  m_entries.clear();
-  return CParameterException::Reset();
-}
-
 bool CSkippedParameterException::CatchObject(CObjectEntry* entry) {
   if (entry == nullptr) return false;
   const std::uint16_t i = entry->GetIndex();
@@ -184,10 +219,7 @@ bool CSkippedParameterException::CatchObject(CObjectEntry* entry) {
   const bool skipped = (i == 0x1003 && s == 0) || (i == 0x1010 && s == 1) || (i == 0x1011 && (s == 1 || s == 5)) ||
                        (i == 0x2026 && (s == 1 || s == 2)) || (i == 0x2030 && s == 0) || (i == 0x2FFF && s == 1) ||
                        (i >= 0x6089 && i <= 0x608E && s == 0);
-  if (!skipped) return false;
-  m_entries.push_back(entry);
-  ++m_claimedCount;
-  return true;
+  return skipped && Keep(entry);
 }
 
 bool CSkippedParameterException::WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag*) {
@@ -198,21 +230,13 @@ bool CSkippedParameterException::WriteDeferred(CParameterProcessBase* process, s
 
 // ---- communication -----------------------------------------------------------------------------------
 
-bool CCommunicationParameterException::Reset() {
-  m_entries.clear();
-  return CParameterException::Reset();
-}
-
 bool CCommunicationParameterException::CatchObject(CObjectEntry* entry) {
   if (entry == nullptr || entry->GetSubIndex() != 0) return false;
   const std::uint16_t i = entry->GetIndex();
   const bool mine = i == m_rules.never || i == m_rules.canObject ||
                     (m_rules.canObjectExtra != 0 && i == m_rules.canObjectExtra) || i == m_rules.serialObjects[0] ||
                     i == m_rules.serialObjects[1] || (m_rules.usbObject != 0 && i == m_rules.usbObject);
-  if (!mine) return false;
-  m_entries.push_back(entry);
-  ++m_claimedCount;
-  return true;
+  return mine && Keep(entry);
 }
 
 CObjectEntry* CCommunicationParameterException::Claimed(std::uint16_t index) const {
@@ -257,47 +281,10 @@ bool CCommunicationParameterException::WriteDeferred(CParameterProcessBase* proc
   return result;
 }
 
-CLirakCommunicationParameterException::CLirakCommunicationParameterException(CExportImportCommunicationWrapper* w,
-                                                                             CParameterExportImportReportHandling* r)
-    : CCommunicationParameterException(w, r, {0x2000, 0x2001, 0, {0x2002, 0x2005}, u"KORVEL_RS232", nullptr, 0}) {}
-
-CLirak2CommunicationParameterException::CLirak2CommunicationParameterException(CExportImportCommunicationWrapper* w,
-                                                                               CParameterExportImportReportHandling* r)
-    : CCommunicationParameterException(w, r, {0x2000, 0x2001, 0, {0x2002, 0x2005}, u"KORVEL_RS232", nullptr, 0}) {}
-
-CTovixCommunicationParameterException::CTovixCommunicationParameterException(CExportImportCommunicationWrapper* w,
-                                                                             CParameterExportImportReportHandling* r)
-    : CCommunicationParameterException(w, r, {0x5000, 0x5001, 0, {0x2002, 0x5005}, u"INFOTEAM SERIAL", nullptr, 0}) {}
-
-CTovix2CommunicationParameterException::CTovix2CommunicationParameterException(CExportImportCommunicationWrapper* w,
-                                                                               CParameterExportImportReportHandling* r)
-    : CCommunicationParameterException(
-          w, r, {0x2000, 0x2001, 0x2007, {0x2002, 0x2005}, u"KORVEL SERIAL V2", u"RS232", 0x2006}) {}
-
 // ---- ordered writes ----------------------------------------------------------------------------------
 
-bool COrderedParameterException::Reset() {
-  m_entries.clear();
-  return CParameterException::Reset();
-}
-
 bool COrderedParameterException::CatchObject(CObjectEntry* entry) {
-  if (entry == nullptr) return false;
-  const bool mine = std::any_of(m_claims.begin(), m_claims.end(), [&](const Object& o) {
-    return o.index == entry->GetIndex() && o.subIndex == entry->GetSubIndex();
-  });
-  if (!mine) return false;
-  m_entries.push_back(entry);
-  ++m_claimedCount;
-  return true;
-}
-
-CObjectEntry* COrderedParameterException::Claimed(std::uint16_t index, std::uint8_t subIndex) const {
-  // When an object was claimed twice, the later entry counts.
-  auto found = std::find_if(m_entries.rbegin(), m_entries.rend(), [&](const CObjectEntry* e) {
-    return e->GetIndex() == index && e->GetSubIndex() == subIndex;
-  });
-  return found == m_entries.rend() ? nullptr : *found;
+  return entry != nullptr && Lists(m_claims, *entry) && Keep(entry);
 }
 
 bool COrderedParameterException::WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount,
@@ -394,18 +381,11 @@ bool CBlockCommutationParameterException::WriteDeferred(CParameterProcessBase* p
 
 // ---- axis data ---------------------------------------------------------------------------------------
 
-bool CAxisDataException::Reset() {
-  m_entries.clear();
-  return CParameterException::Reset();
-}
-
 bool CAxisDataException::CatchObject(CObjectEntry* entry) {
   if (entry == nullptr || entry->GetIndex() < 0x5280 || entry->GetIndex() > 0x529F || entry->GetSubIndex() != 1) {
     return false;
   }
-  m_entries.push_back(entry);
-  m_claimedCount += 2;
-  return true;
+  return Keep(entry, 2);
 }
 
 bool CAxisDataException::WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) {
@@ -439,15 +419,9 @@ bool CAxisDataException::WriteDeferred(CParameterProcessBase* process, std::uint
 
 // ---- Vantra tuning outputs ---------------------------------------------------------------------------
 
-bool CVantraTuningOutputParameterException::Reset() {
-  m_entries.clear();
-  return CParameterException::Reset();
-}
-
 bool CVantraTuningOutputParameterException::CatchParameter(CParameterEntry* entry) {
   if (entry == nullptr || entry->GetIndex() < 0x3302 || entry->GetIndex() > 0x3304) return false;
-  m_entries.push_back(entry);  // the claimed count does not rise
-  return true;
+  return Keep(entry, 0);
 }
 
 bool CVantraTuningOutputParameterException::WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount,
@@ -464,25 +438,6 @@ bool CVantraTuningOutputParameterException::WriteDeferred(CParameterProcessBase*
 }
 
 // ---- Brontal inputs and outputs ----------------------------------------------------------------------
-
-bool CBrontalInputOutputParameterException::Reset() {
-  m_holders.clear();
-  return CParameterException::Reset();
-}
-
-bool CBrontalInputOutputParameterException::CatchParameter(CParameterEntry* entry) {
-  if (entry == nullptr || (entry->GetIndex() != 0x3142 && entry->GetIndex() != 0x3151)) return false;
-  auto found =
-      std::find_if(m_holders.begin(), m_holders.end(), [&](const auto& h) { return h->index == entry->GetIndex(); });
-  if (found == m_holders.end()) {
-    m_holders.push_back(std::make_unique<Holder>());
-    m_holders.back()->index = entry->GetIndex();
-    found = m_holders.end() - 1;
-  }
-  (*found)->entries.push_back(entry);
-  ++m_claimedCount;
-  return true;
-}
 
 bool CBrontalInputOutputParameterException::WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount,
                                                           RunningFlag* running) {
@@ -511,7 +466,7 @@ bool CBrontalInputOutputParameterException::WriteDeferred(CParameterProcessBase*
 // ---- Brontal motor and sensor ------------------------------------------------------------------------
 
 namespace {
-const COrderedParameterException::Object kMotorSensorClaims[] = {
+constexpr ExceptionObject kMotorSensorClaims[] = {
     {0x3000, 1}, {0x3000, 2}, {0x3000, 3}, {0x3001, 3}, {0x3010, 1}, {0x3020, 1}, {0x607F, 0}, {0x6080, 0},
     {0x6081, 0}, {0x6083, 0}, {0x6084, 0}, {0x6085, 0}, {0x60C5, 0}, {0x6402, 0}, {0x6099, 1}, {0x6099, 2}};
 
@@ -534,27 +489,8 @@ void SetValue32(CParameterEntry* entry, std::int32_t value) {
 }
 }  // namespace
 
-bool CBrontalMotorSensorParameterException::Reset() {
-  m_entries.clear();
-  return CParameterException::Reset();
-}
-
 bool CBrontalMotorSensorParameterException::CatchParameter(CParameterEntry* entry) {
-  if (entry == nullptr) return false;
-  const bool mine = std::any_of(std::begin(kMotorSensorClaims), std::end(kMotorSensorClaims), [&](const auto& o) {
-    return o.index == entry->GetIndex() && o.subIndex == entry->GetSubIndex();
-  });
-  if (!mine) return false;
-  m_entries.push_back(entry);
-  ++m_claimedCount;
-  return true;
-}
-
-CParameterEntry* CBrontalMotorSensorParameterException::Claimed(std::uint16_t index, std::uint8_t subIndex) const {
-  auto found = std::find_if(m_entries.rbegin(), m_entries.rend(), [&](const CParameterEntry* e) {
-    return e->GetIndex() == index && e->GetSubIndex() == subIndex;
-  });
-  return found == m_entries.rend() ? nullptr : *found;
+  return entry != nullptr && Lists(kMotorSensorClaims, *entry) && Keep(entry);
 }
 
 bool CBrontalMotorSensorParameterException::WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount,

@@ -12,6 +12,7 @@
 #include "dtm/vantra/exchange/ExportImportFactory.h"
 #include "platform/archive/DiskFile.h"
 #include "platform/com/runtime.h"
+#include "platform/system/clock.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 
@@ -27,13 +28,15 @@ bool IsKindOfClassText(const CStdStr<WCHAR>& classText, const CStdStr<WCHAR>& cl
 
 // ---- CParameterProcessBase ---------------------------------------------------------------------------
 
-CParameterProcessBase::CParameterProcessBase() : m_sClassText(u"-") { CParameterProcessBase::AddClassTag(); }
+CParameterProcessBase::CParameterProcessBase() { AddClassTag(u"CParameterProcessBase"); }
 
 CParameterProcessBase::~CParameterProcessBase() { CZubThread::Stop(); }
 
-void CParameterProcessBase::AddClassTag() { PutClassTagInFront(u"-CParameterProcessBase"); }
-
 int CParameterProcessBase::Start() {
+  {
+    std::lock_guard<std::mutex> lock(m_EndLock);
+    m_bRunEnded = false;
+  }
   std::int32_t previous = IPEI_IDLE;
   {
     korvel::CLockGuard<korvel::CMutex> guard(m_StateLock);
@@ -199,6 +202,32 @@ int CParameterProcessBase::GetModuleVersionText(CStdStr<WCHAR>& text) {
   return 1;
 }
 
+DWORD CParameterProcessBase::Run() {
+  if (!CanRun()) {
+    EndUnpreparedRun();
+    RenewFiles();
+    return 0;
+  }
+  BeginRun();
+  if (m_bSummary) ClearProcessMessages();
+  RenewFiles();
+  SetProgressTotal(0);
+  SetProgressOffset(0);
+  OpenRunReport();
+  const int result = Work();
+  // The summary comes before the end notice: a stopped run has done nothing.
+  if (m_bSummary) korvel::exchange::AddSummaryMessage(*this, m_bRunning.load() != FALSE ? result : 0);
+  EndRunAndForget(result);
+  AfterRun();
+  RenewFiles();
+  return 0;
+}
+
+void CParameterProcessBase::SetCurrentNetworkName(const CStdStr<WCHAR>& name) {
+  m_sNetworkName = name;
+  if (m_pReportHandling != nullptr) m_pReportHandling->SetCurrentNetworkName(name);
+}
+
 void CParameterProcessBase::BeginRun() {
   const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   m_bComInitialised = hr == S_OK || hr == S_FALSE;
@@ -223,32 +252,42 @@ void CParameterProcessBase::EndRun(int result, int stopped) {
   if (m_bComInitialised) CoUninitialize();
   m_bComInitialised = false;
   m_bRunning.store(FALSE);
+  {
+    std::lock_guard<std::mutex> lock(m_EndLock);
+    m_bRunEnded = true;
+  }
+  m_Ended.notify_all();
+}
+
+bool CParameterProcessBase::AwaitEnd(korvel::system::Clock& clock, DWORD milliseconds) {
+  {
+    std::unique_lock<std::mutex> lock(m_EndLock);
+    if (!clock.WaitFor(lock, m_Ended, milliseconds, [this] { return m_bRunEnded; })) return false;
+  }
+  // What the worker does after its end notice (building its files anew) takes no time to wait for.
+  CZubThread::Stop();
+  return true;
 }
 
 CParameterExport::CParameterExport() {
   m_kind = Kind::Export;
-  CParameterExport::AddClassTag();
+  AddClassTag(u"CParameterExport");
 }
-void CParameterExport::AddClassTag() { PutClassTagInFront(u"-CParameterExport"); }
 
 CParameterImport::CParameterImport() {
   m_kind = Kind::Import;
-  CParameterImport::AddClassTag();
+  AddClassTag(u"CParameterImport");
 }
-void CParameterImport::AddClassTag() { PutClassTagInFront(u"-CParameterImport"); }
 
 CParameterConversion::CParameterConversion() {
   m_kind = Kind::Conversion;
-  CParameterConversion::AddClassTag();
+  AddClassTag(u"CParameterConversion");
 }
-void CParameterConversion::AddClassTag() { PutClassTagInFront(u"-CParameterConversion"); }
 
 // ---- CParameterFile ----------------------------------------------------------------------------------
 
-CParameterFile::CParameterFile() : m_sClassText(u"-") { CParameterFile::AddClassTag(); }
+CParameterFile::CParameterFile() { AddClassTag(u"CParameterFile"); }
 CParameterFile::~CParameterFile() = default;
-
-void CParameterFile::AddClassTag() { PutClassTagInFront(u"-CParameterFile"); }
 
 int CParameterFile::ReadFromFile(CParameterProcessBase*, CFile*, RunningFlag*) { return 0; }
 int CParameterFile::WriteToFile(CParameterProcessBase*, CFile*, RunningFlag*) { return 0; }
@@ -323,6 +362,29 @@ int CParameterFile::ReportObjectError(const CStdStr<WCHAR>& text) {
   m_pReportHandling->AddObjectError(3, 0xFFFF, 0xFF, CStdStr<WCHAR>(), CStdStr<WCHAR>(), -1, text);
   return 1;
 }
+
+namespace korvel::exchange {
+
+int AddSummaryMessage(CParameterProcessBase& process, int result) {
+  CParameterExportImportReportHandling* report = process.GetReportHandling();
+  if (report == nullptr || process.GetKind() == CParameterProcessBase::Kind::Conversion) return 0;
+  const IParameterExportImportManagerView* manager = report->GetManager();
+  const int mode = manager != nullptr ? manager->GetTextMode() : 0;
+  struct Row {
+    unsigned succeeded[2];
+    unsigned failed[2];
+  };
+  static constexpr Row kExport = {{IDS_EXCHANGE_EXPORTED, IDS_EXCHANGE_UPLOADED},
+                                  {IDS_EXCHANGE_EXPORT_FAILED_MESSAGE, IDS_EXCHANGE_UPLOAD_FAILED_MESSAGE}};
+  static constexpr Row kImport = {{IDS_EXCHANGE_IMPORTED, IDS_EXCHANGE_DOWNLOADED},
+                                  {IDS_EXCHANGE_IMPORT_FAILED_MESSAGE, IDS_EXCHANGE_DOWNLOAD_FAILED_MESSAGE}};
+  if (mode != 0 && mode != 1) return 0;
+  const Row& row = process.GetKind() == CParameterProcessBase::Kind::Export ? kExport : kImport;
+  const unsigned id = result != 0 ? row.succeeded[mode] : row.failed[mode];
+  return process.AddProcessMessage(CStdStr<WCHAR>(id), result == 0);
+}
+
+}  // namespace korvel::exchange
 
 int AddProcessTextTo(const CStdStr<WCHAR>& text, CParameterProcessBase* process) {
   return process == nullptr ? 1 : process->AddProcessText(text);

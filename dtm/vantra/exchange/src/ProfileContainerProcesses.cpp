@@ -40,30 +40,6 @@ constexpr std::uint16_t kInputFunction = 0x4121;
 
 bool Running(RunningFlag* running) { return running != nullptr && running->load() != FALSE; }
 
-CStdStr<WCHAR> LabelOf(const CParameterProcessBase& process) {
-  const CParameterExportImportReportHandling* report = process.GetReportHandling();
-  if (report == nullptr || report->GetManager() == nullptr) return CStdStr<WCHAR>();
-  return report->GetManager()->GetLabel();
-}
-
-int VersionOf(CParameterDevice* device, std::uint16_t& s, std::uint16_t& h, std::uint16_t& n, std::uint16_t& v) {
-  CExportImportCommunicationWrapper* wrapper = device != nullptr ? device->GetCommunicationWrapper() : nullptr;
-  if (wrapper == nullptr) return 0;
-  return wrapper->GetVersion(&s, &h, &n, &v, nullptr) ? 1 : 0;
-}
-
-int FormatOf(const CParameterFile* file, CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  if (file == nullptr) return 0;
-  description = file->GetDescription();
-  ending = file->GetFileEnding();
-  return 1;
-}
-
-void CopyDictionary(const CParameterDictionary& from, CParameterDictionary& to) {
-  to = from;
-  to.ResolveReferences();
-}
-
 // A temporary one-byte parameter entry for a single object of the controller.
 class CByteEntry {
  public:
@@ -96,6 +72,17 @@ class CByteEntry {
 }  // namespace
 
 namespace korvel::exchange {
+
+CStdStr<WCHAR> ManagerLabel(const CParameterProcessBase& process) {
+  const CParameterExportImportReportHandling* report = process.GetReportHandling();
+  if (report == nullptr || report->GetManager() == nullptr) return CStdStr<WCHAR>();
+  return report->GetManager()->GetLabel();
+}
+
+void CopyDictionary(const CParameterDictionary& from, CParameterDictionary& to) {
+  to = from;
+  to.ResolveReferences();
+}
 
 CStdStr<WCHAR> GetLogonUserName() {
   constexpr std::size_t kMaxName = 256;
@@ -139,241 +126,59 @@ int HighestInputNumber(std::uint32_t bits) {
 
 // ---- the Brontal processes -----------------------------------------------------------------------------
 
-template <class Base>
-CFlagsParameterProcess<Base>::~CFlagsParameterProcess() {
-  CZubThread::Stop();
-}
-
-template <class Base>
-int CFlagsParameterProcess<Base>::SetParameterDevice(CParameterDevice* device) {
-  if (!CParameterDevice::IsKindOf(device, u"CBrontalParameterDevice")) return 0;
-  m_pParameterDevice = device;
-  return 1;
-}
-
-template <class Base>
-int CFlagsParameterProcess<Base>::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  return FormatOf(m_pFile.get(), description, ending);
-}
-
-template <class Base>
-int CFlagsParameterProcess<Base>::GetParameterDictionary(CParameterDictionary* dictionary) {
-  if (dictionary == nullptr) return 0;
-  CopyDictionary(m_dictionary, *dictionary);
-  return 1;
-}
-
-template <class Base>
-int CFlagsParameterProcess<Base>::SetParameterFilter(CParameterFilter* filter) {
-  if (filter == nullptr) return 0;
-  m_filter = *filter;
-  return 1;
-}
-
-template <class Base>
-int CFlagsParameterProcess<Base>::CopyDictionaryIn(CParameterDictionary* dictionary) {
-  if (dictionary == nullptr) return 0;
-  CopyDictionary(*dictionary, m_dictionary);
-  return 1;
-}
-
-template <class Base>
-void CFlagsParameterProcess<Base>::RebuildFile(bool withFilter) {
-  m_pFile = NewFile();
-  m_pFile->SetLabelLanguage(LabelOf(*this));
-  if (withFilter) m_pFile->SetFilter(m_filter);
-}
-
-template <class Base>
-int CFlagsParameterProcess<Base>::OpenReport(bool dictionaryText) {
-  return korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pFile.get()},
-                                             dictionaryText ? CStdStr<WCHAR>(u"Parameter Dictionary") : this->m_sPath,
-                                             ReportDeviceText::DeviceName, true);
-}
-
-template class CFlagsParameterProcess<CParameterExport>;
-template class CFlagsParameterProcess<CParameterImport>;
-
-CParameterDictionaryParameterExport::CParameterDictionaryParameterExport() {
-  CParameterDictionaryParameterExport::AddClassTag();
-  RebuildFile(true);
-}
-void CParameterDictionaryParameterExport::AddClassTag() { PutClassTagInFront(u"-CParameterDictionaryParameterExport"); }
-std::unique_ptr<CFlagsParameterFile> CParameterDictionaryParameterExport::NewFile() const {
-  return std::make_unique<CParameterDictionaryParameterFile>();
-}
-int CParameterDictionaryParameterExport::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
-                                                          std::uint16_t& v) {
-  return VersionOf(m_pParameterDevice, s, h, n, v);
-}
-
-DWORD CParameterDictionaryParameterExport::Run() {
-  if (m_pParameterDevice == nullptr || !m_pFile || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    RebuildFile(true);
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  RebuildFile(true);
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(true);
+int CParameterDictionaryParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
-  int result = 1;
   CParameterDictionary local;
-  if (Running(running) && !m_pFile->ReadFromFile(this, GetDescriptionStream(), running)) {
-    result = 0;
-  } else if (Running(running) && !m_pFile->ReadDictionary(local)) {
-    result = 0;
-  } else {
-    m_pFile->GetFilter(local);
-    if (Running(running) && !m_pParameterDevice->ReadParameterDictionary(local, this, running)) result = 0;
-    CopyDictionary(local, m_dictionary);
-  }
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  RebuildFile(true);
-  return 0;
-}
-
-int CFlagsFileParameterExport::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n,
-                                                std::uint16_t& v) {
-  return VersionOf(m_pParameterDevice, s, h, n, v);
-}
-
-DWORD CFlagsFileParameterExport::Run() {
-  if (m_pParameterDevice == nullptr || !m_pFile || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    RebuildFile(true);
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  RebuildFile(true);
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(false);
-  RunningFlag* running = GetRunningFlag();
+  if (Running(running) && !m_pFile->ReadFromFile(this, GetDescriptionStream(), running)) return 0;
+  if (Running(running) && !m_pFile->ReadDictionary(local)) return 0;
+  m_pFile->GetFilter(local);
   int result = 1;
-  CEddFileInfo header;
-  header.Reset();
-  if (Running(running)) {
-    if (!m_pFile->ReadFromFile(this, GetDescriptionStream(), running) || !m_pFile->ReadFileHeader(header) ||
-        !korvel::exchange::FillFileHeader(this, header, m_sPath, running)) {
-      result = 0;
-    } else {
-      if (!m_pFile->GetFilter(m_dictionary)) result = 0;
-      if (!m_pFile->WriteFileHeader(header)) result = 0;
-      if (!m_pFile->WriteActualValues(m_dictionary, running)) result = 0;
-      if (!m_pFile->Write(this, m_sPath, running)) result = 0;
-    }
-  }
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  RebuildFile(true);
-  return 0;
+  if (Running(running) && !m_pParameterDevice->ReadParameterDictionary(local, this, running)) result = 0;
+  korvel::exchange::CopyDictionary(local, m_dictionary);
+  return result;
 }
 
-CBrcfParameterExport::CBrcfParameterExport() {
-  CBrcfParameterExport::AddClassTag();
-  RebuildFile(true);
-}
-void CBrcfParameterExport::AddClassTag() { PutClassTagInFront(u"-CBrcfParameterExport"); }
-std::unique_ptr<CFlagsParameterFile> CBrcfParameterExport::NewFile() const {
-  return std::make_unique<CBrcfParameterFile>();
-}
-
-CBrafParameterExport::CBrafParameterExport() {
-  CBrafParameterExport::AddClassTag();
-  RebuildFile(true);
-}
-void CBrafParameterExport::AddClassTag() { PutClassTagInFront(u"-CBrafParameterExport"); }
-std::unique_ptr<CFlagsParameterFile> CBrafParameterExport::NewFile() const {
-  return std::make_unique<CBrafParameterFile>();
-}
-
-CParameterDictionaryParameterImport::CParameterDictionaryParameterImport() {
-  CParameterDictionaryParameterImport::AddClassTag();
-  RebuildFile(true);
-}
-void CParameterDictionaryParameterImport::AddClassTag() { PutClassTagInFront(u"-CParameterDictionaryParameterImport"); }
-std::unique_ptr<CFlagsParameterFile> CParameterDictionaryParameterImport::NewFile() const {
-  return std::make_unique<CParameterDictionaryParameterFile>();
-}
-
-DWORD CParameterDictionaryParameterImport::Run() {
-  if (m_pParameterDevice == nullptr || !m_pFile) {
-    EndUnpreparedRun();
-    RebuildFile(true);
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  RebuildFile(true);
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(true);
+int CParameterDictionaryParameterImport::Work() {
   RunningFlag* running = GetRunningFlag();
   m_pFile->GetFilter(m_dictionary);
+  if (!Running(running)) return 1;
   int result = 1;
-  if (Running(running)) {
-    if (!m_pParameterDevice->WriteParameterDictionary(m_dictionary, this, running)) result = 0;
-    // A failed write pass is not stored: the controller keeps what it had stored.
-    if (result != 0 && !m_pParameterDevice->StoreParameters()) result = 0;
-    if (!m_pParameterDevice->ResetDevice()) result = 0;
-  }
-  // The summary follows the end notice: a stopped run has imported nothing.
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  RebuildFile(true);
-  return 0;
+  if (!m_pParameterDevice->WriteParameterDictionary(m_dictionary, this, running)) result = 0;
+  // A failed write pass is not stored: the controller keeps what it had stored.
+  if (result != 0 && !m_pParameterDevice->StoreParameters()) result = 0;
+  if (!m_pParameterDevice->ResetDevice()) result = 0;
+  return result;
 }
 
-DWORD CFlagsFileParameterImport::Run() {
-  if (m_pParameterDevice == nullptr || !m_pFile) {
-    EndUnpreparedRun();
-    RebuildFile(false);
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  RebuildFile(false);
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(false);
-  RunningFlag* running = GetRunningFlag();
-  int result = 1;
-  if (Running(running)) {
-    if (!m_pFile->Read(this, m_sPath, running)) {
-      result = 0;
-    } else {
-      result = m_pFile->ReadDictionary(m_dictionary);
+template <class Base, class File, const char16_t* ClassName>
+int CFlagsFileProcess<Base, File, ClassName>::Work() {
+  RunningFlag* running = this->GetRunningFlag();
+  if (!Running(running)) return 1;
+  File& file = *this->m_pFile;
+  if constexpr (!CProfileContainerProcess<Base, File>::kExport) {
+    if (!file.Read(this, this->m_sPath, running)) return 0;
+    return file.ReadDictionary(this->m_dictionary);
+  } else {
+    CEddFileInfo header;
+    header.Reset();
+    if (!file.ReadFromFile(this, this->GetDescriptionStream(), running) || !file.ReadFileHeader(header) ||
+        !korvel::exchange::FillFileHeader(this, header, this->m_sPath, running)) {
+      return 0;
     }
+    int result = 1;
+    if (!file.GetFilter(this->m_dictionary)) result = 0;
+    if (!file.WriteFileHeader(header)) result = 0;
+    if (!file.WriteActualValues(this->m_dictionary, running)) result = 0;
+    if (!file.Write(this, this->m_sPath, running)) result = 0;
+    return result;
   }
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  RebuildFile(false);
-  return 0;
 }
 
-CBrcfParameterImport::CBrcfParameterImport() {
-  CBrcfParameterImport::AddClassTag();
-  RebuildFile(false);
-}
-void CBrcfParameterImport::AddClassTag() { PutClassTagInFront(u"-CBrcfParameterImport"); }
-std::unique_ptr<CFlagsParameterFile> CBrcfParameterImport::NewFile() const {
-  return std::make_unique<CBrcfParameterFile>();
-}
+template class CFlagsFileProcess<CParameterExport, CBrcfParameterFile, kBrcfExportName>;
+template class CFlagsFileProcess<CParameterExport, CBrafParameterFile, kBrafExportName>;
+template class CFlagsFileProcess<CParameterImport, CBrcfParameterFile, kBrcfImportName>;
+template class CFlagsFileProcess<CParameterImport, CBrafParameterFile, kBrafImportName>;
 
-CBrafParameterImport::CBrafParameterImport() {
-  CBrafParameterImport::AddClassTag();
-  RebuildFile(false);
-}
-void CBrafParameterImport::AddClassTag() { PutClassTagInFront(u"-CBrafParameterImport"); }
-std::unique_ptr<CFlagsParameterFile> CBrafParameterImport::NewFile() const {
-  return std::make_unique<CBrafParameterFile>();
-}
 int CBrafParameterImport::RestoreDefaultParameters(bool showMessages) {
   return korvel::exchange::RestoreWithMessages(*this, m_pParameterDevice, showMessages);
 }
@@ -395,108 +200,40 @@ int RestoreWithMessages(CParameterProcessBase& process, CParameterDevice* device
 
 }  // namespace korvel::exchange
 
-CVtcParameterExport::CVtcParameterExport() {
-  CVtcParameterExport::AddClassTag();
-  m_pFile = std::make_unique<CVtcParameterFile>();
-}
-CVtcParameterExport::~CVtcParameterExport() { CZubThread::Stop(); }
-void CVtcParameterExport::AddClassTag() { PutClassTagInFront(u"-CVtcParameterExport"); }
-
-int CVtcParameterExport::SetParameterDevice(CParameterDevice* device) {
-  if (!CParameterDevice::IsKindOf(device, u"CVantraParameterDevice")) return 0;
-  m_pParameterDevice = device;
-  return 1;
-}
-int CVtcParameterExport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  return FormatOf(m_pFile.get(), description, ending);
-}
-int CVtcParameterExport::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n, std::uint16_t& v) {
-  return VersionOf(m_pParameterDevice, s, h, n, v);
+CVtcParameterExport::CVtcParameterExport() : CProfileContainerProcess(u"CVantraParameterDevice") {
+  AddClassTag(u"CVtcParameterExport");
+  CloseWithSummary();
 }
 
-DWORD CVtcParameterExport::Run() {
-  auto rebuild = [this] {
-    m_pFile = std::make_unique<CVtcParameterFile>();
-    m_pFile->SetLabelLanguage(LabelOf(*this));
-  };
-  if (m_pParameterDevice == nullptr || !m_pFile || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    rebuild();
-    return 0;
-  }
-  BeginRun();
-  ClearProcessMessages();
-  rebuild();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pFile.get()}, m_sPath, ReportDeviceText::DeviceName,
-                                      true);
+int CVtcParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
-  int result = 1;
+  if (!Running(running)) return 1;
   CEddFileInfo header;
   header.Reset();
   CParameterDictionary local;
-  if (Running(running)) {
-    if (!m_pFile->ReadTemplate(this, GetDescriptionStream(), true) || !m_pFile->GetDictionary(local, true) ||
-        !m_pFile->ReadFileHeader(header) || !korvel::exchange::FillFileHeader(this, header, m_sPath, running)) {
-      result = 0;
-    } else {
-      if (Running(running) && !m_pParameterDevice->ReadParameterDictionary(local, this, running)) result = 0;
-      if (Running(running)) {
-        local.ClampAllValues();
-        if (!m_pFile->WriteFileHeader(header)) result = 0;
-        if (!m_pFile->WriteActualValues(local, running)) result = 0;
-      }
-      if (Running(running) && !m_pFile->Write(this, m_sPath, running)) result = 0;
-    }
-  }
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  rebuild();
-  return 0;
-}
-
-CVtcParameterImport::CVtcParameterImport() {
-  CVtcParameterImport::AddClassTag();
-  m_pFile = std::make_unique<CVtcParameterFile>();
-}
-CVtcParameterImport::~CVtcParameterImport() { CZubThread::Stop(); }
-void CVtcParameterImport::AddClassTag() { PutClassTagInFront(u"-CVtcParameterImport"); }
-
-int CVtcParameterImport::SetParameterDevice(CParameterDevice* device) {
-  if (!CParameterDevice::IsKindOf(device, u"CVantraParameterDevice")) return 0;
-  m_pParameterDevice = device;
-  return 1;
-}
-int CVtcParameterImport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  return FormatOf(m_pFile.get(), description, ending);
-}
-int CVtcParameterImport::RestoreDefaultParameters(bool showMessages) {
-  return korvel::exchange::RestoreWithMessages(*this, m_pParameterDevice, showMessages);
-}
-
-DWORD CVtcParameterImport::Run() {
-  auto rebuild = [this] {
-    m_pFile = std::make_unique<CVtcParameterFile>();
-    m_pFile->SetLabelLanguage(LabelOf(*this));
-  };
-  if (m_pParameterDevice == nullptr || !m_pFile) {
-    EndUnpreparedRun();
-    rebuild();
+  if (!m_pFile->ReadTemplate(this, GetDescriptionStream(), true) || !m_pFile->GetDictionary(local, true) ||
+      !m_pFile->ReadFileHeader(header) || !korvel::exchange::FillFileHeader(this, header, m_sPath, running)) {
     return 0;
   }
-  BeginRun();
-  ClearProcessMessages();
-  rebuild();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pFile.get()}, m_sPath, ReportDeviceText::DeviceName,
-                                      true);
-  const int result = Work();
-  korvel::exchange::AddSummaryMessage(*this, Running(GetRunningFlag()) ? result : 0);
-  EndRunAndForget(result);
-  rebuild();
-  return 0;
+  int result = 1;
+  if (Running(running) && !m_pParameterDevice->ReadParameterDictionary(local, this, running)) result = 0;
+  if (Running(running)) {
+    local.ClampAllValues();
+    if (!m_pFile->WriteFileHeader(header)) result = 0;
+    if (!m_pFile->WriteActualValues(local, running)) result = 0;
+  }
+  if (Running(running) && !m_pFile->Write(this, m_sPath, running)) result = 0;
+  return result;
+}
+
+CVtcParameterImport::CVtcParameterImport() : CProfileContainerProcess(u"CVantraParameterDevice") {
+  AddClassTag(u"CVtcParameterImport");
+  CloseWithSummary();
+}
+CVtcParameterImport::~CVtcParameterImport() { CZubThread::Stop(); }
+
+int CVtcParameterImport::RestoreDefaultParameters(bool showMessages) {
+  return korvel::exchange::RestoreWithMessages(*this, m_pParameterDevice, showMessages);
 }
 
 int CVtcParameterImport::Work() {

@@ -9,14 +9,10 @@
 using namespace korvel::exchange::xml;
 
 CVtcParameterFile::CVtcParameterFile() : CProfileContainerParameterFile(Family::Persistent) {
-  CVtcParameterFile::AddClassTag();
-  m_sDescription = u"Vantra Device Configuration";
-  m_sFileEnding = u"vtc";
+  SetFormat(u"CVtcParameterFile", u"Vantra Device Configuration", u"vtc", true);
 }
 
 CVtcParameterFile::~CVtcParameterFile() = default;
-
-void CVtcParameterFile::AddClassTag() { PutClassTagInFront(u"-CVtcParameterFile"); }
 
 int CVtcParameterFile::Reduce() {
   if (!m_pDocument) return 0;

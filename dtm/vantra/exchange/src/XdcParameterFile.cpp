@@ -485,15 +485,10 @@ int WriteObjectValues(CXdcParameterFile& file, Node* profile, CParameterProcessB
 }  // namespace
 
 CXdcParameterFile::CXdcParameterFile() {
-  CXdcParameterFile::AddClassTag();
-  m_bAscii = 1;
-  m_sDescription = u"CANopen Device Configuration";
-  m_sFileEnding = u"xdc";
+  SetFormat(u"CXdcParameterFile", u"CANopen Device Configuration", u"xdc", true);
 }
 
 CXdcParameterFile::~CXdcParameterFile() = default;
-
-void CXdcParameterFile::AddClassTag() { PutClassTagInFront(u"-CXdcParameterFile"); }
 
 const std::string& CXdcParameterFile::SkeletonText() {
   static const std::string text = BuildSkeleton();

@@ -12,17 +12,10 @@ namespace {
 
 bool Going(const RunningFlag* running) { return korvel::exchange::IsRunning(running); }
 
-// The device's name of the network it is routed to, into the process and its report.
-void UpdateNetworkName(CCANopenParameterDevice* device, CParameterProcessBase& process, CStdStr<WCHAR>& current) {
+// The device's name of the network it is routed to names the texts and report records that follow.
+void NameRoutedNetwork(CCANopenParameterDevice* device, CParameterProcessBase& process) {
   CStdStr<WCHAR> name;
-  if (device == nullptr || !device->GetNetworkName(name)) return;
-  current = name;
-  if (process.GetReportHandling() != nullptr) process.GetReportHandling()->SetCurrentNetworkName(name);
-}
-
-void ClearNetworkName(CParameterProcessBase& process, CStdStr<WCHAR>& current) {
-  current.clear();
-  if (process.GetReportHandling() != nullptr) process.GetReportHandling()->SetCurrentNetworkName(CStdStr<WCHAR>());
+  if (device != nullptr && device->GetNetworkName(name)) process.SetCurrentNetworkName(name);
 }
 
 bool ClearRouting(CCANopenParameterDevice* device) {
@@ -34,54 +27,7 @@ bool ClearRouting(CCANopenParameterDevice* device) {
 
 // ---- the XDC export -----------------------------------------------------------------------------------
 
-CXdcParameterExport::CXdcParameterExport() {
-  CXdcParameterExport::AddClassTag();
-  m_pTarget = std::make_unique<CXdcParameterFile>();
-}
-CXdcParameterExport::~CXdcParameterExport() { CZubThread::Stop(); }
-void CXdcParameterExport::AddClassTag() { PutClassTagInFront(u"-CXdcParameterExport"); }
-
-int CXdcParameterExport::GetProcessName(CStdStr<WCHAR>& name) {
-  if (m_pParameterDevice == nullptr) return 0;
-  name = m_sCurrentNetworkName;
-  return 1;
-}
-
-int CXdcParameterExport::GetDeviceVersion(std::uint16_t& s, std::uint16_t& h, std::uint16_t& n, std::uint16_t& v) {
-  CExportImportCommunicationWrapper* wrapper =
-      m_pParameterDevice != nullptr ? m_pParameterDevice->GetCommunicationWrapper() : nullptr;
-  return wrapper != nullptr && wrapper->GetVersion(&s, &h, &n, &v, nullptr) ? 1 : 0;
-}
-
-int CXdcParameterExport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  if (!m_pTarget) return 0;
-  description = m_pTarget->GetDescription();
-  ending = m_pTarget->GetFileEnding();
-  return 1;
-}
-
-void CXdcParameterExport::UpdateCurrentNetworkName() {
-  UpdateNetworkName(m_pParameterDevice, *this, m_sCurrentNetworkName);
-}
-void CXdcParameterExport::ClearCurrentNetworkName() { ClearNetworkName(*this, m_sCurrentNetworkName); }
-
-DWORD CXdcParameterExport::Run() {
-  if (m_pParameterDevice == nullptr || !m_pParameterFile || !m_pTarget || GetDescriptionStream() == nullptr) {
-    EndUnpreparedRun();
-    m_pTarget = std::make_unique<CXdcParameterFile>();
-    return 0;
-  }
-  BeginRun();
-  m_pTarget = std::make_unique<CXdcParameterFile>();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pTarget.get(), m_pParameterFile.get()}, m_sPath,
-                                      korvel::exchange::ReportDeviceText::DeviceText, true);
-  const int result = Work();
-  EndRunAndForget(result);
-  m_pTarget = std::make_unique<CXdcParameterFile>();
-  return 0;
-}
+CXdcParameterExport::CXdcParameterExport() { AddClassTag(u"CXdcParameterExport"); }
 
 int CXdcParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
@@ -89,15 +35,15 @@ int CXdcParameterExport::Work() {
   if (Going(running) && !m_pParameterFile->ReadFromFile(this, stream, running)) return 0;
   if (IsKindOfClassText(m_pParameterFile->GetClassText(), u"CXdcParameterFile")) {
     // The description is the document to write: the target loads it too, the parameter file stays.
-    if (Going(running) && !m_pTarget->ReadFromFile(this, stream, running)) return 0;
+    if (Going(running) && !m_pFile->ReadFromFile(this, stream, running)) return 0;
   } else {
-    m_pTarget->LoadSkeleton(this);
+    m_pFile->LoadSkeleton(this);
   }
   int result = 1;
   int proceed = 1;
   CDeviceInfo info;
   if (Going(running)) {
-    if (!m_pParameterFile->ReadDeviceInfo(this, &info, running) || !m_pTarget->WriteDeviceInfo(this, &info, running)) {
+    if (!m_pParameterFile->ReadDeviceInfo(this, &info, running) || !m_pFile->WriteDeviceInfo(this, &info, running)) {
       result = 0;
     }
   }
@@ -108,9 +54,9 @@ int CXdcParameterExport::Work() {
       if (!ExportNetwork(node, proceed)) result = 0;
     }
   }
-  ClearCurrentNetworkName();
+  SetCurrentNetworkName(CStdStr<WCHAR>());
   ClearRouting(m_pParameterDevice);
-  if (proceed != 0 && Going(running) && !m_pTarget->Write(this, m_sPath, running)) result = 0;
+  if (proceed != 0 && Going(running) && !m_pFile->Write(this, m_sPath, running)) result = 0;
   return result;
 }
 
@@ -120,7 +66,7 @@ int CXdcParameterExport::ExportMainDevice(int& proceed) {
   CDeviceCommissioning commissioning;
   CObjectDictionary dictionary;
   int result = ClearRouting(m_pParameterDevice) ? 1 : 0;
-  UpdateCurrentNetworkName();
+  NameRoutedNetwork(m_pParameterDevice, *this);
   const bool xdcParameterFile = IsKindOfClassText(m_pParameterFile->GetClassText(), u"CXdcParameterFile");
   const auto reading = [&](bool ok) {
     if (!ok) {
@@ -136,12 +82,12 @@ int CXdcParameterExport::ExportMainDevice(int& proceed) {
              (!Going(running) || reading(FillFileInfo(this, m_sPath, &fileInfo, running) != 0)) &&
              (!Going(running) || reading(FillDeviceCommissioning(this, running, &commissioning) != 0))) {
     if (Going(running) && !m_pParameterDevice->ReadObjectDictionary(dictionary, this, running)) result = 0;
-    if (Going(running) && !xdcParameterFile && !m_pTarget->CreateObjectEntries(&dictionary, this)) result = 0;
-    if (Going(running) && !m_pTarget->WriteFileInfo(this, &fileInfo, running)) result = 0;
-    if (Going(running) && !m_pTarget->WriteDeviceCommissioning(this, &commissioning, running)) result = 0;
-    if (Going(running) && !m_pTarget->WriteObjectDictionary(this, &dictionary, running)) result = 0;
+    if (Going(running) && !xdcParameterFile && !m_pFile->CreateObjectEntries(&dictionary, this)) result = 0;
+    if (Going(running) && !m_pFile->WriteFileInfo(this, &fileInfo, running)) result = 0;
+    if (Going(running) && !m_pFile->WriteDeviceCommissioning(this, &commissioning, running)) result = 0;
+    if (Going(running) && !m_pFile->WriteObjectDictionary(this, &dictionary, running)) result = 0;
   }
-  ClearCurrentNetworkName();
+  SetCurrentNetworkName(CStdStr<WCHAR>());
   return result;
 }
 
@@ -152,7 +98,7 @@ int CXdcParameterExport::ExportNetwork(int node, int& proceed) {
   CObjectDictionary dictionary;
   int result = 1;
   if (Going(running) && !m_pParameterDevice->SelectRemoteNetwork(static_cast<std::uint8_t>(node))) result = 0;
-  UpdateCurrentNetworkName();
+  NameRoutedNetwork(m_pParameterDevice, *this);
   auto* source = m_pParameterFile.get();
   if (result == 0) {
     proceed = 0;
@@ -164,57 +110,17 @@ int CXdcParameterExport::ExportNetwork(int node, int& proceed) {
   } else if (Going(running)) {
     FillDeviceCommissioning(this, running, &commissioning);
     if (!m_pParameterDevice->ReadObjectDictionary(dictionary, this, running)) result = 0;
-    if (Going(running) && !m_pTarget->WriteNodeFileInfo(node, &fileInfo, running)) result = 0;
-    if (Going(running) && !m_pTarget->WriteNodeDeviceCommissioning(node, &commissioning, running)) result = 0;
-    if (Going(running) && !m_pTarget->WriteNodeObjectDictionary(this, node, &dictionary, running)) result = 0;
+    if (Going(running) && !m_pFile->WriteNodeFileInfo(node, &fileInfo, running)) result = 0;
+    if (Going(running) && !m_pFile->WriteNodeDeviceCommissioning(node, &commissioning, running)) result = 0;
+    if (Going(running) && !m_pFile->WriteNodeObjectDictionary(this, node, &dictionary, running)) result = 0;
   }
-  ClearCurrentNetworkName();
+  SetCurrentNetworkName(CStdStr<WCHAR>());
   return result;
 }
 
 // ---- the XDC import -----------------------------------------------------------------------------------
 
-CXdcParameterImport::CXdcParameterImport() {
-  CXdcParameterImport::AddClassTag();
-  m_pFile = std::make_unique<CXdcParameterFile>();
-}
-CXdcParameterImport::~CXdcParameterImport() { CZubThread::Stop(); }
-void CXdcParameterImport::AddClassTag() { PutClassTagInFront(u"-CXdcParameterImport"); }
-
-int CXdcParameterImport::GetProcessName(CStdStr<WCHAR>& name) {
-  if (m_pParameterDevice == nullptr) return 0;
-  name = m_sCurrentNetworkName;
-  return 1;
-}
-
-int CXdcParameterImport::GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) {
-  if (!m_pFile) return 0;
-  description = m_pFile->GetDescription();
-  ending = m_pFile->GetFileEnding();
-  return 1;
-}
-
-void CXdcParameterImport::UpdateCurrentNetworkName() {
-  UpdateNetworkName(m_pParameterDevice, *this, m_sCurrentNetworkName);
-}
-void CXdcParameterImport::ClearCurrentNetworkName() { ClearNetworkName(*this, m_sCurrentNetworkName); }
-
-DWORD CXdcParameterImport::Run() {
-  if (m_pParameterDevice == nullptr || !m_pFile) {
-    EndUnpreparedRun();
-    m_pFile = std::make_unique<CXdcParameterFile>();
-    return 0;
-  }
-  BeginRun();
-  m_pFile = std::make_unique<CXdcParameterFile>();
-  SetProgressTotal(0);
-  SetProgressOffset(0);
-  OpenReport(m_pFile.get());
-  const int result = Work();
-  EndRunAndForget(result);
-  m_pFile = std::make_unique<CXdcParameterFile>();
-  return 0;
-}
+CXdcParameterImport::CXdcParameterImport() { AddClassTag(u"CXdcParameterImport"); }
 
 int CXdcParameterImport::Work() {
   RunningFlag* running = GetRunningFlag();
@@ -229,7 +135,7 @@ int CXdcParameterImport::Work() {
       if (!ImportNetwork(node, proceed)) result = 0;
     }
   }
-  ClearCurrentNetworkName();
+  SetCurrentNetworkName(CStdStr<WCHAR>());
   ClearRouting(m_pParameterDevice);
   // A failed write pass or a stop is not stored: the controller comes back with what it had stored.
   if (Going(running) && proceed != 0 && result != 0) {
@@ -245,7 +151,7 @@ int CXdcParameterImport::ImportMainDevice(int& proceed) {
   CObjectDictionary dictionary;
   std::uint16_t words[4] = {};
   int answer = ClearRouting(m_pParameterDevice) ? 1 : 0;
-  UpdateCurrentNetworkName();
+  NameRoutedNetwork(m_pParameterDevice, *this);
   if (answer != 0 && Going(running)) {
     if (!m_pFile->ReadObjectDictionary(this, &dictionary, running) ||
         !m_pFile->GetFirmwareVersion(words[0], words[1], words[2], words[3])) {
@@ -262,7 +168,7 @@ int CXdcParameterImport::ImportMainDevice(int& proceed) {
       answer = 0;
     }
   }
-  ClearCurrentNetworkName();
+  SetCurrentNetworkName(CStdStr<WCHAR>());
   return answer;
 }
 
@@ -271,7 +177,7 @@ int CXdcParameterImport::ImportNetwork(int node, int& proceed) {
   CObjectDictionary dictionary;
   dictionary.filter.allowInternal = 1;
   int answer = m_pParameterDevice->SelectRemoteNetwork(static_cast<std::uint8_t>(node)) ? 1 : 0;
-  UpdateCurrentNetworkName();
+  NameRoutedNetwork(m_pParameterDevice, *this);
   if (answer == 0) {
     proceed = 0;
   } else if (!m_pFile->ReadNodeObjectDictionary(this, node, &dictionary, running)) {
@@ -280,6 +186,6 @@ int CXdcParameterImport::ImportNetwork(int node, int& proceed) {
   } else if (Going(running) && !m_pParameterDevice->WriteObjectDictionary(dictionary, this, running)) {
     answer = 0;
   }
-  ClearCurrentNetworkName();
+  SetCurrentNetworkName(CStdStr<WCHAR>());
   return answer;
 }

@@ -1,9 +1,7 @@
 #include "XmlNodes.h"
 
-#include <rapidxml/rapidxml_print.hpp>
-
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 
 #include "common/XmlReader.h"
 #include "dtm/vantra/exchange/CANopenParameterFile.h"
@@ -40,10 +38,154 @@ std::uint32_t Hex(const CStdStr<WCHAR>& text) {
                   : static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+// The document's printer: the library's layout (one node per line, indented by tabs, an element's text
+// inline), except that an element whose text stands beside children (a comment, an instruction, an
+// element) keeps its text, with its children on the same line so that no white space joins the text.
+class Printer {
+ public:
+  explicit Printer(std::string& out) : m_out(out) {}
+
+  void Node(const XML_PARSER::Node* node, int indent, bool inline_) {
+    switch (node->type()) {
+      case rapidxml::node_document:
+        for (const XML_PARSER::Node* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
+          Node(child, indent, inline_);
+        }
+        break;
+      case rapidxml::node_element: Element(node, indent, inline_); break;
+      case rapidxml::node_data:
+        Indent(indent, inline_);
+        Expanded(node->value(), node->value_size(), '\0');
+        break;
+      case rapidxml::node_cdata: Wrapped(indent, inline_, "<![CDATA[", node->value(), node->value_size(), "]]>"); break;
+      case rapidxml::node_declaration:
+        Indent(indent, inline_);
+        m_out += "<?xml";
+        Attributes(node);
+        m_out += "?>";
+        break;
+      case rapidxml::node_comment: Wrapped(indent, inline_, "<!--", node->value(), node->value_size(), "-->"); break;
+      case rapidxml::node_doctype:
+        Wrapped(indent, inline_, "<!DOCTYPE ", node->value(), node->value_size(), ">");
+        break;
+      case rapidxml::node_pi:
+        Indent(indent, inline_);
+        m_out += "<?";
+        m_out.append(node->name(), node->name_size());
+        m_out += ' ';
+        m_out.append(node->value(), node->value_size());
+        m_out += "?>";
+        break;
+    }
+    if (!inline_) m_out += '\n';
+  }
+
+ private:
+  static bool IsBlank(const char* text, std::size_t size) {
+    return std::all_of(text, text + size, [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; });
+  }
+
+  void Element(const XML_PARSER::Node* node, int indent, bool inline_) {
+    Indent(indent, inline_);
+    m_out += '<';
+    m_out.append(node->name(), node->name_size());
+    Attributes(node);
+    const XML_PARSER::Node* child = node->first_node();
+    if (node->value_size() == 0 && child == nullptr) {
+      m_out += "/>";
+      return;
+    }
+    m_out += '>';
+    if (child == nullptr) {
+      Expanded(node->value(), node->value_size(), '\0');
+    } else if (child->next_sibling() == nullptr && child->type() == rapidxml::node_data) {
+      Expanded(child->value(), child->value_size(), '\0');
+    } else if (inline_ || !IsBlank(node->value(), node->value_size())) {
+      // Text beside children: the text, then the children on its line.
+      Expanded(node->value(), node->value_size(), '\0');
+      for (; child != nullptr; child = child->next_sibling()) Node(child, 0, true);
+    } else {
+      m_out += '\n';
+      for (; child != nullptr; child = child->next_sibling()) Node(child, indent + 1, false);
+      Indent(indent, false);
+    }
+    m_out += "</";
+    m_out.append(node->name(), node->name_size());
+    m_out += '>';
+  }
+
+  void Attributes(const XML_PARSER::Node* node) {
+    for (const XML_PARSER::Attribute* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
+      if (a->name() == nullptr || a->value() == nullptr) continue;
+      m_out += ' ';
+      m_out.append(a->name(), a->name_size());
+      m_out += '=';
+      const bool quoted = std::memchr(a->value(), '"', a->value_size()) != nullptr;
+      const char quote = quoted ? '\'' : '"';
+      m_out += quote;
+      Expanded(a->value(), a->value_size(), quoted ? '"' : '\'');
+      m_out += quote;
+    }
+  }
+
+  void Wrapped(int indent, bool inline_, const char* open, const char* text, std::size_t size, const char* close) {
+    Indent(indent, inline_);
+    m_out += open;
+    m_out.append(text, size);
+    m_out += close;
+  }
+
+  void Indent(int indent, bool inline_) {
+    if (!inline_) m_out.append(static_cast<std::size_t>(indent), '\t');
+  }
+
+  // The text with the five characters of the markup as entities, except `kept`.
+  void Expanded(const char* text, std::size_t size, char kept) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = text[i];
+      if (c == kept) {
+        m_out += c;
+        continue;
+      }
+      switch (c) {
+        case '<': m_out += "&lt;"; break;
+        case '>': m_out += "&gt;"; break;
+        case '\'': m_out += "&apos;"; break;
+        case '"': m_out += "&quot;"; break;
+        case '&': m_out += "&amp;"; break;
+        default: m_out += c;
+      }
+    }
+  }
+
+  std::string& m_out;
+};
+
+// True when a name, a text or an attribute of the document holds a zero byte: what the parser made of
+// a character reference to code 0 or of an instruction whose data follows its target without a blank.
+// Stored, such a document would end at that byte.
+bool HoldsZeroByte(const XML_PARSER::Node* node) {
+  const auto zero = [](const char* text, std::size_t size) {
+    return size != 0 && std::memchr(text, '\0', size) != nullptr;
+  };
+  if (zero(node->name(), node->name_size()) || zero(node->value(), node->value_size())) return true;
+  for (const XML_PARSER::Attribute* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
+    if (zero(a->name(), a->name_size()) || zero(a->value(), a->value_size())) return true;
+  }
+  for (const XML_PARSER::Node* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
+    if (HoldsZeroByte(child)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool PrintDocument(XML_PARSER& document, std::string& text) {
   try {
     text.clear();
-    rapidxml::print(std::back_inserter(text), document.GetDocument());
+    Printer(text).Node(&document.GetDocument(), 0, false);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -58,7 +200,7 @@ int LoadDocument(CParameterFile& owner, CParameterProcessBase* process, CFile* f
   std::string bytes;
   if (!korvel::exchange::ReadWholeFile(*file, bytes)) return 0;
   std::string text = korvel::exchange::XmlTextOf(bytes);
-  if (!document->ParseString(text)) {
+  if (!document->ParseString(text) || HoldsZeroByte(&document->GetDocument())) {
     document = std::make_unique<XML_PARSER>();
     owner.ReportFileError(1, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED));
     return 0;

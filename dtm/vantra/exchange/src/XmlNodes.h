@@ -86,11 +86,12 @@ std::int64_t Integer(const CStdStr<WCHAR>& text);
 // Base 16 with an optional "0x", reading stopped at the first character that is no hexadecimal digit.
 std::uint32_t Hex(const CStdStr<WCHAR>& text);
 
-// The whole document as UTF-8 text: rapidxml's printer, one node per line indented by tabs; false when
-// printing fails.
+// The whole document as UTF-8 text, one node per line indented by tabs; an element whose text stands
+// beside children keeps the text, with the children on its line. False when printing fails.
 bool PrintDocument(XML_PARSER& document, std::string& text);
 
-// A new document parsed from the whole file, announced to the process as loading. A parse that fails is
+// A new document parsed from the whole file, announced to the process as loading. A parse that fails, and
+// a document that holds a zero byte in a name, text or attribute (which no stored file could keep), is
 // reported by `owner` (kind 1) and leaves an empty document; `xml` receives the parsed text when given.
 int LoadDocument(CParameterFile& owner, CParameterProcessBase* process, CFile* file,
                  std::unique_ptr<XML_PARSER>& document, std::string* xml = nullptr);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ExchangeFileTestSupport.h"
+#include "ExchangeRoadSupport.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/DcfParameterFile.h"
 #include "dtm/vantra/exchange/EsiParameterFile.h"
@@ -26,7 +26,7 @@ namespace {
 
 constexpr WORD kVersions[4] = {0x2110, 5, 2, 3};
 
-class DcfRoad : public ::testing::Test {
+class DcfRoad : public ExchangeRoad {
  protected:
   DcfRoad() {
     std::memcpy(model.Controller().versions, kVersions, sizeof kVersions);
@@ -36,7 +36,7 @@ class DcfRoad : public ::testing::Test {
     manager.SetOption(1);
     manager.SetReportKind(1);
     manager.SetContext(&adjustment);
-    UseFamily(u"Generic CANopen");
+    UseFamilyOnTheController(u"Generic CANopen");
   }
 
   // The controller holds every object of the template with the template's values; the application
@@ -45,16 +45,14 @@ class DcfRoad : public ::testing::Test {
     CDcfParameterFile file;
     EXPECT_TRUE(LoadBytes(file, dcfTemplate));
     CObjectDictionary dictionary;
-    dictionary.filter.allowInternal = 1;
-    EXPECT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+    EXPECT_TRUE(ReadAllObjects(file, dictionary));
     LoadController(model, dictionary);
     adjustment.Serve(1, {kVersions[0], kVersions[1], kVersions[2], kVersions[3]}, dcfTemplate);
   }
 
   // The family's processes and parameter device, over the fake controller.
-  void UseFamily(const char16_t* family) {
-    EXPECT_TRUE(manager.SetDeviceFamily(family));
-    manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
+  void UseFamilyOnTheController(const char16_t* family) {
+    EXPECT_TRUE(UseFamily(family));
     manager.SetDeviceOption(&model);
   }
 
@@ -88,36 +86,6 @@ class DcfRoad : public ::testing::Test {
   static std::vector<std::uint8_t> Le16(std::uint16_t v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
   }
-  static CStdStr<WCHAR> Wide(const std::string& text) {
-    CStdStr<WCHAR> wide;
-    wide.AssignNarrow(text.c_str());
-    return wide;
-  }
-
-  std::int32_t Run(bool isExport, const std::string& path) {
-    RecordingCallback callback;
-    const int started = isExport ? manager.StartExport(Wide(path), &callback, false)
-                                 : manager.StartImport(Wide(path), &callback, false);
-    if (!started) return -1;
-    callback.AwaitEnd();
-    int result = -1;
-    EXPECT_TRUE(manager.WaitForResult(result));
-    std::int32_t state = -1;
-    manager.GetExportImportState(state);
-    return state;
-  }
-
-  std::string Report() {
-    CStdStr<WCHAR> text;
-    manager.GetReportHandling()->BuildPlainText(text);
-    return Narrow(text);
-  }
-
-  TempFolder folder;
-  korvel::common::ScriptedMessagePresenter boxes;
-  FakeCommunicationModel model;
-  FakeApplicationAdjustment adjustment;
-  CParameterExportImportManager manager;
 };
 
 }  // namespace
@@ -155,7 +123,7 @@ TEST_F(DcfRoad, AnUpdatePathExportRunsTwiceAndItsImportBringsTheValuesBack) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Serve(row.dcfTemplate);
-    UseFamily(row.family);
+    UseFamilyOnTheController(row.family);
     model.SetObject(0x2100, 1, Le16(3000));
     const std::string path = folder.File("params.dcf");
     for (int run = 0; run < 2; ++run) {
@@ -209,10 +177,7 @@ TEST_F(DcfRoad, AFileThatCannotBeReadReachesNoController) {
 
 TEST_F(DcfRoad, FailingAtEveryCommandNeverStoresAfterAFailedWrite) {
   const std::string path = folder.File("params.dcf");
-  ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
-  model.ClearLog();
-  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED);
-  const int commands = static_cast<int>(model.Log().size());
+  const int commands = ImportCommands(path);
   ASSERT_GT(commands, 5);
   for (int n = 1; n <= commands; ++n) {
     SCOPED_TRACE(n);
@@ -354,10 +319,7 @@ TEST_F(DcfRoad, LrpToDcfFillsTheDescriptionOfTheFirmwareThatWroteIt) {
 
 TEST_F(DcfRoad, StoppingAtEveryCommandOnlyResetsAndNeverStores) {
   const std::string path = folder.File("params.dcf");
-  ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
-  model.ClearLog();
-  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED);
-  const int commands = static_cast<int>(model.Log().size());
+  const int commands = ImportCommands(path);
   for (int n = 1; n <= commands; ++n) {
     SCOPED_TRACE(n);
     model.Controller().stores = 0;
@@ -376,9 +338,27 @@ TEST_F(DcfRoad, StoppingAtEveryCommandOnlyResetsAndNeverStores) {
   }
 }
 
+TEST_F(DcfRoad, StringsWithTheCharactersOfTheKeySyntaxComeBackFromTheExportedFile) {
+  // The motor name as the controller holds it, exported on the update path of the template and read back
+  // from the file.
+  const std::string path = folder.File("strings.dcf");
+  for (const char* text : {"Servo; Brake", "Servo ; Brake", "=Motor", "[Axis 1] Controlword", " padded ", "\"x\""}) {
+    SCOPED_TRACE(text);
+    model.SetObject(0x2200, 0, std::vector<std::uint8_t>(text, text + std::strlen(text)));
+    ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
+    CDcfParameterFile file;
+    ASSERT_TRUE(LoadBytes(file, ReadFile(path)));
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(ReadAllObjects(file, dictionary));
+    CStdStr<WCHAR> value;
+    ASSERT_TRUE(dictionary.FindEntry(0x2200, 0)->GetValueText(value));
+    EXPECT_EQ(Narrow(value), text);
+  }
+}
+
 // A Tovix2-like controller with two networks behind it, described by an XDC file with two
 // interconnection profiles.
-class XdcRoad : public ::testing::Test {
+class XdcRoad : public ExchangeRoad {
  protected:
   XdcRoad() {
     description = ReadFile(DataFile("tovix2_like.xdc"));
@@ -401,39 +381,12 @@ class XdcRoad : public ::testing::Test {
       LoadController(model, dictionary, &model.SubNode(static_cast<std::uint16_t>(node + 1), node == 0 ? 9 : 7));
     }
     adjustment.Serve(1, {words[0], words[1], words[2], words[3]}, description);
-    EXPECT_TRUE(manager.SetDeviceFamily(u"LIRAK2 P"));
-    manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
+    EXPECT_TRUE(UseFamily(u"LIRAK2 P"));
     manager.SetContext(&adjustment);
     manager.SetDeviceOption(&model);
   }
 
-  static CStdStr<WCHAR> Wide(const std::string& path) { return CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(path)); }
-
-  std::int32_t Run(bool isExport, const std::string& path) {
-    RecordingCallback callback;
-    const CStdStr<WCHAR> wide(korvel::text::Utf8ToUtf16(path));
-    const int started =
-        isExport ? manager.StartExport(wide, &callback, false) : manager.StartImport(wide, &callback, false);
-    if (!started) return -1;
-    callback.AwaitEnd();
-    int result = -1;
-    EXPECT_TRUE(manager.WaitForResult(result));
-    std::int32_t state = -1;
-    manager.GetExportImportState(state);
-    return state;
-  }
-  std::string Report() {
-    CStdStr<WCHAR> text;
-    manager.GetReportHandling()->BuildPlainText(text);
-    return Narrow(text);
-  }
-
   std::string description;
-  TempFolder folder;
-  korvel::common::ScriptedMessagePresenter boxes;
-  FakeCommunicationModel model;
-  FakeApplicationAdjustment adjustment;
-  CParameterExportImportManager manager;
 };
 
 TEST_F(XdcRoad, ExportTwiceAndImportWriteTheControllerAndBothNetworks) {
@@ -534,6 +487,24 @@ TEST_F(XdcRoad, TheControllersDcfGoesToXdcAndBack) {
   EXPECT_FALSE(CDcfToXdcParameterConversion::IsTovixLayout(*std::make_unique<CObjectDictionary>()));
 }
 
+TEST_F(XdcRoad, AnObjectNameWithTheCharactersOfTheKeySyntaxGoesIntoADcfThatLoads) {
+  std::string named = description;
+  const std::string original = "name=\"Controlword\"";
+  ASSERT_NE(named.find(original), std::string::npos);
+  named.replace(named.find(original), original.size(), "name=\"[Axis 1] Controlword; =1\"");
+  const std::string source = folder.Write("named.xdc", named);
+  RecordingCallback callback;
+  ASSERT_TRUE(manager.StartConversion(Wide(source), Wide(folder.File("named.dcf")), &callback, false));
+  ASSERT_EQ(callback.AwaitEnd(), (Notice{Notice::End, 1, 0})) << Report();
+  int result = 0;
+  manager.WaitForResult(result);
+  CDcfParameterFile file;
+  ASSERT_TRUE(LoadBytes(file, ReadFile(folder.File("named-Machine.dcf"))));
+  CObjectDictionary dictionary;
+  ASSERT_TRUE(ReadAllObjects(file, dictionary));
+  EXPECT_EQ(Narrow(dictionary.FindEntry(0x6040, 0)->GetName()), "[Axis 1] Controlword; =1");
+}
+
 TEST(EsiRoad, ALirak3DcfExportBuildsANewFileFromTheEsiDescriptionAndItsImportBringsTheValuesBack) {
   const std::string esiPath = ExternalFile("ethercat/soes_xmc4_dynpdo_esi.xml");
   if (esiPath.empty()) GTEST_SKIP() << "third-party files not present";
@@ -542,8 +513,7 @@ TEST(EsiRoad, ALirak3DcfExportBuildsANewFileFromTheEsiDescriptionAndItsImportBri
   CEsiParameterFile file;
   ASSERT_TRUE(LoadBytes(file, esi));
   CObjectDictionary dictionary;
-  dictionary.filter.allowInternal = 1;
-  ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+  ASSERT_TRUE(ReadAllObjects(file, dictionary));
   FakeCommunicationModel model;
   LoadController(model, dictionary);
   const WORD versions[4] = {0x0100, 0x0001, 0x0002, 0x0003};

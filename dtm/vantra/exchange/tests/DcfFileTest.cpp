@@ -49,7 +49,7 @@ ReadResult ReadDictionary(const std::string& bytes, RunningFlag* running = nullp
 
 TEST(DcfFile, ReadsTheSectionRecordsOfATemplate) {
   CDcfParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("lirak_like.dcf"))));
+  ASSERT_TRUE(LoadDataFile(file, "lirak_like.dcf"));
   CFileInfo info;
   ASSERT_TRUE(file.ReadFileInfo(nullptr, &info, nullptr));
   EXPECT_EQ(Narrow(info.FileName), "LirakLike.dcf");
@@ -126,7 +126,7 @@ TEST(DcfFile, SectionRecordsFailAtTheFirstKeyTheyCannotRead) {
   // keys left and answers 1.
   {
     CDcfParameterFile file;
-    ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("lirak_like.dcf"))));
+    ASSERT_TRUE(LoadDataFile(file, "lirak_like.dcf"));
     CDeviceInfo device;
     ASSERT_TRUE(file.ReadDeviceInfo(nullptr, &device, nullptr));
     ASSERT_TRUE(file.ReadDeviceInfo(nullptr, &device, nullptr));
@@ -414,11 +414,10 @@ TEST(DcfFile, ANewFileHasTheLayoutOfTheFormat) {
 
 TEST(DcfFile, ANewFileReadsBackToTheDictionaryItWasBuiltFrom) {
   CDcfParameterFile source;
-  ASSERT_TRUE(LoadBytes(source, ReadFile(DataFile("lirak_like.dcf"))));
+  ASSERT_TRUE(LoadDataFile(source, "lirak_like.dcf"));
   Records r;
   CObjectDictionary dictionary;
-  dictionary.filter.allowInternal = 1;
-  ASSERT_TRUE(source.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+  ASSERT_TRUE(ReadAllObjects(source, dictionary));
   ASSERT_TRUE(source.ReadFileInfo(nullptr, &r.fileInfo, nullptr));
   ASSERT_TRUE(source.ReadDeviceInfo(nullptr, &r.deviceInfo, nullptr));
   const std::string expected = PrintAllEntries(dictionary);
@@ -432,8 +431,7 @@ TEST(DcfFile, ANewFileReadsBackToTheDictionaryItWasBuiltFrom) {
     CDcfParameterFile reread;
     ASSERT_TRUE(LoadBytes(reread, StoreBytes(built)));
     CObjectDictionary back;
-    back.filter.allowInternal = 1;
-    ASSERT_TRUE(reread.ReadObjectDictionary(nullptr, &back, nullptr));
+    ASSERT_TRUE(ReadAllObjects(reread, back));
     // The sub-entries of a compact object carry no object flags and keep the model's number format;
     // written out they read back with flags 0 and the number format of their default. Without internal
     // entries allowed their sections are not written, and "SubNumber" counts what was.
@@ -506,8 +504,7 @@ TEST(DcfFile, AnUpdateInPlaceChangesOnlyTheKeysItNames) {
   CDcfParameterFile file;
   ASSERT_TRUE(LoadBytes(file, original));
   CObjectDictionary dictionary;
-  dictionary.filter.allowInternal = 1;
-  ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+  ASSERT_TRUE(ReadAllObjects(file, dictionary));
   ASSERT_TRUE(dictionary.FindEntry(0x6040, 0)->SetValueFromText(u"15"));
   ASSERT_TRUE(dictionary.FindEntry(0x1600, 1)->SetValueFromText(u"0x60410010"));
   ASSERT_TRUE(dictionary.FindEntry(0x2100, 3)->SetValueFromText(u"1300"));
@@ -579,6 +576,43 @@ TEST(DcfFile, AnUpdateInPlaceChangesOnlyTheKeysItNames) {
   // A second update of the same file adds a second blank line to the tool information only.
   ASSERT_TRUE(file.WriteToolInfos(nullptr, &r.toolInfos, nullptr));
   EXPECT_NE(StoreBytes(file).find("ToolVersion=Exchange 2\r\n\r\n\r\n\r\n[Comments]"), std::string::npos);
+}
+
+TEST(DcfFile, ACompactObjectReadIsWrittenOutByTheUpdateReadable) {
+  // A compact object the reader takes: with an access type outside the six (read as "ro") and without an
+  // object type (read as 7). The update in place writes its sub-objects out; the file then reads the same.
+  const std::string list = "SupportedObjects=1\r\n1=0x6000\r\n";
+  const std::string cases[] = {
+      "[6000]\r\nParameterName=Gains\r\nObjectType=0x8\r\nDataType=0x0006\r\nAccessType=rwx\r\n"
+      "DefaultValue=5\r\nCompactSubObj=3\r\n",
+      "[6000]\r\nParameterName=Gains\r\nDataType=0x0006\r\nAccessType=rw\r\nCompactSubObj=3\r\n",
+  };
+  for (const std::string& object : cases) {
+    SCOPED_TRACE(object);
+    CDcfParameterFile file;
+    ASSERT_TRUE(LoadBytes(file, Dcf(list, object)));
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(ReadAllObjects(file, dictionary));
+    ASSERT_TRUE(file.WriteObjectDictionary(nullptr, &dictionary, nullptr));
+    const std::string updated = StoreBytes(file);
+    const ReadResult reread = ReadDictionary(updated);
+    ASSERT_EQ(reread.result, 1) << updated;
+    EXPECT_TRUE(reread.errors.empty());
+    // The sub-objects as the compact object gave them (names, types, access, defaults), the number of
+    // entries apart (named as the written out form names it); flags and number forms are the readers' own.
+    const auto subs = [](const std::string& entries) {
+      std::vector<std::string> lines = SplitLines(entries);
+      lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(2, lines.size()));
+      for (std::string& line : lines) {
+        const std::size_t flags = line.find(" flags=");
+        const std::size_t low = line.find(" low=");
+        if (flags != std::string::npos && low > flags) line.erase(flags, low - flags);
+        line.erase(std::min(line.size(), line.rfind(' ')));
+      }
+      return lines;
+    };
+    EXPECT_EQ(subs(reread.entries), subs(PrintAllEntries(dictionary)));
+  }
 }
 
 TEST(DcfFile, AnUpdateOfSectionsTheFileLacksPutsThemInTheirPlace) {

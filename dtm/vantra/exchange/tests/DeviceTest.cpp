@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
@@ -17,17 +18,14 @@
 #include "testing/exchange/DictionaryPrinter.h"
 #include "testing/exchange/ExchangeFakes.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
+#include "testing/support/FastClock.h"
 
 using namespace korvel::exchange;
 using namespace korvel::testing;
 
 namespace {
 
-class TestExport : public CParameterExport {
- public:
-  int SetParameterDevice(CParameterDevice*) override { return 1; }
-  int GetFileFormat(CStdStr<WCHAR>&, CStdStr<WCHAR>&) override { return 0; }
-};
+using TestExport = StubFileProcess<CParameterExport>;
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
@@ -38,6 +36,14 @@ class DeviceTest : public ::testing::Test {
     wrapper.SetCommunicationModel(&model);
     process.SetCallback(&callback);
   }
+
+  // The controller holds `image`; its dictionary.
+  std::unique_ptr<CObjectDictionary> OnTheController(const std::vector<ImageObject>& image, bool structured = false) {
+    LoadController(model, image);
+    return MakeDictionary(image, structured);
+  }
+  // The controller holds the Lirak2 image of firmware 0x2121; its dictionary.
+  std::unique_ptr<CObjectDictionary> Lirak2OnTheController() { return OnTheController(Lirak2Image(0x2121), true); }
 
   template <class Device>
   std::unique_ptr<Device> Make() {
@@ -67,6 +73,7 @@ class DeviceTest : public ::testing::Test {
   RecordingCallback callback;
   TestExport process;
   std::vector<std::uint32_t> pauses;
+  RunningFlag running{TRUE};
 };
 
 // The writes of a Lirak2 download over the serial V2 protocol: the ordinary pass, then the PDO
@@ -119,7 +126,6 @@ TEST_F(DeviceTest, ReadPassFillsTheDictionaryWithCountsAndProgress) {
   auto domain = MakeEntry({0x2501, 0, kTypeDomain, kAccessRW, "", "Blob"});
   dictionary->AddEntry(domain.get());
   auto device = Make<CLirak2ParameterDevice>();
-  RunningFlag running{TRUE};
   ASSERT_TRUE(device->ReadObjectDictionary(*dictionary, &process, &running));
   std::uint16_t gain = 0;
   dictionary->FindEntry(0x60FB, 2)->GetValueData(2, &gain);
@@ -153,11 +159,8 @@ TEST_F(DeviceTest, ReadPassFillsTheDictionaryWithCountsAndProgress) {
 }
 
 TEST_F(DeviceTest, Lirak2WritePassDefersItsExceptions) {
-  const auto image = Lirak2Image(0x2121);
-  LoadController(model, image);
-  auto dictionary = MakeDictionary(image, true);
+  auto dictionary = Lirak2OnTheController();
   auto device = Make<CLirak2ParameterDevice>();
-  RunningFlag running{TRUE};
   ASSERT_TRUE(device->WriteObjectDictionary(*dictionary, &process, &running));
   EXPECT_EQ(model.Writes(), kLirak2Download);
   EXPECT_EQ(process.GetProgressTotal(), kLirak2Download.size());
@@ -191,7 +194,6 @@ TEST_F(DeviceTest, EveryFailingCommandOfAWritePass) {
   const auto image = Lirak2Image(0x2121);
   LoadController(model, image);
   auto device = Make<CLirak2ParameterDevice>();
-  RunningFlag running{TRUE};
   {
     auto dictionary = MakeDictionary(image, true);
     ASSERT_TRUE(device->WriteObjectDictionary(*dictionary, &process, &running));
@@ -231,10 +233,8 @@ TEST_F(DeviceTest, EveryFailingCommandOfAWritePass) {
 TEST_F(DeviceTest, ReadOnlyDictionaryWritesNothingAndReportsNoStep) {
   std::vector<ImageObject> image = {{0x6041, 0, kTypeUInt16, kAccessRO, "1", "Status"},
                                     {0x1000, 0, kTypeUInt32, kAccessConst, "2", "Type"}};
-  LoadController(model, image);
-  auto dictionary = MakeDictionary(image);
+  auto dictionary = OnTheController(image);
   auto device = Make<CLirak2ParameterDevice>();
-  RunningFlag running{TRUE};
   ASSERT_TRUE(device->WriteObjectDictionary(*dictionary, &process, &running));
   EXPECT_TRUE(model.Writes().empty());
   EXPECT_EQ(process.GetProgressTotal(), 0u);
@@ -253,7 +253,6 @@ TEST_F(DeviceTest, WriteErrorsWithKindsValuesAndTexts) {
   model.Object(0x2000, 0).writeError = kAbortReadOnly;
   auto dictionary = MakeDictionary(image);
   auto device = Make<CCANopenParameterDevice>();
-  RunningFlag running{TRUE};
   EXPECT_FALSE(device->WriteObjectDictionary(*dictionary, &process, &running));
   EXPECT_EQ(ErrorLines(),
             (std::vector<std::string>{"1 0x2000/0x00 0x06010002 Mode '0x0003' Attempt to write a read only object",
@@ -268,10 +267,8 @@ TEST_F(DeviceTest, PdoMappingWithoutItsCountIsNotWritten) {
                                           {0x1600, 2, kTypeUInt32, kAccessRW, "0x60600008", "Mapped 2"},
                                           {0x1A00, 0, kTypeUInt8, kAccessRW, "1", "Count"},
                                           {0x1A00, 1, kTypeUInt32, kAccessRW, "0x60410010", "Mapped"}};
-  LoadController(model, image);
-  auto dictionary = MakeDictionary(image);
+  auto dictionary = OnTheController(image);
   auto device = Make<CTovixParameterDevice>();
-  RunningFlag running{TRUE};
   EXPECT_FALSE(device->WriteObjectDictionary(*dictionary, &process, &running));
   EXPECT_EQ(model.Writes(), (std::vector<std::string>{"0x1A00/0x00=00", "0x1A00/0x01=10004160", "0x1A00/0x00=01"}));
   EXPECT_TRUE(ErrorLines().empty());
@@ -285,11 +282,9 @@ TEST_F(DeviceTest, PdoMappingWithoutItsCountIsNotWritten) {
 TEST_F(DeviceTest, OtherFamiliesWriteTheirExceptionsInTheirOrder) {
   {
     const auto image = LirakImage(0x2110, 0x2000);
-    LoadController(model, image);
-    auto dictionary = MakeDictionary(image);
+    auto dictionary = OnTheController(image);
     model.SetNames(u"DRIVE", u"LIRAK", u"CANopen", u"CAN");
     auto device = Make<CLirakParameterDevice>();
-    RunningFlag running{TRUE};
     ASSERT_TRUE(device->WriteObjectDictionary(*dictionary, &process, &running));
     const auto writes = model.Writes();
     std::vector<std::string> heads;
@@ -316,7 +311,6 @@ TEST_F(DeviceTest, OtherFamiliesWriteTheirExceptionsInTheirOrder) {
     LoadController(fresh, image);
     auto dictionary = MakeDictionary(image);
     auto device = Make<CLirakParameterDevice>();
-    RunningFlag running{TRUE};
     ASSERT_TRUE(device->WriteObjectDictionary(*dictionary, &process, &running));
     std::vector<std::string> block;
     for (const auto& w : fresh.Writes()) {
@@ -337,7 +331,6 @@ TEST_F(DeviceTest, Tovix2AndLirak3Exceptions) {
   model.SetNames(u"PLC 2", u"LIRAK2 P", u"KORVEL SERIAL V2", u"USB");
   auto dictionary = MakeDictionary(image);
   auto device = Make<CTovix2ParameterDevice>();
-  RunningFlag running{TRUE};
   ASSERT_TRUE(device->WriteObjectDictionary(*dictionary, &process, &running));
   EXPECT_EQ(model.Writes(),
             (std::vector<std::string>{"0x6065/0x00=D0070000", "0x1A01/0x00=00", "0x1A01/0x01=10004160",
@@ -372,11 +365,8 @@ TEST_F(DeviceTest, Tovix2AndLirak3Exceptions) {
 }
 
 TEST_F(DeviceTest, StoppingSkipsTheDeferredWrites) {
-  const auto image = Lirak2Image(0x2121);
-  LoadController(model, image);
-  auto dictionary = MakeDictionary(image, true);
+  auto dictionary = Lirak2OnTheController();
   auto device = Make<CLirak2ParameterDevice>();
-  RunningFlag running{TRUE};
   // The user stops at the tenth progress notice of the ordinary pass.
   int notices = 0;
   std::function<void()> stopAtTen = [&] {
@@ -424,6 +414,32 @@ TEST_F(DeviceTest, StoreResetAndRestore) {
   CBrontalParameterDevice alone;
   EXPECT_TRUE(alone.ResetDevice());
   EXPECT_FALSE(alone.StoreAndResetDevice());
+}
+
+TEST_F(DeviceTest, PausesPassOnTheClockOfTheProcessTheDeviceWasMadeIn) {
+  auto dictionary = Lirak2OnTheController();
+  korvel::system::ManualClock clock;
+  std::unique_ptr<CLirak2ParameterDevice> device;
+  {
+    ProcessClockScope scope(clock);
+    device = std::make_unique<CLirak2ParameterDevice>();
+  }
+  device->SetCommunicationWrapper(&wrapper);
+  device->SetReportHandling(&report);
+  // The reset waits its 333 ms before the controller is reset, however long that takes in real time.
+  bool reset = false;
+  std::thread worker([&] { reset = device->ResetDevice(); });
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_EQ(clock.NextDeadline(), 333u);
+  EXPECT_EQ(model.Controller().resets, 0);
+  clock.Advance(333);
+  worker.join();
+  EXPECT_TRUE(reset);
+  EXPECT_EQ(model.Controller().resets, 1);
+  // A read pass pauses 1 ms after each object it reads.
+  clock.SetStepping(true);
+  ASSERT_TRUE(device->ReadObjectDictionary(*dictionary, &process, &running));
+  EXPECT_EQ(clock.Current(), 333u + process.GetProgressTotal());
 }
 
 TEST_F(DeviceTest, RestoreDefaultsWithAndWithoutReset) {
@@ -514,7 +530,6 @@ TEST_F(DeviceTest, VantraParameterDictionaryPasses) {
   model.SetObject(0x3302, 1, {5, 0});
   model.Object(0x3003, 0).readError = kAbortNoObject;
   auto device = Make<CVantraParameterDevice>();
-  RunningFlag running{TRUE};
   EXPECT_FALSE(device->ReadParameterDictionary(dictionary, &process, &running));
   EXPECT_EQ(process.GetProgressTotal(), 4u);
   std::int64_t value = 0;

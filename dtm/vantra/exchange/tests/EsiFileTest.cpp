@@ -14,7 +14,7 @@ using namespace korvel::testing;
 
 TEST(EsiFile, IdentifiesTheFirstDevice) {
   CEsiParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("esi_device.xml"))));
+  ASSERT_TRUE(LoadDataFile(file, "esi_device.xml"));
   CDeviceInfo device;
   ASSERT_TRUE(file.ReadDeviceInfo(nullptr, &device, nullptr));
   EXPECT_EQ(Narrow(device.VendorName), "Korvel Antriebstechnik");
@@ -30,10 +30,9 @@ TEST(EsiFile, IdentifiesTheFirstDevice) {
   CComments comments;
   comments.AddLine(u"replaced");
   ASSERT_TRUE(file.ReadComments(nullptr, &comments, nullptr));
-  std::vector<std::string> lines;
-  for (std::uint16_t i = 0; i < comments.GetLineCount(); ++i) lines.push_back(Narrow(comments.GetLine(i)));
-  EXPECT_EQ(lines, (std::vector<std::string>{"Software Version: 0x1234", "Hardware Version: 0x0002",
-                                             "Application Number: 0x5678", "Application Version: 0x0001"}));
+  EXPECT_EQ(CommentLines(comments),
+            (std::vector<std::string>{"Software Version: 0x1234", "Hardware Version: 0x0002",
+                                      "Application Number: 0x5678", "Application Version: 0x0001"}));
   CFileInfo info;
   ASSERT_TRUE(file.ReadFileInfo(nullptr, &info, nullptr));
   EXPECT_EQ(info.FileVersion, 1);
@@ -57,7 +56,7 @@ TEST(EsiFile, IdentifiesTheFirstDevice) {
 
 TEST(EsiFile, BuildsObjectsFromTheDataTypes) {
   CEsiParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("esi_device.xml"))));
+  ASSERT_TRUE(LoadDataFile(file, "esi_device.xml"));
   CObjectDictionary dictionary;
   dictionary.filter.allowInternal = 1;
   CObjectEntry kept;
@@ -158,7 +157,7 @@ TEST(EsiFile, AnEsiFileBecomesAnXdcFile) {
   // The road of an XDC export from an ESI source: identification, file information and objects into the
   // skeleton, stored, and read back.
   CEsiParameterFile esi;
-  ASSERT_TRUE(LoadBytes(esi, ReadFile(DataFile("esi_device.xml"))));
+  ASSERT_TRUE(LoadDataFile(esi, "esi_device.xml"));
   DeviceRecords records;
   ASSERT_TRUE(ReadRecords(esi, records));
   CXdcParameterFile xdc;

@@ -21,11 +21,7 @@ using namespace korvel::testing;
 
 namespace {
 
-class TestImport : public CParameterImport {
- public:
-  int SetParameterDevice(CParameterDevice*) override { return 1; }
-  int GetFileFormat(CStdStr<WCHAR>&, CStdStr<WCHAR>&) override { return 0; }
-};
+using TestImport = StubFileProcess<CParameterImport>;
 
 class ExceptionTest : public ::testing::Test {
  protected:
@@ -43,7 +39,14 @@ class ExceptionTest : public ::testing::Test {
     }
     return unclaimed;
   }
+  // The deferred writes of `exception`, counting the steps on from `first` into `steps`.
+  bool WriteDeferred(CParameterException& exception, std::uint32_t first = 0) {
+    steps = first;
+    return exception.WriteDeferred(&process, steps, &running);
+  }
 
+  std::uint32_t steps = 0;
+  RunningFlag running{TRUE};
   FakeCommunicationModel model;
   CExportImportCommunicationWrapper wrapper;
   CParameterExportImportReportHandling report;
@@ -70,9 +73,7 @@ TEST_F(ExceptionTest, InputConfigurationConflictsAreMovedAside) {
   CLirak2InputOutputParameterException exception(&wrapper, &report);
   EXPECT_EQ(Offer(exception, *dictionary), 0);
   EXPECT_EQ(exception.GetClaimedCount(), 3u);
-  std::uint32_t steps = 10;
-  RunningFlag running{TRUE};
-  ASSERT_TRUE(exception.WriteDeferred(&process, steps, &running));
+  ASSERT_TRUE(WriteDeferred(exception, 10));
   EXPECT_EQ(steps, 13u);
   EXPECT_EQ(model.Writes(),
             (std::vector<std::string>{"0x2070/0x02=0000", "0x2070/0x01=0500", "0x2070/0x02=0700", "0x2070/0x03=0400"}));
@@ -95,9 +96,7 @@ TEST_F(ExceptionTest, InputConfigurationWithoutAFreeValueOrUnreadable) {
   auto dictionary = MakeDictionary(wanted);
   CLirak2InputOutputParameterException exception(&wrapper, &report);
   Offer(exception, *dictionary);
-  std::uint32_t steps = 0;
-  RunningFlag running{TRUE};
-  EXPECT_FALSE(exception.WriteDeferred(&process, steps, &running));
+  EXPECT_FALSE(WriteDeferred(exception));
   const auto writes = model.Writes();
   ASSERT_EQ(writes.size(), 15u);
   EXPECT_EQ(writes.front(), "0x2070/0x02=0100");
@@ -111,8 +110,7 @@ TEST_F(ExceptionTest, InputConfigurationWithoutAFreeValueOrUnreadable) {
   other.Object(0x2070, 2).readError = kAbortNoObject;
   auto second = MakeDictionary(Configuration({"5", "7", "6"}));
   Offer(exception, *second);
-  steps = 0;
-  EXPECT_TRUE(exception.WriteDeferred(&process, steps, &running));
+  EXPECT_TRUE(WriteDeferred(exception));
   EXPECT_EQ(other.Writes(), (std::vector<std::string>{"0x2070/0x01=0500", "0x2070/0x02=0700", "0x2070/0x03=0600"}));
   wrapper.SetCommunicationModel(&model);
 }
@@ -126,9 +124,7 @@ TEST_F(ExceptionTest, PlainInputEntriesStopAtTheFirstFailureButCountEveryStep) {
   auto dictionary = MakeDictionary(plain);
   CLirakInputOutputParameterException exception(&wrapper, &report);
   Offer(exception, *dictionary);
-  std::uint32_t steps = 0;
-  RunningFlag running{TRUE};
-  EXPECT_FALSE(exception.WriteDeferred(&process, steps, &running));
+  EXPECT_FALSE(WriteDeferred(exception));
   EXPECT_EQ(model.Writes(), std::vector<std::string>{"0x2071/0x01=0100"});
   EXPECT_EQ(steps, 3u);
   ASSERT_EQ(report.GetNetworks()[0]->objectErrors.size(), 1u);
@@ -137,8 +133,7 @@ TEST_F(ExceptionTest, PlainInputEntriesStopAtTheFirstFailureButCountEveryStep) {
   Offer(exception, *dictionary);
   running.store(FALSE);
   model.ClearLog();
-  steps = 0;
-  exception.WriteDeferred(&process, steps, &running);
+  WriteDeferred(exception);
   EXPECT_TRUE(model.Log().empty());
   EXPECT_EQ(steps, 3u);
   EXPECT_EQ(exception.GetClaimedCount(), 0u);
@@ -161,12 +156,9 @@ TEST_F(ExceptionTest, ClaimsOfTheOrderedAndSkippedExceptions) {
   // Without a wrapper only the skipped exception answers true.
   CLirak2RegAndSensorConfigurationException orphan(nullptr, &report);
   Offer(orphan, *dictionary);
-  std::uint32_t steps = 0;
-  RunningFlag running{TRUE};
-  EXPECT_FALSE(orphan.WriteDeferred(&process, steps, &running));
+  EXPECT_FALSE(WriteDeferred(orphan));
   EXPECT_EQ(steps, 6u);
-  steps = 0;
-  EXPECT_TRUE(skipped.WriteDeferred(&process, steps, &running));
+  EXPECT_TRUE(WriteDeferred(skipped));
   EXPECT_EQ(steps, 2u);
   EXPECT_TRUE(model.Log().empty());
 }
@@ -191,9 +183,7 @@ TEST_F(ExceptionTest, BrontalMotorAndSensorOrder) {
   CBrontalMotorSensorParameterException exception(&wrapper, &report);
   CParameterEntryIterator iterator(dictionary);
   for (iterator.First(); !iterator.IsDone(); iterator.Next()) EXPECT_TRUE(exception.CatchParameter(iterator.Current()));
-  std::uint32_t steps = 0;
-  RunningFlag running{TRUE};
-  ASSERT_TRUE(exception.WriteDeferred(&process, steps, &running));
+  ASSERT_TRUE(WriteDeferred(exception));
   // 0x3000/1 is already 0: not written first, but written back (0) after the motor data.
   EXPECT_EQ(model.Writes(),
             (std::vector<std::string>{"0x3000/0x02=01000000", "0x3000/0x03=00000000", "0x3010/0x01=0B000000",
@@ -209,9 +199,7 @@ TEST_F(ExceptionTest, AxisDataWrittenAsZeroThenWithItsValue) {
   CAxisDataException exception(&wrapper, &report);
   Offer(exception, *dictionary);
   EXPECT_EQ(exception.GetClaimedCount(), 4u);
-  std::uint32_t steps = 0;
-  RunningFlag running{TRUE};
-  ASSERT_TRUE(exception.WriteDeferred(&process, steps, &running));
+  ASSERT_TRUE(WriteDeferred(exception));
   EXPECT_EQ(model.Writes(),
             (std::vector<std::string>{"0x5280/0x01=0000", "0x5281/0x01=0000", "0x5280/0x01=0C00", "0x5281/0x01=2200"}));
   EXPECT_EQ(steps, 4u);

@@ -44,6 +44,34 @@ inline std::string StoreBytes(CParameterFile& file) {
 
 inline std::string Narrow(const std::u16string& text) { return korvel::text::Utf16ToUtf8(text); }
 
+// The file's ReadFromFile over one of the exchange's test data files.
+inline int LoadDataFile(CParameterFile& file, const std::string& name) {
+  return LoadBytes(file, ReadFile(DataFile(name)));
+}
+
+// The lines of the comments.
+inline std::vector<std::string> CommentLines(const CComments& comments) {
+  std::vector<std::string> lines;
+  for (std::uint16_t i = 0; i < comments.GetLineCount(); ++i) lines.push_back(Narrow(comments.GetLine(i)));
+  return lines;
+}
+
+// The file's whole object dictionary, internal objects included; the reader's answer.
+inline int ReadAllObjects(CCANopenParameterFile& file, CObjectDictionary& dictionary) {
+  dictionary.filter.allowInternal = 1;
+  return file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
+}
+
+// The file error a file reports when it loads `bytes`: empty when it loads or reports none.
+inline std::string LoadFailure(CParameterFile& file, const std::string& bytes) {
+  CParameterExportImportReportHandling report;
+  file.SetReportHandling(&report);
+  const bool loaded = LoadBytes(file, bytes) != 0;
+  file.SetReportHandling(nullptr);
+  if (loaded || report.GetFileError() == nullptr) return {};
+  return Narrow(report.GetFileError()->description);
+}
+
 // The object errors of every network of the report, one line each: kind, index/sub-index, name, value and
 // description.
 inline std::vector<std::string> ObjectErrors(const CParameterExportImportReportHandling& report) {

@@ -86,7 +86,12 @@ TEST(IniFileParser, LinesTokensAndErrors) {
       {";note", true, "#note", ""},
       {"[A]\r\nk=\r\n", true, "[A]\\r\\nk=\\r\\n", ""},
       {"[A]\r\n k = v  ; note\r\n", true, "[A]\\r\\nk=v\\r\\n", ""},
-      {"[A]\r\nk=a=b\r\n", true, "[A]\\r\\nk=a\\r\\n", ""},
+      {"[A]\r\nk=a=b\r\n", true, "[A]\\r\\nk=a=b\\r\\n", ""},
+      // A value is the rest of its line up to an inline comment (";" after a blank); the key's token rules
+      // are not the value's.
+      {"[A]\r\nk==\r\nName=[Axis 1] Controlword\r\n", true, "[A]\\r\\nk==\\r\\nName=[Axis 1] Controlword\\r\\n", ""},
+      {"[A]\r\nk=Servo; Brake ; note\r\nx= ; only a note\r\n", true, "[A]\\r\\nk=Servo; Brake\\r\\nx=\\r\\n", ""},
+      {"[A]\r\nk= \" a ; b \" ; note\r\nq=\"a\"b\r\n", true, "[A]\\r\\nk= a ; b \\r\\nq=\"a\"b\\r\\n", ""},
       {"[ A B ]\r\n", true, "[A B]\\r\\n", ""},
       {"[A] rest ; of the line\r\n", true, "[A]\\r\\n", ""},
       {"; a  = b\r\n", true, "# a= b\\r\\n", ""},
@@ -98,7 +103,8 @@ TEST(IniFileParser, LinesTokensAndErrors) {
       {"[A]\r\nkey\r\n", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 1): 'key'"},
       {"[A]\r\nk\r=v\r\n", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 1): 'k'"},
       {"[A]\r\n=v\r\n", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 1): '='"},
-      {"[A]\r\nk=;c\r\n", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 1): 'k'"},
+      {"[A]\r\nk=;c\r\n", true, "[A]\\r\\nk=;c\\r\\n", ""},
+      {"[A]\r\nk=  ", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 1): 'k'"},
       {"[\r\n", false, "", "New Line detected. (Line 1/Column 2)"},
       {"[A\rB]\r\n", false, "", "CarriageReturn detected. (Line 1/Column 3)"},
       {"\r\n\r\n  [A\n", false, "_\\r\\n_\\r\\n", "New Line detected. (Line 3/Column 5)"},
@@ -124,7 +130,7 @@ TEST(IniFileParser, KeyLineErrorsReportTheirOwnTokenFirst) {
   };
   const Case cases[] = {{"[A]\r\nk=", "End of file detected. (Line 2/Column 3)"},
                         {"[A]\r\nk\r\n", "New Line detected. (Line 2/Column 2)"},
-                        {"[A]\r\nk==\r\n", "Bad Symbol detected. (Line 2/Column 3): '='"}};
+                        {"[A]\r\nk]=\r\n", "Bad Symbol detected. (Line 2/Column 2): 'k'"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     korvel::common::ScriptedMessagePresenter boxes;
@@ -307,4 +313,50 @@ TEST(IniFileParser, AWriteThatFailsAnswersFalseAndThrowsNothing) {
   CIniFileParser detached;
   EXPECT_FALSE(detached.Save());
   EXPECT_FALSE(detached.Load());
+}
+
+TEST(IniFileParser, EveryValueWrittenReadsBackAsItWas) {
+  // Values with the characters of the key syntax, an inline comment's mark, quotes and blanks at their ends.
+  const char16_t* values[] = {u"Servo; Brake",
+                              u"Servo ; Brake",
+                              u"Servo\t;Brake",
+                              u"=",
+                              u"VendorName=",
+                              u"[Axis 1] Controlword",
+                              u"]",
+                              u";",
+                              u"; b",
+                              u"a ;",
+                              u" lead",
+                              u"trail ",
+                              u"\t",
+                              u" ",
+                              u"\"quoted\"",
+                              u"\"",
+                              u"\"\"",
+                              u"\"a",
+                              u"a\"",
+                              u"\" ; \"",
+                              u""};
+  const auto key = [](std::size_t i) {
+    CStdStr<WCHAR> text;
+    text.Format(u"%u", static_cast<unsigned>(i));
+    return text;
+  };
+  CIniFileParser parser;
+  CIniFileParser::CSection* section = parser.AddSection(u"A");
+  for (std::size_t i = 0; i < std::size(values); ++i) section->SetString(key(i), values[i], false);
+  const std::string saved = Save(parser);
+  CIniFileParser reread;
+  ASSERT_TRUE(Load(reread, saved)) << saved;
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    SCOPED_TRACE(korvel::text::Utf16ToUtf8(values[i]));
+    CStdStr<WCHAR> value;
+    ASSERT_TRUE(reread.GetValue(u"A", key(i), value));
+    EXPECT_EQ(value, CStdStr<WCHAR>(values[i]));
+  }
+  // What needs no quotes is written as it is.
+  EXPECT_NE(saved.find("\r\n0=Servo; Brake\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("\r\n5=[Axis 1] Controlword\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("\r\n1=\"Servo ; Brake\"\r\n"), std::string::npos);
 }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "ExchangeFileTestSupport.h"
+#include "ExchangeRoadSupport.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/ExportImportFactory.h"
 #include "dtm/vantra/exchange/ExportImportManager.h"
@@ -337,7 +337,7 @@ TEST(NetworkSplitting, SplittingFailsWithoutANetworkOrOnAStringForANetwork) {
 namespace {
 
 // The Tovix-like controller whose description has an internal and a slave network.
-class TovixSplitRoad : public ::testing::Test {
+class TovixSplitRoad : public ExchangeRoad {
  protected:
   TovixSplitRoad() {
     description = ReadFile(DataFile("tovix_networks.xdc"));
@@ -348,13 +348,10 @@ class TovixSplitRoad : public ::testing::Test {
     std::memcpy(model.Controller().versions, words, sizeof words);
     model.Controller().nodeId = 1;
     adjustment.Serve(1, {words[0], words[1], words[2], words[3]}, description);
-    EXPECT_TRUE(manager.SetDeviceFamily(u"LIRAK2 P"));
-    manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
+    EXPECT_TRUE(UseFamily(u"LIRAK2 P"));
     manager.SetContext(&adjustment);
     manager.SetDeviceOption(&model);
   }
-
-  static CStdStr<WCHAR> Wide(const std::string& path) { return CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(path)); }
 
   Notice Convert(const std::string& dcf, const std::string& xdc) {
     RecordingCallback callback;
@@ -365,20 +362,15 @@ class TovixSplitRoad : public ::testing::Test {
     return end;
   }
 
-  std::string Report() {
-    CStdStr<WCHAR> text;
-    manager.GetReportHandling()->BuildPlainText(text);
+  // The report followed by the process texts of the run.
+  std::string ReportAndTexts() {
+    std::string text = Report();
     CStdStr<WCHAR> process;
-    for (std::uint32_t id = 1; manager.GetExportImportProcessText(id, process); ++id) text += process + u"\n";
-    return Narrow(text);
+    for (std::uint32_t id = 1; manager.GetExportImportProcessText(id, process); ++id) text += Narrow(process + u"\n");
+    return text;
   }
 
   std::string description;
-  TempFolder folder;
-  korvel::common::ScriptedMessagePresenter boxes;
-  FakeCommunicationModel model;
-  FakeApplicationAdjustment adjustment;
-  CParameterExportImportManager manager;
 };
 
 }  // namespace
@@ -387,12 +379,11 @@ TEST_F(TovixSplitRoad, ATovixDcfIsSplitIntoTheControllerAndItsNetworks) {
   const std::string target = folder.File("networks.xdc");
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    ASSERT_EQ(Convert(DataFile("tovix_networks.dcf"), target), (Notice{Notice::End, 1, 0})) << Report();
+    ASSERT_EQ(Convert(DataFile("tovix_networks.dcf"), target), (Notice{Notice::End, 1, 0})) << ReportAndTexts();
     CXdcParameterFile written;
     ASSERT_TRUE(LoadBytes(written, ReadFile(target)));
     CObjectDictionary controller;
-    controller.filter.allowInternal = 1;
-    ASSERT_TRUE(written.ReadObjectDictionary(nullptr, &controller, nullptr));
+    ASSERT_TRUE(ReadAllObjects(written, controller));
     CObjectDictionary networks[2];
     for (int node = 0; node < 2; ++node) {
       networks[node].filter.allowInternal = 1;

@@ -4,6 +4,9 @@
 // flags, structured entries, malformed parameters in the report), and the versions of a vtc file.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "ExchangeFileTestSupport.h"
 #include "dtm/vantra/description/DescriptionLoad.h"
 #include "dtm/vantra/exchange/BrafParameterFile.h"
@@ -60,11 +63,11 @@ std::string Date(korvel::exchange::TimeValue time) {
 
 TEST(ProfileContainerFile, EachFamilyReducesTheDescriptionToItsParameters) {
   CVtcParameterFile vtc;
-  ASSERT_TRUE(LoadBytes(vtc, ReadFile(DataFile("vantra_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(vtc, "vantra_like.xdd"));
   EXPECT_EQ(StoreBytes(vtc), ReadFile(DataFile("vantra_like.reduced.vtc")));
   // Without its filter a brcf file keeps what the flags keep.
   CBrcfParameterFile brcf;
-  ASSERT_TRUE(LoadBytes(brcf, ReadFile(DataFile("brontal_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(brcf, "brontal_like.xdd"));
   const std::string brontal = StoreBytes(brcf);
   EXPECT_EQ(brontal, ReadFile(DataFile("brontal_like.reduced.brcf")));
   // The filter takes out what it does not name; the flags still decide about the rest.
@@ -88,7 +91,7 @@ TEST(ProfileContainerFile, EachFamilyReducesTheDescriptionToItsParameters) {
     SCOPED_TRACE(c.name);
     auto& file = static_cast<CFlagsParameterFile&>(*c.file);
     if (c.filter) file.SetFilter(*c.filter);
-    ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("brontal_like.xdd"))));
+    ASSERT_TRUE(LoadDataFile(file, "brontal_like.xdd"));
     const std::string text = StoreBytes(file);
     std::vector<const char*> kept;
     for (const char* id :
@@ -117,7 +120,7 @@ TEST(ProfileContainerFile, EachFamilyReducesTheDescriptionToItsParameters) {
 
 TEST(ProfileContainerFile, TheHeaderCarriesCreatorNameAndDate) {
   CVtcParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("vantra_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(file, "vantra_like.xdd"));
   CEddFileInfo info;
   ASSERT_TRUE(file.ReadFileHeader(info));
   EXPECT_EQ(Narrow(info.FileCreator), "Description Author");
@@ -160,7 +163,7 @@ TEST(ProfileContainerFile, ReadsTheLoadedDocumentIntoALinkedDictionary) {
   CVtcParameterFile vtc;
   vtc.SetReportHandling(&report);
   vtc.SetLabelLanguage(u"en");
-  ASSERT_TRUE(LoadBytes(vtc, ReadFile(DataFile("vantra_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(vtc, "vantra_like.xdd"));
   CParameterDictionary dictionary;
   ASSERT_TRUE(vtc.GetDictionary(dictionary, false));
   // Subindexes 0 and 1 of one index become one structured entry; 1 and 0 stay two plain entries. The
@@ -187,7 +190,7 @@ TEST(ProfileContainerFile, ReadsTheLoadedDocumentIntoALinkedDictionary) {
   // The flags family links its flags: the backup mark becomes the persistent mark, the access follows.
   CBrcfParameterFile brcf;
   brcf.SetLabelLanguage(u"en");
-  ASSERT_TRUE(LoadBytes(brcf, ReadFile(DataFile("brontal_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(brcf, "brontal_like.xdd"));
   ASSERT_TRUE(brcf.ReadDictionary(dictionary));
   EXPECT_EQ(Entries(dictionary),
             "0x2000/0 'Speed' persistent=1 access=4 value=0x00000000\n"
@@ -206,7 +209,7 @@ TEST(ProfileContainerFile, ReadsTheLoadedDocumentIntoALinkedDictionary) {
   unreferenced.replace(unreferenced.find("<flagsIDRef uniqueIDRef=\"F_Backup\"/>"), 36, "");
   CBrcfParameterFile withoutFlags;
   withoutFlags.SetFilter(FilterOf({u"P_Speed", u"P_Axis"}));
-  ASSERT_TRUE(LoadBytes(withoutFlags, ReadFile(DataFile("brontal_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(withoutFlags, "brontal_like.xdd"));
   CParameterDictionary filtered;
   ASSERT_TRUE(withoutFlags.ReadDictionary(filtered));
   EXPECT_EQ(filtered.GetCount(), 2);
@@ -225,7 +228,7 @@ TEST(ProfileContainerFile, ReadsTheLoadedDocumentIntoALinkedDictionary) {
 
 TEST(ProfileContainerFile, VersionsOfTheDeviceIdentity) {
   CVtcParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("vantra_like.xdd"))));
+  ASSERT_TRUE(LoadDataFile(file, "vantra_like.xdd"));
   std::uint16_t words[4] = {1, 1, 1, 1};
   ASSERT_TRUE(file.ReadDeviceVersions(words[0], words[1], words[2], words[3]));
   EXPECT_EQ(std::vector<int>(words, words + 4), (std::vector<int>{0x2100, 3, 1, 0x10}));
@@ -404,4 +407,61 @@ TEST(ProfileContainerFile, ActualValuesFindTheirParameterInAnyOrder) {
                         "<ProfileContainer><Profile><ProfileBody><ApplicationProcess><parameterList/>"
                         "</ApplicationProcess></ProfileBody></Profile></ProfileContainer>"));
   EXPECT_TRUE(listless.WriteActualValues(dictionary, nullptr));
+}
+
+TEST(ProfileContainerFile, ATextBesideACommentOrAnInstructionIsStoredAndReadBack) {
+  // A parameter's data type with markup beside its text: the stored file keeps the text where it stood, and
+  // the file read back has every parameter the description has.
+  struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<CProfileContainerParameterFile>()> make;
+    const char* description;
+    const char* type;
+  };
+  const auto count = [](CProfileContainerParameterFile& file) {
+    CParameterDictionary dictionary;
+    const bool read = IsKindOfClassText(file.GetClassText(), u"CVtcParameterFile")
+                          ? static_cast<CVtcParameterFile&>(file).GetDictionary(dictionary, false)
+                          : static_cast<CFlagsParameterFile&>(file).ReadDictionary(dictionary);
+    return read ? dictionary.GetCount() : -1;
+  };
+  const Kind kinds[] = {
+      {"vtc", [] { return std::make_unique<CVtcParameterFile>(); }, "vantra_inputs.xdd", "INTEGER16"},
+      {"brcf", [] { return std::make_unique<CBrcfParameterFile>(); }, "brontal_like.xdd", "INTEGER32"},
+      {"braf", [] { return std::make_unique<CBrafParameterFile>(); }, "brontal_like.xdd", "INTEGER32"},
+  };
+  for (const Kind& kind : kinds) {
+    for (const char* markup : {"<!-- four bytes -->", "<?unit bytes?>", "<!---->"}) {
+      SCOPED_TRACE(std::string(kind.name) + " " + markup);
+      const std::string description = ReadFile(DataFile(kind.description));
+      auto plain = kind.make();
+      ASSERT_TRUE(LoadBytes(*plain, description));
+      const int parameters = count(*plain);
+      ASSERT_GT(parameters, 0);
+      const std::string type = std::string("<type>") + kind.type;
+      std::string marked = description;
+      marked.insert(marked.find(type) + type.size(), markup);
+      auto file = kind.make();
+      ASSERT_TRUE(LoadBytes(*file, marked));
+      const std::string stored = StoreBytes(*file);
+      EXPECT_NE(stored.find(type + markup + "</type>"), std::string::npos);
+      auto reread = kind.make();
+      ASSERT_TRUE(LoadBytes(*reread, stored));
+      EXPECT_EQ(count(*reread), parameters);
+      EXPECT_EQ(StoreBytes(*reread), stored);
+    }
+  }
+}
+
+TEST(ProfileContainerFile, ADocumentWithAZeroByteInItsMarkupIsRefused) {
+  // An instruction whose data follows its target after a "?" and a reference to character 0: the parser
+  // makes a zero byte of them, which no stored file could keep.
+  const std::string description = ReadFile(DataFile("vantra_inputs.xdd"));
+  for (const char* markup : {"<?x-y?data?>", "<!-- -->&#0;", "&#x0;"}) {
+    SCOPED_TRACE(markup);
+    std::string marked = description;
+    marked.insert(marked.find("<type>INTEGER16") + 6, markup);
+    CVtcParameterFile file;
+    EXPECT_EQ(LoadFailure(file, marked), "Failed Parsing File");
+  }
 }

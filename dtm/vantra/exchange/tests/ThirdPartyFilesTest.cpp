@@ -169,13 +169,11 @@ TEST(ThirdPartyFiles, TheEdsAndXpdOfOneDeviceAgree) {
   CXdcParameterFile xdc;
   ASSERT_TRUE(LoadBytes(xdc, xpd));
   CObjectDictionary fromXpd;
-  fromXpd.filter.allowInternal = 1;
-  ASSERT_TRUE(xdc.ReadObjectDictionary(nullptr, &fromXpd, nullptr));
+  ASSERT_TRUE(ReadAllObjects(xdc, fromXpd));
   CDcfParameterFile eds;
   ASSERT_TRUE(LoadBytes(eds, ReadFile(ExternalFile("canopen/canopennode_DS301_profile.eds"))));
   CObjectDictionary fromEds;
-  fromEds.filter.allowInternal = 1;
-  ASSERT_TRUE(eds.ReadObjectDictionary(nullptr, &fromEds, nullptr));
+  ASSERT_TRUE(ReadAllObjects(eds, fromEds));
   // The EDS leaves out the objects the device does not enable; every object it has, the XPD has too,
   // with the same sub-objects and names.
   std::map<std::pair<int, int>, std::string> xpdObjects;

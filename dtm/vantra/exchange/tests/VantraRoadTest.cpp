@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ExchangeFileTestSupport.h"
+#include "ExchangeRoadSupport.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ExportImportFactory.h"
@@ -22,6 +22,7 @@
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
 #include "testing/exchange/FakeCommunicationModel.h"
+#include "testing/support/FastClock.h"
 
 using namespace korvel::testing;
 using korvel::common::ScriptedMessagePresenter;
@@ -83,7 +84,7 @@ class FakeDialogs : public IExportImportDialogs {
 };
 
 // A manager set up as the callers do, for the Vantra family over the fake controller.
-class VantraRoad : public ::testing::Test {
+class VantraRoad : public ExchangeRoad {
  protected:
   VantraRoad() {
     const WORD versions[4] = {kSoftware, kHardware, kApplication, kApplicationVersion};
@@ -100,10 +101,7 @@ class VantraRoad : public ::testing::Test {
     manager.SetDialogs(&dialogs);
   }
 
-  void SetFamily(const char16_t* family) {
-    ASSERT_TRUE(manager.SetDeviceFamily(family));
-    manager.GetFactory()->GetParameterDevice()->SetPause([](std::uint32_t) {});
-  }
+  void SetFamily(const char16_t* family) { ASSERT_TRUE(UseFamily(family)); }
 
   void LoadController() {
     model.SetObject(0x2100, 0, Le(10000, 2));  // above its limit of 4000
@@ -115,27 +113,6 @@ class VantraRoad : public ::testing::Test {
     model.SetObject(0x3012, 0, {0});
     model.SetObject(0x2000, 0, {0});
     model.SetObject(0x2003, 1, {0});
-  }
-
-  // Runs an export or import to its end through the manager without dialog; the state at the end.
-  std::int32_t Run(bool isExport, const std::string& path, RecordingCallback* callback = nullptr) {
-    RecordingCallback own;
-    RecordingCallback& sink = callback != nullptr ? *callback : own;
-    const CStdStr<WCHAR> wide = Wide(path);
-    const int started = isExport ? manager.StartExport(wide, &sink, false) : manager.StartImport(wide, &sink, false);
-    if (!started) return -1;
-    sink.AwaitEnd();
-    int result = -1;
-    EXPECT_TRUE(manager.WaitForResult(result));
-    std::int32_t state = -1;
-    manager.GetExportImportState(state);
-    return state;
-  }
-
-  static CStdStr<WCHAR> Wide(const std::string& text) {
-    CStdStr<WCHAR> wide;
-    wide.AssignNarrow(text.c_str());
-    return wide;
   }
 
   std::vector<std::string> Messages() {
@@ -152,13 +129,17 @@ class VantraRoad : public ::testing::Test {
   }
 
   std::thread::id uiThread = std::this_thread::get_id();
-  TempFolder folder;
-  ScriptedMessagePresenter boxes;
-  FakeCommunicationModel model;
-  FakeApplicationAdjustment adjustment;
   FakeDialogs dialogs;
-  CParameterExportImportManager manager;
 };
+
+// The manager and its device made while a manual clock is the process's clock: nothing of the road may
+// wait for that clock's time to pass.
+class ManualProcessClock {
+ protected:
+  korvel::system::ManualClock clock;
+  ProcessClockScope scope{clock};
+};
+class VantraRoadOnAManualClock : public ManualProcessClock, public VantraRoad {};
 
 }  // namespace
 
@@ -407,6 +388,39 @@ TEST_F(VantraRoad, ExportTwiceThenImportBringsTheValuesBack) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Parameters imported"}));
 }
 
+TEST_F(VantraRoad, AParameterWhoseTextStandsBesideMarkupComesBackThroughExportAndImport) {
+  // The description of the controller's firmware has a comment or an instruction in the offset's data type.
+  const std::string description = ReadFile(DataFile("vantra_inputs.xdd"));
+  const std::string type = "<type>INTEGER16";
+  for (const char* markup : {"<!-- two bytes -->", "<?unit bytes?>"}) {
+    SCOPED_TRACE(markup);
+    std::string marked = description;
+    marked.insert(marked.find(type) + type.size(), markup);
+    adjustment.Serve(1, {kSoftware, kHardware, kApplication, kApplicationVersion}, marked);
+    const std::string path = folder.File("marked.vtc");
+    model.SetObject(0x2101, 0, Le(0xFFFB, 2));
+    ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
+    EXPECT_NE(ReadFile(path).find(type + markup + "</type>"), std::string::npos);
+    model.SetObject(0x2101, 0, Le(9, 2));
+    ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED) << Report();
+    EXPECT_EQ(*model.Value(0x2101, 0), Le(0xFFFB, 2));
+    EXPECT_EQ(Report().find("Failed Reading Parameter"), std::string::npos) << Report();
+  }
+}
+
+TEST_F(VantraRoad, ADescriptionWhoseMarkupNoFileCouldKeepIsRefusedAtTheExport) {
+  // An instruction whose data follows its target after a "?": the export refuses the description instead
+  // of storing a file that ends at the zero byte the parser made of it.
+  std::string marked = ReadFile(DataFile("vantra_inputs.xdd"));
+  marked.insert(marked.find("<type>INTEGER16") + 6, "<?x-y?data?>");
+  adjustment.Serve(1, {kSoftware, kHardware, kApplication, kApplicationVersion}, marked);
+  const std::string path = folder.File("refused.vtc");
+  EXPECT_EQ(Run(true, path), IPEI_ERROR);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_NE(manager.GetReportHandling()->GetFileError(), nullptr);
+  EXPECT_EQ(Narrow(manager.GetReportHandling()->GetFileError()->description), "Failed Parsing File");
+}
+
 TEST_F(VantraRoad, DigitalInputsThatWouldEnableTheDriveAreAskedAbout) {
   const std::string path = folder.File("inputs.vtc");
   // Inputs 1 and 3 have the functionality codes 1 and 2, input 2 code 4 (no enable); polarity bits 0.
@@ -485,6 +499,12 @@ TEST_F(VantraRoad, AFileThatCannotBeReadReachesNoController) {
   const Row rows[] = {
       {"truncated", bytes.substr(0, bytes.size() / 2)},
       {"empty", ""},
+      {"with an instruction the parser makes a zero byte of",
+       [&] {
+         std::string text = bytes;
+         text.insert(text.find("<type>") + 6, "<?x-y?data?>");
+         return text;
+       }()},
       {"without the enable object",
        [&] {
          std::string text = bytes;
@@ -511,10 +531,7 @@ TEST_F(VantraRoad, AFileThatCannotBeReadReachesNoController) {
 
 TEST_F(VantraRoad, FailingAtEveryCommandEndsTheImportAndNeverStoresAfterAFailedStep) {
   const std::string path = folder.File("params.vtc");
-  ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED);
-  model.ClearLog();
-  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED);
-  const int commands = static_cast<int>(model.Log().size());
+  const int commands = ImportCommands(path);
   ASSERT_GT(commands, 10);
   for (int n = 1; n <= commands; ++n) {
     SCOPED_TRACE(n);
@@ -659,6 +676,37 @@ TEST_F(VantraRoad, ASecondStartIsRefusedWithTheRunningTextOfEachMode) {
     EXPECT_TRUE(manager.GetExportImportProcessText(1, text));
     EXPECT_FALSE(manager.GetExportImportProcessText(70000, text));
   }
+}
+
+TEST_F(VantraRoadOnAManualClock, TheWaitForTheResultEndsWithTheProcessItself) {
+  const std::string path = folder.File("params.vtc");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  RecordingCallback callback;
+  callback.OnFirst(Notice::Start, [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return release; });
+  });
+  ASSERT_TRUE(manager.StartExport(Wide(path), &callback, false));
+  int waited = -1;
+  int result = -1;
+  std::thread waiter([&] { waited = manager.WaitForResult(result); });
+  // The manager waits on the clock while the export works; the export's end wakes it, no time passes.
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  waiter.join();
+  EXPECT_EQ(waited, 1);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(clock.Current(), 0u);
+  std::int32_t state = -1;
+  manager.GetExportImportState(state);
+  EXPECT_EQ(state, IPEI_SUCCEEDED);
+  EXPECT_FALSE(manager.IsProcessRunning());
 }
 
 TEST_F(VantraRoad, StartsWithoutAProcessAndTheQuestionsAnsweredByTheUser) {

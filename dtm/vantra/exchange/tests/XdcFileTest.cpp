@@ -69,7 +69,7 @@ TEST(XdcFile, TheSkeletonIsTheSameEachTimeAndStoredWithoutByteOrderMark) {
 
 TEST(XdcFile, FindsItsProfilesByTheirRules) {
   CXdcParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("network.xdc"))));
+  ASSERT_TRUE(LoadDataFile(file, "network.xdc"));
   std::int32_t nodes = 0;
   ASSERT_TRUE(file.GetNodeCount(&nodes));
   EXPECT_EQ(nodes, 2);
@@ -77,10 +77,9 @@ TEST(XdcFile, FindsItsProfilesByTheirRules) {
   CComments comments;
   ASSERT_TRUE(file.ReadComments(nullptr, &comments, nullptr));
   EXPECT_EQ(comments.Lines, 4);
-  std::vector<std::string> lines;
-  for (std::uint16_t i = 0; i < comments.GetLineCount(); ++i) lines.push_back(Narrow(comments.GetLine(i)));
-  EXPECT_EQ(lines, (std::vector<std::string>{"Application Version: 0x0004", "Software Version: 0x0105",
-                                             "Hardware Version: 0x7001", "Application Number: 0x0002"}));
+  EXPECT_EQ(CommentLines(comments),
+            (std::vector<std::string>{"Application Version: 0x0004", "Software Version: 0x0105",
+                                      "Hardware Version: 0x7001", "Application Number: 0x0002"}));
   CDeviceInfo device;
   ASSERT_TRUE(file.ReadDeviceInfo(nullptr, &device, nullptr));
   EXPECT_EQ(Narrow(device.ProductName), "Network Controller");
@@ -135,7 +134,7 @@ TEST(XdcFile, FindsItsProfilesByTheirRules) {
 
   // Two slave profiles (and a "Slave" with a capital S before them, which is none): the first.
   CXdcParameterFile slaves;
-  ASSERT_TRUE(LoadBytes(slaves, ReadFile(DataFile("two_slaves.xdc"))));
+  ASSERT_TRUE(LoadDataFile(slaves, "two_slaves.xdc"));
   CObjectDictionary dictionary;
   ASSERT_TRUE(slaves.ReadObjectDictionary(nullptr, &dictionary, nullptr));
   ASSERT_EQ(dictionary.GetCount(), 1u);
@@ -148,7 +147,7 @@ TEST(XdcFile, ReadsObjectListsIntoDictionaries) {
   CParameterExportImportReportHandling report;
   CXdcParameterFile file;
   file.SetReportHandling(&report);
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("network.xdc"))));
+  ASSERT_TRUE(LoadDataFile(file, "network.xdc"));
   CObjectDictionary dictionary;
   dictionary.filter.allowInternal = 1;
   StubProcess process;
@@ -189,7 +188,7 @@ TEST(XdcFile, ReadsObjectListsIntoDictionaries) {
 
   // An empty object list gives false and leaves the dictionary as it was.
   CXdcParameterFile empty;
-  ASSERT_TRUE(LoadBytes(empty, ReadFile(DataFile("empty_list.xdc"))));
+  ASSERT_TRUE(LoadDataFile(empty, "empty_list.xdc"));
   EXPECT_FALSE(empty.ReadObjectDictionary(nullptr, &dictionary, nullptr));
   EXPECT_EQ(dictionary.GetCount(), 1u);
 }
@@ -294,7 +293,7 @@ TEST(XdcFile, WritersReplaceWhatTheyWroteBefore) {
   EXPECT_NE(text.find("<dummy entry=\"Dummy0002=0\"/>\n\t\t\t\t\t<dummy entry=\"Dummy0003=1\"/>"), std::string::npos);
   // Versions are written by position, whatever their type says.
   CXdcParameterFile network;
-  ASSERT_TRUE(LoadBytes(network, ReadFile(DataFile("network.xdc"))));
+  ASSERT_TRUE(LoadDataFile(network, "network.xdc"));
   ASSERT_TRUE(network.WriteDeviceInfo(nullptr, &device, nullptr));
   const std::string written = StoreBytes(network);
   EXPECT_NE(written.find("<version versionType=\"APPVER\">0x0102</version>"), std::string::npos);
@@ -322,7 +321,7 @@ TEST(XdcFile, WritersReplaceWhatTheyWroteBefore) {
 
 TEST(XdcFile, ADictionaryThroughTheSkeletonAndAFileComesBackWithTheFormatsLossesOnly) {
   CDcfParameterFile source;
-  ASSERT_TRUE(LoadBytes(source, ReadFile(DataFile("lirak_like.dcf"))));
+  ASSERT_TRUE(LoadDataFile(source, "lirak_like.dcf"));
   DeviceRecords records;
   ASSERT_TRUE(ReadRecords(source, records));
   CObjectDictionary& dictionary = records.dictionary;
@@ -392,7 +391,7 @@ TEST(XdcFile, ADictionaryThroughTheSkeletonAndAFileComesBackWithTheFormatsLosses
 
 TEST(XdcFile, ValuesAreWrittenIntoTheElementOfTheirObjectInAnyOrder) {
   CXdcParameterFile file;
-  ASSERT_TRUE(LoadBytes(file, ReadFile(DataFile("network.xdc"))));
+  ASSERT_TRUE(LoadDataFile(file, "network.xdc"));
   CObjectDictionary dictionary;
   ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
   // The entries in reverse order of the list, each with a new value.
@@ -418,7 +417,7 @@ TEST(XdcFile, ValuesAreWrittenIntoTheElementOfTheirObjectInAnyOrder) {
   EXPECT_EQ(StoreBytes(file).find("actualValue=\"0x0063\""), std::string::npos);
   // A list without objects: true, nothing written, no process text.
   CXdcParameterFile empty;
-  ASSERT_TRUE(LoadBytes(empty, ReadFile(DataFile("empty_list.xdc"))));
+  ASSERT_TRUE(LoadDataFile(empty, "empty_list.xdc"));
   StubProcess process;
   EXPECT_TRUE(empty.WriteObjectDictionary(&process, &foreign, nullptr));
   EXPECT_TRUE(process.Texts().empty());
@@ -442,12 +441,8 @@ TEST(XdcFile, DocumentsThatAreNoXdcFailCleanly) {
   const std::string cases[] = {utf16, "", "<unclosed>", nested, std::string("\0<a/>", 5)};
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes.size());
-    CParameterExportImportReportHandling report;
     CXdcParameterFile file;
-    file.SetReportHandling(&report);
-    EXPECT_FALSE(LoadBytes(file, bytes));
-    ASSERT_NE(report.GetFileError(), nullptr);
-    EXPECT_EQ(Narrow(report.GetFileError()->description), "Failed Parsing File");
+    EXPECT_EQ(LoadFailure(file, bytes), "Failed Parsing File");
     CObjectDictionary dictionary;
     EXPECT_FALSE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
   }

@@ -35,6 +35,14 @@ class FakeApplicationAdjustment : public CApplicationAdjustment {
   std::vector<int> asked_;
 };
 
+// An export or import that is never started, for a device or an exception under test.
+template <class Base>
+class StubFileProcess : public Base {
+ public:
+  int SetParameterDevice(CParameterDevice*) override { return 1; }
+  int GetFileFormat(CStdStr<WCHAR>&, CStdStr<WCHAR>&) override { return 0; }
+};
+
 // One notice of a process.
 struct Notice {
   enum Kind { Start, End, Text, Progress, Message } kind;

@@ -5,5 +5,4 @@
 class CBrafParameterFile : public CFlagsParameterFile {
  public:
   CBrafParameterFile();
-  void AddClassTag() override;
 };

@@ -6,5 +6,4 @@
 class CBrcfParameterFile : public CFlagsParameterFile {
  public:
   CBrcfParameterFile();
-  void AddClassTag() override;
 };

@@ -20,7 +20,6 @@ class CCANopenParameterFile : public CParameterFile {
  public:
   CCANopenParameterFile();
 
-  void AddClassTag() override;
   virtual int ReadComments(CParameterProcessBase* process, CComments* comments, RunningFlag* running);
   virtual int ReadDeviceInfo(CParameterProcessBase* process, CDeviceInfo* info, RunningFlag* running);
   virtual int WriteDeviceInfo(CParameterProcessBase* process, CDeviceInfo* info, RunningFlag* running);

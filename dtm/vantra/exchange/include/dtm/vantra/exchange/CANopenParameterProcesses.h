@@ -6,11 +6,28 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 
 #include "dtm/vantra/exchange/CANopenParameterFile.h"
+#include "dtm/vantra/exchange/DeviceFileSections.h"
+#include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "dtm/vantra/exchange/ParameterProcess.h"
 
 class CCANopenParameterDevice;
+
+// The records of a CANopen device file as an export or a conversion takes them from one file and writes
+// them into another: the sections and the object dictionary, internal objects included.
+struct CDeviceFileRecords {
+  CDeviceFileRecords() { dictionary.filter.allowInternal = 1; }
+
+  CFileInfo fileInfo;
+  CToolInfos toolInfos;
+  CComments comments;
+  CDeviceInfo deviceInfo;
+  CDummyUsage dummy;
+  CDeviceCommissioning commissioning;
+  CObjectDictionary dictionary;
+};
 
 namespace korvel::exchange {
 
@@ -25,24 +42,21 @@ int OpenProcessReport(CParameterProcessBase& process, CParameterDevice* device,
                       std::initializer_list<CParameterFile*> files, const CStdStr<WCHAR>& fileText,
                       ReportDeviceText deviceText, bool giveDevice);
 
-// The last message of the parameter dictionary, brcf, braf and vtc processes: "Parameters exported" or
-// "Failed exporting parameters" (text mode 0), "Parameters Uploaded" or "Failed Uploading Parameters"
-// (text mode 1), and the import texts likewise; a failure as an error message. 0 without report
-// handling, for another text mode or a conversion.
-int AddSummaryMessage(CParameterProcessBase& process, int result);
+// The controller's four version words through the device's communication wrapper; 0 without either.
+int ControllerVersion(CParameterDevice* device, std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion,
+                      std::uint16_t& applicationNumber, std::uint16_t& applicationVersion);
+// The description and ending of a process's file; 0 without file.
+int FileFormatOf(const CParameterFile* file, CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending);
 
 }  // namespace korvel::exchange
 
-class CCANopenParameterExport : public CParameterExport {
+// What the CANopen exports, imports and conversions share: a CANopen parameter device (not owned), the
+// device's values for the commissioning section and the file and tool information of every file they
+// write.
+template <class Base>
+class CCANopenProcess : public Base {
  public:
-  CCANopenParameterExport();
-  ~CCANopenParameterExport() override;
-
-  void AddClassTag() override;
-  // Takes over a CANopen parameter file (an earlier one is deleted); 0, and the file stays the caller's,
-  // for null or any other file.
-  int SetParameterFile(CParameterFile* file) override;
-  // Takes a CANopen parameter device (not owned); 0 for null or any other family's device.
+  // Takes a CANopen parameter device; 0 for null or any other family's device.
   int SetParameterDevice(CParameterDevice* device) override;
   virtual int GetNodeId(std::uint8_t& nodeId);
   virtual int GetNodeName(CStdStr<WCHAR>& name);
@@ -50,9 +64,9 @@ class CCANopenParameterExport : public CParameterExport {
   virtual int GetNetNumber(std::uint32_t& number);
   virtual int GetNetworkName(CStdStr<WCHAR>& name);
 
-  CCANopenParameterFile* GetParameterFile() const { return m_pParameterFile.get(); }
   CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
 
+  // An export's or import's report over its file, the device given the report handling too.
   int OpenReport(CParameterFile* file);
   // The file information of a file this process creates: its name, the factory's description and
   // "Created By" text, creation and modification at the current time. 0 (nothing changed) without factory;
@@ -67,47 +81,73 @@ class CCANopenParameterExport : public CParameterExport {
   int AddSummaryMessage(int result) { return korvel::exchange::AddSummaryMessage(*this, result); }
 
  protected:
-  std::unique_ptr<CCANopenParameterFile> m_pParameterFile;
   CCANopenParameterDevice* m_pParameterDevice = nullptr;
 };
 
-class CCANopenParameterImport : public CParameterImport {
+class CCANopenParameterExport : public CCANopenProcess<CParameterExport> {
+ public:
+  CCANopenParameterExport();
+  ~CCANopenParameterExport() override;
+
+  // Takes over a CANopen parameter file (an earlier one is deleted); 0, and the file stays the caller's,
+  // for null or any other file.
+  int SetParameterFile(CParameterFile* file) override;
+  CCANopenParameterFile* GetParameterFile() const { return m_pParameterFile.get(); }
+
+ protected:
+  std::unique_ptr<CCANopenParameterFile> m_pParameterFile;
+};
+
+class CCANopenParameterImport : public CCANopenProcess<CParameterImport> {
  public:
   CCANopenParameterImport();
-
-  void AddClassTag() override;
-  int SetParameterDevice(CParameterDevice* device) override;
   // The device's restore of its defaults; 0 without a device.
   int RestoreDefaultParameters(bool showMessages) override;
-
-  CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
-  int OpenReport(CParameterFile* file);
-  int AddSummaryMessage(int result) { return korvel::exchange::AddSummaryMessage(*this, result); }
-
- protected:
-  CCANopenParameterDevice* m_pParameterDevice = nullptr;
 };
 
-class CCANopenParameterConversion : public CParameterConversion {
+class CCANopenParameterConversion : public CCANopenProcess<CParameterConversion> {
  public:
   CCANopenParameterConversion();
-
-  void AddClassTag() override;
-  int SetParameterDevice(CParameterDevice* device) override;
-  virtual int GetNodeId(std::uint8_t& nodeId);
-  virtual int GetNodeName(CStdStr<WCHAR>& name);
-  virtual int GetBaudrate(std::uint32_t& rate);
-  virtual int GetNetNumber(std::uint32_t& number);
-  virtual int GetNetworkName(CStdStr<WCHAR>& name);
-
-  CCANopenParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
   // Needs the device and both files; the report handling goes to both files, not to the device.
   int OpenReport(CParameterFile* source, CParameterFile* target);
-  int FillFileInfo(CParameterProcessBase* process, const CStdStr<WCHAR>& path, CFileInfo* info, RunningFlag* running);
-  int FillToolInfos(RunningFlag* running, CToolInfos* infos);
-  int FillDeviceCommissioning(CParameterProcessBase* process, RunningFlag* running,
-                              CDeviceCommissioning* commissioning);
+};
+
+// A CANopen export or import with the one file it writes (an export's target; the export's parameter file
+// is the description's) or reads (an import's), built anew at the start and at the end of each run. An
+// export needs its parameter file and the description of the controller's firmware.
+template <class Base, class File>
+class CCANopenFileProcess : public Base {
+ public:
+  static constexpr bool kExport = std::is_base_of_v<CParameterExport, Base>;
+
+  ~CCANopenFileProcess() override { CZubThread::Stop(); }
+  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override {
+    return korvel::exchange::FileFormatOf(m_pFile.get(), description, ending);
+  }
+  // The device's controller's version words; 0 without device or wrapper.
+  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
+                       std::uint16_t& applicationVersion) override {
+    return korvel::exchange::ControllerVersion(this->m_pParameterDevice, softwareVersion, hardwareVersion,
+                                               applicationNumber, applicationVersion);
+  }
 
  protected:
-  CCANopenParameterDevice* m_pParameterDevice = nullptr;
+  CCANopenFileProcess() : m_pFile(std::make_unique<File>()) {}
+  bool CanRun() override {
+    if (this->m_pParameterDevice == nullptr || !m_pFile) return false;
+    if constexpr (kExport) return this->m_pParameterFile && this->GetDescriptionStream() != nullptr;
+    return true;
+  }
+  void RenewFiles() override { m_pFile = std::make_unique<File>(); }
+  void OpenRunReport() override {
+    if constexpr (kExport) {
+      korvel::exchange::OpenProcessReport(*this, this->m_pParameterDevice,
+                                          {m_pFile.get(), this->m_pParameterFile.get()}, this->m_sPath,
+                                          korvel::exchange::ReportDeviceText::DeviceText, true);
+    } else {
+      this->OpenReport(m_pFile.get());
+    }
+  }
+
+  std::unique_ptr<File> m_pFile;
 };

@@ -22,7 +22,6 @@ class CDcfParameterFile : public CCANopenParameterFile {
   CDcfParameterFile();
   ~CDcfParameterFile() override;
 
-  void AddClassTag() override;
   // Replaces the lines by those of the open file. 0, with the file error of kind 1 (the parser's text,
   // else "Failed Parsing File"), on a syntax error; the lines read up to it stay.
   int ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag* running) override;
@@ -66,6 +65,8 @@ class CDcfParameterFile : public CCANopenParameterFile {
   CIniFileParser* GetParser() const { return m_pParser.get(); }
 
  private:
+  // The parser's error text (or the fallback's) as the file error of that kind; 0.
+  int ReportParserError(std::int32_t kind, CFile& file, unsigned fallbackId);
   int ReadListSection(const CStdStr<WCHAR>& name, CObjectDictionary& dictionary, std::uint32_t& progress,
                       CParameterProcessBase* process, RunningFlag* running);
   int ReadObject(std::uint16_t index, CObjectDictionary& dictionary, RunningFlag* running);

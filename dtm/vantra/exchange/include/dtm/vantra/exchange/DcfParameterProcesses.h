@@ -13,67 +13,41 @@
 #include <memory>
 
 #include "dtm/vantra/exchange/CANopenParameterProcesses.h"
+#include "dtm/vantra/exchange/DcfParameterFile.h"
+#include "dtm/vantra/exchange/LrpParameterFile.h"
 
-class CDcfParameterFile;
-class CLrpParameterFile;
-
-class CDcfParameterExport : public CCANopenParameterExport {
+class CDcfParameterExport : public CCANopenFileProcess<CCANopenParameterExport, CDcfParameterFile> {
  public:
   CDcfParameterExport();
-  ~CDcfParameterExport() override;
-  void AddClassTag() override;
-  // "Device Configuration File" and "dcf"; 0 without target.
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
-  // The device's wrapper's version words; 0 without device or wrapper.
-  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
 
  protected:
-  DWORD Run() override;
-
- private:
-  int Work(bool updatePath);
-  std::unique_ptr<CDcfParameterFile> m_pTarget;
+  int Work() override;
 };
 
 // What the DCF and lrp imports share after their file is read: conversion to the controller's version,
 // the write pass, and store and reset (or only the reset after a stop or a failed write).
-class CObjectFileParameterImport : public CCANopenParameterImport {
- public:
-  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
-
+template <class File>
+class CObjectFileParameterImport : public CCANopenFileProcess<CCANopenParameterImport, File> {
  protected:
   int WriteIntoController(CObjectDictionary& dictionary, const std::uint16_t words[4]);
 };
 
-class CDcfParameterImport : public CObjectFileParameterImport {
+class CDcfParameterImport : public CObjectFileParameterImport<CDcfParameterFile> {
  public:
   CDcfParameterImport();
-  ~CDcfParameterImport() override;
-  void AddClassTag() override;
   int Prepare() override { return 1; }
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
 
  protected:
-  DWORD Run() override;
-
- private:
-  std::unique_ptr<CDcfParameterFile> m_pFile;
+  int Work() override;
 };
 
-class CLrpParameterImport : public CObjectFileParameterImport {
+// The lrp import's file format is the lrp file's; the description of the controller's version supplies
+// the objects.
+class CLrpParameterImport : public CObjectFileParameterImport<CLrpParameterFile> {
  public:
   CLrpParameterImport();
-  ~CLrpParameterImport() override;
-  void AddClassTag() override;
-  // The description stream for the controller's version words (its DCF supplies the objects).
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
 
  protected:
-  DWORD Run() override;
-
- private:
-  int Work();
-  std::unique_ptr<CLrpParameterFile> m_pFile;
+  bool CanRun() override;
+  int Work() override;
 };

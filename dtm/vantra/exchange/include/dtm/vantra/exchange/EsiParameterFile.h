@@ -47,7 +47,6 @@ class CEsiParameterFile : public CCANopenParameterFile {
   CEsiParameterFile();
   ~CEsiParameterFile() override;
 
-  void AddClassTag() override;
   // As the XDC file: the whole open file parsed into a new document; "Failed Parsing File" on an error.
   int ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag* running) override;
   int WriteToFile(CParameterProcessBase*, CFile*, RunningFlag*) override { return 0; }

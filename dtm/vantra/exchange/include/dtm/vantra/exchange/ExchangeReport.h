@@ -16,6 +16,8 @@
 
 class CMemFile;
 
+// The records of a report are plain values, built whole where they are added.
+
 // What the report handling and the processes read of their manager.
 class IParameterExportImportManagerView {
  public:
@@ -28,26 +30,20 @@ class IParameterExportImportManagerView {
   ~IParameterExportImportManagerView() = default;
 };
 
-class CParameterExportImportDeviceError {
- public:
-  virtual ~CParameterExportImportDeviceError() = default;
+struct CParameterExportImportDeviceError {
   CStdStr<WCHAR> GetTitle() const;
   std::int32_t kind = 1;  // 1 saving, 2 restoring
   CStdStr<WCHAR> description;
 };
 
-class CParameterExportImportFileError {
- public:
-  virtual ~CParameterExportImportFileError() = default;
+struct CParameterExportImportFileError {
   CStdStr<WCHAR> GetTitle() const;
   std::int32_t kind = 1;  // 1 loading, 2 storing
   CStdStr<WCHAR> fileName;
   CStdStr<WCHAR> description;
 };
 
-class CParameterExportImportObjectError {
- public:
-  virtual ~CParameterExportImportObjectError() = default;
+struct CParameterExportImportObjectError {
   CStdStr<WCHAR> GetTitle() const;
   // 1 writing to the device, 2 reading from it, 3 writing to the file, 4 reading from it.
   std::int32_t kind = 1;
@@ -59,9 +55,7 @@ class CParameterExportImportObjectError {
   CStdStr<WCHAR> errorDescription;
 };
 
-class CParameterExportImportObjectConversion {
- public:
-  virtual ~CParameterExportImportObjectConversion() = default;
+struct CParameterExportImportObjectConversion {
   std::uint16_t index = 0xFFFF;
   std::uint8_t subIndex = 0xFF;
   CStdStr<WCHAR> parameterName;
@@ -71,9 +65,7 @@ class CParameterExportImportObjectConversion {
   CStdStr<WCHAR> newValue;
 };
 
-class CParameterExportImportDirectAddressConversion {
- public:
-  virtual ~CParameterExportImportDirectAddressConversion() = default;
+struct CParameterExportImportDirectAddressConversion {
   CStdStr<WCHAR> oldName;
   CStdStr<WCHAR> oldAddress;
   std::uint16_t oldIndex = 0;

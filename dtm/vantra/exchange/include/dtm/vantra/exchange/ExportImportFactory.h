@@ -86,6 +86,9 @@ class CParameterExportImportFactory {
   static CStdStr<WCHAR> FileEnding(const CStdStr<WCHAR>& path);
 
  protected:
+  // No process is current.
+  void ClearCurrent();
+
   CParameterExport* m_pCurrentExport = nullptr;
   CParameterImport* m_pCurrentImport = nullptr;
   CApplicationAdjustment* m_pContext = nullptr;

@@ -37,6 +37,9 @@ class CParameterExportImportFactory;
 class CParameterDictionary;
 class IExportImportCommunicationModel;
 class CParameterExportImportManager;
+namespace korvel::system {
+class Clock;
+}
 
 // The window messages of a process's callback (no other data than wParam and lParam).
 inline constexpr unsigned WM_PARAMETER_EXPORT_IMPORT_START = 1224;
@@ -102,8 +105,8 @@ class CParameterExportImportManager : public IParameterExportImportManagerView {
   int RestoreDefault(bool showMessages, bool confirm);
 
   int IsProcessRunning();
-  // Waits (answering what the worker asks of this thread meanwhile) until the current process is no
-  // longer running: 1 with result 1 for success, 0 for stopped or failed; 0 (result unchanged) when idle.
+  // Waits for the end of the current process (answering what the worker asks of this thread meanwhile):
+  // 1 with result 1 for success, 0 for stopped or failed; 0 (result unchanged) when idle.
   int WaitForResult(int& result);
   int GetExportImportState(std::int32_t& state);
   int GetExportImportProcessText(std::uint32_t id, CStdStr<WCHAR>& text);
@@ -168,4 +171,6 @@ class CParameterExportImportManager : public IParameterExportImportManagerView {
   int m_textMode = 0;
   CStdStr<WCHAR> m_sLabel;
   IExportImportDialogs* m_pDialogs = nullptr;
+  // The process's clock when the manager was made: the waits for a process's end.
+  korvel::system::Clock* m_pClock;
 };

@@ -8,42 +8,55 @@
 #include <vector>
 
 #include "dtm/vantra/exchange/CANopenParameterProcesses.h"
+#include "dtm/vantra/exchange/DcfParameterFile.h"
+#include "dtm/vantra/exchange/LrpParameterFile.h"
+#include "dtm/vantra/exchange/XdcParameterFile.h"
 
-class CDcfParameterFile;
-class CXdcParameterFile;
-class CLrpParameterFile;
 class CToolInfos;
 
-class CXdcToDcfParameterConversion : public CCANopenParameterConversion {
+// A conversion that reads one file and writes another: both files built anew at the start and at the end
+// of each run, the report opened over both, the network name in front of the process texts and cleared
+// at the end. A conversion that prepares by reading its source first (`readsSource`) then takes the
+// description of the controller's firmware, and needs it to run.
+template <class Source, class Target>
+class CFileConversion : public CCANopenParameterConversion {
  public:
-  CXdcToDcfParameterConversion();
-  ~CXdcToDcfParameterConversion() override;
-  void AddClassTag() override;
-  int Prepare() override { return 1; }
+  ~CFileConversion() override { CZubThread::Stop(); }
+  int Prepare() override;
+  // The current network name; 1.
   int GetProcessName(CStdStr<WCHAR>& name) override;
   int GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding, CStdStr<WCHAR>& targetDescription,
                      CStdStr<WCHAR>& targetEnding) override;
+
+ protected:
+  explicit CFileConversion(bool readsSource);
+  bool CanRun() override;
+  void RenewFiles() override;
+  void OpenRunReport() override { OpenReport(m_pSource.get(), m_pTarget.get()); }
+  void AfterRun() override { SetCurrentNetworkName(CStdStr<WCHAR>()); }
+
+  const bool m_bReadsSource;
+  std::unique_ptr<Source> m_pSource;
+  std::unique_ptr<Target> m_pTarget;
+};
+
+// The XDC file becomes one DCF per network; the description is not needed.
+class CXdcToDcfParameterConversion : public CFileConversion<CXdcParameterFile, CDcfParameterFile> {
+ public:
+  CXdcToDcfParameterConversion();
 
   // The path of one network's DCF: the target path without its last four characters, "-", the network
   // name (or "Network" and the net number) and ".dcf". The network name comes from the file and is made
   // one file-name component (separators, NUL and control characters become "_"; never "." or ".."), so
   // every DCF lands beside the target.
   int MakeDcfFileName(const CDeviceCommissioning& commissioning, CStdStr<WCHAR>& name) const;
-  int SetCurrentNetworkName(const CStdStr<WCHAR>& name);
-  void ClearCurrentNetworkName();
 
  protected:
-  DWORD Run() override;
+  int Work() override;
 
  private:
-  void RecreateFiles();
-  int Work();
   // node < 0: the controller's own DCF.
   int WriteNetworkDcf(int node, CToolInfos& tools);
-
-  std::unique_ptr<CXdcParameterFile> m_pSource;
-  std::unique_ptr<CDcfParameterFile> m_pTarget;
-  CStdStr<WCHAR> m_sCurrentNetworkName;
 };
 
 // The DCF of a controller into its own XDC description: the DCF's file, device and commissioning data and
@@ -51,18 +64,11 @@ class CXdcToDcfParameterConversion : public CCANopenParameterConversion {
 // DCF in the layout of a Tovix controller with sub-networks (one dictionary for all networks) is split
 // into the controller's profile and one dictionary per network, whose PDO mappings are re-pointed to the
 // network's own process variables; every mapping looked at is in the report with its old and new address.
-class CDcfToXdcParameterConversion : public CCANopenParameterConversion {
+class CDcfToXdcParameterConversion : public CFileConversion<CDcfParameterFile, CXdcParameterFile> {
  public:
   CDcfToXdcParameterConversion();
-  ~CDcfToXdcParameterConversion() override;
-  void AddClassTag() override;
-  // Reads the source (it must be readable), then the controller's description.
-  int Prepare() override;
-  int GetProcessName(CStdStr<WCHAR>& name) override;
   int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
                        std::uint16_t& applicationVersion) override;
-  int GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding, CStdStr<WCHAR>& targetDescription,
-                     CStdStr<WCHAR>& targetEnding) override;
   // A DCF whose Tovix version object (0x5003) names a hardware 0x7xxx and software 0x01xx.
   static int IsTovixLayout(CObjectDictionary& dictionary);
 
@@ -74,39 +80,21 @@ class CDcfToXdcParameterConversion : public CCANopenParameterConversion {
   int RemapProcessObjects(NodeDictionaries& nodes, CObjectDictionary& dcf);
 
  protected:
-  DWORD Run() override;
+  int Work() override;
 
  private:
-  void RecreateFiles();
-  int Work();
   int ReadNodeDictionaries(std::int32_t count, NodeDictionaries& nodes);
   void ReportVersions();
-  void SetCurrentNetworkName(const CStdStr<WCHAR>& name);
-
-  std::unique_ptr<CXdcParameterFile> m_pTarget;
-  std::unique_ptr<CDcfParameterFile> m_pSource;
-  CStdStr<WCHAR> m_sCurrentNetworkName;
 };
 
-class CLrpToDcfParameterConversion : public CCANopenParameterConversion {
+// The lrp file of the older tools becomes a DCF of the description of the firmware that wrote it.
+class CLrpToDcfParameterConversion : public CFileConversion<CLrpParameterFile, CDcfParameterFile> {
  public:
   CLrpToDcfParameterConversion();
-  ~CLrpToDcfParameterConversion() override;
-  void AddClassTag() override;
-  // Reads the source for its version words, then the description of that firmware.
-  int Prepare() override;
+  // The source's version words (read by Prepare).
   int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
                        std::uint16_t& applicationVersion) override;
-  int GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding, CStdStr<WCHAR>& targetDescription,
-                     CStdStr<WCHAR>& targetEnding) override;
 
  protected:
-  DWORD Run() override;
-
- private:
-  void RecreateFiles();
-  int Work();
-
-  std::unique_ptr<CLrpParameterFile> m_pSource;
-  std::unique_ptr<CDcfParameterFile> m_pTarget;
+  int Work() override;
 };

@@ -14,7 +14,6 @@ class CLrpParameterFile : public CCANopenParameterFile {
   CLrpParameterFile();
   ~CLrpParameterFile() override;
 
-  void AddClassTag() override;
   // The header and the records of the open file; 1 when read (or when the process was not running),
   // 0 with the file error of kind 1 when the file ends inside a field. A stop keeps what was read.
   int ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag* running) override;

@@ -6,5 +6,4 @@
 class CParameterDictionaryParameterFile : public CFlagsParameterFile {
  public:
   CParameterDictionaryParameterFile();
-  void AddClassTag() override;
 };

@@ -6,6 +6,7 @@
 // holds pointers into the dictionary being written from the first claim to its reset.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "common/StdString.h"
@@ -41,9 +42,10 @@ class CParameterException {
   std::uint32_t GetClaimedCount() const { return m_claimedCount; }
 
  protected:
-  // Writes the entry through the wrapper, recording a failure; false when not written.
-  bool WriteEntry(CObjectEntry* entry);
-  bool WriteEntry(CParameterEntry* entry);
+  // Writes the entry (an object or a parameter) through the wrapper, recording a failure; false when not
+  // written.
+  template <class Entry>
+  bool WriteEntry(Entry* entry);
   // The end of every deferred write: the final progress, the step count raised by the claim.
   void FinishSteps(CParameterProcessBase* process, std::uint32_t& stepCount);
   static void Progress(CParameterProcessBase* process, std::uint32_t steps) {
@@ -56,13 +58,40 @@ class CParameterException {
   std::uint32_t m_claimedCount = 0;
 };
 
+// An object an exception names: index and subindex.
+struct ExceptionObject {
+  std::uint16_t index;
+  std::uint8_t subIndex;
+};
+
+// An exception that keeps the entries it claimed in the order of the pass; its reset forgets them.
+template <class Entry>
+class CEntryListException : public CParameterException {
+ public:
+  using CParameterException::CParameterException;
+  bool Reset() override;
+
+ protected:
+  // Keeps the entry; its deferred write counts `steps` steps. Always true (the entry is claimed).
+  bool Keep(Entry* entry, std::uint32_t steps = 1);
+  // The entry claimed last for the object; null when none was.
+  Entry* Claimed(std::uint16_t index, std::uint8_t subIndex) const;
+  // Whether the list names the entry's object.
+  static bool Lists(std::span<const ExceptionObject> objects, const Entry& entry);
+
+  std::vector<Entry*> m_entries;
+};
+
 // The PDO mapping procedure on groups of one index each: the number of mapped objects (subindex 0) is
-// set to 0, the mapped objects are written, then subindex 0 gets its own value again.
+// set to 0, the mapped objects are written, then subindex 0 gets its own value again. The group's
+// entries are objects or parameters, as `Entry` says.
 template <class Entry>
 class CGroupWriteException : public CParameterException {
  public:
   using CParameterException::CParameterException;
   bool Reset() override;
+  bool CatchObject(CObjectEntry* entry) override { return Catch(entry); }
+  bool CatchParameter(CParameterEntry* entry) override { return Catch(entry); }
   bool WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) override;
 
  protected:
@@ -75,63 +104,49 @@ class CGroupWriteException : public CParameterException {
   bool CatchEntry(Entry* entry);
 
   std::vector<std::unique_ptr<Holder>> m_holders;
-};
-
-class CPdoParameterException : public CGroupWriteException<CObjectEntry> {
- public:
-  using CGroupWriteException::CGroupWriteException;
-  bool CatchObject(CObjectEntry* entry) override { return CatchEntry(entry); }
-
- protected:
-  bool IsGroupIndex(std::uint16_t index) const override {
-    return (index >= 0x1600 && index <= 0x17FF) || (index >= 0x1A00 && index <= 0x1BFF);
-  }
-};
-
-class CEtherCATSyncManagerException : public CGroupWriteException<CObjectEntry> {
- public:
-  using CGroupWriteException::CGroupWriteException;
-  bool CatchObject(CObjectEntry* entry) override { return CatchEntry(entry); }
-
- protected:
-  bool IsGroupIndex(std::uint16_t index) const override { return index == 0x1C12 || index == 0x1C13; }
-};
-
-class CBrontalPdoParameterException : public CGroupWriteException<CParameterEntry> {
- public:
-  using CGroupWriteException::CGroupWriteException;
-  bool CatchParameter(CParameterEntry* entry) override { return CatchEntry(entry); }
-
- protected:
-  bool IsGroupIndex(std::uint16_t index) const override {
-    return (index >= 0x1600 && index <= 0x17FF) || (index >= 0x1A00 && index <= 0x1BFF);
-  }
-};
-
-class CBrontalEtherCATSyncManagerException : public CGroupWriteException<CParameterEntry> {
- public:
-  using CGroupWriteException::CGroupWriteException;
-  bool CatchParameter(CParameterEntry* entry) override { return CatchEntry(entry); }
-
- protected:
-  bool IsGroupIndex(std::uint16_t index) const override { return index == 0x1C12 || index == 0x1C13; }
-};
-
-// Objects that never reach the controller (store and restore commands as objects, error histories...).
-class CSkippedParameterException : public CParameterException {
- public:
-  using CParameterException::CParameterException;
-  bool Reset() override;
-  bool CatchObject(CObjectEntry* entry) override;
-  bool WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) override;
 
  private:
-  std::vector<CObjectEntry*> m_entries;
+  // Entries of the group's kind are caught, others never.
+  bool Catch(Entry* entry) { return CatchEntry(entry); }
+  template <class Other>
+  bool Catch(Other*) {
+    return false;
+  }
 };
 
-// The communication settings of the bus in use are not changed under the running download. One
-// exception class per family, all on one rule table.
-class CCommunicationParameterException : public CParameterException {
+constexpr bool IsPdoMappingIndex(std::uint16_t index) {
+  return (index >= 0x1600 && index <= 0x17FF) || (index >= 0x1A00 && index <= 0x1BFF);
+}
+constexpr bool IsSyncManagerIndex(std::uint16_t index) { return index == 0x1C12 || index == 0x1C13; }
+
+// The group procedure on the indexes a rule names.
+template <class Entry, bool (*kIsGroupIndex)(std::uint16_t)>
+class CGroupRuleException : public CGroupWriteException<Entry> {
+ public:
+  using CGroupWriteException<Entry>::CGroupWriteException;
+
+ protected:
+  bool IsGroupIndex(std::uint16_t index) const override { return kIsGroupIndex(index); }
+};
+
+// The PDO mappings and the EtherCAT sync manager assignments, of the object dictionary's families and of
+// the Brontal parameter dictionary.
+using CPdoParameterException = CGroupRuleException<CObjectEntry, IsPdoMappingIndex>;
+using CEtherCATSyncManagerException = CGroupRuleException<CObjectEntry, IsSyncManagerIndex>;
+using CBrontalPdoParameterException = CGroupRuleException<CParameterEntry, IsPdoMappingIndex>;
+using CBrontalEtherCATSyncManagerException = CGroupRuleException<CParameterEntry, IsSyncManagerIndex>;
+
+// Objects that never reach the controller (store and restore commands as objects, error histories...).
+class CSkippedParameterException : public CEntryListException<CObjectEntry> {
+ public:
+  using CEntryListException::CEntryListException;
+  bool CatchObject(CObjectEntry* entry) override;
+  bool WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) override;
+};
+
+// The communication settings of the bus in use are not changed under the running download. One rule
+// table per family.
+class CCommunicationParameterException : public CEntryListException<CObjectEntry> {
  public:
   struct Rules {
     std::uint16_t never;           // claimed, never written
@@ -145,57 +160,52 @@ class CCommunicationParameterException : public CParameterException {
 
   CCommunicationParameterException(CExportImportCommunicationWrapper* wrapper,
                                    CParameterExportImportReportHandling* report, const Rules& rules)
-      : CParameterException(wrapper, report), m_rules(rules) {}
+      : CEntryListException(wrapper, report), m_rules(rules) {}
   bool SetCanObjectWrite(bool on) override {
     m_bCanObjectWrite = on;
     return true;
   }
-  bool Reset() override;
   bool CatchObject(CObjectEntry* entry) override;
   bool WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) override;
 
  private:
+  // The first entry claimed with that index.
   CObjectEntry* Claimed(std::uint16_t index) const;
 
   Rules m_rules;
   bool m_bCanObjectWrite = true;
-  std::vector<CObjectEntry*> m_entries;
 };
 
-class CLirakCommunicationParameterException : public CCommunicationParameterException {
+inline constexpr CCommunicationParameterException::Rules kLirakCommunication = {
+    0x2000, 0x2001, 0, {0x2002, 0x2005}, u"KORVEL_RS232", nullptr, 0};
+inline constexpr CCommunicationParameterException::Rules kTovixCommunication = {
+    0x5000, 0x5001, 0, {0x2002, 0x5005}, u"INFOTEAM SERIAL", nullptr, 0};
+inline constexpr CCommunicationParameterException::Rules kTovix2Communication = {
+    0x2000, 0x2001, 0x2007, {0x2002, 0x2005}, u"KORVEL SERIAL V2", u"RS232", 0x2006};
+
+// The communication exception of a family's rule table.
+template <const CCommunicationParameterException::Rules& kRules>
+class CFamilyCommunicationException : public CCommunicationParameterException {
  public:
-  CLirakCommunicationParameterException(CExportImportCommunicationWrapper* w, CParameterExportImportReportHandling* r);
+  CFamilyCommunicationException(CExportImportCommunicationWrapper* wrapper,
+                                CParameterExportImportReportHandling* report)
+      : CCommunicationParameterException(wrapper, report, kRules) {}
 };
-class CLirak2CommunicationParameterException : public CCommunicationParameterException {
- public:
-  CLirak2CommunicationParameterException(CExportImportCommunicationWrapper* w, CParameterExportImportReportHandling* r);
-};
-class CTovixCommunicationParameterException : public CCommunicationParameterException {
- public:
-  CTovixCommunicationParameterException(CExportImportCommunicationWrapper* w, CParameterExportImportReportHandling* r);
-};
-class CTovix2CommunicationParameterException : public CCommunicationParameterException {
- public:
-  CTovix2CommunicationParameterException(CExportImportCommunicationWrapper* w, CParameterExportImportReportHandling* r);
-};
+
+using CLirakCommunicationParameterException = CFamilyCommunicationException<kLirakCommunication>;
+using CLirak2CommunicationParameterException = CFamilyCommunicationException<kLirakCommunication>;
+using CTovixCommunicationParameterException = CFamilyCommunicationException<kTovixCommunication>;
+using CTovix2CommunicationParameterException = CFamilyCommunicationException<kTovix2Communication>;
 
 // Objects written in a fixed order after the pass, each when claimed, one step each.
-class COrderedParameterException : public CParameterException {
+class COrderedParameterException : public CEntryListException<CObjectEntry> {
  public:
-  struct Object {
-    std::uint16_t index;
-    std::uint8_t subIndex;
-  };
+  using Object = ExceptionObject;
   COrderedParameterException(CExportImportCommunicationWrapper* wrapper, CParameterExportImportReportHandling* report,
                              std::vector<Object> claims, std::vector<Object> order)
-      : CParameterException(wrapper, report), m_claims(std::move(claims)), m_order(std::move(order)) {}
-  bool Reset() override;
+      : CEntryListException(wrapper, report), m_claims(std::move(claims)), m_order(std::move(order)) {}
   bool CatchObject(CObjectEntry* entry) override;
   bool WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) override;
-
- protected:
-  CObjectEntry* Claimed(std::uint16_t index, std::uint8_t subIndex) const;
-  std::vector<CObjectEntry*> m_entries;
 
  private:
   std::vector<Object> m_claims;
@@ -224,55 +234,37 @@ class CBlockCommutationParameterException : public COrderedParameterException {
   bool WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) override;
 };
 
-// Axis data of the Tovix2 family: each entry written as 0 first, then with its value.
-class CAxisDataException : public CParameterException {
+// Axis data of the Tovix2 family: each entry written as 0 first, then with its value (two steps each).
+class CAxisDataException : public CEntryListException<CObjectEntry> {
  public:
-  using CParameterException::CParameterException;
-  bool Reset() override;
+  using CEntryListException::CEntryListException;
   bool CatchObject(CObjectEntry* entry) override;
   bool WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) override;
-
- private:
-  std::vector<CObjectEntry*> m_entries;
 };
 
-// Tuning outputs of the Vantra family, written after the pass in claim order.
-class CVantraTuningOutputParameterException : public CParameterException {
+// Tuning outputs of the Vantra family, written after the pass in claim order; they add no step.
+class CVantraTuningOutputParameterException : public CEntryListException<CParameterEntry> {
  public:
-  using CParameterException::CParameterException;
-  bool Reset() override;
+  using CEntryListException::CEntryListException;
   bool CatchParameter(CParameterEntry* entry) override;
   bool WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) override;
-
- private:
-  std::vector<CParameterEntry*> m_entries;
 };
 
-// Brontal inputs and outputs: per object, each subindex first moved to 0xFF, then given its value.
-class CBrontalInputOutputParameterException : public CParameterException {
+// Brontal inputs and outputs (0x3142, 0x3151): per object, each subindex first moved to 0xFF, then given
+// its value.
+class CBrontalInputOutputParameterException : public CGroupWriteException<CParameterEntry> {
  public:
-  using CParameterException::CParameterException;
-  bool Reset() override;
-  bool CatchParameter(CParameterEntry* entry) override;
+  using CGroupWriteException::CGroupWriteException;
   bool WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) override;
 
- private:
-  struct Holder {
-    std::uint16_t index = 0;
-    std::vector<CParameterEntry*> entries;
-  };
-  std::vector<std::unique_ptr<Holder>> m_holders;
+ protected:
+  bool IsGroupIndex(std::uint16_t index) const override { return index == 0x3142 || index == 0x3151; }
 };
 
 // Brontal motor and sensor: the sensor switched off while the motor data change, then set back.
-class CBrontalMotorSensorParameterException : public CParameterException {
+class CBrontalMotorSensorParameterException : public CEntryListException<CParameterEntry> {
  public:
-  using CParameterException::CParameterException;
-  bool Reset() override;
+  using CEntryListException::CEntryListException;
   bool CatchParameter(CParameterEntry* entry) override;
   bool WriteDeferred(CParameterProcessBase* process, std::uint32_t& stepCount, RunningFlag* running) override;
-
- private:
-  CParameterEntry* Claimed(std::uint16_t index, std::uint8_t subIndex) const;
-  std::vector<CParameterEntry*> m_entries;
 };

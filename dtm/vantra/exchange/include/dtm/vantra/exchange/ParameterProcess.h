@@ -7,6 +7,7 @@
 // the notice that announced them; both maps are guarded. The state is read and written under its own
 // lock. Stop clears the running flag that every file and device operation receives by pointer.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "common/StdString.h"
 #include "common/ThreadAnnotations.h"
 #include "common/ZubThread.h"
+#include "dtm/vantra/exchange/ClassText.h"
 
 class CMemFile;
 class CFile;
@@ -25,6 +27,9 @@ class CParameterExportImportFactory;
 class CParameterDevice;
 class CParameterDictionary;
 class CParameterFilter;
+namespace korvel::system {
+class Clock;
+}
 
 // Process states.
 enum EIParameterExportImportState : std::int32_t {
@@ -49,9 +54,6 @@ class CParameterExportImportCallback {
 // The running flag a process hands to its files and its device.
 using RunningFlag = std::atomic<BOOL>;
 
-// True when `classText` holds "-", the class name and "-" in a row.
-bool IsKindOfClassText(const CStdStr<WCHAR>& classText, const CStdStr<WCHAR>& className);
-
 class CParameterProcessBase : public CZubThread {
  public:
   enum class Kind { Export, Import, Conversion };
@@ -62,8 +64,11 @@ class CParameterProcessBase : public CZubThread {
   // The state becomes running, then the thread starts; 0 (state unchanged) when it could not.
   int Start() override;
   int Stop() override { return CZubThread::Stop(); }
+  // Waits up to `milliseconds` of `clock` for the end of the run Start began: true once the run has
+  // reported its end, after the worker has finished (the state is then the end state); false when the
+  // time passed first.
+  bool AwaitEnd(korvel::system::Clock& clock, DWORD milliseconds);
 
-  virtual void AddClassTag();
   // The device description of the controller's versions into a new stream, through the factory.
   virtual int Prepare();
   virtual int GetProcessName(CStdStr<WCHAR>& name);
@@ -100,17 +105,38 @@ class CParameterProcessBase : public CZubThread {
   void SetFactory(CParameterExportImportFactory* factory) { m_pFactory = factory; }
   CParameterExportImportFactory* GetFactory() const { return m_pFactory; }
   CMemFile* GetDescriptionStream() const { return m_pDescriptionStream.get(); }
-  const CStdStr<WCHAR>& GetClassText() const { return m_sClassText; }
+  const CStdStr<WCHAR>& GetClassText() const { return m_classText.Text(); }
   void SetProgressTotal(std::uint32_t total) { m_progressTotal = total; }
   std::uint32_t GetProgressTotal() const { return m_progressTotal; }
   void SetProgressOffset(std::uint32_t offset) { m_progressOffset = offset; }
   std::uint32_t GetProgressOffset() const { return m_progressOffset; }
   RunningFlag* GetRunningFlag() { return &m_bRunning; }
   Kind GetKind() const { return m_kind; }
+  // The name of the network the process reads or writes at the moment (empty: the controller itself).
+  const CStdStr<WCHAR>& CurrentNetworkName() const { return m_sNetworkName; }
+  // The network the following texts and report records belong to; an empty name ends it.
+  void SetCurrentNetworkName(const CStdStr<WCHAR>& name);
 
  protected:
-  // The frame every Run follows: COM for the thread, the start notice and cleared texts; at the end
-  // the end notice, the end state (in this order) and COM released. EndRun clears the running flag.
+  // The run of every process, one frame whose steps the processes fill. A run whose preconditions are
+  // missing (CanRun) still ends: the start notice, the end notice with result 0 and not stopped, the error
+  // state. Otherwise: COM for the thread, the start notice, the process texts cleared (and the messages,
+  // for a process that closes with the summary message), the files built anew, the progress reset, the
+  // report opened, the work, the summary message, the end notice, the end state, COM released, AfterRun.
+  // The files are built anew at the end of every run too, so that nothing loaded stays between runs.
+  DWORD Run() override;
+  virtual bool CanRun() { return true; }
+  virtual void RenewFiles() {}
+  virtual void OpenRunReport() {}
+  // The result of the run: 1 for success.
+  virtual int Work() { return 0; }
+  virtual void AfterRun() {}
+  // The XML file processes clear their messages at the start and close with the summary message.
+  void CloseWithSummary() { m_bSummary = true; }
+
+  // The steps of the frame (also for a process with a Run of its own): COM for the thread, the start
+  // notice and cleared texts; at the end the end notice, the end state (in this order) and COM released.
+  // EndRun clears the running flag.
   void BeginRun();
   void EndRun(int result, int stopped);
   // A run whose preconditions (device, files, description) are missing still ends: the start notice, the
@@ -118,12 +144,15 @@ class CParameterProcessBase : public CZubThread {
   void EndUnpreparedRun();
   // EndRun with `stopped` taken from the running flag; then the callback of this run is forgotten.
   void EndRunAndForget(int result);
-  void PutClassTagInFront(const CStdStr<WCHAR>& tag) { m_sClassText = tag + m_sClassText; }
+  // Each class level puts its name in front of the class text when it is built.
+  void AddClassTag(const char16_t* className) { m_classText.PutInFront(className); }
 
   Kind m_kind = Kind::Export;
 
  private:
-  CStdStr<WCHAR> m_sClassText;
+  CClassText m_classText;
+  bool m_bSummary = false;
+  CStdStr<WCHAR> m_sNetworkName;
   CParameterExportImportReportHandling* m_pReportHandling = nullptr;
   std::unique_ptr<CMemFile> m_pDescriptionStream;
   CParameterExportImportCallback* m_pCallback = nullptr;
@@ -135,15 +164,18 @@ class CParameterProcessBase : public CZubThread {
   std::map<std::uint32_t, CStdStr<WCHAR>> m_otherMessages KORVEL_GUARDED_BY(m_TextLock);
   korvel::CMutex m_StateLock;
   std::int32_t m_state KORVEL_GUARDED_BY(m_StateLock) = IPEI_IDLE;
+  // Set when a run has reported its end, cleared by Start; a waiter is woken by m_Ended.
+  std::mutex m_EndLock;
+  std::condition_variable m_Ended;
+  bool m_bRunEnded = false;
   CParameterExportImportFactory* m_pFactory = nullptr;
   bool m_bComInitialised = false;
 };
 
-class CParameterExport : public CParameterProcessBase {
+// What the exports and imports share: the one file they write or read, its format, and the dictionary and
+// filter that the Brontal processes give or take (the others have none: 0).
+class CParameterFileProcess : public CParameterProcessBase {
  public:
-  CParameterExport();
-  void AddClassTag() override;
-  virtual int SetParameterFile(class CParameterFile*) { return 0; }
   virtual int SetParameterDevice(CParameterDevice* device) = 0;
   virtual int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) = 0;
   virtual int GetParameterDictionary(CParameterDictionary*) { return 0; }
@@ -157,28 +189,21 @@ class CParameterExport : public CParameterProcessBase {
   CStdStr<WCHAR> m_sPath;
 };
 
-class CParameterImport : public CParameterProcessBase {
+class CParameterExport : public CParameterFileProcess {
+ public:
+  CParameterExport();
+  virtual int SetParameterFile(class CParameterFile*) { return 0; }
+};
+
+class CParameterImport : public CParameterFileProcess {
  public:
   CParameterImport();
-  void AddClassTag() override;
-  virtual int SetParameterDevice(CParameterDevice* device) = 0;
-  virtual int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) = 0;
   virtual int RestoreDefaultParameters(bool) { return 0; }
-  virtual int GetParameterDictionary(CParameterDictionary*) { return 0; }
-  virtual int SetParameterFilter(CParameterFilter*) { return 0; }
-  virtual int SetParameterDictionary(CParameterDictionary*) { return 0; }
-
-  void SetPath(const CStdStr<WCHAR>& path) { m_sPath = path; }
-  const CStdStr<WCHAR>& GetPath() const { return m_sPath; }
-
- protected:
-  CStdStr<WCHAR> m_sPath;
 };
 
 class CParameterConversion : public CParameterProcessBase {
  public:
   CParameterConversion();
-  void AddClassTag() override;
   virtual int SetParameterDevice(CParameterDevice* device) = 0;
   virtual int GetFileFormats(CStdStr<WCHAR>& sourceDescription, CStdStr<WCHAR>& sourceEnding,
                              CStdStr<WCHAR>& targetDescription, CStdStr<WCHAR>& targetEnding) = 0;
@@ -205,7 +230,6 @@ class CParameterFile {
   CParameterFile();
   virtual ~CParameterFile();
 
-  virtual void AddClassTag();
   virtual int ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag* running);
   virtual int Read(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running);
   virtual int WriteToFile(CParameterProcessBase* process, CFile* file, RunningFlag* running);
@@ -216,22 +240,40 @@ class CParameterFile {
 
   void SetReportHandling(CParameterExportImportReportHandling* report) { m_pReportHandling = report; }
   CParameterExportImportReportHandling* GetReportHandling() const { return m_pReportHandling; }
-  const CStdStr<WCHAR>& GetClassText() const { return m_sClassText; }
+  const CStdStr<WCHAR>& GetClassText() const { return m_classText.Text(); }
   const CStdStr<WCHAR>& GetDescription() const { return m_sDescription; }
   const CStdStr<WCHAR>& GetFileEnding() const { return m_sFileEnding; }
   bool IsAscii() const { return m_bAscii != 0; }
 
  protected:
-  void PutClassTagInFront(const CStdStr<WCHAR>& tag) { m_sClassText = tag + m_sClassText; }
+  // A file format's constructor: its class name put in front of the class text, the description, the file
+  // ending and whether the format is text.
+  void SetFormat(const char16_t* className, const char16_t* description, const char16_t* ending, bool ascii) {
+    m_classText.PutInFront(className);
+    m_sDescription = description;
+    m_sFileEnding = ending;
+    m_bAscii = ascii ? 1 : 0;
+  }
+  void AddClassTag(const char16_t* className) { m_classText.PutInFront(className); }
   // Called with the disk file that Read or Write opened, before it is used (tests limit its space).
   virtual void PrepareDiskFile(CDiskFile&) {}
 
-  CStdStr<WCHAR> m_sClassText;
+  CClassText m_classText;
   CStdStr<WCHAR> m_sDescription;
   CStdStr<WCHAR> m_sFileEnding;
   std::int32_t m_bAscii = 0;
   CParameterExportImportReportHandling* m_pReportHandling = nullptr;
 };
+
+namespace korvel::exchange {
+
+// The last message of the parameter dictionary, brcf, braf and vtc processes: "Parameters exported" or
+// "Failed exporting parameters" (text mode 0), "Parameters Uploaded" or "Failed Uploading Parameters"
+// (text mode 1), and the import texts likewise; a failure as an error message. 0 without report
+// handling, for another text mode or a conversion.
+int AddSummaryMessage(CParameterProcessBase& process, int result);
+
+}  // namespace korvel::exchange
 
 // The text to the process's AddProcessText; 1 without a process.
 int AddProcessTextTo(const CStdStr<WCHAR>& text, CParameterProcessBase* process);

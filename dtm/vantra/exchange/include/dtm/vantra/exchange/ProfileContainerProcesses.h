@@ -11,14 +11,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
+#include "dtm/vantra/exchange/BrafParameterFile.h"
+#include "dtm/vantra/exchange/BrcfParameterFile.h"
+#include "dtm/vantra/exchange/CANopenParameterProcesses.h"
+#include "dtm/vantra/exchange/ParameterDevice.h"
+#include "dtm/vantra/exchange/ParameterDictionaryParameterFile.h"
 #include "dtm/vantra/exchange/ParameterProcess.h"
+#include "dtm/vantra/exchange/ProfileContainerParameterFile.h"
+#include "dtm/vantra/exchange/VtcParameterFile.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterFilter.h"
 
 class CEddFileInfo;
-class CFlagsParameterFile;
-class CVtcParameterFile;
 class CParameterEntry;
 
 namespace korvel::exchange {
@@ -38,152 +44,178 @@ int RestoreWithMessages(CParameterProcessBase& process, CParameterDevice* device
 
 }  // namespace korvel::exchange
 
-// What the Brontal exports and imports share: a Brontal device, a flags-family file, the dictionary the
-// caller gives or takes and the filter that goes into the next file.
-template <class Base>
-class CFlagsParameterProcess : public Base {
- public:
-  ~CFlagsParameterProcess() override;
+namespace korvel::exchange {
 
-  // A Brontal device only; 0 for null or any other device.
-  int SetParameterDevice(CParameterDevice* device) override;
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
-  // The caller's dictionary becomes a copy of the process's; 1.
-  int GetParameterDictionary(CParameterDictionary* dictionary) override;
-  // The process's filter becomes a copy; the next file receives it. 1 (0 for null).
-  int SetParameterFilter(CParameterFilter* filter) override;
+// The label the manager of the process's report was given (the language of the parameter labels).
+CStdStr<WCHAR> ManagerLabel(const CParameterProcessBase& process);
+// `to` becomes a copy of `from` with its references resolved.
+void CopyDictionary(const CParameterDictionary& from, CParameterDictionary& to);
+
+}  // namespace korvel::exchange
+
+// What the exports and imports of the XML parameter files share: the device of their family (tested by its
+// class name), the file built anew at the start and at the end of each run with the manager's label as its
+// language, the report opened with the device's name, and the summary message at the end of the run. An
+// export needs the description of the controller's firmware (the base's Prepare reads it for the device's
+// version words); an import prepares nothing and reads only its file.
+template <class Base, class File>
+class CProfileContainerProcess : public Base {
+ public:
+  static constexpr bool kExport = std::is_base_of_v<CParameterExport, Base>;
+
+  ~CProfileContainerProcess() override { CZubThread::Stop(); }
+
+  // A device of the family only; 0 for null or any other device.
+  int SetParameterDevice(CParameterDevice* device) override {
+    if (!CParameterDevice::IsKindOf(device, m_deviceClass)) return 0;
+    m_pParameterDevice = device;
+    return 1;
+  }
+  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override {
+    return korvel::exchange::FileFormatOf(m_pFile.get(), description, ending);
+  }
+  int Prepare() override { return kExport ? Base::Prepare() : 1; }
+  // An export's: the version words of the device's controller; an import's: 0.
+  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
+                       std::uint16_t& applicationVersion) override {
+    if (!kExport) return 0;
+    return korvel::exchange::ControllerVersion(m_pParameterDevice, softwareVersion, hardwareVersion, applicationNumber,
+                                               applicationVersion);
+  }
 
   CParameterDevice* GetParameterDevice() const { return m_pParameterDevice; }
+
+ protected:
+  explicit CProfileContainerProcess(const char16_t* deviceClass) : m_deviceClass(deviceClass) {
+    CProfileContainerProcess::RenewFiles();
+  }
+  bool CanRun() override {
+    return m_pParameterDevice != nullptr && m_pFile != nullptr && (!kExport || this->GetDescriptionStream() != nullptr);
+  }
+  void RenewFiles() override {
+    m_pFile = std::make_unique<File>();
+    m_pFile->SetLabelLanguage(korvel::exchange::ManagerLabel(*this));
+  }
+  void OpenRunReport() override {
+    korvel::exchange::OpenProcessReport(*this, m_pParameterDevice, {m_pFile.get()}, ReportFileText(),
+                                        korvel::exchange::ReportDeviceText::DeviceName, true);
+  }
+  // What the report's header names as the file: the path.
+  virtual CStdStr<WCHAR> ReportFileText() const { return this->m_sPath; }
+
+  const char16_t* m_deviceClass;
+  CParameterDevice* m_pParameterDevice = nullptr;
+  std::unique_ptr<File> m_pFile;
+};
+
+// What the Brontal exports and imports add: a flags-family file, the dictionary the caller gives or takes
+// and the filter that goes into the next file (not into the brcf and braf imports' files).
+template <class Base, class File>
+class CFlagsParameterProcess : public CProfileContainerProcess<Base, File> {
+ public:
+  // The caller's dictionary becomes a copy of the process's; 1.
+  int GetParameterDictionary(CParameterDictionary* dictionary) override {
+    if (dictionary == nullptr) return 0;
+    korvel::exchange::CopyDictionary(m_dictionary, *dictionary);
+    return 1;
+  }
+  // The process's filter becomes a copy; the next file receives it. 1 (0 for null).
+  int SetParameterFilter(CParameterFilter* filter) override {
+    if (filter == nullptr) return 0;
+    m_filter = *filter;
+    return 1;
+  }
+
   const CParameterDictionary& GetDictionary() const { return m_dictionary; }
 
  protected:
-  CFlagsParameterProcess() = default;
-  virtual std::unique_ptr<CFlagsParameterFile> NewFile() const = 0;
-  // The file built anew: the manager's label as its language; the filter when `withFilter`.
-  void RebuildFile(bool withFilter);
-  int OpenReport(bool dictionaryText);
+  CFlagsParameterProcess(const char16_t* className, bool fileTakesFilter)
+      : CProfileContainerProcess<Base, File>(u"CBrontalParameterDevice"), m_bFileTakesFilter(fileTakesFilter) {
+    this->AddClassTag(className);
+    this->CloseWithSummary();
+    CFlagsParameterProcess::RenewFiles();
+  }
+  void RenewFiles() override {
+    CProfileContainerProcess<Base, File>::RenewFiles();
+    if (m_bFileTakesFilter) this->m_pFile->SetFilter(m_filter);
+  }
   // SetParameterDictionary of the processes that take one: a copy of it; 1 (0 for null).
-  int CopyDictionaryIn(CParameterDictionary* dictionary);
+  int CopyDictionaryIn(CParameterDictionary* dictionary) {
+    if (dictionary == nullptr) return 0;
+    korvel::exchange::CopyDictionary(*dictionary, m_dictionary);
+    return 1;
+  }
 
-  CParameterDevice* m_pParameterDevice = nullptr;
-  std::unique_ptr<CFlagsParameterFile> m_pFile;
+  const bool m_bFileTakesFilter;
   CParameterDictionary m_dictionary;
   CParameterFilter m_filter;
 };
 
-class CParameterDictionaryParameterExport : public CFlagsParameterProcess<CParameterExport> {
+// The parameter dictionary export reads the controller into the process's dictionary (no file).
+class CParameterDictionaryParameterExport
+    : public CFlagsParameterProcess<CParameterExport, CParameterDictionaryParameterFile> {
  public:
-  CParameterDictionaryParameterExport();
-  void AddClassTag() override;
-  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
+  CParameterDictionaryParameterExport() : CFlagsParameterProcess(u"CParameterDictionaryParameterExport", true) {}
 
  protected:
-  DWORD Run() override;
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+  int Work() override;
+  CStdStr<WCHAR> ReportFileText() const override { return u"Parameter Dictionary"; }
 };
 
-// The brcf and braf exports write the dictionary the caller gave into a file.
-class CFlagsFileParameterExport : public CFlagsParameterProcess<CParameterExport> {
+// The parameter dictionary import writes the dictionary the caller gave into the controller and stores it.
+class CParameterDictionaryParameterImport
+    : public CFlagsParameterProcess<CParameterImport, CParameterDictionaryParameterFile> {
  public:
-  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
+  CParameterDictionaryParameterImport() : CFlagsParameterProcess(u"CParameterDictionaryParameterImport", true) {}
   int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
 
  protected:
-  DWORD Run() override;
+  int Work() override;
+  CStdStr<WCHAR> ReportFileText() const override { return u"Parameter Dictionary"; }
 };
 
-class CBrcfParameterExport : public CFlagsFileParameterExport {
+// The brcf and braf processes: an export writes the dictionary the caller gave into a file, an import
+// reads a file into the process's dictionary (the controller is not touched). `ClassName` names the class.
+template <class Base, class File, const char16_t* ClassName>
+class CFlagsFileProcess : public CFlagsParameterProcess<Base, File> {
  public:
-  CBrcfParameterExport();
-  void AddClassTag() override;
+  CFlagsFileProcess() : CFlagsParameterProcess<Base, File>(ClassName, CProfileContainerProcess<Base, File>::kExport) {}
+  int SetParameterDictionary(CParameterDictionary* dictionary) override { return this->CopyDictionaryIn(dictionary); }
 
  protected:
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
+  int Work() override;
 };
 
-class CBrafParameterExport : public CFlagsFileParameterExport {
+inline constexpr char16_t kBrcfExportName[] = u"CBrcfParameterExport";
+inline constexpr char16_t kBrafExportName[] = u"CBrafParameterExport";
+inline constexpr char16_t kBrcfImportName[] = u"CBrcfParameterImport";
+inline constexpr char16_t kBrafImportName[] = u"CBrafParameterImport";
+using CBrcfParameterExport = CFlagsFileProcess<CParameterExport, CBrcfParameterFile, kBrcfExportName>;
+using CBrafParameterExport = CFlagsFileProcess<CParameterExport, CBrafParameterFile, kBrafExportName>;
+using CBrcfParameterImport = CFlagsFileProcess<CParameterImport, CBrcfParameterFile, kBrcfImportName>;
+
+class CBrafParameterImport : public CFlagsFileProcess<CParameterImport, CBrafParameterFile, kBrafImportName> {
  public:
-  CBrafParameterExport();
-  void AddClassTag() override;
-
- protected:
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
-};
-
-class CParameterDictionaryParameterImport : public CFlagsParameterProcess<CParameterImport> {
- public:
-  CParameterDictionaryParameterImport();
-  void AddClassTag() override;
-  int Prepare() override { return 1; }
-  int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
-
- protected:
-  DWORD Run() override;
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
-};
-
-// The brcf and braf imports read a file into the process's dictionary; the controller is not touched.
-class CFlagsFileParameterImport : public CFlagsParameterProcess<CParameterImport> {
- public:
-  int Prepare() override { return 1; }
-  int SetParameterDictionary(CParameterDictionary* dictionary) override { return CopyDictionaryIn(dictionary); }
-
- protected:
-  DWORD Run() override;
-};
-
-class CBrcfParameterImport : public CFlagsFileParameterImport {
- public:
-  CBrcfParameterImport();
-  void AddClassTag() override;
-
- protected:
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
-};
-
-class CBrafParameterImport : public CFlagsFileParameterImport {
- public:
-  CBrafParameterImport();
-  void AddClassTag() override;
   // The device's restore of its defaults with the message 9306 or, failing, the error message 9234.
   int RestoreDefaultParameters(bool showMessages) override;
-
- protected:
-  std::unique_ptr<CFlagsParameterFile> NewFile() const override;
 };
 
-class CVtcParameterExport : public CParameterExport {
+// The vtc export reads the controller into the reduced description and writes it as the file.
+class CVtcParameterExport : public CProfileContainerProcess<CParameterExport, CVtcParameterFile> {
  public:
   CVtcParameterExport();
-  ~CVtcParameterExport() override;
-  void AddClassTag() override;
-  // A Vantra device only.
-  int SetParameterDevice(CParameterDevice* device) override;
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
-  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
 
  protected:
-  DWORD Run() override;
-
- private:
-  std::unique_ptr<CVtcParameterFile> m_pFile;
-  CParameterDevice* m_pParameterDevice = nullptr;
+  int Work() override;
 };
 
 // The vtc import converts the file's parameters to the controller's version, makes sure no digital input
 // enables the drive while they go in, restores the defaults, writes the file and stores it. After a failed
 // restore or write it does not store: the controller keeps what it had stored, and the report says so.
-class CVtcParameterImport : public CParameterImport {
+class CVtcParameterImport : public CProfileContainerProcess<CParameterImport, CVtcParameterFile> {
  public:
   CVtcParameterImport();
   ~CVtcParameterImport() override;
-  void AddClassTag() override;
-  int Prepare() override { return 1; }
-  int SetParameterDevice(CParameterDevice* device) override;
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
   // The device's restore with the message 9306 or, failing, the error message 9234.
   int RestoreDefaultParameters(bool showMessages) override;
 
@@ -201,15 +233,12 @@ class CVtcParameterImport : public CParameterImport {
   void SetInputsQuestion(InputsQuestion question) { m_question = std::move(question); }
 
  protected:
-  DWORD Run() override;
+  int Work() override;
 
  private:
-  int Work();
   // Sets the enable object of the dictionary to 0, writes it and sets it back to the saved file value.
   int WriteEnableOff(CParameterDictionary& dictionary);
 
-  std::unique_ptr<CVtcParameterFile> m_pFile;
-  CParameterDevice* m_pParameterDevice = nullptr;
   std::uint16_t m_savedFileValue = 0;
   std::uint16_t m_savedControllerValue = 0;
   InputsQuestion m_question;

@@ -14,7 +14,6 @@ class CVtcParameterFile : public CProfileContainerParameterFile {
   CVtcParameterFile();
   ~CVtcParameterFile() override;
 
-  void AddClassTag() override;
   // ReadFromFile; with `withModel` and a successful parse, also the description model of the same text
   // (its result is then the result).
   int ReadTemplate(CParameterProcessBase* process, CFile* file, bool withModel);

@@ -25,7 +25,6 @@ class CXdcParameterFile : public CCANopenParameterFile {
   CXdcParameterFile();
   ~CXdcParameterFile() override;
 
-  void AddClassTag() override;
   // Replaces the document by the XML of the open file; 0, with the file error "Failed Parsing File" of
   // kind 1 and an empty document, on a parse error; 0 without report when the file cannot be read whole.
   int ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag* running) override;

@@ -12,53 +12,41 @@
 #include <memory>
 
 #include "dtm/vantra/exchange/CANopenParameterProcesses.h"
+#include "dtm/vantra/exchange/XdcParameterFile.h"
 
-class CXdcParameterFile;
-
-class CXdcParameterExport : public CCANopenParameterExport {
+// What both XDC processes add: the name of the network they work on in front of their texts.
+template <class Base>
+class CXdcProcess : public CCANopenFileProcess<Base, CXdcParameterFile> {
  public:
-  CXdcParameterExport();
-  ~CXdcParameterExport() override;
-  void AddClassTag() override;
   // The current network name; 0 without device.
-  int GetProcessName(CStdStr<WCHAR>& name) override;
-  int GetDeviceVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion, std::uint16_t& applicationNumber,
-                       std::uint16_t& applicationVersion) override;
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
-
- protected:
-  DWORD Run() override;
-
- private:
-  int Work();
-  int ExportMainDevice(int& proceed);
-  int ExportNetwork(int node, int& proceed);
-  void UpdateCurrentNetworkName();
-  void ClearCurrentNetworkName();
-
-  std::unique_ptr<CXdcParameterFile> m_pTarget;
-  CStdStr<WCHAR> m_sCurrentNetworkName;
+  int GetProcessName(CStdStr<WCHAR>& name) override {
+    if (this->m_pParameterDevice == nullptr) return 0;
+    name = this->CurrentNetworkName();
+    return 1;
+  }
 };
 
-class CXdcParameterImport : public CCANopenParameterImport {
+class CXdcParameterExport : public CXdcProcess<CCANopenParameterExport> {
  public:
-  CXdcParameterImport();
-  ~CXdcParameterImport() override;
-  void AddClassTag() override;
-  int Prepare() override { return 1; }
-  int GetProcessName(CStdStr<WCHAR>& name) override;
-  int GetFileFormat(CStdStr<WCHAR>& description, CStdStr<WCHAR>& ending) override;
+  CXdcParameterExport();
 
  protected:
-  DWORD Run() override;
+  int Work() override;
 
  private:
-  int Work();
+  int ExportMainDevice(int& proceed);
+  int ExportNetwork(int node, int& proceed);
+};
+
+class CXdcParameterImport : public CXdcProcess<CCANopenParameterImport> {
+ public:
+  CXdcParameterImport();
+  int Prepare() override { return 1; }
+
+ protected:
+  int Work() override;
+
+ private:
   int ImportMainDevice(int& proceed);
   int ImportNetwork(int node, int& proceed);
-  void UpdateCurrentNetworkName();
-  void ClearCurrentNetworkName();
-
-  std::unique_ptr<CXdcParameterFile> m_pFile;
-  CStdStr<WCHAR> m_sCurrentNetworkName;
 };
