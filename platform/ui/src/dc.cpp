@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "platform/ui/app.h"
 #include "window_impl.h"
@@ -18,9 +20,10 @@ COLORREF Cr(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
 }  // namespace
 
 QString MapFontFace(std::u16string_view face) {
-  if (face.empty() || face == u"MS Shell Dlg 2" || face == u"MS Shell Dlg" || face == u"MS Sans Serif" ||
-      face == u"Arial" || face == u"Tahoma" || face == u"Segoe UI" || face == u"Microsoft Sans Serif" ||
-      face == u"Verdana")
+  // "MS Shell 2 Dlg" is the face the chart's captions and title name; it is the dialog font too.
+  if (face.empty() || face == u"MS Shell Dlg 2" || face == u"MS Shell Dlg" || face == u"MS Shell 2 Dlg" ||
+      face == u"MS Sans Serif" || face == u"Arial" || face == u"Tahoma" || face == u"Segoe UI" ||
+      face == u"Microsoft Sans Serif" || face == u"Verdana")
     return QStringLiteral("Liberation Sans");
   if (face == u"Times New Roman") return QStringLiteral("Liberation Serif");
   if (face == u"Courier New" || face == u"Courier" || face == u"Consolas" || face == u"Lucida Console")
@@ -28,14 +31,33 @@ QString MapFontFace(std::u16string_view face) {
   return ToQ(face);
 }
 
-bool SavePng(const QImage& image, const std::string& path) {
+namespace {
+bool WriteImage(const QImage& image, const std::string& path, const char* format) {
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!image.save(&file, "PNG")) {
+  if (!image.save(&file, format)) {
     file.cancelWriting();
     return false;
   }
   return file.commit();
+}
+
+// The image formats written by file name extension.
+constexpr std::pair<std::string_view, const char*> kImageFormats[] = {
+    {".png", "PNG"}, {".jpg", "JPEG"}, {".jpeg", "JPEG"}, {".bmp", "BMP"}};
+}  // namespace
+
+bool SavePng(const QImage& image, const std::string& path) { return WriteImage(image, path, "PNG"); }
+
+bool SaveImage(const QImage& image, const std::string& path) {
+  const std::size_t dot = path.find_last_of("./");
+  if (dot == std::string::npos || path[dot] != '.') return false;
+  std::string extension = path.substr(dot);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const auto& [name, format] : kImageFormats)
+    if (extension == name) return WriteImage(image, path, format);
+  return false;
 }
 
 }  // namespace korvel::ui
@@ -50,6 +72,23 @@ BOOL CPen::CreatePen(int style, int width, COLORREF color) {
   m_style = style;
   m_width = width;
   m_color = color;
+  m_geometric = false;
+  m_endCap = PS_ENDCAP_ROUND;
+  m_join = PS_JOIN_ROUND;
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CPen::CreatePen(int style, int width, const LOGBRUSH* brush, int styleCount, const DWORD* styles) {
+  constexpr int kUserStyle = 7, kAlternate = 8;
+  const int dashes = style & PS_STYLE_MASK;
+  if (!brush || dashes == kUserStyle || dashes == kAlternate || styleCount != 0 || styles != nullptr) return FALSE;
+  m_geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
+  m_style = brush->lbStyle == BS_NULL ? PS_NULL : dashes;
+  m_width = m_geometric ? std::max(1, width) : 1;  // a cosmetic pen is one pixel wide
+  m_color = brush->lbColor;
+  m_endCap = style & PS_ENDCAP_MASK;
+  m_join = style & PS_JOIN_MASK;
   m_valid = true;
   return TRUE;
 }
@@ -126,14 +165,21 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
   return TRUE;
 }
 
-BOOL CFont::CreatePointFont(int pointSize10, LPCWSTR face, CDC*) {
+BOOL CFont::CreatePointFont(int pointSize10, LPCWSTR face, CDC* dc) {
   LOGFONT lf;
-  // Tenths of a point at 96 pixels per inch, rounded.
-  lf.lfHeight = -((pointSize10 * 96 + 360) / 720);
+  lf.lfHeight = pointSize10;
   if (face) {
     std::u16string_view f(face);
     std::copy_n(f.begin(), std::min<std::size_t>(f.size(), 31), lf.lfFaceName);
   }
+  return CreatePointFontIndirect(&lf, dc);
+}
+
+BOOL CFont::CreatePointFontIndirect(const LOGFONT* logFont, CDC*) {
+  if (!logFont) return FALSE;
+  LOGFONT lf = *logFont;
+  // Tenths of a point at 96 pixels per inch, rounded: the character height.
+  lf.lfHeight = -((logFont->lfHeight * 96 + 360) / 720);
   return CreateFontIndirect(&lf);
 }
 
@@ -272,8 +318,35 @@ QRect CDC::LogicalToDevice(const QRect& r) const {
   return r.translated(m_viewportOrg.x - m_windowOrg.x, m_viewportOrg.y - m_windowOrg.y);
 }
 
+namespace {
+// Dash patterns of geometric pens, in pen widths.
+QList<qreal> GeometricDashes(int style) {
+  switch (style) {
+    case PS_DASH: return {3, 1};
+    case PS_DOT: return {1, 1};
+    case PS_DASHDOT: return {3, 1, 1, 1};
+    case PS_DASHDOTDOT: return {3, 1, 1, 1, 1, 1};
+    default: return {};
+  }
+}
+
+QPen GeometricPen(const CPen& pen, const QColor& color) {
+  QPen p(color);
+  p.setWidth(pen.m_width);
+  p.setCapStyle(pen.m_endCap == PS_ENDCAP_FLAT     ? Qt::FlatCap
+                : pen.m_endCap == PS_ENDCAP_SQUARE ? Qt::SquareCap
+                                                   : Qt::RoundCap);
+  p.setJoinStyle(pen.m_join == PS_JOIN_BEVEL   ? Qt::BevelJoin
+                 : pen.m_join == PS_JOIN_MITER ? Qt::MiterJoin
+                                               : Qt::RoundJoin);
+  if (QList<qreal> dashes = GeometricDashes(pen.m_style); !dashes.isEmpty()) p.setDashPattern(dashes);
+  return p;
+}
+}  // namespace
+
 QPen CDC::QtPen() const {
   if (!m_pen || m_pen->m_style == PS_NULL) return QPen(Qt::NoPen);
+  if (m_pen->m_geometric) return GeometricPen(*m_pen, Qc(m_pen->m_color));
   QPen p(Qc(m_pen->m_color));
   int w = std::max(1, m_pen->m_width);
   p.setWidth(m_pen->m_width <= 1 ? 0 : w);  // width 0 and 1 are the one-pixel cosmetic pen
@@ -335,7 +408,7 @@ CGdiObject* CDC::SelectStockObject(int index) {
     brushes[5].CreateNullBrush();
     pens[0].CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
     pens[1].CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-    pens[2].CreatePen(PS_NULL, 1, 0);
+    pens[2].CreatePen(PS_NULL, 1, RGB(0, 0, 0));
     guiFont.SetQFont(korvel::ui::DialogFont());
     return true;
   }();
@@ -463,10 +536,15 @@ BOOL CDC::LineTo(int x, int y) {
 
 BOOL CDC::Polyline(const POINT* points, int count) {
   if (!points || count < 2) return FALSE;
-  CPoint saved = m_pos;
-  MoveTo(points[0].x, points[0].y);
-  for (int i = 1; i < count; ++i) LineTo(points[i].x, points[i].y);
-  m_pos = saved;  // Polyline leaves the current position alone
+  if (!m_painter) return FALSE;
+  QPen pen = QtPen();
+  if (pen.style() == Qt::NoPen) return TRUE;
+  // One figure: the joints are drawn once, a dash pattern runs on across them, and the last point is left
+  // out as LineTo leaves it out; the current position stays where it was.
+  QPolygon polygon(count);
+  for (int i = 0; i < count; ++i) polygon[i] = QPoint(points[i].x, points[i].y);
+  m_painter->setPen(pen);
+  m_painter->drawPolyline(polygon);
   return TRUE;
 }
 
@@ -566,6 +644,43 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
   FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
 }
 
+namespace {
+// The classic three-dimensional colours: button shadow and highlight, dark shadow and light.
+constexpr COLORREF kEdgeShadow = RGB(160, 160, 160), kEdgeHighlight = RGB(255, 255, 255),
+                   kEdgeDarkShadow = RGB(105, 105, 105), kEdgeLight = RGB(227, 227, 227);
+// One border of an edge: the flag that asks for it and its top-left and bottom-right colours.
+struct EdgeBorder {
+  UINT flag;
+  COLORREF topLeft, bottomRight;
+};
+// Outer borders first, then inner ones, each one pixel in from the one before.
+constexpr EdgeBorder kEdgeBorders[2][2] = {
+    {{BDR_RAISEDOUTER, kEdgeLight, kEdgeDarkShadow}, {BDR_SUNKENOUTER, kEdgeShadow, kEdgeHighlight}},
+    {{BDR_RAISEDINNER, kEdgeHighlight, kEdgeShadow}, {BDR_SUNKENINNER, kEdgeDarkShadow, kEdgeLight}}};
+}  // namespace
+
+BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
+  if (!rect) return FALSE;
+  const COLORREF background = m_bkColor;  // the fills below leave the DC's background colour alone
+  CRect r(*rect);
+  for (const auto& ring : kEdgeBorders) {
+    for (const EdgeBorder& border : ring) {
+      if (!(edge & border.flag) || r.IsRectEmpty()) continue;
+      // As Draw3dRect: the top-left lines stop one pixel short, the bottom-right ones cover the corners.
+      if (flags & BF_TOP) FillSolidRect(r.left, r.top, r.Width() - 1, 1, border.topLeft);
+      if (flags & BF_LEFT) FillSolidRect(r.left, r.top, 1, r.Height() - 1, border.topLeft);
+      if (flags & BF_RIGHT) FillSolidRect(r.right - 1, r.top, 1, r.Height(), border.bottomRight);
+      if (flags & BF_BOTTOM) FillSolidRect(r.left, r.bottom - 1, r.Width(), 1, border.bottomRight);
+      r = CRect(r.left + ((flags & BF_LEFT) ? 1 : 0), r.top + ((flags & BF_TOP) ? 1 : 0),
+                r.right - ((flags & BF_RIGHT) ? 1 : 0), r.bottom - ((flags & BF_BOTTOM) ? 1 : 0));
+      break;  // a ring has one border
+    }
+  }
+  m_bkColor = background;
+  if (flags & BF_ADJUST) *rect = r;
+  return TRUE;
+}
+
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   if (!m_painter) return CLR_INVALID;
   m_painter->fillRect(QRect(x, y, 1, 1), Qc(color));
@@ -581,27 +696,44 @@ COLORREF CDC::GetPixel(int x, int y) const {
   return Cr(img.pixel(p));
 }
 
-BOOL CDC::TextOut(int x, int y, const std::u16string& text) {
+BOOL CDC::TextOut(int x, int y, const std::u16string& text) { return DrawTextRun(x, y, text, nullptr, nullptr); }
+
+BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const std::u16string& text) {
+  if (!rect) return DrawTextRun(x, y, text, nullptr, nullptr);
+  const QRect r(rect->left, rect->top, std::max(0, static_cast<int>(rect->right - rect->left)),
+                std::max(0, static_cast<int>(rect->bottom - rect->top)));
+  return DrawTextRun(x, y, text, (options & ETO_OPAQUE) ? &r : nullptr, (options & ETO_CLIPPED) ? &r : nullptr);
+}
+
+BOOL CDC::DrawTextRun(int x, int y, const std::u16string& text, const QRect* opaque, const QRect* clip) {
   if (!m_painter) return FALSE;
+  if (opaque) m_painter->fillRect(*opaque, Qc(m_bkColor));
   QFont f = QtFont();
   QFontMetrics m(f);
   QString s = korvel::ui::ToQ(text);
   int w = m.horizontalAdvance(s);
   int h = m.height();
-  int left = x;
+  int left = 0;
   if ((m_textAlign & TA_CENTER) == TA_CENTER)
-    left = x - w / 2;
+    left = -w / 2;
   else if (m_textAlign & TA_RIGHT)
-    left = x - w;
-  int top = y;
+    left = -w;
+  int top = 0;
   if ((m_textAlign & TA_BASELINE) == TA_BASELINE)
-    top = y - m.ascent();
+    top = -m.ascent();
   else if (m_textAlign & TA_BOTTOM)
-    top = y - h;
+    top = -h;
+  m_painter->save();
+  if (clip) m_painter->setClipRect(*clip, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  // The text and its cell turn about the reference point, counter-clockwise by the escapement.
+  m_painter->translate(x, y);
+  if (const LONG escapement = m_font ? m_font->GetEscapement() : 0; escapement % 3600 != 0)
+    m_painter->rotate(-escapement / 10.0);
   if (m_bkMode == OPAQUE) m_painter->fillRect(QRect(left, top, w, h), Qc(m_bkColor));
   m_painter->setFont(f);
   m_painter->setPen(Qc(m_textColor));
   m_painter->drawText(QPoint(left, top + m.ascent()), s);
+  m_painter->restore();
   return TRUE;
 }
 
