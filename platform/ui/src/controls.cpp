@@ -951,7 +951,8 @@ BOOL CreateControlWindow(CWnd* self, const char16_t* className, LPCWSTR text, DW
       korvel::ui::CreateControl(className, text ? text : u"", static_cast<int>(id), style, 0, pw, parent->m_hWnd);
   if (!r) return FALSE;
   r->widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  if (style & WS_VISIBLE) r->widget->show();
+  // A control without WS_VISIBLE stays hidden when its parent is shown, as on Windows.
+  r->widget->setVisible((style & WS_VISIBLE) != 0);
   return self->Attach(r->handle);
 }
 }  // namespace korvel::ui

@@ -519,28 +519,105 @@ CPoint CDC::MoveTo(int x, int y) {
   return old;
 }
 
+namespace {
+long long FloorDiv(__int128 numerator, long long denominator) {
+  __int128 q = numerator / denominator;
+  if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) --q;
+  return static_cast<long long>(q);
+}
+
+// The pixels of one segment of a solid pen one or two pixels wide, from its start up to but not including
+// its end, as runs along the segment's major axis (a two-pixel pen covers each pixel's right and lower
+// neighbour too). A segment's pixels depend on its two ends alone, so a polyline draws the union of its
+// segments whatever comes before or after them. Only the steps inside `box` are visited.
+void SegmentRuns(QPoint from, QPoint to, int thickness, const QRect& box, QList<QRect>& runs) {
+  const long long dx = static_cast<long long>(to.x()) - from.x(), dy = static_cast<long long>(to.y()) - from.y();
+  if (dx == 0 && dy == 0) return;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  const long long steps = std::llabs(major);
+  const long long sign = major > 0 ? 1 : -1;
+  const long long majorStart = xMajor ? from.x() : from.y(), minorStart = xMajor ? from.y() : from.x();
+  const long long boxLow = (xMajor ? box.left() : box.top()) - (thickness - 1);
+  const long long boxHigh = xMajor ? box.right() : box.bottom();
+  const long long minorLow = (xMajor ? box.top() : box.left()) - (thickness - 1);
+  const long long minorHigh = xMajor ? box.bottom() : box.right();
+  long long first = 0, last = steps - 1;
+  if (sign > 0) {
+    first = std::max(first, boxLow - majorStart);
+    last = std::min(last, boxHigh - majorStart);
+  } else {
+    first = std::max(first, majorStart - boxHigh);
+    last = std::min(last, majorStart - boxLow);
+  }
+  // The minor coordinate of step i: the segment's, rounded half up.
+  const auto minorAt = [&](long long i) {
+    return minorStart + FloorDiv(static_cast<__int128>(2) * i * minor + steps, 2 * steps);
+  };
+  const auto addRun = [&](long long i0, long long i1, long long at) {
+    if (at < minorLow || at > minorHigh) return;
+    const long long a = majorStart + sign * i0, b = majorStart + sign * i1;
+    const int low = static_cast<int>(std::min(a, b)), length = static_cast<int>(std::llabs(b - a) + 1);
+    if (xMajor)
+      runs.append(QRect(low, static_cast<int>(at), length + thickness - 1, thickness));
+    else
+      runs.append(QRect(static_cast<int>(at), low, thickness, length + thickness - 1));
+  };
+  long long runStart = first, runMinor = 0;
+  for (long long i = first; i <= last; ++i) {
+    const long long m = minorAt(i);
+    if (i == first) {
+      runMinor = m;
+    } else if (m != runMinor) {
+      addRun(runStart, i - 1, runMinor);
+      runStart = i, runMinor = m;
+    }
+  }
+  if (first <= last) addRun(runStart, last, runMinor);
+}
+}  // namespace
+
+BOOL CDC::DrawSegments(const POINT* points, int count) {
+  const QPen pen = QtPen();
+  const int style = m_pen ? m_pen->m_style : PS_NULL;
+  const QTransform& transform = m_painter->transform();
+  if ((style != PS_SOLID && style != PS_INSIDEFRAME) || m_pen->m_width > 2 || pen.style() == Qt::NoPen ||
+      transform.type() > QTransform::TxTranslate)
+    return FALSE;
+  // Only what lies in the clip is visited.
+  QRect box = transform.inverted().mapRect(QRect(0, 0, m_painter->device()->width(), m_painter->device()->height()));
+  if (m_painter->hasClipping()) box &= m_painter->clipBoundingRect().toAlignedRect();
+  const int thickness = m_pen->m_width >= 2 ? 2 : 1;
+  QList<QRect> runs;
+  for (int i = 1; i < count; ++i)
+    SegmentRuns(QPoint(points[i - 1].x, points[i - 1].y), QPoint(points[i].x, points[i].y), thickness, box, runs);
+  m_painter->setPen(Qt::NoPen);
+  m_painter->setBrush(pen.color());
+  m_painter->drawRects(runs.constData(), static_cast<int>(runs.size()));
+  return TRUE;
+}
+
 BOOL CDC::LineTo(int x, int y) {
   if (!m_painter) return FALSE;
-  CPoint from = m_pos;
+  const POINT segment[] = {{m_pos.x, m_pos.y}, {x, y}};
   m_pos = CPoint(x, y);
-  int dx = x - from.x, dy = y - from.y;
-  int steps = std::max(std::abs(dx), std::abs(dy));
-  if (steps == 0) return TRUE;
+  if (segment[0].x == x && segment[0].y == y) return TRUE;
+  if (DrawSegments(segment, 2)) return TRUE;
   QPen pen = QtPen();
   if (pen.style() == Qt::NoPen) return TRUE;
   m_painter->setPen(pen);
   // A one-pixel pen with flat caps leaves out the end point, as LineTo does.
-  m_painter->drawLine(QPoint(from.x, from.y), QPoint(x, y));
+  m_painter->drawLine(QPoint(segment[0].x, segment[0].y), QPoint(x, y));
   return TRUE;
 }
 
 BOOL CDC::Polyline(const POINT* points, int count) {
   if (!points || count < 2) return FALSE;
   if (!m_painter) return FALSE;
+  if (DrawSegments(points, count)) return TRUE;
   QPen pen = QtPen();
   if (pen.style() == Qt::NoPen) return TRUE;
-  // One figure: the joints are drawn once, a dash pattern runs on across them, and the last point is left
-  // out as LineTo leaves it out; the current position stays where it was.
+  // Other pens draw one figure: a dash pattern runs on across the joints.
   QPolygon polygon(count);
   for (int i = 0; i < count; ++i) polygon[i] = QPoint(points[i].x, points[i].y);
   m_painter->setPen(pen);

@@ -1253,6 +1253,9 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
     DestroyWindow();
     return FALSE;
   }
-  if (style & WS_VISIBLE) rec->widget->show();
+  if (style & WS_VISIBLE)
+    rec->widget->show();
+  else if (child && className && *className)
+    rec->widget->hide();  // a child of a class without WS_VISIBLE stays hidden when its parent is shown
   return IsWindow(rec->handle);
 }

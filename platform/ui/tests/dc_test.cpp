@@ -152,6 +152,40 @@ TEST_F(MemoryDcTest, BitmapSavesAsPngAndLoadsBack) {
   EXPECT_FALSE(bitmap.SaveToPng("/nonexistent-folder/x.png"));
 }
 
+// A line of a solid pen is drawn from its start up to but not including its end in every direction, and its
+// pixels depend on its ends alone.
+TEST_F(MemoryDcTest, LinesInEveryDirectionDrawTheirStartAndLeaveOutTheirEnd) {
+  CPen pen(PS_SOLID, 1, kBlack);
+  dc.SelectObject(&pen);
+  struct Case {
+    POINT from, to;
+    POINT drawn, left;  // a pixel drawn next to the start, the end left out
+  } cases[] = {{{10, 10}, {20, 10}, {11, 10}, {20, 10}}, {{20, 12}, {10, 12}, {19, 12}, {10, 12}},
+               {{5, 5}, {5, 25}, {5, 6}, {5, 25}},       {{7, 25}, {7, 5}, {7, 24}, {7, 5}},
+               {{30, 2}, {36, 28}, {30, 3}, {36, 28}},   {{38, 28}, {32, 2}, {38, 27}, {32, 2}}};
+  for (const Case& c : cases) {
+    dc.FillSolidRect(0, 0, 40, 30, kWhite);
+    dc.MoveTo(c.from.x, c.from.y);
+    dc.LineTo(c.to.x, c.to.y);
+    EXPECT_EQ(At(c.from.x, c.from.y), kBlack) << c.from.x << "," << c.from.y;
+    EXPECT_EQ(At(c.drawn.x, c.drawn.y), kBlack) << c.from.x << "," << c.from.y;
+    EXPECT_EQ(At(c.left.x, c.left.y), kWhite) << c.from.x << "," << c.from.y;
+  }
+  // A two-pixel pen covers each pixel's right and lower neighbour; clipped lines stay within the clip.
+  dc.FillSolidRect(0, 0, 40, 30, kWhite);
+  CPen wide(PS_SOLID, 2, kRed);
+  dc.SelectObject(&wide);
+  dc.IntersectClipRect(0, 0, 15, 30);
+  dc.MoveTo(2, 4);
+  dc.LineTo(30, 4);
+  EXPECT_EQ(At(2, 4), kRed);
+  EXPECT_EQ(At(2, 5), kRed);
+  EXPECT_EQ(At(14, 5), kRed);
+  EXPECT_EQ(At(15, 4), kWhite);
+  EXPECT_EQ(At(2, 3), kWhite);
+  EXPECT_EQ(At(2, 6), kWhite);
+}
+
 // A polyline is one figure: every joint is drawn (LineTo by LineTo leaves out the start of a steep
 // segment), the last point is left out, and a single point draws nothing.
 TEST_F(MemoryDcTest, PolylineDrawsItsJointsAndLeavesOutItsLastPoint) {

@@ -305,6 +305,9 @@ TEST(ScrollBars, RangePageAndPositionFollowTheWindowsRules) {
   ASSERT_TRUE(top.Create(nullptr, u"top", WS_POPUP, CRect(0, 0, 120, 80), nullptr, 0));
   CScrollBar bar;
   ASSERT_TRUE(bar.Create(WS_CHILD | SBS_HORZ, CRect(0, 60, 120, 77), &top, 100));
+  top.ShowWindow(SW_SHOW);
+  EXPECT_FALSE(bar.IsWindowVisible());  // without WS_VISIBLE it stays hidden with its parent shown
+  top.ShowWindow(SW_HIDE);
   struct Case {
     int min, max;
     UINT page;

@@ -259,11 +259,17 @@ class CDC {
   int SelectClipRgn(CRgn* region);
   int GetClipBox(LPRECT rect) const;
 
+  // Lines of solid pens up to two pixels wide are drawn pixel by pixel: from the start up to but not
+  // including the end, in whichever direction, their pixels a function of the two ends alone (a two-pixel
+  // pen covers each pixel's right and lower neighbour too). Other pens draw through the painter.
   CPoint MoveTo(int x, int y);
   CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
   BOOL LineTo(int x, int y);
   BOOL LineTo(POINT p) { return LineTo(p.x, p.y); }
   CPoint GetCurrentPosition() const { return m_pos; }
+  // Each segment as LineTo draws it, so with a solid pen the polyline is the union of its segments whatever
+  // their order; other pens draw one figure whose dash pattern runs on across the joints. The current
+  // position stays.
   BOOL Polyline(const POINT* points, int count);
   BOOL Polygon(const POINT* points, int count);
   BOOL Rectangle(int l, int t, int r, int b);
@@ -318,6 +324,8 @@ class CDC {
   QFont QtFont() const;
   QRect LogicalToDevice(const QRect& r) const;
   BOOL DrawTextRun(int x, int y, const std::u16string& text, const QRect* opaque, const QRect* clip);
+  // The segments of a solid pen up to two pixels wide, pixel by pixel; FALSE (nothing drawn) for another pen.
+  BOOL DrawSegments(const POINT* points, int count);
 
   QPainter* m_painter = nullptr;
   std::unique_ptr<QPainter> m_ownPainter;
