@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QSaveFile>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -530,7 +531,7 @@ long long FloorDiv(__int128 numerator, long long denominator) {
 // its end, as runs along the segment's major axis (a two-pixel pen covers each pixel's right and lower
 // neighbour too). A segment's pixels depend on its two ends alone, so a polyline draws the union of its
 // segments whatever comes before or after them. Only the steps inside `box` are visited.
-void SegmentRuns(QPoint from, QPoint to, int thickness, const QRect& box, QList<QRect>& runs) {
+void SegmentRuns(QPoint from, QPoint to, int thickness, const QRect& box, QVarLengthArray<QRect, 16>& runs) {
   const long long dx = static_cast<long long>(to.x()) - from.x(), dy = static_cast<long long>(to.y()) - from.y();
   if (dx == 0 && dy == 0) return;
   const bool xMajor = std::llabs(dx) >= std::llabs(dy);
@@ -550,49 +551,72 @@ void SegmentRuns(QPoint from, QPoint to, int thickness, const QRect& box, QList<
     first = std::max(first, majorStart - boxHigh);
     last = std::min(last, majorStart - boxLow);
   }
-  // The minor coordinate of step i: the segment's, rounded half up.
-  const auto minorAt = [&](long long i) {
-    return minorStart + FloorDiv(static_cast<__int128>(2) * i * minor + steps, 2 * steps);
-  };
+  if (first > last) return;
   const auto addRun = [&](long long i0, long long i1, long long at) {
     if (at < minorLow || at > minorHigh) return;
     const long long a = majorStart + sign * i0, b = majorStart + sign * i1;
     const int low = static_cast<int>(std::min(a, b)), length = static_cast<int>(std::llabs(b - a) + 1);
-    if (xMajor)
-      runs.append(QRect(low, static_cast<int>(at), length + thickness - 1, thickness));
-    else
-      runs.append(QRect(static_cast<int>(at), low, thickness, length + thickness - 1));
+    const QRect run = xMajor ? QRect(low, static_cast<int>(at), length + thickness - 1, thickness)
+                             : QRect(static_cast<int>(at), low, thickness, length + thickness - 1);
+    // A run that continues the one before along the same column or row joins it (a polyline going up and
+    // down one column is one rectangle).
+    if (!runs.isEmpty()) {
+      QRect& previous = runs.last();
+      const bool column = run.left() == previous.left() && run.width() == previous.width() &&
+                          run.top() <= previous.bottom() + 1 && previous.top() <= run.bottom() + 1;
+      const bool row = run.top() == previous.top() && run.height() == previous.height() &&
+                       run.left() <= previous.right() + 1 && previous.left() <= run.right() + 1;
+      if (column || row) {
+        previous |= run;
+        return;
+      }
+    }
+    runs.append(run);
   };
-  long long runStart = first, runMinor = 0;
-  for (long long i = first; i <= last; ++i) {
-    const long long m = minorAt(i);
-    if (i == first) {
-      runMinor = m;
-    } else if (m != runMinor) {
+  if (minor == 0) {  // along an axis: one run
+    addRun(first, last, minorStart);
+    return;
+  }
+  // The minor coordinate of step i is the segment's, rounded half up: minorStart + floor(n(i) / d) with
+  // n(i) = 2 i minor + steps and d = 2 steps, kept as quotient and remainder from step to step.
+  const long long d = 2 * steps;
+  const __int128 n0 = static_cast<__int128>(2) * first * minor + steps;
+  long long q = FloorDiv(n0, d);
+  long long r = static_cast<long long>(n0 - static_cast<__int128>(q) * d);
+  long long runStart = first, runMinor = minorStart + q;
+  for (long long i = first + 1; i <= last; ++i) {
+    r += 2 * minor;  // |2 minor| <= d: one correction at most
+    if (r >= d) {
+      r -= d, ++q;
+    } else if (r < 0) {
+      r += d, --q;
+    }
+    const long long m = minorStart + q;
+    if (m != runMinor) {
       addRun(runStart, i - 1, runMinor);
       runStart = i, runMinor = m;
     }
   }
-  if (first <= last) addRun(runStart, last, runMinor);
+  addRun(runStart, last, runMinor);
 }
 }  // namespace
 
 BOOL CDC::DrawSegments(const POINT* points, int count) {
-  const QPen pen = QtPen();
-  const int style = m_pen ? m_pen->m_style : PS_NULL;
+  if (!m_pen || (m_pen->m_style != PS_SOLID && m_pen->m_style != PS_INSIDEFRAME) || m_pen->m_width > 2) return FALSE;
   const QTransform& transform = m_painter->transform();
-  if ((style != PS_SOLID && style != PS_INSIDEFRAME) || m_pen->m_width > 2 || pen.style() == Qt::NoPen ||
-      transform.type() > QTransform::TxTranslate)
-    return FALSE;
+  if (transform.type() > QTransform::TxTranslate) return FALSE;
   // Only what lies in the clip is visited.
-  QRect box = transform.inverted().mapRect(QRect(0, 0, m_painter->device()->width(), m_painter->device()->height()));
+  const QPaintDevice* device = m_painter->device();
+  QRect box = QRect(0, 0, device->width(), device->height())
+                  .translated(-static_cast<int>(transform.dx()), -static_cast<int>(transform.dy()));
   if (m_painter->hasClipping()) box &= m_painter->clipBoundingRect().toAlignedRect();
   const int thickness = m_pen->m_width >= 2 ? 2 : 1;
-  QList<QRect> runs;
+  QVarLengthArray<QRect, 16> runs;
   for (int i = 1; i < count; ++i)
     SegmentRuns(QPoint(points[i - 1].x, points[i - 1].y), QPoint(points[i].x, points[i].y), thickness, box, runs);
+  if (runs.isEmpty()) return TRUE;
   m_painter->setPen(Qt::NoPen);
-  m_painter->setBrush(pen.color());
+  m_painter->setBrush(Qc(m_pen->m_color));
   m_painter->drawRects(runs.constData(), static_cast<int>(runs.size()));
   return TRUE;
 }
