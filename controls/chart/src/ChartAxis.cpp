@@ -111,7 +111,7 @@ void CChartAxis::SetMinMax(double minimum, double maximum) {
 }
 
 int CChartAxis::ValueToPixel(double value) const {
-  return korvel::chart::AxisSpan{m_minimum, m_maximum, m_startPixel, m_endPixel, m_horizontal, m_reversed}.Pixel(value);
+  return korvel::chart::AxisSpan(m_minimum, m_maximum, m_startPixel, m_endPixel, m_horizontal, m_reversed).Pixel(value);
 }
 
 double CChartAxis::PixelToValue(int pixel) const {
@@ -128,7 +128,7 @@ double CChartAxis::PixelToValue(int pixel) const {
 
 int CChartAxis::PlaceValue(double value) const {
   if (m_minimum == m_maximum)
-    return korvel::chart::AxisSpan{m_minimum, m_maximum, m_startPixel, m_endPixel, m_horizontal, m_reversed}.Middle();
+    return korvel::chart::AxisSpan(m_minimum, m_maximum, m_startPixel, m_endPixel, m_horizontal, m_reversed).Middle();
   return m_discrete ? GetDivisionCentrePixel(value) : ValueToPixel(value);
 }
 

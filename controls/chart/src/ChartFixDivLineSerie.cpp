@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -13,30 +14,138 @@
 
 using korvel::chart::AxisSpan;
 using korvel::chart::AxisToWindow;
-using korvel::chart::WindowToAxis;
+using korvel::chart::WindowScale;
 
 namespace {
 
 AxisSpan SpanOf(const CChartAxis& axis) {
-  return AxisSpan{axis.GetMinimum(),  axis.GetMaximum(),   axis.GetStartPixel(),
-                  axis.GetEndPixel(), axis.IsHorizontal(), axis.IsReversed()};
+  return AxisSpan(axis.GetMinimum(), axis.GetMaximum(), axis.GetStartPixel(), axis.GetEndPixel(), axis.IsHorizontal(),
+                  axis.IsReversed());
+}
+
+WindowScale ScaleOnto(const CChartAxis& axis, double low, double high) {
+  return WindowScale(low, high, axis.GetMinimum(), axis.GetMaximum());
 }
 
 // The pixels of points, prepared once per drawing from the series' windows and the axes' spans: the same
 // arithmetic as ValueToPixel, without asking the axes for every point.
 struct CurveMapping {
   bool hasX = false, hasY = false;
-  double xLow = 0, xHigh = 0, xA = 0, xB = 0;
-  double yLow = 0, yHigh = 0, yA = 0, yB = 0;
-  AxisSpan xSpan{}, ySpan{};
+  WindowScale xWindow{0, 0, 0, 0}, yWindow{0, 0, 0, 0};
+  AxisSpan xSpan{0, 0, 0, 0, true, false}, ySpan{0, 0, 0, 0, false, false};
 
-  POINT operator()(const SChartXYPoint& p) const {
-    POINT pixel{0, 0};
-    if (hasX) pixel.x = xSpan.Pixel(WindowToAxis(p.X, xLow, xHigh, xA, xB));
-    if (hasY) pixel.y = ySpan.Pixel(WindowToAxis(p.Y, yLow, yHigh, yA, yB));
-    return pixel;
+  LONG X(double t) const { return hasX ? xSpan.Pixel(xWindow.ToAxis(t)) : 0; }
+  LONG Y(double v) const { return hasY ? ySpan.Pixel(yWindow.ToAxis(v)) : 0; }
+  POINT operator()(const SChartXYPoint& p) const { return POINT{X(p.X), Y(p.Y)}; }
+};
+
+// The value extremes of points [from, to] (infinities when there are none), from the block summaries where
+// a range covers whole blocks.
+struct ChartValueBlocks {
+  const SChartXYPoint* points;
+  const CChartFixDivLineSerie::SValueBlock* blocks;  // null: every point is read
+  std::uint32_t size;
+
+  static void Scan(const SChartXYPoint* points, std::uint32_t from, std::uint32_t to, double& low, double& high,
+                   bool& nan) {
+    for (std::uint32_t i = from; i <= to; ++i) {
+      const double v = points[i].Y;
+      nan |= v != v;
+      low = v < low ? v : low;
+      high = v > high ? v : high;
+    }
+  }
+  void Extremes(std::uint32_t from, std::uint32_t to, double& low, double& high, bool& notANumber) const {
+    low = std::numeric_limits<double>::infinity(), high = -low;
+    bool nan = false;
+    const std::uint32_t firstBlock = from / size + (from % size != 0 ? 1 : 0), endBlock = (to + 1) / size;
+    if (!blocks || firstBlock >= endBlock) {
+      Scan(points, from, to, low, high, nan);
+    } else {
+      if (from < firstBlock * size) Scan(points, from, firstBlock * size - 1, low, high, nan);
+      for (std::uint32_t b = firstBlock; b < endBlock; ++b) {
+        nan |= blocks[b].notANumber;
+        low = blocks[b].low < low ? blocks[b].low : low;
+        high = blocks[b].high > high ? blocks[b].high : high;
+      }
+      if (endBlock * size <= to) Scan(points, endBlock * size, to, low, high, nan);
+    }
+    notANumber = nan;
   }
 };
+
+// The reduced polyline column by column without converting every point: the time's pixel is monotonic, so a
+// column's points are found by binary search, and the value's pixel is monotonic, so a column's extreme rows
+// are those of its extreme values. Gives the columns to the reducer as the point by point trace would (a
+// column with a value that is not a number goes point by point); false, with nothing given, where that trace
+// differs from the raw chain of every point: a first pixel at (0, 0), or a time that is not a number.
+bool TraceColumns(const SChartXYPoint* points, std::uint32_t first, std::uint32_t last, const CurveMapping& map,
+                  bool hold, const ChartValueBlocks& values, korvel::chart::CurveReducer& reducer) {
+  const POINT start = map(points[first]);
+  if ((start.x == 0 && start.y == 0) || std::isnan(points[last].X)) return false;
+  LONG previousRow = 0;     // the last row of the column before: a held value's corner
+  std::uint32_t guess = 1;  // the length of the column before
+  for (std::uint32_t s = first; s <= last;) {
+    const LONG x = map.X(points[s].X);
+    // The column's end: first where the column before ended as long, then doubling the step while still in
+    // the column, then a binary search between the last point in it and the first beyond.
+    std::uint32_t low = s, high = last;
+    const std::uint32_t expected = s + std::min(guess - 1, last - s);
+    if (map.X(points[expected].X) != x) {
+      high = expected - 1;
+    } else {
+      low = expected;
+      for (std::uint32_t step = 1; low < last;) {
+        const std::uint32_t probe = low + std::min(step, last - low);
+        if (map.X(points[probe].X) != x) {
+          high = probe - 1;
+          break;
+        }
+        low = probe;
+        step = step > (std::numeric_limits<std::uint32_t>::max() >> 1) ? last - low : step * 2;
+      }
+    }
+    while (low < high) {
+      const std::uint32_t mid = low + (high - low + 1) / 2;
+      if (map.X(points[mid].X) == x)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    const std::uint32_t e = low;
+    guess = e - s + 1;
+    const bool corner = hold && s != first;  // the chain starts at the corner with the previous row
+    double vLow = 0, vHigh = 0;
+    bool nan = false;
+    values.Extremes(s, e, vLow, vHigh, nan);
+    if (nan) {
+      if (corner) reducer.Add(POINT{x, previousRow});
+      for (std::uint32_t i = s; i <= e; ++i) reducer.Add(map(points[i]));
+      previousRow = map.Y(points[e].Y);
+      s = e + 1;
+      continue;
+    }
+    reducer.Flush();
+    const LONG firstRow = corner ? previousRow : map.Y(points[s].Y), lastRow = map.Y(points[e].Y);
+    const LONG a = map.Y(vLow), b = map.Y(vHigh);
+    const LONG lowRow = std::min({a, b, firstRow}), highRow = std::max({a, b, firstRow});
+    // An extreme the chain ends at counts as left only where it comes before the chain's last stretch on it.
+    const auto leftBefore = [&](LONG row) {
+      if (lastRow != row) return true;
+      std::uint32_t t = e;
+      while (t > s && map.Y(points[t - 1].Y) == row) --t;
+      if (t == s) return false;  // only the corner comes before; on the row, the column would be one row
+      double pLow = 0, pHigh = 0;
+      bool unused = false;
+      values.Extremes(s, t - 1, pLow, pHigh, unused);
+      return (corner && firstRow == row) || map.Y(pLow) == row || map.Y(pHigh) == row;
+    };
+    reducer.Column(x, firstRow, lastRow, lowRow, highRow, leftBefore(lowRow), leftBefore(highRow), !corner && s == e);
+    previousRow = lastRow;
+    s = e + 1;
+  }
+  return true;
+}
 
 // The polyline of the points from `first` to `last` as the series draws it: in line mode every pixel that
 // differs from the one kept before (the comparison starts from (0, 0)); in sample-and-hold mode each new
@@ -85,12 +194,10 @@ CPoint CChartFixDivLineSerie::ValueToPixel(double x, double y) const {
   CPoint pixel(0, 0);
   double low = 0, high = 0;
   if (GetTimeWindow(low, high)) {
-    pixel.x = m_horizontalAxis->ValueToPixel(
-        WindowToAxis(x, low, high, m_horizontalAxis->GetMinimum(), m_horizontalAxis->GetMaximum()));
+    pixel.x = m_horizontalAxis->ValueToPixel(ScaleOnto(*m_horizontalAxis, low, high).ToAxis(x));
   }
   if (GetValueWindow(low, high)) {
-    pixel.y = m_verticalAxis->ValueToPixel(
-        WindowToAxis(y, low, high, m_verticalAxis->GetMinimum(), m_verticalAxis->GetMaximum()));
+    pixel.y = m_verticalAxis->ValueToPixel(ScaleOnto(*m_verticalAxis, low, high).ToAxis(y));
   }
   return pixel;
 }
@@ -313,6 +420,22 @@ void CChartFixDivLineSerie::UndoZoom(bool horizontal) {
   saved = false;
 }
 
+void CChartFixDivLineSerie::OnArranged() {
+  m_blockCount = (m_count + kBlockSize - 1) / kBlockSize;
+  if (m_blockCount > m_blockCapacity || !m_blocks) {
+    m_blocks.reset(new (std::nothrow) SValueBlock[m_blockCount]);
+    m_blockCapacity = m_blocks ? m_blockCount : 0;
+  }
+  if (!m_blocks) return;
+  for (std::uint32_t b = 0; b < m_blockCount; ++b) {
+    SValueBlock& block = m_blocks[b];
+    block.low = std::numeric_limits<double>::infinity(), block.high = -block.low;
+    block.notANumber = false;
+    ChartValueBlocks::Scan(m_points.get(), b * kBlockSize, std::min(m_count, (b + 1) * kBlockSize) - 1, block.low,
+                           block.high, block.notANumber);
+  }
+}
+
 void CChartFixDivLineSerie::DrawLegendSample(CDC* dc, const CRect& rect) {
   if (!dc || m_name.empty()) return;
   CBrush brush(m_colour);
@@ -343,11 +466,11 @@ void CChartFixDivLineSerie::DrawCurve(CDC* dc, std::uint32_t first, std::uint32_
   CurveMapping map;
   double low = 0, high = 0;
   if ((map.hasX = GetTimeWindow(low, high))) {
-    map.xLow = low, map.xHigh = high, map.xA = m_horizontalAxis->GetMinimum(), map.xB = m_horizontalAxis->GetMaximum();
+    map.xWindow = ScaleOnto(*m_horizontalAxis, low, high);
     map.xSpan = SpanOf(*m_horizontalAxis);
   }
   if ((map.hasY = GetValueWindow(low, high))) {
-    map.yLow = low, map.yHigh = high, map.yA = m_verticalAxis->GetMinimum(), map.yB = m_verticalAxis->GetMaximum();
+    map.yWindow = ScaleOnto(*m_verticalAxis, low, high);
     map.ySpan = SpanOf(*m_verticalAxis);
   }
   // Solid pens of one or two pixels draw the same pixels from the reduced curve; a dashed pen's pattern
@@ -358,7 +481,9 @@ void CChartFixDivLineSerie::DrawCurve(CDC* dc, std::uint32_t first, std::uint32_
   try {
     if (reduce) {
       korvel::chart::CurveReducer reducer(polyline);
-      TracePolyline(m_points.get(), first, last, map, m_sampleAndHold, [&](POINT p) { reducer.Add(p); });
+      const ChartValueBlocks values{m_points.get(), m_blocks.get(), kBlockSize};
+      if (!TraceColumns(m_points.get(), first, last, map, m_sampleAndHold, values, reducer))
+        TracePolyline(m_points.get(), first, last, map, m_sampleAndHold, [&](POINT p) { reducer.Add(p); });
       reducer.Flush();
     } else {
       TracePolyline(m_points.get(), first, last, map, m_sampleAndHold, [&](POINT p) { polyline.push_back(p); });

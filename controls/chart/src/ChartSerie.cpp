@@ -153,11 +153,13 @@ void CChartSerieBase<PointType>::Arrange() {
     // A recording comes in time order: the check spares it the sort.
     if (!std::is_sorted(begin, end, less)) std::sort(begin, end, less);
   }
-  if (m_count == 0) return;
-  Extremes(
-      begin, 0, m_count - 1, [](const PointType& p) { return p.X; }, m_minX, m_maxX);
-  Extremes(
-      begin, 0, m_count - 1, [](const PointType& p) { return p.Y; }, m_minY, m_maxY);
+  if (m_count > 0) {
+    Extremes(
+        begin, 0, m_count - 1, [](const PointType& p) { return p.X; }, m_minX, m_maxX);
+    Extremes(
+        begin, 0, m_count - 1, [](const PointType& p) { return p.Y; }, m_minY, m_maxY);
+  }
+  OnArranged();
 }
 
 template class CChartSerieBase<SChartXYPoint>;

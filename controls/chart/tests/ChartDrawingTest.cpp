@@ -3,8 +3,10 @@
 // spikes among a million samples stay visible.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "ChartFixture.h"
 
@@ -67,6 +69,15 @@ const Signal kSignals[] = {
        for (std::size_t i = 300; i < 10000; i += 1999) v[i] = kInf;
        for (std::size_t i = 700; i < 10000; i += 2999) v[i] = -kInf;
        t.back() = kNaN;
+     },
+     true, true},
+    {"stepped_walk",  // few rows, many ties: extremes met again, and chains that end on them
+     [](auto& t, auto& v) {
+       t = Times(10000, 1e-3);
+       v.assign(10000, 0.0);
+       std::mt19937 random(4);
+       std::uniform_int_distribution<int> step(-1, 1);
+       for (std::size_t i = 1; i < v.size(); ++i) v[i] = std::clamp(v[i - 1] + 0.004 * step(random), -0.9, 0.9);
      },
      true, true},
     {"million_noisy_sine",

@@ -102,7 +102,7 @@ class CChartAxis {
   virtual bool GetNextTickValue(double value, double& next) const = 0;
   virtual int GetTickPixel(double value) const = 0;
   virtual int GetDivisionCentrePixel(double value) const = 0;
-  // floor(L * (v - minimum) / (maximum - minimum)) pixels from the start (towards the end); an empty range
+  // floor((v - minimum) * L / (maximum - minimum)) pixels from the start (towards the end); an empty range
   // gives the middle of the span, and a value that is not finite or lies millions of pixels away is
   // clamped first.
   virtual int ValueToPixel(double value) const;

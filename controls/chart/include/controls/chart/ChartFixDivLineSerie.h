@@ -14,6 +14,7 @@
 // the same pixels of the column, and the lines between columns are the same, so the picture is the one the
 // polyline of every point gives, at a fraction of the drawing. The points themselves are all kept.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "controls/chart/ChartSerie.h"
@@ -106,6 +107,18 @@ class CChartFixDivLineSerie : public CChartXYSerie {
   // finite leaves both as they are.
   static void RoundScale(double& perDivision, double& origin, int decimals);
 
+  // The lowest and highest value of a block of consecutive points and whether one is not a number: the
+  // drawing takes a column's extremes from the blocks it covers instead of from every point.
+  struct SValueBlock {
+    double low, high;
+    bool notANumber;
+  };
+  static constexpr std::uint32_t kBlockSize = 16;
+
+ protected:
+  // Summarises the values block by block for the drawing.
+  void OnArranged() override;
+
  private:
   // The divisions of a fixed-division axis (0 for any other axis or none).
   static int DivisionsOf(const CChartAxis* axis);
@@ -125,4 +138,7 @@ class CChartFixDivLineSerie : public CChartXYSerie {
   double m_triggerTime = 0;
   double m_channelMin = 0;
   double m_channelMax = 0;
+  std::unique_ptr<SValueBlock[]> m_blocks;  // none when they could not be had: the drawing reads every point
+  std::uint32_t m_blockCapacity = 0;
+  std::uint32_t m_blockCount = 0;
 };

@@ -117,8 +117,10 @@ class CChartSerieBase : public CChartSerie {
   virtual std::unique_ptr<PointType[]> AllocatePoints(std::uint32_t count);
   // Makes room for `count` points (keeping the array when it is large enough); false when it cannot grow.
   bool Reserve(std::uint32_t count);
-  // Sorts the points now held and recomputes the extremes.
+  // Sorts the points now held and recomputes the extremes, then tells OnArranged.
   void Arrange();
+  // The points were set or sorted anew.
+  virtual void OnArranged() {}
 
   double m_minX = 0, m_maxX = 0, m_minY = 0, m_maxY = 0;
   std::unique_ptr<PointType[]> m_points;
