@@ -52,6 +52,10 @@ void CChartLegend::MakeFont(CFont& font, bool bold) const {
 
 void CChartLegend::ClipArea(CRect& area, CDC* dc) {
   UpdateLayout(dc, area);
+  TakeRoom(area, 2);
+}
+
+void CChartLegend::TakeRoom(CRect& area, int bottomGap) const {
   if (m_rect.IsRectEmpty() || !m_docked) return;
   if (m_dockSide == 0)
     area.right = m_rect.left + 2;
@@ -60,7 +64,7 @@ void CChartLegend::ClipArea(CRect& area, CDC* dc) {
   else if (m_dockSide == 2)
     area.top = m_rect.bottom + 2;
   else if (m_dockSide == 3)
-    area.bottom = m_rect.top - 2;
+    area.bottom = m_rect.top - bottomGap;
 }
 
 namespace {
@@ -118,9 +122,7 @@ void CChartLegend::UpdateLayout(CDC* dc, const CRect& area) {
   m_rect = Dock(area, m_dockSide, w, h, area.bottom - h - 2, (area.right - area.left) / 2 - w / 2);
 }
 
-void CChartLegend::Draw(CDC* dc) {
-  if (!dc || !dc->GetPainter() || !m_visible || m_rect.IsRectEmpty()) return;
-  dc->SaveDC();
+void CChartLegend::FillBox(CDC* dc) const {
   if (m_shadow) {
     CRect shadow = m_rect;
     shadow.OffsetRect(m_shadowDepth, m_shadowDepth);
@@ -131,6 +133,12 @@ void CChartLegend::Draw(CDC* dc) {
     CBrush brush(m_backColour);
     dc->FillRect(&m_rect, &brush);
   }
+}
+
+void CChartLegend::Draw(CDC* dc) {
+  if (!dc || !dc->GetPainter() || !m_visible || m_rect.IsRectEmpty()) return;
+  dc->SaveDC();
+  FillBox(dc);
   CBrush white(RGB(255, 255, 255));
   dc->FrameRect(&m_rect, &white);
   dc->SetBkMode(TRANSPARENT);
@@ -167,17 +175,7 @@ CChartFixDivLegend::CChartFixDivLegend(CChartCtrl* chart) : CChartLegend(chart) 
 
 void CChartFixDivLegend::ClipArea(CRect& area, CDC* dc) {
   UpdateLayout(dc, area);
-  if (m_rect.IsRectEmpty() || !m_docked) return;
-  if (m_dockSide == 3) {
-    area.bottom = m_rect.top - 15;  // the panel's headings stand above its box
-    return;
-  }
-  if (m_dockSide == 0)
-    area.right = m_rect.left + 2;
-  else if (m_dockSide == 1)
-    area.left = m_rect.right - 2;
-  else if (m_dockSide == 2)
-    area.top = m_rect.bottom + 2;
+  TakeRoom(area, 15);  // the panel's headings stand above its box
 }
 
 void CChartFixDivLegend::UpdateLayout(CDC* dc, const CRect& area) {
@@ -249,16 +247,7 @@ void CChartFixDivLegend::Draw(CDC* dc) {
   dc->SetBkMode(TRANSPARENT);
   const CRect& box = m_rect;
   const CRect& plot = m_chart->GetPlottingRect();
-  if (m_shadow) {
-    CRect shadow = box;
-    shadow.OffsetRect(m_shadowDepth, m_shadowDepth);
-    CBrush brush(m_shadowColour);
-    dc->FillRect(&shadow, &brush);
-  }
-  if (!m_transparent) {
-    CBrush brush(m_backColour);
-    dc->FillRect(&box, &brush);
-  }
+  FillBox(dc);
   if (m_border) {
     dc->MoveTo(box.left, box.top);
     dc->LineTo(box.right, box.top);

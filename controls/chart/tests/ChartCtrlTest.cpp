@@ -194,6 +194,31 @@ TEST(ChartZoom, AClickWithoutDragDoesNotZoomAndARightClickAsksForTheMenu) {
   f.Drain();
   ASSERT_EQ(f.host.Count(CChartCtrl::kContextMenuMessage), 1);
   EXPECT_EQ(f.host.messages.back(), std::make_tuple(CChartCtrl::kContextMenuMessage, WPARAM(321), LPARAM(123)));
+  // A zoom undone by the owner (as before its settings) leaves the chart unzoomed: the next right click asks
+  // for the menu again.
+  f.Press(p);
+  f.Move(CPoint(p.x + 80, p.y + 60));
+  f.Release(CPoint(p.x + 80, p.y + 60));
+  ASSERT_TRUE(f.chart.IsZoomed());
+  f.chart.UndoZoom();
+  EXPECT_FALSE(f.chart.IsZoomed());
+  f.RightClick(p);
+  f.Drain();
+  EXPECT_EQ(f.host.Count(CChartCtrl::kContextMenuMessage), 2);
+}
+
+TEST(ChartSeries, AnAxisReplacedUnderItsSeriesTakesThemOver) {
+  ChartFixture f;
+  CChartFixDivLineSerie* s = f.AddSeries(u"speed", Times(101, 0.1), Ramp(101, 0, 8));
+  CChartFixDivAxis* replacement = AddFixDivAxis(f.chart, true, 5);
+  EXPECT_EQ(s->GetHorizontalAxis(), replacement);
+  EXPECT_EQ(replacement->GetSeries(), std::vector<CChartSerie*>{s});
+  s->RefreshAutoScale(true);  // five divisions now: the time window keeps the points
+  double low = 0, high = 0;
+  ASSERT_TRUE(s->GetTimeWindow(low, high));
+  EXPECT_DOUBLE_EQ(low, 0);
+  EXPECT_DOUBLE_EQ(high, 10);
+  EXPECT_EQ(replacement->GetGrid()->GetTicks().size(), 6u);
 }
 
 TEST(ChartSchemes, LightAndDarkColourTheChartAndOnlyUncolouredCursorsFollow) {

@@ -82,14 +82,10 @@ TEST(ChartCursors, MarkersStandOnlyWhereASeriesHasAValueInsideThePlottingArea) {
   f.chart.Redraw();
   cursor->SetPositionValue(5);  // 5 s, where the ramp is at 4
   EXPECT_EQ(cursor->GetPosition(), f.bottom->ValueToPixel(5));
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  CBitmap bitmap;
-  bitmap.CreateBitmap(ChartFixture::kWidth, ChartFixture::kHeight);
-  dc.SelectObject(&bitmap);
-  dc.FillSolidRect(0, 0, ChartFixture::kWidth, ChartFixture::kHeight, RGB(255, 255, 255));
+  Canvas canvas;
+  CDC& dc = canvas.dc;
   cursor->Draw(&dc);
-  const QImage& image = bitmap.Image();
+  const QImage& image = canvas.Image();
   const int x = cursor->GetPosition(), y = shown->ValueToPixel(5, 4).y;
   EXPECT_EQ(InkOf(image, image.rect(), RGB(0, 0, 255)), QRect(x - 3, y - 3, 7, 7));
   EXPECT_TRUE(InkOf(image, image.rect(), RGB(0, 255, 0)).isEmpty());
@@ -111,17 +107,13 @@ TEST(ChartCursors, TheTriggerMarkStandsAtItsShareOfTheRecording) {
   EXPECT_EQ(trigger->GetPosition(), f.bottom->ValueToPixel(5));
   // The triangle under the plotting area points up at it.
   trigger->SetTriggerPosition(2, 0, 8);
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  CBitmap bitmap;
-  bitmap.CreateBitmap(ChartFixture::kWidth, ChartFixture::kHeight);
-  dc.SelectObject(&bitmap);
-  dc.FillSolidRect(0, 0, ChartFixture::kWidth, ChartFixture::kHeight, RGB(255, 255, 255));
+  Canvas canvas;
+  CDC& dc = canvas.dc;
   trigger->Draw(&dc);
   const CRect plot = f.chart.GetPlottingRect();
   const int x = trigger->GetPosition();
   // Nine lines to the tip, each leaving out its end: the tip itself stays open.
-  EXPECT_EQ(InkOf(bitmap.Image(), bitmap.Image().rect(), RGB(0, 0, 0)), QRect(x - 4, plot.bottom + 2, 9, 7));
+  EXPECT_EQ(InkOf(canvas.Image(), canvas.Image().rect(), RGB(0, 0, 0)), QRect(x - 4, plot.bottom + 2, 9, 7));
 }
 
 TEST(ChartCursors, CursorsOfEitherKindTakeConsecutiveIds) {

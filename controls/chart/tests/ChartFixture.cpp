@@ -115,39 +115,36 @@ COLORREF At(const QImage& image, int x, int y) {
   return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
+Canvas::Canvas(int width, int height) {
+  dc.CreateCompatibleDC(nullptr);
+  bitmap.CreateBitmap(width, height);
+  dc.SelectObject(&bitmap);
+  dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
+}
+
 namespace {
-// A white picture of the chart's size with a DC drawing into it.
-struct Canvas {
-  explicit Canvas(const CChartCtrl& chart) {
-    CRect client;
-    chart.GetClientRect(&client);
-    dc.CreateCompatibleDC(nullptr);
-    bitmap.CreateBitmap(client.Width(), client.Height());
-    dc.SelectObject(&bitmap);
-    dc.FillSolidRect(&client, RGB(255, 255, 255));
-  }
-  QImage Take() {
-    QImage image = bitmap.Image().copy();
-    return image;
-  }
-  CDC dc;
-  CBitmap bitmap;
-};
+CSize ClientSize(const CChartCtrl& chart) {
+  CRect client;
+  chart.GetClientRect(&client);
+  return client.Size();
+}
 }  // namespace
+
+Canvas::Canvas(const CChartCtrl& chart) : Canvas(ClientSize(chart).cx, ClientSize(chart).cy) {}
 
 QImage DrawAlone(CChartCtrl& chart, CChartFixDivLineSerie& series) {
   Canvas canvas(chart);
   series.DrawAll(&canvas.dc);
-  return canvas.Take();
+  return canvas.Image().copy();
 }
 
 QImage DrawEveryPoint(CChartCtrl& chart, CChartFixDivLineSerie& series) {
   Canvas canvas(chart);
   std::uint32_t first = 0, last = 0;
-  if (!series.GetVisibleRange(first, last)) return canvas.Take();
+  if (!series.GetVisibleRange(first, last)) return canvas.Image().copy();
   if (first > 0) --first;
   if (last < series.GetPointCount() - 1) ++last;
-  if (first == last) return canvas.Take();
+  if (first == last) return canvas.Image().copy();
   std::vector<POINT> polyline;
   CPoint previous(0, 0);
   for (std::uint32_t i = first; i <= last; ++i) {
@@ -168,7 +165,7 @@ QImage DrawEveryPoint(CChartCtrl& chart, CChartFixDivLineSerie& series) {
   canvas.dc.SelectObject(&pen);
   canvas.dc.Polyline(polyline.data(), static_cast<int>(polyline.size()));
   canvas.dc.SelectStockObject(BLACK_PEN);
-  return canvas.Take();
+  return canvas.Image().copy();
 }
 
 int DifferentPixels(const QImage& a, const QImage& b) {

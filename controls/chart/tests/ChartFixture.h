@@ -59,6 +59,18 @@ std::vector<double> Spikes(std::size_t n, const std::vector<std::size_t>& at, do
 std::vector<double> Square(std::size_t n, std::size_t period);
 std::vector<double> Ramp(std::size_t n, double from, double to);
 
+// A white picture of the chart's size with a DC drawing into it.
+class Canvas {
+ public:
+  explicit Canvas(int width = ChartFixture::kWidth, int height = ChartFixture::kHeight);
+  explicit Canvas(const CChartCtrl& chart);
+  const QImage& Image() const { return bitmap.Image(); }
+  CDC dc;
+
+ private:
+  CBitmap bitmap;
+};
+
 // The pixel of a picture as a COLORREF (CLR_INVALID outside).
 COLORREF At(const QImage& image, int x, int y);
 // A picture of the chart's size with only the series drawn (DrawAll) on white.

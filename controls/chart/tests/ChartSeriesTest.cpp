@@ -159,6 +159,13 @@ TEST(SeriesValues, ValueAtInterpolatesOrHoldsBetweenPointsAndIsZeroOutside) {
       EXPECT_DOUBLE_EQ(value, c.value) << c.t << (c.hold ? " held" : "");
     }
   }
+  // Two points at one time: the first one's value, not 0 / 0.
+  const double same[] = {1, 1, 2}, values[] = {3, 4, 0};
+  ASSERT_TRUE(s->SetPoints(same, values, 3));
+  s->SetSampleAndHold(false);
+  double at = 0;
+  ASSERT_TRUE(s->ValueAt(1, at));
+  EXPECT_EQ(at, 3);
   s->SetVisible(false);
   double value = 0;
   EXPECT_FALSE(s->ValueAt(0.5, value));
@@ -222,19 +229,15 @@ TEST(SeriesDrawing, SampleAndHoldStepsThroughTheFiveCorners) {
   f.chart.Redraw();
   const auto at = [&](double time, double value) { return POINT(s->ValueToPixel(time, value)); };
   const POINT corners[] = {at(0, 1), at(1, 1), at(1, 2), at(2, 2), at(2, 0)};
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  CBitmap bitmap;
-  bitmap.CreateBitmap(ChartFixture::kWidth, ChartFixture::kHeight);
-  dc.SelectObject(&bitmap);
-  dc.FillSolidRect(0, 0, ChartFixture::kWidth, ChartFixture::kHeight, RGB(255, 255, 255));
+  Canvas canvas;
+  CDC& dc = canvas.dc;
   dc.IntersectClipRect(&s->GetDrawingRect());
   CPen pen(PS_SOLID, 1, s->GetColour());
   dc.SelectObject(&pen);
   dc.Polyline(corners, 5);
   dc.SelectStockObject(BLACK_PEN);
   const QImage held = DrawAlone(f.chart, *s);
-  EXPECT_EQ(DifferentPixels(held, bitmap.Image()), 0);
+  EXPECT_EQ(DifferentPixels(held, canvas.Image()), 0);
   EXPECT_FALSE(InkOf(held, held.rect(), s->GetColour()).isEmpty());
 }
 

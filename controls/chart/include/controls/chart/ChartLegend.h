@@ -51,6 +51,10 @@ class CChartLegend {
   std::vector<CChartSerie*> ListedSeries() const;
   // The legend face at its height in pixels, bold or normal.
   void MakeFont(CFont& font, bool bold) const;
+  // Takes the docked box's room from the chart area, leaving `bottomGap` pixels above a box at the bottom.
+  void TakeRoom(CRect& area, int bottomGap) const;
+  // The shadow (when on) and the background (unless transparent) of the box.
+  void FillBox(CDC* dc) const;
 
   CChartTypeChain m_typeChain;
   CChartCtrl* m_chart;
