@@ -85,6 +85,7 @@ struct Chart {
 
 struct Result {
   double redrawNs = 0, baselineNs = 0;
+  std::size_t baselinePoints = 0;  // the points of the literal polylines
 };
 Result g_results[4];  // one series or four, line or sample-and-hold
 double g_setPointsNs = 0;
@@ -111,6 +112,8 @@ void BaselineLiteralPolyline(benchmark::State& state) {
   const int index = static_cast<int>(state.range(0));
   Chart chart(Channels(index), Hold(index));
   const std::vector<std::vector<QPoint>> lines = chart.Polylines();
+  g_results[index].baselinePoints = 0;
+  for (const auto& line : lines) g_results[index].baselinePoints += line.size();
   const CRect plot = chart.chart.GetPlottingRect();
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   korvel::bench::MeasureFastest(state, &g_results[index].baselineNs, [&] {
@@ -161,8 +164,9 @@ int main(int argc, char** argv) {
     const bool ok = redrawMs < 50 && ratio <= 0.1;
     met = met && ok;
     std::printf(
-        "chart redraw, %s: %.1f ms, literal polyline %.1f ms, ratio %.3f (goals: under 50 ms, at most 0.1: %s)\n",
-        kCases[i], redrawMs, baselineMs, ratio, ok ? "met" : "MISSED");
+        "chart redraw, %s: %.1f ms, literal polyline of %zu points %.1f ms, ratio %.3f (goals: under 50 ms, at most "
+        "0.1: %s)\n",
+        kCases[i], redrawMs, r.baselinePoints, baselineMs, ratio, ok ? "met" : "MISSED");
   }
   if (g_setPointsNs > 0) std::printf("SetPoints of 1,000,000 samples: %.1f ms\n", g_setPointsNs / 1e6);
   return met ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <random>
 
 #include "ChartFixture.h"
@@ -22,6 +23,9 @@ struct Signal {
   bool widePens;    // drawn with the pens of two pixels too (their every-point polylines are slow to draw)
   bool fixedScale;  // a value window of -1 to 1 instead of the automatic one
 };
+
+// The signal by its name in the test listing.
+void PrintTo(const Signal& signal, std::ostream* os) { *os << signal.name; }
 
 const Signal kSignals[] = {
     {"noisy_sine",
