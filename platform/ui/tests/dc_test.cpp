@@ -186,8 +186,8 @@ TEST_F(MemoryDcTest, LinesInEveryDirectionDrawTheirStartAndLeaveOutTheirEnd) {
   EXPECT_EQ(At(2, 6), kWhite);
 }
 
-// A polyline is one figure: every joint is drawn (LineTo by LineTo leaves out the start of a steep
-// segment), the last point is left out, and a single point draws nothing.
+// A polyline of a solid pen is the union of its segments as LineTo draws them: every joint is drawn, the
+// last point is left out, and a single point draws nothing.
 TEST_F(MemoryDcTest, PolylineDrawsItsJointsAndLeavesOutItsLastPoint) {
   CPen pen(PS_SOLID, 1, kBlack);
   dc.SelectObject(&pen);
