@@ -159,6 +159,17 @@ TEST(SeriesValues, ValueAtInterpolatesOrHoldsBetweenPointsAndIsZeroOutside) {
       EXPECT_DOUBLE_EQ(value, c.value) << c.t << (c.hold ? " held" : "");
     }
   }
+  // At the last point's time the answer is 0, whatever the last value; at the first, the first value.
+  const double ends[] = {4, 5, 6};
+  ASSERT_TRUE(s->SetPoints(t, ends, 3));
+  for (bool hold : {false, true}) {
+    s->SetSampleAndHold(hold);
+    double value = -99;
+    ASSERT_TRUE(s->ValueAt(2, value));
+    EXPECT_EQ(value, 0);
+    ASSERT_TRUE(s->ValueAt(0, value));
+    EXPECT_EQ(value, 4);
+  }
   // Two points at one time: the first one's value, not 0 / 0.
   const double same[] = {1, 1, 2}, values[] = {3, 4, 0};
   ASSERT_TRUE(s->SetPoints(same, values, 3));
