@@ -13,6 +13,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr COLORREF kWhiteColour = RGB(255, 255, 255);
 
 // A fixed-division axis of its own, laid along a plotting rectangle from (100, 50) to (600, 450).
 std::unique_ptr<CChartFixDivAxis> AxisAlong(bool horizontal, int divisions, bool reversed) {
@@ -150,6 +151,33 @@ TEST(AxisDrawing, TenDivisionsOn500PixelsTickEvery50PixelsUnderElevenDashedGridL
     EXPECT_EQ(At(picture, plot.left + 1, y), grey) << k;
     EXPECT_EQ(At(picture, plot.left + 4, y), white) << k;
     EXPECT_EQ(At(picture, plot.left - 3, y), black) << k;  // its mark left of the axis line
+  }
+}
+
+// An axis that shows its tick labels, as the base axis does.
+class LabelledAxis : public CChartFixDivAxis {
+ public:
+  bool IsTickLabelVisible(double value) const override { return CChartAxis::IsTickLabelVisible(value); }
+};
+
+TEST(AxisDrawing, LabelsBelowTheChartStandUnderEveryFourthTickFromTheFirst) {
+  ChartFixture f(519, 421, false);
+  auto owned = std::make_unique<LabelledAxis>();
+  LabelledAxis* axis = owned.get();
+  axis->SetDivisions(10);
+  axis->ResetDivisions();
+  axis->SetChart(&f.chart);
+  axis->SetHorizontal(true);
+  f.chart.SetAxis(CChartCtrl::kBottomAxis, std::move(owned));
+  f.chart.Redraw();
+  const CRect plot = f.chart.GetPlottingRect();
+  const QImage& picture = f.Picture();
+  EXPECT_LT(plot.bottom, 421 - 3 - 6 - 8);  // the band makes room for the labels
+  for (int k = 0; k <= 10; ++k) {
+    // Under the tick mark, 5 pixels into the band: the label's ink or nothing.
+    const int x = axis->ValueToPixel(k);
+    const QRect label = InkOtherThan(picture, QRect(x - 8, plot.bottom + 5, 17, 14), kWhiteColour);
+    EXPECT_EQ(!label.isEmpty(), k % 4 == 0) << k;
   }
 }
 
