@@ -34,6 +34,7 @@
 #include <map>
 #include <mutex>
 
+#include "host.h"
 #include "keyboard.h"
 #include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/dc.h"
@@ -697,6 +698,9 @@ WindowRecord* CreateControl(const std::u16string& className, const std::u16strin
   } else if (cls == u"SCROLLBAR") {
     auto* s = new QScrollBar((style & 1) ? Qt::Vertical : Qt::Horizontal, qtParent);
     r = RegisterWindow(s, WindowKind::Generic, id, style, exStyle, logicalParent);
+  } else if (EnsureState().windowClasses.count(cls)) {
+    // A registered window class: a plain window whose object paints it and takes its messages.
+    r = RegisterWindow(new Host<QWidget>(qtParent), WindowKind::Generic, id, style, exStyle, logicalParent);
   } else if (auto it = Factories().find(cls); it != Factories().end()) {
     QWidget* w = it->second(qtParent, style);
     if (w) r = RegisterWindow(w, WindowKind::Custom, id, style, exStyle, logicalParent);
@@ -959,7 +963,8 @@ BOOL CreateControlWindow(CWnd* self, const char16_t* className, LPCWSTR text, DW
       korvel::ui::CreateControl(className, text ? text : u"", static_cast<int>(id), style, 0, pw, parent->m_hWnd);
   if (!r) return FALSE;
   r->widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  if (style & WS_VISIBLE) r->widget->show();
+  // A control without WS_VISIBLE stays hidden when its parent is shown, as on Windows.
+  r->widget->setVisible((style & WS_VISIBLE) != 0);
   return self->Attach(r->handle);
 }
 }  // namespace korvel::ui
@@ -1320,6 +1325,78 @@ void CListBox::DrawItem(LPDRAWITEMSTRUCT item) {
 }
 void CListBox::MeasureItem(LPMEASUREITEMSTRUCT item) {
   if (CWnd* parent = GetParent()) parent->SendMessage(WM_MEASUREITEM, item->CtlID, reinterpret_cast<LPARAM>(item));
+}
+
+// CScrollBar: the Windows range end and page live beside the Qt bar, whose own range is the positions.
+namespace {
+QScrollBar* Bar(const CWnd* w) {
+  WindowRecord* r = Rec(w);
+  return r ? qobject_cast<QScrollBar*>(r->widget.data()) : nullptr;
+}
+struct ScrollState {
+  int min, max, page;
+};
+ScrollState StateOf(const QScrollBar* b) {
+  const QVariant max = b->property("korvel.scrollMax"), page = b->property("korvel.scrollPage");
+  if (!max.isValid()) return {b->minimum(), b->maximum() + std::max(b->pageStep() - 1, 0), b->pageStep()};
+  return {b->minimum(), max.toInt(), page.toInt()};
+}
+int LastPosition(const ScrollState& s) { return std::max(s.min, s.max - std::max(s.page - 1, 0)); }
+}  // namespace
+
+BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  return CreateControlWindow(this, u"SCROLLBAR", u"", style, rect, parent, id);
+}
+BOOL CScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL redraw) {
+  QScrollBar* b = Bar(this);
+  if (!b || !info) return FALSE;
+  ScrollState s = StateOf(b);
+  if (info->fMask & SIF_RANGE) {
+    if (info->nMin > info->nMax) return FALSE;
+    s.min = info->nMin;
+    s.max = info->nMax;
+  }
+  const long long size = static_cast<long long>(s.max) - s.min + 1;
+  if (info->fMask & SIF_PAGE) s.page = static_cast<int>(std::min<long long>(info->nPage, size));
+  s.page = static_cast<int>(std::clamp<long long>(s.page, 0, size));
+  const int pos = (info->fMask & SIF_POS) ? info->nPos : b->value();
+  b->setProperty("korvel.scrollMax", s.max);
+  b->setProperty("korvel.scrollPage", s.page);
+  b->setRange(s.min, LastPosition(s));
+  b->setPageStep(s.page);
+  b->setValue(std::clamp(pos, s.min, LastPosition(s)));
+  if (info->fMask & SIF_DISABLENOSCROLL) b->setEnabled(size > s.page && s.max > s.min);
+  if (redraw) b->update();
+  return TRUE;
+}
+BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO info, UINT mask) const {
+  QScrollBar* b = Bar(this);
+  if (!b || !info) return FALSE;
+  const ScrollState s = StateOf(b);
+  info->fMask = mask;
+  if (mask & SIF_RANGE) info->nMin = s.min, info->nMax = s.max;
+  if (mask & SIF_PAGE) info->nPage = static_cast<UINT>(s.page);
+  if (mask & SIF_POS) info->nPos = b->value();
+  if (mask & SIF_TRACKPOS) info->nTrackPos = b->sliderPosition();
+  return TRUE;
+}
+int CScrollBar::SetScrollPos(int pos, BOOL redraw) {
+  QScrollBar* b = Bar(this);
+  if (!b) return 0;
+  const int old = b->value();
+  b->setValue(std::clamp(pos, b->minimum(), b->maximum()));
+  if (redraw) b->update();
+  return old;
+}
+int CScrollBar::GetScrollPos() const {
+  QScrollBar* b = Bar(this);
+  return b ? b->value() : 0;
+}
+void CScrollBar::GetScrollRange(int* minPos, int* maxPos) const {
+  QScrollBar* b = Bar(this);
+  const ScrollState s = b ? StateOf(b) : ScrollState{0, 0, 0};
+  if (minPos) *minPos = s.min;
+  if (maxPos) *maxPos = s.max;
 }
 
 // CSliderCtrl

@@ -5,7 +5,10 @@
 #include <QPaintEvent>
 #include <QSaveFile>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "platform/ui/app.h"
 #include "window_impl.h"
@@ -18,9 +21,10 @@ COLORREF Cr(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
 }  // namespace
 
 QString MapFontFace(std::u16string_view face) {
-  if (face.empty() || face == u"MS Shell Dlg 2" || face == u"MS Shell Dlg" || face == u"MS Sans Serif" ||
-      face == u"Arial" || face == u"Tahoma" || face == u"Segoe UI" || face == u"Microsoft Sans Serif" ||
-      face == u"Verdana")
+  // "MS Shell 2 Dlg" is the face the chart's captions and title name; it is the dialog font too.
+  if (face.empty() || face == u"MS Shell Dlg 2" || face == u"MS Shell Dlg" || face == u"MS Shell 2 Dlg" ||
+      face == u"MS Sans Serif" || face == u"Arial" || face == u"Tahoma" || face == u"Segoe UI" ||
+      face == u"Microsoft Sans Serif" || face == u"Verdana")
     return QStringLiteral("Liberation Sans");
   if (face == u"Times New Roman") return QStringLiteral("Liberation Serif");
   if (face == u"Courier New" || face == u"Courier" || face == u"Consolas" || face == u"Lucida Console")
@@ -28,14 +32,33 @@ QString MapFontFace(std::u16string_view face) {
   return ToQ(face);
 }
 
-bool SavePng(const QImage& image, const std::string& path) {
+namespace {
+bool WriteImage(const QImage& image, const std::string& path, const char* format) {
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!image.save(&file, "PNG")) {
+  if (!image.save(&file, format)) {
     file.cancelWriting();
     return false;
   }
   return file.commit();
+}
+
+// The image formats written by file name extension.
+constexpr std::pair<std::string_view, const char*> kImageFormats[] = {
+    {".png", "PNG"}, {".jpg", "JPEG"}, {".jpeg", "JPEG"}, {".bmp", "BMP"}};
+}  // namespace
+
+bool SavePng(const QImage& image, const std::string& path) { return WriteImage(image, path, "PNG"); }
+
+bool SaveImage(const QImage& image, const std::string& path) {
+  const std::size_t dot = path.find_last_of("./");
+  if (dot == std::string::npos || path[dot] != '.') return false;
+  std::string extension = path.substr(dot);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const auto& [name, format] : kImageFormats)
+    if (extension == name) return WriteImage(image, path, format);
+  return false;
 }
 
 }  // namespace korvel::ui
@@ -50,6 +73,23 @@ BOOL CPen::CreatePen(int style, int width, COLORREF color) {
   m_style = style;
   m_width = width;
   m_color = color;
+  m_geometric = false;
+  m_endCap = PS_ENDCAP_ROUND;
+  m_join = PS_JOIN_ROUND;
+  m_valid = true;
+  return TRUE;
+}
+
+BOOL CPen::CreatePen(int style, int width, const LOGBRUSH* brush, int styleCount, const DWORD* styles) {
+  constexpr int kUserStyle = 7, kAlternate = 8;
+  const int dashes = style & PS_STYLE_MASK;
+  if (!brush || dashes == kUserStyle || dashes == kAlternate || styleCount != 0 || styles != nullptr) return FALSE;
+  m_geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
+  m_style = brush->lbStyle == BS_NULL ? PS_NULL : dashes;
+  m_width = m_geometric ? std::max(1, width) : 1;  // a cosmetic pen is one pixel wide
+  m_color = brush->lbColor;
+  m_endCap = style & PS_ENDCAP_MASK;
+  m_join = style & PS_JOIN_MASK;
   m_valid = true;
   return TRUE;
 }
@@ -126,14 +166,21 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
   return TRUE;
 }
 
-BOOL CFont::CreatePointFont(int pointSize10, LPCWSTR face, CDC*) {
+BOOL CFont::CreatePointFont(int pointSize10, LPCWSTR face, CDC* dc) {
   LOGFONT lf;
-  // Tenths of a point at 96 pixels per inch, rounded.
-  lf.lfHeight = -((pointSize10 * 96 + 360) / 720);
+  lf.lfHeight = pointSize10;
   if (face) {
     std::u16string_view f(face);
     std::copy_n(f.begin(), std::min<std::size_t>(f.size(), 31), lf.lfFaceName);
   }
+  return CreatePointFontIndirect(&lf, dc);
+}
+
+BOOL CFont::CreatePointFontIndirect(const LOGFONT* logFont, CDC*) {
+  if (!logFont) return FALSE;
+  LOGFONT lf = *logFont;
+  // Tenths of a point at 96 pixels per inch, rounded: the character height.
+  lf.lfHeight = -((logFont->lfHeight * 96 + 360) / 720);
   return CreateFontIndirect(&lf);
 }
 
@@ -272,8 +319,35 @@ QRect CDC::LogicalToDevice(const QRect& r) const {
   return r.translated(m_viewportOrg.x - m_windowOrg.x, m_viewportOrg.y - m_windowOrg.y);
 }
 
+namespace {
+// Dash patterns of geometric pens, in pen widths.
+QList<qreal> GeometricDashes(int style) {
+  switch (style) {
+    case PS_DASH: return {3, 1};
+    case PS_DOT: return {1, 1};
+    case PS_DASHDOT: return {3, 1, 1, 1};
+    case PS_DASHDOTDOT: return {3, 1, 1, 1, 1, 1};
+    default: return {};
+  }
+}
+
+QPen GeometricPen(const CPen& pen, const QColor& color) {
+  QPen p(color);
+  p.setWidth(pen.m_width);
+  p.setCapStyle(pen.m_endCap == PS_ENDCAP_FLAT     ? Qt::FlatCap
+                : pen.m_endCap == PS_ENDCAP_SQUARE ? Qt::SquareCap
+                                                   : Qt::RoundCap);
+  p.setJoinStyle(pen.m_join == PS_JOIN_BEVEL   ? Qt::BevelJoin
+                 : pen.m_join == PS_JOIN_MITER ? Qt::MiterJoin
+                                               : Qt::RoundJoin);
+  if (QList<qreal> dashes = GeometricDashes(pen.m_style); !dashes.isEmpty()) p.setDashPattern(dashes);
+  return p;
+}
+}  // namespace
+
 QPen CDC::QtPen() const {
   if (!m_pen || m_pen->m_style == PS_NULL) return QPen(Qt::NoPen);
+  if (m_pen->m_geometric) return GeometricPen(*m_pen, Qc(m_pen->m_color));
   QPen p(Qc(m_pen->m_color));
   int w = std::max(1, m_pen->m_width);
   p.setWidth(m_pen->m_width <= 1 ? 0 : w);  // width 0 and 1 are the one-pixel cosmetic pen
@@ -335,7 +409,7 @@ CGdiObject* CDC::SelectStockObject(int index) {
     brushes[5].CreateNullBrush();
     pens[0].CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
     pens[1].CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-    pens[2].CreatePen(PS_NULL, 1, 0);
+    pens[2].CreatePen(PS_NULL, 1, RGB(0, 0, 0));
     guiFont.SetQFont(korvel::ui::DialogFont());
     return true;
   }();
@@ -446,27 +520,132 @@ CPoint CDC::MoveTo(int x, int y) {
   return old;
 }
 
+namespace {
+long long FloorDiv(__int128 numerator, long long denominator) {
+  __int128 q = numerator / denominator;
+  if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) --q;
+  return static_cast<long long>(q);
+}
+
+// The pixels of one segment of a solid pen one or two pixels wide, from its start up to but not including
+// its end, as runs along the segment's major axis (a two-pixel pen covers each pixel's right and lower
+// neighbour too). A segment's pixels depend on its two ends alone, so a polyline draws the union of its
+// segments whatever comes before or after them. Only the steps inside `box` are visited.
+void SegmentRuns(QPoint from, QPoint to, int thickness, const QRect& box, QVarLengthArray<QRect, 16>& runs) {
+  const long long dx = static_cast<long long>(to.x()) - from.x(), dy = static_cast<long long>(to.y()) - from.y();
+  if (dx == 0 && dy == 0) return;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  const long long steps = std::llabs(major);
+  const long long sign = major > 0 ? 1 : -1;
+  const long long majorStart = xMajor ? from.x() : from.y(), minorStart = xMajor ? from.y() : from.x();
+  const long long boxLow = (xMajor ? box.left() : box.top()) - (thickness - 1);
+  const long long boxHigh = xMajor ? box.right() : box.bottom();
+  const long long minorLow = (xMajor ? box.top() : box.left()) - (thickness - 1);
+  const long long minorHigh = xMajor ? box.bottom() : box.right();
+  long long first = 0, last = steps - 1;
+  if (sign > 0) {
+    first = std::max(first, boxLow - majorStart);
+    last = std::min(last, boxHigh - majorStart);
+  } else {
+    first = std::max(first, majorStart - boxHigh);
+    last = std::min(last, majorStart - boxLow);
+  }
+  if (first > last) return;
+  const auto addRun = [&](long long i0, long long i1, long long at) {
+    if (at < minorLow || at > minorHigh) return;
+    const long long a = majorStart + sign * i0, b = majorStart + sign * i1;
+    const int low = static_cast<int>(std::min(a, b)), length = static_cast<int>(std::llabs(b - a) + 1);
+    const QRect run = xMajor ? QRect(low, static_cast<int>(at), length + thickness - 1, thickness)
+                             : QRect(static_cast<int>(at), low, thickness, length + thickness - 1);
+    // A run that continues the one before along the same column or row joins it (a polyline going up and
+    // down one column is one rectangle).
+    if (!runs.isEmpty()) {
+      QRect& previous = runs.last();
+      const bool column = run.left() == previous.left() && run.width() == previous.width() &&
+                          run.top() <= previous.bottom() + 1 && previous.top() <= run.bottom() + 1;
+      const bool row = run.top() == previous.top() && run.height() == previous.height() &&
+                       run.left() <= previous.right() + 1 && previous.left() <= run.right() + 1;
+      if (column || row) {
+        previous |= run;
+        return;
+      }
+    }
+    runs.append(run);
+  };
+  if (minor == 0) {  // along an axis: one run
+    addRun(first, last, minorStart);
+    return;
+  }
+  // The minor coordinate of step i is the segment's, rounded half up: minorStart + floor(n(i) / d) with
+  // n(i) = 2 i minor + steps and d = 2 steps, kept as quotient and remainder from step to step.
+  const long long d = 2 * steps;
+  const __int128 n0 = static_cast<__int128>(2) * first * minor + steps;
+  long long q = FloorDiv(n0, d);
+  long long r = static_cast<long long>(n0 - static_cast<__int128>(q) * d);
+  long long runStart = first, runMinor = minorStart + q;
+  for (long long i = first + 1; i <= last; ++i) {
+    r += 2 * minor;  // |2 minor| <= d: one correction at most
+    if (r >= d) {
+      r -= d, ++q;
+    } else if (r < 0) {
+      r += d, --q;
+    }
+    const long long m = minorStart + q;
+    if (m != runMinor) {
+      addRun(runStart, i - 1, runMinor);
+      runStart = i, runMinor = m;
+    }
+  }
+  addRun(runStart, last, runMinor);
+}
+}  // namespace
+
+BOOL CDC::DrawSegments(const POINT* points, int count) {
+  if (!m_pen || (m_pen->m_style != PS_SOLID && m_pen->m_style != PS_INSIDEFRAME) || m_pen->m_width > 2) return FALSE;
+  const QTransform& transform = m_painter->transform();
+  if (transform.type() > QTransform::TxTranslate) return FALSE;
+  // Only what lies in the clip is visited.
+  const QPaintDevice* device = m_painter->device();
+  QRect box = QRect(0, 0, device->width(), device->height())
+                  .translated(-static_cast<int>(transform.dx()), -static_cast<int>(transform.dy()));
+  if (m_painter->hasClipping()) box &= m_painter->clipBoundingRect().toAlignedRect();
+  const int thickness = m_pen->m_width >= 2 ? 2 : 1;
+  QVarLengthArray<QRect, 16> runs;
+  for (int i = 1; i < count; ++i)
+    SegmentRuns(QPoint(points[i - 1].x, points[i - 1].y), QPoint(points[i].x, points[i].y), thickness, box, runs);
+  if (runs.isEmpty()) return TRUE;
+  m_painter->setPen(Qt::NoPen);
+  m_painter->setBrush(Qc(m_pen->m_color));
+  m_painter->drawRects(runs.constData(), static_cast<int>(runs.size()));
+  return TRUE;
+}
+
 BOOL CDC::LineTo(int x, int y) {
   if (!m_painter) return FALSE;
-  CPoint from = m_pos;
+  const POINT segment[] = {{m_pos.x, m_pos.y}, {x, y}};
   m_pos = CPoint(x, y);
-  int dx = x - from.x, dy = y - from.y;
-  int steps = std::max(std::abs(dx), std::abs(dy));
-  if (steps == 0) return TRUE;
+  if (segment[0].x == x && segment[0].y == y) return TRUE;
+  if (DrawSegments(segment, 2)) return TRUE;
   QPen pen = QtPen();
   if (pen.style() == Qt::NoPen) return TRUE;
   m_painter->setPen(pen);
   // A one-pixel pen with flat caps leaves out the end point, as LineTo does.
-  m_painter->drawLine(QPoint(from.x, from.y), QPoint(x, y));
+  m_painter->drawLine(QPoint(segment[0].x, segment[0].y), QPoint(x, y));
   return TRUE;
 }
 
 BOOL CDC::Polyline(const POINT* points, int count) {
   if (!points || count < 2) return FALSE;
-  CPoint saved = m_pos;
-  MoveTo(points[0].x, points[0].y);
-  for (int i = 1; i < count; ++i) LineTo(points[i].x, points[i].y);
-  m_pos = saved;  // Polyline leaves the current position alone
+  if (!m_painter) return FALSE;
+  if (DrawSegments(points, count)) return TRUE;
+  QPen pen = QtPen();
+  if (pen.style() == Qt::NoPen) return TRUE;
+  // Other pens draw one figure: a dash pattern runs on across the joints.
+  QPolygon polygon(count);
+  for (int i = 0; i < count; ++i) polygon[i] = QPoint(points[i].x, points[i].y);
+  m_painter->setPen(pen);
+  m_painter->drawPolyline(polygon);
   return TRUE;
 }
 
@@ -566,6 +745,43 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
   FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
 }
 
+namespace {
+// The classic three-dimensional colours: button shadow and highlight, dark shadow and light.
+constexpr COLORREF kEdgeShadow = RGB(160, 160, 160), kEdgeHighlight = RGB(255, 255, 255),
+                   kEdgeDarkShadow = RGB(105, 105, 105), kEdgeLight = RGB(227, 227, 227);
+// One border of an edge: the flag that asks for it and its top-left and bottom-right colours.
+struct EdgeBorder {
+  UINT flag;
+  COLORREF topLeft, bottomRight;
+};
+// Outer borders first, then inner ones, each one pixel in from the one before.
+constexpr EdgeBorder kEdgeBorders[2][2] = {
+    {{BDR_RAISEDOUTER, kEdgeLight, kEdgeDarkShadow}, {BDR_SUNKENOUTER, kEdgeShadow, kEdgeHighlight}},
+    {{BDR_RAISEDINNER, kEdgeHighlight, kEdgeShadow}, {BDR_SUNKENINNER, kEdgeDarkShadow, kEdgeLight}}};
+}  // namespace
+
+BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
+  if (!rect) return FALSE;
+  const COLORREF background = m_bkColor;  // the fills below leave the DC's background colour alone
+  CRect r(*rect);
+  for (const auto& ring : kEdgeBorders) {
+    for (const EdgeBorder& border : ring) {
+      if (!(edge & border.flag) || r.IsRectEmpty()) continue;
+      // As Draw3dRect: the top-left lines stop one pixel short, the bottom-right ones cover the corners.
+      if (flags & BF_TOP) FillSolidRect(r.left, r.top, r.Width() - 1, 1, border.topLeft);
+      if (flags & BF_LEFT) FillSolidRect(r.left, r.top, 1, r.Height() - 1, border.topLeft);
+      if (flags & BF_RIGHT) FillSolidRect(r.right - 1, r.top, 1, r.Height(), border.bottomRight);
+      if (flags & BF_BOTTOM) FillSolidRect(r.left, r.bottom - 1, r.Width(), 1, border.bottomRight);
+      r = CRect(r.left + ((flags & BF_LEFT) ? 1 : 0), r.top + ((flags & BF_TOP) ? 1 : 0),
+                r.right - ((flags & BF_RIGHT) ? 1 : 0), r.bottom - ((flags & BF_BOTTOM) ? 1 : 0));
+      break;  // a ring has one border
+    }
+  }
+  m_bkColor = background;
+  if (flags & BF_ADJUST) *rect = r;
+  return TRUE;
+}
+
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   if (!m_painter) return CLR_INVALID;
   m_painter->fillRect(QRect(x, y, 1, 1), Qc(color));
@@ -581,27 +797,44 @@ COLORREF CDC::GetPixel(int x, int y) const {
   return Cr(img.pixel(p));
 }
 
-BOOL CDC::TextOut(int x, int y, const std::u16string& text) {
+BOOL CDC::TextOut(int x, int y, const std::u16string& text) { return DrawTextRun(x, y, text, nullptr, nullptr); }
+
+BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const std::u16string& text) {
+  if (!rect) return DrawTextRun(x, y, text, nullptr, nullptr);
+  const QRect r(rect->left, rect->top, std::max(0, static_cast<int>(rect->right - rect->left)),
+                std::max(0, static_cast<int>(rect->bottom - rect->top)));
+  return DrawTextRun(x, y, text, (options & ETO_OPAQUE) ? &r : nullptr, (options & ETO_CLIPPED) ? &r : nullptr);
+}
+
+BOOL CDC::DrawTextRun(int x, int y, const std::u16string& text, const QRect* opaque, const QRect* clip) {
   if (!m_painter) return FALSE;
+  if (opaque) m_painter->fillRect(*opaque, Qc(m_bkColor));
   QFont f = QtFont();
   QFontMetrics m(f);
   QString s = korvel::ui::ToQ(text);
   int w = m.horizontalAdvance(s);
   int h = m.height();
-  int left = x;
+  int left = 0;
   if ((m_textAlign & TA_CENTER) == TA_CENTER)
-    left = x - w / 2;
+    left = -w / 2;
   else if (m_textAlign & TA_RIGHT)
-    left = x - w;
-  int top = y;
+    left = -w;
+  int top = 0;
   if ((m_textAlign & TA_BASELINE) == TA_BASELINE)
-    top = y - m.ascent();
+    top = -m.ascent();
   else if (m_textAlign & TA_BOTTOM)
-    top = y - h;
+    top = -h;
+  m_painter->save();
+  if (clip) m_painter->setClipRect(*clip, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  // The text and its cell turn about the reference point, counter-clockwise by the escapement.
+  m_painter->translate(x, y);
+  if (const LONG escapement = m_font ? m_font->GetEscapement() : 0; escapement % 3600 != 0)
+    m_painter->rotate(-escapement / 10.0);
   if (m_bkMode == OPAQUE) m_painter->fillRect(QRect(left, top, w, h), Qc(m_bkColor));
   m_painter->setFont(f);
   m_painter->setPen(Qc(m_textColor));
   m_painter->drawText(QPoint(left, top + m.ascent()), s);
+  m_painter->restore();
   return TRUE;
 }
 

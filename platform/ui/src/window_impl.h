@@ -107,6 +107,9 @@ struct ProcessState {
   HookSlot<PopupMenuHook> popupHook;
   HookSlot<FileDialogHook> fileHook;
   std::map<std::u16string, ControlFactory> factories;
+  // Registered window classes by upper-case name (their record's name points into the key).
+  std::map<std::u16string, WNDCLASS> windowClasses;
+  HWND capture{};  // the window that has the mouse capture
 };
 // Numbers for registered names (window messages, clipboard formats), 0xC000-0xFFFF. The number comes from
 // the name itself (case-insensitive), so every module gives a name the same number even before the

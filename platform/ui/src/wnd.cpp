@@ -86,6 +86,7 @@ void Unregister(std::uintptr_t key) {
     state->liveHandles.erase(key);
   }
   DropTimers(rec.get());
+  if (state->capture == rec->handle) state->capture = nullptr;  // a window that goes gives up the mouse
   CWnd* attached = rec->wnd;
   if (rec->permanent) rec->permanent->m_hWnd = nullptr;
   if (attached && attached != rec->permanent.get()) {
@@ -432,6 +433,55 @@ void CWithdrawableSend::Withdraw() {
     m_pState->stage = State::Withdrawn;
   }
   m_pState->ended.notify_all();
+}
+
+BOOL AfxRegisterClass(const WNDCLASS* wndClass) {
+  if (!wndClass || !wndClass->lpszClassName || !*wndClass->lpszClassName) return FALSE;
+  std::u16string key(wndClass->lpszClassName);
+  for (auto& c : key)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  auto [it, added] = korvel::ui::EnsureState().windowClasses.try_emplace(std::move(key), *wndClass);
+  if (added) it->second.lpszClassName = it->first.c_str();
+  return TRUE;
+}
+
+BOOL GetClassInfo(HINSTANCE, LPCWSTR className, WNDCLASS* wndClass) {
+  korvel::ui::ProcessState* state = korvel::ui::State();
+  if (!state || !className) return FALSE;
+  std::u16string key(className);
+  for (auto& c : key)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  auto it = state->windowClasses.find(key);
+  if (it == state->windowClasses.end()) return FALSE;
+  if (wndClass) *wndClass = it->second;
+  return TRUE;
+}
+
+CWnd* CWnd::SetCapture() {
+  korvel::ui::ProcessState& state = korvel::ui::EnsureState();
+  HWND previous = state.capture;
+  if (previous == m_hWnd) return this;
+  CWnd* old = previous ? FromHandle(previous) : nullptr;
+  if (old && old->GetWidget()) old->GetWidget()->releaseMouse();
+  state.capture = m_hWnd;
+  if (QWidget* w = GetWidget(); w && w->isVisible()) w->grabMouse();  // Qt grabs for visible widgets only
+  if (old) old->SendMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
+  return old;
+}
+
+CWnd* CWnd::GetCapture() {
+  korvel::ui::ProcessState* state = korvel::ui::State();
+  return state && state->capture ? FromHandle(state->capture) : nullptr;
+}
+
+BOOL ReleaseCapture() {
+  korvel::ui::ProcessState* state = korvel::ui::State();
+  if (!state || !state->capture) return FALSE;
+  CWnd* old = CWnd::FromHandle(state->capture);
+  state->capture = nullptr;
+  if (old && old->GetWidget()) old->GetWidget()->releaseMouse();
+  if (old) old->SendMessage(WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
 }
 
 BOOL DestroyWindow(HWND hWnd) {
@@ -1219,6 +1269,9 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
     DestroyWindow();
     return FALSE;
   }
-  if (style & WS_VISIBLE) rec->widget->show();
+  if (style & WS_VISIBLE)
+    rec->widget->show();
+  else if (child && className && *className)
+    rec->widget->hide();  // a child of a class without WS_VISIBLE stays hidden when its parent is shown
   return IsWindow(rec->handle);
 }

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QWidget>
 #include <filesystem>
@@ -149,6 +150,225 @@ TEST_F(MemoryDcTest, BitmapSavesAsPngAndLoadsBack) {
   EXPECT_EQ(back.GetBitmapSize(), CSize(40, 30));
   EXPECT_EQ(back.Image().pixel(3, 4), bitmap.Image().pixel(3, 4));
   EXPECT_FALSE(bitmap.SaveToPng("/nonexistent-folder/x.png"));
+}
+
+// A line of a solid pen is drawn from its start up to but not including its end in every direction, and its
+// pixels depend on its ends alone.
+TEST_F(MemoryDcTest, LinesInEveryDirectionDrawTheirStartAndLeaveOutTheirEnd) {
+  CPen pen(PS_SOLID, 1, kBlack);
+  dc.SelectObject(&pen);
+  struct Case {
+    POINT from, to;
+    POINT drawn, left;  // a pixel drawn next to the start, the end left out
+  } cases[] = {{{10, 10}, {20, 10}, {11, 10}, {20, 10}}, {{20, 12}, {10, 12}, {19, 12}, {10, 12}},
+               {{5, 5}, {5, 25}, {5, 6}, {5, 25}},       {{7, 25}, {7, 5}, {7, 24}, {7, 5}},
+               {{30, 2}, {36, 28}, {30, 3}, {36, 28}},   {{38, 28}, {32, 2}, {38, 27}, {32, 2}}};
+  for (const Case& c : cases) {
+    dc.FillSolidRect(0, 0, 40, 30, kWhite);
+    dc.MoveTo(c.from.x, c.from.y);
+    dc.LineTo(c.to.x, c.to.y);
+    EXPECT_EQ(At(c.from.x, c.from.y), kBlack) << c.from.x << "," << c.from.y;
+    EXPECT_EQ(At(c.drawn.x, c.drawn.y), kBlack) << c.from.x << "," << c.from.y;
+    EXPECT_EQ(At(c.left.x, c.left.y), kWhite) << c.from.x << "," << c.from.y;
+  }
+  // A two-pixel pen covers each pixel's right and lower neighbour; clipped lines stay within the clip.
+  dc.FillSolidRect(0, 0, 40, 30, kWhite);
+  CPen wide(PS_SOLID, 2, kRed);
+  dc.SelectObject(&wide);
+  dc.IntersectClipRect(0, 0, 15, 30);
+  dc.MoveTo(2, 4);
+  dc.LineTo(30, 4);
+  EXPECT_EQ(At(2, 4), kRed);
+  EXPECT_EQ(At(2, 5), kRed);
+  EXPECT_EQ(At(14, 5), kRed);
+  EXPECT_EQ(At(15, 4), kWhite);
+  EXPECT_EQ(At(2, 3), kWhite);
+  EXPECT_EQ(At(2, 6), kWhite);
+}
+
+// A polyline of a solid pen is the union of its segments as LineTo draws them: every joint is drawn, the
+// last point is left out, and a single point draws nothing.
+TEST_F(MemoryDcTest, PolylineDrawsItsJointsAndLeavesOutItsLastPoint) {
+  CPen pen(PS_SOLID, 1, kBlack);
+  dc.SelectObject(&pen);
+  const POINT corner[] = {{1, 1}, {8, 1}, {8, 8}};
+  ASSERT_TRUE(dc.Polyline(corner, 3));
+  for (int x = 1; x <= 8; ++x) EXPECT_EQ(At(x, 1), kBlack) << "x=" << x;
+  for (int y = 1; y <= 7; ++y) EXPECT_EQ(At(8, y), kBlack) << "y=" << y;
+  EXPECT_EQ(At(8, 8), kWhite);
+  const POINT down[] = {{20, 1}, {20, 9}, {21, 4}};
+  ASSERT_TRUE(dc.Polyline(down, 3));
+  for (int y = 1; y <= 9; ++y) EXPECT_EQ(At(20, y), kBlack) << "y=" << y;
+  const POINT single[] = {{30, 20}};
+  EXPECT_FALSE(dc.Polyline(single, 1));
+  EXPECT_EQ(At(30, 20), kWhite);
+  EXPECT_EQ(dc.GetCurrentPosition(), CPoint(0, 0));
+}
+
+// Geometric pens: the ends follow the pen's cap, the dashes scale with the width, a null brush draws nothing.
+TEST_F(MemoryDcTest, GeometricPensHaveTheirCapsAndDashesScaledByWidth) {
+  const auto ink = [&](int x, int y) { return At(x, y) != kWhite; };
+  struct Case {
+    int style;
+    bool beforeStart;  // ink two pixels before the line's start
+  } cases[] = {{PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, false},
+               {PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE, true},
+               {PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND, true}};
+  for (const Case& c : cases) {
+    dc.FillSolidRect(0, 0, 40, 30, kWhite);
+    LOGBRUSH brush{BS_SOLID, kBlue, 0};
+    CPen pen(c.style, 6, &brush);
+    ASSERT_TRUE(pen.IsValid());
+    dc.SelectObject(&pen);
+    dc.MoveTo(10, 10);
+    dc.LineTo(30, 10);
+    EXPECT_EQ(At(20, 10), kBlue) << c.style;
+    EXPECT_TRUE(ink(20, 12) && ink(20, 8)) << c.style;  // six pixels wide
+    EXPECT_EQ(ink(8, 10), c.beforeStart) << c.style;
+  }
+  dc.FillSolidRect(0, 0, 40, 30, kWhite);
+  LOGBRUSH red{BS_SOLID, kRed, 0};
+  CPen dashed(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 2, &red);
+  dc.SelectObject(&dashed);
+  dc.MoveTo(0, 20);
+  dc.LineTo(40, 20);
+  // Dashes of three widths, gaps of one: six pixels on, two off.
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(At(x, 20) == kRed, x % 8 < 6) << "x=" << x;
+  LOGBRUSH none{BS_NULL, kRed, 0};
+  CPen nothing(PS_GEOMETRIC | PS_SOLID, 3, &none);
+  dc.SelectObject(&nothing);
+  dc.MoveTo(0, 26);
+  dc.LineTo(40, 26);
+  EXPECT_EQ(At(20, 26), kWhite);
+  const DWORD user[] = {2, 2};
+  EXPECT_FALSE(CPen().CreatePen(PS_GEOMETRIC | 7, 1, &red, 2, user));
+}
+
+// The ink of the picture in a rectangle: its bounding box (empty when there is none).
+QRect InkBox(const QImage& image, COLORREF background) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) !=
+          (qRgb(GetRValue(background), GetGValue(background), GetBValue(background)) & 0xFFFFFF))
+        box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+TEST(DrawingText, TextAtAnEscapementTurnsAboutItsReferencePoint) {
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 120, 120));
+  dc.SelectObject(&bitmap);
+  dc.FillSolidRect(0, 0, 120, 120, kWhite);
+  dc.SetBkMode(TRANSPARENT);
+  LOGFONT lf;
+  lf.lfHeight = 100;
+  lf.lfEscapement = lf.lfOrientation = 900;
+  std::u16string_view face = u"MS Shell 2 Dlg";
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  CFont rotated;
+  ASSERT_TRUE(rotated.CreatePointFontIndirect(&lf));
+  EXPECT_EQ(rotated.GetQFont().pixelSize(), 13);  // 10 pt at 96 dots per inch
+  EXPECT_EQ(rotated.GetEscapement(), 900);
+  dc.SelectObject(&rotated);
+  const CSize extent = dc.GetTextExtent(u"Wide text");  // measured along the text
+  ASSERT_GT(extent.cx, extent.cy);
+  dc.TextOut(40, 100, u"Wide text");
+  const QRect box = InkBox(bitmap.Image(), kWhite);
+  // Upwards from (40, 100), the glyphs' tops to the left: the ink stands in a column right of x = 40.
+  EXPECT_GT(box.height(), box.width());
+  EXPECT_GE(box.left(), 40);
+  EXPECT_LE(box.right(), 40 + extent.cy);
+  EXPECT_LE(box.bottom(), 100);
+  EXPECT_GE(box.top(), 100 - extent.cx - 1);  // a glyph may reach a pixel past its advance
+}
+
+TEST(DrawingText, ExtTextOutFillsAndClipsToItsRectangle) {
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 100, 40));
+  dc.SelectObject(&bitmap);
+  dc.FillSolidRect(0, 0, 100, 40, kWhite);
+  dc.SetBkColor(kGreen);
+  dc.SetBkMode(TRANSPARENT);
+  const CRect rect(30, 5, 60, 35);
+  ASSERT_TRUE(dc.ExtTextOut(10, 10, ETO_OPAQUE | ETO_CLIPPED, &rect, u"WWWWWWWWWWWW"));
+  EXPECT_EQ(dc.GetPixel(30, 5), kGreen);
+  EXPECT_EQ(dc.GetPixel(59, 34), kGreen);
+  EXPECT_EQ(dc.GetPixel(60, 34), kWhite);
+  const QRect box = InkBox(bitmap.Image(), kWhite);
+  EXPECT_EQ(box, QRect(30, 5, 30, 30));  // text and fill inside the rectangle only
+  // Clipped only: the text without the fill, cut at the rectangle.
+  dc.FillSolidRect(0, 0, 100, 40, kWhite);
+  ASSERT_TRUE(dc.ExtTextOut(10, 10, ETO_CLIPPED, &rect, u"WWWWWWWWWWWW"));
+  const QRect text = InkBox(bitmap.Image(), kWhite);
+  EXPECT_GE(text.left(), 30);
+  EXPECT_LT(text.right(), 60);
+  EXPECT_FALSE(text.isEmpty());
+  EXPECT_EQ(dc.GetPixel(31, 34), kWhite);
+  // Without a rectangle it is TextOut.
+  dc.FillSolidRect(0, 0, 100, 40, kWhite);
+  ASSERT_TRUE(dc.ExtTextOut(10, 10, ETO_OPAQUE | ETO_CLIPPED, nullptr, u"WW"));
+  EXPECT_LT(InkBox(bitmap.Image(), kWhite).left(), 30);
+}
+
+TEST_F(MemoryDcTest, SunkenEdgeIsShadowOverDarkShadowAndAdjustsItsRectangle) {
+  constexpr COLORREF kShadow = RGB(160, 160, 160), kHighlight = RGB(255, 255, 255), kDark = RGB(105, 105, 105),
+                     kLight = RGB(227, 227, 227);
+  dc.FillSolidRect(0, 0, 40, 30, kBlue);
+  dc.SetBkColor(kRed);
+  CRect rect(2, 2, 22, 12);
+  ASSERT_TRUE(dc.DrawEdge(&rect, EDGE_SUNKEN, BF_RECT | BF_ADJUST));
+  EXPECT_EQ(rect, CRect(4, 4, 20, 10));
+  EXPECT_EQ(dc.GetBkColor(), kRed);
+  struct Probe {
+    int x, y;
+    COLORREF colour;
+  } probes[] = {{10, 2, kShadow},    {2, 6, kShadow},     {21, 6, kHighlight}, {10, 11, kHighlight},
+                {2, 11, kHighlight}, {21, 2, kHighlight}, {10, 3, kDark},      {3, 6, kDark},
+                {20, 6, kLight},     {10, 10, kLight},    {10, 6, kBlue},      {1, 1, kBlue}};
+  for (const Probe& p : probes) EXPECT_EQ(At(p.x, p.y), p.colour) << p.x << "," << p.y;
+  // Only the sides asked for, without adjusting.
+  CRect top(2, 20, 22, 28);
+  ASSERT_TRUE(dc.DrawEdge(&top, EDGE_SUNKEN, BF_TOP));
+  EXPECT_EQ(top, CRect(2, 20, 22, 28));
+  EXPECT_EQ(At(10, 20), kShadow);
+  EXPECT_EQ(At(10, 21), kDark);
+  EXPECT_EQ(At(2, 24), kBlue);
+  EXPECT_EQ(At(10, 27), kBlue);
+}
+
+TEST(Images, SavedInTheFormatItsExtensionNames) {
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(QColor(200, 10, 10));
+  const korvel::testing::TempFolder temp;
+  struct Case {
+    const char* name;
+    const char* format;  // null: refused, nothing written
+  } cases[] = {{"a.png", "png"},   {"b.PNG", "png"},   {"c.jpg", "jpeg"}, {"d.JPEG", "jpeg"},    {"e.bmp", "bmp"},
+               {"f.gif", nullptr}, {"g.txt", nullptr}, {"h", nullptr},    {"i.png.tmp", nullptr}};
+  for (const Case& c : cases) {
+    const std::string path = temp.File(c.name);
+    EXPECT_EQ(korvel::ui::SaveImage(image, path), c.format != nullptr) << c.name;
+    EXPECT_EQ(std::filesystem::exists(path), c.format != nullptr) << c.name;
+    if (c.format) {
+      EXPECT_EQ(QImageReader(QString::fromStdString(path)).format(), QByteArray(c.format)) << c.name;
+    }
+  }
+  EXPECT_FALSE(korvel::ui::SaveImage(image, "/nonexistent-folder/x.png"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 5);  // no temporary left
+}
+
+TEST(Fonts, TheDialogFacesMapToTheFixedFont) {
+  for (const char16_t* face : {u"MS Shell Dlg 2", u"MS Shell 2 Dlg", u"MS Shell Dlg", u""})
+    EXPECT_EQ(korvel::ui::MapFontFace(face), QStringLiteral("Liberation Sans"));
+  CFont caption, dialog;
+  caption.CreatePointFont(80, u"MS Shell 2 Dlg");
+  dialog.CreatePointFont(80, u"MS Shell Dlg 2");
+  EXPECT_EQ(caption.GetQFont(), dialog.GetQFont());
 }
 
 TEST(Images, PicturesDecodedOnAnotherThreadAreTheOnesABitmapLoads) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/ui/app.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/wnd.h"
 #include "platform/uitest/harness.h"
@@ -217,6 +218,129 @@ TEST(WindowTree, PlacementRegionAndRedrawSwitch) {
   EXPECT_FALSE(r.GetWidget()->updatesEnabled());
   r.SetRedraw(TRUE);
   EXPECT_TRUE(r.GetWidget()->updatesEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// Notes the capture changes it hears of, paints itself red, hears left presses.
+class CaptureWindow : public CWnd {
+ public:
+  std::vector<LPARAM> lost;
+  std::vector<CPoint> presses;
+  int paints = 0;
+
+ protected:
+  LRESULT OnCaptureChanged(WPARAM, LPARAM next) {
+    lost.push_back(next);
+    return 0;
+  }
+  void OnPaint() {
+    CPaintDC dc(this);
+    ++paints;
+    dc.FillSolidRect(0, 0, 200, 200, RGB(255, 0, 0));
+  }
+  void OnLButtonDown(UINT, CPoint point) { presses.push_back(point); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CaptureWindow, CWnd)
+ON_MESSAGE(WM_CAPTURECHANGED, &CaptureWindow::OnCaptureChanged)
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+TEST(MouseCapture, OneWindowHasItUntilReleasedOrDestroyed) {
+  CaptureWindow first, second;
+  ASSERT_TRUE(first.Create(nullptr, u"first", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 40), nullptr, 0));
+  ASSERT_TRUE(second.Create(nullptr, u"second", WS_POPUP, CRect(50, 0, 90, 40), nullptr, 0));
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  EXPECT_FALSE(ReleaseCapture());
+  EXPECT_EQ(first.SetCapture(), nullptr);
+  EXPECT_EQ(CWnd::GetCapture(), &first);
+  EXPECT_EQ(second.SetCapture(), &first);  // a hidden window takes it too
+  ASSERT_EQ(first.lost.size(), 1u);
+  EXPECT_EQ(first.lost[0], reinterpret_cast<LPARAM>(second.m_hWnd));
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(second.lost, std::vector<LPARAM>{0});
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  first.SetCapture();
+  first.DestroyWindow();
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  EXPECT_FALSE(ReleaseCapture());
+}
+
+TEST(WindowClasses, AChildOfARegisteredClassIsDrivenByItsObject) {
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpszClassName = u"KorvelTestPanel";
+  ASSERT_TRUE(AfxRegisterClass(&wc));
+  EXPECT_TRUE(AfxRegisterClass(&wc));  // again: kept as it was
+  WNDCLASS found{};
+  ASSERT_TRUE(GetClassInfo(nullptr, u"korveltestpanel", &found));
+  EXPECT_EQ(found.style, CS_DBLCLKS);
+  EXPECT_EQ(std::u16string(found.lpszClassName), u"KORVELTESTPANEL");
+  EXPECT_FALSE(GetClassInfo(nullptr, u"KorvelNoSuchPanel", &found));
+  wc.lpszClassName = u"";
+  EXPECT_FALSE(AfxRegisterClass(&wc));
+
+  CWnd top;
+  ASSERT_TRUE(top.Create(nullptr, u"top", WS_POPUP, CRect(0, 0, 120, 80), nullptr, 0));
+  CaptureWindow panel;
+  ASSERT_TRUE(panel.Create(u"KorvelTestPanel", u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 50), &top, 31));
+  EXPECT_EQ(panel.GetParent(), &top);
+  EXPECT_EQ(top.GetDlgItem(31), &panel);
+  const QImage shot = korvel::uitest::Grab(panel);
+  EXPECT_GT(panel.paints, 0);
+  EXPECT_EQ(shot.pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+  panel.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(7, 9));
+  EXPECT_EQ(panel.presses, std::vector<CPoint>{CPoint(7, 9)});
+  CaptureWindow unknown;
+  EXPECT_FALSE(unknown.Create(u"KorvelNoSuchPanel", u"", WS_CHILD, CRect(0, 0, 5, 5), &top, 32));
+}
+
+TEST(ScrollBars, RangePageAndPositionFollowTheWindowsRules) {
+  CWnd top;
+  ASSERT_TRUE(top.Create(nullptr, u"top", WS_POPUP, CRect(0, 0, 120, 80), nullptr, 0));
+  CScrollBar bar;
+  ASSERT_TRUE(bar.Create(WS_CHILD | SBS_HORZ, CRect(0, 60, 120, 77), &top, 100));
+  top.ShowWindow(SW_SHOW);
+  EXPECT_FALSE(bar.IsWindowVisible());  // without WS_VISIBLE it stays hidden with its parent shown
+  top.ShowWindow(SW_HIDE);
+  struct Case {
+    int min, max;
+    UINT page;
+    int pos;
+    int expectedPos;
+    UINT expectedPage;
+    bool enabled;
+  } cases[] = {
+      {0, 99, 10, 95, 90, 10, true},                              // the last position leaves a page
+      {0, 99, 10, -5, 0, 10, true},  {0, 5, 10, 3, 0, 6, false},  // nothing to scroll: disabled
+      {1, 1, 1, 1, 1, 1, false},     {0, 19, 0, 19, 19, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL | SIF_DISABLENOSCROLL, c.min, c.max, c.page, c.pos, 0};
+    ASSERT_TRUE(bar.SetScrollInfo(&info));
+    SCROLLINFO back{};
+    ASSERT_TRUE(bar.GetScrollInfo(&back));
+    EXPECT_EQ(back.nMin, c.min);
+    EXPECT_EQ(back.nMax, c.max);
+    EXPECT_EQ(back.nPage, c.expectedPage) << c.max;
+    EXPECT_EQ(back.nPos, c.expectedPos) << c.max;
+    EXPECT_EQ(bar.IsWindowEnabled() != FALSE, c.enabled) << c.max;
+  }
+  SCROLLINFO range{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 29, 10, 0, 0};
+  bar.SetScrollInfo(&range);
+  EXPECT_EQ(bar.SetScrollPos(25), 0);
+  EXPECT_EQ(bar.GetScrollPos(), 20);
+  int lo = -1, hi = -1;
+  bar.GetScrollRange(&lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 29);
+  SCROLLINFO reversed{sizeof(SCROLLINFO), SIF_RANGE, 5, 1, 0, 0, 0};
+  EXPECT_FALSE(bar.SetScrollInfo(&reversed));
 }
 
 }  // namespace

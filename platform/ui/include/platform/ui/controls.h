@@ -96,6 +96,35 @@ class CListBox : public CWnd {
   virtual void MeasureItem(LPMEASUREITEMSTRUCT item);
 };
 
+// Scroll bar controls (class "SCROLLBAR", SBS_VERT for a vertical one) with the Windows rules: a range
+// from nMin to nMax, a page of nPage (at most the range's size) and a position from nMin to
+// nMax - (nPage - 1); SIF_DISABLENOSCROLL disables the bar while there is nothing to scroll. The program's
+// changes notify nothing.
+inline constexpr DWORD SBS_HORZ = 0, SBS_VERT = 1;
+inline constexpr UINT SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8, SIF_TRACKPOS = 0x10,
+                      SIF_ALL = 0x17;
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+};
+using LPSCROLLINFO = SCROLLINFO*;
+
+class CScrollBar : public CWnd {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  BOOL SetScrollInfo(LPSCROLLINFO info, BOOL redraw = TRUE);
+  BOOL GetScrollInfo(LPSCROLLINFO info, UINT mask = SIF_ALL) const;
+  // Answers the previous position.
+  int SetScrollPos(int pos, BOOL redraw = TRUE);
+  int GetScrollPos() const;
+  void GetScrollRange(int* minPos, int* maxPos) const;
+};
+
 class CSliderCtrl : public CWnd {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);

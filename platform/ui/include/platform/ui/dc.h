@@ -12,13 +12,25 @@
 #include "platform/ui/wnd.h"
 
 inline constexpr int PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
-                     PS_INSIDEFRAME = 6;
+                     PS_INSIDEFRAME = 6, PS_STYLE_MASK = 0xF;
+// Geometric pens (ExtCreatePen): the width is in logical units, the ends and joins are the pen's own.
+inline constexpr int PS_COSMETIC = 0, PS_GEOMETRIC = 0x10000, PS_TYPE_MASK = 0xF0000, PS_ENDCAP_ROUND = 0,
+                     PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200, PS_ENDCAP_MASK = 0xF00, PS_JOIN_ROUND = 0,
+                     PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000, PS_JOIN_MASK = 0xF000;
+inline constexpr UINT BS_SOLID = 0, BS_NULL = 1, BS_HOLLOW = 1, BS_HATCHED = 2;
 inline constexpr int HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4,
                      HS_DIAGCROSS = 5;
 inline constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,
                      NULL_BRUSH = 5, HOLLOW_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8,
                      DEFAULT_GUI_FONT = 17;
 inline constexpr int TRANSPARENT = 1, OPAQUE = 2;
+// ExtTextOut: fill the rectangle with the background colour, clip the text to it.
+inline constexpr UINT ETO_OPAQUE = 0x2, ETO_CLIPPED = 0x4;
+// DrawEdge: the borders (raised or sunken, outer and inner), the sides drawn and whether the rectangle
+// shrinks by what was drawn.
+inline constexpr UINT BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x4, BDR_SUNKENINNER = 0x8,
+                      EDGE_RAISED = 0x5, EDGE_SUNKEN = 0xA, EDGE_ETCHED = 0x6, EDGE_BUMP = 0x9;
+inline constexpr UINT BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8, BF_RECT = 0xF, BF_ADJUST = 0x2000;
 inline constexpr UINT TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24;
 inline constexpr UINT DT_TOP = 0, DT_LEFT = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_VCENTER = 4, DT_BOTTOM = 8,
                       DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_NOCLIP = 0x100,
@@ -45,6 +57,12 @@ struct TRIVERTEX {
 struct GRADIENT_RECT {
   ULONG UpperLeft;
   ULONG LowerRight;
+};
+
+struct LOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  ULONG_PTR lbHatch;
 };
 
 struct LOGFONT {
@@ -93,10 +111,20 @@ class CPen : public CGdiObject {
  public:
   CPen() = default;
   CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
+  // A pen of PS_COSMETIC or PS_GEOMETRIC with a style, end cap and join (ExtCreatePen) and the brush's
+  // colour; a geometric pen's dashes scale with its width. A null brush draws nothing. User-defined dash
+  // styles are not supported (FALSE).
+  CPen(int style, int width, const LOGBRUSH* brush, int styleCount = 0, const DWORD* styles = nullptr) {
+    CreatePen(style, width, brush, styleCount, styles);
+  }
   BOOL CreatePen(int style, int width, COLORREF color);
+  BOOL CreatePen(int style, int width, const LOGBRUSH* brush, int styleCount = 0, const DWORD* styles = nullptr);
   int m_style = PS_SOLID;
   int m_width = 1;
   COLORREF m_color = 0;
+  bool m_geometric = false;
+  int m_endCap = PS_ENDCAP_ROUND;
+  int m_join = PS_JOIN_ROUND;
 };
 
 class CBrush : public CGdiObject {
@@ -121,7 +149,11 @@ class CFont : public CGdiObject {
   BOOL CreateFontIndirect(const LOGFONT* logFont);
   // Size in tenths of a point.
   BOOL CreatePointFont(int pointSize10, LPCWSTR face, class CDC* dc = nullptr);
+  // The description's height is in tenths of a point.
+  BOOL CreatePointFontIndirect(const LOGFONT* logFont, class CDC* dc = nullptr);
   int GetLogFont(LOGFONT* logFont) const;
+  // Tenths of a degree counter-clockwise at which text in this font is drawn.
+  LONG GetEscapement() const { return m_valid ? m_log.lfEscapement : 0; }
   const QFont& GetQFont() const { return m_font; }
   void SetQFont(const QFont& font) {
     m_font = font;
@@ -227,11 +259,17 @@ class CDC {
   int SelectClipRgn(CRgn* region);
   int GetClipBox(LPRECT rect) const;
 
+  // Lines of solid pens up to two pixels wide are drawn pixel by pixel: from the start up to but not
+  // including the end, in whichever direction, their pixels a function of the two ends alone (a two-pixel
+  // pen covers each pixel's right and lower neighbour too). Other pens draw through the painter.
   CPoint MoveTo(int x, int y);
   CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
   BOOL LineTo(int x, int y);
   BOOL LineTo(POINT p) { return LineTo(p.x, p.y); }
   CPoint GetCurrentPosition() const { return m_pos; }
+  // Each segment as LineTo draws it, so with a solid pen the polyline is the union of its segments whatever
+  // their order; other pens draw one figure whose dash pattern runs on across the joints. The current
+  // position stays.
   BOOL Polyline(const POINT* points, int count);
   BOOL Polygon(const POINT* points, int count);
   BOOL Rectangle(int l, int t, int r, int b);
@@ -245,11 +283,18 @@ class CDC {
   void FrameRect(LPCRECT rect, CBrush* brush);
   void Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight);
   void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
+  // The classic three-dimensional edge: an outer and an inner border (BDR_), on the sides BF_ names; with
+  // BF_ADJUST the rectangle comes back shrunk by the borders drawn.
+  BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags);
   COLORREF SetPixel(int x, int y, COLORREF color);
   // Only a memory DC can be read; others give CLR_INVALID.
   COLORREF GetPixel(int x, int y) const;
 
+  // Text is drawn at the selected font's escapement, turned about its reference point.
   BOOL TextOut(int x, int y, const std::u16string& text);
+  // TextOut with ETO_OPAQUE (the rectangle filled with the background colour first) and ETO_CLIPPED (the
+  // text clipped to the rectangle); without a rectangle both do nothing.
+  BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, const std::u16string& text);
   int DrawText(const std::u16string& text, LPRECT rect, UINT format);
   CSize GetTextExtent(const std::u16string& text) const;
   BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
@@ -278,6 +323,9 @@ class CDC {
   QBrush QtBrush() const;
   QFont QtFont() const;
   QRect LogicalToDevice(const QRect& r) const;
+  BOOL DrawTextRun(int x, int y, const std::u16string& text, const QRect* opaque, const QRect* clip);
+  // The segments of a solid pen up to two pixels wide, pixel by pixel; FALSE (nothing drawn) for another pen.
+  BOOL DrawSegments(const POINT* points, int count);
 
   QPainter* m_painter = nullptr;
   std::unique_ptr<QPainter> m_ownPainter;
@@ -316,6 +364,10 @@ class CClientDC : public CDC {
 namespace korvel::ui {
 // Writes an image as PNG through a temporary file and a rename; false when the folder is not writable.
 bool SavePng(const QImage& image, const std::string& path);
+// Writes an image in the format the file name's extension names, without regard to case: ".png" PNG,
+// ".jpg" and ".jpeg" JPEG, ".bmp" BMP. An unknown extension or a failed write leaves no file and answers
+// false (the file is written through a temporary name).
+bool SaveImage(const QImage& image, const std::string& path);
 // The font for a face name: the dialog faces and the common Windows faces map to the metric-compatible
 // Liberation fonts.
 QString MapFontFace(std::u16string_view face);

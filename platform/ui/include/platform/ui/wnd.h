@@ -324,6 +324,12 @@ class CWnd {
   // The window's rectangle when neither minimised nor maximised (what placement saving stores).
   BOOL GetNormalPosition(LPRECT rect) const;
 
+  // Mouse capture: the window gets the mouse until ReleaseCapture, wherever the pointer goes. Answers the
+  // window that had it (null for none); the window losing it gets WM_CAPTURECHANGED. A window that is
+  // destroyed gives the capture up.
+  CWnd* SetCapture();
+  static CWnd* GetCapture();
+
   // Painting.
   void Invalidate(BOOL erase = TRUE);
   void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
@@ -401,8 +407,6 @@ class CWnd {
   LPARAM m_currentLParam = 0;
 };
 
-class CScrollBar : public CWnd {};
-
 // Enabling and checking of a command's menu item or toolbar button (ON_UPDATE_COMMAND_UI).
 class CCmdUI {
  public:
@@ -446,6 +450,31 @@ bool ThunkCtlColor(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
   return true;
 }
 }  // namespace korvel::ui
+
+// Window classes by name: a child window created with a registered class name (CWnd::Create) is a plain
+// window painted and driven by the object attached to it, as a window of the default window procedure. Names
+// compare without case; a registration holds for the whole process, and registering a name again changes
+// nothing and succeeds. The class's background brush and cursor are kept for GetClassInfo: the window's
+// object paints all of it.
+inline constexpr UINT CS_VREDRAW = 0x1, CS_HREDRAW = 0x2, CS_DBLCLKS = 0x8;
+struct WNDCLASS {
+  UINT style;
+  void* lpfnWndProc;  // the default window procedure (unused)
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCWSTR lpszMenuName;
+  LPCWSTR lpszClassName;
+};
+// FALSE without a record or a name.
+BOOL AfxRegisterClass(const WNDCLASS* wndClass);
+// TRUE and the registration (its name pointer valid while the process lives) for a registered name.
+BOOL GetClassInfo(HINSTANCE instance, LPCWSTR className, WNDCLASS* wndClass);
+// Ends the capture (see CWnd::SetCapture); FALSE when no window had it.
+BOOL ReleaseCapture();
 
 // Process-wide handle functions; PostMessage may be called from any thread.
 BOOL IsWindow(HWND hWnd);
