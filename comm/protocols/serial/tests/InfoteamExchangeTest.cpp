@@ -174,9 +174,9 @@ TEST_F(InfoteamOverRs232OnManualClock, TimeOutZeroWaitsForALateAnswer) {
   }
 }
 
-// A reception that gives up before the device's answer leaves that answer on its way; the next chunk
-// command takes it off the line (and replies to it, as the device waits for that), then gets its own
-// answer, not the late one.
+// A reception that gives up before the device's answer leaves that answer on its way. When it has come
+// by the next chunk command, that command takes it off the line (and replies to it, as the device waits
+// for that), then gets its own answer, not the late one.
 TEST_F(InfoteamOverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowedByOneThatSucceeds) {
   connection.SetPortTimeout(20);
   peer.SetAnswerDelay(&clock, 50);
@@ -184,6 +184,8 @@ TEST_F(InfoteamOverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowed
   peer.QueueAnswer({AnswerFrame({0x0B, 0x0C})});
   auto abandoned = Chunk({0x01}, 20);
   EXPECT_FALSE(RunAdvancing(*abandoned));
+  clock.Advance(50);
+  ASSERT_TRUE(peer.WaitForAnswersSent(1, 5000));
 
   auto next = Chunk({0x02}, 1000);
   ASSERT_TRUE(RunAdvancing(*next)) << std::hex << ErrorCode(*next);

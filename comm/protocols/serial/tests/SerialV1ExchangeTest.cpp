@@ -188,15 +188,18 @@ TEST_F(SerialV1OverRs232OnManualClock, TimeOutZeroWaitsForALateAnswer) {
   EXPECT_EQ(peer.Verdicts(), (Bytes{'O', 'O'}));
 }
 
-// An exchange that gives up before the controller's answer leaves that answer on its way; the next
-// command takes it off the line (and confirms it, as the controller waits for that), then gets its own
-// answer, not the late one. The same holds before an unanswered SendFrame.
+// An exchange that gives up before the controller's answer leaves that answer on its way. When its
+// opcode has come by the next command, that command takes it off the line (and confirms it, as the
+// controller waits for that), then gets its own answer, not the late one. The same holds before an
+// unanswered SendFrame.
 TEST_F(SerialV1OverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowedByOneThatSucceeds) {
   connection.SetPortTimeout(20);
   peer.SetAnswerDelay(&clock, 50);
   auto abandoned = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 20);
   EXPECT_FALSE(RunAdvancing(*abandoned));
   EXPECT_EQ(abandoned->GetStatus(), kStatusFailed);
+  clock.Advance(50);
+  ASSERT_TRUE(peer.WaitForAnswersBegun(1, 5000));
 
   auto next = V1Command(kCmdSerialV1Protocol, 0x20, {0x03, 0x04}, 1000);
   ASSERT_TRUE(RunAdvancing(*next)) << std::hex << ErrorCode(*next);
@@ -208,6 +211,8 @@ TEST_F(SerialV1OverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowed
   // Abandoned again, then a request that expects no answer: it, too, goes out only after the late one.
   abandoned = V1Command(kCmdSerialV1Protocol, 0x30, {0x05, 0x06}, 20);
   EXPECT_FALSE(RunAdvancing(*abandoned));
+  clock.Advance(50);
+  ASSERT_TRUE(peer.WaitForAnswersBegun(3, 5000));
   peer.SetResponder([](const V1Request&) { return std::optional<V1Answer>(); });
   auto send = V1Command(kCmdSerialV1SendFrame, 0x40, {0x07, 0x08}, 1000);
   ASSERT_TRUE(RunAdvancing(*send)) << std::hex << ErrorCode(*send);
