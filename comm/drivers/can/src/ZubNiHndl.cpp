@@ -6,9 +6,6 @@
 #include "comm/drivers/can/CanHndlCommon.h"
 #include "platform/system/time.h"
 
-using korvel::comm::BindDriverFunctions;
-using korvel::comm::ClearDriverFunctions;
-using korvel::comm::DriverBinding;
 using korvel::comm::DriverFunction;
 using korvel::comm::DriverFunctionOf;
 
@@ -49,43 +46,23 @@ CZubNiHndlBase::~CZubNiHndlBase() {
 }
 
 // The vendor library's functions, in binding order.
-const DriverFunction<CZubNiHndlBase> CZubNiHndlBase::kDriverFunctions[] = {
-    DriverFunctionOf<&CZubNiHndlBase::m_pAction>("ncAction"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pGetHardwareInfo>("ncGetHardwareInfo"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pConfig>("ncConfig"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pOpenObject>("ncOpenObject"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pCloseObject>("ncCloseObject"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pGetAttribute>("ncGetAttribute"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pSetAttribute>("ncSetAttribute"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pRead>("ncRead"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pReadMult>("ncReadMult"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pWrite>("ncWrite"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pWriteMult>("ncWriteMult"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pWaitForState>("ncWaitForState"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pStatusToString>("ncStatusToString"),
-};
-
-bool CZubNiHndlBase::BindLibrary() {
-  if (m_Library.IsLoaded()) return true;
-  if (!m_Library.Load(kLibraryName)) return false;
-  const bool bound =
-      BindDriverFunctions<CZubNiHndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::UntilMissing);
-  if (!bound) ReleaseLibrary();
-  return bound;
-}
-
-bool CZubNiHndlBase::ReleaseLibrary() {
-  ClearFunctions();
-  m_Library.Free();
-  return true;
-}
-
-void CZubNiHndlBase::ClearFunctions() { ClearDriverFunctions<CZubNiHndlBase>(*this, kDriverFunctions); }
-
-bool CZubNiHndlBase::CheckAvailable() {
-  if (IsLibraryAvailable()) return true;
-  SetErrorState(eErrorNotAvailable);
-  return false;
+std::span<const DriverFunction<CZubNiHndlBase>> CZubNiHndlBase::DriverFunctions() {
+  static const DriverFunction<CZubNiHndlBase> kFunctions[] = {
+      DriverFunctionOf<&CZubNiHndlBase::m_pAction>("ncAction"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pGetHardwareInfo>("ncGetHardwareInfo"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pConfig>("ncConfig"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pOpenObject>("ncOpenObject"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pCloseObject>("ncCloseObject"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pGetAttribute>("ncGetAttribute"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pSetAttribute>("ncSetAttribute"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pRead>("ncRead"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pReadMult>("ncReadMult"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pWrite>("ncWrite"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pWriteMult>("ncWriteMult"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pWaitForState>("ncWaitForState"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pStatusToString>("ncStatusToString"),
+  };
+  return kFunctions;
 }
 
 bool CZubNiHndlBase::CheckOpen() {
