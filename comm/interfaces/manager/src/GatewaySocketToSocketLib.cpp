@@ -98,6 +98,11 @@ bool CGatewaySocketToSocketLib::WriteFrame(CCommandRoot* command) {
 }
 
 bool CGatewaySocketToSocketLib::ReadFrame(CCommandRoot* command) {
+  // A read whose command carries a wait (its context value, in ms) first waits on the port's clock for a
+  // frame to arrive, without the gateway lock; any other takes what has arrived.
+  if (command != nullptr && command->GetContextValue() > 0) {
+    m_Handle.WaitForDatagram(GetClock(), static_cast<DWORD>(command->GetContextValue()));
+  }
   if (!Lock()) return false;
   DWORD length = 0;
   CErrorInfo error;

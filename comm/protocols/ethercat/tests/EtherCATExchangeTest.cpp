@@ -163,6 +163,32 @@ TEST_F(EtherCatExchangeTest, RefusedWriteIsTriedAgainWithinTheTimeOut) {
   EXPECT_EQ(slave_.Frames().size(), 1u);
 }
 
+// The exchange runs on the gateway's clock, the port's looks on the same one: a refused write is tried
+// again 20 ms later on it, and each look at the socket waits on it until a frame arrives, so the answer
+// is taken as it comes while the clock stands still.
+TEST_F(EtherCatExchangeTest, PaceAndTimeOutRunOnTheGatewaysClock) {
+  korvel::system::ManualClock clock{1000};
+  gateway_.SetClock(&clock);
+  socket_.SetClock(&clock);
+  manager_.failWrites = 1;
+  slave_.SetRegister(0x600, {0x5A});
+  auto read = Raw(kCmdEcatAprd, 0, 0x0600, 1, {});
+  auto run = std::async(std::launch::async, [&] { return Run(*read); });
+  const bool paused = clock.AwaitWaiters(1, std::chrono::seconds(5));
+  EXPECT_TRUE(paused) << "the pause after the refused write is no wait on the gateway's clock";
+  EXPECT_EQ(clock.NextDeadline(), 1020u);
+  clock.Advance(20);
+  const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!ended) clock.Advance(3600000);
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(run.get()) << std::hex << ErrorCode(*read);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, kEcatRawData)), Bytes{0x5A});
+  EXPECT_EQ(clock.Current(), 1020u) << "the answer ended the look's wait";
+  EXPECT_EQ(gateway_.GetWriteCount(), 2u);
+  socket_.SetClock(nullptr);
+  gateway_.SetClock(nullptr);
+}
+
 // The adapter goes away (the socket's send fails and closes it): the exchange ends at once with the
 // connection closed from the interface layer, not by writing again and again until its time-out says the
 // frame is missing.
