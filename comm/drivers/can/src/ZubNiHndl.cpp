@@ -166,12 +166,12 @@ bool CZubNiHndlBase::Purge() {
   if (!CheckOpen()) return false;
   Recover();
   NCTYPE_CAN_STRUCT frames[kPurgeFrames];
-  const DWORD start = GetTickCount();
+  const std::uint64_t deadline = GetClock().DeadlineAfter(kPurgeTimeMs);
   for (;;) {
     DWORD actual = 0;
     if (m_pReadMult(m_hObject, sizeof(frames), frames, &actual) < 0) return false;
     if (actual < sizeof(NCTYPE_CAN_STRUCT)) return true;
-    if (korvel::system::TickDiff(GetTickCount(), start) >= kPurgeTimeMs) return false;
+    if (GetClock().Now() >= deadline) return false;
   }
 }
 
@@ -221,7 +221,7 @@ bool CZubNiHndlBase::ReadFrame(BOOL extended, bool filtered, DWORD wantedId, BOO
                                DWORD* id, BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length) {
   if (!CheckOpen()) return false;
   const DWORD mask = extended ? 0x1FFFFFFF : 0x7FF;
-  korvel::comm::CCanReadTimeout timeout(timeoutMs);
+  korvel::comm::CCanReadTimeout timeout(GetClock(), timeoutMs);
   while (!timeout.Expired()) {
     NCTYPE_STATE state = 0;
     if (m_pWaitForState(m_hObject, NC_ST_READ_AVAIL, timeout.RemainingMs(), &state) < 0 ||

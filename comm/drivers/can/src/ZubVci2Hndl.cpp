@@ -263,9 +263,9 @@ bool CZubVci2HndlBase::ReadObject(bool filtered, DWORD wantedId, BOOL wantedRemo
                                   BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length) {
   if (!CheckBoard()) return false;
   if (timeoutMs == 0) return false;
-  korvel::comm::CCanReadTimeout timeout(timeoutMs);
+  korvel::comm::CCanReadTimeout timeout(GetClock(), timeoutMs);
   while (!timeout.Expired()) {
-    Sleep(1);
+    GetClock().Sleep(1);
     if (m_pReadQueStatus(m_wBoard, m_wRxQueue) <= 0) continue;
     VCI_CAN_OBJ object{};
     if (m_pReadQueObj(m_wBoard, m_wRxQueue, 1, &object) <= 0) continue;

@@ -279,7 +279,7 @@ bool CZubVci3HndlBase::ReadMessage(bool filtered, DWORD wantedId, BOOL wantedRem
   if (id == nullptr || remote == nullptr || dlc == nullptr || data == nullptr || length == nullptr || timeoutMs == 0) {
     return false;
   }
-  korvel::comm::CCanReadTimeout timeout(timeoutMs);
+  korvel::comm::CCanReadTimeout timeout(GetClock(), timeoutMs);
   while (!timeout.Expired()) {
     CANMSG message{};
     const DWORD remaining = timeout.RemainingMs();

@@ -176,12 +176,12 @@ bool CZubVectorHndlBase::SetBaudRate(DWORD baudRate, DWORD value) {
 bool CZubVectorHndlBase::Recover() {
   if (!CheckOpen()) return false;
   if (m_pCanRequestChipState(m_hPort, m_AccessMask) != XL_SUCCESS) return false;
-  korvel::comm::CCanReadTimeout timeout(kRecoverTimeMs);
+  korvel::comm::CCanReadTimeout timeout(GetClock(), kRecoverTimeMs);
   while (!timeout.Expired()) {
     XLevent event{};
     DWORD count = 1;
     if (m_pReceive(m_hPort, &count, &event) != XL_SUCCESS || count == 0) {
-      Sleep(1);
+      GetClock().Sleep(1);
       continue;
     }
     if (event.tag != XL_CHIP_STATE) continue;
@@ -230,12 +230,12 @@ bool CZubVectorHndlBase::ReadEvent(bool filtered, DWORD wantedId, BOOL wantedRem
                                    BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length) {
   if (!CheckOpen()) return false;
   if (id == nullptr || remote == nullptr || dlc == nullptr || data == nullptr || length == nullptr) return false;
-  korvel::comm::CCanReadTimeout timeout(timeoutMs);
+  korvel::comm::CCanReadTimeout timeout(GetClock(), timeoutMs);
   while (!timeout.Expired()) {
     XLevent event{};
     DWORD count = 1;
     if (m_pReceive(m_hPort, &count, &event) != XL_SUCCESS || count == 0) {
-      Sleep(1);  // the queue is empty: look again shortly
+      GetClock().Sleep(1);  // the queue is empty: look again shortly
       continue;
     }
     if (event.tag != XL_RECEIVE_MSG) continue;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "platform/drivers/driver_library.h"
+#include "platform/system/clock.h"
 
 namespace korvel::comm {
 
@@ -110,6 +111,11 @@ class CVendorLibrary {
     m_Library.Free();
     return loaded;
   }
+  // The clock of the handle's waits around the library's calls and of its time-outs (the real one unless
+  // its gateway gives its own; null puts the real one back).
+  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
+  korvel::system::Clock& GetClock() const { return *m_pClock; }
+
   // The library loaded with every required function bound.
   bool IsLibraryAvailable() const {
     return m_Library.IsLoaded() &&
@@ -127,6 +133,8 @@ class CVendorLibrary {
   korvel::drivers::CDriverLibrary m_Library;
 
  private:
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
+
   Handle& Self() { return static_cast<Handle&>(*this); }
   static constexpr DriverBinding Binding() {
     if constexpr (requires { Handle::kBinding; }) {

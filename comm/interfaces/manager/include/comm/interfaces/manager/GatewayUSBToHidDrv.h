@@ -43,6 +43,8 @@ class CHidGatewayBase : public CUsbGatewayBase {
   bool OpenPort(CStdStr<WCHAR> portName, CErrorInfo* error) override;
   bool ClosePort(CErrorInfo* error) override;
   bool SetPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error) override;
+  // The driver completes its transfers on the gateway's clock.
+  void SetClock(korvel::system::Clock* clock) override;
 
   IHidDriver* GetDriver() const { return m_pDriver.get(); }
 
