@@ -27,10 +27,8 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 using namespace korvel::protocols::testing;
-using korvel::testing::Narrow;
-using korvel::testing::Wide;
 
 namespace {
 

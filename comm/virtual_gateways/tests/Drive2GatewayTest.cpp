@@ -23,15 +23,11 @@
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
-using korvel::testing::Bytes;
-using korvel::testing::Lirak2Device;
-using korvel::testing::ToBytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 
 using Param = korvel::testing::CommandParam;
-using korvel::testing::MakeCommand;
 
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
   CErrorInfo error;

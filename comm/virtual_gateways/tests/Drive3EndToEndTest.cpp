@@ -25,17 +25,9 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::Bytes;
-using korvel::testing::Lirak3Controller;
-using korvel::testing::Narrow;
-using korvel::testing::ToBytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
-
-using korvel::testing::Elements;
-using korvel::testing::Find;
-using korvel::testing::ListSet;
 
 // The section of the drive-like kinds in the listing written down apart from the code.
 std::string ExpectedDrive3Listing() {

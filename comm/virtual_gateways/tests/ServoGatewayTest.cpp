@@ -32,17 +32,13 @@
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
-using korvel::testing::Bytes;
-using korvel::testing::FakeController;
-using korvel::testing::ToBytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 
 constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 
 using Param = korvel::testing::CommandParam;
-using korvel::testing::MakeCommand;
 
 // A command of the SERVO catalog, as the catalog makes it.
 std::unique_ptr<CCommand_VCS_Servo> Servo(std::uint32_t id) {

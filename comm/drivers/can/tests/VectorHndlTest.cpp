@@ -9,8 +9,7 @@
 namespace korvel::comm::test {
 namespace {
 
-using korvel::testing::CanFrame;
-using korvel::testing::CFakeCanControl;
+using namespace korvel::testing;
 
 // Vector reports remote frames with the flag 0x10.
 class VectorPort : public CHandlePort<CZubVectorHndl> {

@@ -22,8 +22,7 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 }
 
 using namespace korvel::comm;
-using korvel::testing::Narrow;
-using korvel::testing::Wide;
+using namespace korvel::testing;
 using korvel::uitest::Driver;
 using korvel::uitest::UiScript;
 
