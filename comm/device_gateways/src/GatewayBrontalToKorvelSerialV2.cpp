@@ -16,10 +16,6 @@ constexpr std::array<V2Field, 4> kObject{{{kV2ZeroField, 1}, {0, 2}, {1, 1}}};
 
 }  // namespace
 
-CGatewayBrontalToKorvelSerialV2::CGatewayBrontalToKorvelSerialV2() = default;
-
-CGatewayBrontalToKorvelSerialV2::~CGatewayBrontalToKorvelSerialV2() = default;
-
 std::span<const CGatewayBrontalToKorvelSerialV2::Row> CGatewayBrontalToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayBrontalToKorvelSerialV2;
   using enum V2Transfer;

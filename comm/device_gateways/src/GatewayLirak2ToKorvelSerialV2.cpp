@@ -24,10 +24,6 @@ constexpr V2RequestShape kCanFrameRequest{.opCode = 0x21,
 
 }  // namespace
 
-CGatewayLirak2ToKorvelSerialV2::CGatewayLirak2ToKorvelSerialV2() = default;
-
-CGatewayLirak2ToKorvelSerialV2::~CGatewayLirak2ToKorvelSerialV2() = default;
-
 std::span<const CGatewayLirak2ToKorvelSerialV2::Row> CGatewayLirak2ToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayLirak2ToKorvelSerialV2;
   using enum V2Transfer;

@@ -19,10 +19,6 @@ constexpr std::uint32_t kSegmentMax = 63;
 
 }  // namespace
 
-CGatewayLirak3ToKorvelSerialV2::CGatewayLirak3ToKorvelSerialV2() = default;
-
-CGatewayLirak3ToKorvelSerialV2::~CGatewayLirak3ToKorvelSerialV2() = default;
-
 std::span<const CGatewayLirak3ToKorvelSerialV2::Row> CGatewayLirak3ToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayLirak3ToKorvelSerialV2;
   using enum V2Transfer;

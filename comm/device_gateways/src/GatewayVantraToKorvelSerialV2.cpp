@@ -16,10 +16,6 @@ constexpr std::array<V2Field, 4> kObject{{{0, 1}, {1, 2}, {2, 1}}};
 
 }  // namespace
 
-CGatewayVantraToKorvelSerialV2::CGatewayVantraToKorvelSerialV2() = default;
-
-CGatewayVantraToKorvelSerialV2::~CGatewayVantraToKorvelSerialV2() = default;
-
 std::span<const CGatewayVantraToKorvelSerialV2::Row> CGatewayVantraToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayVantraToKorvelSerialV2;
   using enum V2Transfer;

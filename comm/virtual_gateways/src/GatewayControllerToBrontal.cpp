@@ -23,10 +23,6 @@ constexpr WORD kPreOperational = 2;
 
 }  // namespace
 
-CGatewayControllerToBrontal::CGatewayControllerToBrontal() = default;
-
-CGatewayControllerToBrontal::~CGatewayControllerToBrontal() = default;
-
 std::span<const CGatewayControllerToBrontal::Row> CGatewayControllerToBrontal::DispatchTable() {
   using Self = CGatewayControllerToBrontal;
   using brontal_table::AsDrive4;

@@ -30,10 +30,6 @@ constexpr WORD kVersionObject = 0x2003;
 
 }  // namespace
 
-CGatewayDrive3ToLirak3::CGatewayDrive3ToLirak3() = default;
-
-CGatewayDrive3ToLirak3::~CGatewayDrive3ToLirak3() = default;
-
 std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTable() {
   using Self = CGatewayDrive3ToLirak3;
   // Every command of the DRIVE 3 vocabulary and the scanning, register and state machine commands

@@ -34,8 +34,6 @@ constexpr BYTE kStoreSubIndex = 1;
 
 CGatewayDrive4ToBrontal::CGatewayDrive4ToBrontal() { CreateDiagnosisHistory(); }
 
-CGatewayDrive4ToBrontal::~CGatewayDrive4ToBrontal() = default;
-
 bool CGatewayDrive4ToBrontal::CreateDiagnosisHistory() {
   if (m_pDiagnosisHistory != nullptr) return false;
   m_pDiagnosisHistory = std::make_unique<CDiagnosisHistory>();

@@ -155,10 +155,6 @@ bool SetQuickStopState(const Call& call) {
 
 }  // namespace
 
-CGatewayDriveToTovix::CGatewayDriveToTovix() = default;
-
-CGatewayDriveToTovix::~CGatewayDriveToTovix() = default;
-
 template <tovix::Handler Run>
 bool CGatewayDriveToTovix::Shared(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                   std::int32_t transactionHandle) {

@@ -52,8 +52,6 @@ CGatewayCANopenToI::CGatewayCANopenToI()
   CreateInterfaceCommands();
 }
 
-CGatewayCANopenToI::~CGatewayCANopenToI() = default;
-
 void CGatewayCANopenToI::CreateInterfaceCommands() {
   m_pTransmitCommand = std::make_unique<CCommand_I_CAN>();
   m_pTransmitCommand->DefineCommand(kCmdCanTransmit);

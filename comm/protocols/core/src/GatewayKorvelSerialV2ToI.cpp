@@ -23,8 +23,6 @@ CGatewayKorvelSerialV2ToI::CGatewayKorvelSerialV2ToI()
     : m_pSendFrame(std::make_unique<CKorvelSerialV2Frame>()),
       m_pReceiver(std::make_unique<CKorvelSerialV2Receiver>()) {}
 
-CGatewayKorvelSerialV2ToI::~CGatewayKorvelSerialV2ToI() = default;
-
 bool CGatewayKorvelSerialV2ToI::CreateForInterface(const CStdStr<WCHAR>& interfaceName,
                                                    CGatewayKorvelSerialV2ToI** gateway) {
   if (gateway == nullptr) return false;

@@ -41,8 +41,6 @@ bool ReadMailboxField(const CCommandRoot& command, const ecat::MailboxField& fie
 // ---------------------------------------------------------------------------------------------------------
 // The dispatcher
 
-CGatewayEtherCATToI::~CGatewayEtherCATToI() = default;
-
 bool CGatewayEtherCATToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
                                          std::int32_t transactionHandle) {
   return RunCommand(*this, DispatchTable(), command, target, argument, transactionHandle);
@@ -67,8 +65,6 @@ bool CGatewayEtherCATToI::UnlockMailbox(CCommandRoot* command, CInterfaceManager
 // The gateway to the Socket interface
 
 CGatewayEtherCATToSocket::CGatewayEtherCATToSocket() { CreateInterfaceCommands(); }
-
-CGatewayEtherCATToSocket::~CGatewayEtherCATToSocket() = default;
 
 bool CGatewayEtherCATToSocket::CreateInterfaceCommands() {
   m_pWriteCommand = std::make_unique<CCommand_I_Socket>();

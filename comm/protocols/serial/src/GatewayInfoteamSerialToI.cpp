@@ -58,8 +58,6 @@ void ReturnAnswer(CCommandRoot& command, std::uint32_t packageSize, std::uint32_
 CGatewayInfoteamSerialToI::CGatewayInfoteamSerialToI()
     : m_pSendingFrame(std::make_unique<CInfoteamSerialSendingFrame>()) {}
 
-CGatewayInfoteamSerialToI::~CGatewayInfoteamSerialToI() = default;
-
 std::span<const CGatewayInfoteamSerialToI::Row> CGatewayInfoteamSerialToI::DispatchTable() {
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kCmdInfoteamProtocol, &CGatewayInfoteamSerialToI::ProcessProtocol},
@@ -230,5 +228,3 @@ bool CGatewayInfoteamSerialToI::ProcessReceiveData(CCommandRoot* command, CInter
 CGatewayInfoteamSerialToRS232::CGatewayInfoteamSerialToRS232() {
   m_Stream.Create<CCommand_I_RS232>(kCmdRs232WriteData, kCmdRs232ReadData);
 }
-
-CGatewayInfoteamSerialToRS232::~CGatewayInfoteamSerialToRS232() = default;

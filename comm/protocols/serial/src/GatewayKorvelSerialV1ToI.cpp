@@ -32,8 +32,6 @@ bool ReadRequest(const CCommandRoot& command, const CErrorHandling* handling, BY
 
 CGatewayKorvelSerialV1ToI::CGatewayKorvelSerialV1ToI() : m_pSendFrame(std::make_unique<CKorvelSerialV1Frame>()) {}
 
-CGatewayKorvelSerialV1ToI::~CGatewayKorvelSerialV1ToI() = default;
-
 std::span<const CGatewayKorvelSerialV1ToI::Row> CGatewayKorvelSerialV1ToI::DispatchTable() {
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kCmdSerialV1Protocol, &CGatewayKorvelSerialV1ToI::ProcessProtocol},
@@ -159,5 +157,3 @@ bool CGatewayKorvelSerialV1ToI::ProcessSendFrame(CCommandRoot* command, CInterfa
 CGatewayKorvelSerialV1ToRS232::CGatewayKorvelSerialV1ToRS232() {
   m_Stream.Create<CCommand_I_RS232>(kCmdRs232WriteData, kCmdRs232ReadData);
 }
-
-CGatewayKorvelSerialV1ToRS232::~CGatewayKorvelSerialV1ToRS232() = default;

@@ -24,7 +24,6 @@ class CGatewayBrontalToEtherCAT : public CGatewayOf<CGatewayBrontalToEtherCAT, C
   static std::span<const Row> DispatchTable();
 
   CGatewayBrontalToEtherCAT();
-  ~CGatewayBrontalToEtherCAT() override;
 
   // The class's counters, shared by all of its gateways.
   static Counters& SharedCounters();

@@ -28,7 +28,4 @@ class CGatewayBrontalToKorvelSerialV2
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
   static std::span<const Row> DispatchTable();
-
-  CGatewayBrontalToKorvelSerialV2();
-  ~CGatewayBrontalToKorvelSerialV2() override;
 };

@@ -32,7 +32,4 @@ class CGatewayLirak2ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak2ToKorvelS
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
   static std::span<const Row> DispatchTable();
-
-  CGatewayLirak2ToKorvelSerialV2();
-  ~CGatewayLirak2ToKorvelSerialV2() override;
 };

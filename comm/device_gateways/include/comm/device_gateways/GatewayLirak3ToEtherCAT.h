@@ -14,7 +14,6 @@ class CGatewayLirak3ToEtherCAT : public CGatewayOf<CGatewayLirak3ToEtherCAT, CGa
   static std::span<const Row> DispatchTable();
 
   CGatewayLirak3ToEtherCAT();
-  ~CGatewayLirak3ToEtherCAT() override;
 
   // The class's counters, shared by all of its gateways.
   static Counters& SharedCounters();

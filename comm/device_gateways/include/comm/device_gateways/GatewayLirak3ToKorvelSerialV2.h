@@ -25,7 +25,4 @@ class CGatewayLirak3ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak3ToKorvelS
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
   static std::span<const Row> DispatchTable();
-
-  CGatewayLirak3ToKorvelSerialV2();
-  ~CGatewayLirak3ToKorvelSerialV2() override;
 };

@@ -39,7 +39,6 @@ class CGatewayLirakToCANopen : public CGatewayOf<CGatewayLirakToCANopen, CGatewa
   static std::span<const Row> DispatchTable();
 
   CGatewayLirakToCANopen();
-  ~CGatewayLirakToCANopen() override;
 
  protected:
   // The commands of `family`'s ids.

@@ -130,7 +130,6 @@ class CGatewayLirak2ToKorvelSerialV1
   static std::span<const Row> DispatchTable();
 
   CGatewayLirak2ToKorvelSerialV1();
-  ~CGatewayLirak2ToKorvelSerialV1() override;
 };
 
 namespace korvel::comm {

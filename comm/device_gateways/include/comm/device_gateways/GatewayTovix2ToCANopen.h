@@ -29,7 +29,6 @@ class CGatewayTovix2ToCANopen : public CGatewayOf<CGatewayTovix2ToCANopen, CGate
   static std::span<const Row> DispatchTable();
 
   CGatewayTovix2ToCANopen();
-  ~CGatewayTovix2ToCANopen() override;
 
   // "RemoteNodeId" as GetNodeId reads "NodeId".
   bool GetRemoteNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error);

@@ -36,9 +36,6 @@ class CGatewayTovix2ToKorvelSerialV2 : public CGatewayOf<CGatewayTovix2ToKorvelS
   // stack handle as `argument` (HandleArgument).
   static std::span<const Row> DispatchTable();
 
-  CGatewayTovix2ToKorvelSerialV2();
-  ~CGatewayTovix2ToKorvelSerialV2() override;
-
  private:
   bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);
   bool ReadCANFrame(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);

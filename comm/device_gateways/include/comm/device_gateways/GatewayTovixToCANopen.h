@@ -25,7 +25,6 @@ class CGatewayTovixToCANopen : public CGatewayOf<CGatewayTovixToCANopen, CGatewa
   static std::span<const Row> DispatchTable();
 
   CGatewayTovixToCANopen();
-  ~CGatewayTovixToCANopen() override;
 
  private:
   bool ReadObject(CCommandRoot* command, Road road);

@@ -26,7 +26,4 @@ class CGatewayVantraToKorvelSerialV2 : public CGatewayOf<CGatewayVantraToKorvelS
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
   static std::span<const Row> DispatchTable();
-
-  CGatewayVantraToKorvelSerialV2();
-  ~CGatewayVantraToKorvelSerialV2() override;
 };

@@ -23,9 +23,6 @@ class CGatewayAxisToBrontal : public CGatewayOf<CGatewayAxisToBrontal, CGatewayD
   static constexpr WORD kDeviceSource = 0xE000;
   static constexpr BYTE kStoreSubIndexBase = 5;
 
-  CGatewayAxisToBrontal();
-  ~CGatewayAxisToBrontal() override;
-
   // A new gateway of this class with the source's layer codes and settings and an empty history.
 
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command

@@ -23,9 +23,6 @@ class CGatewayControllerToBrontal : public CGatewayOf<CGatewayControllerToBronta
   static constexpr WORD kStateMachineAxis = 1;
   static constexpr BYTE kStoreSubIndex = 2;
 
-  CGatewayControllerToBrontal();
-  ~CGatewayControllerToBrontal() override;
-
   // A new gateway of this class with the source's layer codes and settings and an empty history.
 
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command

@@ -13,8 +13,6 @@ class CGatewayControllerToLirak3 : public CGatewayOf<CGatewayControllerToLirak3,
  public:
   using Row = korvel::comm::VirtualRow<CGatewayControllerToLirak3>;
   static constexpr const char16_t* kProducer = u"GatewayControllerToLirak3";
-  CGatewayControllerToLirak3();
-  ~CGatewayControllerToLirak3() override;
 
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was. 0x600001 resets (reading only waitForReboot), 0x600002 waits for the controller.

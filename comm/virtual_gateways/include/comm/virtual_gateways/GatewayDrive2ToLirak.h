@@ -16,9 +16,6 @@ class CGatewayDrive2ToLirak : public CGatewayOf<CGatewayDrive2ToLirak, CGatewayV
   using Row = korvel::comm::VirtualRow<CGatewayDrive2ToLirak>;
   static constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak";
 
-  CGatewayDrive2ToLirak();
-  ~CGatewayDrive2ToLirak() override;
-
   // Every id the gateway carries, in ascending order.
   static std::span<const Row> DispatchTable();
 

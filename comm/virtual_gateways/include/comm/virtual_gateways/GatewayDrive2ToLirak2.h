@@ -25,9 +25,6 @@ class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewa
   static constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak2";
   using Handler = decltype(Row::target);
 
-  CGatewayDrive2ToLirak2();
-  ~CGatewayDrive2ToLirak2() override;
-
   // Every id the gateway carries, in ascending order.
   static std::span<const Row> DispatchTable();
 

@@ -18,9 +18,6 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   static constexpr const char16_t* kProducer = u"GatewayDrive3ToLirak3";
   using Handler = decltype(Row::target);
 
-  CGatewayDrive3ToLirak3();
-  ~CGatewayDrive3ToLirak3() override;
-
   // Every id the gateway knows, in ascending order.
   static std::span<const Row> DispatchTable();
 

@@ -26,7 +26,6 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   using Handler = decltype(Row::target);
 
   CGatewayDrive4ToBrontal();
-  ~CGatewayDrive4ToBrontal() override;
 
   // A new gateway of this class with the source's layer codes and settings and an empty history.
 

@@ -28,9 +28,6 @@ class CGatewayDriveToLirak : public CGatewayOf<CGatewayDriveToLirak, CGatewayVCS
   using Row = korvel::comm::VirtualRow<CGatewayDriveToLirak>;
   static constexpr const char16_t* kProducer = u"GatewayDriveToLirak";
 
-  CGatewayDriveToLirak();
-  ~CGatewayDriveToLirak() override;
-
   // Every id the gateway carries, in ascending order.
   static std::span<const Row> DispatchTable();
 

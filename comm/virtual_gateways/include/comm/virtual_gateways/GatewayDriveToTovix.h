@@ -26,9 +26,6 @@ class CGatewayDriveToTovix : public CGatewayOf<CGatewayDriveToTovix, CGatewayVCS
   using Row = korvel::comm::VirtualRow<CGatewayDriveToTovix>;
   static constexpr const char16_t* kProducer = u"GatewayDriveToTovix";
 
-  CGatewayDriveToTovix();
-  ~CGatewayDriveToTovix() override;
-
   // Every id the gateway carries, in ascending order.
   static std::span<const Row> DispatchTable();
 

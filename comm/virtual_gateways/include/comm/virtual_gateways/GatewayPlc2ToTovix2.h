@@ -26,9 +26,6 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   using Row = korvel::comm::VirtualRow<CGatewayPlc2ToTovix2>;
   static constexpr const char16_t* kProducer = u"GatewayPlc2ToTovix2";
 
-  CGatewayPlc2ToTovix2();
-  ~CGatewayPlc2ToTovix2() override;
-
   // A copy has the settings and layer codes, never the variable information file.
 
   // Every id the gateway carries, in ascending order.

@@ -27,9 +27,6 @@ class CGatewayPlcToTovix : public CGatewayOf<CGatewayPlcToTovix, CGatewayVCStoTo
   static constexpr const char16_t* kProducer = u"GatewayPlcToTovix";
   using Handler = decltype(Row::target);
 
-  CGatewayPlcToTovix();
-  ~CGatewayPlcToTovix() override;
-
   // Every id the gateway lists, in ascending order; the transfer-rate ids are listed without a handler.
   static std::span<const Row> DispatchTable();
 

@@ -22,9 +22,6 @@ class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayV
   // The device type the scan reports for every Vantra controller: CiA 402 drive profile, servo drive.
   static constexpr DWORD kDeviceType = 0x00020192;
 
-  CGatewayServoToVantra();
-  ~CGatewayServoToVantra() override;
-
   // Every id the gateway knows, in ascending order.
   static std::span<const Row> DispatchTable();
 

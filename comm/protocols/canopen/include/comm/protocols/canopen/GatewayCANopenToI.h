@@ -42,7 +42,6 @@ class CGatewayCANopenToI : public CGatewayOf<CGatewayCANopenToI, CGatewayPStoI> 
   static std::span<const Row> DispatchTable();
 
   CGatewayCANopenToI();
-  ~CGatewayCANopenToI() override;
   // Gives both interface commands the command's layer parameter stack without the protocol layer's set.
   bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
 

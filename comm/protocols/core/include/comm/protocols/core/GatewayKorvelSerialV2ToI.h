@@ -52,7 +52,6 @@ class CGatewayKorvelSerialV2ToI : public CGatewayOf<CGatewayKorvelSerialV2ToI, C
   static std::span<const Row> DispatchTable();
 
   CGatewayKorvelSerialV2ToI();
-  ~CGatewayKorvelSerialV2ToI() override;
 
   // "RS232", "USB" or "IPC" (letter case ignored): a new gateway of that interface in `gateway` (owned by
   // the caller), true. Any other name: nothing, false.

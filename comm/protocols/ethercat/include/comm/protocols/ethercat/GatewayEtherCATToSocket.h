@@ -41,8 +41,6 @@ class CGatewayEtherCATToI : public CGatewayPStoI {
   using Row = korvel::comm::ProtocolRow<CGatewayEtherCATToI>;
   static std::span<const Row> DispatchTable();
 
-  ~CGatewayEtherCATToI() override;
-
   // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
   // False, the command untouched, for a missing command, a command not of layer 2, a target not of
   // layer 1 or an id without a row; otherwise the row's result.
@@ -58,7 +56,6 @@ class CGatewayEtherCATToSocket : public CGatewayOf<CGatewayEtherCATToSocket, CGa
   static constexpr const char16_t* kProducer = u"GatewayEtherCATToSocket";
 
   CGatewayEtherCATToSocket();
-  ~CGatewayEtherCATToSocket() override;
   CGatewayEtherCATToSocket(const CGatewayEtherCATToSocket&) = delete;
   CGatewayEtherCATToSocket& operator=(const CGatewayEtherCATToSocket&) = delete;
 

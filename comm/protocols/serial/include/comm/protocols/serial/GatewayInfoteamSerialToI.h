@@ -42,7 +42,6 @@ class CGatewayInfoteamSerialToI : public CGatewayOf<CGatewayInfoteamSerialToI, C
   static std::span<const Row> DispatchTable();
 
   CGatewayInfoteamSerialToI();
-  ~CGatewayInfoteamSerialToI() override;
 
   // One chunk and its acknowledge. 0x33000005 for a chunk size above 132 and 0x10000001 for empty data,
   // both before anything is written; 0x33000002 for 0x0F, 0x33000001 for any other byte than 0xF0.
@@ -91,5 +90,4 @@ class CGatewayInfoteamSerialToRS232
   static constexpr const char16_t* kProducer = u"GatewayInfoteamSerialToRS232";
 
   CGatewayInfoteamSerialToRS232();
-  ~CGatewayInfoteamSerialToRS232() override;
 };

@@ -44,7 +44,6 @@ class CGatewayKorvelSerialV1ToI : public CGatewayOf<CGatewayKorvelSerialV1ToI, C
   static std::span<const Row> DispatchTable();
 
   CGatewayKorvelSerialV1ToI();
-  ~CGatewayKorvelSerialV1ToI() override;
 
   // 0x10001: lock unless held, send, receive, release unless KeepLock. The lock may stay held on return.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
@@ -81,5 +80,4 @@ class CGatewayKorvelSerialV1ToRS232
   static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV1ToRS232";
 
   CGatewayKorvelSerialV1ToRS232();
-  ~CGatewayKorvelSerialV1ToRS232() override;
 };
