@@ -19,7 +19,6 @@ class CGatewayTwinCATToTwinCatAdsLib : public CDriverGatewayOf<CGatewayTwinCATTo
 
   // No bit rates, baud rate 0, time-out 500 ms.
   CGatewayTwinCATToTwinCatAdsLib();
-  ~CGatewayTwinCATToTwinCatAdsLib() override;
 
   // The handling's ADS port names; true when there is at least one.
   bool UpdatePortNames() override;
