@@ -3,6 +3,7 @@
 // tables (Drive3Steps.h); the packing of a point and the status bits are written out.
 #include <array>
 
+#include "Cia402.h"
 #include "Drive3Steps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -14,7 +15,7 @@ using namespace korvel::comm::drive3;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
+using namespace korvel::comm::cia402;
 constexpr WORD kIpmStatus = 0x20C4;  // 1 status word, 2 underflow and 3 overflow warning limits
 constexpr WORD kIpmBuffer = 0x60C4;  // 1 maximum size, 2 free size, 6 clear
 

@@ -2,6 +2,7 @@
 // of the DRIVE 3 gateway. The chains are tables (Drive3Steps.h); the analog scaling is written out.
 
 #include "AnalogScaling.h"
+#include "Cia402.h"
 #include "Drive3Steps.h"
 #include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
@@ -15,7 +16,7 @@ using korvel::comm::gateway_parameters::ToWidth;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
+using namespace korvel::comm::cia402;
 constexpr WORD kTargetVelocity = 0x60FF;
 constexpr WORD kAnalogFunction = 0x207B;
 constexpr WORD kAnalogEnable = 0x207D;
