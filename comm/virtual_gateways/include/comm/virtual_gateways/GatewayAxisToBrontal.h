@@ -29,8 +29,5 @@ class CGatewayAxisToBrontal : public CGatewayOf<CGatewayAxisToBrontal, CGatewayD
   // as it was.
   static std::span<const Row> DispatchTable();
 
-  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler GetNbOfDeviceErrors, GetDeviceErrorCode, Store, Restore;
 };

@@ -29,10 +29,6 @@ class CGatewayControllerToBrontal : public CGatewayOf<CGatewayControllerToBronta
   // as it was.
   static std::span<const Row> DispatchTable();
 
-  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ClearDeviceErrors, GetNbOfDeviceErrors, GetDeviceErrorCode, GotoSafeState, Store,
+      Restore;
 };

@@ -35,8 +35,5 @@ class CGatewayPlcToTovix : public CGatewayOf<CGatewayPlcToTovix, CGatewayVCStoTo
   bool Shared(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle);
 
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler GetDeviceErrorCode, ReadDeviceName, ReadNodeId, SendLSSFrame;
 };
