@@ -71,6 +71,12 @@ std::unique_ptr<CCommand_VCS> MakeCommandOfValues(
   return command;
 }
 
+CErrorInfo ErrorOf(const CCommandRoot& command) {
+  CErrorInfo error;
+  command.GetErrorInfo(&error);
+  return error;
+}
+
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }

@@ -43,6 +43,8 @@ std::unique_ptr<CCommand_VCS> MakeCommandOfValues(
     std::uint32_t id, const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& parameters,
     const std::vector<std::uint32_t>& returns = {});
 
+// The error of a command's status.
+CErrorInfo ErrorOf(const CCommandRoot& command);
 // The error code of a command's status; 0 without error.
 std::uint32_t ErrorCode(const CCommandRoot& command);
 // The same, under the name the tests of the object dictionary doubles read it by.
