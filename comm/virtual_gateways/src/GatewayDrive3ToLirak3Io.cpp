@@ -43,11 +43,6 @@ constexpr Step kSetPositionCompareReferencePosition[] = {Write(kCompare, 2, 4, 0
 
 }  // namespace
 
-#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
-  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
-                                    std::int32_t transaction) {                                             \
-    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
-  }
 KORVEL_DRIVE3_STEPS(DigitalInputConfiguration, kDigitalInputConfiguration)
 KORVEL_DRIVE3_STEPS(DigitalOutputConfiguration, kDigitalOutputConfiguration)
 KORVEL_DRIVE3_STEPS(AnalogInputConfiguration, kAnalogInputConfiguration)
@@ -69,7 +64,6 @@ KORVEL_DRIVE3_STEPS(ActivatePositionMarker, kActivatePositionMarker)
 KORVEL_DRIVE3_STEPS(DeactivatePositionMarker, kDeactivatePositionMarker)
 KORVEL_DRIVE3_STEPS(ReadPositionMarkerCounter, kReadPositionMarkerCounter)
 KORVEL_DRIVE3_STEPS(ResetPositionMarkerCounter, kResetPositionMarkerCounter)
-#undef KORVEL_DRIVE3_STEPS
 
 bool CGatewayDrive3ToLirak3::ReadPositionMarkerCapturedPosition(CCommandRoot* command,
                                                                 CDeviceCommandSetManager* manager, DWORD deviceHandle,

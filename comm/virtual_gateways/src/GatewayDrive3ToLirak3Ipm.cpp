@@ -38,17 +38,11 @@ constexpr std::array<WORD, 9> kIpmStatusBits = {0x8000, 0x0001, 0x0002, 0x0004, 
 
 }  // namespace
 
-#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
-  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
-                                    std::int32_t transaction) {                                             \
-    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
-  }
 KORVEL_DRIVE3_STEPS(SetIpmBufferParameter, kSetIpmBufferParameter)
 KORVEL_DRIVE3_STEPS(GetIpmBufferParameter, kGetIpmBufferParameter)
 KORVEL_DRIVE3_STEPS(ClearIpmBuffer, kClearIpmBuffer)
 KORVEL_DRIVE3_STEPS(GetFreeIpmBufferSize, kGetFreeIpmBufferSize)
 KORVEL_DRIVE3_STEPS(StartIpmTrajectory, kStartIpmTrajectory)
-#undef KORVEL_DRIVE3_STEPS
 
 bool CGatewayDrive3ToLirak3::AddPvtValueToIpmBuffer(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                     DWORD deviceHandle, std::int32_t transactionHandle) {

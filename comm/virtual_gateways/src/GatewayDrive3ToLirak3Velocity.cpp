@@ -48,11 +48,6 @@ constexpr Step kGetExternalEncoder[] = {Read(kExternalEncoder, 2, 2, 0), Read(kE
 
 }  // namespace
 
-#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
-  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
-                                    std::int32_t transaction) {                                             \
-    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
-  }
 KORVEL_DRIVE3_STEPS(GetTargetVelocity, kGetTargetVelocity)
 KORVEL_DRIVE3_STEPS(GetVelocityProfile, kGetVelocityProfile)
 KORVEL_DRIVE3_STEPS(MoveWithVelocity, kMoveWithVelocity)
@@ -70,7 +65,6 @@ KORVEL_DRIVE3_STEPS(DisableAnalogPositionSetpoint, kDisableAnalogPosition)
 KORVEL_DRIVE3_STEPS(DeactivateAnalogSetpoint, kDeactivateAnalog)
 KORVEL_DRIVE3_STEPS(SetExternalEncoderParameter, kSetExternalEncoder)
 KORVEL_DRIVE3_STEPS(GetExternalEncoderParameter, kGetExternalEncoder)
-#undef KORVEL_DRIVE3_STEPS
 
 bool CGatewayDrive3ToLirak3::AnalogInputNumber(CCommandRoot& command, WORD* input, CErrorInfo* error) {
   // The number addresses a sub-index; one above 255 would address another input.
