@@ -16,9 +16,6 @@
 
 class CGatewayAxisToBrontal : public CGatewayOf<CGatewayAxisToBrontal, CGatewayDrive4ToBrontal> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayAxisToBrontal>;
-  static constexpr const char16_t* kProducer = u"GatewayAxisToBrontal";
-
   // The source of axis n's diagnosis messages is kDeviceSource + n; its store sub-index 5 + n.
   static constexpr WORD kDeviceSource = 0xE000;
   static constexpr BYTE kStoreSubIndexBase = 5;
@@ -27,7 +24,7 @@ class CGatewayAxisToBrontal : public CGatewayOf<CGatewayAxisToBrontal, CGatewayD
 
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayAxisToBrontal", korvel::comm::VirtualRow<CGatewayAxisToBrontal>);
 
   korvel::comm::VirtualHandler GetNbOfDeviceErrors, GetDeviceErrorCode, Store, Restore;
 };

@@ -15,9 +15,6 @@
 
 class CGatewayControllerToBrontal : public CGatewayOf<CGatewayControllerToBrontal, CGatewayDrive4ToBrontal> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayControllerToBrontal>;
-  static constexpr const char16_t* kProducer = u"GatewayControllerToBrontal";
-
   // The source of the device's own diagnosis messages, and the axis the drive state machine steps use.
   static constexpr WORD kDeviceSource = 0xE000;
   static constexpr WORD kStateMachineAxis = 1;
@@ -27,7 +24,7 @@ class CGatewayControllerToBrontal : public CGatewayOf<CGatewayControllerToBronta
 
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayControllerToBrontal", korvel::comm::VirtualRow<CGatewayControllerToBrontal>);
 
   korvel::comm::VirtualHandler ClearDeviceErrors, GetNbOfDeviceErrors, GetDeviceErrorCode, GotoSafeState, Store,
       Restore;

@@ -21,12 +21,9 @@
 
 class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewayVCStoLirak2> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayDrive2ToLirak2>;
-  static constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak2";
-  using Handler = decltype(Row::target);
-
   // Every id the gateway carries, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayDrive2ToLirak2", korvel::comm::VirtualRow<CGatewayDrive2ToLirak2>);
+  using Handler = decltype(Row::target);
 
   korvel::comm::VirtualHandler ReadNodeId, WriteNodeId, GetBaseSectorVersion, GetSerialNumber;
 

@@ -14,12 +14,9 @@
 
 class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewayVCStoLirak3> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayDrive3ToLirak3>;
-  static constexpr const char16_t* kProducer = u"GatewayDrive3ToLirak3";
-  using Handler = decltype(Row::target);
-
   // Every id the gateway knows, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayDrive3ToLirak3", korvel::comm::VirtualRow<CGatewayDrive3ToLirak3>);
+  using Handler = decltype(Row::target);
 
   // Device services.
   korvel::comm::VirtualHandler ResetDevice, ClearDeviceErrors, GetDeviceErrorCode, GotoSafeState, WaitForDeviceRestart,

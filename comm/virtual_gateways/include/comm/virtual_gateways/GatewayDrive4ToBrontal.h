@@ -21,16 +21,13 @@
 
 class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGatewayVCStoBrontal> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayDrive4ToBrontal>;
-  static constexpr const char16_t* kProducer = u"GatewayDrive4ToBrontal";
-  using Handler = decltype(Row::target);
-
   CGatewayDrive4ToBrontal();
 
   // A new gateway of this class with the source's layer codes and settings and an empty history.
 
   // Every id the gateway knows, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayDrive4ToBrontal", korvel::comm::VirtualRow<CGatewayDrive4ToBrontal>);
+  using Handler = decltype(Row::target);
 
   // The gateway's copy of the device's diagnosis history, as the last refill left it.
   const CDiagnosisHistory* DiagnosisHistory() const { return m_pDiagnosisHistory.get(); }

@@ -23,13 +23,10 @@
 
 class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCStoTovix2> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayPlc2ToTovix2>;
-  static constexpr const char16_t* kProducer = u"GatewayPlc2ToTovix2";
-
   // A copy has the settings and layer codes, never the variable information file.
 
   // Every id the gateway carries, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayPlc2ToTovix2", korvel::comm::VirtualRow<CGatewayPlc2ToTovix2>);
 
   // The variable information file loaded last (null until a command has loaded one).
   const CVariableInfoFile* VariableInfoFile() const { return m_pVariableInfoFile.get(); }

@@ -15,15 +15,12 @@
 
 class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayVCStoVantra> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayServoToVantra>;
-  static constexpr const char16_t* kProducer = u"GatewayServoToVantra";
-  using Handler = decltype(Row::target);
-
   // The device type the scan reports for every Vantra controller: CiA 402 drive profile, servo drive.
   static constexpr DWORD kDeviceType = 0x00020192;
 
   // Every id the gateway knows, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayServoToVantra", korvel::comm::VirtualRow<CGatewayServoToVantra>);
+  using Handler = decltype(Row::target);
 
   korvel::comm::VirtualHandler ClearDeviceErrors, SaveParameters, RestoreDefaultParameters;
 
