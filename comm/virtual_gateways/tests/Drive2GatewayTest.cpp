@@ -17,8 +17,8 @@
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/MessageDialog.h"
 #include "platform/system/clock.h"
-#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ByteValues.h"
 
