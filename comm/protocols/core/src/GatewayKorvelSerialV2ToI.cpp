@@ -49,16 +49,9 @@ std::span<const CGatewayKorvelSerialV2ToI::Row> CGatewayKorvelSerialV2ToI::Dispa
 bool CGatewayKorvelSerialV2ToI::SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
                                           std::int32_t transactionHandle, BYTE opCode, BYTE* length,
                                           std::vector<BYTE>* data, WORD* crc) {
-  if (manager == nullptr || handle == 0 || m_pSendFrame == nullptr) {
-    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  }
-  if (error != nullptr) error->Reset();
-  // Built before anything touches the port: a request that cannot be framed leaves the port alone.
-  if (!m_pSendFrame->BuildFrame(opCode, length, data, crc))
-    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  // Whatever input still waits in the driver belongs to no request of ours.
-  manager->I_ResetPort(handle, nullptr);
-  const std::vector<BYTE>& frame = m_pSendFrame->GetBuffer();
+  const std::vector<BYTE>* built = FrameRequest(error, manager, handle, m_pSendFrame.get(), opCode, length, data, crc);
+  if (built == nullptr) return false;
+  const std::vector<BYTE>& frame = *built;
   DWORD written = 0;
   CErrorInfo writeError;
   if (!WriteData(manager, handle, transactionHandle, frame.data(), static_cast<DWORD>(frame.size()), &written,

@@ -37,6 +37,17 @@ bool CGatewaySerialToI::WriteExact(CInterfaceManager* manager, DWORD handle, std
   return true;
 }
 
+bool CGatewaySerialToI::ReadByte(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* byte,
+                                 CErrorInfo* error) {
+  DWORD read = 0;
+  if (!ReadData(manager, handle, transactionHandle, byte, 1, &read, error)) {
+    if (error != nullptr && error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
+    return false;
+  }
+  if (read != 1) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
+  return true;
+}
+
 void CGatewaySerialToI::TakeLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle) {
   if (!m_bAnswerMayFollow) return;
   m_bAnswerMayFollow = false;

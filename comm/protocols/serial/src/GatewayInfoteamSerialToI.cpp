@@ -89,12 +89,7 @@ bool CGatewayInfoteamSerialToI::SendChunk(CInterfaceManager* manager, DWORD hand
     return false;
   }
   BYTE ack = 0;
-  DWORD read = 0;
-  if (!ReadData(manager, handle, transactionHandle, &ack, 1, &read, error)) {
-    if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-    return false;
-  }
-  if (read != 1) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
+  if (!ReadByte(manager, handle, transactionHandle, &ack, error)) return false;
   if (ack == kInfoteamAckOkay) {
     error->Reset();
     return true;

@@ -44,12 +44,7 @@ std::span<const CGatewayKorvelSerialV1ToI::Row> CGatewayKorvelSerialV1ToI::Dispa
 bool CGatewayKorvelSerialV1ToI::ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                         CErrorInfo* error) {
   BYTE ack = 0;
-  DWORD read = 0;
-  if (!ReadData(manager, handle, transactionHandle, &ack, 1, &read, error)) {
-    if (error != nullptr && error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-    return false;
-  }
-  if (read != 1) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
+  if (!ReadByte(manager, handle, transactionHandle, &ack, error)) return false;
   if (ack != kV1AckOkay) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV1NegativeAck);
   return true;
 }
@@ -57,15 +52,9 @@ bool CGatewayKorvelSerialV1ToI::ReadAck(CInterfaceManager* manager, DWORD handle
 bool CGatewayKorvelSerialV1ToI::SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
                                           std::int32_t transactionHandle, BYTE opCode, BYTE* length,
                                           std::vector<BYTE>* data, WORD* crc) {
-  if (manager == nullptr || handle == 0 || m_pSendFrame == nullptr) {
-    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  }
-  if (error != nullptr) error->Reset();
-  // Built before the port is touched: a request that cannot be framed leaves the port alone.
-  if (!m_pSendFrame->BuildFrame(opCode, length, data, crc))
-    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  manager->I_ResetPort(handle, nullptr);
-  const std::vector<BYTE>& frame = m_pSendFrame->GetBuffer();
+  const std::vector<BYTE>* built = FrameRequest(error, manager, handle, m_pSendFrame.get(), opCode, length, data, crc);
+  if (built == nullptr) return false;
+  const std::vector<BYTE>& frame = *built;
   if (!WriteExact(manager, handle, transactionHandle, frame.data(), 1, error)) return false;
   if (!ReadAck(manager, handle, transactionHandle, error)) return false;
   if (!WriteExact(manager, handle, transactionHandle, frame.data() + 1, static_cast<DWORD>(frame.size() - 1), error)) {

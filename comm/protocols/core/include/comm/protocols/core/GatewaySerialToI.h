@@ -48,6 +48,16 @@ class CGatewaySerialToI : public CGatewayPStoI {
   bool RunLocked(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                  bool drainFirst, Body body);
 
+  // A request's frame built by `frame` from `fields` (its BuildFrame), then the port's waiting input dropped:
+  // it belongs to no request of ours. The frame is built before anything touches the port, so a request
+  // that cannot be framed leaves the port alone. Null, with 0x10000001, without a manager, a handle or a
+  // frame, or when the request cannot be framed.
+  template <class Frame, class... Fields>
+  const std::vector<BYTE>* FrameRequest(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, Frame* frame,
+                                        Fields... fields);
+  // Reads one byte; 0x10000001 when none came or a failed read reported no error.
+  bool ReadByte(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* byte,
+                CErrorInfo* error);
   // Writes all `count` bytes; 0x10000001 for a short write or a failed one that reported no error.
   bool WriteExact(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
                   DWORD count, CErrorInfo* error);
@@ -100,6 +110,22 @@ bool CGatewaySerialToI::RunLocked(CCommandRoot* command, CInterfaceManager* mana
   const bool result = body(error, keepLock);
   lock.Keep(keepLock);
   return result;
+}
+
+template <class Frame, class... Fields>
+const std::vector<BYTE>* CGatewaySerialToI::FrameRequest(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
+                                                         Frame* frame, Fields... fields) {
+  if (manager == nullptr || handle == 0 || frame == nullptr) {
+    korvel::comm::RaiseGatewayError(error, GetErrorHandling(), korvel::comm::kErrorInternal);
+    return nullptr;
+  }
+  if (error != nullptr) error->Reset();
+  if (!frame->BuildFrame(fields...)) {
+    korvel::comm::RaiseGatewayError(error, GetErrorHandling(), korvel::comm::kErrorInternal);
+    return nullptr;
+  }
+  PurgePort(manager, handle);
+  return &frame->GetBuffer();
 }
 
 template <class Receiver>
