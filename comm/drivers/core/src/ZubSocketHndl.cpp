@@ -1,7 +1,6 @@
 #include "comm/drivers/core/ZubSocketHndl.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -199,18 +198,6 @@ bool CZubSocketHndlBase::Send(const BYTE* data, DWORD length, DWORD* bytesSent) 
   }
   if (bytesSent != nullptr) *bytesSent = static_cast<DWORD>(sent);
   return true;
-}
-
-bool CZubSocketHndlBase::WaitForDatagram(korvel::system::Clock& clock, DWORD waitMs) {
-  int watched = -1;
-  {
-    std::lock_guard<std::mutex> guard(m_SocketLock);
-    if (m_hReceiveSocket >= 0) watched = ::fcntl(m_hReceiveSocket, F_DUPFD_CLOEXEC, 0);
-  }
-  if (watched < 0) return false;
-  const int ready = clock.PollUntil(watched, POLLIN, clock.DeadlineAfter(waitMs));
-  ::close(watched);
-  return ready > 0 && (ready & POLLIN) != 0;
 }
 
 bool CZubSocketHndlBase::Receive(BYTE* buffer, DWORD size, DWORD* bytesReceived) {

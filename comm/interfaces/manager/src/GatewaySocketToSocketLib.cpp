@@ -98,10 +98,11 @@ bool CGatewaySocketToSocketLib::WriteFrame(CCommandRoot* command) {
 }
 
 bool CGatewaySocketToSocketLib::ReadFrame(CCommandRoot* command) {
-  // A read whose command carries a wait (its context value, in ms) first waits on the port's clock for a
-  // frame to arrive, without the gateway lock; any other takes what has arrived.
+  // A read whose command carries a pause (its context value, in ms) first lets that much pass on the port's
+  // clock, without the gateway lock: the pace of a caller that looks again and again. Then it takes what
+  // has arrived.
   if (command != nullptr && command->GetContextValue() > 0) {
-    m_Handle.WaitForDatagram(GetClock(), static_cast<DWORD>(command->GetContextValue()));
+    GetClock().Sleep(static_cast<DWORD>(command->GetContextValue()));
   }
   if (!Lock()) return false;
   DWORD length = 0;

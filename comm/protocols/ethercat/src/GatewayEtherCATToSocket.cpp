@@ -17,9 +17,9 @@ namespace ecat = korvel::comm::ethercat;
 
 namespace {
 
-// The pace of the exchange, on the gateway's clock as its time-outs: each look at the socket waits up to
-// this long for a frame to arrive (a frame that arrives ends the wait), and a failed write is tried again
-// this long after.
+// The pace of the exchange, the network's: each look at the socket lets this long pass on the port's clock
+// before it takes what has arrived, and a failed write is tried again this long after on the gateway's
+// clock, which measures the time-outs.
 constexpr DWORD kReadPauseMs = 1;
 constexpr DWORD kWritePauseMs = 20;
 constexpr int kAnswersWithoutCounter = 2;
@@ -346,10 +346,10 @@ bool CGatewayEtherCATToSocket::WriteFrame(CErrorInfo* error, CInterfaceManager* 
 }
 
 bool CGatewayEtherCATToSocket::ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transaction, DWORD wait, DWORD* read) {
+                                         std::int32_t transaction, DWORD pause, DWORD* read) {
   *read = 0;
   m_pReadCommand->ClearStatus();
-  m_pReadCommand->SetContextValue(static_cast<std::int32_t>(wait));
+  m_pReadCommand->SetContextValue(static_cast<std::int32_t>(pause));
   Set<DWORD>(*m_pReadCommand, 0, m_dReceiveLength);
   const bool result = manager->ExecuteCommand(m_pReadCommand.get(), handle, transaction);
   ++m_dReadCount;

@@ -1,6 +1,8 @@
 // Raw and logical datagrams against the slave emulator.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
@@ -164,8 +166,8 @@ TEST_F(EtherCatExchangeTest, RefusedWriteIsTriedAgainWithinTheTimeOut) {
 }
 
 // The exchange runs on the gateway's clock, the port's looks on the same one: a refused write is tried
-// again 20 ms later on it, and each look at the socket waits on it until a frame arrives, so the answer
-// is taken as it comes while the clock stands still.
+// again 20 ms later on it, and each look after the write lets 1 ms pass on it before it takes what has
+// arrived, which keeps the pace of the polls whatever the network's speed; no real time goes by.
 TEST_F(EtherCatExchangeTest, PaceAndTimeOutRunOnTheGatewaysClock) {
   korvel::system::ManualClock clock{1000};
   gateway_.SetClock(&clock);
@@ -173,17 +175,26 @@ TEST_F(EtherCatExchangeTest, PaceAndTimeOutRunOnTheGatewaysClock) {
   manager_.failWrites = 1;
   slave_.SetRegister(0x600, {0x5A});
   auto read = Raw(kCmdEcatAprd, 0, 0x0600, 1, {});
-  auto run = std::async(std::launch::async, [&] { return Run(*read); });
+  std::atomic<bool> done{false};
+  auto run = std::async(std::launch::async, [&] {
+    const bool result = Run(*read);
+    done = true;
+    clock.Release();
+    return result;
+  });
   const bool paused = clock.AwaitWaiters(1, std::chrono::seconds(5));
   EXPECT_TRUE(paused) << "the pause after the refused write is no wait on the gateway's clock";
   EXPECT_EQ(clock.NextDeadline(), 1020u);
   clock.Advance(20);
-  const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  if (!ended) clock.Advance(3600000);
-  ASSERT_TRUE(ended);
+  const bool looking = clock.AwaitWaiters(1, std::chrono::seconds(5));
+  EXPECT_TRUE(looking) << "the look after the write lets no time pass on the port's clock";
+  EXPECT_EQ(clock.NextDeadline(), 1021u);
+  // The looks go on, a millisecond each, until the answer is taken.
+  clock.AdvanceUntil([&] { return done.load(); });
   EXPECT_TRUE(run.get()) << std::hex << ErrorCode(*read);
   EXPECT_EQ(ToBytes(GetReturnBytes(*read, kEcatRawData)), Bytes{0x5A});
-  EXPECT_EQ(clock.Current(), 1020u) << "the answer ended the look's wait";
+  EXPECT_GE(clock.Current(), 1021u);
+  EXPECT_EQ(clock.Current() - 1020u, gateway_.GetReadCount()) << "each look lets 1 ms pass, no more";
   EXPECT_EQ(gateway_.GetWriteCount(), 2u);
   socket_.SetClock(nullptr);
   gateway_.SetClock(nullptr);

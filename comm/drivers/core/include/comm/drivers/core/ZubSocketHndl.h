@@ -18,7 +18,6 @@
 
 #include "comm/drivers/core/ZubErrorHndl.h"
 #include "common/StdString.h"
-#include "platform/system/clock.h"
 
 namespace korvel::comm {
 
@@ -83,9 +82,6 @@ class CZubSocketHndlBase : public CZubSocketHndlDef, public CZubErrorHndl {
   // last sent payload is dropped (see above). A datagram larger than `size` is dropped and reported
   // (false, 10040, count 0); other receive errors give false and a count of 0. `bytesReceived` may be null.
   virtual bool Receive(BYTE* buffer, DWORD size, DWORD* bytesReceived);
-  // Waits on `clock` until a datagram can be received (true) or `waitMs` have passed or no socket is open
-  // (false). The wait holds no lock: it watches a duplicate of the receive socket.
-  bool WaitForDatagram(korvel::system::Clock& clock, DWORD waitMs);
 
   LONG GetLastSocketError() const { return m_lLastSocketError; }
   DWORD GetAdapterAddress() const { return m_dAdapterAddress; }  // network byte order

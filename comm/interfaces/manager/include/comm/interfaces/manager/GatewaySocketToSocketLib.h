@@ -24,7 +24,7 @@ static_assert(kEtherCatMaxFrame <= CZubSocketHndl::kMaxFrame);
 class CGatewaySocketToSocketLib : public CGatewayOf<CGatewaySocketToSocketLib, CGatewayIToDrv> {
  public:
   // 0x40001 "writeSocketFrame", 0x40002 "readSocketFrame" (a read takes what has arrived; one whose
-  // command's context value is above 0 first waits that many ms on the port's clock for a frame).
+  // command's context value is above 0 first lets that many ms pass on the port's clock).
   KORVEL_GATEWAY_TABLE(u"GatewaySocketToSocketLib",
                        korvel::comm::DispatchRow<std::uint32_t, bool (CGatewaySocketToSocketLib::*)(CCommandRoot*)>);
 

@@ -4,11 +4,11 @@
 // fields are written (little-endian). The datagram waits among the pending datagrams until an answer
 // that matches it (CMD, IDX, ADO and the 11-bit length; ADP may differ) and carries a working counter is
 // stored into it. Every pending datagram goes out in one frame through "writeSocketFrame"; the interface
-// puts the EtherCAT frame header in front and broadcasts it. "readSocketFrame" is asked until the
-// time-out, each look waiting up to 1 ms for a frame; two matching answers without a working counter make
-// the frame go out again at once, a refused write after 20 ms. The time-outs and the pace run on the
-// gateway's clock (CGatewayPStoI::SetClock; a look waits on the port's, the same clock the stack gives
-// both).
+// puts the EtherCAT frame header in front and broadcasts it. "readSocketFrame" is polled every 1 ms
+// until the time-out (each look lets 1 ms pass on the port's clock, then takes what has arrived); two
+// matching answers without a working counter make the frame go out again at once, a refused write after
+// 20 ms. The time-outs and the pause after a refused write run on the gateway's clock
+// (CGatewayPStoI::SetClock; the stack gives the port the same one).
 //
 // The master's own broadcast comes back to it on Linux; the socket handle drops that one copy, so the
 // master never takes it for an answer or counts it. A frame that the network returns exactly as it was
@@ -113,8 +113,8 @@ class CGatewayEtherCATToSocket : public CGatewayOf<CGatewayEtherCATToSocket, CGa
   bool ConcatenatePendingDatagrams() KORVEL_REQUIRES(this);
   bool WriteFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD* written)
       KORVEL_REQUIRES(this);
-  // One look at the socket that waits up to `wait` ms on the port's clock for a frame (0: what has arrived).
-  bool ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD wait,
+  // One look at the socket: lets `pause` ms pass on the port's clock, then takes what has arrived.
+  bool ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD pause,
                  DWORD* read) KORVEL_REQUIRES(this);
   void DiscardStaleFrames(CInterfaceManager* manager, DWORD handle, std::int32_t transaction) KORVEL_REQUIRES(this);
   bool StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data, WORD workingCounter);
