@@ -19,7 +19,6 @@ std::vector<std::uint8_t> Le(std::uint32_t value, std::size_t width) {
 
 }  // namespace
 
-CEtherCatStateMachine::CEtherCatStateMachine() = default;
 CEtherCatStateMachine::~CEtherCatStateMachine() = default;
 
 void CEtherCatStateMachine::AddInitCommand(const std::uint8_t* data, std::uint32_t compare, std::uint16_t transitions,

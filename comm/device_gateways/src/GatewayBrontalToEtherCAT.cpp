@@ -16,8 +16,6 @@ using namespace korvel::comm;
 CGatewayBrontalToEtherCAT::CGatewayBrontalToEtherCAT()
     : CGatewayOf(Addressing{.settingsStandIn = true, .mailboxAtZero = true}) {}
 
-CGatewayBrontalToEtherCAT::~CGatewayBrontalToEtherCAT() = default;
-
 std::span<const CGatewayBrontalToEtherCAT::Row> CGatewayBrontalToEtherCAT::DispatchTable() {
   using Self = CGatewayBrontalToEtherCAT;
   // The shared commands, then the file transfers.

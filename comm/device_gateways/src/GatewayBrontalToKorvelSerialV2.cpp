@@ -16,16 +16,9 @@ constexpr std::array<V2Field, 4> kObject{{{kV2ZeroField, 1}, {0, 2}, {1, 1}}};
 
 }  // namespace
 
-CGatewayBrontalToKorvelSerialV2::CGatewayBrontalToKorvelSerialV2() = default;
-
-CGatewayBrontalToKorvelSerialV2::~CGatewayBrontalToKorvelSerialV2() = default;
-
 std::span<const CGatewayBrontalToKorvelSerialV2::Row> CGatewayBrontalToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayBrontalToKorvelSerialV2;
-  using enum V2Transfer;
-  using enum V2Value;
-  using enum V2Answer;
-  using enum V2SegmentReturn;
+  using namespace v2_rows;
   static constexpr auto kTable = DispatchTableOf<Row>({
       // A read of the complete object at once (parameter 3) is a form the device lacks.
       {Id(kDcsReadObject), ObjectRead(0x60, kObject, 3)},

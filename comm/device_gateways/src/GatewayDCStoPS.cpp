@@ -14,8 +14,6 @@ CGatewayDCStoPS::CGatewayDCStoPS() {
   m_nTargetLayerCode = static_cast<std::int32_t>(kLayerProtocolStack);
 }
 
-CGatewayDCStoPS::~CGatewayDCStoPS() = default;
-
 bool CGatewayDCStoPS::ExecuteCommand(CCommandRoot*, void*, void*, std::int32_t) { return false; }
 
 bool CGatewayDCStoPS::AcceptCommand(CCommandRoot* command, void* target, CLayerManagerBase** manager) const {

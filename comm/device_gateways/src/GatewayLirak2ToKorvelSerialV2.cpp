@@ -24,16 +24,9 @@ constexpr V2RequestShape kCanFrameRequest{.opCode = 0x21,
 
 }  // namespace
 
-CGatewayLirak2ToKorvelSerialV2::CGatewayLirak2ToKorvelSerialV2() = default;
-
-CGatewayLirak2ToKorvelSerialV2::~CGatewayLirak2ToKorvelSerialV2() = default;
-
 std::span<const CGatewayLirak2ToKorvelSerialV2::Row> CGatewayLirak2ToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayLirak2ToKorvelSerialV2;
-  using enum V2Transfer;
-  using enum V2Value;
-  using enum V2Answer;
-  using enum V2SegmentReturn;
+  using namespace v2_rows;
   static constexpr auto kTable = DispatchTableOf<Row>({
       // Node identifier and command specifier.
       {Id(kDcsSendNMTService),

@@ -9,8 +9,6 @@ using namespace korvel::comm;
 // The command alone says how the slave is addressed; mailbox headers carry the station address.
 CGatewayLirak3ToEtherCAT::CGatewayLirak3ToEtherCAT() : CGatewayOf(Addressing{}) {}
 
-CGatewayLirak3ToEtherCAT::~CGatewayLirak3ToEtherCAT() = default;
-
 std::span<const CGatewayLirak3ToEtherCAT::Row> CGatewayLirak3ToEtherCAT::DispatchTable() {
   static constexpr auto kTable = DispatchTableOf(EtherCatRows<CGatewayLirak3ToEtherCAT>(DeviceFamily::Lirak3));
   return kTable.Rows();

@@ -19,16 +19,9 @@ constexpr std::uint32_t kSegmentMax = 63;
 
 }  // namespace
 
-CGatewayLirak3ToKorvelSerialV2::CGatewayLirak3ToKorvelSerialV2() = default;
-
-CGatewayLirak3ToKorvelSerialV2::~CGatewayLirak3ToKorvelSerialV2() = default;
-
 std::span<const CGatewayLirak3ToKorvelSerialV2::Row> CGatewayLirak3ToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayLirak3ToKorvelSerialV2;
-  using enum V2Transfer;
-  using enum V2Value;
-  using enum V2Answer;
-  using enum V2SegmentReturn;
+  using namespace v2_rows;
   static constexpr auto kTable = DispatchTableOf<Row>({
       {Id(kDcsReadObject), ObjectRead(0x10, kObject)},
       {Id(kDcsWriteObject), ObjectWrite(0x11, kObject, 2, 3)},

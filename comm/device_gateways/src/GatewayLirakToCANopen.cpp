@@ -14,8 +14,6 @@ CGatewayLirakToCANopen::CGatewayLirakToCANopen()
           kCmdCoSendNmtService, kCmdCoSendCanFrame, kCmdCoReadCanFrame, kCmdCoRequestCanFrame, kCmdCoAbortSdoTransfer,
           kCmdCoSendLssFrame, kCmdCoReadLssFrame}) {}
 
-CGatewayLirakToCANopen::~CGatewayLirakToCANopen() = default;
-
 template <DeviceFamily family>
 std::span<const CGatewayLirakToCANopen::Row> CGatewayLirakToCANopen::FamilyTable() {
   using Self = CGatewayLirakToCANopen;

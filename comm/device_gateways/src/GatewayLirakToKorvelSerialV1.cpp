@@ -449,5 +449,3 @@ bool CGatewayLirakToKorvelSerialV1::WriteODObjectNextSegment(CCommandRoot* comma
 }
 
 CGatewayLirak2ToKorvelSerialV1::CGatewayLirak2ToKorvelSerialV1() : CGatewayOf(DeviceFamily::Lirak2) {}
-
-CGatewayLirak2ToKorvelSerialV1::~CGatewayLirak2ToKorvelSerialV1() = default;

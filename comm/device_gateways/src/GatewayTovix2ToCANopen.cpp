@@ -59,8 +59,6 @@ CGatewayTovix2ToCANopen::CGatewayTovix2ToCANopen()
           kCmdCoNetworkIndication, kCmdCoSendNmtService, kCmdCoSendCanFrame, kCmdCoReadCanFrame, kCmdCoRequestCanFrame,
           kCmdCoAbortSdoTransfer, kCmdCoSendLssFrame, kCmdCoReadLssFrame}) {}
 
-CGatewayTovix2ToCANopen::~CGatewayTovix2ToCANopen() = default;
-
 std::span<const CGatewayTovix2ToCANopen::Row> CGatewayTovix2ToCANopen::DispatchTable() {
   using Self = CGatewayTovix2ToCANopen;
   // The frames' values follow the network id, and only the local network is served; "errorCode" is the

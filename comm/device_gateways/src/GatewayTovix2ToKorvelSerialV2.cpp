@@ -16,15 +16,9 @@ constexpr std::array<V2Field, 4> kObject{{{0, 2}, {1, 1}, {2, 2}, {3, 1}}};
 
 }  // namespace
 
-CGatewayTovix2ToKorvelSerialV2::CGatewayTovix2ToKorvelSerialV2() = default;
-
-CGatewayTovix2ToKorvelSerialV2::~CGatewayTovix2ToKorvelSerialV2() = default;
-
 std::span<const CGatewayTovix2ToKorvelSerialV2::Row> CGatewayTovix2ToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayTovix2ToKorvelSerialV2;
-  using enum V2Transfer;
-  using enum V2Value;
-  using enum V2Answer;
+  using namespace v2_rows;
   static constexpr auto kTable = DispatchTableOf<Row>({
       // Network, node identifier and command specifier.
       {Id(kDcsSendNMTService),

@@ -21,8 +21,6 @@ CGatewayTovixToCANopen::CGatewayTovixToCANopen()
                                                       kCmdCoSendNmtService, kCmdCoSendCanFrame, kCmdCoReadCanFrame,
                                                       kCmdCoRequestCanFrame, kCmdCoAbortSdoTransfer}) {}
 
-CGatewayTovixToCANopen::~CGatewayTovixToCANopen() = default;
-
 std::span<const CGatewayTovixToCANopen::Row> CGatewayTovixToCANopen::DispatchTable() {
   using Self = CGatewayTovixToCANopen;
   // The frames' values follow the port number; "errorCode" is the error's code.

@@ -16,15 +16,9 @@ constexpr std::array<V2Field, 4> kObject{{{0, 1}, {1, 2}, {2, 1}}};
 
 }  // namespace
 
-CGatewayVantraToKorvelSerialV2::CGatewayVantraToKorvelSerialV2() = default;
-
-CGatewayVantraToKorvelSerialV2::~CGatewayVantraToKorvelSerialV2() = default;
-
 std::span<const CGatewayVantraToKorvelSerialV2::Row> CGatewayVantraToKorvelSerialV2::DispatchTable() {
   using Self = CGatewayVantraToKorvelSerialV2;
-  using enum V2Transfer;
-  using enum V2Value;
-  using enum V2Answer;
+  using namespace v2_rows;
   static constexpr auto kTable = DispatchTableOf<Row>({
       // "objectLength" (parameter 3) is not sent: every object answer carries 4 bytes.
       {Id(kDcsReadObject), ObjectRead(0x60, kObject)},

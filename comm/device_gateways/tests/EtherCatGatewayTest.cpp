@@ -37,8 +37,7 @@
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
-using korvel::testing::SlaveEmulator;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {

@@ -26,8 +26,7 @@ using korvel::device_gateways::testing::Bytes;
 using korvel::device_gateways::testing::ErrorCode;
 using korvel::device_gateways::testing::LE;
 using korvel::device_gateways::testing::MakeDeviceCommand;
-using korvel::testing::ToBytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 

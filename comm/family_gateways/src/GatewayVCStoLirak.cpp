@@ -47,8 +47,6 @@ CGatewayVCStoLirak::CGatewayVCStoLirak() : CGatewayVCStoLirakFamily(&MakeLirakCo
   m_pReadODObjectNextSegment = MakeLirakCommand(kDcsReadODObjectNextSegment);
 }
 
-CGatewayVCStoLirak::~CGatewayVCStoLirak() = default;
-
 bool CGatewayVCStoLirak::CopyLayerParameters(CCommandRoot* command) {
   if (!CGatewayVCStoLirakFamily::CopyLayerParameters(command)) return false;
   CLayerParameterStack copy(*command->GetLayerParameterStack());

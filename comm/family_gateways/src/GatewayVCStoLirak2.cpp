@@ -21,8 +21,6 @@ std::unique_ptr<CCommandRoot> MakeLirak2Command(std::uint32_t number) {
 
 CGatewayVCStoLirak2::CGatewayVCStoLirak2() : CGatewayVCStoLirakFamily(&MakeLirak2Command, kStateTimeoutMs) {}
 
-CGatewayVCStoLirak2::~CGatewayVCStoLirak2() = default;
-
 bool CGatewayVCStoLirak2::StoreParameters(const Address& address, CErrorInfo* error) {
   if (address.manager == nullptr) return false;
   StackSettings raised(address, kStoreTimeoutMs);

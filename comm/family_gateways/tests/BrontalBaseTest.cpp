@@ -18,9 +18,7 @@
 #include "testing/support/ManualTime.h"
 
 using namespace korvel::comm;
-using korvel::testing::BrontalController;
-using korvel::testing::Bytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 using Access = BrontalController::Access;
 using korvel::system::ManualClock;
 

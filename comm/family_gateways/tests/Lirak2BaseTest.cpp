@@ -20,9 +20,7 @@
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
-using korvel::testing::Bytes;
-using korvel::testing::Lirak2Device;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 

@@ -26,9 +26,7 @@
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
-using korvel::testing::Bytes;
-using korvel::testing::Lirak3Controller;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 

@@ -14,9 +14,7 @@
 #include "testing/v2_peer/V2Peer.h"
 
 using namespace korvel::comm;
-using korvel::testing::Bytes;
-using korvel::testing::EncodeV2;
-using korvel::testing::FakeFtdi;
+using namespace korvel::testing;
 
 namespace {
 

@@ -28,13 +28,9 @@
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 
 namespace {
-
-using korvel::testing::AnswerSegmentRead;
-using korvel::testing::Refuse;
-using korvel::testing::Succeed;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;

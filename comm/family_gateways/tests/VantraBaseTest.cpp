@@ -24,9 +24,7 @@
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
-using korvel::testing::Bytes;
-using korvel::testing::FakeController;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 

@@ -1,4 +1,6 @@
 #include "comm/virtual/CommandGroup_VCS.h"
+
+#include <algorithm>
 #include "comm/framework/core/CommandParameters.h"
 
 using namespace korvel::comm;
@@ -51,6 +53,16 @@ bool CCommandSetBase_VCS::WriteCatalog(CXXMLFile::CElement* parent, CXXMLFile* d
     if (!set->WriteCatalog(element, document)) break;
   }
   return true;
+}
+
+void CCommandSetBase_VCS::SetCatalogOrder(std::span<const std::uint32_t> members,
+                                          std::span<const std::uint32_t> listed) {
+  std::vector<std::size_t> positions;
+  for (const std::uint32_t id : listed) {
+    const auto found = std::find(members.begin(), members.end(), id);
+    if (found != members.end()) positions.push_back(static_cast<std::size_t>(found - members.begin()));
+  }
+  SetCatalogOrder(std::move(positions));
 }
 
 std::vector<std::size_t> CCommandSetBase_VCS::GetCatalogOrder() const {

@@ -1,6 +1,5 @@
 #include "comm/virtual/Drive2Catalog.h"
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -52,94 +51,80 @@ constexpr Ids kStateMachineListed[] = {0x200170, 0x200172, 0x200171, 0x200173, 0
                                        0x200175, 0x200177, 0x200176, 0x200178, 0x200179};
 constexpr Ids kVelocityMode[] = {0x200200, 0x200201, 0x200202, 0x200203, 0x200204, 0x200205};
 
-// The listing order as positions in creation order.
-std::vector<std::size_t> Positions(std::span<const std::uint32_t> members, std::span<const std::uint32_t> listed) {
-  std::vector<std::size_t> positions;
-  for (const std::uint32_t id : listed) {
-    const auto found = std::find(members.begin(), members.end(), id);
-    if (found != members.end()) positions.push_back(static_cast<std::size_t>(found - members.begin()));
-  }
-  return positions;
+constexpr CatalogSetDef kMotorSet{u"Motor", kMotor, kMotorListed};
+constexpr CatalogSetDef kSensorSet{u"Sensor", kSensor, kSensorListed};
+constexpr const CatalogSetDef* kConfigurationNested[] = {&kMotorSet, &kSensorSet};
+constexpr CatalogSetDef kPositionCompareSet{u"Position Compare", kPositionCompare, kPositionCompareListed};
+constexpr CatalogSetDef kPositionMarkerSet{u"Position Marker", kPositionMarker, kPositionMarkerListed};
+constexpr const CatalogSetDef* kInputsOutputsNested[] = {&kPositionCompareSet, &kPositionMarkerSet};
+
+constexpr CatalogSetDef kConfigurationSet{u"Configuration", kConfiguration, kConfigurationListed, kConfigurationNested};
+constexpr CatalogSetDef kHomingModeSet{u"HomingMode", kHomingMode, kHomingModeListed};
+constexpr CatalogSetDef kInputsOutputsSet{u"Input and Outputs", kInputsOutputs, {}, kInputsOutputsNested};
+constexpr CatalogSetDef kMotionInfoSet{u"MotionInfo", kMotionInfo, kMotionInfoListed};
+constexpr CatalogSetDef kProfilePositionModeSet{u"ProfilePositionMode", kProfilePositionMode,
+                                                kProfilePositionModeListed};
+constexpr CatalogSetDef kInterpolatedPositionModeSet{u"InterpolatedPositionMode", kInterpolatedPositionMode,
+                                                     kInterpolatedPositionModeListed};
+constexpr CatalogSetDef kProfileVelocityModeSet{u"ProfileVelocityMode", kProfileVelocityMode,
+                                                kProfileVelocityModeListed};
+constexpr CatalogSetDef kStateMachineSet{u"StateMachine", kStateMachine, kStateMachineListed};
+constexpr CatalogSetDef kCurrentModeSet{u"CurrentMode", kCurrentMode, {}};
+constexpr CatalogSetDef kPositionModeSet{u"PositionMode", kPositionMode, {}};
+constexpr CatalogSetDef kMasterEncoderModeSet{u"MasterEncoderMode", kMasterEncoderMode, {}};
+constexpr CatalogSetDef kStepDirectionModeSet{u"StepDirectionMode", kStepDirectionMode, {}};
+constexpr CatalogSetDef kVelocityModeSet{u"VelocityMode", kVelocityMode, {}};
+
+// The DRIVE 2 group's drive sets, 0 to 14.
+constexpr const CatalogSetDef* kDrive2Sets[] = {
+    &kConfigurationSet,
+    &kMotorSet,
+    &kSensorSet,
+    &kCurrentModeSet,
+    &kHomingModeSet,
+    &kInputsOutputsSet,
+    &kMotionInfoSet,
+    &kPositionModeSet,
+    &kProfilePositionModeSet,
+    &kInterpolatedPositionModeSet,
+    &kMasterEncoderModeSet,
+    &kStepDirectionModeSet,
+    &kProfileVelocityModeSet,
+    &kStateMachineSet,
+    &kVelocityModeSet,
+};
+
+// The drive-like kinds' drive sets (DRIVE 3, DRIVE 4, CONTROLLER, AXIS), 0 to 9.
+constexpr const CatalogSetDef* kDriveLikeSets[] = {
+    &kConfigurationSet,
+    &kMotorSet,
+    &kSensorSet,
+    &kHomingModeSet,
+    &kInputsOutputsSet,
+    &kMotionInfoSet,
+    &kProfilePositionModeSet,
+    &kInterpolatedPositionModeSet,
+    &kProfileVelocityModeSet,
+    &kStateMachineSet,
+};
+
+template <class Add>
+void AddDrive2Sets(std::span<const CatalogSetDef* const> sets, Add add) {
+  for (const CatalogSetDef* set : sets) add(std::make_unique<CCatalogSet_VCS<CCommand_VCS_Drive2>>(*set));
 }
 
 }  // namespace
 
-CCommandSetBase_VCS_Drive2::CCommandSetBase_VCS_Drive2(const Drive2SetDef& def) : CCommandSetBase_VCS(def.name) {
-  for (const std::uint32_t id : def.members) {
-    auto command = std::make_unique<CCommand_VCS_Drive2>();
-    // Every id of the DRIVE 2 sets is known to the definitions.
-    command->DefineCommand(id);
-    Add(std::move(command));
-  }
-  if (!def.catalog.empty()) SetCatalogOrder(Positions(def.members, def.catalog));
-}
-
-CCommandSetConfiguration_VCS_Drive2::CCommandSetConfiguration_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"Configuration", kConfiguration, kConfigurationListed}) {
-  AddSubSet(std::make_unique<CCommandSetConfigurationMotor_VCS_Drive2>());
-  AddSubSet(std::make_unique<CCommandSetConfigurationSensor_VCS_Drive2>());
-}
-CCommandSetConfigurationMotor_VCS_Drive2::CCommandSetConfigurationMotor_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"Motor", kMotor, kMotorListed}) {}
-CCommandSetConfigurationSensor_VCS_Drive2::CCommandSetConfigurationSensor_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"Sensor", kSensor, kSensorListed}) {}
-CCommandSetCurrentMode_VCS_Drive2::CCommandSetCurrentMode_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"CurrentMode", kCurrentMode, {}}) {}
-CCommandSetHomingMode_VCS_Drive2::CCommandSetHomingMode_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"HomingMode", kHomingMode, kHomingModeListed}) {}
-CCommandSetInputsOutputs_VCS_Drive2::CCommandSetInputsOutputs_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"Input and Outputs", kInputsOutputs, {}}) {
-  AddSubSet(std::make_unique<CCommandSetOutputsPositionCompare_VCS_Drive2>());
-  AddSubSet(std::make_unique<CCommandSetInputsPositionMarker_VCS_Drive2>());
-}
-CCommandSetOutputsPositionCompare_VCS_Drive2::CCommandSetOutputsPositionCompare_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"Position Compare", kPositionCompare, kPositionCompareListed}) {}
-CCommandSetInputsPositionMarker_VCS_Drive2::CCommandSetInputsPositionMarker_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"Position Marker", kPositionMarker, kPositionMarkerListed}) {}
-CCommandSetMotionInfo_VCS_Drive2::CCommandSetMotionInfo_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"MotionInfo", kMotionInfo, kMotionInfoListed}) {}
-CCommandSetPositionMode_VCS_Drive2::CCommandSetPositionMode_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"PositionMode", kPositionMode, {}}) {}
-CCommandSetProfilePositionMode_VCS_Drive2::CCommandSetProfilePositionMode_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"ProfilePositionMode", kProfilePositionMode, kProfilePositionModeListed}) {}
-CCommandSetInterpolatedPositionMode_VCS_Drive2::CCommandSetInterpolatedPositionMode_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2(
-          {u"InterpolatedPositionMode", kInterpolatedPositionMode, kInterpolatedPositionModeListed}) {}
-CCommandSetMasterEncoderMode_VCS_Drive2::CCommandSetMasterEncoderMode_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"MasterEncoderMode", kMasterEncoderMode, {}}) {}
-CCommandSetStepDirectionMode_VCS_Drive2::CCommandSetStepDirectionMode_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"StepDirectionMode", kStepDirectionMode, {}}) {}
-CCommandSetProfileVelocityMode_VCS_Drive2::CCommandSetProfileVelocityMode_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"ProfileVelocityMode", kProfileVelocityMode, kProfileVelocityModeListed}) {}
-CCommandSetStateMachine_VCS_Drive2::CCommandSetStateMachine_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"StateMachine", kStateMachine, kStateMachineListed}) {}
-CCommandSetVelocityMode_VCS_Drive2::CCommandSetVelocityMode_VCS_Drive2()
-    : CCommandSetBase_VCS_Drive2({u"VelocityMode", kVelocityMode, {}}) {}
-
 // ---- groups ----
 
 CCommandGroupStandard_VCS_Drive2::CCommandGroupStandard_VCS_Drive2() : CCommandGroupStandard_VCS(Sets::None) {
-  AddSet(std::make_unique<CCommandSetConfiguration_VCS_Drive2>());             // 0
-  AddSet(std::make_unique<CCommandSetConfigurationMotor_VCS_Drive2>());        // 1
-  AddSet(std::make_unique<CCommandSetConfigurationSensor_VCS_Drive2>());       // 2
-  AddSet(std::make_unique<CCommandSetCurrentMode_VCS_Drive2>());               // 3
-  AddSet(std::make_unique<CCommandSetHomingMode_VCS_Drive2>());                // 4
-  AddSet(std::make_unique<CCommandSetInputsOutputs_VCS_Drive2>());             // 5
-  AddSet(std::make_unique<CCommandSetMotionInfo_VCS_Drive2>());                // 6
-  AddSet(std::make_unique<CCommandSetPositionMode_VCS_Drive2>());              // 7
-  AddSet(std::make_unique<CCommandSetProfilePositionMode_VCS_Drive2>());       // 8
-  AddSet(std::make_unique<CCommandSetInterpolatedPositionMode_VCS_Drive2>());  // 9
-  AddSet(std::make_unique<CCommandSetMasterEncoderMode_VCS_Drive2>());         // 10
-  AddSet(std::make_unique<CCommandSetStepDirectionMode_VCS_Drive2>());         // 11
-  AddSet(std::make_unique<CCommandSetProfileVelocityMode_VCS_Drive2>());       // 12
-  AddSet(std::make_unique<CCommandSetStateMachine_VCS_Drive2>());              // 13
-  AddSet(std::make_unique<CCommandSetVelocityMode_VCS_Drive2>());              // 14
-  AddSet(std::make_unique<CCommandSetObjectDictionary_VCS_CanOpen>());         // 15
-  AddSet(std::make_unique<CCommandSetGeneralGateway_VCS_CanOpen>());           // 16
-  AddSet(std::make_unique<CCommandSetLayerSettingServices_VCS_CanOpen>());     // 17
-  AddSet(std::make_unique<CCommandSetErrorHandling_VCS_Common>());             // 18
-  AddSet(std::make_unique<CCommandSetVersion_VCS_Common>());                   // 19
-  AddSet(std::make_unique<CCommandSetDataRecording_VCS_DataRecorder>());       // 20
+  AddDrive2Sets(kDrive2Sets, [this](std::unique_ptr<CCommandSetBase_VCS> set) { AddSet(std::move(set)); });
+  AddSet(std::make_unique<CCommandSetObjectDictionary_VCS_CanOpen>());      // 15
+  AddSet(std::make_unique<CCommandSetGeneralGateway_VCS_CanOpen>());        // 16
+  AddSet(std::make_unique<CCommandSetLayerSettingServices_VCS_CanOpen>());  // 17
+  AddSet(std::make_unique<CCommandSetErrorHandling_VCS_Common>());          // 18
+  AddSet(std::make_unique<CCommandSetVersion_VCS_Common>());                // 19
+  AddSet(std::make_unique<CCommandSetDataRecording_VCS_DataRecorder>());    // 20
   SetCatalogSets({0, 8, 4, 9, 7, 10, 11, 12, 14, 3, 6, 5, 13, 15, 16, 18, 19, 20});
 }
 
@@ -148,20 +133,11 @@ namespace {
 // The drive-like kinds' sets: ten of DRIVE 2's with the object dictionary, common and recorder sets.
 template <class Add>
 void AddDriveLikeSets(Add add) {
-  add(std::make_unique<CCommandSetConfiguration_VCS_Drive2>());             // 0
-  add(std::make_unique<CCommandSetConfigurationMotor_VCS_Drive2>());        // 1
-  add(std::make_unique<CCommandSetConfigurationSensor_VCS_Drive2>());       // 2
-  add(std::make_unique<CCommandSetHomingMode_VCS_Drive2>());                // 3
-  add(std::make_unique<CCommandSetInputsOutputs_VCS_Drive2>());             // 4
-  add(std::make_unique<CCommandSetMotionInfo_VCS_Drive2>());                // 5
-  add(std::make_unique<CCommandSetProfilePositionMode_VCS_Drive2>());       // 6
-  add(std::make_unique<CCommandSetInterpolatedPositionMode_VCS_Drive2>());  // 7
-  add(std::make_unique<CCommandSetProfileVelocityMode_VCS_Drive2>());       // 8
-  add(std::make_unique<CCommandSetStateMachine_VCS_Drive2>());              // 9
-  add(std::make_unique<CCommandSetObjectDictionary_VCS_CanOpen>());         // 10
-  add(std::make_unique<CCommandSetErrorHandling_VCS_Common>());             // 11
-  add(std::make_unique<CCommandSetVersion_VCS_Common>());                   // 12
-  add(std::make_unique<CCommandSetDataRecording_VCS_DataRecorder>());       // 13
+  AddDrive2Sets(kDriveLikeSets, add);
+  add(std::make_unique<CCommandSetObjectDictionary_VCS_CanOpen>());    // 10
+  add(std::make_unique<CCommandSetErrorHandling_VCS_Common>());        // 11
+  add(std::make_unique<CCommandSetVersion_VCS_Common>());              // 12
+  add(std::make_unique<CCommandSetDataRecording_VCS_DataRecorder>());  // 13
 }
 const std::vector<std::size_t> kDriveLikeListed{0, 6, 3, 7, 8, 5, 4, 9, 10, 11, 12, 13};
 

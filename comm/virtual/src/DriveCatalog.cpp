@@ -1,8 +1,5 @@
 #include "comm/virtual/DriveCatalog.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "comm/virtual/DriveCommands.h"
 
 using namespace korvel::comm;
@@ -38,73 +35,32 @@ constexpr Ids kStateMachineListed[] = {0x100170, 0x100172, 0x100171, 0x100173, 0
                                        0x100175, 0x100177, 0x100176, 0x100178, 0x100179};
 constexpr Ids kVelocityMode[] = {0x100200, 0x100201};
 
-// The listing order as positions in creation order.
-std::vector<std::size_t> Positions(std::span<const std::uint32_t> members, std::span<const std::uint32_t> listed) {
-  std::vector<std::size_t> positions;
-  for (const std::uint32_t id : listed) {
-    const auto found = std::find(members.begin(), members.end(), id);
-    if (found != members.end()) positions.push_back(static_cast<std::size_t>(found - members.begin()));
-  }
-  return positions;
-}
+constexpr CatalogSetDef kMotorSet{u"Motor", kMotor, kMotorListed};
+constexpr CatalogSetDef kSensorSet{u"Sensor", kSensor, kSensorListed};
+constexpr const CatalogSetDef* kConfigurationNested[] = {&kMotorSet, &kSensorSet};
+constexpr CatalogSetDef kPositionMarkerSet{u"Position Marker", kPositionMarker, kPositionMarkerListed};
+constexpr const CatalogSetDef* kInputsOutputsNested[] = {&kPositionMarkerSet};
+
+// The group's drive sets, 0 to 11.
+constexpr CatalogSetDef kDriveSets[] = {
+    {u"Configuration", kConfiguration, kConfigurationListed, kConfigurationNested},
+    kMotorSet,
+    kSensorSet,
+    {u"CurrentMode", kCurrentMode, {}},
+    {u"HomingMode", kHomingMode, kHomingModeListed},
+    {u"Input and Outputs", kInputsOutputs, {}, kInputsOutputsNested},
+    {u"MotionInfo", kMotionInfo, kMotionInfoListed},
+    {u"PositionMode", kPositionMode, {}},
+    {u"ProfilePositionMode", kProfilePositionMode, kProfilePositionModeListed},
+    {u"ProfileVelocityMode", kProfileVelocityMode, kProfileVelocityModeListed},
+    {u"StateMachine", kStateMachine, kStateMachineListed},
+    {u"VelocityMode", kVelocityMode, {}},
+};
 
 }  // namespace
 
-CCommandSetBase_VCS_Drive::CCommandSetBase_VCS_Drive(const DriveSetDef& def) : CCommandSetBase_VCS(def.name) {
-  for (const std::uint32_t id : def.members) {
-    auto command = std::make_unique<CCommand_VCS_Drive>();
-    // Every id of the DRIVE sets is known to the definitions.
-    command->DefineCommand(id);
-    Add(std::move(command));
-  }
-  if (!def.catalog.empty()) SetCatalogOrder(Positions(def.members, def.catalog));
-}
-
-CCommandSetConfiguration_VCS_Drive::CCommandSetConfiguration_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"Configuration", kConfiguration, kConfigurationListed}) {
-  AddSubSet(std::make_unique<CCommandSetConfigurationMotor_VCS_Drive>());
-  AddSubSet(std::make_unique<CCommandSetConfigurationSensor_VCS_Drive>());
-}
-CCommandSetConfigurationMotor_VCS_Drive::CCommandSetConfigurationMotor_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"Motor", kMotor, kMotorListed}) {}
-CCommandSetConfigurationSensor_VCS_Drive::CCommandSetConfigurationSensor_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"Sensor", kSensor, kSensorListed}) {}
-CCommandSetCurrentMode_VCS_Drive::CCommandSetCurrentMode_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"CurrentMode", kCurrentMode, {}}) {}
-CCommandSetHomingMode_VCS_Drive::CCommandSetHomingMode_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"HomingMode", kHomingMode, kHomingModeListed}) {}
-CCommandSetInputsOutputs_VCS_Drive::CCommandSetInputsOutputs_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"Input and Outputs", kInputsOutputs, {}}) {
-  AddSubSet(std::make_unique<CCommandSetInputsPositionMarker_VCS_Drive>());
-}
-CCommandSetInputsPositionMarker_VCS_Drive::CCommandSetInputsPositionMarker_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"Position Marker", kPositionMarker, kPositionMarkerListed}) {}
-CCommandSetMotionInfo_VCS_Drive::CCommandSetMotionInfo_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"MotionInfo", kMotionInfo, kMotionInfoListed}) {}
-CCommandSetPositionMode_VCS_Drive::CCommandSetPositionMode_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"PositionMode", kPositionMode, {}}) {}
-CCommandSetProfilePositionMode_VCS_Drive::CCommandSetProfilePositionMode_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"ProfilePositionMode", kProfilePositionMode, kProfilePositionModeListed}) {}
-CCommandSetProfileVelocityMode_VCS_Drive::CCommandSetProfileVelocityMode_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"ProfileVelocityMode", kProfileVelocityMode, kProfileVelocityModeListed}) {}
-CCommandSetStateMachine_VCS_Drive::CCommandSetStateMachine_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"StateMachine", kStateMachine, kStateMachineListed}) {}
-CCommandSetVelocityMode_VCS_Drive::CCommandSetVelocityMode_VCS_Drive()
-    : CCommandSetBase_VCS_Drive({u"VelocityMode", kVelocityMode, {}}) {}
-
 CCommandGroupStandard_VCS_Drive::CCommandGroupStandard_VCS_Drive() : CCommandGroupStandard_VCS(Sets::None) {
-  AddSet(std::make_unique<CCommandSetConfiguration_VCS_Drive>());           // 0
-  AddSet(std::make_unique<CCommandSetConfigurationMotor_VCS_Drive>());      // 1
-  AddSet(std::make_unique<CCommandSetConfigurationSensor_VCS_Drive>());     // 2
-  AddSet(std::make_unique<CCommandSetCurrentMode_VCS_Drive>());             // 3
-  AddSet(std::make_unique<CCommandSetHomingMode_VCS_Drive>());              // 4
-  AddSet(std::make_unique<CCommandSetInputsOutputs_VCS_Drive>());           // 5
-  AddSet(std::make_unique<CCommandSetMotionInfo_VCS_Drive>());              // 6
-  AddSet(std::make_unique<CCommandSetPositionMode_VCS_Drive>());            // 7
-  AddSet(std::make_unique<CCommandSetProfilePositionMode_VCS_Drive>());     // 8
-  AddSet(std::make_unique<CCommandSetProfileVelocityMode_VCS_Drive>());     // 9
-  AddSet(std::make_unique<CCommandSetStateMachine_VCS_Drive>());            // 10
-  AddSet(std::make_unique<CCommandSetVelocityMode_VCS_Drive>());            // 11
+  for (const CatalogSetDef& set : kDriveSets) AddSet(std::make_unique<CCatalogSet_VCS<CCommand_VCS_Drive>>(set));
   AddSet(std::make_unique<CCommandSetObjectDictionary_VCS_CanOpen>());      // 12
   AddSet(std::make_unique<CCommandSetGeneralGateway_VCS_CanOpen>());        // 13
   AddSet(std::make_unique<CCommandSetLayerSettingServices_VCS_CanOpen>());  // 14

@@ -57,16 +57,7 @@ void CVirtualCommandSet_Manager::CloseOwnHandles() {
 }
 
 bool CVirtualCommandSet_Manager::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) m_pErrorHandling = std::make_unique<CErrorHandling>();
-  CErrorProducer producer;
-  producer.Init(static_cast<std::int32_t>(kLayerVirtualDevice), u"VirtualCommandSetManager");
-  m_pErrorHandling->SetProducer(&producer);
-  return true;
-}
-
-bool CVirtualCommandSet_Manager::WriteError(CErrorInfo* error, std::uint32_t code) const {
-  if (error != nullptr) error->SetError(code, m_pErrorHandling != nullptr ? m_pErrorHandling->GetProducer() : nullptr);
-  return false;
+  return InitIdentity(static_cast<std::int32_t>(kLayerVirtualDevice), u"VirtualCommandSetManager");
 }
 
 bool CVirtualCommandSet_Manager::WriteParameterError(CErrorInfo* error) const {

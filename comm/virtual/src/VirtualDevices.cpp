@@ -171,14 +171,9 @@ bool CVirtualDeviceKind::CreateGateway(CStdStr<WCHAR> device) {
 }
 
 bool CVirtualDeviceKind::GetCommandInfo(CStdStr<WCHAR>* info) {
-  if (info == nullptr) return false;
-  CXXMLFile document;
-  CXXMLFile::CElement* root = document.GetRoot();
-  CXXMLFile::CElement* element = root != nullptr ? root->AddChildElement() : nullptr;
-  if (element == nullptr) return false;
-  element->m_sText = u"CommandInfo";
-  if (!GetCommandGroup()->WriteCatalog(element, &document)) return false;
-  return document.Write(info);
+  return korvel::comm::WriteCommandInfo(info, [this](CXXMLFile::CElement& element, CXXMLFile& document) {
+    return GetCommandGroup()->WriteCatalog(&element, &document);
+  });
 }
 
 void CVirtualDeviceKind::SetJournalManager(CJournalManagerBase* journal) {

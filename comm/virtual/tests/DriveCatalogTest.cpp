@@ -21,16 +21,13 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::Narrow;
+using namespace korvel::testing;
 
 namespace {
 
 // Held by no set, so never listed.
 constexpr std::uint32_t kUnheld[] = {0x100003, 0x100004, 0x100018, 0x100019, 0x100065, 0x100072, 0x100077, 0x100104,
                                      0x100105, 0x100150, 0x100151, 0x100160, 0x100161, 0x100220, 0x100221};
-
-using korvel::testing::Elements;
-using korvel::testing::ListSet;
 
 std::string Expected(const char* file) {
   std::ifstream in(std::string(CATALOG_DATA) + "/" + file);

@@ -18,12 +18,9 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::Narrow;
+using namespace korvel::testing;
 
 namespace {
-
-using korvel::testing::Elements;
-using korvel::testing::ListSet;
 
 // The group's catalog as the listing file writes it.
 std::string Listing(const CCommandGroupStandard_VCS& group) {

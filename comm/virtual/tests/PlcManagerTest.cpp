@@ -30,8 +30,7 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::Narrow;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 
 namespace {
 
@@ -93,10 +92,6 @@ class PlcDeviceGateway : public CGateway {
  private:
   std::shared_ptr<Plc> plc_;
 };
-
-using korvel::testing::Elements;
-using korvel::testing::ErrorCodeOf;
-using korvel::testing::Find;
 
 // The PLC section of the listing written down apart from the code.
 std::string ExpectedPlcListing() {

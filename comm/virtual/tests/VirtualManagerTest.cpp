@@ -27,25 +27,13 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 using namespace korvel::protocols::testing;
-using korvel::testing::Narrow;
-using korvel::testing::Wide;
 
 namespace {
 
-constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 constexpr DWORD kFirst = 0x40001;
 
-class V2Port {
- public:
-  V2Port() : path(Wide(pty.PortPath())) { CZubRs232Hndl::AddPortName(path); }
-  ~V2Port() { CZubRs232Hndl::RemovePortName(path); }
-  V2PtyPeer pty;
-  CStdStr<WCHAR> path;
-};
-
-std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
 std::string Producer(const CErrorInfo& error) {
   return error.GetProducer() != nullptr ? Narrow(error.GetProducer()->GetClassName()) : "";
 }

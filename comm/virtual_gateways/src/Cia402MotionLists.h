@@ -4,20 +4,15 @@
 // own runner (DRIVE 4 moves the per-axis objects to the command's axis first).
 #include <array>
 
+#include "Cia402.h"
 #include "ObjectSteps.h"
 
 namespace korvel::comm::cia402_lists {
 
 using namespace object_steps;
+using namespace cia402;
 
-inline constexpr WORD kControlword = 0x6040;
-inline constexpr WORD kStatusword = 0x6041;
 inline constexpr WORD kTargetPosition = 0x607A;
-// Controlwords: operation enabled; a new set point taken; enabled with the halt bit set.
-inline constexpr WORD kEnableOperation = 0x000F;
-inline constexpr WORD kNewSetPoint = 0x001F;
-inline constexpr WORD kEnableHalted = 0x010F;
-inline constexpr WORD kTargetReached = 0x0400;
 
 constexpr Step Control(WORD controlword) { return WriteFixed(kControlword, 0, 2, controlword); }
 

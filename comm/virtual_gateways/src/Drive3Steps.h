@@ -18,6 +18,14 @@ using namespace object_steps;
 bool RunSteps(CGatewayVCStoLirak3& gateway, CCommandRoot* command, const CGatewayVCStoLirak3::Address& address,
               std::span<const Step> steps);
 
+// The handler of the DRIVE 3 gateway `Name` that runs one list (`table`) on the DRIVE 3 node, defined in the
+// unit that holds the list.
+#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
+  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
+                                    std::int32_t transaction) {                                             \
+    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
+  }
+
 // A row target for a command that is one list: `list` run on the DRIVE 3 node.
 //   {kVcsStartRecorder, &Self::Bound<&drive3::RunList<lirak_lists::recorder::kStartRecorder>>},
 template <const auto& list>

@@ -13,10 +13,6 @@
 
 using namespace korvel::comm;
 
-CGatewayAxisToBrontal::CGatewayAxisToBrontal() = default;
-
-CGatewayAxisToBrontal::~CGatewayAxisToBrontal() = default;
-
 std::span<const CGatewayAxisToBrontal::Row> CGatewayAxisToBrontal::DispatchTable() {
   using Self = CGatewayAxisToBrontal;
   using brontal_table::AsDrive4;

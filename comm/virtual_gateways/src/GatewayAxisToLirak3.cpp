@@ -14,10 +14,6 @@
 
 using namespace korvel::comm;
 
-CGatewayAxisToLirak3::CGatewayAxisToLirak3() = default;
-
-CGatewayAxisToLirak3::~CGatewayAxisToLirak3() = default;
-
 std::span<const CGatewayAxisToLirak3::Row> CGatewayAxisToLirak3::DispatchTable() {
   using Drive3 = CGatewayDrive3ToLirak3;
   static constexpr auto kOwn = std::to_array<Row>({

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "BrontalGatewayTable.h"
+#include "Cia402.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual/Drive2Commands.h"
@@ -15,17 +16,11 @@ using namespace korvel::comm;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kFaultReset = 0x0080;
+using namespace korvel::comm::cia402;
 constexpr WORD kStateMask = 0x4F;
-constexpr WORD kFault = 0x08;
 constexpr WORD kPreOperational = 2;
 
 }  // namespace
-
-CGatewayControllerToBrontal::CGatewayControllerToBrontal() = default;
-
-CGatewayControllerToBrontal::~CGatewayControllerToBrontal() = default;
 
 std::span<const CGatewayControllerToBrontal::Row> CGatewayControllerToBrontal::DispatchTable() {
   using Self = CGatewayControllerToBrontal;

@@ -12,10 +12,6 @@
 
 using namespace korvel::comm;
 
-CGatewayControllerToLirak3::CGatewayControllerToLirak3() = default;
-
-CGatewayControllerToLirak3::~CGatewayControllerToLirak3() = default;
-
 std::span<const CGatewayControllerToLirak3::Row> CGatewayControllerToLirak3::DispatchTable() {
   using Drive3 = CGatewayDrive3ToLirak3;
   static constexpr auto kIdentity = std::to_array<Row>({

@@ -48,10 +48,6 @@ bool RestoreWithManager(CGatewayVCStoLirak& gateway, korvel::system::Clock&, CCo
 
 }  // namespace korvel::comm::lirak_drive
 
-CGatewayDrive2ToLirak::CGatewayDrive2ToLirak() = default;
-
-CGatewayDrive2ToLirak::~CGatewayDrive2ToLirak() = default;
-
 std::span<const CGatewayDrive2ToLirak::Row> CGatewayDrive2ToLirak::DispatchTable() {
   using Self = CGatewayDrive2ToLirak;
 #define KORVEL_ROW(id, handler) \

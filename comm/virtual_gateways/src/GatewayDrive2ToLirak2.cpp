@@ -29,10 +29,6 @@ constexpr WORD kNodeIdObject = 0x2000;
 
 }  // namespace
 
-CGatewayDrive2ToLirak2::CGatewayDrive2ToLirak2() = default;
-
-CGatewayDrive2ToLirak2::~CGatewayDrive2ToLirak2() = default;
-
 std::span<const CGatewayDrive2ToLirak2::Row> CGatewayDrive2ToLirak2::DispatchTable() {
   using Self = CGatewayDrive2ToLirak2;
   static constexpr auto kHead = std::to_array<Row>({

@@ -2,6 +2,7 @@
 // clearing, the trajectory start and stop, and the buffer status bits.
 #include <array>
 
+#include "Cia402.h"
 #include "NodeCommandSteps.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
@@ -11,7 +12,7 @@ using korvel::comm::node_command::OnNode;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
+using namespace korvel::comm::cia402;
 constexpr WORD kBufferStatus = 0x20C4;
 constexpr WORD kBuffer = 0x60C4;
 constexpr BYTE kBufferClear = 6;

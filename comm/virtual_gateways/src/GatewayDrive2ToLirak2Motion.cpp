@@ -7,6 +7,7 @@
 #include <span>
 
 #include "AnalogScaling.h"
+#include "Cia402.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -18,14 +19,11 @@ using namespace korvel::comm;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kStatusword = 0x6041;
+using namespace korvel::comm::cia402;
 constexpr WORD kAnalogFunction = 0x207B;
 constexpr WORD kAnalogMask = 0x207D;
 constexpr WORD kHomingMethod = 0x6098;
 constexpr WORD kTargetPosition = 0x607A;
-constexpr WORD kOperationEnabled = 0x000F;
-constexpr WORD kNewSetPoint = 0x001F;
 constexpr WORD kHomingStartBit = 0x1000;
 
 enum class Op : std::uint8_t {
@@ -62,7 +60,7 @@ constexpr auto kSequences = DispatchTableOf<Sequence>({
     {kVcsDrive2EnableAnalogCurrentSetpoint, {1, {{SetMask(0x0001)}}}},
     {kVcsDrive2DisableAnalogCurrentSetpoint, {1, {{ClearMask(0x0001)}}}},
     // Bit 4 high then low: the homing that bit 4's rising edge started ends.
-    {kVcsDrive2StopHoming, {2, {{Fixed(kControlword, 2, kNewSetPoint), Fixed(kControlword, 2, kOperationEnabled)}}}},
+    {kVcsDrive2StopHoming, {2, {{Fixed(kControlword, 2, kNewSetPoint), Fixed(kControlword, 2, kEnableOperation)}}}},
     {kVcsDrive2GetHomingState, {1, {{Bits(0x1000, 0x2000)}}}},  // attained, error
     {kVcsDrive2GetMovementState, {1, {{Bits(0x0400)}}}},        // target reached
     {kVcsDrive2EnableAnalogPositionSetpoint, {1, {{SetMask(0x0004)}}}},
@@ -70,7 +68,7 @@ constexpr auto kSequences = DispatchTableOf<Sequence>({
     // The widest window with no window time switches the check off.
     {kVcsDrive2DisablePositionWindow, {2, {{Fixed(0x6067, 4, 0xFFFFFFFF), Fixed(0x6068, 2, 0)}}}},
     // 0x000F also clears the halt bit the drive was enabled with.
-    {kVcsDrive2MoveWithVelocity, {2, {{Write(0x60FF, 4), Fixed(kControlword, 2, kOperationEnabled)}}}},
+    {kVcsDrive2MoveWithVelocity, {2, {{Write(0x60FF, 4), Fixed(kControlword, 2, kEnableOperation)}}}},
     {kVcsDrive2DisableVelocityWindow, {2, {{Fixed(0x606D, 4, 0xFFFFFFFF), Fixed(0x606E, 2, 0)}}}},
     {kVcsDrive2EnableAnalogVelocitySetpoint, {1, {{SetMask(0x0002)}}}},
     {kVcsDrive2DisableAnalogVelocitySetpoint, {1, {{ClearMask(0x0002)}}}},
@@ -189,7 +187,7 @@ bool CGatewayDrive2ToLirak2::FindHome(CCommandRoot* command, CDeviceCommandSetMa
   Address address;
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                 WriteObject8(address, kHomingMethod, 0, method, &error) &&
-                WriteObject16(address, kControlword, 0, kOperationEnabled, &error);
+                WriteObject16(address, kControlword, 0, kEnableOperation, &error);
   // Reads the controlword until its bit 12 is clear or the protocol time-out has passed. Nothing here
   // sets that bit, so the first read ends the wait; a refused read ends the command.
   const DWORD start = Clock().Tick();

@@ -1,7 +1,6 @@
 // The CiA 402 state machine of a DRIVE 2 and its error history: fault reset, the error count and entries
 // of 0x1003, the state queries, the operation mode, and the enable, disable and quick-stop sequences.
-#include <span>
-
+#include "Cia402.h"
 #include "NodeCommandSteps.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual_gateways/GatewayDrive2ToLirak2.h"
@@ -11,22 +10,11 @@ using korvel::comm::node_command::OnNode;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
+using namespace korvel::comm::cia402;
+
 constexpr WORD kModesOfOperation = 0x6060;
 constexpr WORD kModesOfOperationDisplay = 0x6061;
 constexpr WORD kErrorHistory = 0x1003;
-
-constexpr WORD kFaultReset = 0x0080;
-constexpr WORD kShutdown = 0x0006;
-constexpr WORD kEnableOperation = 0x000F;
-constexpr WORD kEnableOperationHalted = 0x010F;
-constexpr WORD kQuickStop = 0x0002;
-
-constexpr WORD kSwitchOnDisabled = 0x40;
-constexpr WORD kReadyToSwitchOn = 0x21;
-constexpr WORD kSwitchedOn = 0x23;
-constexpr WORD kOperationEnabled = 0x27;
-constexpr WORD kQuickStopActive = 0x07;
 
 }  // namespace
 
@@ -109,30 +97,11 @@ bool CGatewayDrive2ToLirak2::SetDisableState(CCommandRoot* command, CDeviceComma
 }
 
 bool CGatewayDrive2ToLirak2::Enable(const Address& address, CErrorInfo* error) {
-  struct Step {
-    WORD controlword;
-    WORD wanted;
-  };
-  static constexpr Step kFromDisabled[] = {{kShutdown, kReadyToSwitchOn},
-                                           {kEnableOperation, kOperationEnabled},
-                                           {kEnableOperationHalted, kOperationEnabled}};
   WORD state = 0;
-  if (!ReadDeviceState(address, &state, error)) return false;
-  std::span<const Step> steps;
-  switch (state) {
-    case kSwitchOnDisabled: steps = kFromDisabled; break;
-    case kReadyToSwitchOn: steps = std::span<const Step>(kFromDisabled).subspan(1); break;
-    case kSwitchedOn:
-    case kQuickStopActive: steps = std::span<const Step>(kFromDisabled).subspan(2); break;
-    case kOperationEnabled: return true;
-    // Not ready, fault reaction or fault: only a fault reset leads on, which is not ours to send.
-    default: return false;
-  }
-  for (const Step& step : steps) {
-    if (!WriteObject16(address, kControlword, 0, step.controlword, error)) return false;
-    if (!WaitForDeviceState(address, step.wanted, error)) return false;
-  }
-  return true;
+  return ReadDeviceState(address, &state, error) &&
+         cia402::Enable(
+             state, [&](WORD controlword) { return WriteObject16(address, kControlword, 0, controlword, error); },
+             [&](WORD wanted) { return WaitForDeviceState(address, wanted, error); });
 }
 
 bool CGatewayDrive2ToLirak2::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* manager,
@@ -149,9 +118,9 @@ bool CGatewayDrive2ToLirak2::SetQuickStopState(CCommandRoot* command, CDeviceCom
   WORD state = 0;
   bool result = Locate(command, manager, deviceHandle, transactionHandle, &address, &error) &&
                 ReadDeviceState(address, &state, &error);
-  // Only a drive in operation enabled is stopped; any other state already holds still.
-  if (result && (state & kOperationEnabled) == kOperationEnabled)
-    result = WriteObject16(address, kControlword, 0, kQuickStop, &error);
+  result = result && cia402::QuickStop(state, [&](WORD controlword) {
+             return WriteObject16(address, kControlword, 0, controlword, &error);
+           });
   command->SetStatus(result, &error);
   return result;
 }

@@ -1,5 +1,7 @@
 #include "comm/virtual_gateways/GatewayDrive3ToLirak3.h"
 
+#include "Cia402.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -29,10 +31,6 @@ namespace {
 constexpr WORD kVersionObject = 0x2003;
 
 }  // namespace
-
-CGatewayDrive3ToLirak3::CGatewayDrive3ToLirak3() = default;
-
-CGatewayDrive3ToLirak3::~CGatewayDrive3ToLirak3() = default;
 
 std::span<const CGatewayDrive3ToLirak3::Row> CGatewayDrive3ToLirak3::DispatchTable() {
   using Self = CGatewayDrive3ToLirak3;
@@ -356,16 +354,7 @@ bool CGatewayDrive3ToLirak3::ReadVersionWord(CCommandRoot* command, CDeviceComma
 
 // ---- state machine, operation mode and motion limits ----
 
-namespace {
-
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kShutdown = 0x0006;
-constexpr WORD kEnableOperation = 0x000F;
-constexpr WORD kEnableHalted = 0x010F;
-constexpr WORD kQuickStop = 0x0002;
-constexpr WORD kFaultReset = 0x0080;
-
-}  // namespace
+using namespace korvel::comm::cia402;
 
 bool CGatewayDrive3ToLirak3::ClearFault(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                                         std::int32_t transactionHandle) {
@@ -406,23 +395,11 @@ bool CGatewayDrive3ToLirak3::SetEnableState(CCommandRoot* command, CDeviceComman
   CErrorInfo error;
   const Address address{manager, deviceHandle, transactionHandle, 0};
   WORD state = 0;
-  bool result = ReadDeviceState(address, &state, &error);
-  const auto step = [&](WORD controlword, WORD wanted) {
-    result = result && WriteObject16(address, kControlword, 0, controlword, &error) &&
-             WaitForDeviceState(address, wanted, &error);
-  };
-  if (result) {
-    switch (state) {
-      case 0x27: break;
-      // From switch-on disabled through ready to switch on; the drive ends enabled with the halt bit set,
-      // standing until a motion command clears it.
-      case 0x40: step(kShutdown, 0x21); [[fallthrough]];
-      case 0x21: step(kEnableOperation, 0x27); [[fallthrough]];
-      case 0x07:
-      case 0x23: step(kEnableHalted, 0x27); break;
-      default: result = false;  // fault and the rest: no write, no error code
-    }
-  }
+  const bool result =
+      ReadDeviceState(address, &state, &error) &&
+      cia402::Enable(
+          state, [&](WORD controlword) { return WriteObject16(address, kControlword, 0, controlword, &error); },
+          [&](WORD wanted) { return WaitForDeviceState(address, wanted, &error); });
   command->SetStatus(result, &error);
   return result;
 }
@@ -433,8 +410,9 @@ bool CGatewayDrive3ToLirak3::SetQuickStopState(CCommandRoot* command, CDeviceCom
   CErrorInfo error;
   const Address address{manager, deviceHandle, transactionHandle, 0};
   WORD state = 0;
-  bool result = ReadDeviceState(address, &state, &error);
-  if (result && (state & 0x27) == 0x27) result = WriteObject16(address, kControlword, 0, kQuickStop, &error);
+  const bool result = ReadDeviceState(address, &state, &error) && cia402::QuickStop(state, [&](WORD controlword) {
+                        return WriteObject16(address, kControlword, 0, controlword, &error);
+                      });
   command->SetStatus(result, &error);
   return result;
 }

@@ -13,32 +13,17 @@ using namespace korvel::comm::drive3;
 
 namespace {
 
-constexpr WORD kInputFunction = 0x2070;
-constexpr WORD kInputWords = 0x2071;  // 1 state, 2 mask, 3 polarity, 4 execution mask
-constexpr WORD kMarker = 0x2074;
-constexpr WORD kOutputWords = 0x2078;  // 1 state, 2 mask, 3 polarity
-constexpr WORD kOutputFunction = 0x2079;
+using namespace korvel::comm::lirak_lists::io;
+
 constexpr WORD kCompare = 0x207A;
 constexpr WORD kAnalogFunction = 0x207B;
-constexpr WORD kAnalogValue = 0x207C;
 constexpr WORD kAnalogExecution = 0x207D;
 constexpr WORD kAnalogOutput = 0x207E;
 constexpr WORD kCompareFunction = 1;  // of the outputs: bit 1
 constexpr WORD kCompareBit = 0x0002;
-constexpr WORD kMarkerFunction = 3;  // of the inputs: bit 3
-constexpr WORD kMarkerBit = 0x0008;
 
-constexpr Step kDigitalInputConfiguration[] = {At(Write(kInputFunction, 0, 2, 1), 0), NumberedBit(kInputWords, 2, 1, 2),
-                                               NumberedBit(kInputWords, 3, 1, 3), NumberedBit(kInputWords, 4, 1, 4)};
-constexpr Step kDigitalOutputConfiguration[] = {At(Write(kOutputFunction, 0, 2, 1), 0),
-                                                NumberedBit(kOutputWords, 1, 1, 2), NumberedBit(kOutputWords, 2, 1, 3),
-                                                NumberedBit(kOutputWords, 3, 1, 4)};
 constexpr Step kAnalogInputConfiguration[] = {At(Write(kAnalogFunction, 0, 2, 1), 0),
                                               NumberedBit(kAnalogExecution, 0, 1, 2)};
-constexpr Step kGetAllDigitalInputs[] = {Read(kInputWords, 1, 2, 0)};
-constexpr Step kGetAllDigitalOutputs[] = {Read(kOutputWords, 1, 2, 0)};
-constexpr Step kGetAnalogInput[] = {At(Read(kAnalogValue, 0, 2, 0), 0)};
-constexpr Step kSetAllDigitalOutputs[] = {Write(kOutputWords, 1, 2, 0)};
 // The controller has one analog output: the number is not read.
 constexpr Step kSetAnalogOutput[] = {Write(kAnalogOutput, 0, 2, 1)};
 
@@ -56,23 +41,8 @@ constexpr Step kEnablePositionCompare[] = {ForceBit(kCompare, 1, 0x0001, true)};
 constexpr Step kDisablePositionCompare[] = {ForceBit(kCompare, 1, 0x0001, false)};
 constexpr Step kSetPositionCompareReferencePosition[] = {Write(kCompare, 2, 4, 0)};
 
-// One marker: the number is not read.
-constexpr Step kSetPositionMarkerParameter[] = {Write(kMarker, 2, 1, 1), Write(kMarker, 3, 1, 2)};
-constexpr Step kGetPositionMarkerParameter[] = {Read(kMarker, 2, 1, 0), Read(kMarker, 3, 1, 1)};
-constexpr Step kActivatePositionMarker[] = {
-    At(WriteFixed(kInputFunction, 2, kMarkerFunction), 0), ForceBit(kInputWords, 2, kMarkerBit, true),
-    SetBit(kInputWords, 3, kMarkerBit, 1), ForceBit(kInputWords, 4, kMarkerBit, true)};
-constexpr Step kDeactivatePositionMarker[] = {GiveBack(kInputFunction, 0), ForceBit(kInputWords, 2, kMarkerBit, false)};
-constexpr Step kReadPositionMarkerCounter[] = {Read(kMarker, 4, 2, 0)};
-constexpr Step kResetPositionMarkerCounter[] = {{Op::WriteFixed, kMarker, 4, 2, 0, 0}};
-
 }  // namespace
 
-#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
-  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
-                                    std::int32_t transaction) {                                             \
-    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
-  }
 KORVEL_DRIVE3_STEPS(DigitalInputConfiguration, kDigitalInputConfiguration)
 KORVEL_DRIVE3_STEPS(DigitalOutputConfiguration, kDigitalOutputConfiguration)
 KORVEL_DRIVE3_STEPS(AnalogInputConfiguration, kAnalogInputConfiguration)
@@ -94,7 +64,6 @@ KORVEL_DRIVE3_STEPS(ActivatePositionMarker, kActivatePositionMarker)
 KORVEL_DRIVE3_STEPS(DeactivatePositionMarker, kDeactivatePositionMarker)
 KORVEL_DRIVE3_STEPS(ReadPositionMarkerCounter, kReadPositionMarkerCounter)
 KORVEL_DRIVE3_STEPS(ResetPositionMarkerCounter, kResetPositionMarkerCounter)
-#undef KORVEL_DRIVE3_STEPS
 
 bool CGatewayDrive3ToLirak3::ReadPositionMarkerCapturedPosition(CCommandRoot* command,
                                                                 CDeviceCommandSetManager* manager, DWORD deviceHandle,

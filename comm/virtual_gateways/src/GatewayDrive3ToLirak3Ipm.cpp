@@ -3,6 +3,7 @@
 // tables (Drive3Steps.h); the packing of a point and the status bits are written out.
 #include <array>
 
+#include "Cia402.h"
 #include "Drive3Steps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -14,7 +15,7 @@ using namespace korvel::comm::drive3;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
+using namespace korvel::comm::cia402;
 constexpr WORD kIpmStatus = 0x20C4;  // 1 status word, 2 underflow and 3 overflow warning limits
 constexpr WORD kIpmBuffer = 0x60C4;  // 1 maximum size, 2 free size, 6 clear
 
@@ -37,17 +38,11 @@ constexpr std::array<WORD, 9> kIpmStatusBits = {0x8000, 0x0001, 0x0002, 0x0004, 
 
 }  // namespace
 
-#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
-  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
-                                    std::int32_t transaction) {                                             \
-    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
-  }
 KORVEL_DRIVE3_STEPS(SetIpmBufferParameter, kSetIpmBufferParameter)
 KORVEL_DRIVE3_STEPS(GetIpmBufferParameter, kGetIpmBufferParameter)
 KORVEL_DRIVE3_STEPS(ClearIpmBuffer, kClearIpmBuffer)
 KORVEL_DRIVE3_STEPS(GetFreeIpmBufferSize, kGetFreeIpmBufferSize)
 KORVEL_DRIVE3_STEPS(StartIpmTrajectory, kStartIpmTrajectory)
-#undef KORVEL_DRIVE3_STEPS
 
 bool CGatewayDrive3ToLirak3::AddPvtValueToIpmBuffer(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                                     DWORD deviceHandle, std::int32_t transactionHandle) {

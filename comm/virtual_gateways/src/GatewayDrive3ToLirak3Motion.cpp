@@ -30,11 +30,6 @@ constexpr Step kDisablePositionWindow[] = {WriteFixed(0x6067, 4, 0xFFFFFFFF), Wr
 
 }  // namespace
 
-#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
-  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
-                                    std::int32_t transaction) {                                             \
-    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
-  }
 KORVEL_DRIVE3_STEPS(GetHomingParameter, kGetHomingParameter)
 KORVEL_DRIVE3_STEPS(SetHomingParameter, kSetHomingParameter)
 KORVEL_DRIVE3_STEPS(StopHoming, kStopHoming)
@@ -42,7 +37,6 @@ KORVEL_DRIVE3_STEPS(DefinePosition, kDefinePosition)
 KORVEL_DRIVE3_STEPS(GetMovementState, kGetMovementState)
 KORVEL_DRIVE3_STEPS(EnablePositionWindow, kEnablePositionWindow)
 KORVEL_DRIVE3_STEPS(DisablePositionWindow, kDisablePositionWindow)
-#undef KORVEL_DRIVE3_STEPS
 
 bool CGatewayDrive3ToLirak3::MoveToPosition(CCommandRoot* command, CDeviceCommandSetManager* manager,
                                             DWORD deviceHandle, std::int32_t transactionHandle) {

@@ -2,6 +2,7 @@
 // of the DRIVE 3 gateway. The chains are tables (Drive3Steps.h); the analog scaling is written out.
 
 #include "AnalogScaling.h"
+#include "Cia402.h"
 #include "Drive3Steps.h"
 #include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
@@ -15,7 +16,7 @@ using korvel::comm::gateway_parameters::ToWidth;
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
+using namespace korvel::comm::cia402;
 constexpr WORD kTargetVelocity = 0x60FF;
 constexpr WORD kAnalogFunction = 0x207B;
 constexpr WORD kAnalogEnable = 0x207D;
@@ -47,11 +48,6 @@ constexpr Step kGetExternalEncoder[] = {Read(kExternalEncoder, 2, 2, 0), Read(kE
 
 }  // namespace
 
-#define KORVEL_DRIVE3_STEPS(Name, table)                                                                    \
-  bool CGatewayDrive3ToLirak3::Name(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD handle, \
-                                    std::int32_t transaction) {                                             \
-    return RunSteps(*this, command, {manager, handle, transaction, 0}, table);                              \
-  }
 KORVEL_DRIVE3_STEPS(GetTargetVelocity, kGetTargetVelocity)
 KORVEL_DRIVE3_STEPS(GetVelocityProfile, kGetVelocityProfile)
 KORVEL_DRIVE3_STEPS(MoveWithVelocity, kMoveWithVelocity)
@@ -69,7 +65,6 @@ KORVEL_DRIVE3_STEPS(DisableAnalogPositionSetpoint, kDisableAnalogPosition)
 KORVEL_DRIVE3_STEPS(DeactivateAnalogSetpoint, kDeactivateAnalog)
 KORVEL_DRIVE3_STEPS(SetExternalEncoderParameter, kSetExternalEncoder)
 KORVEL_DRIVE3_STEPS(GetExternalEncoderParameter, kGetExternalEncoder)
-#undef KORVEL_DRIVE3_STEPS
 
 bool CGatewayDrive3ToLirak3::AnalogInputNumber(CCommandRoot& command, WORD* input, CErrorInfo* error) {
   // The number addresses a sub-index; one above 255 would address another input.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BrontalGatewayTable.h"
+#include "Cia402.h"
 #include "EtherCatGatewaySteps.h"
 #include "GatewayParameters.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
@@ -23,18 +24,14 @@ constexpr WORD kIdentityObject = 0x1018;
 constexpr WORD kDiagnosisHistory = 0x10F3;
 constexpr BYTE kFirstMessage = 6;
 constexpr DWORD kMessageSize = 16;
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kFaultReset = 0x0080;
+using namespace korvel::comm::cia402;
 constexpr WORD kStateMask = 0x4F;
-constexpr WORD kFault = 0x08;
 constexpr WORD kPreOperational = 2;
 constexpr BYTE kStoreSubIndex = 1;
 
 }  // namespace
 
 CGatewayDrive4ToBrontal::CGatewayDrive4ToBrontal() { CreateDiagnosisHistory(); }
-
-CGatewayDrive4ToBrontal::~CGatewayDrive4ToBrontal() = default;
 
 bool CGatewayDrive4ToBrontal::CreateDiagnosisHistory() {
   if (m_pDiagnosisHistory != nullptr) return false;

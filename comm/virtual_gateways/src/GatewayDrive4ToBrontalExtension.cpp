@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "Cia402.h"
 #include "EtherCatGatewaySteps.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr WORD kMotorData = 0x3001;
 constexpr BYTE kNominalCurrent = 1;
 constexpr BYTE kMotorDataSub5 = 5;
-constexpr WORD kControlword = 0x6040;
+using namespace korvel::comm::cia402;
 constexpr WORD kBlockObject = 0x2EF0;
 
 // A current in the unit of the motor data as a torque in per mille of the nominal current `nominal`: the

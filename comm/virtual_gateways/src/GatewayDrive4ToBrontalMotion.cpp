@@ -5,6 +5,7 @@
 #include <array>
 #include <span>
 
+#include "Cia402.h"
 #include "Cia402MotionLists.h"
 #include "GatewayParameters.h"
 #include "ObjectSteps.h"
@@ -21,16 +22,6 @@ using Address = CGatewayVCStoBrontal::Address;
 
 constexpr WORD kTargetVelocity = 0x60FF;
 constexpr WORD kHomePosition = 0x30B0;
-
-constexpr WORD kShutdown = 0x0006;
-constexpr WORD kQuickStop = 0x0002;
-
-// The states ReadDeviceState gives.
-constexpr WORD kSwitchOnDisabled = 0x40;
-constexpr WORD kReadyToSwitchOn = 0x21;
-constexpr WORD kSwitchedOn = 0x23;
-constexpr WORD kOperationEnabled = 0x27;
-constexpr WORD kQuickStopActive = 0x07;
 
 constexpr WORD kHomingAttained = 0x1000;
 constexpr WORD kHomingError = 0x2000;
@@ -183,24 +174,14 @@ bool CGatewayDrive4ToBrontal::SetEnableState(CCommandRoot* command, CDeviceComma
   const Address address{manager, deviceHandle, transactionHandle, 0};
   WORD axis = 0;
   WORD state = 0;
-  bool result = GetAxisId(command, &axis, &error) && ReadDeviceState(address, axis, &state, &error);
-  const WORD controlword = GetAxisObjectIndex(kControlword, axis);
-  const auto step = [&](WORD value, WORD wanted) {
-    result = result && WriteObject16(address, controlword, 0, value, &error) &&
-             WaitForDeviceState(address, axis, wanted, &error);
-  };
-  if (result) {
-    switch (state) {
-      case kOperationEnabled: break;
-      // From switch-on disabled through ready to switch on; the axis ends enabled with the halt bit set,
-      // standing until a motion command clears it.
-      case kSwitchOnDisabled: step(kShutdown, kReadyToSwitchOn); [[fallthrough]];
-      case kReadyToSwitchOn: step(kEnableOperation, kOperationEnabled); [[fallthrough]];
-      case kQuickStopActive:
-      case kSwitchedOn: step(kEnableHalted, kOperationEnabled); break;
-      default: result = false;  // fault and the rest: no write, no error code
-    }
-  }
+  const bool result =
+      GetAxisId(command, &axis, &error) && ReadDeviceState(address, axis, &state, &error) &&
+      cia402::Enable(
+          state,
+          [&](WORD controlword) {
+            return WriteObject16(address, GetAxisObjectIndex(kControlword, axis), 0, controlword, &error);
+          },
+          [&](WORD wanted) { return WaitForDeviceState(address, axis, wanted, &error); });
   command->SetStatus(result, &error);
   return result;
 }
@@ -212,10 +193,10 @@ bool CGatewayDrive4ToBrontal::SetQuickStopState(CCommandRoot* command, CDeviceCo
   const Address address{manager, deviceHandle, transactionHandle, 0};
   WORD axis = 0;
   WORD state = 0;
-  bool result = GetAxisId(command, &axis, &error) && ReadDeviceState(address, axis, &state, &error);
-  // Only a switched-on axis has a quick stop to take; any other state is already at rest.
-  if (result && (state & 0x27) == 0x27)
-    result = WriteObject16(address, GetAxisObjectIndex(kControlword, axis), 0, kQuickStop, &error);
+  const bool result = GetAxisId(command, &axis, &error) && ReadDeviceState(address, axis, &state, &error) &&
+                      cia402::QuickStop(state, [&](WORD controlword) {
+                        return WriteObject16(address, GetAxisObjectIndex(kControlword, axis), 0, controlword, &error);
+                      });
   command->SetStatus(result, &error);
   return result;
 }

@@ -13,10 +13,6 @@
 using namespace korvel::comm;
 namespace handlers = korvel::comm::lirak_drive;
 
-CGatewayDriveToLirak::CGatewayDriveToLirak() = default;
-
-CGatewayDriveToLirak::~CGatewayDriveToLirak() = default;
-
 std::span<const CGatewayDriveToLirak::Row> CGatewayDriveToLirak::DispatchTable() {
   using Self = CGatewayDriveToLirak;
 #define KORVEL_ROW(id, handler) \

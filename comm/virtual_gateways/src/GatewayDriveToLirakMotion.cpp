@@ -1,6 +1,7 @@
 // Set values, actual values, profile position and profile velocity motion and homing of the Lirak drive
 // handler set. Set values, targets and the homing method go with the signed-data flag; the homing
 // parameters do not.
+#include "Cia402.h"
 #include "GatewayDriveToLirakHandlers.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/ErrorCodes.h"
@@ -9,14 +10,12 @@ namespace korvel::comm::lirak_drive {
 
 namespace {
 
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kStatusword = 0x6041;
+using namespace korvel::comm::cia402;
 constexpr WORD kHomePosition = 0x2081;
 constexpr WORD kCurrentThreshold = 0x2080;
 // The answer of a controller that has no home position object: the homing commands go on without it.
 constexpr std::uint32_t kNoHomePosition = 0x0F00FFF5;
 
-constexpr WORD kEnableOperation = 0x000F;
 constexpr WORD kStartHoming = 0x001F;  // also the new set point of a profile position move
 constexpr WORD kNewSetPointBit = 0x0010;
 constexpr WORD kHalt = 0x010F;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Cia402.h"
 #include "GatewayDriveToTovixHandlers.h"
 #include "comm/devices/core/DeviceCommandSetManager.h"
 #include "comm/framework/core/CommandParameters.h"
@@ -18,8 +19,7 @@ namespace {
 using tovix::Access;
 using tovix::Call;
 
-constexpr WORD kControlword = 0x6040;
-constexpr WORD kStatusword = 0x6041;
+using namespace korvel::comm::cia402;
 constexpr int kConst = Access::kConstant;
 
 constexpr Access Control(DWORD value) { return {kControlword, 0, 2, kConst, value}; }
@@ -154,10 +154,6 @@ bool SetQuickStopState(const Call& call) {
 }
 
 }  // namespace
-
-CGatewayDriveToTovix::CGatewayDriveToTovix() = default;
-
-CGatewayDriveToTovix::~CGatewayDriveToTovix() = default;
 
 template <tovix::Handler Run>
 bool CGatewayDriveToTovix::Shared(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -1,4 +1,5 @@
 #include "GatewayDriveToTovixHandlers.h"
+#include "Cia402.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +18,7 @@ using gateway_parameters::SizedBuffer;
 using gateway_parameters::ToWidth;
 using gateway_parameters::ZeroFilled;
 
-constexpr WORD kControlword = 0x6040;
+using namespace korvel::comm::cia402;
 constexpr WORD kNmtResetNode = 0x81;
 constexpr std::uint32_t kLssFrameLength = 8;
 

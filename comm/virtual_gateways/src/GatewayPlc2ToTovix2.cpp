@@ -40,10 +40,6 @@ WORD WithBit(WORD word, DWORD bit, bool set) {
 
 }  // namespace
 
-CGatewayPlc2ToTovix2::CGatewayPlc2ToTovix2() = default;
-
-CGatewayPlc2ToTovix2::~CGatewayPlc2ToTovix2() = default;
-
 std::span<const CGatewayPlc2ToTovix2::Row> CGatewayPlc2ToTovix2::DispatchTable() {
   using Self = CGatewayPlc2ToTovix2;
   static constexpr auto kHead = std::to_array<Row>({

@@ -39,10 +39,6 @@ constexpr Access kClearFault[] = {{0x6040, 0, 2, Access::kConstant, 0x0080}};
 
 }  // namespace
 
-CGatewayPlcToTovix::CGatewayPlcToTovix() = default;
-
-CGatewayPlcToTovix::~CGatewayPlcToTovix() = default;
-
 std::span<const CGatewayPlcToTovix::Row> CGatewayPlcToTovix::DispatchTable() {
   using Self = CGatewayPlcToTovix;
   using tovix::Read;

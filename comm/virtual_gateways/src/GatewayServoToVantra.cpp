@@ -36,10 +36,6 @@ constexpr WORD kFaultReset = 0x0008;
 
 }  // namespace
 
-CGatewayServoToVantra::CGatewayServoToVantra() = default;
-
-CGatewayServoToVantra::~CGatewayServoToVantra() = default;
-
 std::span<const CGatewayServoToVantra::Row> CGatewayServoToVantra::DispatchTable() {
   using Self = CGatewayServoToVantra;
   // The SERVO vocabulary, the scan's identification commands and the store, restore and reboot ids the

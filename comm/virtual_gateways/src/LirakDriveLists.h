@@ -103,4 +103,45 @@ inline constexpr Step kIsRecorderTriggered[] = {GetBit(kStatus, 0, 0x0002, 0)};
 
 }  // namespace recorder
 
+// The digital and analog inputs and outputs and the position marker the drives of Lirak and Lirak3 answer
+// alike. Each pin is given a function number and each function keeps one bit in several 16-bit words, so
+// a configuration writes the pin's function and then sets or clears that function's bit in each word; a
+// pin number is used as a sub-index by its low byte.
+namespace io {
+
+inline constexpr WORD kInputFunction = 0x2070;
+inline constexpr WORD kInputWords = 0x2071;  // 1 state, 2 mask, 3 polarity, 4 execution mask
+inline constexpr WORD kMarker = 0x2074;
+inline constexpr WORD kOutputWords = 0x2078;  // 1 state, 2 mask, 3 polarity
+inline constexpr WORD kOutputFunction = 0x2079;
+inline constexpr WORD kAnalogValue = 0x207C;
+// The position marker is input function 3: bit 3 of the input words.
+inline constexpr WORD kMarkerFunction = 3;
+inline constexpr WORD kMarkerBit = 0x0008;
+
+// Parameters: pin (0), function number (1), then the flags (2 to 4).
+inline constexpr Step kDigitalInputConfiguration[] = {
+    At(Write(kInputFunction, 0, 2, 1), 0), NumberedBit(kInputWords, 2, 1, 2), NumberedBit(kInputWords, 3, 1, 3),
+    NumberedBit(kInputWords, 4, 1, 4)};
+inline constexpr Step kDigitalOutputConfiguration[] = {
+    At(Write(kOutputFunction, 0, 2, 1), 0), NumberedBit(kOutputWords, 1, 1, 2), NumberedBit(kOutputWords, 2, 1, 3),
+    NumberedBit(kOutputWords, 3, 1, 4)};
+inline constexpr Step kGetAllDigitalInputs[] = {Read(kInputWords, 1, 2, 0)};
+inline constexpr Step kGetAllDigitalOutputs[] = {Read(kOutputWords, 1, 2, 0)};
+inline constexpr Step kGetAnalogInput[] = {At(Read(kAnalogValue, 0, 2, 0), 0)};
+inline constexpr Step kSetAllDigitalOutputs[] = {Write(kOutputWords, 1, 2, 0)};
+// The marker's number (parameter 0) is not used: the controller has one.
+inline constexpr Step kSetPositionMarkerParameter[] = {Write(kMarker, 2, 1, 1), Write(kMarker, 3, 1, 2)};
+inline constexpr Step kGetPositionMarkerParameter[] = {Read(kMarker, 2, 1, 0), Read(kMarker, 3, 1, 1)};
+inline constexpr Step kActivatePositionMarker[] = {
+    At(WriteFixed(kInputFunction, 0, 2, kMarkerFunction), 0), ForceBit(kInputWords, 2, kMarkerBit, true),
+    SetBit(kInputWords, 3, kMarkerBit, 1), ForceBit(kInputWords, 4, kMarkerBit, true)};
+// The polarity and execution mask stay as they are.
+inline constexpr Step kDeactivatePositionMarker[] = {GiveBack(kInputFunction, 0),
+                                                     ForceBit(kInputWords, 2, kMarkerBit, false)};
+inline constexpr Step kReadPositionMarkerCounter[] = {Read(kMarker, 4, 2, 0)};
+inline constexpr Step kResetPositionMarkerCounter[] = {WriteFixed(kMarker, 4, 2, 0)};
+
+}  // namespace io
+
 }  // namespace korvel::comm::lirak_lists

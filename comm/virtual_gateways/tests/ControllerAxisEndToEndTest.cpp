@@ -29,11 +29,7 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::BrontalController;
-using korvel::testing::Bytes;
-using korvel::testing::Lirak3Controller;
-using korvel::testing::Narrow;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 
@@ -50,10 +46,6 @@ std::string NameOf(const KindOnDevice& param) {
 }
 
 bool OnBrontal(const KindOnDevice& param) { return Narrow(param.device) == "BRONTAL"; }
-
-using korvel::testing::Elements;
-using korvel::testing::Find;
-using korvel::testing::ListSet;
 
 CErrorInfo ErrorOf(const CCommandRoot& command) {
   CErrorInfo error;

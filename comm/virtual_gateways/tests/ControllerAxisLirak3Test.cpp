@@ -28,11 +28,7 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::Bytes;
-using korvel::testing::Lirak3Controller;
-using korvel::testing::Lirak3Esc;
-using korvel::testing::ToBytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 

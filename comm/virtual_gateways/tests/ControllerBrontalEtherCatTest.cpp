@@ -17,21 +17,10 @@
 #include "testing/gateway_harness/EtherCatChain.h"
 
 using namespace korvel::comm;
-using korvel::testing::ErrorCode;
-using korvel::testing::SlaveEmulator;
+using namespace korvel::testing;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-using Param = korvel::testing::CommandParam;
-
-// A virtual command built by id, addressed to the slave by station and by position.
-std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
-                                          std::initializer_list<Param> returns) {
-  auto command = korvel::testing::MakeCommand(id, parameters, returns);
-  command->SetLayerParameterStack(korvel::testing::SlaveAddressing());
-  return command;
-}
 
 class ControllerBrontalEtherCat : public korvel::testing::GatewayOnEtherCatChain<CGatewayControllerToBrontal> {
  protected:
@@ -63,13 +52,13 @@ TEST_F(ControllerBrontalEtherCat, SafeStateIsPreOperational) {
     slave_.SetEepromWord(static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(value));
     slave_.SetEepromWord(static_cast<std::uint16_t>(word + 1), static_cast<std::uint16_t>(value >> 16));
   }
-  auto init = MakeCommand(0x40011,
-                          {{u"vendorId", kTypeUInt32},
-                           {u"productCode", kTypeUInt32},
-                           {u"revisionNo", kTypeUInt32},
-                           {u"smMBoxOut", kTypeOctets},
-                           {u"smMBoxIn", kTypeOctets}},
-                          {});
+  auto init = MakeSlaveCommand(0x40011,
+                               {{u"vendorId", kTypeUInt32},
+                                {u"productCode", kTypeUInt32},
+                                {u"revisionNo", kTypeUInt32},
+                                {u"smMBoxOut", kTypeOctets},
+                                {u"smMBoxIn", kTypeOctets}},
+                               {});
   init->SetParameterData(0, &kVendor, 4);
   init->SetParameterData(1, &kProduct, 4);
   init->SetParameterData(2, &kRevision, 4);
@@ -83,7 +72,7 @@ TEST_F(ControllerBrontalEtherCat, SafeStateIsPreOperational) {
     SCOPED_TRACE(row.what);
     slave_.SetRegister(0x0130, {1, 0});
     if (row.refused) slave_.RefuseState(2);
-    auto command = MakeCommand(0x14, {}, {});
+    auto command = MakeSlaveCommand(0x14, {}, {});
     EXPECT_EQ(Run(*command), row.ok) << std::hex << ErrorCode(*command);
     EXPECT_EQ(command->GetStatus(), row.ok ? 1 : 2);
     if (!row.ok) {

@@ -17,12 +17,7 @@
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
-using korvel::testing::ObjectDictionaryModel;
-using korvel::testing::OdAccess;
-using korvel::testing::OdRead;
-using korvel::testing::OdWrite;
-using korvel::testing::ToBytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 

@@ -17,32 +17,23 @@
 #include "common/MessageDialog.h"
 #include "platform/system/clock.h"
 #include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak2_controller/Lirak2Device.h"
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
-using korvel::testing::Bytes;
-using korvel::testing::Lirak2Device;
-using korvel::testing::ToBytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 
 using Param = korvel::testing::CommandParam;
-using korvel::testing::MakeCommand;
 
 std::uint32_t ErrorCodeOf(const CCommandRoot& command) {
   CErrorInfo error;
   command.GetErrorInfo(&error);
   return error.GetErrorCode();
-}
-
-Bytes Pattern(std::size_t size, int seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 5 + seed);
-  return bytes;
 }
 
 std::unique_ptr<CCommand_VCS> GetObjectCommand(WORD index, BYTE sub, DWORD count) {
@@ -121,20 +112,20 @@ TEST_F(Drive2Gateway, ObjectsOfEveryTransferShapeRoundTrip) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.size);
     ++index;
-    device_.Set(index, 0, Pattern(row.size, 2));
+    device_.Set(index, 0, Pattern(row.size, 5, 2));
     std::size_t before = RequestCount();
     auto get = GetObjectCommand(index, 0, row.size);
     ASSERT_TRUE(Run(*get)) << std::hex << ErrorCodeOf(*get);
-    EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), Pattern(row.size, 2));
+    EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), Pattern(row.size, 5, 2));
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), row.size);
     ASSERT_FALSE(Journal(before).empty());
     EXPECT_EQ(Journal(before).front(), std::make_tuple(row.readOp, int{index}, 0));
 
     before = RequestCount();
-    auto set = SetObjectCommand(index, 0, Pattern(row.size, 7), row.size);
+    auto set = SetObjectCommand(index, 0, Pattern(row.size, 5, 7), row.size);
     ASSERT_TRUE(Run(*set)) << std::hex << ErrorCodeOf(*set);
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), row.size);
-    EXPECT_EQ(device_.Get(index, 0), Pattern(row.size, 7));
+    EXPECT_EQ(device_.Get(index, 0), Pattern(row.size, 5, 7));
     ASSERT_FALSE(Journal(before).empty());
     EXPECT_EQ(Journal(before).front(), std::make_tuple(row.writeOp, int{index}, 0));
   }
@@ -998,7 +989,7 @@ TEST_F(Drive2Gateway, RecorderSequencesWriteTheirObjectsInOrder) {
 }
 
 TEST_F(Drive2Gateway, RecorderBufferKeepsTheAskedLengthWhenLessIsRecorded) {
-  device_.Set(0x201B, 0, Pattern(70, 3));
+  device_.Set(0x201B, 0, Pattern(70, 5, 3));
   device_.SetNumber(0x201A, 0, 12, 2);
   device_.SetNumber(0x2018, 0, 256, 2);
   device_.SetNumber(0x2019, 0, 35, 2);
@@ -1019,7 +1010,7 @@ TEST_F(Drive2Gateway, RecorderBufferKeepsTheAskedLengthWhenLessIsRecorded) {
   auto buffer = read(100);
   std::size_t before = RequestCount();
   ASSERT_TRUE(Run(*buffer)) << std::hex << ErrorCodeOf(*buffer);
-  Bytes expected = Pattern(70, 3);
+  Bytes expected = Pattern(70, 5, 3);
   expected.resize(100, 0);
   EXPECT_EQ(ToBytes(GetReturnBytes(*buffer, 0)), expected);
   EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*buffer, 1)), 70u);
@@ -1448,13 +1439,13 @@ TEST_F(Drive2Gateway, CanNmtAndLssPassThroughWithoutANodeLookup) {
   for (const std::size_t size : {10U, 3U}) {
     SCOPED_TRACE(size);
     auto lss = MakeCommand(0x10020, {{u"data", kTypeOctets}}, {{u"errorCode", kTypeUInt32}});
-    const Bytes data = Pattern(size, 1);
+    const Bytes data = Pattern(size, 5, 1);
     lss->SetParameterData(0, data.data(), static_cast<std::uint32_t>(size));
     before = RequestCount();
     ASSERT_TRUE(Run(*lss)) << std::hex << ErrorCodeOf(*lss);
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*lss, 0)), 0u);
     ASSERT_EQ(frames(before).size(), 1u);
-    Bytes sent = Pattern(std::min<std::size_t>(size, 8), 1);
+    Bytes sent = Pattern(std::min<std::size_t>(size, 8), 5, 1);
     sent.resize(8, 0);
     EXPECT_EQ(frames(before)[0], std::make_pair(0x30, sent));
   }

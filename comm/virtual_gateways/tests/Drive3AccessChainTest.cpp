@@ -21,9 +21,7 @@
 #include "testing/lirak3_controller/Lirak3Esc.h"
 
 using namespace korvel::comm;
-using korvel::testing::Bytes;
-using korvel::testing::Lirak3Controller;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 using Access = Lirak3Controller::Access;
 
 namespace korvel::testing {

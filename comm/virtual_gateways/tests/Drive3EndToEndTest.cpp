@@ -18,6 +18,8 @@
 #include "comm/virtual/VirtualCommandSet_Manager.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
 #include "common/XXMLFile.h"
+#include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/KindOnTerminal.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/lirak3_controller/Lirak3Controller.h"
@@ -25,33 +27,13 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::Bytes;
-using korvel::testing::Lirak3Controller;
-using korvel::testing::Narrow;
-using korvel::testing::ToBytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
-
-using korvel::testing::Elements;
-using korvel::testing::Find;
-using korvel::testing::ListSet;
 
 // The section of the drive-like kinds in the listing written down apart from the code.
 std::string ExpectedDrive3Listing() {
   return korvel::testing::ExpectedListing(std::string(CATALOG_DATA) + "/drive_kinds.txt", "DRIVE 3");
-}
-
-CErrorInfo ErrorOf(const CCommandRoot& command) {
-  CErrorInfo error;
-  command.GetErrorInfo(&error);
-  return error;
-}
-
-Bytes Pattern(std::size_t size, int seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + seed);
-  return bytes;
 }
 
 class Drive3EndToEnd : public korvel::testing::KindOnTerminal<> {
@@ -89,14 +71,14 @@ TEST_F(Drive3EndToEnd, GetObjectFromTheCatalogReadsEveryTransferShape) {
   WORD index = 0x2100;
   for (const DWORD size : {2u, 4u, 5u, 150u}) {
     SCOPED_TRACE(size);
-    controller_.Set(++index, 0, Pattern(size, static_cast<int>(size)));
+    controller_.Set(++index, 0, Pattern(size, 7, static_cast<int>(size)));
     auto get = FromCatalog("GetObject");
     SetBytes(*get, 0, BytesOf(WORD{index}));
     SetBytes(*get, 1, BytesOf(BYTE{0}));
     SetBytes(*get, 2, BytesOf(DWORD{size}));
     ASSERT_TRUE(Run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
     EXPECT_EQ(get->GetStatus(), 1);
-    EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), Pattern(size, static_cast<int>(size)));
+    EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), Pattern(size, 7, static_cast<int>(size)));
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), size);
   }
 

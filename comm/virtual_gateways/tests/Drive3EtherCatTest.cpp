@@ -20,24 +20,13 @@
 #include "testing/lirak3_controller/Lirak3Esc.h"
 
 using namespace korvel::comm;
-using korvel::testing::ErrorCode;
-using korvel::testing::SlaveEmulator;
+using namespace korvel::testing;
 using Bytes = std::vector<std::uint8_t>;
 using korvel::system::ManualClock;
 // How long a dropped frame keeps the master waiting: past every time-out of the stack.
 constexpr std::uint64_t kSilenceMs = 60000;
 
 namespace {
-
-using Param = korvel::testing::CommandParam;
-
-// A virtual command built by id, addressed to the slave by station and by position.
-std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<Param> parameters,
-                                          std::initializer_list<Param> returns) {
-  auto command = korvel::testing::MakeCommand(id, parameters, returns);
-  command->SetLayerParameterStack(korvel::testing::SlaveAddressing());
-  return command;
-}
 
 // True for a frame whose first datagram writes a CoE request for object 0x2F00 into the mailbox.
 bool CarriesResetRequest(const Bytes& frame) {
@@ -85,11 +74,11 @@ TEST_F(Drive3EtherCat, IdentificationAndVersionWordsComeFromTheSii) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.id);
-    auto command = MakeCommand(row.id, {}, {{u"value", row.type}});
+    auto command = MakeSlaveCommand(row.id, {}, {{u"value", row.type}});
     ASSERT_TRUE(Run(*command)) << std::hex << ErrorCode(*command);
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), row.value);
   }
-  auto name = MakeCommand(0x30003, {}, {{u"deviceName", kTypeText}});
+  auto name = MakeSlaveCommand(0x30003, {}, {{u"deviceName", kTypeText}});
   ASSERT_TRUE(Run(*name)) << std::hex << ErrorCode(*name);
   Bytes text(name->GetReturnParameterLength(0));
   if (!text.empty()) name->GetParameterInfo()->GetReturnParameterData(0, text.data(), text.size());
@@ -101,7 +90,7 @@ TEST_F(Drive3EtherCat, IdentificationAndVersionWordsComeFromTheSii) {
 TEST_F(Drive3EtherCat, DeviceTypeIsRefusedWithoutDeviceAccess) {
   slave_.SetObject(0x1000, 0, {0x92, 0x01, 0x02, 0x00});
   const std::size_t before = slave_.Frames().size();
-  auto command = MakeCommand(0x30002, {}, {{u"deviceType", kTypeUInt32}});
+  auto command = MakeSlaveCommand(0x30002, {}, {{u"deviceType", kTypeUInt32}});
   EXPECT_FALSE(Run(*command));
   EXPECT_EQ(command->GetStatus(), 2);
   EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*command, 0)), 0u);
@@ -146,7 +135,7 @@ TEST_F(Drive3EtherCat, ResetSurvivesTheDeviceDroppingOff) {
       }
       return {answer};
     });
-    auto reset = MakeCommand(0x10, {{u"waitForReboot", kTypeBool}}, {});
+    auto reset = MakeSlaveCommand(0x10, {{u"waitForReboot", kTypeBool}}, {});
     const DWORD flag = row.wait ? 1 : 0;
     reset->SetParameterData(0, &flag, sizeof(flag));
     EXPECT_EQ(Run(*reset), row.ok) << std::hex << ErrorCode(*reset);

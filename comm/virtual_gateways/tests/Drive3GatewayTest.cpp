@@ -22,15 +22,11 @@
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
-using korvel::testing::Bytes;
-using korvel::testing::Lirak3Controller;
-using korvel::testing::ToBytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 
 using Param = korvel::testing::CommandParam;
-using korvel::testing::MakeCommand;
 
 class Drive3Gateway : public korvel::testing::GatewayOnV2Terminal<CGatewayDrive3ToLirak3> {
  protected:

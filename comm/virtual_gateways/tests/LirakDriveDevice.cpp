@@ -14,12 +14,9 @@
 namespace korvel::testing {
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 
 namespace {
-
-using korvel::testing::Refuse;
-using korvel::testing::Succeed;
 
 constexpr std::uint32_t kUnknownCommand = 0x05040001;
 constexpr std::uint32_t kNoObject = 0x06020000;

@@ -32,10 +32,7 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::LirakAccess;
-using korvel::testing::LirakBytes;
-using korvel::testing::LirakDriveDevice;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 
 namespace {
 

@@ -37,16 +37,9 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 
 namespace {
-
-using korvel::testing::ErrorCodeOf;
-using korvel::testing::Held;
-using korvel::testing::Number;
-using korvel::testing::Refuse;
-using korvel::testing::Succeed;
-using korvel::testing::WidthOf;
 
 using Bytes = std::vector<BYTE>;
 using korvel::system::ManualClock;

@@ -29,13 +29,7 @@ namespace {
 // parameter is given as its bytes.
 std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, const std::vector<std::pair<std::uint32_t, Bytes>>& params,
                                           const std::vector<std::uint32_t>& returns = {}) {
-  auto command = std::make_unique<CCommand_VCS>();
-  command->SetCommand(u"Command", 4, id);
-  for (std::uint32_t i = 0; i < params.size(); ++i) {
-    command->AddParameter(i, u"p", params[i].first);
-    command->SetParameterData(i, params[i].second.data(), static_cast<std::uint32_t>(params[i].second.size()));
-  }
-  for (std::uint32_t i = 0; i < returns.size(); ++i) command->AddReturnParameter(i, u"r", returns[i]);
+  auto command = korvel::testing::MakeCommandOfValues(id, params, returns);
   command->SetLayerParameterStack(korvel::testing::SlaveAddressing(1));
   return command;
 }

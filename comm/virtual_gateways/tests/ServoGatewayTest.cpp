@@ -25,6 +25,7 @@
 #include "platform/system/clock.h"
 #include "testing/fake_controller/FakeController.h"
 #include "testing/gateway_harness/CommandBuilders.h"
+#include "testing/gateway_harness/DeviceDouble.h"
 #include "testing/gateway_harness/SerialV2Terminal.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/TempFolder.h"
@@ -32,17 +33,13 @@
 
 using namespace korvel::comm;
 using korvel::system::ManualClock;
-using korvel::testing::Bytes;
-using korvel::testing::FakeController;
-using korvel::testing::ToBytes;
-using korvel::testing::V2Message;
+using namespace korvel::testing;
 
 namespace {
 
 constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 
 using Param = korvel::testing::CommandParam;
-using korvel::testing::MakeCommand;
 
 // A command of the SERVO catalog, as the catalog makes it.
 std::unique_ptr<CCommand_VCS_Servo> Servo(std::uint32_t id) {
@@ -51,18 +48,6 @@ std::unique_ptr<CCommand_VCS_Servo> Servo(std::uint32_t id) {
   command->SetCommand(CStdStr<WCHAR>(), kLayerVirtualDevice, 0);
   if (!command->InitObjectDictionaryCommand(id)) command->InitStateMachineCommand(id);
   return command;
-}
-
-CErrorInfo ErrorOf(const CCommandRoot& command) {
-  CErrorInfo error;
-  command.GetErrorInfo(&error);
-  return error;
-}
-
-Bytes Pattern(std::size_t size, int seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + seed);
-  return bytes;
 }
 
 // The controller on a pseudo-terminal; the statusword follows the controlword as a sound drive's does
@@ -175,22 +160,22 @@ TEST_F(ServoEndToEnd, ObjectsOfEveryTransferShapeRoundTrip) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.size);
     ++index;
-    controller_.Set(index, 0, Pattern(row.size, 1));
+    controller_.Set(index, 0, Pattern(row.size, 7, 1));
     std::size_t before = RequestCount();
     auto get = Get(index, row.size);
     ASSERT_TRUE(Run(*get)) << std::hex << ErrorOf(*get).GetErrorCode();
     EXPECT_EQ(get->GetStatus(), 1);
-    EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), Pattern(row.size, 1));
+    EXPECT_EQ(ToBytes(GetReturnBytes(*get, 0)), Pattern(row.size, 7, 1));
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*get, 1)), row.size);
     ASSERT_FALSE(Journal(before).empty());
     EXPECT_EQ(Journal(before).front(), std::make_tuple(row.readOp, int{index}, 0));
 
     before = RequestCount();
-    auto set = Set(index, Pattern(row.size, 9), row.size);
+    auto set = Set(index, Pattern(row.size, 7, 9), row.size);
     ASSERT_TRUE(Run(*set)) << std::hex << ErrorOf(*set).GetErrorCode();
     EXPECT_EQ(set->GetStatus(), 1);
     EXPECT_EQ(FromBytes<std::uint64_t>(GetReturnBytes(*set, 0)), row.size);
-    EXPECT_EQ(controller_.Get(index, 0), Pattern(row.size, 9));
+    EXPECT_EQ(controller_.Get(index, 0), Pattern(row.size, 7, 9));
     ASSERT_FALSE(Journal(before).empty());
     EXPECT_EQ(Journal(before).front(), std::make_tuple(row.writeOp, int{index}, 0));
   }

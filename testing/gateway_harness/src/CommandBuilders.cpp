@@ -50,6 +50,33 @@ std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_lis
   return command;
 }
 
+std::unique_ptr<CCommand_VCS> MakeSlaveCommand(std::uint32_t id, std::initializer_list<CommandParam> parameters,
+                                               std::initializer_list<CommandParam> returns,
+                                               std::optional<std::uint16_t> axis) {
+  auto command = MakeCommand(id, parameters, returns);
+  command->SetLayerParameterStack(SlaveAddressing(axis));
+  return command;
+}
+
+std::unique_ptr<CCommand_VCS> MakeCommandOfValues(
+    std::uint32_t id, const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& parameters,
+    const std::vector<std::uint32_t>& returns) {
+  auto command = std::make_unique<CCommand_VCS>();
+  command->SetCommand(u"Command", 4, id);
+  for (std::uint32_t i = 0; i < parameters.size(); ++i) {
+    command->AddParameter(i, u"p", parameters[i].first);
+    command->SetParameterData(i, parameters[i].second.data(), static_cast<std::uint32_t>(parameters[i].second.size()));
+  }
+  for (std::uint32_t i = 0; i < returns.size(); ++i) command->AddReturnParameter(i, u"r", returns[i]);
+  return command;
+}
+
+CErrorInfo ErrorOf(const CCommandRoot& command) {
+  CErrorInfo error;
+  command.GetErrorInfo(&error);
+  return error;
+}
+
 std::uint32_t ErrorCode(const CCommandRoot& command) {
   return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
 }

@@ -73,6 +73,11 @@ bool InfoteamPeer::WaitForReplies(std::size_t count, int timeoutMs) const {
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return replies_.size() >= count; });
 }
 
+bool InfoteamPeer::WaitForAnswersSent(std::size_t count, int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return answersSent_ >= count; });
+}
+
 bool InfoteamPeer::ReadExact(std::uint8_t* buffer, std::size_t count) {
   std::size_t got = 0;
   while (got < count) {
@@ -146,6 +151,11 @@ void InfoteamPeer::Run() {
     if (!answering) continue;
     if (delayClock != nullptr) delayClock->Sleep(static_cast<DWORD>(delayMs));
     if (!Write(answer.bytes)) return;
+    {
+      std::lock_guard lock(mutex_);
+      ++answersSent_;
+    }
+    changed_.notify_all();
     if (!answer.expectReply) continue;
     std::uint8_t reply = 0;
     if (!ReadExact(&reply, 1)) return;

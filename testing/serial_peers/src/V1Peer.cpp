@@ -69,6 +69,11 @@ bool V1Peer::WaitForVerdicts(std::size_t count, int timeoutMs) const {
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return verdicts_.size() >= count; });
 }
 
+bool V1Peer::WaitForAnswersBegun(std::size_t count, int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return answersBegun_ >= count; });
+}
+
 std::vector<std::string> V1Peer::Refusals() const {
   std::lock_guard lock(mutex_);
   return refusals_;
@@ -175,7 +180,13 @@ void V1Peer::Run() {
     if (delayClock != nullptr) delayClock->Sleep(static_cast<DWORD>(delayMs));
     const Bytes answerFrame = Encode(*answer);
     std::uint8_t ack = 0;
-    if (!Write({answerFrame[0]}) || !ReadExact(&ack, 1)) return;
+    if (!Write({answerFrame[0]})) return;
+    {
+      std::lock_guard lock(mutex_);
+      ++answersBegun_;
+    }
+    changed_.notify_all();
+    if (!ReadExact(&ack, 1)) return;
     if (ack != 'O') {
       // The host did not take the opcode: the rest of the answer is not sent.
       {

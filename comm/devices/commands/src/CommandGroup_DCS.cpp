@@ -4,8 +4,6 @@ namespace korvel::comm {
 
 CDeviceCommandGroup::CDeviceCommandGroup() : CCommandGroupBase_DCS(u"Standard") {}
 
-CDeviceCommandGroup::~CDeviceCommandGroup() = default;
-
 void CDeviceCommandGroup::AddSet(std::unique_ptr<CDeviceCommandSet> set) { m_Sets.push_back(std::move(set)); }
 
 void CDeviceCommandGroup::SetJournal(CJournalManagerBase* journal) {

@@ -34,8 +34,6 @@ CDeviceCommandSet::CDeviceCommandSet(const DeviceCommandSetDef& def) : CCommandS
   }
 }
 
-CDeviceCommandSet::~CDeviceCommandSet() = default;
-
 void CDeviceCommandSet::SetJournal(CJournalManagerBase* journal) {
   for (const auto& command : m_Commands) {
     if (command != nullptr) command->SetJournalManager(journal);

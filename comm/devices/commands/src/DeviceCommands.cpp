@@ -355,10 +355,6 @@ constexpr CommandDef kLirak3Esm[] = {
 
 }  // namespace
 
-CDeviceCommand::CDeviceCommand() = default;
-
-CDeviceCommand::~CDeviceCommand() = default;
-
 void CDeviceCommand::InitCommand(CStdStr<WCHAR> name, std::uint32_t id) {
   SetCommand(std::move(name), kLayerDevice, id);
 }

@@ -5,6 +5,7 @@
 
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerManagerBase.h"
 #include "comm/protocols/stacks/ProtocolStackManager.h"
 
 using namespace korvel::comm;
@@ -113,22 +114,11 @@ bool CDeviceBase::RescanProtocolStackInterface(CStdStr<WCHAR> stackName, CStdStr
 }
 
 bool CDeviceBase::AddProtocolStackManager(CProtocolStackManager* manager) {
-  if (manager == nullptr) return false;
-  m_Managers.emplace_back(manager);
-  return true;
+  return korvel::comm::AddLowerManager(m_Managers, manager);
 }
 
 bool CDeviceBase::RemoveProtocolStackManager(CProtocolStackManager* manager) {
-  if (manager == nullptr) return false;
-  for (auto it = m_Managers.begin(); it != m_Managers.end();) {
-    if (it->get() == manager) {
-      (void)it->release();
-      it = m_Managers.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  return true;
+  return korvel::comm::TakeBackLowerManager(m_Managers, manager);
 }
 
 bool CDeviceBase::FindProtocolStackManagerByHandle(DWORD protocolStackHandle, CProtocolStackManager** manager) {

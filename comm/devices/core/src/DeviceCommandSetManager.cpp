@@ -38,16 +38,7 @@ CDeviceCommandSetManager::~CDeviceCommandSetManager() {
 CDeviceCommandSetManager* CDeviceCommandSetManager::CreateInstance() { return new CDeviceCommandSetManager; }
 
 bool CDeviceCommandSetManager::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) m_pErrorHandling = std::make_unique<CErrorHandling>();
-  CErrorProducer producer;
-  producer.Init(static_cast<std::int32_t>(kLayerDevice), u"DeviceCommandSetManager");
-  m_pErrorHandling->SetProducer(&producer);
-  return true;
-}
-
-bool CDeviceCommandSetManager::WriteError(CErrorInfo* error, std::uint32_t code) const {
-  if (error != nullptr) error->SetError(code, m_pErrorHandling != nullptr ? m_pErrorHandling->GetProducer() : nullptr);
-  return false;
+  return InitIdentity(static_cast<std::int32_t>(kLayerDevice), u"DeviceCommandSetManager");
 }
 
 CDeviceBase* CDeviceCommandSetManager::FindDevice(const CStdStr<WCHAR>& deviceName) const {

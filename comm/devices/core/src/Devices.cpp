@@ -162,15 +162,10 @@ void CFamilyDevice::ResetJournal() {
 }
 
 bool CFamilyDevice::GetCommandInfo(CStdStr<WCHAR>* info) {
-  if (info == nullptr) return false;
-  CXXMLFile document;
-  CXXMLFile::CElement* root = document.GetRoot();
-  CXXMLFile::CElement* element = root != nullptr ? root->AddChildElement() : nullptr;
-  if (element == nullptr) return false;
-  element->m_sText = u"CommandInfo";
-  const auto* group = dynamic_cast<const CDeviceCommandGroup*>(m_pGroup.get());
-  if (group == nullptr || !group->WriteDescription(element, &document)) return false;
-  return document.Write(info);
+  return korvel::comm::WriteCommandInfo(info, [this](CXXMLFile::CElement& element, CXXMLFile& document) {
+    const auto* group = dynamic_cast<const CDeviceCommandGroup*>(m_pGroup.get());
+    return group != nullptr && group->WriteDescription(&element, &document);
+  });
 }
 
 bool CFamilyDevice::InitErrorHandling() {

@@ -23,24 +23,10 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 using namespace korvel::protocols::testing;
-using korvel::testing::ReadObjectData;
-using korvel::testing::Wide;
 
 namespace {
-
-constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
-
-class V2Port {
- public:
-  V2Port() : path(Wide(pty.PortPath())) { CZubRs232Hndl::AddPortName(path); }
-  ~V2Port() { CZubRs232Hndl::RemovePortName(path); }
-  V2PtyPeer pty;
-  CStdStr<WCHAR> path;
-};
-
-std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
 
 // A V2 ReadObject of the status word through a device handle; true when the controller's answer came back.
 bool ReadStatusWord(CDeviceCommandSetManager& manager, DWORD handle, BYTE keepLock = 0) {

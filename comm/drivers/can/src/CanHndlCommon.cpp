@@ -1,5 +1,7 @@
 #include "comm/drivers/can/CanHndlCommon.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -58,17 +60,15 @@ void CopyCanFrameData(const BYTE* source, std::size_t count, BYTE** data, DWORD*
   if (length != nullptr) *length = static_cast<DWORD>(count);
 }
 
-CCanReadTimeout::CCanReadTimeout(DWORD timeoutMs) : m_dLimitUs(static_cast<double>(timeoutMs) * 1000.0) {
-  m_Timer.Start();
-}
+CCanReadTimeout::CCanReadTimeout(korvel::system::Clock& clock, DWORD timeoutMs)
+    : m_Clock(clock), m_Deadline(clock.Now() + timeoutMs) {}
 
-bool CCanReadTimeout::Expired() { return m_Timer.ElapsedMicroseconds() >= m_dLimitUs; }
+bool CCanReadTimeout::Expired() { return m_Clock.Now() >= m_Deadline; }
 
 DWORD CCanReadTimeout::RemainingMs() {
-  const double left = m_dLimitUs - m_Timer.ElapsedMicroseconds();
-  if (left <= 0) return 0;
-  const double ms = left / 1000.0 + 0.999;
-  return ms >= 4294967295.0 ? 0xFFFFFFFEu : static_cast<DWORD>(ms);
+  const std::uint64_t now = m_Clock.Now();
+  if (now >= m_Deadline) return 0;
+  return static_cast<DWORD>(std::min<std::uint64_t>(m_Deadline - now, 0xFFFFFFFEu));
 }
 
 }  // namespace korvel::comm

@@ -6,9 +6,6 @@
 #include "comm/drivers/can/CanHndlCommon.h"
 #include "platform/system/time.h"
 
-using korvel::comm::BindDriverFunctions;
-using korvel::comm::ClearDriverFunctions;
-using korvel::comm::DriverBinding;
 using korvel::comm::DriverFunction;
 using korvel::comm::DriverFunctionOf;
 
@@ -49,43 +46,23 @@ CZubNiHndlBase::~CZubNiHndlBase() {
 }
 
 // The vendor library's functions, in binding order.
-const DriverFunction<CZubNiHndlBase> CZubNiHndlBase::kDriverFunctions[] = {
-    DriverFunctionOf<&CZubNiHndlBase::m_pAction>("ncAction"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pGetHardwareInfo>("ncGetHardwareInfo"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pConfig>("ncConfig"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pOpenObject>("ncOpenObject"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pCloseObject>("ncCloseObject"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pGetAttribute>("ncGetAttribute"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pSetAttribute>("ncSetAttribute"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pRead>("ncRead"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pReadMult>("ncReadMult"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pWrite>("ncWrite"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pWriteMult>("ncWriteMult"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pWaitForState>("ncWaitForState"),
-    DriverFunctionOf<&CZubNiHndlBase::m_pStatusToString>("ncStatusToString"),
-};
-
-bool CZubNiHndlBase::BindLibrary() {
-  if (m_Library.IsLoaded()) return true;
-  if (!m_Library.Load(kLibraryName)) return false;
-  const bool bound =
-      BindDriverFunctions<CZubNiHndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::UntilMissing);
-  if (!bound) ReleaseLibrary();
-  return bound;
-}
-
-bool CZubNiHndlBase::ReleaseLibrary() {
-  ClearFunctions();
-  m_Library.Free();
-  return true;
-}
-
-void CZubNiHndlBase::ClearFunctions() { ClearDriverFunctions<CZubNiHndlBase>(*this, kDriverFunctions); }
-
-bool CZubNiHndlBase::CheckAvailable() {
-  if (IsLibraryAvailable()) return true;
-  SetErrorState(eErrorNotAvailable);
-  return false;
+std::span<const DriverFunction<CZubNiHndlBase>> CZubNiHndlBase::DriverFunctions() {
+  static const DriverFunction<CZubNiHndlBase> kFunctions[] = {
+      DriverFunctionOf<&CZubNiHndlBase::m_pAction>("ncAction"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pGetHardwareInfo>("ncGetHardwareInfo"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pConfig>("ncConfig"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pOpenObject>("ncOpenObject"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pCloseObject>("ncCloseObject"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pGetAttribute>("ncGetAttribute"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pSetAttribute>("ncSetAttribute"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pRead>("ncRead"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pReadMult>("ncReadMult"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pWrite>("ncWrite"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pWriteMult>("ncWriteMult"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pWaitForState>("ncWaitForState"),
+      DriverFunctionOf<&CZubNiHndlBase::m_pStatusToString>("ncStatusToString"),
+  };
+  return kFunctions;
 }
 
 bool CZubNiHndlBase::CheckOpen() {
@@ -189,12 +166,12 @@ bool CZubNiHndlBase::Purge() {
   if (!CheckOpen()) return false;
   Recover();
   NCTYPE_CAN_STRUCT frames[kPurgeFrames];
-  const DWORD start = GetTickCount();
+  const std::uint64_t deadline = GetClock().DeadlineAfter(kPurgeTimeMs);
   for (;;) {
     DWORD actual = 0;
     if (m_pReadMult(m_hObject, sizeof(frames), frames, &actual) < 0) return false;
     if (actual < sizeof(NCTYPE_CAN_STRUCT)) return true;
-    if (korvel::system::TickDiff(GetTickCount(), start) >= kPurgeTimeMs) return false;
+    if (GetClock().Now() >= deadline) return false;
   }
 }
 
@@ -244,7 +221,7 @@ bool CZubNiHndlBase::ReadFrame(BOOL extended, bool filtered, DWORD wantedId, BOO
                                DWORD* id, BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length) {
   if (!CheckOpen()) return false;
   const DWORD mask = extended ? 0x1FFFFFFF : 0x7FF;
-  korvel::comm::CCanReadTimeout timeout(timeoutMs);
+  korvel::comm::CCanReadTimeout timeout(GetClock(), timeoutMs);
   while (!timeout.Expired()) {
     NCTYPE_STATE state = 0;
     if (m_pWaitForState(m_hObject, NC_ST_READ_AVAIL, timeout.RemainingMs(), &state) < 0 ||

@@ -6,9 +6,6 @@
 #include "platform/registry/registry.h"
 #include "platform/system/time.h"
 
-using korvel::comm::BindDriverFunctions;
-using korvel::comm::ClearDriverFunctions;
-using korvel::comm::DriverBinding;
 using korvel::comm::DriverFunction;
 using korvel::comm::DriverFunctionOf;
 using korvel::comm::RequiredDriverFunctionsBound;
@@ -78,50 +75,26 @@ CZubVci2HndlBase::CZubVci2HndlBase() { BindLibrary(); }
 CZubVci2HndlBase::~CZubVci2HndlBase() { ReleaseLibrary(); }
 
 // The vendor library's functions, in binding order.
-const DriverFunction<CZubVci2HndlBase> CZubVci2HndlBase::kDriverFunctions[] = {
-    DriverFunctionOf<&CZubVci2HndlBase::m_pPrepareBoard>("VCI2_PrepareBoard"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pCancelBoard>("VCI_CancelBoard"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pAssignRxQueObj>("VCI_AssignRxQueObj"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pConfigQueue>("VCI_ConfigQueue"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pInitCan>("VCI_InitCan"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pReadBoardInfo>("VCI_ReadBoardInfo"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pReadBoardStatus>("VCI_ReadBoardStatus"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pReadCanStatus>("VCI_ReadCanStatus"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pReadQueObj>("VCI_ReadQueObj"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pReadQueStatus>("VCI_ReadQueStatus"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pResetBoard>("VCI_ResetBoard"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pResetCan>("VCI_ResetCan"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pSetAccMask>("VCI_SetAccMask"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pStartCan>("VCI_StartCan"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pTransmitObj>("VCI_TransmitObj"),
-    DriverFunctionOf<&CZubVci2HndlBase::m_pRequestObj>("VCI_RequestObj"),
-};
-
-bool CZubVci2HndlBase::BindLibrary() {
-  if (m_Library.IsLoaded()) return true;
-  if (!m_Library.Load(kLibraryName)) return false;
-  const bool bound =
-      BindDriverFunctions<CZubVci2HndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::UntilMissing);
-  if (!bound) ReleaseLibrary();
-  return bound;
-}
-
-bool CZubVci2HndlBase::ReleaseLibrary() {
-  ClearFunctions();
-  m_Library.Free();
-  return true;
-}
-
-void CZubVci2HndlBase::ClearFunctions() { ClearDriverFunctions<CZubVci2HndlBase>(*this, kDriverFunctions); }
-
-bool CZubVci2HndlBase::IsLibraryAvailable() const {
-  return m_Library.IsLoaded() && RequiredDriverFunctionsBound<CZubVci2HndlBase>(*this, kDriverFunctions);
-}
-
-bool CZubVci2HndlBase::CheckAvailable() {
-  if (IsLibraryAvailable()) return true;
-  SetErrorState(eErrorNotAvailable);
-  return false;
+std::span<const DriverFunction<CZubVci2HndlBase>> CZubVci2HndlBase::DriverFunctions() {
+  static const DriverFunction<CZubVci2HndlBase> kFunctions[] = {
+      DriverFunctionOf<&CZubVci2HndlBase::m_pPrepareBoard>("VCI2_PrepareBoard"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pCancelBoard>("VCI_CancelBoard"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pAssignRxQueObj>("VCI_AssignRxQueObj"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pConfigQueue>("VCI_ConfigQueue"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pInitCan>("VCI_InitCan"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pReadBoardInfo>("VCI_ReadBoardInfo"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pReadBoardStatus>("VCI_ReadBoardStatus"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pReadCanStatus>("VCI_ReadCanStatus"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pReadQueObj>("VCI_ReadQueObj"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pReadQueStatus>("VCI_ReadQueStatus"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pResetBoard>("VCI_ResetBoard"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pResetCan>("VCI_ResetCan"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pSetAccMask>("VCI_SetAccMask"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pStartCan>("VCI_StartCan"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pTransmitObj>("VCI_TransmitObj"),
+      DriverFunctionOf<&CZubVci2HndlBase::m_pRequestObj>("VCI_RequestObj"),
+  };
+  return kFunctions;
 }
 
 bool CZubVci2HndlBase::CheckBoard() { return CheckAvailable() && IsBoardPrepared(); }
@@ -290,9 +263,9 @@ bool CZubVci2HndlBase::ReadObject(bool filtered, DWORD wantedId, BOOL wantedRemo
                                   BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length) {
   if (!CheckBoard()) return false;
   if (timeoutMs == 0) return false;
-  korvel::comm::CCanReadTimeout timeout(timeoutMs);
+  korvel::comm::CCanReadTimeout timeout(GetClock(), timeoutMs);
   while (!timeout.Expired()) {
-    Sleep(1);
+    GetClock().Sleep(1);
     if (m_pReadQueStatus(m_wBoard, m_wRxQueue) <= 0) continue;
     VCI_CAN_OBJ object{};
     if (m_pReadQueObj(m_wBoard, m_wRxQueue, 1, &object) <= 0) continue;

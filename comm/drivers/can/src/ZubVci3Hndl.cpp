@@ -4,9 +4,6 @@
 
 #include "comm/drivers/can/CanHndlCommon.h"
 
-using korvel::comm::BindDriverFunctions;
-using korvel::comm::ClearDriverFunctions;
-using korvel::comm::DriverBinding;
 using korvel::comm::DriverFunction;
 using korvel::comm::DriverFunctionOf;
 using korvel::comm::RequiredDriverFunctionsBound;
@@ -31,64 +28,43 @@ CZubVci3HndlBase::~CZubVci3HndlBase() {
 // Binding stops at the first function missing; the library stays loaded and the functions bound so far
 // stay usable (IsLibraryAvailable tells whether the required ones are there).
 // The vendor library's functions, in binding order.
-const DriverFunction<CZubVci3HndlBase> CZubVci3HndlBase::kDriverFunctions[] = {
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelActivate>("canChannelActivate"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelClose>("canChannelClose"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelGetStatus>("canChannelGetStatus", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelInitialize>("canChannelInitialize"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelOpen>("canChannelOpen"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelPeekMessage>("canChannelPeekMessage"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelPostMessage>("canChannelPostMessage", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelReadMessage>("canChannelReadMessage", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelSendMessage>("canChannelSendMessage", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelWaitRxEvent>("canChannelWaitRxEvent"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pChannelWaitTxEvent>("canChannelWaitTxEvent", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlAddFilterIds>("canControlAddFilterIds", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlClose>("canControlClose"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlDetectBitrate>("canControlDetectBitrate", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlGetCaps>("canControlGetCaps", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlGetStatus>("canControlGetStatus"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlInitialize>("canControlInitialize"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlOpen>("canControlOpen"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlRemFilterIds>("canControlRemFilterIds", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlReset>("canControlReset"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlSetAccFilter>("canControlSetAccFilter"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pControlStart>("canControlStart"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceClose>("vciDeviceClose"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceGetCaps>("vciDeviceGetCaps", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceGetInfo>("vciDeviceGetInfo", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceOpen>("vciDeviceOpen"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceOpenDlg>("vciDeviceOpenDlg", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pDisplayError>("vciDisplayError", false),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceClose>("vciEnumDeviceClose"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceOpen>("vciEnumDeviceOpen"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceNext>("vciEnumDeviceNext"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceReset>("vciEnumDeviceReset"),
-    DriverFunctionOf<&CZubVci3HndlBase::m_pFormatError>("vciFormatError", false),
-};
-
-bool CZubVci3HndlBase::BindLibrary() {
-  if (m_Library.IsLoaded()) return true;
-  if (!m_Library.Load(kLibraryName)) return false;
-  return BindDriverFunctions<CZubVci3HndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::UntilMissing);
-}
-
-bool CZubVci3HndlBase::ReleaseLibrary() {
-  ClearFunctions();
-  m_Library.Free();
-  return true;
-}
-
-void CZubVci3HndlBase::ClearFunctions() { ClearDriverFunctions<CZubVci3HndlBase>(*this, kDriverFunctions); }
-
-bool CZubVci3HndlBase::IsLibraryAvailable() const {
-  return m_Library.IsLoaded() && RequiredDriverFunctionsBound<CZubVci3HndlBase>(*this, kDriverFunctions);
-}
-
-bool CZubVci3HndlBase::CheckAvailable() {
-  if (IsLibraryAvailable()) return true;
-  SetErrorState(eErrorNotAvailable);
-  return false;
+std::span<const DriverFunction<CZubVci3HndlBase>> CZubVci3HndlBase::DriverFunctions() {
+  static const DriverFunction<CZubVci3HndlBase> kFunctions[] = {
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelActivate>("canChannelActivate"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelClose>("canChannelClose"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelGetStatus>("canChannelGetStatus", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelInitialize>("canChannelInitialize"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelOpen>("canChannelOpen"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelPeekMessage>("canChannelPeekMessage"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelPostMessage>("canChannelPostMessage", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelReadMessage>("canChannelReadMessage", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelSendMessage>("canChannelSendMessage", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelWaitRxEvent>("canChannelWaitRxEvent"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pChannelWaitTxEvent>("canChannelWaitTxEvent", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlAddFilterIds>("canControlAddFilterIds", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlClose>("canControlClose"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlDetectBitrate>("canControlDetectBitrate", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlGetCaps>("canControlGetCaps", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlGetStatus>("canControlGetStatus"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlInitialize>("canControlInitialize"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlOpen>("canControlOpen"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlRemFilterIds>("canControlRemFilterIds", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlReset>("canControlReset"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlSetAccFilter>("canControlSetAccFilter"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pControlStart>("canControlStart"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceClose>("vciDeviceClose"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceGetCaps>("vciDeviceGetCaps", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceGetInfo>("vciDeviceGetInfo", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceOpen>("vciDeviceOpen"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pDeviceOpenDlg>("vciDeviceOpenDlg", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pDisplayError>("vciDisplayError", false),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceClose>("vciEnumDeviceClose"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceOpen>("vciEnumDeviceOpen"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceNext>("vciEnumDeviceNext"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pEnumDeviceReset>("vciEnumDeviceReset"),
+      DriverFunctionOf<&CZubVci3HndlBase::m_pFormatError>("vciFormatError", false),
+  };
+  return kFunctions;
 }
 
 bool CZubVci3HndlBase::CheckOpen() {
@@ -303,7 +279,7 @@ bool CZubVci3HndlBase::ReadMessage(bool filtered, DWORD wantedId, BOOL wantedRem
   if (id == nullptr || remote == nullptr || dlc == nullptr || data == nullptr || length == nullptr || timeoutMs == 0) {
     return false;
   }
-  korvel::comm::CCanReadTimeout timeout(timeoutMs);
+  korvel::comm::CCanReadTimeout timeout(GetClock(), timeoutMs);
   while (!timeout.Expired()) {
     CANMSG message{};
     const DWORD remaining = timeout.RemainingMs();

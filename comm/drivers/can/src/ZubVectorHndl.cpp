@@ -6,9 +6,6 @@
 #include "comm/drivers/can/CanHndlCommon.h"
 #include "platform/system/time.h"
 
-using korvel::comm::BindDriverFunctions;
-using korvel::comm::ClearDriverFunctions;
-using korvel::comm::DriverBinding;
 using korvel::comm::DriverFunction;
 using korvel::comm::DriverFunctionOf;
 
@@ -35,65 +32,45 @@ CZubVectorHndlBase::~CZubVectorHndlBase() {
 }
 
 // The vendor library's functions, in binding order.
-const DriverFunction<CZubVectorHndlBase> CZubVectorHndlBase::kDriverFunctions[] = {
-    DriverFunctionOf<&CZubVectorHndlBase::m_pOpenDriver>("xlOpenDriver"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCloseDriver>("xlCloseDriver"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pGetApplConfig>("xlGetApplConfig"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pSetApplConfig>("xlSetApplConfig"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pGetDriverConfig>("xlGetDriverConfig"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pGetChannelIndex>("xlGetChannelIndex"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pGetChannelMask>("xlGetChannelMask"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pOpenPort>("xlOpenPort"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pSetTimerRate>("xlSetTimerRate"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pResetClock>("xlResetClock"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pSetNotification>("xlSetNotification"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pFlushReceiveQueue>("xlFlushReceiveQueue"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pGetReceiveQueueLevel>("xlGetReceiveQueueLevel"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pActivateChannel>("xlActivateChannel"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pReceive>("xlReceive"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pGetEventString>("xlGetEventString"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pGetErrorString>("xlGetErrorString"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pGenerateSyncPulse>("xlGenerateSyncPulse"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pPopupHwConfig>("xlPopupHwConfig"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pDeactivateChannel>("xlDeactivateChannel"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pClosePort>("xlClosePort"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelOutput>("xlCanSetChannelOutput"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelMode>("xlCanSetChannelMode"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetReceiveMode>("xlCanSetReceiveMode"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelTransceiver>("xlCanSetChannelTransceiver"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelParams>("xlCanSetChannelParams"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelParamsC200>("xlCanSetChannelParamsC200"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelBitrate>("xlCanSetChannelBitrate"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelAcceptance>("xlCanSetChannelAcceptance"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanAddAcceptanceRange>("xlCanAddAcceptanceRange"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanRemoveAcceptanceRange>("xlCanRemoveAcceptanceRange"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanResetAcceptance>("xlCanResetAcceptance"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanRequestChipState>("xlCanRequestChipState"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanFlushTransmitQueue>("xlCanFlushTransmitQueue"),
-    DriverFunctionOf<&CZubVectorHndlBase::m_pCanTransmit>("xlCanTransmit"),
-};
-
-bool CZubVectorHndlBase::BindLibrary() {
-  if (m_Library.IsLoaded()) return true;
-  if (!m_Library.Load(kLibraryName)) return false;
-  const bool bound =
-      BindDriverFunctions<CZubVectorHndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::UntilMissing);
-  if (!bound) ReleaseLibrary();
-  return bound;
-}
-
-bool CZubVectorHndlBase::ReleaseLibrary() {
-  ClearFunctions();
-  m_Library.Free();
-  return true;
-}
-
-void CZubVectorHndlBase::ClearFunctions() { ClearDriverFunctions<CZubVectorHndlBase>(*this, kDriverFunctions); }
-
-bool CZubVectorHndlBase::CheckAvailable() {
-  if (IsLibraryAvailable()) return true;
-  SetErrorState(eErrorNotAvailable);
-  return false;
+std::span<const DriverFunction<CZubVectorHndlBase>> CZubVectorHndlBase::DriverFunctions() {
+  static const DriverFunction<CZubVectorHndlBase> kFunctions[] = {
+      DriverFunctionOf<&CZubVectorHndlBase::m_pOpenDriver>("xlOpenDriver"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCloseDriver>("xlCloseDriver"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pGetApplConfig>("xlGetApplConfig"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pSetApplConfig>("xlSetApplConfig"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pGetDriverConfig>("xlGetDriverConfig"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pGetChannelIndex>("xlGetChannelIndex"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pGetChannelMask>("xlGetChannelMask"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pOpenPort>("xlOpenPort"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pSetTimerRate>("xlSetTimerRate"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pResetClock>("xlResetClock"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pSetNotification>("xlSetNotification"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pFlushReceiveQueue>("xlFlushReceiveQueue"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pGetReceiveQueueLevel>("xlGetReceiveQueueLevel"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pActivateChannel>("xlActivateChannel"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pReceive>("xlReceive"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pGetEventString>("xlGetEventString"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pGetErrorString>("xlGetErrorString"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pGenerateSyncPulse>("xlGenerateSyncPulse"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pPopupHwConfig>("xlPopupHwConfig"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pDeactivateChannel>("xlDeactivateChannel"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pClosePort>("xlClosePort"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelOutput>("xlCanSetChannelOutput"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelMode>("xlCanSetChannelMode"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetReceiveMode>("xlCanSetReceiveMode"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelTransceiver>("xlCanSetChannelTransceiver"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelParams>("xlCanSetChannelParams"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelParamsC200>("xlCanSetChannelParamsC200"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelBitrate>("xlCanSetChannelBitrate"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanSetChannelAcceptance>("xlCanSetChannelAcceptance"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanAddAcceptanceRange>("xlCanAddAcceptanceRange"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanRemoveAcceptanceRange>("xlCanRemoveAcceptanceRange"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanResetAcceptance>("xlCanResetAcceptance"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanRequestChipState>("xlCanRequestChipState"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanFlushTransmitQueue>("xlCanFlushTransmitQueue"),
+      DriverFunctionOf<&CZubVectorHndlBase::m_pCanTransmit>("xlCanTransmit"),
+  };
+  return kFunctions;
 }
 
 bool CZubVectorHndlBase::CheckOpen() {
@@ -199,12 +176,12 @@ bool CZubVectorHndlBase::SetBaudRate(DWORD baudRate, DWORD value) {
 bool CZubVectorHndlBase::Recover() {
   if (!CheckOpen()) return false;
   if (m_pCanRequestChipState(m_hPort, m_AccessMask) != XL_SUCCESS) return false;
-  korvel::comm::CCanReadTimeout timeout(kRecoverTimeMs);
+  korvel::comm::CCanReadTimeout timeout(GetClock(), kRecoverTimeMs);
   while (!timeout.Expired()) {
     XLevent event{};
     DWORD count = 1;
     if (m_pReceive(m_hPort, &count, &event) != XL_SUCCESS || count == 0) {
-      Sleep(1);
+      GetClock().Sleep(1);
       continue;
     }
     if (event.tag != XL_CHIP_STATE) continue;
@@ -253,12 +230,12 @@ bool CZubVectorHndlBase::ReadEvent(bool filtered, DWORD wantedId, BOOL wantedRem
                                    BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length) {
   if (!CheckOpen()) return false;
   if (id == nullptr || remote == nullptr || dlc == nullptr || data == nullptr || length == nullptr) return false;
-  korvel::comm::CCanReadTimeout timeout(timeoutMs);
+  korvel::comm::CCanReadTimeout timeout(GetClock(), timeoutMs);
   while (!timeout.Expired()) {
     XLevent event{};
     DWORD count = 1;
     if (m_pReceive(m_hPort, &count, &event) != XL_SUCCESS || count == 0) {
-      Sleep(1);  // the queue is empty: look again shortly
+      GetClock().Sleep(1);  // the queue is empty: look again shortly
       continue;
     }
     if (event.tag != XL_RECEIVE_MSG) continue;

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "CanTestSupport.h"
 #include "comm/drivers/can/ZubVectorHndl.h"
+#include "platform/system/clock.h"
 
 namespace korvel::comm::test {
 namespace {
 
-using korvel::testing::CanFrame;
-using korvel::testing::CFakeCanControl;
+using namespace korvel::testing;
 
 // Vector reports remote frames with the flag 0x10.
 class VectorPort : public CHandlePort<CZubVectorHndl> {
@@ -93,6 +95,20 @@ TEST_F(VectorHndlTest, RemoteFramesNeedNoDataButDataFramesDo) {
                                   &request.data, &request.length));
   EXPECT_EQ(request.remote, 16);
   EXPECT_EQ(request.data, nullptr);
+}
+
+// A read of an empty queue looks again every millisecond of the handle's clock until its time-out: five
+// seconds pass on the clock, none in real time.
+TEST_F(VectorHndlTest, AReadOfAnEmptyQueueEndsAtItsTimeOutOnTheHandlesClock) {
+  CZubVectorHndl handle;
+  OpenChannel(handle);
+  korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};
+  handle.SetClock(&clock);
+  const auto start = std::chrono::steady_clock::now();
+  CanReadOut out;
+  EXPECT_FALSE(handle.ReadFiltered(0x181, 0, 5000, &out.id, &out.remote, &out.dlc, &out.data, &out.length));
+  EXPECT_EQ(clock.Current(), 5000u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(VectorHndlTest, CloseForgetsThePortUnlessOnlyTheDriverStaysOpen) {

@@ -3,9 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-using korvel::comm::BindDriverFunctions;
-using korvel::comm::ClearDriverFunctions;
-using korvel::comm::DriverBinding;
 using korvel::comm::DriverFunction;
 using korvel::comm::DriverFunctionOf;
 using korvel::comm::RequiredDriverFunctionsBound;
@@ -63,66 +60,37 @@ CZubFtd2xxHndlBase::~CZubFtd2xxHndlBase() {
 }
 
 // The vendor library's functions, in binding order.
-const DriverFunction<CZubFtd2xxHndlBase> CZubFtd2xxHndlBase::kDriverFunctions[] = {
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pListDevices>("FT_ListDevices"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pCreateDeviceInfoList>("FT_CreateDeviceInfoList"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetDeviceInfoDetail>("FT_GetDeviceInfoDetail"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pOpen>("FT_Open"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetDeviceInfo>("FT_GetDeviceInfo"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pOpenEx>("FT_OpenEx"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pClose>("FT_Close"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pRead>("FT_Read"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pWrite>("FT_Write"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pResetDevice>("FT_ResetDevice"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetBaudRate>("FT_SetBaudRate"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetDivisor>("FT_SetDivisor"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pPurge>("FT_Purge"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetTimeouts>("FT_SetTimeouts"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetDataCharacteristics>("FT_SetDataCharacteristics"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetFlowControl>("FT_SetFlowControl"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetChars>("FT_SetChars"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetEventNotification>("FT_SetEventNotification"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetQueueStatus>("FT_GetQueueStatus"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetStatus>("FT_GetStatus"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetLatencyTimer>("FT_GetLatencyTimer"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetLatencyTimer>("FT_SetLatencyTimer"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetUSBParameters>("FT_SetUSBParameters"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pEE_Read>("FT_EE_Read"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pEE_Program>("FT_EE_Program"),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pRescan>("FT_Rescan", false),
-    DriverFunctionOf<&CZubFtd2xxHndlBase::m_pReload>("FT_Reload", false),
-};
-
-bool CZubFtd2xxHndlBase::BindLibrary() {
-  if (m_Library.IsLoaded()) return true;
-  if (!m_Library.Load(kLibraryName)) return false;
-  // Older drivers lack FT_Rescan and FT_Reload; the handle works without them.
-  if (!BindDriverFunctions<CZubFtd2xxHndlBase>(*this, m_Library, kDriverFunctions, DriverBinding::Every)) {
-    ClearFunctions();
-    m_Library.Free();
-    return false;
-  }
-  return true;
-}
-
-void CZubFtd2xxHndlBase::ClearFunctions() { ClearDriverFunctions<CZubFtd2xxHndlBase>(*this, kDriverFunctions); }
-
-bool CZubFtd2xxHndlBase::ReleaseLibrary() {
-  if (!m_Library.IsLoaded()) return false;
-  m_Library.Free();
-  ClearFunctions();
-  return true;
-}
-
-bool CZubFtd2xxHndlBase::IsLibraryAvailable() const {
-  // FT_Purge, FT_SetTimeouts, FT_Rescan and FT_Reload are checked where they are called.
-  return m_Library.IsLoaded() && RequiredDriverFunctionsBound<CZubFtd2xxHndlBase>(*this, kDriverFunctions);
-}
-
-bool CZubFtd2xxHndlBase::CheckAvailable() {
-  if (IsLibraryAvailable()) return true;
-  m_lErrorState = eErrorNotAvailable;
-  return false;
+std::span<const DriverFunction<CZubFtd2xxHndlBase>> CZubFtd2xxHndlBase::DriverFunctions() {
+  static const DriverFunction<CZubFtd2xxHndlBase> kFunctions[] = {
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pListDevices>("FT_ListDevices"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pCreateDeviceInfoList>("FT_CreateDeviceInfoList"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetDeviceInfoDetail>("FT_GetDeviceInfoDetail"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pOpen>("FT_Open"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetDeviceInfo>("FT_GetDeviceInfo"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pOpenEx>("FT_OpenEx"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pClose>("FT_Close"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pRead>("FT_Read"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pWrite>("FT_Write"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pResetDevice>("FT_ResetDevice"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetBaudRate>("FT_SetBaudRate"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetDivisor>("FT_SetDivisor"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pPurge>("FT_Purge"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetTimeouts>("FT_SetTimeouts"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetDataCharacteristics>("FT_SetDataCharacteristics"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetFlowControl>("FT_SetFlowControl"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetChars>("FT_SetChars"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetEventNotification>("FT_SetEventNotification"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetQueueStatus>("FT_GetQueueStatus"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetStatus>("FT_GetStatus"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pGetLatencyTimer>("FT_GetLatencyTimer"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetLatencyTimer>("FT_SetLatencyTimer"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pSetUSBParameters>("FT_SetUSBParameters"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pEE_Read>("FT_EE_Read"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pEE_Program>("FT_EE_Program"),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pRescan>("FT_Rescan", false),
+      DriverFunctionOf<&CZubFtd2xxHndlBase::m_pReload>("FT_Reload", false),
+  };
+  return kFunctions;
 }
 
 bool CZubFtd2xxHndlBase::CheckDevice() {

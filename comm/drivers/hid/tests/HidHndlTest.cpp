@@ -11,10 +11,7 @@
 namespace korvel::comm {
 namespace {
 
-using korvel::testing::CFakeHidDevice;
-using korvel::testing::CFakeHidProvider;
-using korvel::testing::CScopedHidProvider;
-using korvel::testing::HidReport;
+using namespace korvel::testing;
 
 constexpr WORD kMakerVendor = 0x1234;
 constexpr WORD kHidProduct = 0x1C01;

@@ -11,11 +11,7 @@
 namespace korvel::comm {
 namespace {
 
-using korvel::testing::CFakeHidDevice;
-using korvel::testing::CFakeHidProvider;
-using korvel::testing::CFakeMcpBridge;
-using korvel::testing::CScopedHidProvider;
-using korvel::testing::HidReport;
+using namespace korvel::testing;
 
 struct Answer {
   BYTE command = 0;

@@ -37,8 +37,6 @@ CTransactionEventData* CTransactionEventData::CopyTree() const {
   return copy;
 }
 
-CTransactionCommandEventData::~CTransactionCommandEventData() = default;
-
 void CTransactionCommandEventData::SetXml(const WCHAR* text) {
   if (m_pCommand != nullptr && text != nullptr) m_pCommand->ReadJournalXmlFromDocument(text);
 }

@@ -1,18 +1,10 @@
 #include "comm/framework/ui/OpenCommunicationDlg.h"
 
+#include "comm/framework/ui/ChoiceCombo.h"
+
 #include "framework_resource.h"
 
-namespace {
-// Shows `list` in `combo`: its entries with their item values, and its selection.
-void Show(CComboBox& combo, const korvel::comm::ChoiceList& list) {
-  combo.ResetContent();
-  for (std::size_t i = 0; i < list.texts.size(); ++i) {
-    const int index = combo.AddString(list.texts[i].c_str());
-    combo.SetItemData(index, list.values[i]);
-  }
-  combo.SetCurSel(list.selected);
-}
-}  // namespace
+using korvel::comm::ShowChoices;
 
 COpenCommunicationDlg::COpenCommunicationDlg(COpenCommunicationModel& model, CWnd* parent)
     : CDialog(IDD, parent), m_Model(model) {}
@@ -41,10 +33,10 @@ BOOL COpenCommunicationDlg::OnInitDialog() {
 }
 
 void COpenCommunicationDlg::ShowLists() {
-  Show(m_ProtocolStacks, m_Model.ProtocolStacks());
-  Show(m_Interfaces, m_Model.Interfaces());
-  Show(m_Ports, m_Model.Ports());
-  Show(m_Baudrates, m_Model.Baudrates());
+  ShowChoices(m_ProtocolStacks, m_Model.ProtocolStacks());
+  ShowChoices(m_Interfaces, m_Model.Interfaces());
+  ShowChoices(m_Ports, m_Model.Ports());
+  ShowChoices(m_Baudrates, m_Model.Baudrates());
   SetDlgItemInt(IDC_TIMEOUT, static_cast<UINT>(m_Model.GetTimeoutShown()), TRUE);
 }
 
@@ -94,10 +86,10 @@ void COpenGatewayDlg::DoDataExchange(CDataExchange* dx) {
 BOOL COpenGatewayDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_Model.OnInitDialog();
-  Show(m_Gateways, m_Model.Gateways());
-  Show(m_GatewayProtocolStacks, m_Model.GatewayProtocolStacks());
-  Show(m_NodeIds, m_Model.NodeIds());
-  Show(m_RemoteNetworkIds, m_Model.RemoteNetworkIds());
+  ShowChoices(m_Gateways, m_Model.Gateways());
+  ShowChoices(m_GatewayProtocolStacks, m_Model.GatewayProtocolStacks());
+  ShowChoices(m_NodeIds, m_Model.NodeIds());
+  ShowChoices(m_RemoteNetworkIds, m_Model.RemoteNetworkIds());
   return TRUE;
 }
 

@@ -10,8 +10,6 @@ using korvel::comm::kLayerInterface;
 CHandleCopies_I::CHandleCopies_I(std::unique_ptr<CInterfaceBase> iface, std::unique_ptr<CPortBase> port)
     : m_pPort(std::move(port)), m_pInterface(std::move(iface)) {}
 
-CHandleCopies_I::~CHandleCopies_I() = default;
-
 bool CHandleRegistration_I::Matches(const CInterfaceBase* iface, const CStdStr<WCHAR>& portName) const {
   if (IsFree() || iface == nullptr) return false;
   return GetInterface()->IsEqual(iface) && GetPort()->GetPortNameText() == portName;

@@ -56,8 +56,6 @@ std::span<const CommandDef> InterfaceCommandCatalogue() { return kCatalogue; }
 
 CInterfaceCommand::CInterfaceCommand() { SetCommand(CStdStr<WCHAR>(), kLayerInterface, 0); }
 
-CInterfaceCommand::~CInterfaceCommand() = default;
-
 void CInterfaceCommand::InitCommand(CStdStr<WCHAR> name, std::uint32_t id) {
   SetCommand(std::move(name), kLayerInterface, id);
 }

@@ -19,8 +19,6 @@ CGatewayTwinCATToTwinCatAdsLib::CGatewayTwinCATToTwinCatAdsLib() {
   GetDefaultPortSettings(&m_dCurrentBaudrate, &m_dCurrentTimeout);
 }
 
-CGatewayTwinCATToTwinCatAdsLib::~CGatewayTwinCATToTwinCatAdsLib() = default;
-
 std::span<const CGatewayTwinCATToTwinCatAdsLib::Row> CGatewayTwinCATToTwinCatAdsLib::DispatchTable() {
   static constexpr auto kTable = DispatchTableOf<Row>({
       {kCmdTwinCatWriteFrame, &CGatewayTwinCATToTwinCatAdsLib::ExecuteWriteFrame},

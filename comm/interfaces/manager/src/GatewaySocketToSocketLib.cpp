@@ -98,6 +98,12 @@ bool CGatewaySocketToSocketLib::WriteFrame(CCommandRoot* command) {
 }
 
 bool CGatewaySocketToSocketLib::ReadFrame(CCommandRoot* command) {
+  // A read whose command carries a pause (its context value, in ms) first lets that much pass on the port's
+  // clock, without the gateway lock: the pace of a caller that looks again and again. Then it takes what
+  // has arrived.
+  if (command != nullptr && command->GetContextValue() > 0) {
+    GetClock().Sleep(static_cast<DWORD>(command->GetContextValue()));
+  }
   if (!Lock()) return false;
   DWORD length = 0;
   CErrorInfo error;

@@ -55,6 +55,11 @@ bool CHidGatewayBase::Rescan(PortList* openPorts) {
   return MergeAndRebuild(found, openPorts, *MakeTemplate());
 }
 
+void CHidGatewayBase::SetClock(korvel::system::Clock* clock) {
+  CUsbGatewayBase::SetClock(clock);
+  if (m_pDriver) m_pDriver->SetClock(&GetClock());
+}
+
 bool CHidGatewayBase::UpdatePortNames() { return Rescan(nullptr); }
 
 bool CHidGatewayBase::UpdatePortNamesWithPorts(PortList* openPorts) { return Rescan(openPorts); }

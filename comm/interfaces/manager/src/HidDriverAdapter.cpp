@@ -3,7 +3,6 @@
 #include "comm/drivers/hid/ZubHidHndl.h"
 #include "comm/interfaces/manager/HidDriver.h"
 #include "platform/system/error.h"
-#include "platform/system/time.h"
 
 namespace korvel::comm {
 namespace {
@@ -53,24 +52,28 @@ class CHidHandleDriver : public IHidDriver {
 
   bool CloseDevice() override { return m_pHandle->CloseDevice(); }
   DWORD GetLastErrorCode() const override { return m_dLastError; }
+  void SetClock(korvel::system::Clock* clock) override {
+    m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real();
+  }
 
  private:
   // Waits in steps for a transfer the handle left pending, until it completes or the time-out has passed;
   // a transfer still running then is cancelled, so that the caller's buffer is free again.
   bool CompletePendingTransfer(DWORD* transferred, DWORD timeoutMs) {
     if (GetLastError() != static_cast<DWORD>(ERROR_IO_PENDING)) return false;
-    const DWORD start = GetTickCount();
+    const std::uint64_t deadline = m_pClock->DeadlineAfter(timeoutMs);
     do {
       m_pHandle->WaitForIo(timeoutMs);
       if (m_pHandle->GetIoResult(transferred)) return true;
       if (GetLastError() != static_cast<DWORD>(ERROR_IO_INCOMPLETE)) return false;
-    } while (korvel::system::TickDiff(GetTickCount(), start) < timeoutMs);
+    } while (m_pClock->Now() < deadline);
     m_pHandle->CancelIo();
     return false;
   }
 
   std::unique_ptr<CZubHidHndlBase> m_pHandle;
   DWORD m_dLastError = 0;
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };
 
 }  // namespace

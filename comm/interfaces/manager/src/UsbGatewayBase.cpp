@@ -8,8 +8,6 @@ std::recursive_mutex& UsbModuleLock() {
   return *lock;
 }
 
-CUsbGatewayBase::CUsbGatewayBase() = default;
-
 void CUsbGatewayBase::CloneInto(CGateway& copy) const {
   if (&copy == this) return;
   CGatewayIToDrv::CloneInto(copy);

@@ -16,8 +16,7 @@
 namespace {
 
 using Bytes = std::vector<BYTE>;
-using korvel::testing::CFakeHidProvider;
-using korvel::testing::CScopedHidProvider;
+using namespace korvel::testing;
 
 // A gateway of class `Gateway` with one device of the identification, its port USB0 open.
 template <typename Gateway>

@@ -52,31 +52,11 @@ CGatewayCANopenToI::CGatewayCANopenToI()
   CreateInterfaceCommands();
 }
 
-CGatewayCANopenToI::~CGatewayCANopenToI() = default;
-
 void CGatewayCANopenToI::CreateInterfaceCommands() {
   m_pTransmitCommand = std::make_unique<CCommand_I_CAN>();
   m_pTransmitCommand->DefineCommand(kCmdCanTransmit);
   m_pReceiveCommand = std::make_unique<CCommand_I_CAN>();
   m_pReceiveCommand->DefineCommand(kCmdCanReceiveFiltered);
-}
-
-std::span<const CGatewayCANopenToI::Row> CGatewayCANopenToI::DispatchTable() {
-  static constexpr auto kTable = DispatchTableOf<Row>({
-      {kCmdCoInitiateSdoDownload, &CGatewayCANopenToI::InitiateSDODownload},
-      {kCmdCoDownloadSdoSegment, &CGatewayCANopenToI::DownloadSDOSegment},
-      {kCmdCoInitiateSdoUpload, &CGatewayCANopenToI::InitiateSDOUpload},
-      {kCmdCoUploadSdoSegment, &CGatewayCANopenToI::UploadSDOSegment},
-      {kCmdCoAbortSdoTransfer, &CGatewayCANopenToI::AbortSDOTransfer},
-      {kCmdCoNetworkIndication, &CGatewayCANopenToI::NetworkIndication},
-      {kCmdCoSendNmtService, &CGatewayCANopenToI::SendNMTService},
-      {kCmdCoSendCanFrame, &CGatewayCANopenToI::SendCANFrame},
-      {kCmdCoRequestCanFrame, &CGatewayCANopenToI::RequestCANFrame},
-      {kCmdCoReadCanFrame, &CGatewayCANopenToI::ReadCANFrame},
-      {kCmdCoSendLssFrame, &CGatewayCANopenToI::SendLSSFrame},
-      {kCmdCoReadLssFrame, &CGatewayCANopenToI::ReadLSSFrame},
-  });
-  return kTable.Rows();
 }
 
 bool CGatewayCANopenToI::CopyLayerParameters(CCommandRoot* command) {
@@ -217,158 +197,156 @@ void CGatewayCANopenToI::EndSdoCommand(CCommandLock& lock, bool ends) {
 // ---------------------------------------------------------------------------------------------------------
 // SDO services
 
-bool CGatewayCANopenToI::InitiateSDODownload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                             std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  CCommandLock lock(*this);
-  if (!lock.Open(command, ResumesRoutedTransfer())) return false;
-  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  DWORD requestCobId = 0;
-  DWORD answerCobId = 0;
-  BOOL expedited = 0;
-  BOOL sizeIndicated = 0;
-  BYTE nonValid = 0;
-  WORD requestIndex = 0;
-  BYTE requestSubIndex = 0;
-  BYTE data[4] = {};
-  CopyFront(GetBytes(*command, kCoIdData), data);
-  CErrorInfo error;
-  const bool given = (Get(*command, kCoCobIdClientServer, &requestCobId) &&
-                      Get(*command, kCoCobIdServerClient, &answerCobId) && Get(*command, kCoIdExpedited, &expedited) &&
-                      Get(*command, kCoIdSizeIndicated, &sizeIndicated) && Get(*command, kCoIdNonValid, &nonValid) &&
-                      Get(*command, kCoIdIndex, &requestIndex) && Get(*command, kCoIdSubIndex, &requestSubIndex)) ||
-                     RaiseError(&error, kErrorBadParameter);
-  if (given) {
-    m_pRequestFrame->PrepareInitiateSDODownload(requestCobId, expedited, sizeIndicated, nonValid, requestIndex,
-                                                requestSubIndex, data, sizeof(data));
-  }
-  DWORD cobId = 0;
-  WORD index = 0;
-  BYTE subIndex = 0;
-  DWORD abortCode = 0;
-  bool result = given && SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
-  if (result) m_pAnswerFrame->ParseInitiateSDODownloadResponse(&cobId, &index, &subIndex, &abortCode);
-  command->SetStatus(result, &error);
-  SetReturn(*command, kCoIdReturnCobId, cobId);
-  SetReturn(*command, kCoIdReturnIndex, index);
-  SetReturn(*command, kCoIdReturnSubIndex, subIndex);
-  SetReturn(*command, kCoIdReturnAbortCode, abortCode);
-  EndSdoCommand(lock, (expedited & 1) != 0 || !result || abortCode != 0);
-  return result;
-}
+namespace {
 
-bool CGatewayCANopenToI::DownloadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                            std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  // A segment continues only a transfer the calling thread holds.
-  CCommandLock lock(*this);
-  if (!lock.Resume(command)) return false;
-  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  DWORD requestCobId = 0;
-  DWORD answerCobId = 0;
-  BOOL requestToggle = 0;
-  BYTE nonValid = 0;
-  BOOL noMoreSegments = 0;
-  BYTE data[7] = {};
-  CopyFront(GetBytes(*command, kCoDsSegData), data);
-  CErrorInfo error;
-  const bool given = (Get(*command, kCoCobIdClientServer, &requestCobId) &&
-                      Get(*command, kCoCobIdServerClient, &answerCobId) && Get(*command, kCoDsToggle, &requestToggle) &&
-                      Get(*command, kCoDsNonValid, &nonValid) && Get(*command, kCoDsNoMoreSegments, &noMoreSegments)) ||
-                     RaiseError(&error, kErrorBadParameter);
-  if (given) {
-    m_pRequestFrame->PrepareDownloadSDOSegment(requestCobId, requestToggle, nonValid, noMoreSegments, data,
-                                               sizeof(data));
-  }
-  DWORD cobId = 0;
-  BOOL toggle = 0;
-  DWORD abortCode = 0;
-  const bool result = given && SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
-  if (result) m_pAnswerFrame->ParseDownloadSDOSegmentResponse(&cobId, &toggle, &abortCode);
-  command->SetStatus(result, &error);
-  SetReturn(*command, kCoDsReturnCobId, cobId);
-  SetReturn(*command, kCoDsReturnToggle, toggle);
-  SetReturn(*command, kCoDsReturnAbortCode, abortCode);
-  EndSdoCommand(lock, (noMoreSegments & 1) != 0 || !result || abortCode != 0);
-  return result;
-}
+// How an SDO command takes the gateway lock: a network indication begins a routed transfer, a segment
+// continues the transfer its thread holds, an initiate continues a routed transfer or begins one.
+enum class SdoLock { Begin, Resume, ResumeRouted };
 
-bool CGatewayCANopenToI::InitiateSDOUpload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                           std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  CCommandLock lock(*this);
-  if (!lock.Open(command, ResumesRoutedTransfer())) return false;
-  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  DWORD requestCobId = 0;
-  DWORD answerCobId = 0;
-  WORD requestIndex = 0;
-  BYTE requestSubIndex = 0;
-  CErrorInfo error;
-  const bool given =
-      (Get(*command, kCoCobIdClientServer, &requestCobId) && Get(*command, kCoCobIdServerClient, &answerCobId) &&
-       Get(*command, kCoIuIndex, &requestIndex) && Get(*command, kCoIuSubIndex, &requestSubIndex)) ||
-      RaiseError(&error, kErrorBadParameter);
-  if (given) m_pRequestFrame->PrepareInitiateSDOUpload(requestCobId, requestIndex, requestSubIndex);
-  DWORD cobId = 0;
-  BOOL expedited = 0;
-  BOOL sizeIndicated = 0;
-  BYTE nonValid = 0;
-  WORD index = 0;
-  BYTE subIndex = 0;
-  std::vector<BYTE> data;
-  DWORD abortCode = 0;
-  const bool result = given && SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
-  if (result) {
-    m_pAnswerFrame->ParseInitiateSDOUploadResponse(&cobId, &expedited, &sizeIndicated, &nonValid, &index, &subIndex,
-                                                   &data, &abortCode);
+// The SDO services, each as its lock, the request it reads from the command into the request frame
+// (prepared only when every value was there) and the answer it writes into the command's return values
+// (parsed after a success; zeros otherwise). `last` is what ends the transfer on the service's side: an
+// expedited download or the last segment sent (from the request), an expedited upload or the last
+// segment received (from the answer). Answer gives back the server's abort code.
+struct InitiateDownload {
+  static constexpr SdoLock kLock = SdoLock::ResumeRouted;
+  static void Request(CommandReader& in, const CCommandRoot& command, DWORD cobId, CCANopenFrame& frame, BOOL* last) {
+    BYTE data[4] = {};
+    CopyFront(GetBytes(command, kCoIdData), data);
+    *last = in.Get<BOOL>(kCoIdExpedited);
+    const auto sizeIndicated = in.Get<BOOL>(kCoIdSizeIndicated);
+    const auto nonValid = in.Get<BYTE>(kCoIdNonValid);
+    const auto index = in.Get<WORD>(kCoIdIndex);
+    const auto subIndex = in.Get<BYTE>(kCoIdSubIndex);
+    if (in.Ok()) {
+      frame.PrepareInitiateSDODownload(cobId, *last, sizeIndicated, nonValid, index, subIndex, data, sizeof(data));
+    }
   }
-  command->SetStatus(result, &error);
-  SetReturn(*command, kCoIuReturnCobId, cobId);
-  SetReturn(*command, kCoIuReturnExpedited, expedited);
-  SetReturn(*command, kCoIuReturnSizeIndicated, sizeIndicated);
-  SetReturn(*command, kCoIuReturnNonValid, nonValid);
-  SetReturn(*command, kCoIuReturnIndex, index);
-  SetReturn(*command, kCoIuReturnSubIndex, subIndex);
-  // After a failure the array keeps what it held.
-  if (result) SetReturnBytes(*command, kCoIuReturnData, data);
-  SetReturn(*command, kCoIuReturnAbortCode, abortCode);
-  EndSdoCommand(lock, (expedited & 1) != 0 || !result || abortCode != 0);
-  return result;
-}
+  static DWORD Answer(const CCANopenFrame& frame, bool result, CommandWriter& out, BOOL*) {
+    DWORD cobId = 0;
+    WORD index = 0;
+    BYTE subIndex = 0;
+    DWORD abortCode = 0;
+    if (result) frame.ParseInitiateSDODownloadResponse(&cobId, &index, &subIndex, &abortCode);
+    out.Set(kCoIdReturnCobId, cobId).Set(kCoIdReturnIndex, index).Set(kCoIdReturnSubIndex, subIndex);
+    out.Set(kCoIdReturnAbortCode, abortCode);
+    return abortCode;
+  }
+};
 
-bool CGatewayCANopenToI::UploadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                          std::int32_t transactionHandle) {
+struct DownloadSegment {
+  static constexpr SdoLock kLock = SdoLock::Resume;
+  static void Request(CommandReader& in, const CCommandRoot& command, DWORD cobId, CCANopenFrame& frame, BOOL* last) {
+    BYTE data[7] = {};
+    CopyFront(GetBytes(command, kCoDsSegData), data);
+    const auto toggle = in.Get<BOOL>(kCoDsToggle);
+    const auto nonValid = in.Get<BYTE>(kCoDsNonValid);
+    *last = in.Get<BOOL>(kCoDsNoMoreSegments);
+    if (in.Ok()) frame.PrepareDownloadSDOSegment(cobId, toggle, nonValid, *last, data, sizeof(data));
+  }
+  static DWORD Answer(const CCANopenFrame& frame, bool result, CommandWriter& out, BOOL*) {
+    DWORD cobId = 0;
+    BOOL toggle = 0;
+    DWORD abortCode = 0;
+    if (result) frame.ParseDownloadSDOSegmentResponse(&cobId, &toggle, &abortCode);
+    out.Set(kCoDsReturnCobId, cobId).Set(kCoDsReturnToggle, toggle).Set(kCoDsReturnAbortCode, abortCode);
+    return abortCode;
+  }
+};
+
+struct InitiateUpload {
+  static constexpr SdoLock kLock = SdoLock::ResumeRouted;
+  static void Request(CommandReader& in, const CCommandRoot&, DWORD cobId, CCANopenFrame& frame, BOOL*) {
+    const auto index = in.Get<WORD>(kCoIuIndex);
+    const auto subIndex = in.Get<BYTE>(kCoIuSubIndex);
+    if (in.Ok()) frame.PrepareInitiateSDOUpload(cobId, index, subIndex);
+  }
+  static DWORD Answer(const CCANopenFrame& frame, bool result, CommandWriter& out, BOOL* last) {
+    DWORD cobId = 0;
+    BOOL sizeIndicated = 0;
+    BYTE nonValid = 0;
+    WORD index = 0;
+    BYTE subIndex = 0;
+    std::vector<BYTE> data;
+    DWORD abortCode = 0;
+    if (result) {
+      frame.ParseInitiateSDOUploadResponse(&cobId, last, &sizeIndicated, &nonValid, &index, &subIndex, &data,
+                                           &abortCode);
+    }
+    out.Set(kCoIuReturnCobId, cobId).Set(kCoIuReturnExpedited, *last).Set(kCoIuReturnSizeIndicated, sizeIndicated);
+    out.Set(kCoIuReturnNonValid, nonValid).Set(kCoIuReturnIndex, index).Set(kCoIuReturnSubIndex, subIndex);
+    // After a failure the array keeps what it held.
+    if (result) out.Bytes(kCoIuReturnData, data);
+    out.Set(kCoIuReturnAbortCode, abortCode);
+    return abortCode;
+  }
+};
+
+struct UploadSegment {
+  static constexpr SdoLock kLock = SdoLock::Resume;
+  static void Request(CommandReader& in, const CCommandRoot&, DWORD cobId, CCANopenFrame& frame, BOOL*) {
+    const auto toggle = in.Get<BOOL>(kCoUsToggle);
+    if (in.Ok()) frame.PrepareUploadSDOSegment(cobId, toggle);
+  }
+  static DWORD Answer(const CCANopenFrame& frame, bool result, CommandWriter& out, BOOL* last) {
+    DWORD cobId = 0;
+    BOOL toggle = 0;
+    BYTE nonValid = 0;
+    std::vector<BYTE> data;
+    DWORD abortCode = 0;
+    if (result) frame.ParseUploadSDOSegmentResponse(&cobId, &toggle, &nonValid, last, &data, &abortCode);
+    out.Set(kCoUsReturnCobId, cobId).Set(kCoUsReturnToggle, toggle).Set(kCoUsReturnNonValid, nonValid);
+    out.Set(kCoUsReturnNoMoreSegments, *last);
+    if (result) out.Bytes(kCoUsReturnSegData, data);
+    out.Set(kCoUsReturnAbortCode, abortCode);
+    return abortCode;
+  }
+};
+
+struct NetworkIndication {
+  static constexpr SdoLock kLock = SdoLock::Begin;
+  static void Request(CommandReader& in, const CCommandRoot&, DWORD cobId, CCANopenFrame& frame, BOOL*) {
+    const auto networkId = in.Get<WORD>(kCoNiNetworkId);
+    const auto nodeId = in.Get<BYTE>(kCoNiNodeId);
+    if (in.Ok()) frame.PrepareNetworkIndication(cobId, networkId, nodeId);
+  }
+  static DWORD Answer(const CCANopenFrame& frame, bool result, CommandWriter& out, BOOL*) {
+    DWORD cobId = 0;
+    WORD networkId = 0;
+    BYTE nodeId = 0;
+    DWORD abortCode = 0;
+    if (result) frame.ParseNetworkIndicationResponse(&cobId, &networkId, &nodeId, &abortCode);
+    out.Set(kCoNiReturnCobId, cobId).Set(kCoNiReturnNetworkId, networkId).Set(kCoNiReturnNodeId, nodeId);
+    out.Set(kCoNiReturnAbortCode, abortCode);
+    return abortCode;
+  }
+};
+
+}  // namespace
+
+template <class Service>
+bool CGatewayCANopenToI::SdoCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                                    std::int32_t transactionHandle) {
   if (command == nullptr || manager == nullptr) return false;
   CCommandLock lock(*this);
-  if (!lock.Resume(command)) return false;
+  const bool resume =
+      Service::kLock == SdoLock::Resume || (Service::kLock == SdoLock::ResumeRouted && ResumesRoutedTransfer());
+  if (!lock.Open(command, resume)) return false;
   if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  DWORD requestCobId = 0;
-  DWORD answerCobId = 0;
-  BOOL requestToggle = 0;
+  // The routed transfer that follows a network indication runs on this thread's lock.
+  if (Service::kLock == SdoLock::Begin) m_dKeepLockThread.store(GetCurrentThreadId());
+  CommandReader in(*command);
+  const auto requestCobId = in.Get<DWORD>(kCoCobIdClientServer);
+  const auto answerCobId = in.Get<DWORD>(kCoCobIdServerClient);
+  BOOL last = 0;
+  Service::Request(in, *command, requestCobId, *m_pRequestFrame, &last);
   CErrorInfo error;
-  const bool given =
-      (Get(*command, kCoCobIdClientServer, &requestCobId) && Get(*command, kCoCobIdServerClient, &answerCobId) &&
-       Get(*command, kCoUsToggle, &requestToggle)) ||
-      RaiseError(&error, kErrorBadParameter);
-  if (given) m_pRequestFrame->PrepareUploadSDOSegment(requestCobId, requestToggle);
-  DWORD cobId = 0;
-  BOOL toggle = 0;
-  BYTE nonValid = 0;
-  BOOL noMoreSegments = 0;
-  std::vector<BYTE> data;
-  DWORD abortCode = 0;
+  const bool given = in.Ok() || RaiseError(&error, kErrorBadParameter);
   const bool result = given && SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
-  if (result) {
-    m_pAnswerFrame->ParseUploadSDOSegmentResponse(&cobId, &toggle, &nonValid, &noMoreSegments, &data, &abortCode);
-  }
   command->SetStatus(result, &error);
-  SetReturn(*command, kCoUsReturnCobId, cobId);
-  SetReturn(*command, kCoUsReturnToggle, toggle);
-  SetReturn(*command, kCoUsReturnNonValid, nonValid);
-  SetReturn(*command, kCoUsReturnNoMoreSegments, noMoreSegments);
-  if (result) SetReturnBytes(*command, kCoUsReturnSegData, data);
-  SetReturn(*command, kCoUsReturnAbortCode, abortCode);
-  EndSdoCommand(lock, (noMoreSegments & 1) != 0 || !result || abortCode != 0);
+  CommandWriter out = CommandWriter::Returns(*command);
+  const DWORD abortCode = Service::Answer(*m_pAnswerFrame, result, out, &last);
+  EndSdoCommand(lock, (last & 1) != 0 || !result || abortCode != 0);
   return result;
 }
 
@@ -377,14 +355,13 @@ bool CGatewayCANopenToI::AbortSDOTransfer(CCommandRoot* command, CInterfaceManag
   if (command == nullptr || manager == nullptr) return false;
   // No lock: the abort must reach the bus while another thread holds a transfer, so it uses a frame and
   // a transmit command of its own, never the ones that transfer's exchange is using.
-  DWORD cobId = 0;
-  WORD index = 0;
-  BYTE subIndex = 0;
-  DWORD abortCode = 0;
+  CommandReader in(*command);
+  const auto cobId = in.Get<DWORD>(kCoAbCobId);
+  const auto index = in.Get<WORD>(kCoAbIndex);
+  const auto subIndex = in.Get<BYTE>(kCoAbSubIndex);
+  const auto abortCode = in.Get<DWORD>(kCoAbAbortCode);
   CErrorInfo error;
-  const bool given = (Get(*command, kCoAbCobId, &cobId) && Get(*command, kCoAbIndex, &index) &&
-                      Get(*command, kCoAbSubIndex, &subIndex) && Get(*command, kCoAbAbortCode, &abortCode)) ||
-                     RaiseError(&error, kErrorBadParameter);
+  const bool given = in.Ok() || RaiseError(&error, kErrorBadParameter);
   CCANopenFrame frame;
   frame.PrepareAbortSDOTransfer(cobId, index, subIndex, abortCode);
   CCommand_I_CAN transmit;
@@ -399,177 +376,92 @@ bool CGatewayCANopenToI::AbortSDOTransfer(CCommandRoot* command, CInterfaceManag
   return result;
 }
 
-bool CGatewayCANopenToI::NetworkIndication(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                           std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  // The routed transfer that follows runs on this thread's lock.
-  m_dKeepLockThread.store(GetCurrentThreadId());
-  DWORD requestCobId = 0;
-  DWORD answerCobId = 0;
-  WORD targetNetworkId = 0;
-  BYTE targetNodeId = 0;
-  CErrorInfo error;
-  const bool given =
-      (Get(*command, kCoCobIdClientServer, &requestCobId) && Get(*command, kCoCobIdServerClient, &answerCobId) &&
-       Get(*command, kCoNiNetworkId, &targetNetworkId) && Get(*command, kCoNiNodeId, &targetNodeId)) ||
-      RaiseError(&error, kErrorBadParameter);
-  if (given) m_pRequestFrame->PrepareNetworkIndication(requestCobId, targetNetworkId, targetNodeId);
-  DWORD cobId = 0;
-  WORD networkId = 0;
-  BYTE nodeId = 0;
-  DWORD abortCode = 0;
-  const bool result = given && SdoExchange(command, answerCobId, manager, handle, transactionHandle, &error);
-  if (result) m_pAnswerFrame->ParseNetworkIndicationResponse(&cobId, &networkId, &nodeId, &abortCode);
-  command->SetStatus(result, &error);
-  SetReturn(*command, kCoNiReturnCobId, cobId);
-  SetReturn(*command, kCoNiReturnNetworkId, networkId);
-  SetReturn(*command, kCoNiReturnNodeId, nodeId);
-  SetReturn(*command, kCoNiReturnAbortCode, abortCode);
-  EndSdoCommand(lock, !result || abortCode != 0);
-  return result;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // NMT, CAN and LSS frames: each takes the lock and always gives it back.
 
-bool CGatewayCANopenToI::SendNMTService(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                        std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  if (m_pRequestFrame == nullptr) return false;
-  BYTE specifier = 0;
-  BYTE nodeId = 0;
-  CErrorInfo error;
-  const bool given = (Get(*command, kCoNmtCommandSpecifier, &specifier) && Get(*command, kCoNmtNodeId, &nodeId)) ||
-                     RaiseError(&error, kErrorBadParameter);
-  if (given) m_pRequestFrame->PrepareNmtService(specifier, nodeId);
-  const bool result =
-      given && SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayCANopenToI::SendCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+template <CGatewayCANopenToI::FrameStep Step>
+bool CGatewayCANopenToI::FrameCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                       std::int32_t transactionHandle) {
+  // What the step sends (a request frame) and awaits (an answer frame of the COB-ID asked for).
+  constexpr bool kSends = Step != FrameStep::ReadCan && Step != FrameStep::ReadLss;
+  constexpr bool kAwaits = !kSends || Step == FrameStep::RequestCan;
   if (command == nullptr || manager == nullptr) return false;
   CCommandLock lock(*this);
   if (!lock.Begin(command)) return false;
-  if (m_pRequestFrame == nullptr) return false;
-  // The frame is as long as the data; "length" takes no part.
-  const std::span<const BYTE> carried = GetBytes(*command, kCoCanData);
-  const std::vector<BYTE> data(carried.begin(), carried.end());
-  DWORD cobId = 0;
+  if ((kSends && m_pRequestFrame == nullptr) || (kAwaits && m_pAnswerFrame == nullptr)) return false;
+  CommandReader in(*command);
   CErrorInfo error;
-  const bool given = Get(*command, kCoCanCobId, &cobId) || RaiseError(&error, kErrorBadParameter);
-  if (given) m_pRequestFrame->PrepareDataFrame(cobId, data.data(), static_cast<DWORD>(data.size()));
-  const bool result =
-      given && SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayCANopenToI::RequestCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  if (m_pRequestFrame == nullptr || m_pAnswerFrame == nullptr) return false;
-  DWORD cobId = 0;
-  BYTE length = 0;
-  CErrorInfo error;
+  DWORD cobId = kLssSlaveCobId;
+  std::int32_t timeout = TimeoutOf(*command);
+  std::uint32_t returned = kCoCanReturnData;
+  if constexpr (Step == FrameStep::SendNmt) {
+    const auto specifier = in.Get<BYTE>(kCoNmtCommandSpecifier);
+    const auto nodeId = in.Get<BYTE>(kCoNmtNodeId);
+    if (in.Ok()) m_pRequestFrame->PrepareNmtService(specifier, nodeId);
+  } else if constexpr (Step == FrameStep::SendCan) {
+    // The frame is as long as the data; "length" takes no part.
+    const std::span<const BYTE> data = GetBytes(*command, kCoCanData);
+    cobId = in.Get<DWORD>(kCoCanCobId);
+    if (in.Ok()) m_pRequestFrame->PrepareDataFrame(cobId, data.data(), static_cast<DWORD>(data.size()));
+  } else if constexpr (Step == FrameStep::RequestCan) {
+    cobId = in.Get<DWORD>(kCoCanCobId);
+    const auto length = in.Get<BYTE>(kCoCanLength);
+    if (in.Ok()) m_pRequestFrame->PrepareRemoteFrame(cobId, length);
+  } else if constexpr (Step == FrameStep::ReadCan) {
+    cobId = in.Get<DWORD>(kCoCanCobId);
+    // The wait is the parameter's, not the command's; values beyond the signed range wait as long as it allows.
+    timeout = static_cast<std::int32_t>(std::min<DWORD>(in.Get<DWORD>(kCoCanTimeout), 0x7FFFFFFF));
+  } else if constexpr (Step == FrameStep::SendLss) {
+    const std::span<const BYTE> data = GetBytes(*command, kCoLssData);
+    m_pRequestFrame->PrepareDataFrame(kLssMasterCobId, data.data(), static_cast<DWORD>(data.size()));
+  } else {
+    timeout = static_cast<std::int32_t>(in.Get<WORD>(kCoLssTimeout));
+    returned = kCoLssReturnData;
+  }
+  // A frame to send whose values are missing fails with 0x1000000C before anything is sent.
+  const bool given = in.Ok() || (kSends && RaiseError(&error, kErrorBadParameter));
+  const bool sent = given && (!kSends || SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle,
+                                                   transactionHandle, &error));
+  bool result = sent;
   std::vector<BYTE> data;
-  const bool given = (Get(*command, kCoCanCobId, &cobId) && Get(*command, kCoCanLength, &length)) ||
-                     RaiseError(&error, kErrorBadParameter);
-  if (given) m_pRequestFrame->PrepareRemoteFrame(cobId, length);
-  bool result =
-      given && SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
-  if (result) {
+  if constexpr (kAwaits) {
     bool stray = false;
-    result = AwaitFrame(
-        cobId, TimeoutOf(*command), [] { return true; }, &stray, manager, handle, transactionHandle, &error);
+    result = sent && AwaitFrame(
+                         cobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
     if (result) {
       data = m_pAnswerFrame->GetData();
-    } else {
+      // A frame that was only read owes nothing to an earlier error.
+      if (!kSends) error.Reset();
+    } else if (!kSends) {
+      RaiseError(&error, given ? kErrorCanOpenFrameMissing : kErrorBadParameter);
+    } else if (sent) {
       RaiseError(&error, kErrorCanOpenRequestedFrameMissing);
     }
   }
   command->SetStatus(result, &error);
-  SetReturnBytes(*command, kCoCanReturnData, data);
+  if (kAwaits) SetReturnBytes(*command, returned, data);
   return result;
 }
 
-bool CGatewayCANopenToI::ReadCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                      std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  if (m_pAnswerFrame == nullptr) return false;
-  DWORD cobId = 0;
-  DWORD wait = 0;
-  CErrorInfo error;
-  const bool given = Get(*command, kCoCanCobId, &cobId) && Get(*command, kCoCanTimeout, &wait);
-  // The wait is the parameter's, not the command's; values beyond the signed range wait as long as it allows.
-  const auto timeout = static_cast<std::int32_t>(std::min<DWORD>(wait, 0x7FFFFFFF));
-  std::vector<BYTE> data;
-  bool stray = false;
-  const bool result =
-      given && AwaitFrame(
-                   cobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
-  if (result) {
-    data = m_pAnswerFrame->GetData();
-    error.Reset();
-  } else {
-    RaiseError(&error, given ? kErrorCanOpenFrameMissing : kErrorBadParameter);
-  }
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, kCoCanReturnData, data);
-  return result;
-}
+// ---------------------------------------------------------------------------------------------------------
 
-bool CGatewayCANopenToI::SendLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                      std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  if (m_pRequestFrame == nullptr) return false;
-  const std::span<const BYTE> carried = GetBytes(*command, kCoLssData);
-  const std::vector<BYTE> data(carried.begin(), carried.end());
-  m_pRequestFrame->PrepareDataFrame(kLssMasterCobId, data.data(), static_cast<DWORD>(data.size()));
-  CErrorInfo error;
-  const bool result =
-      SendFrame(*m_pRequestFrame, *m_pTransmitCommand, true, manager, handle, transactionHandle, &error);
-  command->SetStatus(result, &error);
-  return result;
-}
-
-bool CGatewayCANopenToI::ReadLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                      std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-  if (m_pAnswerFrame == nullptr) return false;
-  WORD wait = 0;
-  const bool given = Get(*command, kCoLssTimeout, &wait);
-  const auto timeout = static_cast<std::int32_t>(wait);
-  CErrorInfo error;
-  std::vector<BYTE> data;
-  bool stray = false;
-  const bool result =
-      given && AwaitFrame(
-                   kLssSlaveCobId, timeout, [] { return true; }, &stray, manager, handle, transactionHandle, &error);
-  if (result) {
-    data = m_pAnswerFrame->GetData();
-    error.Reset();
-  } else {
-    RaiseError(&error, given ? kErrorCanOpenFrameMissing : kErrorBadParameter);
-  }
-  command->SetStatus(result, &error);
-  SetReturnBytes(*command, kCoLssReturnData, data);
-  return result;
+std::span<const CGatewayCANopenToI::Row> CGatewayCANopenToI::DispatchTable() {
+  using Self = CGatewayCANopenToI;
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kCmdCoInitiateSdoDownload, &Self::SdoCommand<InitiateDownload>},
+      {kCmdCoDownloadSdoSegment, &Self::SdoCommand<DownloadSegment>},
+      {kCmdCoInitiateSdoUpload, &Self::SdoCommand<InitiateUpload>},
+      {kCmdCoUploadSdoSegment, &Self::SdoCommand<UploadSegment>},
+      {kCmdCoAbortSdoTransfer, &Self::AbortSDOTransfer},
+      {kCmdCoNetworkIndication, &Self::SdoCommand<NetworkIndication>},
+      {kCmdCoSendNmtService, &Self::FrameCommand<FrameStep::SendNmt>},
+      {kCmdCoSendCanFrame, &Self::FrameCommand<FrameStep::SendCan>},
+      {kCmdCoRequestCanFrame, &Self::FrameCommand<FrameStep::RequestCan>},
+      {kCmdCoReadCanFrame, &Self::FrameCommand<FrameStep::ReadCan>},
+      {kCmdCoSendLssFrame, &Self::FrameCommand<FrameStep::SendLss>},
+      {kCmdCoReadLssFrame, &Self::FrameCommand<FrameStep::ReadLss>},
+  });
+  return kTable.Rows();
 }
 
 namespace korvel::comm {

@@ -24,10 +24,8 @@
 namespace {
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 using Bytes = std::vector<BYTE>;
-using korvel::testing::CanFrame;
-using korvel::testing::kFakeNodeId;
 
 constexpr DWORD kRequestCobId = 0x600 + kFakeNodeId;
 constexpr DWORD kAnswerCobId = 0x580 + kFakeNodeId;

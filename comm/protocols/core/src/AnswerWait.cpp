@@ -9,13 +9,16 @@ namespace korvel::comm {
 void CAnswerWait::Begin(std::uint64_t now, DWORD timeout, Zero zero) {
   m_Start = now;
   m_dTimeout = timeout;
-  m_bBounded = timeout != 0 || zero == Zero::FailsAtOnce;
+  m_bDrain = timeout == 0 && zero == Zero::TakesWhatHasCome;
+  m_bBounded = !m_bDrain && (timeout != 0 || zero == Zero::FailsAtOnce);
+  m_bDrained = false;
   m_PauseUntil = 0;
   m_bClosed = false;
 }
 
 CAnswerWait::Step CAnswerWait::Next(std::uint64_t now) const {
   if (m_bClosed) return Step::Closed;
+  if (m_bDrained) return Step::TimedOut;
   if (m_bBounded && now - m_Start >= m_dTimeout) return Step::TimedOut;
   return now < m_PauseUntil ? Step::Pause : Step::Read;
 }
@@ -23,6 +26,10 @@ CAnswerWait::Step CAnswerWait::Next(std::uint64_t now) const {
 void CAnswerWait::EmptyRead(std::uint32_t readError, std::uint64_t began, std::uint64_t ended) {
   if (readError == kErrorConnectionClosed) {
     m_bClosed = true;
+    return;
+  }
+  if (m_bDrain) {
+    m_bDrained = true;
     return;
   }
   if (ended - began >= kRetryPauseMs) return;

@@ -23,8 +23,6 @@ CGatewayKorvelSerialV2ToI::CGatewayKorvelSerialV2ToI()
     : m_pSendFrame(std::make_unique<CKorvelSerialV2Frame>()),
       m_pReceiver(std::make_unique<CKorvelSerialV2Receiver>()) {}
 
-CGatewayKorvelSerialV2ToI::~CGatewayKorvelSerialV2ToI() = default;
-
 bool CGatewayKorvelSerialV2ToI::CreateForInterface(const CStdStr<WCHAR>& interfaceName,
                                                    CGatewayKorvelSerialV2ToI** gateway) {
   if (gateway == nullptr) return false;
@@ -48,31 +46,12 @@ std::span<const CGatewayKorvelSerialV2ToI::Row> CGatewayKorvelSerialV2ToI::Dispa
   return kTable.Rows();
 }
 
-bool CGatewayKorvelSerialV2ToI::ReadData(CInterfaceManager*, DWORD, std::int32_t, BYTE*, DWORD, DWORD* read,
-                                         CErrorInfo*) {
-  if (read != nullptr) *read = 0;
-  return false;
-}
-
-bool CGatewayKorvelSerialV2ToI::WriteData(CInterfaceManager*, DWORD, std::int32_t, const BYTE*, DWORD, DWORD* written,
-                                          CErrorInfo*) {
-  if (written != nullptr) *written = 0;
-  return false;
-}
-
 bool CGatewayKorvelSerialV2ToI::SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
                                           std::int32_t transactionHandle, BYTE opCode, BYTE* length,
                                           std::vector<BYTE>* data, WORD* crc) {
-  if (manager == nullptr || handle == 0 || m_pSendFrame == nullptr) {
-    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  }
-  if (error != nullptr) error->Reset();
-  // Built before anything touches the port: a request that cannot be framed leaves the port alone.
-  if (!m_pSendFrame->BuildFrame(opCode, length, data, crc))
-    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  // Whatever input still waits in the driver belongs to no request of ours.
-  manager->I_ResetPort(handle, nullptr);
-  const std::vector<BYTE>& frame = m_pSendFrame->GetBuffer();
+  const std::vector<BYTE>* built = FrameRequest(error, manager, handle, m_pSendFrame.get(), opCode, length, data, crc);
+  if (built == nullptr) return false;
+  const std::vector<BYTE>& frame = *built;
   DWORD written = 0;
   CErrorInfo writeError;
   if (!WriteData(manager, handle, transactionHandle, frame.data(), static_cast<DWORD>(frame.size()), &written,
@@ -95,96 +74,74 @@ bool CGatewayKorvelSerialV2ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
     return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   }
   if (error != nullptr) error->Reset();
-  m_dReadCount = 0;
-  korvel::system::Clock& clock = GetClock();
   CKorvelSerialV2Receiver& receiver = *m_pReceiver;
-  receiver.Begin(clock.Now(), timeout, static_cast<std::uint32_t>(data->size()));
+  receiver.Begin(GetClock().Now(), timeout, static_cast<std::uint32_t>(data->size()));
   CErrorInfo readError;
-  for (;;) {
-    const std::uint64_t now = clock.Now();
-    switch (receiver.Next(now)) {
-      case CKorvelSerialV2Receiver::Step::Read: {
-        m_ReceiveBytes.assign(receiver.ReadSize(), 0x00);
-        DWORD delivered = 0;
-        readError.Reset();
-        ++m_dReadCount;
-        ReadData(manager, handle, transactionHandle, m_ReceiveBytes.data(), receiver.ReadSize(), &delivered,
-                 &readError);
-        receiver.Deliver(m_ReceiveBytes.data(), delivered, readError.GetErrorCode(), now, clock.Now());
-        break;
-      }
-      case CKorvelSerialV2Receiver::Step::Pause: clock.SleepUntil(receiver.PauseUntil()); break;
-      case CKorvelSerialV2Receiver::Step::Complete:
-        if (error != nullptr) error->Reset();
-        return receiver.GetFrameData(opCode, length, data, crc);
-      case CKorvelSerialV2Receiver::Step::Failed:
-        // The port's own report of a vanished peer goes up unchanged.
-        if (receiver.Error() == kErrorConnectionClosed && readError.GetErrorCode() == kErrorConnectionClosed) {
-          if (error != nullptr) *error = readError;
-          return false;
-        }
-        return RaiseGatewayError(error, GetErrorHandling(), receiver.Error());
-    }
+  if (Receive(receiver, manager, handle, transactionHandle, &readError)) {
+    if (error != nullptr) error->Reset();
+    return receiver.GetFrameData(opCode, length, data, crc);
   }
+  // The port's own report of a vanished peer goes up unchanged.
+  if (receiver.Error() == kErrorConnectionClosed && readError.GetErrorCode() == kErrorConnectionClosed) {
+    if (error != nullptr) *error = readError;
+    return false;
+  }
+  return RaiseGatewayError(error, GetErrorHandling(), receiver.Error());
 }
 
 template <class Body>
 bool CGatewayKorvelSerialV2ToI::RunProtocolCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                    std::int32_t transaction, Body body) {
-  if (command == nullptr || manager == nullptr) return false;
-  // A thread that kept the gateway from its last command goes on; any other waits for it.
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
+  return RunLocked(
+      command, manager, handle, transaction, false, [&](CErrorInfo& error, bool& keep) KORVEL_REQUIRES(this) {
+        // The gateway's own exchange, under its lock: its buffers keep their storage from one exchange to the next.
+        Exchange& exchange = m_Exchange;
+        exchange.manager = manager;
+        exchange.handle = handle;
+        exchange.transaction = transaction;
+        BYTE keepLock = 0;
+        const bool given = Get(*command, kV2OpCode, &exchange.opCode) && Get(*command, kV2KeepLock, &keepLock);
+        const std::span<const BYTE> data = GetBytes(*command, kV2Data);
+        exchange.data.assign(data.begin(), data.end());
+        exchange.length = 0;
+        exchange.crc = 0;
+        exchange.built = false;
+        exchange.timeout = static_cast<DWORD>(command->GetContextValue());
+        exchange.expected = command->GetReturnParameterLength(kV2Data);
+        exchange.answerOpCode = 0;
+        exchange.answerLength = 0;
+        exchange.answerData.clear();
+        exchange.answerCrc = 0;
 
-  // The gateway's own exchange, under its lock: its buffers keep their storage from one exchange to the next.
-  Exchange& exchange = m_Exchange;
-  exchange.manager = manager;
-  exchange.handle = handle;
-  exchange.transaction = transaction;
-  BYTE keepLock = 0;
-  const bool given = Get(*command, kV2OpCode, &exchange.opCode) && Get(*command, kV2KeepLock, &keepLock);
-  const std::span<const BYTE> data = GetBytes(*command, kV2Data);
-  exchange.data.assign(data.begin(), data.end());
-  exchange.length = 0;
-  exchange.crc = 0;
-  exchange.built = false;
-  exchange.timeout = static_cast<DWORD>(command->GetContextValue());
-  exchange.expected = command->GetReturnParameterLength(kV2Data);
-  exchange.answerOpCode = 0;
-  exchange.answerLength = 0;
-  exchange.answerData.clear();
-  exchange.answerCrc = 0;
+        bool result = false;
+        if (!given) {
+          RaiseGatewayError(&error, GetErrorHandling(), kErrorBadParameter);
+        } else if (exchange.data.size() + (exchange.data.size() % 2) > kV2MaxDataBytes) {
+          // Len could not count the words: nothing goes out, nothing is awaited.
+          RaiseGatewayError(&error, GetErrorHandling(), kErrorInternal);
+        } else {
+          result = body(exchange, &error);
+        }
+        command->SetStatus(result, &error);
 
-  CErrorInfo error;
-  bool result = false;
-  if (!given) {
-    RaiseGatewayError(&error, GetErrorHandling(), kErrorBadParameter);
-  } else if (exchange.data.size() + (exchange.data.size() % 2) > kV2MaxDataBytes) {
-    // Len could not count the words: nothing goes out, nothing is awaited.
-    RaiseGatewayError(&error, GetErrorHandling(), kErrorInternal);
-  } else {
-    result = body(exchange, &error);
-  }
-  command->SetStatus(result, &error);
-
-  if (exchange.built) {
-    Set(*command, kV2Len, exchange.length);
-    SetBytes(*command, kV2Data, exchange.data);
-    Set(*command, kV2Crc, exchange.crc);
-  }
-  if (!result) {
-    exchange.answerOpCode = 0;
-    exchange.answerLength = 0;
-    exchange.answerCrc = 0;
-    exchange.answerData.clear();
-  }
-  SetReturn(*command, kV2OpCode, exchange.answerOpCode);
-  SetReturn(*command, kV2Len, exchange.answerLength);
-  SetReturnBytes(*command, kV2Data, exchange.answerData);
-  SetReturn(*command, kV2Crc, exchange.answerCrc);
-
-  lock.Keep(keepLock != 0);
-  return result;
+        if (exchange.built) {
+          Set(*command, kV2Len, exchange.length);
+          SetBytes(*command, kV2Data, exchange.data);
+          Set(*command, kV2Crc, exchange.crc);
+        }
+        if (!result) {
+          exchange.answerOpCode = 0;
+          exchange.answerLength = 0;
+          exchange.answerCrc = 0;
+          exchange.answerData.clear();
+        }
+        SetReturn(*command, kV2OpCode, exchange.answerOpCode);
+        SetReturn(*command, kV2Len, exchange.answerLength);
+        SetReturnBytes(*command, kV2Data, exchange.answerData);
+        SetReturn(*command, kV2Crc, exchange.answerCrc);
+        keep = keepLock != 0;
+        return result;
+      });
 }
 
 bool CGatewayKorvelSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
@@ -206,33 +163,6 @@ bool CGatewayKorvelSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterfac
         return ReceiveFrame(exchange.manager, exchange.handle, exchange.transaction, &exchange.answerOpCode,
                             &exchange.answerLength, &exchange.answerData, &exchange.answerCrc, exchange.timeout, error);
       });
-}
-
-bool CGatewayKorvelSerialV2ToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
-  if (command == nullptr) return false;
-  ReleaseKept();
-  CErrorInfo none;
-  command->SetStatus(true, &none);
-  return true;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The byte stream through interface commands
-
-CGatewayKorvelSerialV2ToStream::~CGatewayKorvelSerialV2ToStream() = default;
-
-bool CGatewayKorvelSerialV2ToStream::ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                              BYTE* buffer, DWORD count, DWORD* read, CErrorInfo* error) {
-  return m_Stream.ReadData(manager, handle, transactionHandle, buffer, count, read, error);
-}
-
-bool CGatewayKorvelSerialV2ToStream::WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                               const BYTE* bytes, DWORD count, DWORD* written, CErrorInfo* error) {
-  return m_Stream.WriteData(manager, handle, transactionHandle, bytes, count, written, error);
-}
-
-bool CGatewayKorvelSerialV2ToStream::CopyLayerParameters(CCommandRoot* command) {
-  return m_Stream.CopyLayerParameters(command);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -11,8 +11,6 @@ CGatewayPStoI::CGatewayPStoI() {
   m_nTargetLayerCode = static_cast<std::int32_t>(kLayerInterface);
 }
 
-CGatewayPStoI::~CGatewayPStoI() = default;
-
 CInterfaceManager* CGatewayPStoI::AcceptCommand(CCommandRoot* command, void* target) const {
   if (command == nullptr || target == nullptr) return nullptr;
   if (command->GetLayerCode() != static_cast<std::uint32_t>(m_nLayerCode)) return nullptr;

@@ -11,8 +11,6 @@ namespace korvel::comm {
 
 CInterfaceByteStream::CInterfaceByteStream() = default;
 
-CInterfaceByteStream::~CInterfaceByteStream() = default;
-
 bool CInterfaceByteStream::ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                     BYTE* buffer, DWORD count, DWORD* read, CErrorInfo* error) {
   if (read != nullptr) *read = 0;

@@ -10,19 +10,13 @@ using korvel::comm::kV2FrameOverhead;
 using korvel::comm::kV2MaxDataBytes;
 using korvel::comm::kV2Stx;
 
+bool korvel::comm::V2Crc(const BYTE* bytes, std::uint32_t count, WORD* crc) {
+  return CKorvelSerialV2Frame::CalcCrc(count, bytes, crc);
+}
+
 bool CKorvelSerialV2Frame::CalcCrc(std::uint32_t count, const BYTE* bytes, WORD* crc) {
   if (bytes == nullptr || crc == nullptr) return false;
-  WORD value = 0;
-  std::uint32_t i = 0;
-  for (; i + 1 < count; i += 2) {
-    value = korvel::comm::Crc16Byte(value, bytes[i + 1]);
-    value = korvel::comm::Crc16Byte(value, bytes[i]);
-  }
-  if (i < count) {
-    value = korvel::comm::Crc16Byte(value, 0);
-    value = korvel::comm::Crc16Byte(value, bytes[i]);
-  }
-  *crc = value;
+  *crc = korvel::comm::Crc16Words(0, bytes, count);
   return true;
 }
 
@@ -71,22 +65,5 @@ bool CKorvelSerialV2Frame::PrepareReceiveFrame(BYTE length, BYTE opCode, std::ui
   m_Buffer[1] = kV2Stx;
   m_Buffer[2] = opCode;
   m_Buffer[3] = length;
-  return true;
-}
-
-bool CKorvelSerialV2Frame::CheckCrc() const {
-  if (m_Buffer.size() < kV2FrameOverhead) return false;
-  WORD value = 0;
-  CalcCrc(static_cast<std::uint32_t>(m_Buffer.size() - 4), m_Buffer.data() + 2, &value);
-  const WORD received = static_cast<WORD>(m_Buffer[m_Buffer.size() - 2] | (m_Buffer[m_Buffer.size() - 1] << 8));
-  return value == received;
-}
-
-bool CKorvelSerialV2Frame::GetFrameData(BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc) const {
-  if (m_Buffer.size() < kV2FrameOverhead) return false;
-  if (opCode != nullptr) *opCode = m_Buffer[2];
-  if (length != nullptr) *length = m_Buffer[3];
-  if (data != nullptr) data->assign(m_Buffer.begin() + 4, m_Buffer.end() - 2);
-  if (crc != nullptr) *crc = static_cast<WORD>(m_Buffer[m_Buffer.size() - 2] | (m_Buffer[m_Buffer.size() - 1] << 8));
   return true;
 }

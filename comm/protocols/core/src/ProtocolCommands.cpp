@@ -28,8 +28,6 @@ std::span<const CommandDef> SerialV2CommandCatalogue() { return kSerialV2Catalog
 
 CProtocolCommand::CProtocolCommand() { SetCommand(CStdStr<WCHAR>(), kLayerProtocolStack, 0); }
 
-CProtocolCommand::~CProtocolCommand() = default;
-
 void CProtocolCommand::InitCommand(CStdStr<WCHAR> name, std::uint32_t id) {
   SetCommand(std::move(name), kLayerProtocolStack, id);
 }

@@ -4,6 +4,7 @@
 
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/ErrorCodes.h"
+#include "comm/framework/core/LayerManagerBase.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
 #include "comm/interfaces/manager/InterfacePlugInWatch.h"
 #include "common/XXMLFile.h"
@@ -194,22 +195,11 @@ bool CProtocolStackBase::GetName(CStdStr<WCHAR>* name) const {
 }
 
 bool CProtocolStackBase::AddInterfaceManager(CInterfaceManager* manager) {
-  if (manager == nullptr) return false;
-  m_InterfaceManagers.emplace_back(manager);
-  return true;
+  return korvel::comm::AddLowerManager(m_InterfaceManagers, manager);
 }
 
 bool CProtocolStackBase::RemoveInterfaceManager(CInterfaceManager* manager) {
-  if (manager == nullptr) return false;
-  for (auto it = m_InterfaceManagers.begin(); it != m_InterfaceManagers.end();) {
-    if (it->get() == manager) {
-      (void)it->release();
-      it = m_InterfaceManagers.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  return true;
+  return korvel::comm::TakeBackLowerManager(m_InterfaceManagers, manager);
 }
 
 bool CProtocolStackBase::FindInterfaceManager(const CStdStr<WCHAR>& interfaceName, CInterfaceManager** manager) const {
@@ -292,19 +282,15 @@ bool CProtocolStackBase::ExecuteCommand(CCommandRoot* command, CLayerManagerBase
 }
 
 bool CProtocolStackBase::GetCommandInfo(CStdStr<WCHAR>* info) {
-  if (info == nullptr) return false;
-  CXXMLFile document;
-  CXXMLFile::CElement* root = document.GetRoot();
-  CXXMLFile::CElement* element = root != nullptr ? root->AddChildElement() : nullptr;
-  if (element == nullptr) return false;
-  element->m_sText = u"CommandInfo";
-  CXXMLFile::CElement* group = element->AddChildElement();
-  group->m_sText = u"CommandGroup";
-  group->SetAttribute(u"Name", m_sName);
-  for (const CCommandRoot* command : GetCommandObjects()) {
-    if (command->WriteJournalXml(group, &document, true) == nullptr) return false;
-  }
-  return document.Write(info);
+  return korvel::comm::WriteCommandInfo(info, [this](CXXMLFile::CElement& element, CXXMLFile& document) {
+    CXXMLFile::CElement* group = element.AddChildElement();
+    group->m_sText = u"CommandGroup";
+    group->SetAttribute(u"Name", m_sName);
+    for (const CCommandRoot* command : GetCommandObjects()) {
+      if (command->WriteJournalXml(group, &document, true) == nullptr) return false;
+    }
+    return true;
+  });
 }
 
 bool CProtocolStackBase::AbortCommands(bool active) {

@@ -22,11 +22,8 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 using namespace korvel::protocols::testing;
-using korvel::testing::EncodeV2;
-using korvel::testing::ReadObjectData;
-using korvel::testing::Wide;
 
 namespace {
 

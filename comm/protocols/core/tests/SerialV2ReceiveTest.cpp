@@ -13,10 +13,8 @@
 #include "testing/support/ByteValues.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 using namespace korvel::protocols::testing;
-using korvel::testing::EncodeV2;
-using korvel::testing::V2Checksum;
 
 namespace {
 

@@ -17,8 +17,9 @@ namespace ecat = korvel::comm::ethercat;
 
 namespace {
 
-// The pace of the looks at the socket, which takes what has arrived without waiting, and of the writes
-// after a failed one: the network's pace, in real time whatever clock measures the time-outs.
+// The pace of the exchange, the network's: each look at the socket lets this long pass on the port's clock
+// before it takes what has arrived, and a failed write is tried again this long after on the gateway's
+// clock, which measures the time-outs.
 constexpr DWORD kReadPauseMs = 1;
 constexpr DWORD kWritePauseMs = 20;
 constexpr int kAnswersWithoutCounter = 2;
@@ -40,101 +41,17 @@ bool ReadMailboxField(const CCommandRoot& command, const ecat::MailboxField& fie
 // ---------------------------------------------------------------------------------------------------------
 // The dispatcher
 
-CGatewayEtherCATToI::~CGatewayEtherCATToI() = default;
-
 bool CGatewayEtherCATToI::ExecuteCommand(CCommandRoot* command, void* target, void* argument,
                                          std::int32_t transactionHandle) {
   return RunCommand(*this, DispatchTable(), command, target, argument, transactionHandle);
 }
 
 std::span<const CGatewayEtherCATToI::Row> CGatewayEtherCATToI::DispatchTable() {
-  using Self = CGatewayEtherCATToI;
   static constexpr auto kTable = DispatchTableOf<Row>({
-      {kCmdEcatAprd, &Self::AutoIncrementPhysicalRead},
-      {kCmdEcatApwr, &Self::AutoIncrementPhysicalWrite},
-      {kCmdEcatFprd, &Self::AutoIncrementPhysicalRead},
-      {kCmdEcatFpwr, &Self::AutoIncrementPhysicalWrite},
-      {kCmdEcatBrd, &Self::AutoIncrementPhysicalRead},
-      {kCmdEcatBwr, &Self::AutoIncrementPhysicalWrite},
-      {kCmdEcatLrd, &Self::LogicalRead},
-      {kCmdEcatLwr, &Self::LogicalWrite},
-      {kCmdEcatSdoDownloadExpeditedRequest, &Self::SdoDownloadExpeditedRequest},
-      {kCmdEcatSdoDownloadExpeditedResponse, &Self::SdoDownloadExpeditedResponse},
-      {kCmdEcatSdoUploadExpeditedRequest, &Self::SdoUploadExpeditedRequest},
-      {kCmdEcatSdoUploadExpeditedResponse, &Self::SdoUploadExpeditedResponse},
-      {kCmdEcatSdoDownloadNormalRequest, &Self::SdoDownloadNormalRequest},
-      {kCmdEcatSdoDownloadNormalResponse, &Self::SdoDownloadNormalResponse},
-      {kCmdEcatSdoDownloadSegmentRequest, &Self::SdoDownloadSegmentRequest},
-      {kCmdEcatSdoDownloadSegmentResponse, &Self::SdoDownloadSegmentResponse},
-      {kCmdEcatSdoUploadNormalRequest, &Self::SdoUploadNormalRequest},
-      {kCmdEcatSdoUploadNormalResponse, &Self::SdoUploadNormalResponse},
-      {kCmdEcatSdoUploadSegmentRequest, &Self::SdoUploadSegmentRequest},
-      {kCmdEcatSdoUploadSegmentResponse, &Self::SdoUploadSegmentResponse},
-      {kCmdEcatAbortSdoTransferRequest, &Self::AbortSdoTransferRequest},
-      {kCmdEcatFoeReadRequest, &Self::FoeReadRequest},
-      {kCmdEcatFoeWriteRequest, &Self::FoeWriteRequest},
-      {kCmdEcatFoeDataRequest, &Self::FoeDataRequest},
-      {kCmdEcatFoeAckRequest, &Self::FoeAckRequest},
-      {kCmdEcatFoeErrorRequest, &Self::FoeErrorRequest},
-      {kCmdEcatFoeBusyRequest, &Self::FoeBusyRequest},
-      {kCmdEcatUnlockMailbox, &Self::UnlockMailbox},
+      {kCmdEcatUnlockMailbox, &CGatewayEtherCATToI::UnlockMailbox},
   });
   return kTable.Rows();
 }
-
-bool CGatewayEtherCATToI::AutoIncrementPhysicalRead(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::AutoIncrementPhysicalWrite(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::LogicalRead(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
-bool CGatewayEtherCATToI::LogicalWrite(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
-bool CGatewayEtherCATToI::SdoDownloadExpeditedRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoDownloadExpeditedResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoUploadExpeditedRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoUploadExpeditedResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoDownloadNormalRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoDownloadNormalResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoDownloadSegmentRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoDownloadSegmentResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoUploadNormalRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoUploadNormalResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoUploadSegmentRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::SdoUploadSegmentResponse(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::AbortSdoTransferRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) {
-  return false;
-}
-bool CGatewayEtherCATToI::FoeReadRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
-bool CGatewayEtherCATToI::FoeWriteRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
-bool CGatewayEtherCATToI::FoeDataRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
-bool CGatewayEtherCATToI::FoeAckRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
-bool CGatewayEtherCATToI::FoeErrorRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
-bool CGatewayEtherCATToI::FoeBusyRequest(CCommandRoot*, CInterfaceManager*, DWORD, std::int32_t) { return false; }
 
 bool CGatewayEtherCATToI::UnlockMailbox(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
   if (command == nullptr) return false;
@@ -148,8 +65,6 @@ bool CGatewayEtherCATToI::UnlockMailbox(CCommandRoot* command, CInterfaceManager
 // The gateway to the Socket interface
 
 CGatewayEtherCATToSocket::CGatewayEtherCATToSocket() { CreateInterfaceCommands(); }
-
-CGatewayEtherCATToSocket::~CGatewayEtherCATToSocket() = default;
 
 bool CGatewayEtherCATToSocket::CreateInterfaceCommands() {
   m_pWriteCommand = std::make_unique<CCommand_I_Socket>();
@@ -183,123 +98,40 @@ void CGatewayEtherCATToSocket::Remove(double sendTime) {
   m_Pending.erase(sendTime);
 }
 
-bool CGatewayEtherCATToSocket::AutoIncrementPhysicalRead(CCommandRoot* command, CInterfaceManager* manager,
-                                                         DWORD handle, std::int32_t transactionHandle) {
-  return RawDatagram(command, manager, handle, transactionHandle, false, false);
-}
-
-bool CGatewayEtherCATToSocket::AutoIncrementPhysicalWrite(CCommandRoot* command, CInterfaceManager* manager,
-                                                          DWORD handle, std::int32_t transactionHandle) {
-  return RawDatagram(command, manager, handle, transactionHandle, false, true);
-}
-
-bool CGatewayEtherCATToSocket::LogicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                           std::int32_t transactionHandle) {
-  return RawDatagram(command, manager, handle, transactionHandle, true, false);
-}
-
-bool CGatewayEtherCATToSocket::LogicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                            std::int32_t transactionHandle) {
-  return RawDatagram(command, manager, handle, transactionHandle, true, true);
-}
-
-bool CGatewayEtherCATToSocket::SdoDownloadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager,
-                                                           DWORD handle, std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::Takes, false);
-}
-
-bool CGatewayEtherCATToSocket::SdoDownloadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager,
-                                                            DWORD handle, std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::MustBeHeld, false);
-}
-
-bool CGatewayEtherCATToSocket::SdoUploadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager,
-                                                         DWORD handle, std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::Takes, false);
-}
-
-bool CGatewayEtherCATToSocket::SdoUploadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager,
-                                                          DWORD handle, std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::MustBeHeld, false);
-}
-
-bool CGatewayEtherCATToSocket::SdoDownloadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                                        std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSN, LockRule::Takes, false);
-}
-
-bool CGatewayEtherCATToSocket::SdoDownloadNormalResponse(CCommandRoot* command, CInterfaceManager* manager,
-                                                         DWORD handle, std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::MustBeHeld, false);
-}
-
-bool CGatewayEtherCATToSocket::SdoDownloadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager,
-                                                         DWORD handle, std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSSVariable, LockRule::MustBeHeld,
-                         false);
-}
-
-bool CGatewayEtherCATToSocket::SdoDownloadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager,
-                                                          DWORD handle, std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSSFixed, LockRule::MustBeHeld,
-                         false);
-}
-
-bool CGatewayEtherCATToSocket::SdoUploadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                                      std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxS8, LockRule::Takes, false);
-}
-
-bool CGatewayEtherCATToSocket::SdoUploadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                                       std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSN, LockRule::MustBeHeld, true);
-}
-
-bool CGatewayEtherCATToSocket::SdoUploadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                                       std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSSFixed, LockRule::MustBeHeld,
-                         false);
-}
-
-bool CGatewayEtherCATToSocket::SdoUploadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                                        std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxSSVariable, LockRule::MustBeHeld,
-                         false);
-}
-
-bool CGatewayEtherCATToSocket::AbortSdoTransferRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                                       std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxAbort, LockRule::Abort, false);
-}
-
-bool CGatewayEtherCATToSocket::FoeReadRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                              std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFN, LockRule::Takes, true);
-}
-
-bool CGatewayEtherCATToSocket::FoeWriteRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                               std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFN, LockRule::Takes, true);
-}
-
-bool CGatewayEtherCATToSocket::FoeDataRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                              std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFN, LockRule::MustBeHeld, true);
-}
-
-bool CGatewayEtherCATToSocket::FoeAckRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                             std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFA, LockRule::MustBeHeld, false);
-}
-
-bool CGatewayEtherCATToSocket::FoeErrorRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                               std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFN, LockRule::MustBeHeld, true);
-}
-
-bool CGatewayEtherCATToSocket::FoeBusyRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                              std::int32_t transactionHandle) {
-  return MailboxDatagram(command, manager, handle, transactionHandle, ecat::kMailboxFB, LockRule::MustBeHeld, true);
+std::span<const CGatewayEtherCATToSocket::Row> CGatewayEtherCATToSocket::DispatchTable() {
+  using Self = CGatewayEtherCATToSocket;
+  using enum LockRule;
+  static constexpr auto kTable = DispatchTableOf<Row>({
+      {kCmdEcatAprd, &Self::Raw<false, false>},
+      {kCmdEcatApwr, &Self::Raw<false, true>},
+      {kCmdEcatFprd, &Self::Raw<false, false>},
+      {kCmdEcatFpwr, &Self::Raw<false, true>},
+      {kCmdEcatBrd, &Self::Raw<false, false>},
+      {kCmdEcatBwr, &Self::Raw<false, true>},
+      {kCmdEcatLrd, &Self::Raw<true, false>},
+      {kCmdEcatLwr, &Self::Raw<true, true>},
+      {kCmdEcatSdoDownloadExpeditedRequest, &Self::Mailbox<ecat::kMailboxS8, Takes, false>},
+      {kCmdEcatSdoDownloadExpeditedResponse, &Self::Mailbox<ecat::kMailboxS8, MustBeHeld, false>},
+      {kCmdEcatSdoUploadExpeditedRequest, &Self::Mailbox<ecat::kMailboxS8, Takes, false>},
+      {kCmdEcatSdoUploadExpeditedResponse, &Self::Mailbox<ecat::kMailboxS8, MustBeHeld, false>},
+      {kCmdEcatSdoDownloadNormalRequest, &Self::Mailbox<ecat::kMailboxSN, Takes, false>},
+      {kCmdEcatSdoDownloadNormalResponse, &Self::Mailbox<ecat::kMailboxS8, MustBeHeld, false>},
+      {kCmdEcatSdoDownloadSegmentRequest, &Self::Mailbox<ecat::kMailboxSSVariable, MustBeHeld, false>},
+      {kCmdEcatSdoDownloadSegmentResponse, &Self::Mailbox<ecat::kMailboxSSFixed, MustBeHeld, false>},
+      {kCmdEcatSdoUploadNormalRequest, &Self::Mailbox<ecat::kMailboxS8, Takes, false>},
+      {kCmdEcatSdoUploadNormalResponse, &Self::Mailbox<ecat::kMailboxSN, MustBeHeld, true>},
+      {kCmdEcatSdoUploadSegmentRequest, &Self::Mailbox<ecat::kMailboxSSFixed, MustBeHeld, false>},
+      {kCmdEcatSdoUploadSegmentResponse, &Self::Mailbox<ecat::kMailboxSSVariable, MustBeHeld, false>},
+      {kCmdEcatAbortSdoTransferRequest, &Self::Mailbox<ecat::kMailboxAbort, Abort, false>},
+      {kCmdEcatFoeReadRequest, &Self::Mailbox<ecat::kMailboxFN, Takes, true>},
+      {kCmdEcatFoeWriteRequest, &Self::Mailbox<ecat::kMailboxFN, Takes, true>},
+      {kCmdEcatFoeDataRequest, &Self::Mailbox<ecat::kMailboxFN, MustBeHeld, true>},
+      {kCmdEcatFoeAckRequest, &Self::Mailbox<ecat::kMailboxFA, MustBeHeld, false>},
+      {kCmdEcatFoeErrorRequest, &Self::Mailbox<ecat::kMailboxFN, MustBeHeld, true>},
+      {kCmdEcatFoeBusyRequest, &Self::Mailbox<ecat::kMailboxFB, MustBeHeld, true>},
+      {kCmdEcatUnlockMailbox, &Self::UnlockMailbox},
+  });
+  return kTable.Rows();
 }
 
 bool CGatewayEtherCATToSocket::RawDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
@@ -514,9 +346,10 @@ bool CGatewayEtherCATToSocket::WriteFrame(CErrorInfo* error, CInterfaceManager* 
 }
 
 bool CGatewayEtherCATToSocket::ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transaction, DWORD* read) {
+                                         std::int32_t transaction, DWORD pause, DWORD* read) {
   *read = 0;
   m_pReadCommand->ClearStatus();
+  m_pReadCommand->SetContextValue(static_cast<std::int32_t>(pause));
   Set<DWORD>(*m_pReadCommand, 0, m_dReceiveLength);
   const bool result = manager->ExecuteCommand(m_pReadCommand.get(), handle, transaction);
   ++m_dReadCount;
@@ -558,7 +391,7 @@ void CGatewayEtherCATToSocket::DiscardStaleFrames(CInterfaceManager* manager, DW
   for (int i = 0; i < kMostStaleFrames; ++i) {
     CErrorInfo ignored;
     DWORD read = 0;
-    const bool result = ReadFrame(&ignored, manager, handle, transaction, &read);
+    const bool result = ReadFrame(&ignored, manager, handle, transaction, 0, &read);
     if (result && read == 0) break;
   }
   m_dReadCount = reads;
@@ -575,7 +408,6 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
   // The time-outs run on the gateway's clock, each counted from before its write: whatever the time does
   // while the frame is on its way belongs to the wait for its answer.
   korvel::system::Clock& clock = GetClock();
-  korvel::system::Clock& pace = korvel::system::Clock::Real();
   const auto inTime = [&](std::uint64_t since) { return clock.Now() - since < timeout; };
   // A port whose connection has gone ends the exchange at once with its own error.
   const auto closed = [&](const CErrorInfo& attempt) {
@@ -595,10 +427,9 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
       int withoutCounter = 0;
       bool answered = false;
       do {
-        pace.Sleep(kReadPauseMs);
         attempt.Reset();
         DWORD read = 0;
-        if (ReadFrame(&attempt, manager, handle, transaction, &read) && read == m_dReceiveLength) {
+        if (ReadFrame(&attempt, manager, handle, transaction, kReadPauseMs, &read) && read == m_dReceiveLength) {
           const std::span<const BYTE> sentFrame(m_SendBuffer.data(), m_dSendLength);
           const std::span<const BYTE> received(m_ReceiveBuffer.data(), read);
           if (!ecat::MatchAnswer(sentFrame, received)) continue;
@@ -624,7 +455,7 @@ bool CGatewayEtherCATToSocket::Transceive(CErrorInfo* error, CInterfaceManager* 
         });
       }
     } else {
-      pace.Sleep(kWritePauseMs);
+      clock.Sleep(kWritePauseMs);
     }
   } while (inTime(overall));
   if (error != nullptr) error->SetError(kErrorEtherCatFrameMissing, producer);

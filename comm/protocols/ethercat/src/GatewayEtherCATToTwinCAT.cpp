@@ -6,8 +6,6 @@ using namespace korvel::comm;
 
 CGatewayEtherCATToTwinCAT::CGatewayEtherCATToTwinCAT() { CreateInterfaceCommands(); }
 
-CGatewayEtherCATToTwinCAT::~CGatewayEtherCATToTwinCAT() = default;
-
 bool CGatewayEtherCATToTwinCAT::CreateInterfaceCommands() {
   m_pWriteCommand = std::make_unique<CCommand_I_TwinCAT>();
   m_pReadCommand = std::make_unique<CCommand_I_TwinCAT>();

@@ -1,6 +1,8 @@
 // Raw and logical datagrams against the slave emulator.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
@@ -161,6 +163,41 @@ TEST_F(EtherCatExchangeTest, RefusedWriteIsTriedAgainWithinTheTimeOut) {
   EXPECT_EQ(ToBytes(GetReturnBytes(*read, kEcatRawData)), Bytes{0x5A});
   EXPECT_EQ(gateway_.GetWriteCount(), 2u);
   EXPECT_EQ(slave_.Frames().size(), 1u);
+}
+
+// The exchange runs on the gateway's clock, the port's looks on the same one: a refused write is tried
+// again 20 ms later on it, and each look after the write lets 1 ms pass on it before it takes what has
+// arrived, which keeps the pace of the polls whatever the network's speed; no real time goes by.
+TEST_F(EtherCatExchangeTest, PaceAndTimeOutRunOnTheGatewaysClock) {
+  korvel::system::ManualClock clock{1000};
+  gateway_.SetClock(&clock);
+  socket_.SetClock(&clock);
+  manager_.failWrites = 1;
+  slave_.SetRegister(0x600, {0x5A});
+  auto read = Raw(kCmdEcatAprd, 0, 0x0600, 1, {});
+  std::atomic<bool> done{false};
+  auto run = std::async(std::launch::async, [&] {
+    const bool result = Run(*read);
+    done = true;
+    clock.Release();
+    return result;
+  });
+  const bool paused = clock.AwaitWaiters(1, std::chrono::seconds(5));
+  EXPECT_TRUE(paused) << "the pause after the refused write is no wait on the gateway's clock";
+  EXPECT_EQ(clock.NextDeadline(), 1020u);
+  clock.Advance(20);
+  const bool looking = clock.AwaitWaiters(1, std::chrono::seconds(5));
+  EXPECT_TRUE(looking) << "the look after the write lets no time pass on the port's clock";
+  EXPECT_EQ(clock.NextDeadline(), 1021u);
+  // The looks go on, a millisecond each, until the answer is taken.
+  clock.AdvanceUntil([&] { return done.load(); });
+  EXPECT_TRUE(run.get()) << std::hex << ErrorCode(*read);
+  EXPECT_EQ(ToBytes(GetReturnBytes(*read, kEcatRawData)), Bytes{0x5A});
+  EXPECT_GE(clock.Current(), 1021u);
+  EXPECT_EQ(clock.Current() - 1020u, gateway_.GetReadCount()) << "each look lets 1 ms pass, no more";
+  EXPECT_EQ(gateway_.GetWriteCount(), 2u);
+  socket_.SetClock(nullptr);
+  gateway_.SetClock(nullptr);
 }
 
 // The adapter goes away (the socket's send fails and closes it): the exchange ends at once with the

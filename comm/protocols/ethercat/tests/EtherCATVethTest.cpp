@@ -35,8 +35,7 @@ extern char** environ;
 namespace {
 
 using namespace korvel::comm;
-using korvel::testing::Bytes;
-using korvel::testing::SlaveEmulator;
+using namespace korvel::testing;
 
 // Runs `ip` with its arguments (no shell) in the calling thread's namespace; true when it succeeded.
 bool Ip(std::vector<std::string> arguments) {

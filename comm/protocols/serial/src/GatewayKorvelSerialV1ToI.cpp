@@ -30,11 +30,7 @@ bool ReadRequest(const CCommandRoot& command, const CErrorHandling* handling, BY
 
 }  // namespace
 
-CGatewayKorvelSerialV1ToI::CGatewayKorvelSerialV1ToI()
-    : m_pSendFrame(std::make_unique<CKorvelSerialV1Frame>()),
-      m_pReceiveFrame(std::make_unique<CKorvelSerialV1Frame>()) {}
-
-CGatewayKorvelSerialV1ToI::~CGatewayKorvelSerialV1ToI() = default;
+CGatewayKorvelSerialV1ToI::CGatewayKorvelSerialV1ToI() : m_pSendFrame(std::make_unique<CKorvelSerialV1Frame>()) {}
 
 std::span<const CGatewayKorvelSerialV1ToI::Row> CGatewayKorvelSerialV1ToI::DispatchTable() {
   static constexpr auto kTable = DispatchTableOf<Row>({
@@ -48,12 +44,7 @@ std::span<const CGatewayKorvelSerialV1ToI::Row> CGatewayKorvelSerialV1ToI::Dispa
 bool CGatewayKorvelSerialV1ToI::ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                         CErrorInfo* error) {
   BYTE ack = 0;
-  DWORD read = 0;
-  if (!ReadData(manager, handle, transactionHandle, &ack, 1, &read, error)) {
-    if (error != nullptr && error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-    return false;
-  }
-  if (read != 1) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
+  if (!ReadByte(manager, handle, transactionHandle, &ack, error)) return false;
   if (ack != kV1AckOkay) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV1NegativeAck);
   return true;
 }
@@ -61,15 +52,9 @@ bool CGatewayKorvelSerialV1ToI::ReadAck(CInterfaceManager* manager, DWORD handle
 bool CGatewayKorvelSerialV1ToI::SendFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle,
                                           std::int32_t transactionHandle, BYTE opCode, BYTE* length,
                                           std::vector<BYTE>* data, WORD* crc) {
-  if (manager == nullptr || handle == 0 || m_pSendFrame == nullptr) {
-    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  }
-  if (error != nullptr) error->Reset();
-  // Built before the port is touched: a request that cannot be framed leaves the port alone.
-  if (!m_pSendFrame->BuildFrame(opCode, length, data, crc))
-    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  manager->I_ResetPort(handle, nullptr);
-  const std::vector<BYTE>& frame = m_pSendFrame->GetBuffer();
+  const std::vector<BYTE>* built = FrameRequest(error, manager, handle, m_pSendFrame.get(), opCode, length, data, crc);
+  if (built == nullptr) return false;
+  const std::vector<BYTE>& frame = *built;
   if (!WriteExact(manager, handle, transactionHandle, frame.data(), 1, error)) return false;
   if (!ReadAck(manager, handle, transactionHandle, error)) return false;
   if (!WriteExact(manager, handle, transactionHandle, frame.data() + 1, static_cast<DWORD>(frame.size() - 1), error)) {
@@ -83,156 +68,81 @@ bool CGatewayKorvelSerialV1ToI::SendFrame(CErrorInfo* error, CInterfaceManager* 
 bool CGatewayKorvelSerialV1ToI::ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
                                              BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc,
                                              DWORD timeout, CErrorInfo* error) {
-  if (manager == nullptr || handle == 0 || m_pReceiveFrame == nullptr) {
-    return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  }
+  if (manager == nullptr || handle == 0) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
   CErrorInfo local;
   if (error == nullptr) error = &local;
   error->Reset();
-
-  // The answer's first byte, within the time-out (0: no bound).
-  BYTE answerOpCode = 0;
-  const bool first = AwaitAnswerStart(timeout, error, [&](DWORD* got) {
-    DWORD read = 0;
-    const bool one = ReadData(manager, handle, transactionHandle, &answerOpCode, 1, &read, error) && read == 1;
-    *got = one ? 1 : 0;
-    return one;
-  });
-  if (!first) return false;
-  const BYTE okay = kV1AckOkay;
-  if (!WriteExact(manager, handle, transactionHandle, &okay, 1, error)) return false;
-
-  BYTE answerLength = 0;
-  DWORD read = 0;
-  if (!ReadData(manager, handle, transactionHandle, &answerLength, 1, &read, error)) {
-    if (error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-    return false;
-  }
-  if (read != 1) return RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-  m_pReceiveFrame->PrepareReceiveFrame(answerOpCode, answerLength);
-
-  // Data and CRC: asked for in one read; a partial delivery is followed by reads for the rest.
-  std::vector<BYTE>& image = m_pReceiveFrame->GetImage();
-  DWORD stored = 2;
-  while (stored < image.size()) {
-    const auto missing = static_cast<DWORD>(image.size() - stored);
-    read = 0;
-    const bool ok = ReadData(manager, handle, transactionHandle, image.data() + stored, missing, &read, error);
-    stored += std::min(read, missing);
-    if (read == 0) {
-      if (ok || error->GetErrorCode() == 0) RaiseGatewayError(error, GetErrorHandling(), kErrorInternal);
-      return false;
-    }
-  }
-
-  const bool good = m_pReceiveFrame->CheckCrc();
-  const BYTE verdict = good ? kV1AckOkay : kV1AckFailed;
-  if (!WriteExact(manager, handle, transactionHandle, &verdict, 1, error)) return false;
-  if (!good) return RaiseGatewayError(error, GetErrorHandling(), kErrorSerialV1BadCrc);
-  error->Reset();
-  return m_pReceiveFrame->GetFrameData(opCode, length, data, crc);
+  m_Receiver.Begin(GetClock().Now(), timeout);
+  return ReceiveConfirmed(m_Receiver, manager, handle, transactionHandle, error) &&
+         m_Receiver.GetFrameData(opCode, length, data, crc);
 }
 
-void CGatewayKorvelSerialV1ToI::DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                               DWORD bound) {
-  BYTE opCode = 0;
-  BYTE length = 0;
-  std::vector<BYTE> data;
-  WORD crc = 0;
+void CGatewayKorvelSerialV1ToI::DrainLateAnswer(CInterfaceManager* manager, DWORD handle,
+                                                std::int32_t transactionHandle) {
   CErrorInfo ignored;
-  ReceiveFrame(manager, handle, transactionHandle, &opCode, &length, &data, &crc, bound, &ignored);
+  m_Receiver.Begin(GetClock().Now(), 0, true);
+  ReceiveConfirmed(m_Receiver, manager, handle, transactionHandle, &ignored);
 }
 
 bool CGatewayKorvelSerialV1ToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                 std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  // A thread that kept the gateway from its last command goes on; any other waits for it.
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-
-  BYTE opCode = 0;
-  std::vector<BYTE> data;
-  BYTE keepLock = 0;
-  const auto timeout = static_cast<DWORD>(command->GetContextValue());
-  TakeLateAnswer(manager, handle, transactionHandle, timeout);
-
-  CErrorInfo error;
-  BYTE length = 0;
-  WORD crc = 0;
-  BYTE answerOpCode = 0;
-  BYTE answerLength = 0;
-  std::vector<BYTE> answerData;
-  WORD answerCrc = 0;
-  const bool given =
-      ReadRequest(*command, GetErrorHandling(), &opCode, &data, &error) &&
-      (Get(*command, kV1KeepLock, &keepLock) || RaiseGatewayError(&error, GetErrorHandling(), kErrorBadParameter));
-  bool result = given && SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
-  const bool built = given && m_pSendFrame->GetBufferLength() != 0;
-  if (result) {
-    result = ReceiveFrame(manager, handle, transactionHandle, &answerOpCode, &answerLength, &answerData, &answerCrc,
-                          timeout, &error);
-  }
-  command->SetStatus(result, &error);
-  if (built) WriteBackRequest(*command, length, data, crc);
-  if (!result) {
-    // A failed exchange returns no answer.
-    answerOpCode = 0;
-    answerLength = 0;
-    answerData.clear();
-    answerCrc = 0;
-  }
-  SetReturn(*command, kV1OpCode, answerOpCode);
-  SetReturn(*command, kV1Len, answerLength);
-  SetReturnBytes(*command, kV1Data, answerData);
-  SetReturn(*command, kV1Crc, answerCrc);
-
-  lock.Keep(keepLock != 0);
-  return result;
+  return RunLocked(
+      command, manager, handle, transactionHandle, true, [&](CErrorInfo& error, bool& keep) KORVEL_REQUIRES(this) {
+        BYTE opCode = 0;
+        std::vector<BYTE> data;
+        BYTE keepLock = 0;
+        BYTE length = 0;
+        WORD crc = 0;
+        BYTE answerOpCode = 0;
+        BYTE answerLength = 0;
+        std::vector<BYTE> answerData;
+        WORD answerCrc = 0;
+        const bool given = ReadRequest(*command, GetErrorHandling(), &opCode, &data, &error) &&
+                           (Get(*command, kV1KeepLock, &keepLock) ||
+                            RaiseGatewayError(&error, GetErrorHandling(), kErrorBadParameter));
+        bool result = given && SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
+        const bool built = given && m_pSendFrame->GetBufferLength() != 0;
+        if (result) {
+          result = ReceiveFrame(manager, handle, transactionHandle, &answerOpCode, &answerLength, &answerData,
+                                &answerCrc, static_cast<DWORD>(command->GetContextValue()), &error);
+        }
+        command->SetStatus(result, &error);
+        if (built) WriteBackRequest(*command, length, data, crc);
+        if (!result) {
+          // A failed exchange returns no answer.
+          answerOpCode = 0;
+          answerLength = 0;
+          answerData.clear();
+          answerCrc = 0;
+        }
+        SetReturn(*command, kV1OpCode, answerOpCode);
+        SetReturn(*command, kV1Len, answerLength);
+        SetReturnBytes(*command, kV1Data, answerData);
+        SetReturn(*command, kV1Crc, answerCrc);
+        keep = keepLock != 0;
+        return result;
+      });
 }
 
 bool CGatewayKorvelSerialV1ToI::ProcessSendFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                                  std::int32_t transactionHandle) {
-  if (command == nullptr || manager == nullptr) return false;
-  CCommandLock lock(*this);
-  if (!lock.Begin(command)) return false;
-
-  BYTE opCode = 0;
-  std::vector<BYTE> data;
-  TakeLateAnswer(manager, handle, transactionHandle, static_cast<DWORD>(command->GetContextValue()));
-  CErrorInfo error;
-  BYTE length = 0;
-  WORD crc = 0;
-  const bool given = ReadRequest(*command, GetErrorHandling(), &opCode, &data, &error);
-  const bool result = given && SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
-  command->SetStatus(result, &error);
-  if (given && m_pSendFrame->GetBufferLength() != 0) WriteBackRequest(*command, length, data, crc);
-  return result;
-}
-
-bool CGatewayKorvelSerialV1ToI::AbortProtocol(CCommandRoot* command, CInterfaceManager*, DWORD, std::int32_t) {
-  if (command == nullptr) return false;
-  ReleaseKept();
-  CErrorInfo none;
-  command->SetStatus(true, &none);
-  return true;
+  return RunLocked(command, manager, handle, transactionHandle, true,
+                   [&](CErrorInfo& error, bool&) KORVEL_REQUIRES(this) {
+                     BYTE opCode = 0;
+                     std::vector<BYTE> data;
+                     BYTE length = 0;
+                     WORD crc = 0;
+                     const bool given = ReadRequest(*command, GetErrorHandling(), &opCode, &data, &error);
+                     const bool result =
+                         given && SendFrame(&error, manager, handle, transactionHandle, opCode, &length, &data, &crc);
+                     command->SetStatus(result, &error);
+                     if (given && m_pSendFrame->GetBufferLength() != 0) WriteBackRequest(*command, length, data, crc);
+                     return result;
+                   });
 }
 
 // ---------------------------------------------------------------------------------------------------------
 
-CGatewayKorvelSerialV1ToRS232::CGatewayKorvelSerialV1ToRS232() = default;
-
-CGatewayKorvelSerialV1ToRS232::~CGatewayKorvelSerialV1ToRS232() = default;
-
-bool CGatewayKorvelSerialV1ToRS232::CopyLayerParameters(CCommandRoot* command) {
-  return m_Stream.CopyLayerParameters(command);
-}
-
-bool CGatewayKorvelSerialV1ToRS232::ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                             BYTE* buffer, DWORD count, DWORD* read, CErrorInfo* error) {
-  return m_Stream.ReadData(manager, handle, transactionHandle, buffer, count, read, error);
-}
-
-bool CGatewayKorvelSerialV1ToRS232::WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
-                                              const BYTE* bytes, DWORD count, DWORD* written, CErrorInfo* error) {
-  return m_Stream.WriteData(manager, handle, transactionHandle, bytes, count, written, error);
+CGatewayKorvelSerialV1ToRS232::CGatewayKorvelSerialV1ToRS232() {
+  m_Stream.Create<CCommand_I_RS232>(kCmdRs232WriteData, kCmdRs232ReadData);
 }

@@ -1,22 +1,10 @@
 #include "comm/protocols/serial/InfoteamSerialFrame.h"
 
-#include <array>
+#include "comm/protocols/core/Crc16.h"
 
 namespace korvel::comm {
 
 namespace {
-
-constexpr std::array<WORD, 256> MakeTable() {
-  std::array<WORD, 256> table{};
-  for (unsigned i = 0; i < 256; ++i) {
-    unsigned crc = i << 8;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
-    table[i] = static_cast<WORD>(crc);
-  }
-  return table;
-}
-
-constexpr std::array<WORD, 256> kCrcTable = MakeTable();
 
 constexpr std::uint32_t kLongestChecked = 0x7AFFFFF;
 
@@ -36,7 +24,7 @@ std::uint32_t InfoteamChecksum(const BYTE* bytes, std::uint32_t count) {
   if (bytes == nullptr || count > kLongestChecked) return 0;
   WORD crc = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    crc = static_cast<WORD>((crc << 8) ^ kCrcTable[((crc >> 8) ^ bytes[i]) & 0xFF]);
+    crc = Crc16Byte(crc, bytes[i]);
   }
   return crc;
 }

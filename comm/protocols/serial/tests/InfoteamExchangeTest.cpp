@@ -16,43 +16,17 @@
 #include "testing/support/PtyPair.h"
 
 using namespace korvel::comm;
+using korvel::serial::testing::ErrorCode;
 using korvel::serial::testing::InfoteamPeer;
 using korvel::testing::ToBytes;
 using Bytes = InfoteamPeer::Bytes;
 
 namespace {
 
-class TestInfoteamStack : public CProtocolStackBase {
- public:
-  TestInfoteamStack() {
-    m_sName = u"INFOTEAM SERIAL";
-    Define();
-    InitErrorHandling();
-  }
-  ~TestInfoteamStack() override { DeletePlugInWatch(); }
-  CProtocolStackBase* Clone() override { return new TestInfoteamStack(*this); }
-  bool IsInterfaceNameSupported(const CStdStr<WCHAR>& name) const override { return EqualsNoCase(name, u"RS232"); }
-
- protected:
-  TestInfoteamStack(const TestInfoteamStack& other) : CProtocolStackBase(other) {
-    Define();
-    AttachCommands();
-  }
-  CGatewayPStoI* NewGateway(const CStdStr<WCHAR>& name) override {
-    return EqualsNoCase(name, u"RS232") ? new CGatewayInfoteamSerialToRS232 : nullptr;
-  }
-  std::vector<CCommandRoot*> GetCommandObjects() const override {
-    std::vector<CCommandRoot*> objects;
-    for (const auto& command : m_Commands) objects.push_back(const_cast<CCommand_PS_InfoteamSerial*>(&command));
-    return objects;
-  }
-
- private:
-  void Define() {
-    for (std::uint32_t i = 0; i < 5; ++i) m_Commands[i].DefineCommand(kCmdInfoteamProtocol + i);
-  }
-  CCommand_PS_InfoteamSerial m_Commands[5];
-};
+constexpr char16_t kStackName[] = u"INFOTEAM SERIAL";
+// The infoteam stack's shape: its five commands on the RS232 gateway.
+using TestInfoteamStack = korvel::serial::testing::Rs232Stack<CGatewayInfoteamSerialToRS232, CCommand_PS_InfoteamSerial,
+                                                              kCmdInfoteamProtocol, 5, kStackName>;
 
 // Answers are built by the device, with its own checksum.
 Bytes AnswerFrame(const Bytes& data, bool badChecksum = false) { return InfoteamPeer::AnswerFrame(data, badChecksum); }
@@ -67,26 +41,7 @@ std::unique_ptr<CCommand_PS_InfoteamSerial> Chunk(const Bytes& data, std::int32_
   return command;
 }
 
-std::uint32_t ErrorCode(const CCommandRoot& command) {
-  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
-}
-
-class InfoteamOverRs232 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(pair.Ok());
-    peer.Start(pair.Master());
-    ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath()));
-  }
-  void TearDown() override {
-    peer.Stop();
-    EXPECT_EQ(peer.Refusals(), std::vector<std::string>{}) << "the device refused a chunk the host sent";
-  }
-
-  korvel::testing::PtyPair pair{true};
-  InfoteamPeer peer;
-  korvel::serial::testing::PtyConnection<TestInfoteamStack> connection;
-};
+using InfoteamOverRs232 = korvel::serial::testing::OnPtyFixture<TestInfoteamStack, InfoteamPeer>;
 
 TEST_F(InfoteamOverRs232, ChunkRepeatedThenAnswered) {
   peer.QueueAcks({0x0F, 0x0F, 0xF0});
@@ -174,9 +129,9 @@ TEST_F(InfoteamOverRs232OnManualClock, TimeOutZeroWaitsForALateAnswer) {
   }
 }
 
-// A reception that gives up before the device's answer leaves that answer on its way; the next chunk
-// command takes it off the line (and replies to it, as the device waits for that), then gets its own
-// answer, not the late one.
+// A reception that gives up before the device's answer leaves that answer on its way. When it has come
+// by the next chunk command, that command takes it off the line (and replies to it, as the device waits
+// for that), then gets its own answer, not the late one.
 TEST_F(InfoteamOverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowedByOneThatSucceeds) {
   connection.SetPortTimeout(20);
   peer.SetAnswerDelay(&clock, 50);
@@ -184,6 +139,8 @@ TEST_F(InfoteamOverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowed
   peer.QueueAnswer({AnswerFrame({0x0B, 0x0C})});
   auto abandoned = Chunk({0x01}, 20);
   EXPECT_FALSE(RunAdvancing(*abandoned));
+  clock.Advance(50);
+  ASSERT_TRUE(peer.WaitForAnswersSent(1, 5000));
 
   auto next = Chunk({0x02}, 1000);
   ASSERT_TRUE(RunAdvancing(*next)) << std::hex << ErrorCode(*next);

@@ -300,6 +300,30 @@ TEST(InfoteamExchange, TimeOutZeroWaitsForTheAnswer) {
   EXPECT_EQ(f.gateway.written, Bytes{0xF0});
 }
 
+// A device that confirms every chunk and never answers: the command after an unanswered one drains
+// nothing (nothing has come), sends at once and ends within its own time-out, not after waiting that
+// long again for the earlier answer; so does a chunk without an answer after it.
+TEST(InfoteamExchange, TheCommandAfterAnUnansweredOneEndsWithinItsTimeOut) {
+  Fixture f;
+  f.gateway.confirmEachWrite = {0xF0};
+  auto unanswered = f.Run(kCmdInfoteamProtocol, kAbc, 3, 1200);
+  EXPECT_EQ(unanswered->GetStatus(), kStatusFailed);
+  const struct {
+    std::uint32_t id;
+    std::int32_t status;
+    std::uint64_t longest;
+  } rows[] = {{kCmdInfoteamProtocol, kStatusFailed, 1200}, {kCmdInfoteamSendChunk, kStatusSuccessful, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    const std::uint64_t start = f.gateway.clock.Current();
+    auto next = f.Run(row.id, kAbc, 3, 1200);
+    EXPECT_EQ(next->GetStatus(), row.status);
+    EXPECT_LE(f.gateway.clock.Current() - start, row.longest);
+  }
+  // The three chunks and nothing else: no reply to an answer that never came.
+  EXPECT_EQ(f.gateway.written, Join({kAbcChunk, kAbcChunk, kAbcChunk}));
+}
+
 TEST(InfoteamExchange, KeepLockAndAbort) {
   Fixture f;
   f.gateway.incoming = Join({{0xF0}, AnswerFrame({0x42})});

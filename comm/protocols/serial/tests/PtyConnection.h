@@ -4,7 +4,11 @@
 // the commands run (with the port's read time-out as the stack's time-out).
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandRoot.h"
@@ -16,6 +20,48 @@
 #include "testing/support/text/WideText.h"
 
 namespace korvel::serial::testing {
+
+// The error code a command ended with (0 for none).
+inline std::uint32_t ErrorCode(const CCommandRoot& command) {
+  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
+}
+
+// A serial protocol stack as the product shapes one: named `Name`, `Count` commands of type `Command`
+// numbered from `First`, on the RS232 gateway `Gateway`.
+template <class Gateway, class Command, std::uint32_t First, std::uint32_t Count, const char16_t* Name>
+class Rs232Stack : public CProtocolStackBase {
+ public:
+  Rs232Stack() {
+    m_sName = Name;
+    Define();
+    InitErrorHandling();
+  }
+  ~Rs232Stack() override { DeletePlugInWatch(); }
+  CProtocolStackBase* Clone() override { return new Rs232Stack(*this); }
+  bool IsInterfaceNameSupported(const CStdStr<WCHAR>& name) const override {
+    return korvel::comm::EqualsNoCase(name, u"RS232");
+  }
+
+ protected:
+  Rs232Stack(const Rs232Stack& other) : CProtocolStackBase(other) {
+    Define();
+    AttachCommands();
+  }
+  CGatewayPStoI* NewGateway(const CStdStr<WCHAR>& name) override {
+    return korvel::comm::EqualsNoCase(name, u"RS232") ? new Gateway : nullptr;
+  }
+  std::vector<CCommandRoot*> GetCommandObjects() const override {
+    std::vector<CCommandRoot*> objects;
+    for (const auto& command : m_Commands) objects.push_back(const_cast<Command*>(&command));
+    return objects;
+  }
+
+ private:
+  void Define() {
+    for (std::uint32_t i = 0; i < Count; ++i) m_Commands[i].DefineCommand(First + i);
+  }
+  Command m_Commands[Count];
+};
 
 template <class Stack>
 class PtyConnection {
@@ -61,6 +107,27 @@ class PtyConnection {
   CInterfaceManager* manager_ = nullptr;
   DWORD handle_ = 0;
   std::unique_ptr<CProtocolStackBase> copy_;
+};
+
+// A stack on RS232 over a pseudo-terminal with `Peer` on the master side, on the real clock. The peer
+// refuses nothing the host sent.
+template <class Stack, class Peer>
+class OnPtyFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pair.Ok());
+    peer.Start(pair.Master());
+    ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath()));
+  }
+  void TearDown() override {
+    peer.Stop();
+    EXPECT_EQ(peer.Refusals(), std::vector<std::string>{}) << "the peer refused what the host sent";
+  }
+  bool Run(CCommandRoot& command) { return connection.Run(command); }
+
+  korvel::testing::PtyPair pair{true};
+  Peer peer;
+  PtyConnection<Stack> connection;
 };
 
 // A stack on RS232 over a pseudo-terminal with `Peer` (a device that can delay its answers on a clock) on

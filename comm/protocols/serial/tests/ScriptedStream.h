@@ -1,7 +1,8 @@
 #pragma once
 // A device played byte by byte behind a serial gateway's byte-stream seam: what the host writes is
 // recorded; what the device sends is queued and handed over in pieces of at most `piece` bytes; an
-// exhausted queue reads as a silent port, which answers at once. The gateway's waits run on a stepping
+// exhausted queue reads as a silent port, which answers at once. A device that confirms what it is sent
+// and never answers queues `confirmEachWrite` after every write. The gateway's waits run on a stepping
 // manual clock, so a silent port's time-out passes without real time going by.
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +23,7 @@ class ScriptedStream : public Gateway {
   std::size_t piece = 1 << 20;
   std::vector<std::uint8_t> incoming;
   std::vector<std::uint8_t> written;
+  std::vector<std::uint8_t> confirmEachWrite;
   std::size_t reads = 0;
   std::size_t largestRead = 0;
 
@@ -37,6 +39,7 @@ class ScriptedStream : public Gateway {
   bool WriteData(CInterfaceManager*, DWORD, std::int32_t, const BYTE* bytes, DWORD count, DWORD* done,
                  CErrorInfo*) override {
     written.insert(written.end(), bytes, bytes + count);
+    incoming.insert(incoming.end(), confirmEachWrite.begin(), confirmEachWrite.end());
     *done = count;
     return true;
   }

@@ -21,6 +21,7 @@
 
 using namespace korvel::comm;
 using korvel::serial::testing::Bytes;
+using korvel::serial::testing::ErrorCode;
 using korvel::serial::testing::V1Answer;
 using korvel::serial::testing::V1Misbehaviour;
 using korvel::serial::testing::V1Peer;
@@ -29,41 +30,10 @@ using korvel::testing::ToBytes;
 
 namespace {
 
-// The V1 stack's shape: its three commands on the RS232 gateway.
-class TestV1Stack : public CProtocolStackBase {
- public:
-  TestV1Stack() {
-    m_sName = u"KORVEL_RS232";
-    Define();
-    InitErrorHandling();
-  }
-  ~TestV1Stack() override { DeletePlugInWatch(); }
-  CProtocolStackBase* Clone() override { return new TestV1Stack(*this); }
-  bool IsInterfaceNameSupported(const CStdStr<WCHAR>& name) const override { return EqualsNoCase(name, u"RS232"); }
-
- protected:
-  TestV1Stack(const TestV1Stack& other) : CProtocolStackBase(other) {
-    Define();
-    AttachCommands();
-  }
-  CGatewayPStoI* NewGateway(const CStdStr<WCHAR>& name) override {
-    return EqualsNoCase(name, u"RS232") ? new CGatewayKorvelSerialV1ToRS232 : nullptr;
-  }
-  std::vector<CCommandRoot*> GetCommandObjects() const override {
-    return {const_cast<CCommand_PS_KorvelSerialV1*>(&m_Protocol), const_cast<CCommand_PS_KorvelSerialV1*>(&m_Send),
-            const_cast<CCommand_PS_KorvelSerialV1*>(&m_Abort)};
-  }
-
- private:
-  void Define() {
-    m_Protocol.DefineCommand(kCmdSerialV1Protocol);
-    m_Send.DefineCommand(kCmdSerialV1SendFrame);
-    m_Abort.DefineCommand(kCmdSerialV1AbortProtocol);
-  }
-  CCommand_PS_KorvelSerialV1 m_Protocol;
-  CCommand_PS_KorvelSerialV1 m_Send;
-  CCommand_PS_KorvelSerialV1 m_Abort;
-};
+constexpr char16_t kStackName[] = u"KORVEL_RS232";
+// The V1 stack's shape: its three commands (exchange, send, abort) on the RS232 gateway.
+using TestV1Stack = korvel::serial::testing::Rs232Stack<CGatewayKorvelSerialV1ToRS232, CCommand_PS_KorvelSerialV1,
+                                                        kCmdSerialV1Protocol, 3, kStackName>;
 
 std::unique_ptr<CCommand_PS_KorvelSerialV1> V1Command(std::uint32_t id, BYTE opCode, const Bytes& data,
                                                       std::int32_t timeout = -1, BYTE keepLock = 0) {
@@ -76,27 +46,7 @@ std::unique_ptr<CCommand_PS_KorvelSerialV1> V1Command(std::uint32_t id, BYTE opC
   return command;
 }
 
-std::uint32_t ErrorCode(const CCommandRoot& command) {
-  return command.GetError() != nullptr ? command.GetError()->GetErrorCode() : 0;
-}
-
-class SerialV1OverRs232 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(pair.Ok());
-    peer.Start(pair.Master());
-    ASSERT_NO_FATAL_FAILURE(connection.Open(pair.TerminalPath()));
-  }
-  void TearDown() override {
-    peer.Stop();
-    EXPECT_EQ(peer.Refusals(), std::vector<std::string>{}) << "the controller refused what the host sent";
-  }
-  bool Run(CCommandRoot& command) { return connection.Run(command); }
-
-  korvel::testing::PtyPair pair{true};
-  V1Peer peer;
-  korvel::serial::testing::PtyConnection<TestV1Stack> connection;
-};
+using SerialV1OverRs232 = korvel::serial::testing::OnPtyFixture<TestV1Stack, V1Peer>;
 
 TEST_F(SerialV1OverRs232, RequestAndAnswer) {
   auto command = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02, 0x03});
@@ -188,15 +138,18 @@ TEST_F(SerialV1OverRs232OnManualClock, TimeOutZeroWaitsForALateAnswer) {
   EXPECT_EQ(peer.Verdicts(), (Bytes{'O', 'O'}));
 }
 
-// An exchange that gives up before the controller's answer leaves that answer on its way; the next
-// command takes it off the line (and confirms it, as the controller waits for that), then gets its own
-// answer, not the late one. The same holds before an unanswered SendFrame.
+// An exchange that gives up before the controller's answer leaves that answer on its way. When its
+// opcode has come by the next command, that command takes it off the line (and confirms it, as the
+// controller waits for that), then gets its own answer, not the late one. The same holds before an
+// unanswered SendFrame.
 TEST_F(SerialV1OverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowedByOneThatSucceeds) {
   connection.SetPortTimeout(20);
   peer.SetAnswerDelay(&clock, 50);
   auto abandoned = V1Command(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 20);
   EXPECT_FALSE(RunAdvancing(*abandoned));
   EXPECT_EQ(abandoned->GetStatus(), kStatusFailed);
+  clock.Advance(50);
+  ASSERT_TRUE(peer.WaitForAnswersBegun(1, 5000));
 
   auto next = V1Command(kCmdSerialV1Protocol, 0x20, {0x03, 0x04}, 1000);
   ASSERT_TRUE(RunAdvancing(*next)) << std::hex << ErrorCode(*next);
@@ -208,6 +161,8 @@ TEST_F(SerialV1OverRs232OnManualClock, AnExchangeAbandonedByItsTimeOutIsFollowed
   // Abandoned again, then a request that expects no answer: it, too, goes out only after the late one.
   abandoned = V1Command(kCmdSerialV1Protocol, 0x30, {0x05, 0x06}, 20);
   EXPECT_FALSE(RunAdvancing(*abandoned));
+  clock.Advance(50);
+  ASSERT_TRUE(peer.WaitForAnswersBegun(3, 5000));
   peer.SetResponder([](const V1Request&) { return std::optional<V1Answer>(); });
   auto send = V1Command(kCmdSerialV1SendFrame, 0x40, {0x07, 0x08}, 1000);
   ASSERT_TRUE(RunAdvancing(*send)) << std::hex << ErrorCode(*send);

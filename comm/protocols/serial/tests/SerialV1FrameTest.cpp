@@ -275,6 +275,34 @@ TEST(SerialV1Exchange, TimeOutZeroWaitsForTheAnswer) {
   EXPECT_EQ(f.gateway.written.back(), 'O');
 }
 
+// A controller that confirms every request and never answers: the command after an unanswered one
+// drains nothing (nothing has come), sends at once and ends within its own time-out, not after waiting
+// that long again for the earlier answer; so does an unanswered SendFrame after it.
+TEST(SerialV1Exchange, TheCommandAfterAnUnansweredOneEndsWithinItsTimeOut) {
+  ExchangeFixture f;
+  f.gateway.confirmEachWrite = {'O'};
+  auto unanswered = f.Run(kCmdSerialV1Protocol, 0x10, {0x01, 0x02}, 1200);
+  EXPECT_EQ(unanswered->GetStatus(), kStatusFailed);
+  const struct {
+    std::uint32_t id;
+    std::int32_t status;
+    std::uint64_t longest;
+  } rows[] = {{kCmdSerialV1Protocol, kStatusFailed, 1200}, {kCmdSerialV1SendFrame, kStatusSuccessful, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    const std::uint64_t start = f.gateway.clock.Current();
+    auto next = f.Run(row.id, 0x20, {0x03, 0x04}, 1200);
+    EXPECT_EQ(next->GetStatus(), row.status);
+    EXPECT_LE(f.gateway.clock.Current() - start, row.longest);
+  }
+  // The three requests and nothing else: no confirmation of an answer that never came.
+  const Bytes first = V1Peer::Encode(V1Answer{0x10, {0x01, 0x02}, false});
+  const Bytes next = V1Peer::Encode(V1Answer{0x20, {0x03, 0x04}, false});
+  Bytes requests = first;
+  for (int i = 0; i < 2; ++i) requests.insert(requests.end(), next.begin(), next.end());
+  EXPECT_EQ(f.gateway.written, requests);
+}
+
 TEST(SerialV1Exchange, SendFrameReadsNoAnswerAndWritesBackTheRequest) {
   ExchangeFixture f;
   f.gateway.incoming = {'O', 'O', 0x21};

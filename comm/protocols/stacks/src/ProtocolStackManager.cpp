@@ -57,16 +57,7 @@ CProtocolStackManager::~CProtocolStackManager() {
 CProtocolStackManager* CProtocolStackManager::CreateInstance() { return new CProtocolStackManager; }
 
 bool CProtocolStackManager::InitErrorHandling() {
-  if (m_pErrorHandling == nullptr) m_pErrorHandling = std::make_unique<CErrorHandling>();
-  CErrorProducer producer;
-  producer.Init(static_cast<std::int32_t>(kLayerProtocolStack), u"ProtocolStackManager");
-  m_pErrorHandling->SetProducer(&producer);
-  return true;
-}
-
-bool CProtocolStackManager::WriteError(CErrorInfo* error, std::uint32_t code) const {
-  if (error != nullptr) error->SetError(code, m_pErrorHandling != nullptr ? m_pErrorHandling->GetProducer() : nullptr);
-  return false;
+  return InitIdentity(static_cast<std::int32_t>(kLayerProtocolStack), u"ProtocolStackManager");
 }
 
 // ---------------------------------------------------------------------------------------------------------

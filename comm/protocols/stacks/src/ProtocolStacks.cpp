@@ -356,8 +356,6 @@ CProtocolStack_CANopen::CProtocolStack_CANopen(const CProtocolStack_CANopen& oth
   InitErrorHandling();
 }
 
-CProtocolStack_CANopen::~CProtocolStack_CANopen() = default;
-
 CProtocolStackBase* CProtocolStack_CANopen::Clone() { return new CProtocolStack_CANopen(*this); }
 
 NameList CProtocolStack_CANopen::GetInterfaceNameList() { return CANopenInterfaceNames(); }
@@ -443,8 +441,6 @@ CProtocolStack_EtherCAT::CProtocolStack_EtherCAT(const CProtocolStack_EtherCAT& 
   AddEtherCatCommands([this](std::unique_ptr<CCommandRoot> command) { AddCommand(std::move(command)); });
   InitErrorHandling();
 }
-
-CProtocolStack_EtherCAT::~CProtocolStack_EtherCAT() = default;
 
 CProtocolStackBase* CProtocolStack_EtherCAT::Clone() { return new CProtocolStack_EtherCAT(*this); }
 

@@ -21,25 +21,10 @@
 #include "testing/support/text/WideText.h"
 
 using namespace korvel::comm;
-using korvel::testing::ToBytes;
+using namespace korvel::testing;
 using namespace korvel::protocols::testing;
-using korvel::testing::ReadObjectData;
-using korvel::testing::Wide;
 
 namespace {
-
-constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
-
-// A serial port with a V2 controller behind it.
-class V2Port {
- public:
-  V2Port() : path(Wide(pty.PortPath())) { CZubRs232Hndl::AddPortName(path); }
-  ~V2Port() { CZubRs232Hndl::RemovePortName(path); }
-  V2PtyPeer pty;
-  CStdStr<WCHAR> path;
-};
-
-std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
 
 bool ReadStatusWord(CProtocolStackManager& manager, DWORD handle, BYTE keepLock = 0) {
   auto command = V2Request(0x60, ReadObjectData(0x6041, 0), keepLock, 1000);

@@ -1,18 +1,10 @@
 #include "comm/virtual_search/ui/OpenDeviceDlg.h"
 
+#include "comm/framework/ui/ChoiceCombo.h"
+
 #include "virtual_search_resource.h"
 
-namespace {
-// Shows `list` in `combo`: its entries with their item data, and its selection.
-void Show(CComboBox& combo, const korvel::comm::ChoiceList& list) {
-  combo.ResetContent();
-  for (std::size_t i = 0; i < list.texts.size(); ++i) {
-    const int index = combo.AddString(list.texts[i].c_str());
-    combo.SetItemData(index, list.values[i]);
-  }
-  combo.SetCurSel(list.selected);
-}
-}  // namespace
+using korvel::comm::ShowChoices;
 
 COpenDeviceDlg::COpenDeviceDlg(COpenDeviceChoices& choices) : CDialog(IDD, nullptr), m_Choices(choices) {}
 
@@ -43,11 +35,11 @@ BOOL COpenDeviceDlg::OnInitDialog() {
 }
 
 void COpenDeviceDlg::ShowLists() {
-  Show(m_Devices, m_Choices.Devices());
-  Show(m_ProtocolStacks, m_Choices.ProtocolStacks());
-  Show(m_Interfaces, m_Choices.Interfaces());
-  Show(m_Ports, m_Choices.Ports());
-  Show(m_Baudrates, m_Choices.Baudrates());
+  ShowChoices(m_Devices, m_Choices.Devices());
+  ShowChoices(m_ProtocolStacks, m_Choices.ProtocolStacks());
+  ShowChoices(m_Interfaces, m_Choices.Interfaces());
+  ShowChoices(m_Ports, m_Choices.Ports());
+  ShowChoices(m_Baudrates, m_Choices.Baudrates());
   m_dTimeoutEdit = m_Choices.GetTimeoutShown();
   SetDlgItemInt(IDC_VCS_TIMEOUT, m_dTimeoutEdit, FALSE);
 }
@@ -103,8 +95,8 @@ void COpenSubDeviceDlg::DoDataExchange(CDataExchange* dx) {
 BOOL COpenSubDeviceDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_Choices.OnInitDialog();
-  Show(m_Names, m_Choices.Names());
-  Show(m_NodeIds, m_Choices.NodeIds());
+  ShowChoices(m_Names, m_Choices.Names());
+  ShowChoices(m_NodeIds, m_Choices.NodeIds());
   return TRUE;
 }
 

@@ -22,8 +22,8 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 }
 
 using namespace korvel::comm;
-using korvel::testing::Narrow;
-using korvel::testing::Wide;
+using namespace korvel::testing;
+using korvel::protocols::testing::kV2;
 using korvel::uitest::Driver;
 using korvel::uitest::UiScript;
 
@@ -34,8 +34,6 @@ class UiEnvironment : public ::testing::Environment {
   void SetUp() override { korvel::uitest::EnsureApplication(); }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
-
-constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
 
 // "SERVO" on "VANTRA" with its own protocol stack manager, as the device DTM's model has it, and a
 // time-out holder supplied by the test.

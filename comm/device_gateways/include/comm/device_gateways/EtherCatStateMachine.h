@@ -56,7 +56,6 @@ using FmmuRecord = std::array<std::uint8_t, 16>;
 
 class CEtherCatStateMachine {
  public:
-  CEtherCatStateMachine();
   virtual ~CEtherCatStateMachine();
 
   // Keeps the two mailbox records and builds the table anew; true.

@@ -18,13 +18,10 @@
 
 class CGatewayBrontalToEtherCAT : public CGatewayOf<CGatewayBrontalToEtherCAT, CGatewayDCStoEtherCAT> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayBrontalToEtherCAT";
-  using Row = korvel::comm::DeviceRow<CGatewayBrontalToEtherCAT>;
   // The Brontal commands with the file transfers; a clone's mailbox configuration starts from the defaults.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayBrontalToEtherCAT", korvel::comm::DeviceRow<CGatewayBrontalToEtherCAT>);
 
   CGatewayBrontalToEtherCAT();
-  ~CGatewayBrontalToEtherCAT() override;
 
   // The class's counters, shared by all of its gateways.
   static Counters& SharedCounters();

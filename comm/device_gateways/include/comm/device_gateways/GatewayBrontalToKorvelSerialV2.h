@@ -23,12 +23,7 @@
 class CGatewayBrontalToKorvelSerialV2
     : public CGatewayOf<CGatewayBrontalToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayBrontalToKorvelSerialV2";
-  using Row = korvel::comm::SerialV2Row<CGatewayBrontalToKorvelSerialV2>;
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
-  static std::span<const Row> DispatchTable();
-
-  CGatewayBrontalToKorvelSerialV2();
-  ~CGatewayBrontalToKorvelSerialV2() override;
+  KORVEL_GATEWAY_TABLE(u"GatewayBrontalToKorvelSerialV2", korvel::comm::SerialV2Row<CGatewayBrontalToKorvelSerialV2>);
 };

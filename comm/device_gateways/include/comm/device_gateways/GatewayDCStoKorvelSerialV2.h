@@ -232,6 +232,15 @@ constexpr V2SegmentShape FlagSegmentWrite(BYTE opCode) {
           .returns = {ErrorCode, SegmentLength, SegmentControl}};
 }
 
+// The names of the shapes' choices, for a family's table: `using namespace korvel::comm::v2_rows;` where the
+// table is defined.
+namespace v2_rows {
+using enum V2Transfer;
+using enum V2Value;
+using enum V2Answer;
+using enum V2SegmentReturn;
+}  // namespace v2_rows
+
 // Appends the fields of `fields` (up to the first of width 0) read through `in`; the value of the last
 // one (0 for none or a zero field).
 std::uint32_t AppendV2Fields(std::vector<BYTE>& data, const std::array<V2Field, 4>& fields, CommandReader& in);

@@ -22,7 +22,6 @@ class CLayerManagerBase;
 class CGatewayDCStoPS : public CGateway {
  public:
   CGatewayDCStoPS();
-  ~CGatewayDCStoPS() override;
   // False, the command untouched.
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 

@@ -27,12 +27,7 @@
 
 class CGatewayLirak2ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak2ToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayLirak2ToKorvelSerialV2";
-  using Row = korvel::comm::SerialV2Row<CGatewayLirak2ToKorvelSerialV2>;
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
-  static std::span<const Row> DispatchTable();
-
-  CGatewayLirak2ToKorvelSerialV2();
-  ~CGatewayLirak2ToKorvelSerialV2() override;
+  KORVEL_GATEWAY_TABLE(u"GatewayLirak2ToKorvelSerialV2", korvel::comm::SerialV2Row<CGatewayLirak2ToKorvelSerialV2>);
 };

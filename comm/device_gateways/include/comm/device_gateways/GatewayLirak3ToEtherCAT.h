@@ -8,13 +8,10 @@
 
 class CGatewayLirak3ToEtherCAT : public CGatewayOf<CGatewayLirak3ToEtherCAT, CGatewayDCStoEtherCAT> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayLirak3ToEtherCAT";
-  using Row = korvel::comm::DeviceRow<CGatewayLirak3ToEtherCAT>;
   // The Lirak3 commands; a clone's mailbox configuration starts from the defaults.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayLirak3ToEtherCAT", korvel::comm::DeviceRow<CGatewayLirak3ToEtherCAT>);
 
   CGatewayLirak3ToEtherCAT();
-  ~CGatewayLirak3ToEtherCAT() override;
 
   // The class's counters, shared by all of its gateways.
   static Counters& SharedCounters();

@@ -20,12 +20,7 @@
 
 class CGatewayLirak3ToKorvelSerialV2 : public CGatewayOf<CGatewayLirak3ToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayLirak3ToKorvelSerialV2";
-  using Row = korvel::comm::SerialV2Row<CGatewayLirak3ToKorvelSerialV2>;
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
-  static std::span<const Row> DispatchTable();
-
-  CGatewayLirak3ToKorvelSerialV2();
-  ~CGatewayLirak3ToKorvelSerialV2() override;
+  KORVEL_GATEWAY_TABLE(u"GatewayLirak3ToKorvelSerialV2", korvel::comm::SerialV2Row<CGatewayLirak3ToKorvelSerialV2>);
 };

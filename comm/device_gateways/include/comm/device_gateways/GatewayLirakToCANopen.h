@@ -32,14 +32,11 @@
 
 class CGatewayLirakToCANopen : public CGatewayOf<CGatewayLirakToCANopen, CGatewayDCStoCANopen> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayLirakToCANopen";
-  using Row = RowOf<CGatewayLirakToCANopen>;
   // The Lirak commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol stack
   // handle as `argument` (HandleArgument).
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayLirakToCANopen", RowOf<CGatewayLirakToCANopen>);
 
   CGatewayLirakToCANopen();
-  ~CGatewayLirakToCANopen() override;
 
  protected:
   // The commands of `family`'s ids.

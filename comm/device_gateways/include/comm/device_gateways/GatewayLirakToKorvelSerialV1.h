@@ -27,11 +27,9 @@
 
 class CGatewayLirakToKorvelSerialV1 : public CGatewayOf<CGatewayLirakToKorvelSerialV1, CGatewayDCStoPSCommands> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayLirakToKorvelSerialV1";
-  using Row = RowOf<CGatewayLirakToKorvelSerialV1>;
   // The Lirak commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol stack
   // handle as `argument` (HandleArgument).
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayLirakToKorvelSerialV1", RowOf<CGatewayLirakToKorvelSerialV1>);
 
   CGatewayLirakToKorvelSerialV1();
   ~CGatewayLirakToKorvelSerialV1() override;
@@ -130,7 +128,6 @@ class CGatewayLirak2ToKorvelSerialV1
   static std::span<const Row> DispatchTable();
 
   CGatewayLirak2ToKorvelSerialV1();
-  ~CGatewayLirak2ToKorvelSerialV1() override;
 };
 
 namespace korvel::comm {

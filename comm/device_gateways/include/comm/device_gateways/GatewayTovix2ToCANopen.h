@@ -22,14 +22,11 @@
 
 class CGatewayTovix2ToCANopen : public CGatewayOf<CGatewayTovix2ToCANopen, CGatewayDCStoCANopen> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayTovix2ToCANopen";
-  using Row = RowOf<CGatewayTovix2ToCANopen>;
   // The Tovix2 commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument); a clone has no transfer.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayTovix2ToCANopen", RowOf<CGatewayTovix2ToCANopen>);
 
   CGatewayTovix2ToCANopen();
-  ~CGatewayTovix2ToCANopen() override;
 
   // "RemoteNodeId" as GetNodeId reads "NodeId".
   bool GetRemoteNodeId(const CCommandRoot& command, BYTE* nodeId, CErrorInfo* error);

@@ -30,14 +30,9 @@
 
 class CGatewayTovix2ToKorvelSerialV2 : public CGatewayOf<CGatewayTovix2ToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayTovix2ToKorvelSerialV2";
-  using Row = korvel::comm::SerialV2Row<CGatewayTovix2ToKorvelSerialV2>;
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
-  static std::span<const Row> DispatchTable();
-
-  CGatewayTovix2ToKorvelSerialV2();
-  ~CGatewayTovix2ToKorvelSerialV2() override;
+  KORVEL_GATEWAY_TABLE(u"GatewayTovix2ToKorvelSerialV2", korvel::comm::SerialV2Row<CGatewayTovix2ToKorvelSerialV2>);
 
  private:
   bool ReadObject(CCommandRoot* command, CLayerManagerBase* manager, std::uint32_t handle, std::int32_t transaction);

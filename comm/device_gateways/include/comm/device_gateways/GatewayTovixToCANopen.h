@@ -18,14 +18,11 @@
 
 class CGatewayTovixToCANopen : public CGatewayOf<CGatewayTovixToCANopen, CGatewayDCStoCANopen> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayTovixToCANopen";
-  using Row = RowOf<CGatewayTovixToCANopen>;
   // The Tovix commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol stack
   // handle as `argument` (HandleArgument); a clone has no transfer.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayTovixToCANopen", RowOf<CGatewayTovixToCANopen>);
 
   CGatewayTovixToCANopen();
-  ~CGatewayTovixToCANopen() override;
 
  private:
   bool ReadObject(CCommandRoot* command, Road road);

@@ -26,11 +26,9 @@
 
 class CGatewayTovixToInfoteamSerial : public CGatewayOf<CGatewayTovixToInfoteamSerial, CGatewayDCStoPSCommands> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayTovixToInfoteamSerial";
-  using Row = RowOf<CGatewayTovixToInfoteamSerial>;
   // The Tovix commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol stack
   // handle as `argument` (HandleArgument).
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayTovixToInfoteamSerial", RowOf<CGatewayTovixToInfoteamSerial>);
 
   CGatewayTovixToInfoteamSerial();
   ~CGatewayTovixToInfoteamSerial() override;

@@ -21,12 +21,7 @@
 
 class CGatewayVantraToKorvelSerialV2 : public CGatewayOf<CGatewayVantraToKorvelSerialV2, CGatewayDCStoKorvelSerialV2> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayVantraToKorvelSerialV2";
-  using Row = korvel::comm::SerialV2Row<CGatewayVantraToKorvelSerialV2>;
   // The family's commands. ExecuteCommand takes the protocol stack manager as `target` and the protocol
   // stack handle as `argument` (HandleArgument).
-  static std::span<const Row> DispatchTable();
-
-  CGatewayVantraToKorvelSerialV2();
-  ~CGatewayVantraToKorvelSerialV2() override;
+  KORVEL_GATEWAY_TABLE(u"GatewayVantraToKorvelSerialV2", korvel::comm::SerialV2Row<CGatewayVantraToKorvelSerialV2>);
 };

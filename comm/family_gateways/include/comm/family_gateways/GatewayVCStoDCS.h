@@ -43,10 +43,11 @@ bool GetNodeId(const CCommandRoot* command, CDeviceCommandSetManager* manager, D
 // One row of a virtual device kind's gateway: a virtual command id and the handler that carries it out
 // with the device command set manager, the device handle and the transaction handle. A null handler
 // stands for a command the gateway lists but does not carry.
+// The handler's signature, in which a gateway class declares its handlers: `VirtualHandler Store, Restore;`.
+using VirtualHandler = bool(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
+                            std::int32_t transactionHandle);
 template <class Gateway>
-using VirtualRow =
-    DispatchRow<std::uint32_t, bool (Gateway::*)(CCommandRoot* command, CDeviceCommandSetManager* manager,
-                                                 DWORD deviceHandle, std::int32_t transactionHandle)>;
+using VirtualRow = DispatchRow<std::uint32_t, VirtualHandler Gateway::*>;
 
 // How a family moves an object in segments once the transfer is started (the loops are the
 // gateway's ReadSegments and WriteSegments, in comm/family_gateways/SegmentedTransfer.h).

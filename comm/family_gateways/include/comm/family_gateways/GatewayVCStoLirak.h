@@ -25,7 +25,6 @@ class CGatewayVCStoLirak : public CGatewayVCStoLirakFamily {
   static constexpr DWORD kMaxOdCount = 0xFFFF;
 
   CGatewayVCStoLirak();
-  ~CGatewayVCStoLirak() override;
 
   bool CopyLayerParameters(CCommandRoot* command) override;
 

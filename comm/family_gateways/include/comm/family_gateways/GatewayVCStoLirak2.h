@@ -14,7 +14,6 @@ class CGatewayVCStoLirak2 : public CGatewayVCStoLirakFamily {
   static constexpr DWORD kResetTimeoutMs = 100;
 
   CGatewayVCStoLirak2();
-  ~CGatewayVCStoLirak2() override;
 
   // Store ("save" to 0x1010/1) and restore ("load" to 0x1011/1 or /4) with the protocol time-out raised
   // to 5000 ms for the write. The restores raise the device's interface time-out to 5000 as well; the

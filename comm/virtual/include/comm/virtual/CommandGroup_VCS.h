@@ -52,6 +52,9 @@ class CCommandSetBase_VCS {
     m_CatalogOrder = std::move(positions);
     m_bOwnCatalogOrder = true;
   }
+  // The listing order given by ids: `listed` as positions in `members` (the creation order); ids that are
+  // no member are left out.
+  void SetCatalogOrder(std::span<const std::uint32_t> members, std::span<const std::uint32_t> listed);
   void AddSubSet(std::unique_ptr<CCommandSetBase_VCS> set);
 
  private:
@@ -62,6 +65,44 @@ class CCommandSetBase_VCS {
   std::vector<std::unique_ptr<CCommandSetBase_VCS>> m_SubSets;
   bool m_bSubSet = false;
 };
+
+namespace korvel::comm {
+
+// One set of a kind's catalog made from ids: its name, its commands' ids in creation order, when the
+// catalog lists them in another order the ids in listing order (empty: creation order), and the sets
+// nested in it.
+struct CatalogSetDef {
+  const char16_t* name;
+  std::span<const std::uint32_t> members;
+  std::span<const std::uint32_t> catalog;
+  std::span<const CatalogSetDef* const> nested = {};
+};
+
+}  // namespace korvel::comm
+
+// A set of a kind's catalog whose commands are all of class `Command`, made from the ids of its
+// definition: defined in creation order (every id is known to the kind's definitions), listed as the
+// definition says, with its nested sets made the same way.
+template <class Command>
+class CCatalogSet_VCS : public CCommandSetBase_VCS {
+ public:
+  explicit CCatalogSet_VCS(const korvel::comm::CatalogSetDef& def) : CCommandSetBase_VCS(def.name) {
+    for (const std::uint32_t id : def.members) {
+      auto command = std::make_unique<Command>();
+      command->DefineCommand(id);
+      Add(std::move(command));
+    }
+    if (!def.catalog.empty()) SetCatalogOrder(def.members, def.catalog);
+    for (const korvel::comm::CatalogSetDef* nested : def.nested) AddSubSet(std::make_unique<CCatalogSet_VCS>(*nested));
+  }
+};
+
+// A catalog class (a set or a group) with a constructor of its own over `Base`.
+#define KORVEL_CATALOG_CLASS(Name, Base) \
+  class Name : public Base {             \
+   public:                               \
+    Name();                              \
+  };
 
 // "ObjectDictionary": GetObject, SetObject, Store, Restore.
 class CCommandSetObjectDictionary_VCS_CanOpen : public CCommandSetBase_VCS {
@@ -123,20 +164,14 @@ class CCommandGroupStandard_VCS {
   bool m_bOwnCatalogSets = false;
 };
 
-#define KORVEL_VIRTUAL_GROUP(Name)                \
-  class Name : public CCommandGroupStandard_VCS { \
-   public:                                        \
-    Name();                                       \
-  };
-KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Drive)
-KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Drive2)
-KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Drive3)
-KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Drive4)
-KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Controller)
-KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Axis)
-KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Plc)
-KORVEL_VIRTUAL_GROUP(CCommandGroupStandard_VCS_Plc2)
-#undef KORVEL_VIRTUAL_GROUP
+KORVEL_CATALOG_CLASS(CCommandGroupStandard_VCS_Drive, CCommandGroupStandard_VCS)
+KORVEL_CATALOG_CLASS(CCommandGroupStandard_VCS_Drive2, CCommandGroupStandard_VCS)
+KORVEL_CATALOG_CLASS(CCommandGroupStandard_VCS_Drive3, CCommandGroupStandard_VCS)
+KORVEL_CATALOG_CLASS(CCommandGroupStandard_VCS_Drive4, CCommandGroupStandard_VCS)
+KORVEL_CATALOG_CLASS(CCommandGroupStandard_VCS_Controller, CCommandGroupStandard_VCS)
+KORVEL_CATALOG_CLASS(CCommandGroupStandard_VCS_Axis, CCommandGroupStandard_VCS)
+KORVEL_CATALOG_CLASS(CCommandGroupStandard_VCS_Plc, CCommandGroupStandard_VCS)
+KORVEL_CATALOG_CLASS(CCommandGroupStandard_VCS_Plc2, CCommandGroupStandard_VCS)
 
 // The SERVO group and its own sets.
 #include "comm/virtual/ServoCatalog.h"

@@ -176,7 +176,6 @@ class CVirtualCommandSet_Manager : public CVirtualCommandSet_ManagerBase {
     std::uint32_t deviceHandle = 0;
   };
 
-  bool WriteError(CErrorInfo* error, std::uint32_t code) const;
   CVirtualDeviceBase* FindVirtualDevice(const CStdStr<WCHAR>& name) const KORVEL_REQUIRES(m_ManagerLock);
   CDeviceCommandSetManager* FindDeviceCommandSetManager(const CStdStr<WCHAR>& virtualDevice,
                                                         const CStdStr<WCHAR>& device) const

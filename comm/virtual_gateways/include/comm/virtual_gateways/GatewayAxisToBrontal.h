@@ -16,24 +16,15 @@
 
 class CGatewayAxisToBrontal : public CGatewayOf<CGatewayAxisToBrontal, CGatewayDrive4ToBrontal> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayAxisToBrontal>;
-  static constexpr const char16_t* kProducer = u"GatewayAxisToBrontal";
-
   // The source of axis n's diagnosis messages is kDeviceSource + n; its store sub-index 5 + n.
   static constexpr WORD kDeviceSource = 0xE000;
   static constexpr BYTE kStoreSubIndexBase = 5;
-
-  CGatewayAxisToBrontal();
-  ~CGatewayAxisToBrontal() override;
 
   // A new gateway of this class with the source's layer codes and settings and an empty history.
 
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayAxisToBrontal", korvel::comm::VirtualRow<CGatewayAxisToBrontal>);
 
-  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler GetNbOfDeviceErrors, GetDeviceErrorCode, Store, Restore;
 };

@@ -12,12 +12,7 @@
 
 class CGatewayAxisToLirak3 : public CGatewayOf<CGatewayAxisToLirak3, CGatewayDrive3ToLirak3> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayAxisToLirak3>;
-  static constexpr const char16_t* kProducer = u"GatewayAxisToLirak3";
-  CGatewayAxisToLirak3();
-  ~CGatewayAxisToLirak3() override;
-
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayAxisToLirak3", korvel::comm::VirtualRow<CGatewayAxisToLirak3>);
 };

@@ -15,27 +15,17 @@
 
 class CGatewayControllerToBrontal : public CGatewayOf<CGatewayControllerToBrontal, CGatewayDrive4ToBrontal> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayControllerToBrontal>;
-  static constexpr const char16_t* kProducer = u"GatewayControllerToBrontal";
-
   // The source of the device's own diagnosis messages, and the axis the drive state machine steps use.
   static constexpr WORD kDeviceSource = 0xE000;
   static constexpr WORD kStateMachineAxis = 1;
   static constexpr BYTE kStoreSubIndex = 2;
 
-  CGatewayControllerToBrontal();
-  ~CGatewayControllerToBrontal() override;
-
   // A new gateway of this class with the source's layer codes and settings and an empty history.
 
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayControllerToBrontal", korvel::comm::VirtualRow<CGatewayControllerToBrontal>);
 
-  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ClearDeviceErrors, GetNbOfDeviceErrors, GetDeviceErrorCode, GotoSafeState, Store,
+      Restore;
 };

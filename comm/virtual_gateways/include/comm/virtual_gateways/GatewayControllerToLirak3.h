@@ -11,12 +11,7 @@
 
 class CGatewayControllerToLirak3 : public CGatewayOf<CGatewayControllerToLirak3, CGatewayDrive3ToLirak3> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayControllerToLirak3>;
-  static constexpr const char16_t* kProducer = u"GatewayControllerToLirak3";
-  CGatewayControllerToLirak3();
-  ~CGatewayControllerToLirak3() override;
-
   // Every id the gateway serves, in ascending order; any other id answers false and leaves the command
   // as it was. 0x600001 resets (reading only waitForReboot), 0x600002 waits for the controller.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayControllerToLirak3", korvel::comm::VirtualRow<CGatewayControllerToLirak3>);
 };

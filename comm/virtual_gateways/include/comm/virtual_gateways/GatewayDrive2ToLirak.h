@@ -13,14 +13,8 @@
 
 class CGatewayDrive2ToLirak : public CGatewayOf<CGatewayDrive2ToLirak, CGatewayVCStoLirak> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayDrive2ToLirak>;
-  static constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak";
-
-  CGatewayDrive2ToLirak();
-  ~CGatewayDrive2ToLirak() override;
-
   // Every id the gateway carries, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayDrive2ToLirak", korvel::comm::VirtualRow<CGatewayDrive2ToLirak>);
 
   template <korvel::comm::lirak_drive::Handler H>
   bool Run(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

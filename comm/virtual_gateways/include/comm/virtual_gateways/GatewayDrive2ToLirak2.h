@@ -21,91 +21,43 @@
 
 class CGatewayDrive2ToLirak2 : public CGatewayOf<CGatewayDrive2ToLirak2, CGatewayVCStoLirak2> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayDrive2ToLirak2>;
-  static constexpr const char16_t* kProducer = u"GatewayDrive2ToLirak2";
+  // Every id the gateway carries, in ascending order.
+  KORVEL_GATEWAY_TABLE(u"GatewayDrive2ToLirak2", korvel::comm::VirtualRow<CGatewayDrive2ToLirak2>);
   using Handler = decltype(Row::target);
 
-  CGatewayDrive2ToLirak2();
-  ~CGatewayDrive2ToLirak2() override;
-
-  // Every id the gateway carries, in ascending order.
-  static std::span<const Row> DispatchTable();
-
-  bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetBaseSectorVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ReadNodeId, WriteNodeId, GetBaseSectorVersion, GetSerialNumber;
 
   // Configuration: the fixed object lists of GatewayDrive2ToLirak2Configuration.cpp, by command id.
-  bool ReadObjects(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteObjects(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetEncoderPolarity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetEncoderPolarity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ReadObjects, WriteObjects, SetIncEncoderParameter, GetIncEncoderParameter,
+      SetEncoderPolarity, GetEncoderPolarity, SetSsiAbsEncoderParameter, GetSsiAbsEncoderParameter;
 
   // Inputs and outputs, position compare and position marker (GatewayDrive2ToLirak2Io.cpp).
-  bool DigitalInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DigitalOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool AnalogInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetAnalogInput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetAnalogOutput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DeactivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionMarkerParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DeactivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler DigitalInputConfiguration, DigitalOutputConfiguration, AnalogInputConfiguration,
+      GetAnalogInput, SetAnalogOutput, SetPositionCompareParameter, GetPositionCompareParameter,
+      ActivatePositionCompare, DeactivatePositionCompare, SetPositionMarkerParameter, ActivatePositionMarker,
+      DeactivatePositionMarker, ReadPositionMarkerCapturedPosition, ResetPositionMarkerCounter;
 
   // Data recorder (GatewayDrive2ToLirak2Recorder.cpp).
-  bool EnableTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DisableAllTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivateChannel(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DeactivateAllChannels(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadChannelVectorSize(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler EnableTrigger, DisableAllTrigger, ActivateChannel, DeactivateAllChannels,
+      ReadChannelVectorSize, ReadDataBuffer;
 
   // Halt of a position or velocity movement: the drive stays enabled.
-  bool HaltMovement(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler HaltMovement;
 
   // Set values, motion and homing (GatewayDrive2ToLirak2Motion.cpp). RunSequence carries the fixed
   // sequences of that file's table, by command id.
-  bool RunSequence(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DeactivateAnalogSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool FindHome(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool MoveToPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler RunSequence, DeactivateAnalogSetpoint, FindHome, GetHomingParameter, MoveToPosition;
 
   // CAN, NMT and LSS pass-through and the transfer rate (GatewayDrive2ToLirak2Network.cpp).
-  bool RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SendCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler RequestCANFrame, SendCANFrame, ReadCANFrame, SendNMTService, SendLSSFrame, ReadLSSFrame;
 
   // Interpolated position mode (GatewayDrive2ToLirak2Ipm.cpp).
-  bool ClearIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool AddPvtValueToIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool StartIpmTrajectory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool StopIpmTrajectory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetIpmStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ClearIpmBuffer, AddPvtValueToIpmBuffer, StartIpmTrajectory, StopIpmTrajectory,
+      GetIpmStatus;
 
   // State machine and errors.
-  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ClearDeviceErrors, GetNbOfDeviceErrors, GetDeviceErrorCode, ClearFault, GetOperationMode,
+      SetDisableState, SetEnableState, SetOperationMode, SetQuickStopState;
 
   // The address of the command's node; false (with the lookup's error) when it has no node id.
   bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

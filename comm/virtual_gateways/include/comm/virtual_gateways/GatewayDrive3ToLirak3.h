@@ -14,27 +14,13 @@
 
 class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewayVCStoLirak3> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayDrive3ToLirak3>;
-  static constexpr const char16_t* kProducer = u"GatewayDrive3ToLirak3";
+  // Every id the gateway knows, in ascending order.
+  KORVEL_GATEWAY_TABLE(u"GatewayDrive3ToLirak3", korvel::comm::VirtualRow<CGatewayDrive3ToLirak3>);
   using Handler = decltype(Row::target);
 
-  CGatewayDrive3ToLirak3();
-  ~CGatewayDrive3ToLirak3() override;
-
-  // Every id the gateway knows, in ascending order.
-  static std::span<const Row> DispatchTable();
-
   // Device services.
-  bool ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WaitForDeviceRestart(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ResetDevice, ClearDeviceErrors, GetDeviceErrorCode, GotoSafeState, WaitForDeviceRestart,
+      GetVersion, Store, Restore, RestoreFactory, GetSerialNumber;
 
   // A read of one number: object `index`/`subIndex` as a `T` into return 0 (0 after a failure); a row
   // target with the object bound, also in the CONTROLLER and AXIS tables.
@@ -55,82 +41,38 @@ class CGatewayDrive3ToLirak3 : public CGatewayOf<CGatewayDrive3ToLirak3, CGatewa
   // the AXIS table).
   bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                   std::int32_t transactionHandle, WORD mask, WORD wanted);
-  bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ClearFault, SetOperationMode, SetEnableState, SetQuickStopState, SetVelocityUnits,
+      GetVelocityUnits;
 
   // Inputs and outputs, position compare and position marker.
-  bool DigitalInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DigitalOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool AnalogInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetAllDigitalInputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetAnalogInput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetAnalogOutput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionCompareParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DeactivatePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool EnablePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DisablePositionCompare(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionCompareReferencePosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionMarkerParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionMarkerParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ActivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DeactivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler DigitalInputConfiguration, DigitalOutputConfiguration, AnalogInputConfiguration,
+      GetAllDigitalInputs, GetAllDigitalOutputs, GetAnalogInput, SetAllDigitalOutputs, SetAnalogOutput,
+      SetPositionCompareParameter, GetPositionCompareParameter, ActivatePositionCompare, DeactivatePositionCompare,
+      EnablePositionCompare, DisablePositionCompare, SetPositionCompareReferencePosition, SetPositionMarkerParameter,
+      GetPositionMarkerParameter, ActivatePositionMarker, DeactivatePositionMarker, ReadPositionMarkerCounter,
+      ReadPositionMarkerCapturedPosition, ResetPositionMarkerCounter;
 
   // The data recorder (the plain lists are rows of the table).
-  bool EnableTrigger(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadChannelVectorSize(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler EnableTrigger, ReadChannelVectorSize, ReadDataBuffer;
 
   // Interpolated position mode.
-  bool SetIpmBufferParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetIpmBufferParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ClearIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetFreeIpmBufferSize(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool AddPvtValueToIpmBuffer(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool StartIpmTrajectory(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetIpmStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler SetIpmBufferParameter, GetIpmBufferParameter, ClearIpmBuffer, GetFreeIpmBufferSize,
+      AddPvtValueToIpmBuffer, StartIpmTrajectory, GetIpmStatus;
 
   // Velocity moves, analog setpoint sources and the external encoder inputs.
-  bool GetTargetVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool EnableVelocityWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DisableVelocityWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool EnableAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DisableAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool EnableAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DisableAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool EnableAnalogPositionSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DisableAnalogPositionSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler GetTargetVelocity, GetVelocityProfile, MoveWithVelocity, SetVelocityProfile,
+      EnableVelocityWindow, DisableVelocityWindow, GetVelocityMust, SetVelocityMust, EnableAnalogCurrentSetpoint,
+      DisableAnalogCurrentSetpoint, EnableAnalogVelocitySetpoint, DisableAnalogVelocitySetpoint,
+      EnableAnalogPositionSetpoint, DisableAnalogPositionSetpoint;
   // One give-back for the three kinds: the input gets "no function" or the highest value below it the
   // device accepts.
-  bool DeactivateAnalogSetpoint(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler DeactivateAnalogSetpoint;
   // The master encoder and the step/direction input: one scaling object, one implementation each way.
-  bool SetExternalEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetExternalEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler SetExternalEncoderParameter, GetExternalEncoderParameter;
 
   // Homing, set values, actual values and profile position.
-  bool GetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool StopHoming(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DefinePosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetMovementState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool MoveToPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool EnablePositionWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DisablePositionWindow(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler GetHomingParameter, SetHomingParameter, StopHoming, DefinePosition, GetMovementState,
+      MoveToPosition, EnablePositionWindow, DisablePositionWindow;
 
   // EtherCAT slave services and the version words.
   // The nine values of the family's "Init ESM" device command, by position, passed on unchanged.

@@ -21,17 +21,13 @@
 
 class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGatewayVCStoBrontal> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayDrive4ToBrontal>;
-  static constexpr const char16_t* kProducer = u"GatewayDrive4ToBrontal";
-  using Handler = decltype(Row::target);
-
   CGatewayDrive4ToBrontal();
-  ~CGatewayDrive4ToBrontal() override;
 
   // A new gateway of this class with the source's layer codes and settings and an empty history.
 
   // Every id the gateway knows, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayDrive4ToBrontal", korvel::comm::VirtualRow<CGatewayDrive4ToBrontal>);
+  using Handler = decltype(Row::target);
 
   // The gateway's copy of the device's diagnosis history, as the last refill left it.
   const CDiagnosisHistory* DiagnosisHistory() const { return m_pDiagnosisHistory.get(); }
@@ -43,15 +39,9 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   using CGatewayVCStoBrontal::SetDisableState;
 
   // Device services: errors, diagnosis history, version, parameters and object dictionary.
-  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVersion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ClearDeviceErrors, GetNbOfDeviceErrors, GetDeviceErrorCode, GotoSafeState, GetVersion;
   // Store and the restores, all with sub-index 1 of the store and restore objects.
-  bool Store(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool Restore(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler Store, Restore, GetSerialNumber;
 
   // Identification for the network scan: the SII over "EtherCAT-CoE", the object dictionary otherwise.
   // One word of 0x1018 sub-index `subIndex` (the high one when `high`), or of the SII from `siiWord` (a
@@ -67,58 +57,31 @@ class CGatewayDrive4ToBrontal : public CGatewayOf<CGatewayDrive4ToBrontal, CGate
   // Fault reset and disabling of the addressed axis (the AXIS gateway runs them for its error clearing
   // and safe state as well). ClearFault writes only to an axis in fault and fails, with no error code,
   // on any other.
-  bool ClearFault(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ClearFault, SetDisableState;
 
   // Set values, homing, motion information, profile moves and the CiA 402 state machine of the axis.
-  bool GetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool FindHome(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler GetCurrentMust, SetCurrentMust, FindHome, GetHomingParameter, SetHomingParameter;
   // Also the halt of a velocity move: both set the halt bit on an enabled axis.
-  bool StopHoming(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DefinePosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetHomingState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetCurrentIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetMovementState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVelocityIs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetTargetPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool HaltPositionMovement(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool MoveToPosition(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetTargetVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler StopHoming, DefinePosition, GetHomingState, GetCurrentIs, GetMovementState,
+      GetPositionIs, GetVelocityIs, GetPositionMust, SetPositionMust, GetPositionProfile, GetTargetPosition,
+      HaltPositionMovement, MoveToPosition, SetPositionProfile, GetTargetVelocity, GetVelocityProfile, MoveWithVelocity,
+      SetVelocityProfile;
   // The state of the command's axis: (state AND `mask`) == `wanted` as the Bool return.
   bool StateQuery(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                   std::int32_t transactionHandle, WORD mask, WORD wanted);
-  bool GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetVelocityMust(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler GetOperationMode, SetEnableState, SetOperationMode, SetQuickStopState, GetVelocityMust,
+      SetVelocityMust;
 
   // The extension group: reset with the wait for the reboot, the current interface on the torque
   // objects, the block writer and the motion trigger (also under its second id).
-  bool ResetDeviceAndWait(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WaitForDeviceReboot(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetMotorCurrentData(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetTargetCurrent(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ResetDeviceAndWait, WaitForDeviceReboot, SetMotorCurrentData, SetTargetCurrent;
   // Reads the torque object `torqueObject` of the command's axis, then the nominal current, and returns
   // the torque as a current; a current beyond 16 bits fails with 0x10000001 and returns 0.
   bool TorqueAsCurrent(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                        std::int32_t transactionHandle, WORD torqueObject);
   static constexpr WORD kTargetTorque = 0x6071;
   static constexpr WORD kActualTorque = 0x6077;
-  bool WriteBlockParameter(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool TriggerMotion(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler WriteBlockParameter, TriggerMotion;
 
  protected:
   // Creates the empty history unless there is one; false when there was one.

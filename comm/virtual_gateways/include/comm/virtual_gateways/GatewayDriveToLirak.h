@@ -25,14 +25,8 @@ using Handler = bool (*)(CGatewayVCStoLirak& gateway, korvel::system::Clock& clo
 
 class CGatewayDriveToLirak : public CGatewayOf<CGatewayDriveToLirak, CGatewayVCStoLirak> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayDriveToLirak>;
-  static constexpr const char16_t* kProducer = u"GatewayDriveToLirak";
-
-  CGatewayDriveToLirak();
-  ~CGatewayDriveToLirak() override;
-
   // Every id the gateway carries, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayDriveToLirak", korvel::comm::VirtualRow<CGatewayDriveToLirak>);
 
   template <korvel::comm::lirak_drive::Handler H>
   bool Run(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

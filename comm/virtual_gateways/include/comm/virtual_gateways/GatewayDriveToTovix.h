@@ -23,14 +23,8 @@ using Handler = bool (*)(const Call&);
 
 class CGatewayDriveToTovix : public CGatewayOf<CGatewayDriveToTovix, CGatewayVCStoTovix> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayDriveToTovix>;
-  static constexpr const char16_t* kProducer = u"GatewayDriveToTovix";
-
-  CGatewayDriveToTovix();
-  ~CGatewayDriveToTovix() override;
-
   // Every id the gateway carries, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayDriveToTovix", korvel::comm::VirtualRow<CGatewayDriveToTovix>);
 
   // A handler of the Tovix family, run with the DRIVE kind's port rule.
   template <korvel::comm::tovix::Handler Run>

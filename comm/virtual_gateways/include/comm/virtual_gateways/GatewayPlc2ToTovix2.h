@@ -23,42 +23,27 @@
 
 class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCStoTovix2> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayPlc2ToTovix2>;
-  static constexpr const char16_t* kProducer = u"GatewayPlc2ToTovix2";
-
-  CGatewayPlc2ToTovix2();
-  ~CGatewayPlc2ToTovix2() override;
-
   // A copy has the settings and layer codes, never the variable information file.
 
   // Every id the gateway carries, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayPlc2ToTovix2", korvel::comm::VirtualRow<CGatewayPlc2ToTovix2>);
 
   // The variable information file loaded last (null until a command has loaded one).
   const CVariableInfoFile* VariableInfoFile() const { return m_pVariableInfoFile.get(); }
 
   // Device services.
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler GetDeviceErrorCode, GotoSafeState;
   // A CAN frame taken from the network: requested, or (`wait`) awaited for the time-out of parameter 2.
   bool ReceiveCANFrame(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
                        std::int32_t transactionHandle, bool wait);
-  bool SendCANFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler SendCANFrame, SendNMTService, SendLSSFrame, ReadLSSFrame, WriteNodeId;
 
   // Inputs and outputs.
-  bool DigitalInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool DigitalOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool AnalogInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool GetAnalogInput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetAnalogOutput(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler DigitalInputConfiguration, DigitalOutputConfiguration, AnalogInputConfiguration,
+      GetAnalogInput, SetAllDigitalOutputs, SetAnalogOutput;
 
   // PLC services (GatewayPlc2ToTovix2Services.cpp).
-  bool WriteProgramControl(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler WriteProgramControl;
   // A program command: `Code` written to the program control object (0x1F51/1), then the wait for the
   // program handling.
   template <BYTE Code>
@@ -70,8 +55,7 @@ class CGatewayPlc2ToTovix2 : public CGatewayOf<CGatewayPlc2ToTovix2, CGatewayVCS
   static constexpr WORD kProgramControl = 0x2F51;
   static constexpr BYTE kProgramStop = 0x00;
   static constexpr BYTE kProgramClear = 0x03;
-  bool ProgramStatus(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool LoadVariableInfo(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ProgramStatus, LoadVariableInfo;
 
   // The node address of the command, as the shared node steps ask for it: the lookup sets no error.
   bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

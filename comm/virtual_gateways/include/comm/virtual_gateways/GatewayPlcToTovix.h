@@ -23,23 +23,14 @@ using Handler = bool (*)(const Call&);
 
 class CGatewayPlcToTovix : public CGatewayOf<CGatewayPlcToTovix, CGatewayVCStoTovix> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayPlcToTovix>;
-  static constexpr const char16_t* kProducer = u"GatewayPlcToTovix";
-  using Handler = decltype(Row::target);
-
-  CGatewayPlcToTovix();
-  ~CGatewayPlcToTovix() override;
-
   // Every id the gateway lists, in ascending order; the transfer-rate ids are listed without a handler.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayPlcToTovix", korvel::comm::VirtualRow<CGatewayPlcToTovix>);
+  using Handler = decltype(Row::target);
 
   // A handler of the Tovix family shared with the DRIVE kind, run with this kind's port rule.
   template <korvel::comm::tovix::Handler Run>
   bool Shared(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,
               std::int32_t transactionHandle);
 
-  bool GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler GetDeviceErrorCode, ReadDeviceName, ReadNodeId, SendLSSFrame;
 };

@@ -15,35 +15,20 @@
 
 class CGatewayServoToVantra : public CGatewayOf<CGatewayServoToVantra, CGatewayVCStoVantra> {
  public:
-  using Row = korvel::comm::VirtualRow<CGatewayServoToVantra>;
-  static constexpr const char16_t* kProducer = u"GatewayServoToVantra";
-  using Handler = decltype(Row::target);
-
   // The device type the scan reports for every Vantra controller: CiA 402 drive profile, servo drive.
   static constexpr DWORD kDeviceType = 0x00020192;
 
-  CGatewayServoToVantra();
-  ~CGatewayServoToVantra() override;
-
   // Every id the gateway knows, in ascending order.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayServoToVantra", korvel::comm::VirtualRow<CGatewayServoToVantra>);
+  using Handler = decltype(Row::target);
 
-  bool ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SaveParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool RestoreDefaultParameters(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ClearDeviceErrors, SaveParameters, RestoreDefaultParameters;
 
   // Identification for the network scan.
-  bool ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceType(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool ReadSerialNumber64(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler ReadVendorId, ReadDeviceType, ReadDeviceName, ReadSerialNumber, ReadSerialNumber64;
 
   // The power stage.
-  bool FaultReset(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetDisableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
-  bool SetStoppingState(CCommandRoot*, CDeviceCommandSetManager*, DWORD, std::int32_t);
+  korvel::comm::VirtualHandler FaultReset, SetDisableState, SetEnableState, SetStoppingState;
 
   // The address of the command's device; false (with the lookup's error) when it has no node id.
   bool Locate(CCommandRoot* command, CDeviceCommandSetManager* manager, DWORD deviceHandle,

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/LayerParameterStack.h"
@@ -30,6 +32,19 @@ struct CommandParam {
 std::unique_ptr<CCommand_VCS> MakeCommand(std::uint32_t id, std::initializer_list<CommandParam> parameters,
                                           std::initializer_list<CommandParam> returns, std::uint32_t layer = 4);
 
+// MakeCommand addressed to the slave of the tests by station and by position (SlaveAddressing).
+std::unique_ptr<CCommand_VCS> MakeSlaveCommand(std::uint32_t id, std::initializer_list<CommandParam> parameters,
+                                               std::initializer_list<CommandParam> returns,
+                                               std::optional<std::uint16_t> axis = std::nullopt);
+
+// A virtual command built by id whose parameters ("p") are given by type code and bytes, and whose return
+// parameters ("r") by type code.
+std::unique_ptr<CCommand_VCS> MakeCommandOfValues(
+    std::uint32_t id, const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& parameters,
+    const std::vector<std::uint32_t>& returns = {});
+
+// The error of a command's status.
+CErrorInfo ErrorOf(const CCommandRoot& command);
 // The error code of a command's status; 0 without error.
 std::uint32_t ErrorCode(const CCommandRoot& command);
 // The same, under the name the tests of the object dictionary doubles read it by.

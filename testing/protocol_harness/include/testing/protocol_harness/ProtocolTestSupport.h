@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "comm/drivers/core/ZubRs232Hndl.h"
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/interfaces/manager/InterfaceManager.h"
@@ -16,6 +17,7 @@
 #include "testing/fake_ftdi/FakeFtdi.h"
 #include "testing/support/ByteValues.h"
 #include "testing/support/PtyPair.h"
+#include "testing/support/text/WideText.h"
 #include "testing/v2_peer/V2Peer.h"
 
 namespace korvel::protocols::testing {
@@ -102,6 +104,20 @@ class V2PtyPeer {
   korvel::testing::PtyPair pair_{true};
   korvel::testing::V2StreamPeer peer_;
 };
+
+// A V2 controller on a pseudo-terminal, offered as a serial port under the terminal's path while it lives.
+class V2Port {
+ public:
+  V2Port() : path(korvel::testing::Wide(pty.PortPath())) { CZubRs232Hndl::AddPortName(path); }
+  ~V2Port() { CZubRs232Hndl::RemovePortName(path); }
+  V2PtyPeer pty;
+  CStdStr<WCHAR> path;
+};
+
+// The serial V2 stack's name.
+inline constexpr const char16_t* kV2 = u"KORVEL SERIAL V2";
+
+inline std::uint32_t Code(const CErrorInfo& error) { return error.GetErrorCode(); }
 
 using korvel::testing::FakeFtdi;
 

@@ -50,6 +50,8 @@ class InfoteamPeer {
   static std::uint16_t Checksum(const Bytes& data);
   // The host's replies to answers, awaited for up to `timeoutMs`.
   bool WaitForReplies(std::size_t count, int timeoutMs) const;
+  // Answers written whole to the line (before the host's reply), awaited for up to `timeoutMs`.
+  bool WaitForAnswersSent(std::size_t count, int timeoutMs) const;
   Bytes Replies() const;
 
  private:
@@ -69,6 +71,7 @@ class InfoteamPeer {
   std::vector<Bytes> chunks_;
   std::vector<std::string> refusals_;
   Bytes replies_;
+  std::size_t answersSent_ = 0;
 };
 
 }  // namespace korvel::serial::testing

@@ -60,6 +60,9 @@ class V1Peer {
   // The host's verdicts on the answers ('O' or 'F'), awaited for up to `timeoutMs`.
   bool WaitForVerdicts(std::size_t count, int timeoutMs) const;
   Bytes Verdicts() const;
+  // Answers whose opcode is on the line (the controller then waits for the host's 'O'), awaited for up to
+  // `timeoutMs`.
+  bool WaitForAnswersBegun(std::size_t count, int timeoutMs) const;
 
   // The whole frame of an answer, CRC included (bad when asked for).
   static Bytes Encode(const V1Answer& answer);
@@ -83,6 +86,7 @@ class V1Peer {
   std::vector<V1Request> requests_;
   std::vector<std::string> refusals_;
   Bytes verdicts_;
+  std::size_t answersBegun_ = 0;
 };
 
 }  // namespace korvel::serial::testing

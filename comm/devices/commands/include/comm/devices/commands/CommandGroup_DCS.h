@@ -41,8 +41,6 @@ namespace korvel::comm {
 // A family group: named "Standard", owns its sets in the family's order.
 class CDeviceCommandGroup : public CCommandGroupBase_DCS {
  public:
-  ~CDeviceCommandGroup() override;
-
   // Each passes the journal manager (none for ResetJournal) or the gateway on to every set, in order;
   // SetGateway stops with false at the first set that refuses it. Not owned: the device keeps them alive
   // while they are set.

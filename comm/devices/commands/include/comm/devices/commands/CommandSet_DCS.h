@@ -54,7 +54,6 @@ struct DeviceCommandSetDef {
 class CDeviceCommandSet : public CCommandSetBase_DCS {
  public:
   explicit CDeviceCommandSet(const DeviceCommandSetDef& def);
-  ~CDeviceCommandSet() override;
 
   void SetJournal(CJournalManagerBase* journal) override;
   // Stores no journal manager in any command object.

@@ -76,9 +76,6 @@ inline constexpr std::uint32_t kDcsWriteFile = 0x41;
 // What the family command classes share.
 class CDeviceCommand : public CCommand_DCS {
  public:
-  CDeviceCommand();
-  ~CDeviceCommand() override;
-
   // Sets name, layer code 3 and id, nothing else; every device command definition goes through it.
   void InitCommand(CStdStr<WCHAR> name, std::uint32_t id);
 

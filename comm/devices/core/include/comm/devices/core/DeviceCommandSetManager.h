@@ -163,7 +163,6 @@ class CDeviceCommandSetManager : public CDeviceCommandSetManagerBase {
     DWORD stackHandle = 0;
   };
 
-  bool WriteError(CErrorInfo* error, std::uint32_t code) const;
   CDeviceBase* FindDevice(const CStdStr<WCHAR>& deviceName) const KORVEL_REQUIRES(m_ManagerLock);
   template <class Init>
   bool InitWith(const CStdStr<WCHAR>& deviceName, CErrorInfo* error, Init init);

@@ -1,11 +1,12 @@
 #pragma once
 // What the four CAN board handles share: the channel names "CAN%i", the bit timing of the IXXAT
 // controllers, the rates that a running channel may be switched to, the copy of received data bytes
-// that the caller frees, and the time-out measured on the high-resolution timer.
+// that the caller frees, and the time-out of a read on the handle's clock.
 #include <cstddef>
+#include <cstdint>
 
 #include "common/StdString.h"
-#include "common/ZubHiResTimer.h"
+#include "platform/system/clock.h"
 #include "platform/text/wintypes.h"
 
 namespace korvel::comm {
@@ -40,18 +41,18 @@ LONG ParseCanChannelNumber(const CStdStr<WCHAR>& name);
 // free; null with length 0 for no data. The outputs are only written when given.
 void CopyCanFrameData(const BYTE* source, std::size_t count, BYTE** data, DWORD* length);
 
-// The time-out of a CAN read: started at construction, it runs out once the elapsed microseconds reach
-// the time-out in milliseconds times 1000 (computed in 64 bits, so a large time-out does not wrap).
+// The time-out of a CAN read on the handle's clock: started at construction, it runs out once the
+// clock has moved on by the time-out (a deadline on its 64-bit count, so a large time-out does not wrap).
 class CCanReadTimeout {
  public:
-  explicit CCanReadTimeout(DWORD timeoutMs);
+  CCanReadTimeout(korvel::system::Clock& clock, DWORD timeoutMs);
   bool Expired();
-  // Milliseconds left, rounded up, 0 once expired.
+  // Milliseconds left, 0 once expired.
   DWORD RemainingMs();
 
  private:
-  CZubHiResTimer m_Timer;
-  double m_dLimitUs;
+  korvel::system::Clock& m_Clock;
+  std::uint64_t m_Deadline;
 };
 
 }  // namespace korvel::comm

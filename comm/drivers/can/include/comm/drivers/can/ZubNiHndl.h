@@ -3,6 +3,7 @@
 // library once at construction; its gateway lists the cards with EnumerateBoards, opens a channel by its
 // name ("CAN0", passed whole to the library) at the recorded baud rate and moves one frame per call.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/drivers/core/DeviceInfo.h"
@@ -23,23 +24,9 @@ class CZubNiHndlDef {
   // Purge reads the queue in pieces of 50 frames and gives up after 100 ms.
   static constexpr DWORD kPurgeFrames = 50;
   static constexpr DWORD kPurgeTimeMs = 100;
-
-  using PncAction = ncAction_Fn*;
-  using PncGetHardwareInfo = ncGetHardwareInfo_Fn*;
-  using PncConfig = ncConfig_Fn*;
-  using PncOpenObject = ncOpenObject_Fn*;
-  using PncCloseObject = ncCloseObject_Fn*;
-  using PncGetAttribute = ncGetAttribute_Fn*;
-  using PncSetAttribute = ncSetAttribute_Fn*;
-  using PncRead = ncRead_Fn*;
-  using PncWrite = ncWrite_Fn*;
-  using PncReadMult = ncReadMult_Fn*;
-  using PncWriteMult = ncWriteMult_Fn*;
-  using PncWaitForState = ncWaitForState_Fn*;
-  using PncStatusToString = ncStatusToString_Fn*;
 };
 
-class CZubNiHndlBase : public CZubNiHndlDef, public CZubErrorHndl {
+class CZubNiHndlBase : public CZubNiHndlDef, public CZubErrorHndl, public korvel::comm::CVendorLibrary<CZubNiHndlBase> {
  public:
   CZubNiHndlBase();
   // Closes a channel still open, then releases the library.
@@ -72,39 +59,34 @@ class CZubNiHndlBase : public CZubNiHndlDef, public CZubErrorHndl {
   virtual bool ReadFiltered(BOOL extended, DWORD wantedId, BOOL wantedFrameType, DWORD timeoutMs, DWORD* id,
                             BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length);
 
-  bool BindLibrary();
-  bool IsLibraryAvailable() const { return m_Library.IsLoaded(); }
-  bool ReleaseLibrary();
   bool IsOpen() const { return m_hObject != 0; }
   DWORD GetBaudRate() const { return m_dBaudRate; }
   DWORD GetBaudRateValue() const { return m_dBaudRateValue; }
 
  protected:
-  bool CheckAvailable();
   bool CheckOpen();
   bool Recover();
   bool ReadFrame(BOOL extended, bool filtered, DWORD wantedId, BOOL wantedFrameType, DWORD timeoutMs, DWORD* id,
                  BOOL* remote, BYTE* dlc, BYTE** data, DWORD* length);
   bool ProbeSelectableTransceiver(DWORD card);
-  void ClearFunctions();
   // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
-  static const korvel::comm::DriverFunction<CZubNiHndlBase> kDriverFunctions[];
+  static std::span<const korvel::comm::DriverFunction<CZubNiHndlBase>> DriverFunctions();
+  friend class korvel::comm::CVendorLibrary<CZubNiHndlBase>;
 
   NCTYPE_OBJH m_hObject = 0;
-  korvel::drivers::CDriverLibrary m_Library;
-  PncAction m_pAction = nullptr;
-  PncGetHardwareInfo m_pGetHardwareInfo = nullptr;
-  PncConfig m_pConfig = nullptr;
-  PncOpenObject m_pOpenObject = nullptr;
-  PncCloseObject m_pCloseObject = nullptr;
-  PncGetAttribute m_pGetAttribute = nullptr;
-  PncSetAttribute m_pSetAttribute = nullptr;
-  PncRead m_pRead = nullptr;
-  PncWrite m_pWrite = nullptr;
-  PncReadMult m_pReadMult = nullptr;
-  PncWriteMult m_pWriteMult = nullptr;
-  PncWaitForState m_pWaitForState = nullptr;
-  PncStatusToString m_pStatusToString = nullptr;
+  ncAction_Fn* m_pAction = nullptr;
+  ncGetHardwareInfo_Fn* m_pGetHardwareInfo = nullptr;
+  ncConfig_Fn* m_pConfig = nullptr;
+  ncOpenObject_Fn* m_pOpenObject = nullptr;
+  ncCloseObject_Fn* m_pCloseObject = nullptr;
+  ncGetAttribute_Fn* m_pGetAttribute = nullptr;
+  ncSetAttribute_Fn* m_pSetAttribute = nullptr;
+  ncRead_Fn* m_pRead = nullptr;
+  ncWrite_Fn* m_pWrite = nullptr;
+  ncReadMult_Fn* m_pReadMult = nullptr;
+  ncWriteMult_Fn* m_pWriteMult = nullptr;
+  ncWaitForState_Fn* m_pWaitForState = nullptr;
+  ncStatusToString_Fn* m_pStatusToString = nullptr;
   DWORD m_dBaudRate = 0;
   DWORD m_dBaudRateValue = 0;
 };

@@ -4,6 +4,7 @@
 // controllers from the library; a board is prepared with SelectBoard and a controller ("CAN0", ...)
 // opened at the recorded baud rate.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/drivers/core/DeviceInfo.h"
@@ -20,26 +21,11 @@ class CZubVci2HndlDef {
   static constexpr WORD kQueueSize = 100;
   static constexpr WORD kTimestampResolution = 100;
   static constexpr WORD kPurgeChunk = 13;  // objects per read while emptying the receive queue
-
-  using PVCI2_PrepareBoard = VCI2_PrepareBoard_Fn*;
-  using PVCI_CancelBoard = VCI_CancelBoard_Fn*;
-  using PVCI_AssignRxQueObj = VCI_AssignRxQueObj_Fn*;
-  using PVCI_ConfigQueue = VCI_ConfigQueue_Fn*;
-  using PVCI_InitCan = VCI_InitCan_Fn*;
-  using PVCI_ReadBoardInfo = VCI_ReadBoardInfo_Fn*;
-  using PVCI_ReadBoardStatus = VCI_ReadBoardStatus_Fn*;
-  using PVCI_ReadCanStatus = VCI_ReadCanStatus_Fn*;
-  using PVCI_ReadQueObj = VCI_ReadQueObj_Fn*;
-  using PVCI_ReadQueStatus = VCI_ReadQueStatus_Fn*;
-  using PVCI_ResetBoard = VCI_ResetBoard_Fn*;
-  using PVCI_ResetCan = VCI_ResetCan_Fn*;
-  using PVCI_SetAccMask = VCI_SetAccMask_Fn*;
-  using PVCI_StartCan = VCI_StartCan_Fn*;
-  using PVCI_TransmitObj = VCI_TransmitObj_Fn*;
-  using PVCI_RequestObj = VCI_RequestObj_Fn*;
 };
 
-class CZubVci2HndlBase : public CZubVci2HndlDef, public CZubErrorHndl {
+class CZubVci2HndlBase : public CZubVci2HndlDef,
+                         public CZubErrorHndl,
+                         public korvel::comm::CVendorLibrary<CZubVci2HndlBase> {
  public:
   CZubVci2HndlBase();
   // Releases the library (the board is the gateway's to release).
@@ -75,21 +61,17 @@ class CZubVci2HndlBase : public CZubVci2HndlDef, public CZubErrorHndl {
   // Sends an 11-bit frame; needs a data buffer even for a remote frame.
   virtual bool Write(DWORD id, BOOL remote, BYTE dlc, const BYTE* data, DWORD length);
 
-  bool BindLibrary();
-  bool IsLibraryAvailable() const;
-  bool ReleaseLibrary();
   bool IsBoardPrepared() const { return (m_wBoard & 0x8000) == 0; }
   DWORD GetBaudRate() const { return m_dBaudRate; }
 
  protected:
-  bool CheckAvailable();
   bool CheckBoard();
   bool ReadObject(bool filtered, DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id, BOOL* remote, BYTE* dlc,
                   BYTE** data, DWORD* length);
   bool ReadControllerCount(BYTE& count);
-  void ClearFunctions();
   // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
-  static const korvel::comm::DriverFunction<CZubVci2HndlBase> kDriverFunctions[];
+  static std::span<const korvel::comm::DriverFunction<CZubVci2HndlBase>> DriverFunctions();
+  friend class korvel::comm::CVendorLibrary<CZubVci2HndlBase>;
 
   WORD m_wBoard = kNoBoard;
   DWORD m_dBaudRate = 0;
@@ -97,23 +79,22 @@ class CZubVci2HndlBase : public CZubVci2HndlDef, public CZubErrorHndl {
   WORD m_wRxQueue = 0;
   WORD m_wTxQueue = 0;
   BYTE m_bController = 0;
-  korvel::drivers::CDriverLibrary m_Library;
-  PVCI2_PrepareBoard m_pPrepareBoard = nullptr;
-  PVCI_CancelBoard m_pCancelBoard = nullptr;
-  PVCI_AssignRxQueObj m_pAssignRxQueObj = nullptr;
-  PVCI_ConfigQueue m_pConfigQueue = nullptr;
-  PVCI_InitCan m_pInitCan = nullptr;
-  PVCI_ReadBoardInfo m_pReadBoardInfo = nullptr;
-  PVCI_ReadBoardStatus m_pReadBoardStatus = nullptr;
-  PVCI_ReadCanStatus m_pReadCanStatus = nullptr;
-  PVCI_ReadQueObj m_pReadQueObj = nullptr;
-  PVCI_ReadQueStatus m_pReadQueStatus = nullptr;
-  PVCI_ResetBoard m_pResetBoard = nullptr;
-  PVCI_ResetCan m_pResetCan = nullptr;
-  PVCI_SetAccMask m_pSetAccMask = nullptr;
-  PVCI_StartCan m_pStartCan = nullptr;
-  PVCI_TransmitObj m_pTransmitObj = nullptr;
-  PVCI_RequestObj m_pRequestObj = nullptr;
+  VCI2_PrepareBoard_Fn* m_pPrepareBoard = nullptr;
+  VCI_CancelBoard_Fn* m_pCancelBoard = nullptr;
+  VCI_AssignRxQueObj_Fn* m_pAssignRxQueObj = nullptr;
+  VCI_ConfigQueue_Fn* m_pConfigQueue = nullptr;
+  VCI_InitCan_Fn* m_pInitCan = nullptr;
+  VCI_ReadBoardInfo_Fn* m_pReadBoardInfo = nullptr;
+  VCI_ReadBoardStatus_Fn* m_pReadBoardStatus = nullptr;
+  VCI_ReadCanStatus_Fn* m_pReadCanStatus = nullptr;
+  VCI_ReadQueObj_Fn* m_pReadQueObj = nullptr;
+  VCI_ReadQueStatus_Fn* m_pReadQueStatus = nullptr;
+  VCI_ResetBoard_Fn* m_pResetBoard = nullptr;
+  VCI_ResetCan_Fn* m_pResetCan = nullptr;
+  VCI_SetAccMask_Fn* m_pSetAccMask = nullptr;
+  VCI_StartCan_Fn* m_pStartCan = nullptr;
+  VCI_TransmitObj_Fn* m_pTransmitObj = nullptr;
+  VCI_RequestObj_Fn* m_pRequestObj = nullptr;
 };
 
 class CZubVci2Hndl : public CZubVci2HndlBase {

@@ -3,6 +3,7 @@
 // listed by the library's device enumeration and told apart by their position in it; SelectBoard opens
 // the device of a record, Open a channel and the controller ("CAN0", ...) at the recorded baud rate.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/drivers/core/DeviceInfo.h"
@@ -21,43 +22,11 @@ class CZubVci3HndlDef {
   static constexpr int kPeekLimit = 20;      // messages dropped at most by Purge and DrainReceive
   // Longest wait for room in the transmit FIFO until the gateway sets its own time-out.
   static constexpr DWORD kDefaultSendTimeoutMs = 500;
-
-  using PcanChannelActivate = canChannelActivate_Fn*;
-  using PcanChannelClose = canChannelClose_Fn*;
-  using PcanChannelGetStatus = canChannelGetStatus_Fn*;
-  using PcanChannelInitialize = canChannelInitialize_Fn*;
-  using PcanChannelOpen = canChannelOpen_Fn*;
-  using PcanChannelPeekMessage = canChannelPeekMessage_Fn*;
-  using PcanChannelPostMessage = canChannelPostMessage_Fn*;
-  using PcanChannelReadMessage = canChannelReadMessage_Fn*;
-  using PcanChannelSendMessage = canChannelSendMessage_Fn*;
-  using PcanChannelWaitRxEvent = canChannelWaitRxEvent_Fn*;
-  using PcanChannelWaitTxEvent = canChannelWaitTxEvent_Fn*;
-  using PcanControlAddFilterIds = canControlAddFilterIds_Fn*;
-  using PcanControlClose = canControlClose_Fn*;
-  using PcanControlDetectBitrate = canControlDetectBitrate_Fn*;
-  using PcanControlGetCaps = canControlGetCaps_Fn*;
-  using PcanControlGetStatus = canControlGetStatus_Fn*;
-  using PcanControlInitialize = canControlInitialize_Fn*;
-  using PcanControlOpen = canControlOpen_Fn*;
-  using PcanControlRemFilterIds = canControlRemFilterIds_Fn*;
-  using PcanControlReset = canControlReset_Fn*;
-  using PcanControlSetAccFilter = canControlSetAccFilter_Fn*;
-  using PcanControlStart = canControlStart_Fn*;
-  using PvciDeviceClose = vciDeviceClose_Fn*;
-  using PvciDeviceGetCaps = vciDeviceGetCaps_Fn*;
-  using PvciDeviceGetInfo = vciDeviceGetInfo_Fn*;
-  using PvciDeviceOpen = vciDeviceOpen_Fn*;
-  using PvciDeviceOpenDlg = vciDeviceOpenDlg_Fn*;
-  using PvciDisplayError = vciDisplayError_Fn*;
-  using PvciEnumDeviceClose = vciEnumDeviceClose_Fn*;
-  using PvciEnumDeviceOpen = vciEnumDeviceOpen_Fn*;
-  using PvciEnumDeviceNext = vciEnumDeviceNext_Fn*;
-  using PvciEnumDeviceReset = vciEnumDeviceReset_Fn*;
-  using PvciFormatError = vciFormatError_Fn*;
 };
 
-class CZubVci3HndlBase : public CZubVci3HndlDef, public CZubErrorHndl {
+class CZubVci3HndlBase : public CZubVci3HndlDef,
+                         public CZubErrorHndl,
+                         public korvel::comm::CVendorLibrary<CZubVci3HndlBase> {
  public:
   CZubVci3HndlBase();
   // Closes a channel, controller or device still open, then releases the library.
@@ -97,22 +66,19 @@ class CZubVci3HndlBase : public CZubVci3HndlDef, public CZubErrorHndl {
 
   // The longest wait of Write for room in the transmit FIFO (the gateway passes its time-out).
   void SetSendTimeout(DWORD timeoutMs) { m_dSendTimeoutMs = timeoutMs; }
-  bool BindLibrary();
-  bool IsLibraryAvailable() const;
-  bool ReleaseLibrary();
   bool IsOpen() const { return m_hChannel != nullptr && m_hControl != nullptr; }
   DWORD GetBaudRate() const { return m_dBaudRate; }
 
  protected:
-  bool CheckAvailable();
   bool CheckOpen();
   bool ReadMessage(bool filtered, DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id, BOOL* remote,
                    BYTE* dlc, BYTE** data, DWORD* length);
   bool InitializeController(DWORD baudRate);
   void CloseAll();
-  void ClearFunctions();
   // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
-  static const korvel::comm::DriverFunction<CZubVci3HndlBase> kDriverFunctions[];
+  static std::span<const korvel::comm::DriverFunction<CZubVci3HndlBase>> DriverFunctions();
+  friend class korvel::comm::CVendorLibrary<CZubVci3HndlBase>;
+  static constexpr korvel::comm::DriverBinding kBinding = korvel::comm::DriverBinding::Prefix;
 
   DWORD m_dBaudRate = 0;
   DWORD m_dBaudRateValue = 0;
@@ -120,40 +86,39 @@ class CZubVci3HndlBase : public CZubVci3HndlDef, public CZubErrorHndl {
   VCIHANDLE m_hDevice = nullptr;
   VCIHANDLE m_hControl = nullptr;
   DWORD m_dSendTimeoutMs = kDefaultSendTimeoutMs;
-  korvel::drivers::CDriverLibrary m_Library;
-  PcanChannelActivate m_pChannelActivate = nullptr;
-  PcanChannelClose m_pChannelClose = nullptr;
-  PcanChannelGetStatus m_pChannelGetStatus = nullptr;
-  PcanChannelInitialize m_pChannelInitialize = nullptr;
-  PcanChannelOpen m_pChannelOpen = nullptr;
-  PcanChannelPeekMessage m_pChannelPeekMessage = nullptr;
-  PcanChannelPostMessage m_pChannelPostMessage = nullptr;
-  PcanChannelReadMessage m_pChannelReadMessage = nullptr;
-  PcanChannelSendMessage m_pChannelSendMessage = nullptr;
-  PcanChannelWaitRxEvent m_pChannelWaitRxEvent = nullptr;
-  PcanChannelWaitTxEvent m_pChannelWaitTxEvent = nullptr;
-  PcanControlAddFilterIds m_pControlAddFilterIds = nullptr;
-  PcanControlClose m_pControlClose = nullptr;
-  PcanControlDetectBitrate m_pControlDetectBitrate = nullptr;
-  PcanControlGetCaps m_pControlGetCaps = nullptr;
-  PcanControlGetStatus m_pControlGetStatus = nullptr;
-  PcanControlInitialize m_pControlInitialize = nullptr;
-  PcanControlOpen m_pControlOpen = nullptr;
-  PcanControlRemFilterIds m_pControlRemFilterIds = nullptr;
-  PcanControlReset m_pControlReset = nullptr;
-  PcanControlSetAccFilter m_pControlSetAccFilter = nullptr;
-  PcanControlStart m_pControlStart = nullptr;
-  PvciDeviceClose m_pDeviceClose = nullptr;
-  PvciDeviceGetCaps m_pDeviceGetCaps = nullptr;
-  PvciDeviceGetInfo m_pDeviceGetInfo = nullptr;
-  PvciDeviceOpen m_pDeviceOpen = nullptr;
-  PvciDeviceOpenDlg m_pDeviceOpenDlg = nullptr;
-  PvciDisplayError m_pDisplayError = nullptr;
-  PvciEnumDeviceClose m_pEnumDeviceClose = nullptr;
-  PvciEnumDeviceOpen m_pEnumDeviceOpen = nullptr;
-  PvciEnumDeviceNext m_pEnumDeviceNext = nullptr;
-  PvciEnumDeviceReset m_pEnumDeviceReset = nullptr;
-  PvciFormatError m_pFormatError = nullptr;
+  canChannelActivate_Fn* m_pChannelActivate = nullptr;
+  canChannelClose_Fn* m_pChannelClose = nullptr;
+  canChannelGetStatus_Fn* m_pChannelGetStatus = nullptr;
+  canChannelInitialize_Fn* m_pChannelInitialize = nullptr;
+  canChannelOpen_Fn* m_pChannelOpen = nullptr;
+  canChannelPeekMessage_Fn* m_pChannelPeekMessage = nullptr;
+  canChannelPostMessage_Fn* m_pChannelPostMessage = nullptr;
+  canChannelReadMessage_Fn* m_pChannelReadMessage = nullptr;
+  canChannelSendMessage_Fn* m_pChannelSendMessage = nullptr;
+  canChannelWaitRxEvent_Fn* m_pChannelWaitRxEvent = nullptr;
+  canChannelWaitTxEvent_Fn* m_pChannelWaitTxEvent = nullptr;
+  canControlAddFilterIds_Fn* m_pControlAddFilterIds = nullptr;
+  canControlClose_Fn* m_pControlClose = nullptr;
+  canControlDetectBitrate_Fn* m_pControlDetectBitrate = nullptr;
+  canControlGetCaps_Fn* m_pControlGetCaps = nullptr;
+  canControlGetStatus_Fn* m_pControlGetStatus = nullptr;
+  canControlInitialize_Fn* m_pControlInitialize = nullptr;
+  canControlOpen_Fn* m_pControlOpen = nullptr;
+  canControlRemFilterIds_Fn* m_pControlRemFilterIds = nullptr;
+  canControlReset_Fn* m_pControlReset = nullptr;
+  canControlSetAccFilter_Fn* m_pControlSetAccFilter = nullptr;
+  canControlStart_Fn* m_pControlStart = nullptr;
+  vciDeviceClose_Fn* m_pDeviceClose = nullptr;
+  vciDeviceGetCaps_Fn* m_pDeviceGetCaps = nullptr;
+  vciDeviceGetInfo_Fn* m_pDeviceGetInfo = nullptr;
+  vciDeviceOpen_Fn* m_pDeviceOpen = nullptr;
+  vciDeviceOpenDlg_Fn* m_pDeviceOpenDlg = nullptr;
+  vciDisplayError_Fn* m_pDisplayError = nullptr;
+  vciEnumDeviceClose_Fn* m_pEnumDeviceClose = nullptr;
+  vciEnumDeviceOpen_Fn* m_pEnumDeviceOpen = nullptr;
+  vciEnumDeviceNext_Fn* m_pEnumDeviceNext = nullptr;
+  vciEnumDeviceReset_Fn* m_pEnumDeviceReset = nullptr;
+  vciFormatError_Fn* m_pFormatError = nullptr;
 };
 
 class CZubVci3Hndl : public CZubVci3HndlBase {

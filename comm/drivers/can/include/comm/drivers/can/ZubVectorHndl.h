@@ -3,6 +3,7 @@
 // those of the driver configuration that have a transceiver; SelectBoard chooses one by its channel name
 // and Open opens a port on it at the bit rate that the driver reports for it.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/drivers/core/DeviceInfo.h"
@@ -21,45 +22,11 @@ class CZubVectorHndlDef {
   // Hardware types whose channels are purged without the chip-state recovery first.
   static constexpr BYTE kNoRecoverFirstType = 55;
   static constexpr BYTE kNoRecoverLastType = 63;
-
-  using PxlOpenDriver = xlOpenDriver_Fn*;
-  using PxlCloseDriver = xlCloseDriver_Fn*;
-  using PxlGetApplConfig = xlGetApplConfig_Fn*;
-  using PxlSetApplConfig = xlSetApplConfig_Fn*;
-  using PxlGetDriverConfig = xlGetDriverConfig_Fn*;
-  using PxlGetChannelIndex = xlGetChannelIndex_Fn*;
-  using PxlGetChannelMask = xlGetChannelMask_Fn*;
-  using PxlOpenPort = xlOpenPort_Fn*;
-  using PxlSetTimerRate = xlSetTimerRate_Fn*;
-  using PxlResetClock = xlResetClock_Fn*;
-  using PxlSetNotification = xlSetNotification_Fn*;
-  using PxlFlushReceiveQueue = xlFlushReceiveQueue_Fn*;
-  using PxlGetReceiveQueueLevel = xlGetReceiveQueueLevel_Fn*;
-  using PxlActivateChannel = xlActivateChannel_Fn*;
-  using PxlReceive = xlReceive_Fn*;
-  using PxlGetEventString = xlGetEventString_Fn*;
-  using PxlGetErrorString = xlGetErrorString_Fn*;
-  using PxlGenerateSyncPulse = xlGenerateSyncPulse_Fn*;
-  using PxlPopupHwConfig = xlPopupHwConfig_Fn*;
-  using PxlDeactivateChannel = xlDeactivateChannel_Fn*;
-  using PxlClosePort = xlClosePort_Fn*;
-  using PxlCanSetChannelOutput = xlCanSetChannelOutput_Fn*;
-  using PxlCanSetChannelMode = xlCanSetChannelMode_Fn*;
-  using PxlCanSetReceiveMode = xlCanSetReceiveMode_Fn*;
-  using PxlCanSetChannelTransceiver = xlCanSetChannelTransceiver_Fn*;
-  using PxlCanSetChannelParams = xlCanSetChannelParams_Fn*;
-  using PxlCanSetChannelParamsC200 = xlCanSetChannelParamsC200_Fn*;
-  using PxlCanSetChannelBitrate = xlCanSetChannelBitrate_Fn*;
-  using PxlCanSetChannelAcceptance = xlCanSetChannelAcceptance_Fn*;
-  using PxlCanAddAcceptanceRange = xlCanAddAcceptanceRange_Fn*;
-  using PxlCanRemoveAcceptanceRange = xlCanRemoveAcceptanceRange_Fn*;
-  using PxlCanResetAcceptance = xlCanResetAcceptance_Fn*;
-  using PxlCanRequestChipState = xlCanRequestChipState_Fn*;
-  using PxlCanFlushTransmitQueue = xlCanFlushTransmitQueue_Fn*;
-  using PxlCanTransmit = xlCanTransmit_Fn*;
 };
 
-class CZubVectorHndlBase : public CZubVectorHndlDef, public CZubErrorHndl {
+class CZubVectorHndlBase : public CZubVectorHndlDef,
+                           public CZubErrorHndl,
+                           public korvel::comm::CVendorLibrary<CZubVectorHndlBase> {
  public:
   CZubVectorHndlBase();
   // Closes a port still open, then releases the library.
@@ -91,22 +58,18 @@ class CZubVectorHndlBase : public CZubVectorHndlDef, public CZubErrorHndl {
   // Sends one 11-bit frame. A remote frame needs no data; a data frame without a data buffer fails.
   virtual bool Write(DWORD id, BOOL remote, BYTE dlc, const BYTE* data, DWORD length);
 
-  bool BindLibrary();
-  bool IsLibraryAvailable() const { return m_Library.IsLoaded(); }
-  bool ReleaseLibrary();
   bool IsOpen() const { return m_hPort != XL_INVALID_PORTHANDLE; }
   DWORD GetBaudRate() const { return m_dBaudRate; }
   const CStdStr<WCHAR>& GetChannelName() const { return m_sChannelName; }
 
  protected:
-  bool CheckAvailable();
   bool CheckOpen();
   bool ReadConfig(XLdriverConfig& config);
   bool ReadEvent(bool filtered, DWORD wantedId, BOOL wantedRemote, DWORD timeoutMs, DWORD* id, BOOL* remote, BYTE* dlc,
                  BYTE** data, DWORD* length);
-  void ClearFunctions();
   // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
-  static const korvel::comm::DriverFunction<CZubVectorHndlBase> kDriverFunctions[];
+  static std::span<const korvel::comm::DriverFunction<CZubVectorHndlBase>> DriverFunctions();
+  friend class korvel::comm::CVendorLibrary<CZubVectorHndlBase>;
 
   DWORD m_dBaudRate = 0;
   DWORD m_dBaudRateValue = 0;
@@ -115,42 +78,41 @@ class CZubVectorHndlBase : public CZubVectorHndlDef, public CZubErrorHndl {
   XLaccess m_PermissionMask = 0;
   XLportHandle m_hPort = XL_INVALID_PORTHANDLE;
   bool m_bRecoverBeforePurge = true;
-  korvel::drivers::CDriverLibrary m_Library;
-  PxlOpenDriver m_pOpenDriver = nullptr;
-  PxlCloseDriver m_pCloseDriver = nullptr;
-  PxlGetApplConfig m_pGetApplConfig = nullptr;
-  PxlSetApplConfig m_pSetApplConfig = nullptr;
-  PxlGetDriverConfig m_pGetDriverConfig = nullptr;
-  PxlGetChannelIndex m_pGetChannelIndex = nullptr;
-  PxlGetChannelMask m_pGetChannelMask = nullptr;
-  PxlOpenPort m_pOpenPort = nullptr;
-  PxlSetTimerRate m_pSetTimerRate = nullptr;
-  PxlResetClock m_pResetClock = nullptr;
-  PxlSetNotification m_pSetNotification = nullptr;
-  PxlFlushReceiveQueue m_pFlushReceiveQueue = nullptr;
-  PxlGetReceiveQueueLevel m_pGetReceiveQueueLevel = nullptr;
-  PxlActivateChannel m_pActivateChannel = nullptr;
-  PxlReceive m_pReceive = nullptr;
-  PxlGetEventString m_pGetEventString = nullptr;
-  PxlGetErrorString m_pGetErrorString = nullptr;
-  PxlGenerateSyncPulse m_pGenerateSyncPulse = nullptr;
-  PxlPopupHwConfig m_pPopupHwConfig = nullptr;
-  PxlDeactivateChannel m_pDeactivateChannel = nullptr;
-  PxlClosePort m_pClosePort = nullptr;
-  PxlCanSetChannelOutput m_pCanSetChannelOutput = nullptr;
-  PxlCanSetChannelMode m_pCanSetChannelMode = nullptr;
-  PxlCanSetReceiveMode m_pCanSetReceiveMode = nullptr;
-  PxlCanSetChannelTransceiver m_pCanSetChannelTransceiver = nullptr;
-  PxlCanSetChannelParams m_pCanSetChannelParams = nullptr;
-  PxlCanSetChannelParamsC200 m_pCanSetChannelParamsC200 = nullptr;
-  PxlCanSetChannelBitrate m_pCanSetChannelBitrate = nullptr;
-  PxlCanSetChannelAcceptance m_pCanSetChannelAcceptance = nullptr;
-  PxlCanAddAcceptanceRange m_pCanAddAcceptanceRange = nullptr;
-  PxlCanRemoveAcceptanceRange m_pCanRemoveAcceptanceRange = nullptr;
-  PxlCanResetAcceptance m_pCanResetAcceptance = nullptr;
-  PxlCanRequestChipState m_pCanRequestChipState = nullptr;
-  PxlCanFlushTransmitQueue m_pCanFlushTransmitQueue = nullptr;
-  PxlCanTransmit m_pCanTransmit = nullptr;
+  xlOpenDriver_Fn* m_pOpenDriver = nullptr;
+  xlCloseDriver_Fn* m_pCloseDriver = nullptr;
+  xlGetApplConfig_Fn* m_pGetApplConfig = nullptr;
+  xlSetApplConfig_Fn* m_pSetApplConfig = nullptr;
+  xlGetDriverConfig_Fn* m_pGetDriverConfig = nullptr;
+  xlGetChannelIndex_Fn* m_pGetChannelIndex = nullptr;
+  xlGetChannelMask_Fn* m_pGetChannelMask = nullptr;
+  xlOpenPort_Fn* m_pOpenPort = nullptr;
+  xlSetTimerRate_Fn* m_pSetTimerRate = nullptr;
+  xlResetClock_Fn* m_pResetClock = nullptr;
+  xlSetNotification_Fn* m_pSetNotification = nullptr;
+  xlFlushReceiveQueue_Fn* m_pFlushReceiveQueue = nullptr;
+  xlGetReceiveQueueLevel_Fn* m_pGetReceiveQueueLevel = nullptr;
+  xlActivateChannel_Fn* m_pActivateChannel = nullptr;
+  xlReceive_Fn* m_pReceive = nullptr;
+  xlGetEventString_Fn* m_pGetEventString = nullptr;
+  xlGetErrorString_Fn* m_pGetErrorString = nullptr;
+  xlGenerateSyncPulse_Fn* m_pGenerateSyncPulse = nullptr;
+  xlPopupHwConfig_Fn* m_pPopupHwConfig = nullptr;
+  xlDeactivateChannel_Fn* m_pDeactivateChannel = nullptr;
+  xlClosePort_Fn* m_pClosePort = nullptr;
+  xlCanSetChannelOutput_Fn* m_pCanSetChannelOutput = nullptr;
+  xlCanSetChannelMode_Fn* m_pCanSetChannelMode = nullptr;
+  xlCanSetReceiveMode_Fn* m_pCanSetReceiveMode = nullptr;
+  xlCanSetChannelTransceiver_Fn* m_pCanSetChannelTransceiver = nullptr;
+  xlCanSetChannelParams_Fn* m_pCanSetChannelParams = nullptr;
+  xlCanSetChannelParamsC200_Fn* m_pCanSetChannelParamsC200 = nullptr;
+  xlCanSetChannelBitrate_Fn* m_pCanSetChannelBitrate = nullptr;
+  xlCanSetChannelAcceptance_Fn* m_pCanSetChannelAcceptance = nullptr;
+  xlCanAddAcceptanceRange_Fn* m_pCanAddAcceptanceRange = nullptr;
+  xlCanRemoveAcceptanceRange_Fn* m_pCanRemoveAcceptanceRange = nullptr;
+  xlCanResetAcceptance_Fn* m_pCanResetAcceptance = nullptr;
+  xlCanRequestChipState_Fn* m_pCanRequestChipState = nullptr;
+  xlCanFlushTransmitQueue_Fn* m_pCanFlushTransmitQueue = nullptr;
+  xlCanTransmit_Fn* m_pCanTransmit = nullptr;
 };
 
 class CZubVectorHndl : public CZubVectorHndlBase {

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "platform/drivers/driver_library.h"
+#include "platform/system/clock.h"
 
 namespace korvel::comm {
 
@@ -53,6 +54,7 @@ constexpr DriverFunction<typename detail::DriverSlot<decltype(Member)>::Class> D
 enum class DriverBinding {
   Every,         // binds every row; the result says whether all required ones are bound
   UntilMissing,  // binds in table order and stops at the first missing row (required or not)
+  Prefix,        // as UntilMissing, and the handle keeps the library with the rows bound so far
 };
 
 // Binds the rows of `functions` in `handle` from `library`. True when every required row is bound
@@ -63,7 +65,7 @@ bool BindDriverFunctions(Handle& handle, korvel::drivers::CDriverLibrary& librar
   bool result = true;
   for (const DriverFunction<Handle>& function : functions) {
     if (function.bind(handle, &library, function.name)) continue;
-    if (binding == DriverBinding::UntilMissing) return false;
+    if (binding != DriverBinding::Every) return false;
     if (function.required) result = false;
   }
   return result;
@@ -83,5 +85,64 @@ bool RequiredDriverFunctionsBound(const Handle& handle, std::span<const DriverFu
   }
   return true;
 }
+
+// The vendor library of a driver handle, a base of `Handle` (CRTP): the library Handle::kLibraryName,
+// bound into the handle's function members by the rows of Handle::DriverFunctions() as Handle::kBinding
+// says (a handle that lists no binding binds UntilMissing). Binding, release and the availability check
+// are written here once for every handle; the handle calls BindLibrary in its constructor and
+// ReleaseLibrary in its destructor, since the members they set are its own, and befriends this base so
+// that it reads the table.
+template <class Handle>
+class CVendorLibrary {
+ public:
+  // Loads the library and binds its functions (true at once when it is loaded). A binding that fails
+  // frees the library again, unless the handle keeps the rows bound so far (DriverBinding::Prefix).
+  bool BindLibrary() {
+    if (m_Library.IsLoaded()) return true;
+    if (!m_Library.Load(Handle::kLibraryName)) return false;
+    const bool bound = BindDriverFunctions<Handle>(Self(), m_Library, Handle::DriverFunctions(), Binding());
+    if (!bound && Binding() != DriverBinding::Prefix) ReleaseLibrary();
+    return bound;
+  }
+  // Clears the functions and frees the library; false when none was loaded.
+  bool ReleaseLibrary() {
+    const bool loaded = m_Library.IsLoaded();
+    ClearDriverFunctions<Handle>(Self(), Handle::DriverFunctions());
+    m_Library.Free();
+    return loaded;
+  }
+  // The clock of the handle's waits around the library's calls and of its time-outs (the real one unless
+  // its gateway gives its own; null puts the real one back).
+  void SetClock(korvel::system::Clock* clock) { m_pClock = clock != nullptr ? clock : &korvel::system::Clock::Real(); }
+  korvel::system::Clock& GetClock() const { return *m_pClock; }
+
+  // The library loaded with every required function bound.
+  bool IsLibraryAvailable() const {
+    return m_Library.IsLoaded() &&
+           RequiredDriverFunctionsBound<Handle>(static_cast<const Handle&>(*this), Handle::DriverFunctions());
+  }
+
+ protected:
+  // IsLibraryAvailable, else the handle's error state "not available" (CZubErrorHndl) and false.
+  bool CheckAvailable() {
+    if (IsLibraryAvailable()) return true;
+    Self().SetErrorState(Handle::eErrorNotAvailable);
+    return false;
+  }
+
+  korvel::drivers::CDriverLibrary m_Library;
+
+ private:
+  korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
+
+  Handle& Self() { return static_cast<Handle&>(*this); }
+  static constexpr DriverBinding Binding() {
+    if constexpr (requires { Handle::kBinding; }) {
+      return Handle::kBinding;
+    } else {
+      return DriverBinding::UntilMissing;
+    }
+  }
+};
 
 }  // namespace korvel::comm

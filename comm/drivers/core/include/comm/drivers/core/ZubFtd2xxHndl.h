@@ -5,6 +5,7 @@
 // (SetTimeouts, ApplyDefaultSettings, SetBaudRate), moves bytes with Read and Write and closes it with
 // CloseDevice.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "comm/drivers/core/DeviceInfo.h"
@@ -29,37 +30,11 @@ class CZubFtd2xxHndlDef {
   // The default settings: 8N1, no flow control, 1 ms latency, 4096-byte USB transfers.
   static constexpr UCHAR kLatencyMs = 1;
   static constexpr ULONG kUsbTransferSize = 4096;
-
-  using PFT_Open = FT_Open_Fn*;
-  using PFT_GetDeviceInfo = FT_GetDeviceInfo_Fn*;
-  using PFT_OpenEx = FT_OpenEx_Fn*;
-  using PFT_Close = FT_Close_Fn*;
-  using PFT_Read = FT_Read_Fn*;
-  using PFT_Write = FT_Write_Fn*;
-  using PFT_ResetDevice = FT_ResetDevice_Fn*;
-  using PFT_SetBaudRate = FT_SetBaudRate_Fn*;
-  using PFT_SetDivisor = FT_SetDivisor_Fn*;
-  using PFT_Purge = FT_Purge_Fn*;
-  using PFT_SetTimeouts = FT_SetTimeouts_Fn*;
-  using PFT_SetDataCharacteristics = FT_SetDataCharacteristics_Fn*;
-  using PFT_SetFlowControl = FT_SetFlowControl_Fn*;
-  using PFT_SetChars = FT_SetChars_Fn*;
-  using PFT_SetEventNotification = FT_SetEventNotification_Fn*;
-  using PFT_GetQueueStatus = FT_GetQueueStatus_Fn*;
-  using PFT_GetStatus = FT_GetStatus_Fn*;
-  using PFT_GetLatencyTimer = FT_GetLatencyTimer_Fn*;
-  using PFT_SetLatencyTimer = FT_SetLatencyTimer_Fn*;
-  using PFT_SetUSBParameters = FT_SetUSBParameters_Fn*;
-  using PFT_EE_Read = FT_EE_Read_Fn*;
-  using PFT_EE_Program = FT_EE_Program_Fn*;
-  using PFT_Rescan = FT_Rescan_Fn*;
-  using PFT_Reload = FT_Reload_Fn*;
-  using PFT_ListDevices = FT_ListDevices_Fn*;
-  using PFT_CreateDeviceInfoList = FT_CreateDeviceInfoList_Fn*;
-  using PFT_GetDeviceInfoDetail = FT_GetDeviceInfoDetail_Fn*;
 };
 
-class CZubFtd2xxHndlBase : public CZubFtd2xxHndlDef, public CZubErrorHndl {
+class CZubFtd2xxHndlBase : public CZubFtd2xxHndlDef,
+                           public CZubErrorHndl,
+                           public korvel::comm::CVendorLibrary<CZubFtd2xxHndlBase> {
  public:
   // Binds the library once (BindLibrary); error state 0, no device open.
   CZubFtd2xxHndlBase();
@@ -110,50 +85,46 @@ class CZubFtd2xxHndlBase : public CZubFtd2xxHndlDef, public CZubErrorHndl {
   // The status name ("FT_OK", "FT_IO_ERROR", ...), "Unknown" for any other code.
   virtual CStdStr<WCHAR> GetStatusText(LONG status);
 
-  bool BindLibrary();
-  bool IsLibraryAvailable() const;
-  bool ReleaseLibrary();
   bool IsDeviceOpen() const { return m_hDevice != nullptr; }
 
  protected:
-  bool CheckAvailable();
   bool CheckDevice();
   bool CheckEepromDevice();
   bool ReadEepromRecord(FT_PROGRAM_DATA& data, char (&texts)[4][FT_EEPROM_TEXT_SIZE]);
-  void ClearFunctions();
   // Every function the handle takes from the library (name, member, required); bound by BindLibrary.
-  static const korvel::comm::DriverFunction<CZubFtd2xxHndlBase> kDriverFunctions[];
+  static std::span<const korvel::comm::DriverFunction<CZubFtd2xxHndlBase>> DriverFunctions();
+  friend class korvel::comm::CVendorLibrary<CZubFtd2xxHndlBase>;
+  static constexpr korvel::comm::DriverBinding kBinding = korvel::comm::DriverBinding::Every;
 
-  korvel::drivers::CDriverLibrary m_Library;
   FT_HANDLE m_hDevice = nullptr;
 
-  PFT_Open m_pOpen = nullptr;
-  PFT_GetDeviceInfo m_pGetDeviceInfo = nullptr;
-  PFT_OpenEx m_pOpenEx = nullptr;
-  PFT_Close m_pClose = nullptr;
-  PFT_Read m_pRead = nullptr;
-  PFT_Write m_pWrite = nullptr;
-  PFT_ResetDevice m_pResetDevice = nullptr;
-  PFT_SetBaudRate m_pSetBaudRate = nullptr;
-  PFT_SetDivisor m_pSetDivisor = nullptr;
-  PFT_Purge m_pPurge = nullptr;
-  PFT_SetTimeouts m_pSetTimeouts = nullptr;
-  PFT_SetDataCharacteristics m_pSetDataCharacteristics = nullptr;
-  PFT_SetFlowControl m_pSetFlowControl = nullptr;
-  PFT_SetChars m_pSetChars = nullptr;
-  PFT_SetEventNotification m_pSetEventNotification = nullptr;
-  PFT_GetQueueStatus m_pGetQueueStatus = nullptr;
-  PFT_GetStatus m_pGetStatus = nullptr;
-  PFT_GetLatencyTimer m_pGetLatencyTimer = nullptr;
-  PFT_SetLatencyTimer m_pSetLatencyTimer = nullptr;
-  PFT_SetUSBParameters m_pSetUSBParameters = nullptr;
-  PFT_EE_Read m_pEE_Read = nullptr;
-  PFT_EE_Program m_pEE_Program = nullptr;
-  PFT_Rescan m_pRescan = nullptr;
-  PFT_Reload m_pReload = nullptr;
-  PFT_ListDevices m_pListDevices = nullptr;
-  PFT_CreateDeviceInfoList m_pCreateDeviceInfoList = nullptr;
-  PFT_GetDeviceInfoDetail m_pGetDeviceInfoDetail = nullptr;
+  FT_Open_Fn* m_pOpen = nullptr;
+  FT_GetDeviceInfo_Fn* m_pGetDeviceInfo = nullptr;
+  FT_OpenEx_Fn* m_pOpenEx = nullptr;
+  FT_Close_Fn* m_pClose = nullptr;
+  FT_Read_Fn* m_pRead = nullptr;
+  FT_Write_Fn* m_pWrite = nullptr;
+  FT_ResetDevice_Fn* m_pResetDevice = nullptr;
+  FT_SetBaudRate_Fn* m_pSetBaudRate = nullptr;
+  FT_SetDivisor_Fn* m_pSetDivisor = nullptr;
+  FT_Purge_Fn* m_pPurge = nullptr;
+  FT_SetTimeouts_Fn* m_pSetTimeouts = nullptr;
+  FT_SetDataCharacteristics_Fn* m_pSetDataCharacteristics = nullptr;
+  FT_SetFlowControl_Fn* m_pSetFlowControl = nullptr;
+  FT_SetChars_Fn* m_pSetChars = nullptr;
+  FT_SetEventNotification_Fn* m_pSetEventNotification = nullptr;
+  FT_GetQueueStatus_Fn* m_pGetQueueStatus = nullptr;
+  FT_GetStatus_Fn* m_pGetStatus = nullptr;
+  FT_GetLatencyTimer_Fn* m_pGetLatencyTimer = nullptr;
+  FT_SetLatencyTimer_Fn* m_pSetLatencyTimer = nullptr;
+  FT_SetUSBParameters_Fn* m_pSetUSBParameters = nullptr;
+  FT_EE_Read_Fn* m_pEE_Read = nullptr;
+  FT_EE_Program_Fn* m_pEE_Program = nullptr;
+  FT_Rescan_Fn* m_pRescan = nullptr;
+  FT_Reload_Fn* m_pReload = nullptr;
+  FT_ListDevices_Fn* m_pListDevices = nullptr;
+  FT_CreateDeviceInfoList_Fn* m_pCreateDeviceInfoList = nullptr;
+  FT_GetDeviceInfoDetail_Fn* m_pGetDeviceInfoDetail = nullptr;
 };
 
 class CZubFtd2xxHndl : public CZubFtd2xxHndlBase {

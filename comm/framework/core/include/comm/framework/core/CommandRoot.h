@@ -200,3 +200,21 @@ class CCommand_VCS : public CCommandRoot {};
 class CCommand_DCS : public CCommandRoot {};
 class CCommand_PS : public CCommandRoot {};
 class CCommand_I : public CCommandRoot {};
+
+namespace korvel::comm {
+
+// The "CommandInfo" document of a layer's vocabulary, printed into `info`: `fill(element, document)` adds
+// the layer's part under the "CommandInfo" element. False without `info`, or when `fill` or the printing
+// fails.
+template <class Fill>
+bool WriteCommandInfo(CStdStr<WCHAR>* info, Fill fill) {
+  if (info == nullptr) return false;
+  CXXMLFile document;
+  CXXMLFile::CElement* root = document.GetRoot();
+  CXXMLFile::CElement* element = root != nullptr ? root->AddChildElement() : nullptr;
+  if (element == nullptr) return false;
+  element->m_sText = u"CommandInfo";
+  return fill(*element, document) && document.Write(info);
+}
+
+}  // namespace korvel::comm

@@ -4,9 +4,9 @@
 //
 //   class CGatewayFooToBar : public CGatewayOf<CGatewayFooToBar, CGatewayBarBase> {
 //    public:
-//     static constexpr const char16_t* kProducer = u"GatewayFooToBar";
-//     using Row = ...;                               // the layer's row type for this class
-//     static std::span<const Row> DispatchTable();   // the commands it carries (DispatchTableOf)
+//     // kProducer, the row type of the layer for this class (Row) and the commands it carries
+//     // (DispatchTable, made with DispatchTableOf).
+//     KORVEL_GATEWAY_TABLE(u"GatewayFooToBar", korvel::comm::FooRow<CGatewayFooToBar>);
 //   };
 //
 // `Base` is the layer's gateway base, which sets the layer codes and runs a command through the layer's
@@ -21,9 +21,17 @@
 // objects stay the clone's own.
 #include <cstdint>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "comm/framework/core/Gateway.h"
+
+// The head of a gateway class with a dispatch table: its producer name `producer`, its row type (the rest of
+// the arguments, which may hold commas) and the declaration of its table, which the class's unit defines.
+#define KORVEL_GATEWAY_TABLE(producer, ...)              \
+  static constexpr const char16_t* kProducer = producer; \
+  using Row = __VA_ARGS__;                               \
+  static std::span<const Row> DispatchTable()
 
 template <class Derived, class Base>
 class CGatewayOf : public Base {

@@ -49,7 +49,6 @@ class CTransactionEventData {
 // An event with its own copy of the recorded command; its record is the command's "Command" element.
 class CTransactionCommandEventData : public CTransactionEventData {
  public:
-  ~CTransactionCommandEventData() override;
   // Loads the attached command from a journal XML text.
   void SetXml(const WCHAR* text) override;
   void AttachCommand(const CCommandRoot* command) override;

@@ -3,6 +3,7 @@
 // closes its layer's objects by handle and executes commands on them. The base answers every operation
 // with its failure value; each manager overrides the operations of its layer.
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 
@@ -62,6 +63,12 @@ class CLayerManagerBase {
   const CStdStr<WCHAR>& GetClassName() const { return m_sClassName; }
 
  protected:
+  // Gives the manager its identity: an error handling made when there is none, with the producer of
+  // `layer` and `name`; true.
+  bool InitIdentity(std::int32_t layer, const char16_t* name);
+  // Writes `code` with the manager's producer into `error` when one is given; false, for the caller.
+  bool WriteError(CErrorInfo* error, std::uint32_t code) const;
+
   std::unique_ptr<CErrorHandling> m_pErrorHandling;  // owned
   // The managers' own operations take it; the base takes it nowhere. A Windows critical section may be
   // entered again by its holder. What a manager keeps under it (its prototypes and master objects) is
@@ -72,3 +79,33 @@ class CLayerManagerBase {
   CStdStr<WCHAR> m_sClassName;
   korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
 };
+
+namespace korvel::comm {
+
+// The lower managers a layer object keeps (a device its protocol stack managers, a protocol stack its
+// interface managers): the list takes over a manager it is given and deletes those it still holds with
+// itself. False for null.
+template <class Manager>
+bool AddLowerManager(std::list<std::unique_ptr<Manager>>& managers, Manager* manager) {
+  if (manager == nullptr) return false;
+  managers.emplace_back(manager);
+  return true;
+}
+
+// Takes every occurrence of `manager` out of the list without deleting it: ownership goes back to the
+// caller. False for null.
+template <class Manager>
+bool TakeBackLowerManager(std::list<std::unique_ptr<Manager>>& managers, Manager* manager) {
+  if (manager == nullptr) return false;
+  for (auto it = managers.begin(); it != managers.end();) {
+    if (it->get() == manager) {
+      (void)it->release();
+      it = managers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return true;
+}
+
+}  // namespace korvel::comm

@@ -16,6 +16,13 @@ class CDriverGatewayOf : public CGatewayOf<Derived, Base> {
   }
   // Not owned; null without one of the kind.
   Handling* GetHandling() const { return m_pHandling; }
+  // The driver handle's waits run on the gateway's clock, where the handle takes one.
+  void SetClock(korvel::system::Clock* clock) override {
+    Base::SetClock(clock);
+    if constexpr (requires(Derived & gateway) { gateway.GetDriverHandle().SetClock(clock); }) {
+      static_cast<Derived&>(*this).GetDriverHandle().SetClock(&this->GetClock());
+    }
+  }
 
  protected:
   using CGatewayOf<Derived, Base>::CGatewayOf;

@@ -12,10 +12,9 @@
 
 class CGatewayIPCToNamedPipe : public CDriverGatewayOf<CGatewayIPCToNamedPipe, CIpcInfoHandling> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayIPCToNamedPipe";
-  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayIPCToNamedPipe::*)(CCommandRoot*)>;
   // "IPC WriteData" and "IPC ReadData".
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayIPCToNamedPipe",
+                       korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayIPCToNamedPipe::*)(CCommandRoot*)>);
 
   // No bit rates, baud rate 0, time-out 500 ms.
   CGatewayIPCToNamedPipe();

@@ -13,10 +13,9 @@
 
 class CGatewayRS232ToWin32 : public CDriverGatewayOf<CGatewayRS232ToWin32, CRs232DeviceInfoHandling> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayRS232ToWin32";
-  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayRS232ToWin32::*)(CCommandRoot*)>;
   // "RS232 WriteData" and "RS232 ReadData".
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayRS232ToWin32",
+                       korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayRS232ToWin32::*)(CCommandRoot*)>);
 
   // Bit rates 9600, 14400, 19200, 38400, 57600, 115200; 115200 bit/s and 500 ms by default; mode 0.
   CGatewayRS232ToWin32();

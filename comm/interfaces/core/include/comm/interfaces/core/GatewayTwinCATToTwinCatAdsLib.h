@@ -12,14 +12,13 @@
 
 class CGatewayTwinCATToTwinCatAdsLib : public CDriverGatewayOf<CGatewayTwinCATToTwinCatAdsLib, CTwinCatAdsHandling> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayTwinCATToTwinCatAdsLib";
-  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayTwinCATToTwinCatAdsLib::*)(CCommandRoot*)>;
   // "writeTwinCatFrame" and "readTwinCatFrame".
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(
+      u"GatewayTwinCATToTwinCatAdsLib",
+      korvel::comm::DispatchRow<std::uint32_t, bool (CGatewayTwinCATToTwinCatAdsLib::*)(CCommandRoot*)>);
 
   // No bit rates, baud rate 0, time-out 500 ms.
   CGatewayTwinCATToTwinCatAdsLib();
-  ~CGatewayTwinCATToTwinCatAdsLib() override;
 
   // The handling's ADS port names; true when there is at least one.
   bool UpdatePortNames() override;

@@ -34,7 +34,6 @@ class CHandleCopies_I {
   CHandleCopies_I(std::unique_ptr<CInterfaceBase> iface, std::unique_ptr<CPortBase> port);
   CHandleCopies_I(const CHandleCopies_I&) = delete;
   CHandleCopies_I& operator=(const CHandleCopies_I&) = delete;
-  ~CHandleCopies_I();
 
   CInterfaceBase* GetInterface() const { return m_pInterface.get(); }
   CPortBase* GetPort() const { return m_pPort.get(); }

@@ -51,7 +51,6 @@ std::span<const CommandDef> InterfaceCommandCatalogue();
 class CInterfaceCommand : public CCommand_I {
  public:
   CInterfaceCommand();
-  ~CInterfaceCommand() override;
 
   // Sets name, layer 1 and id.
   void InitCommand(CStdStr<WCHAR> name, std::uint32_t id);

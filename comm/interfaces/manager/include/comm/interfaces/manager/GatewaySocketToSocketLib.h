@@ -23,10 +23,10 @@ static_assert(kEtherCatMaxFrame <= CZubSocketHndl::kMaxFrame);
 
 class CGatewaySocketToSocketLib : public CGatewayOf<CGatewaySocketToSocketLib, CGatewayIToDrv> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewaySocketToSocketLib";
-  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (CGatewaySocketToSocketLib::*)(CCommandRoot*)>;
-  // 0x40001 "writeSocketFrame", 0x40002 "readSocketFrame".
-  static std::span<const Row> DispatchTable();
+  // 0x40001 "writeSocketFrame", 0x40002 "readSocketFrame" (a read takes what has arrived; one whose
+  // command's context value is above 0 first lets that many ms pass on the port's clock).
+  KORVEL_GATEWAY_TABLE(u"GatewaySocketToSocketLib",
+                       korvel::comm::DispatchRow<std::uint32_t, bool (CGatewaySocketToSocketLib::*)(CCommandRoot*)>);
 
   // No bit rates (default 0), 100 ms.
   CGatewaySocketToSocketLib();

@@ -34,10 +34,9 @@ bool DrainReceiveQueue(const std::function<bool(DWORD*)>& status, const std::fun
 
 class CGatewayUSBToFtd2xxDrv : public CGatewayOf<CGatewayUSBToFtd2xxDrv, korvel::comm::CUsbGatewayBase> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayUSBToFtd2xxDrv";
-  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (*)(CGatewayUSBToFtd2xxDrv&, CCommandRoot*)>;
   // Run under the USB lock: 0x20001, 0x20002, 0x20010, 0x20011, 0x21001, 0x21002.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayUSBToFtd2xxDrv",
+                       korvel::comm::DispatchRow<std::uint32_t, bool (*)(CGatewayUSBToFtd2xxDrv&, CCommandRoot*)>);
 
   // 1000000 Bd (the only rate offered) and 100 ms; loads the D2XX library.
   CGatewayUSBToFtd2xxDrv();

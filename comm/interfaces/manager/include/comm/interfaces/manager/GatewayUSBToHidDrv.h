@@ -43,6 +43,8 @@ class CHidGatewayBase : public CUsbGatewayBase {
   bool OpenPort(CStdStr<WCHAR> portName, CErrorInfo* error) override;
   bool ClosePort(CErrorInfo* error) override;
   bool SetPortSettings(DWORD baudRate, DWORD timeout, bool changedOnly, CErrorInfo* error) override;
+  // The driver completes its transfers on the gateway's clock.
+  void SetClock(korvel::system::Clock* clock) override;
 
   IHidDriver* GetDriver() const { return m_pDriver.get(); }
 
@@ -66,10 +68,9 @@ class CHidGatewayBase : public CUsbGatewayBase {
 
 class CGatewayUSBToHidDrv : public CGatewayOf<CGatewayUSBToHidDrv, korvel::comm::CHidGatewayBase> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayHIDToHidDrv";
-  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (*)(CGatewayUSBToHidDrv&, CCommandRoot*)>;
   // Run under the USB lock: 0x20001 and 0x20002.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayHIDToHidDrv",
+                       korvel::comm::DispatchRow<std::uint32_t, bool (*)(CGatewayUSBToHidDrv&, CCommandRoot*)>);
 
   CGatewayUSBToHidDrv();
   // Stores both, then registers the option's ids, or the maker's HID controller.
@@ -99,10 +100,9 @@ class CGatewayUSBToHidDrv : public CGatewayOf<CGatewayUSBToHidDrv, korvel::comm:
 
 class CGatewayUSBToMcpDrv : public CGatewayOf<CGatewayUSBToMcpDrv, korvel::comm::CHidGatewayBase> {
  public:
-  static constexpr const char16_t* kProducer = u"GatewayMCPToHidDrv";
-  using Row = korvel::comm::DispatchRow<std::uint32_t, bool (*)(CGatewayUSBToMcpDrv&, CCommandRoot*)>;
   // Run under the USB lock: 0x20001, 0x20002 and the bridge commands.
-  static std::span<const Row> DispatchTable();
+  KORVEL_GATEWAY_TABLE(u"GatewayMCPToHidDrv",
+                       korvel::comm::DispatchRow<std::uint32_t, bool (*)(CGatewayUSBToMcpDrv&, CCommandRoot*)>);
 
   CGatewayUSBToMcpDrv();
   // Stores both, registers the option's ids or the three defaults, and asks for the serial-number flags.

@@ -7,6 +7,7 @@
 
 #include "comm/drivers/core/DeviceInfo.h"
 #include "comm/interfaces/manager/HidReportDevice.h"
+#include "platform/system/clock.h"
 
 namespace korvel::comm {
 
@@ -20,6 +21,9 @@ class IHidDriver : public IHidReportDevice {
   virtual bool CloseDevice() = 0;
   // The system's error code of the last failure (reported when a device cannot be opened).
   virtual DWORD GetLastErrorCode() const = 0;
+  // The clock on which a transfer left pending is completed within its time-out (the real one unless the
+  // gateway gives its own).
+  virtual void SetClock(korvel::system::Clock* clock) = 0;
 };
 
 // Makes the driver of a HID gateway (`bridge` false: the HID handle) or of the MCP gateway (true: the MCP

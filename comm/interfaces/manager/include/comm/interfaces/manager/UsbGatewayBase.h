@@ -28,7 +28,6 @@ class CUsbGatewayBase : public CGatewayIToDrv {
   bool IsConfigured() const { return m_bConfigured; }
 
  protected:
-  CUsbGatewayBase();
   // A clone takes over the USB enumeration as well.
   void CloneInto(CGateway& copy) const override;
   // The frame of the USB gateways: the USB module lock around the layer's frame.

@@ -42,33 +42,11 @@ class CGatewayCANopenToI : public CGatewayOf<CGatewayCANopenToI, CGatewayPStoI> 
   static std::span<const Row> DispatchTable();
 
   CGatewayCANopenToI();
-  ~CGatewayCANopenToI() override;
   // Gives both interface commands the command's layer parameter stack without the protocol layer's set.
   bool CopyLayerParameters(CCommandRoot* command) override KORVEL_REQUIRES(this);
 
   // Deletes and makes anew the transmit (0x10001) and filtered receive (0x10003) commands.
   void CreateInterfaceCommands() KORVEL_REQUIRES(this);
-
-  // The handlers; each leaves the command untouched (false) when it or the manager is missing. The SDO
-  // handlers may return with the gateway lock still held for the calling thread.
-  bool InitiateSDODownload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                           std::int32_t transactionHandle);
-  bool DownloadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                          std::int32_t transactionHandle);
-  bool InitiateSDOUpload(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                         std::int32_t transactionHandle);
-  bool UploadSDOSegment(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                        std::int32_t transactionHandle);
-  bool AbortSDOTransfer(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                        std::int32_t transactionHandle);
-  bool NetworkIndication(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                         std::int32_t transactionHandle);
-  bool SendNMTService(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
-  bool SendCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
-  bool RequestCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
-  bool ReadCANFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
-  bool SendLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
-  bool ReadLSSFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
 
   // The frames of the last exchange (the gateway keeps ownership). Test support: read between commands by
   // the thread that holds the transfer, or when no command runs.
@@ -105,6 +83,19 @@ class CGatewayCANopenToI : public CGatewayOf<CGatewayCANopenToI, CGatewayPStoI> 
   // end of the command) or goes on with the lock kept.
   void EndSdoCommand(CCommandLock& lock, bool ends);
   bool RaiseError(CErrorInfo* error, std::uint32_t code) const;
+
+  // The handlers; each leaves the command untouched (false) when it or the manager is missing.
+  // The SDO services 1 to 4 and 6, one step for all: the service (a row's argument, GatewayCANopenToI.cpp)
+  // says how the lock is taken, what the request reads and what the answer returns. They may return with
+  // the gateway lock still held for the calling thread.
+  template <class Service>
+  bool SdoCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
+  bool AbortSDOTransfer(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
+                        std::int32_t transactionHandle);
+  // The NMT, CAN and LSS frame commands: what the step sends and what it awaits.
+  enum class FrameStep { SendNmt, SendCan, RequestCan, ReadCan, SendLss, ReadLss };
+  template <FrameStep Step>
+  bool FrameCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
 
   std::unique_ptr<CCANopenFrame> m_pRequestFrame KORVEL_GUARDED_BY(this);
   std::unique_ptr<CCANopenFrame> m_pAnswerFrame KORVEL_GUARDED_BY(this);

@@ -4,6 +4,10 @@
 // came back empty at once (a port that fails immediately must not be asked again and again in a tight
 // loop), give up when the command's time-out has run out, and stop at once when the port reports its
 // connection closed. The gateways do the reading and the waiting as it tells them.
+//
+// Before a request that follows an exchange which gave up waiting, the serial V1 and infoteam gateways
+// drain what the device has already sent of that late answer: a drain takes what has come and waits for
+// nothing, so the first read that brings nothing ends it.
 #include <cstdint>
 
 #include "platform/text/wintypes.h"
@@ -14,8 +18,9 @@ class CAnswerWait {
  public:
   enum class Step { Read, Pause, TimedOut, Closed };
   // What a time-out of 0 means: serial V2 fails before its first read, serial V1 and infoteam put no bound
-  // on the wait.
-  enum class Zero { FailsAtOnce, NoBound };
+  // on the wait, and a drain takes only what has already come (no pause; an empty read ends it as a
+  // time-out does).
+  enum class Zero { FailsAtOnce, NoBound, TakesWhatHasCome };
   // The pause after a read that came back empty sooner than this.
   static constexpr std::uint64_t kRetryPauseMs = 10;
 
@@ -32,8 +37,14 @@ class CAnswerWait {
   std::uint64_t m_Start = 0;
   DWORD m_dTimeout = 0;
   bool m_bBounded = true;
+  bool m_bDrain = false;
+  bool m_bDrained = false;
   std::uint64_t m_PauseUntil = 0;
   bool m_bClosed = false;
 };
+
+// What a serial receiver asks its gateway to do next: read ReadSize() bytes, pause until PauseUntil(),
+// send its bytes (an acknowledge or a verdict), purge the port, or nothing more (complete or failed).
+enum class ReceiveStep { Read, Pause, Send, Purge, Complete, Failed };
 
 }  // namespace korvel::comm

@@ -38,12 +38,11 @@
 #include <vector>
 
 #include "comm/interfaces/core/InterfaceCommands.h"
-#include "comm/protocols/core/GatewayPStoI.h"
-#include "comm/protocols/core/InterfaceByteStream.h"
+#include "comm/protocols/core/GatewaySerialToI.h"
 #include "comm/protocols/core/KorvelSerialV2Frame.h"
 #include "comm/protocols/core/KorvelSerialV2Receiver.h"
 
-class CGatewayKorvelSerialV2ToI : public CGatewayOf<CGatewayKorvelSerialV2ToI, CGatewayPStoI> {
+class CGatewayKorvelSerialV2ToI : public CGatewayOf<CGatewayKorvelSerialV2ToI, CGatewaySerialToI> {
  public:
   using Row = korvel::comm::ProtocolRow<CGatewayKorvelSerialV2ToI>;
   // 0x30001 and 0x30002. ExecuteCommand takes the interface manager as `target` and the interface handle
@@ -53,7 +52,6 @@ class CGatewayKorvelSerialV2ToI : public CGatewayOf<CGatewayKorvelSerialV2ToI, C
   static std::span<const Row> DispatchTable();
 
   CGatewayKorvelSerialV2ToI();
-  ~CGatewayKorvelSerialV2ToI() override;
 
   // "RS232", "USB" or "IPC" (letter case ignored): a new gateway of that interface in `gateway` (owned by
   // the caller), true. Any other name: nothing, false.
@@ -62,16 +60,6 @@ class CGatewayKorvelSerialV2ToI : public CGatewayOf<CGatewayKorvelSerialV2ToI, C
   // The exchange of 0x30001.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                std::int32_t transactionHandle);
-  // Releases the gateway lock of the calling thread (if held: an earlier command kept it) and marks the
-  // command successful.
-  virtual bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle);
-  // The byte stream of the port; the base has none (false). `read` receives the count delivered, at most
-  // `count`, also when the read fails.
-  virtual bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer,
-                        DWORD count, DWORD* read, CErrorInfo* error);
-  virtual bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
-                         DWORD count, DWORD* written, CErrorInfo* error);
 
   // Purges the port and writes the request built from `opCode` and `data` (padded in place); `length`
   // and `crc` receive what was sent. 0x10000001 without manager or handle or for a request that cannot
@@ -86,9 +74,6 @@ class CGatewayKorvelSerialV2ToI : public CGatewayOf<CGatewayKorvelSerialV2ToI, C
   bool ReceiveFrame(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* opCode,
                     BYTE* length, std::vector<BYTE>* data, WORD* crc, DWORD timeout, CErrorInfo* error)
       KORVEL_REQUIRES(this);
-
-  // Interface reads made by the last reception (test support and diagnostics, after the command).
-  std::uint32_t GetLastReadCount() const { return m_dReadCount; }
 
  protected:
   // What one exchange of the protocol command works with.
@@ -129,30 +114,10 @@ class CGatewayKorvelSerialV2ToI : public CGatewayOf<CGatewayKorvelSerialV2ToI, C
   std::unique_ptr<CKorvelSerialV2Frame> m_pSendFrame KORVEL_GUARDED_BY(this);
   // Decides on the answer's bytes and the time; the gateway reads and waits for it.
   std::unique_ptr<CKorvelSerialV2Receiver> m_pReceiver KORVEL_GUARDED_BY(this);
-  // The buffer of the last interface read.
-  std::vector<BYTE> m_ReceiveBytes KORVEL_GUARDED_BY(this);
-  std::uint32_t m_dReadCount = 0;
 };
 
 // The byte stream of one interface kind through its WriteData and ReadData interface commands.
-class CGatewayKorvelSerialV2ToStream : public CGatewayKorvelSerialV2ToI {
- public:
-  ~CGatewayKorvelSerialV2ToStream() override;
-
-  bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
-                DWORD* read, CErrorInfo* error) override;
-  bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
-                 DWORD count, DWORD* written, CErrorInfo* error) override;
-  // Gives both interface commands the command's layer parameter stack without this layer's own set.
-  bool CopyLayerParameters(CCommandRoot* command) override;
-
-  // The gateway keeps ownership; null before the commands were created.
-  korvel::comm::CInterfaceCommand* GetWriteCommand() const { return m_Stream.GetWriteCommand(); }
-  korvel::comm::CInterfaceCommand* GetReadCommand() const { return m_Stream.GetReadCommand(); }
-
- protected:
-  korvel::comm::CInterfaceByteStream m_Stream;
-};
+using CGatewayKorvelSerialV2ToStream = CGatewayOverByteStream<CGatewayKorvelSerialV2ToI>;
 
 class CGatewayKorvelSerialV2ToRS232 : public CGatewayOf<CGatewayKorvelSerialV2ToRS232, CGatewayKorvelSerialV2ToStream> {
  public:

@@ -23,7 +23,6 @@ class CInterfaceManager;
 class CGatewayPStoI : public CGateway {
  public:
   CGatewayPStoI();
-  ~CGatewayPStoI() override;
 
   // The lower handle travels through CCommandRoot::Execute as a pointer-sized value.
   static void* HandleArgument(std::uint32_t handle) {

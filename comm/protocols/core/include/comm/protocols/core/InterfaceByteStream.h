@@ -16,7 +16,6 @@ namespace korvel::comm {
 class CInterfaceByteStream {
  public:
   CInterfaceByteStream();
-  ~CInterfaceByteStream();
   CInterfaceByteStream(const CInterfaceByteStream&) = delete;
   CInterfaceByteStream& operator=(const CInterfaceByteStream&) = delete;
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "comm/protocols/core/SerialFrameImage.h"
 #include "platform/text/wintypes.h"
 
 namespace korvel::comm {
@@ -21,9 +22,12 @@ inline constexpr std::uint32_t kV2MaxDataBytes = 510;
 // DLE, STX, OpCode, Len and the two CRC bytes.
 inline constexpr std::uint32_t kV2FrameOverhead = 6;
 
+// The checksum of `count` unstuffed bytes from OpCode on (CKorvelSerialV2Frame::CalcCrc).
+bool V2Crc(const BYTE* bytes, std::uint32_t count, WORD* crc);
+
 }  // namespace korvel::comm
 
-class CKorvelSerialV2Frame {
+class CKorvelSerialV2Frame : public CSerialFrameImage<2, korvel::comm::V2Crc> {
  public:
   CKorvelSerialV2Frame() = default;
   virtual ~CKorvelSerialV2Frame() = default;
@@ -35,22 +39,10 @@ class CKorvelSerialV2Frame {
   // The zero-filled answer image for an answer of `length` words (or, for Len 0, `expectedDataSize`
   // bytes), beginning DLE, STX, opcode, length.
   bool PrepareReceiveFrame(BYTE length, BYTE opCode, std::uint32_t expectedDataSize);
-  // The fields of the answer image; every output may be null. False when no answer image is held.
-  bool GetFrameData(BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc) const;
-  // Whether the CRC of the answer image matches its last two bytes.
-  bool CheckCrc() const;
 
   // The checksum of `count` unstuffed bytes from OpCode on. An odd count is taken as if a 0x00 byte
   // followed. False when an argument is missing.
   static bool CalcCrc(std::uint32_t count, const BYTE* bytes, WORD* crc);
   // Appends `count` bytes to `stuffed` with every 0x90 doubled.
   static bool StuffData(const BYTE* bytes, std::uint32_t count, std::vector<BYTE>* stuffed);
-
-  const std::vector<BYTE>& GetBuffer() const { return m_Buffer; }
-  std::uint32_t GetBufferLength() const { return static_cast<std::uint32_t>(m_Buffer.size()); }
-  // The receiver stores answer bytes after OpCode and Len through this.
-  std::vector<BYTE>& GetImage() { return m_Buffer; }
-
- private:
-  std::vector<BYTE> m_Buffer;
 };

@@ -23,7 +23,8 @@
 
 class CKorvelSerialV2Receiver {
  public:
-  enum class Step { Read, Pause, Complete, Failed };
+  // Never Send or Purge: serial V2 confirms nothing.
+  using Step = korvel::comm::ReceiveStep;
 
   // Starts a reception at `now` with the command's time-out and the data size expected for an answer
   // whose Len is 0.

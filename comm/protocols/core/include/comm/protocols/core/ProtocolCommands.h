@@ -32,7 +32,6 @@ std::span<const CommandDef> SerialV2CommandCatalogue();
 class CProtocolCommand : public CCommand_PS {
  public:
   CProtocolCommand();
-  ~CProtocolCommand() override;
 
   // Sets name, layer 2 and id; every protocol command definition goes through it.
   void InitCommand(CStdStr<WCHAR> name, std::uint32_t id);

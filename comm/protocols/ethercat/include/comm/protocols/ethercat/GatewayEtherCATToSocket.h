@@ -5,8 +5,10 @@
 // that matches it (CMD, IDX, ADO and the 11-bit length; ADP may differ) and carries a working counter is
 // stored into it. Every pending datagram goes out in one frame through "writeSocketFrame"; the interface
 // puts the EtherCAT frame header in front and broadcasts it. "readSocketFrame" is polled every 1 ms
-// until the time-out; two matching answers without a working counter make the frame go out again at
-// once, a refused write after 20 ms.
+// until the time-out (each look lets 1 ms pass on the port's clock, then takes what has arrived); two
+// matching answers without a working counter make the frame go out again at once, a refused write after
+// 20 ms. The time-outs and the pause after a refused write run on the gateway's clock
+// (CGatewayPStoI::SetClock; the stack gives the port the same one).
 //
 // The master's own broadcast comes back to it on Linux; the socket handle drops that one copy, so the
 // master never takes it for an answer or counts it. A frame that the network returns exactly as it was
@@ -31,80 +33,22 @@
 
 class CInterfaceManager;
 
-// Declares the EtherCAT operations and routes each command to the operation of its id.
+// What the EtherCAT gateways share: the dispatch of a command by its id and the mailbox unlock. A gateway
+// that carries no EtherCAT datagrams keeps this table, which holds the unlock only: every other id
+// answers false, sends nothing, takes no lock and leaves the command untouched.
 class CGatewayEtherCATToI : public CGatewayPStoI {
  public:
   using Row = korvel::comm::ProtocolRow<CGatewayEtherCATToI>;
-  // The operation of every EtherCAT command id.
   static std::span<const Row> DispatchTable();
-
-  ~CGatewayEtherCATToI() override;
 
   // `target` is the interface manager, `argument` the interface handle (CGatewayPStoI::HandleArgument).
   // False, the command untouched, for a missing command, a command not of layer 2, a target not of
-  // layer 1 or an id without an operation; otherwise the operation's result.
+  // layer 1 or an id without a row; otherwise the row's result.
   bool ExecuteCommand(CCommandRoot* command, void* target, void* argument, std::int32_t transactionHandle) override;
 
-  // The EtherCAT operations. A gateway that carries no EtherCAT datagrams keeps these defaults: false,
-  // nothing sent, no lock taken, the command untouched.
-  //
-  // Raw and logical datagrams; each takes the gateway lock and always releases it.
-  virtual bool AutoIncrementPhysicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transactionHandle);
-  virtual bool AutoIncrementPhysicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                          std::int32_t transactionHandle);
-  virtual bool LogicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                           std::int32_t transactionHandle);
-  virtual bool LogicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                            std::int32_t transactionHandle);
-  // Mailbox operations: one datagram carrying one CoE SDO or FoE message each. An opening command
-  // (SDO download and upload requests of the expedited and normal kinds, FoE read and write) waits for
-  // the gateway lock; a continuing one runs only on the thread that holds it and otherwise answers false
-  // with the command untouched. Each keeps the lock at its end when its "KeepLock" is not 0 and releases
-  // it otherwise, whatever the exchange gave. The abort takes the lock unless the thread holds it and
-  // always releases it.
-  virtual bool SdoDownloadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                           std::int32_t transactionHandle);
-  virtual bool SdoDownloadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                            std::int32_t transactionHandle);
-  virtual bool SdoUploadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transactionHandle);
-  virtual bool SdoUploadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                          std::int32_t transactionHandle);
-  virtual bool SdoDownloadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                        std::int32_t transactionHandle);
-  virtual bool SdoDownloadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transactionHandle);
-  virtual bool SdoDownloadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transactionHandle);
-  virtual bool SdoDownloadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                          std::int32_t transactionHandle);
-  virtual bool SdoUploadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                      std::int32_t transactionHandle);
-  virtual bool SdoUploadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                       std::int32_t transactionHandle);
-  virtual bool SdoUploadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                       std::int32_t transactionHandle);
-  virtual bool SdoUploadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                        std::int32_t transactionHandle);
-  virtual bool AbortSdoTransferRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                       std::int32_t transactionHandle);
-  virtual bool FoeReadRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                              std::int32_t transactionHandle);
-  virtual bool FoeWriteRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                               std::int32_t transactionHandle);
-  virtual bool FoeDataRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                              std::int32_t transactionHandle);
-  virtual bool FoeAckRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle);
-  virtual bool FoeErrorRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                               std::int32_t transactionHandle);
-  virtual bool FoeBusyRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                              std::int32_t transactionHandle);
   // Sends nothing: releases the gateway lock when the calling thread holds it and reports success.
   // False without a command.
-  virtual bool UnlockMailbox(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle);
+  bool UnlockMailbox(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
 };
 
 class CGatewayEtherCATToSocket : public CGatewayOf<CGatewayEtherCATToSocket, CGatewayEtherCATToI> {
@@ -112,59 +56,23 @@ class CGatewayEtherCATToSocket : public CGatewayOf<CGatewayEtherCATToSocket, CGa
   static constexpr const char16_t* kProducer = u"GatewayEtherCATToSocket";
 
   CGatewayEtherCATToSocket();
-  ~CGatewayEtherCATToSocket() override;
   CGatewayEtherCATToSocket(const CGatewayEtherCATToSocket&) = delete;
   CGatewayEtherCATToSocket& operator=(const CGatewayEtherCATToSocket&) = delete;
 
   bool CreateInterfaceCommands() KORVEL_REQUIRES(this);
 
-  // APRD, FPRD and BRD share one body, as do APWR, FPWR and BWR.
-  bool AutoIncrementPhysicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                 std::int32_t transactionHandle) override;
-  bool AutoIncrementPhysicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                  std::int32_t transactionHandle) override;
-  bool LogicalRead(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                   std::int32_t transactionHandle) override;
-  bool LogicalWrite(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                    std::int32_t transactionHandle) override;
-  virtual bool SdoDownloadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                           std::int32_t transactionHandle) override;
-  virtual bool SdoDownloadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                            std::int32_t transactionHandle) override;
-  virtual bool SdoUploadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transactionHandle) override;
-  virtual bool SdoUploadExpeditedResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                          std::int32_t transactionHandle) override;
-  virtual bool SdoDownloadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                        std::int32_t transactionHandle) override;
-  virtual bool SdoDownloadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transactionHandle) override;
-  virtual bool SdoDownloadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                         std::int32_t transactionHandle) override;
-  virtual bool SdoDownloadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                          std::int32_t transactionHandle) override;
-  virtual bool SdoUploadNormalRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                      std::int32_t transactionHandle) override;
-  virtual bool SdoUploadNormalResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                       std::int32_t transactionHandle) override;
-  virtual bool SdoUploadSegmentRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                       std::int32_t transactionHandle) override;
-  virtual bool SdoUploadSegmentResponse(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                        std::int32_t transactionHandle) override;
-  virtual bool AbortSdoTransferRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                                       std::int32_t transactionHandle) override;
-  virtual bool FoeReadRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                              std::int32_t transactionHandle) override;
-  virtual bool FoeWriteRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                               std::int32_t transactionHandle) override;
-  virtual bool FoeDataRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                              std::int32_t transactionHandle) override;
-  virtual bool FoeAckRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle) override;
-  virtual bool FoeErrorRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                               std::int32_t transactionHandle) override;
-  virtual bool FoeBusyRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                              std::int32_t transactionHandle) override;
+  // Every EtherCAT command as a row naming its datagram:
+  // - raw and logical datagrams (APRD, FPRD and BRD share one body, as do APWR, FPWR and BWR); each takes
+  //   the gateway lock and always releases it;
+  // - mailbox messages, one CoE SDO or FoE message in one datagram each, by their layout. An opening
+  //   command (SDO download and upload requests of the expedited and normal kinds, FoE read and write)
+  //   waits for the gateway lock; a continuing one runs only on the thread that holds it and otherwise
+  //   answers false with the command untouched. Each keeps the lock at its end when its "KeepLock" is
+  //   not 0 and releases it otherwise, whatever the exchange gave. The abort takes the lock unless the
+  //   thread holds it and always releases it;
+  // - the mailbox unlock.
+  using Row = korvel::comm::ProtocolRow<CGatewayEtherCATToSocket>;
+  static std::span<const Row> DispatchTable();
 
   // Datagrams waiting for an answer and answered ones not yet taken back (test support and diagnostics).
   std::size_t GetPendingCount();
@@ -182,10 +90,22 @@ class CGatewayEtherCATToSocket : public CGatewayOf<CGatewayEtherCATToSocket, CGa
  private:
   using Buffer = std::vector<BYTE>;
 
+  // A raw or logical datagram that reads or writes its data (a row's target).
+  template <bool kLogical, bool kWrite>
+  bool Raw(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction) {
+    return RawDatagram(command, manager, handle, transaction, kLogical, kWrite);
+  }
   bool RawDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
                    bool logical, bool write);
-  // One mailbox message of `layout`; `lockRule` and `stringFollowsAnswer` as the operation table says.
+  // How a mailbox command takes the gateway lock: it opens a sequence, continues the sequence of the
+  // thread that holds the lock, or aborts it.
   enum class LockRule { Takes, MustBeHeld, Abort };
+  // One mailbox message of `kLayout` (a row's target): its lock rule, and whether the returned byte string
+  // is as long as the answer says (else as long as the request made room for).
+  template <const korvel::comm::ethercat::MailboxLayout& kLayout, LockRule kLockRule, bool kStringFollowsAnswer>
+  bool Mailbox(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction) {
+    return MailboxDatagram(command, manager, handle, transaction, kLayout, kLockRule, kStringFollowsAnswer);
+  }
   bool MailboxDatagram(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transaction,
                        const korvel::comm::ethercat::MailboxLayout& layout, LockRule lockRule,
                        bool stringFollowsAnswer);
@@ -193,8 +113,9 @@ class CGatewayEtherCATToSocket : public CGatewayOf<CGatewayEtherCATToSocket, CGa
   bool ConcatenatePendingDatagrams() KORVEL_REQUIRES(this);
   bool WriteFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD* written)
       KORVEL_REQUIRES(this);
-  bool ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD* read)
-      KORVEL_REQUIRES(this);
+  // One look at the socket: lets `pause` ms pass on the port's clock, then takes what has arrived.
+  bool ReadFrame(CErrorInfo* error, CInterfaceManager* manager, DWORD handle, std::int32_t transaction, DWORD pause,
+                 DWORD* read) KORVEL_REQUIRES(this);
   void DiscardStaleFrames(CInterfaceManager* manager, DWORD handle, std::int32_t transaction) KORVEL_REQUIRES(this);
   bool StoreAnswer(BYTE cmd, BYTE idx, WORD lengthWord, const BYTE* data, WORD workingCounter);
   double Enqueue(Buffer* datagram);

@@ -13,7 +13,6 @@ class CGatewayEtherCATToTwinCAT : public CGatewayOf<CGatewayEtherCATToTwinCAT, C
   static constexpr const char16_t* kProducer = u"GatewayEtherCATToTwinCAT";
 
   CGatewayEtherCATToTwinCAT();
-  ~CGatewayEtherCATToTwinCAT() override;
   CGatewayEtherCATToTwinCAT(const CGatewayEtherCATToTwinCAT&) = delete;
   CGatewayEtherCATToTwinCAT& operator=(const CGatewayEtherCATToTwinCAT&) = delete;
 

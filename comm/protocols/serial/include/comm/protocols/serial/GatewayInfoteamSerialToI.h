@@ -15,25 +15,26 @@
 //
 // A device that answers after the reception gave up sends its frame and then waits for the host's reply:
 // the purge alone would leave it out of step with the next chunk. So the next command that sends a chunk
-// first takes that late answer off the line (receiving and confirming it as any answer, then dropping
-// it), waiting for it at most the command's own time-out (the abandoned one's when the command has none).
-// A ReceiveData command takes it as its answer.
+// first drains what has already come of that late answer (receiving and confirming it as any answer,
+// then dropping it) without waiting for what has not come: it runs within its own time-out
+// (CGatewaySerialToI). A ReceiveData command takes it as its answer.
 //
 // An answer's announced length is checked before anything is allocated for it: more than the command
 // accepts (256 bytes for 0x20002, kInfoteamMaxAnswerBytes for the others) fails with 0x10000001.
 //
 // Reads that deliver only part of what was asked for are followed by reads for the rest, so an answer
-// that arrives in pieces is read whole; a read that delivers nothing ends the wait or the frame.
+// that arrives in pieces is read whole; a read that delivers nothing ends the wait or the frame
+// (CInfoteamSerialReceiver decides on the bytes and the time).
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "comm/protocols/core/GatewayPStoI.h"
+#include "comm/protocols/core/GatewaySerialToI.h"
 #include "comm/protocols/serial/InfoteamSerialFrame.h"
-#include "comm/protocols/serial/SerialStream.h"
+#include "comm/protocols/serial/SerialReceivers.h"
 
-class CGatewayInfoteamSerialToI : public CGatewayOf<CGatewayInfoteamSerialToI, CGatewaySerialStreamToI> {
+class CGatewayInfoteamSerialToI : public CGatewayOf<CGatewayInfoteamSerialToI, CGatewaySerialToI> {
  public:
   using Row = korvel::comm::ProtocolRow<CGatewayInfoteamSerialToI>;
   // 0x20001 to 0x20005. ExecuteCommand answers false, leaving the command untouched, for a missing
@@ -41,7 +42,6 @@ class CGatewayInfoteamSerialToI : public CGatewayOf<CGatewayInfoteamSerialToI, C
   static std::span<const Row> DispatchTable();
 
   CGatewayInfoteamSerialToI();
-  ~CGatewayInfoteamSerialToI() override;
 
   // One chunk and its acknowledge. 0x33000005 for a chunk size above 132 and 0x10000001 for empty data,
   // both before anything is written; 0x33000002 for 0x0F, 0x33000001 for any other byte than 0xF0.
@@ -61,39 +61,33 @@ class CGatewayInfoteamSerialToI : public CGatewayOf<CGatewayInfoteamSerialToI, C
                    CErrorInfo* error) KORVEL_REQUIRES(this);
 
  private:
-  // The command handlers; each may leave the lock held (KeepLock) or release one held on entry.
+  // The command handlers; each may leave the lock held (KeepLock) or release one held on entry (the abort
+  // command is CGatewaySerialToI::AbortProtocol).
   bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
   bool ProcessProtocolRequest(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                               std::int32_t transactionHandle);
-  bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle);
   bool ProcessSendChunk(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                         std::int32_t transactionHandle);
   bool ProcessReceiveData(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                           std::int32_t transactionHandle);
-  // Receives a late answer as any answer, replying to it, and drops it.
-  void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound) override
+  // Receives what has come of a late answer as any answer, replying to it, and drops it.
+  void DrainLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle) override
       KORVEL_REQUIRES(this);
-  // Reads until `count` bytes came; false when a read delivered nothing.
-  bool ReadFully(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
-                 CErrorInfo* error);
+  // A chunk command's frame: lock, drain, the chunk of the command (SendChunkWithRetry; a `request` is
+  // 0x20002), the answer of at most `largest` bytes when `largest` is not 0, the status, the checksum sent
+  // and KeepLock; `returns` writes the return values (the answer after a success, none after a failure).
+  template <class Returns>
+  bool RunChunkCommand(CCommandRoot* command, CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle,
+                       bool request, std::uint32_t largest, Returns returns);
 
   std::unique_ptr<CInfoteamSerialSendingFrame> m_pSendingFrame KORVEL_GUARDED_BY(this);
-  std::unique_ptr<CInfoteamSerialReceivingFrame> m_pReceivingFrame KORVEL_GUARDED_BY(this);
+  korvel::comm::CInfoteamSerialReceiver m_Receiver KORVEL_GUARDED_BY(this);
 };
 
-class CGatewayInfoteamSerialToRS232 : public CGatewayOf<CGatewayInfoteamSerialToRS232, CGatewayInfoteamSerialToI> {
+class CGatewayInfoteamSerialToRS232
+    : public CGatewayOf<CGatewayInfoteamSerialToRS232, CGatewayOverByteStream<CGatewayInfoteamSerialToI>> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayInfoteamSerialToRS232";
 
   CGatewayInfoteamSerialToRS232();
-  ~CGatewayInfoteamSerialToRS232() override;
-
-  bool CopyLayerParameters(CCommandRoot* command) override;
-  bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
-                DWORD* read, CErrorInfo* error) override;
-  bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
-                 DWORD count, DWORD* written, CErrorInfo* error) override;
-
- private:
-  korvel::comm::CSerialRs232Stream m_Stream;
 };

@@ -19,22 +19,23 @@
 //
 // A controller that answers after its exchange has given up sends its opcode and then waits for the
 // host's 'O': the purge alone would leave it out of step with the next request. So the command after an
-// exchange that timed out first takes that late answer off the line (receiving and confirming it as any
-// answer, then dropping it), waiting for it at most the command's own time-out (the abandoned one's when
-// the command has none), and only then sends its request.
+// exchange that timed out first drains what has already come of that late answer (receiving and
+// confirming it as any answer, then dropping it) without waiting for what has not come, and then sends
+// its request: it runs within its own time-out (CGatewaySerialToI).
 //
 // The rest of the answer is asked for in one read; a read that delivers only part of it is followed by
-// reads for what is still missing, and only a read that delivers nothing ends the reception.
+// reads for what is still missing, and only a read that delivers nothing ends the reception
+// (CKorvelSerialV1Receiver decides on the bytes and the time).
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "comm/protocols/core/GatewayPStoI.h"
+#include "comm/protocols/core/GatewaySerialToI.h"
 #include "comm/protocols/serial/KorvelSerialV1Frame.h"
-#include "comm/protocols/serial/SerialStream.h"
+#include "comm/protocols/serial/SerialReceivers.h"
 
-class CGatewayKorvelSerialV1ToI : public CGatewayOf<CGatewayKorvelSerialV1ToI, CGatewaySerialStreamToI> {
+class CGatewayKorvelSerialV1ToI : public CGatewayOf<CGatewayKorvelSerialV1ToI, CGatewaySerialToI> {
  public:
   using Row = korvel::comm::ProtocolRow<CGatewayKorvelSerialV1ToI>;
   // 0x10001, 0x10002 and 0x10003. ExecuteCommand takes the interface manager as `target` and the interface
@@ -43,7 +44,6 @@ class CGatewayKorvelSerialV1ToI : public CGatewayOf<CGatewayKorvelSerialV1ToI, C
   static std::span<const Row> DispatchTable();
 
   CGatewayKorvelSerialV1ToI();
-  ~CGatewayKorvelSerialV1ToI() override;
 
   // 0x10001: lock unless held, send, receive, release unless KeepLock. The lock may stay held on return.
   virtual bool ProcessProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
@@ -51,9 +51,7 @@ class CGatewayKorvelSerialV1ToI : public CGatewayOf<CGatewayKorvelSerialV1ToI, C
   // 0x10002: the request only; the lock is always released.
   virtual bool ProcessSendFrame(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
                                 std::int32_t transactionHandle);
-  // 0x10003: releases the gateway lock of the calling thread (if held) and succeeds.
-  virtual bool AbortProtocol(CCommandRoot* command, CInterfaceManager* manager, DWORD handle,
-                             std::int32_t transactionHandle);
+  // 0x10003 is CGatewaySerialToI::AbortProtocol.
   // Purges the port and sends the request built from `opCode` and `data` (padded in place) with its two
   // acknowledges; `length` and `crc` receive what was sent. 0x10000001 without manager or handle, for
   // a request that cannot be built (nothing is written then), a short write or a missing acknowledge;
@@ -68,27 +66,18 @@ class CGatewayKorvelSerialV1ToI : public CGatewayOf<CGatewayKorvelSerialV1ToI, C
 
  private:
   bool ReadAck(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, CErrorInfo* error);
-  // Receives a late answer as any answer, confirming it, and drops it.
-  void DropLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, DWORD bound) override
+  // Receives what has come of a late answer as any answer, confirming it, and drops it.
+  void DrainLateAnswer(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle) override
       KORVEL_REQUIRES(this);
 
   std::unique_ptr<CKorvelSerialV1Frame> m_pSendFrame KORVEL_GUARDED_BY(this);
-  std::unique_ptr<CKorvelSerialV1Frame> m_pReceiveFrame KORVEL_GUARDED_BY(this);
+  korvel::comm::CKorvelSerialV1Receiver m_Receiver KORVEL_GUARDED_BY(this);
 };
 
-class CGatewayKorvelSerialV1ToRS232 : public CGatewayOf<CGatewayKorvelSerialV1ToRS232, CGatewayKorvelSerialV1ToI> {
+class CGatewayKorvelSerialV1ToRS232
+    : public CGatewayOf<CGatewayKorvelSerialV1ToRS232, CGatewayOverByteStream<CGatewayKorvelSerialV1ToI>> {
  public:
   static constexpr const char16_t* kProducer = u"GatewayKorvelSerialV1ToRS232";
 
   CGatewayKorvelSerialV1ToRS232();
-  ~CGatewayKorvelSerialV1ToRS232() override;
-
-  bool CopyLayerParameters(CCommandRoot* command) override;
-  bool ReadData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, BYTE* buffer, DWORD count,
-                DWORD* read, CErrorInfo* error) override;
-  bool WriteData(CInterfaceManager* manager, DWORD handle, std::int32_t transactionHandle, const BYTE* bytes,
-                 DWORD count, DWORD* written, CErrorInfo* error) override;
-
- private:
-  korvel::comm::CSerialRs232Stream m_Stream;
 };

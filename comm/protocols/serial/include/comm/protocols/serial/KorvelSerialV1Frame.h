@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "comm/protocols/core/SerialFrameImage.h"
 #include "platform/text/wintypes.h"
 
 namespace korvel::comm {
@@ -22,9 +23,12 @@ inline constexpr std::uint32_t kV1FrameOverhead = 4;
 inline constexpr BYTE kV1AckOkay = 'O';
 inline constexpr BYTE kV1AckFailed = 'F';
 
+// The checksum of `count` bytes from OpCode on (CKorvelSerialV1Frame::CalcCrc).
+bool V1Crc(const BYTE* bytes, std::uint32_t count, WORD* crc);
+
 }  // namespace korvel::comm
 
-class CKorvelSerialV1Frame {
+class CKorvelSerialV1Frame : public CSerialFrameImage<0, korvel::comm::V1Crc> {
  public:
   CKorvelSerialV1Frame() = default;
   virtual ~CKorvelSerialV1Frame() = default;
@@ -36,20 +40,8 @@ class CKorvelSerialV1Frame {
   // The zero-filled image of an answer with Len-1 = `length`: 6 + 2 x `length` bytes, opcode and length
   // in the first two.
   bool PrepareReceiveFrame(BYTE opCode, BYTE length);
-  // The fields of the held frame; every output may be null. False when no frame is held.
-  bool GetFrameData(BYTE* opCode, BYTE* length, std::vector<BYTE>* data, WORD* crc) const;
-  // Whether the CRC over everything but the last two bytes equals them (little-endian).
-  bool CheckCrc() const;
 
   // The checksum of `count` bytes from OpCode on. An odd count is taken as if a 0x00 byte followed.
   // False when an argument is missing.
   static bool CalcCrc(const BYTE* bytes, std::uint32_t count, WORD* crc);
-
-  const std::vector<BYTE>& GetBuffer() const { return m_Buffer; }
-  std::uint32_t GetBufferLength() const { return static_cast<std::uint32_t>(m_Buffer.size()); }
-  // The receiver stores the answer's bytes after OpCode and Len-1 through this.
-  std::vector<BYTE>& GetImage() { return m_Buffer; }
-
- private:
-  std::vector<BYTE> m_Buffer;
 };

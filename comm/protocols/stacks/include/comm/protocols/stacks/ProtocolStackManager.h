@@ -263,7 +263,6 @@ class CProtocolStackManager : public CProtocolStackManagerBase {
   };
   using HandleCall = std::function<bool(const HandleView& view)>;
 
-  bool WriteError(CErrorInfo* error, std::uint32_t code) const;
   static CProtocolStack* Find(const StackList& list, const CStdStr<WCHAR>& name);
   CProtocolStack* FindStack(const CStdStr<WCHAR>& name) const KORVEL_REQUIRES(m_ManagerLock) {
     return Find(m_InterfaceStacks, name);

@@ -112,7 +112,6 @@ class CProtocolStack_KorvelSerialV2 : public CProtocolStack {
 class CProtocolStack_CANopen : public CProtocolStack {
  public:
   CProtocolStack_CANopen();
-  ~CProtocolStack_CANopen() override;
   CProtocolStackBase* Clone() override;
   // The interfaces in order; stops at the first that fails.
   bool Init(CErrorInfo* error) override;
@@ -152,7 +151,6 @@ class CProtocolStack_InfoteamSerial : public CProtocolStack {
 class CProtocolStack_EtherCAT : public CProtocolStack {
  public:
   CProtocolStack_EtherCAT();
-  ~CProtocolStack_EtherCAT() override;
   CProtocolStackBase* Clone() override;
   // Both interfaces; true only when both succeed.
   bool Init(CErrorInfo* error) override;
