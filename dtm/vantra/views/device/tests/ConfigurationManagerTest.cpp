@@ -103,7 +103,7 @@ TEST_F(ConfigurationManagerTest, DescriptionsWithAndWithoutAByteOrderMarkLoadAli
   EXPECT_EQ(Facts(manager), plain);
   // No mark test below three bytes: a description of zero, one or two bytes is parsed, refused, and the
   // model stays as it was.
-  for (const std::string bytes : {std::string(), std::string("<"), std::string("\xEF\xBB"), std::string("<P")}) {
+  for (const std::string& bytes : {std::string(), std::string("<"), std::string("\xEF\xBB"), std::string("<P")}) {
     EXPECT_EQ(Load(manager, bytes), 0) << bytes.size();
     EXPECT_EQ(Facts(manager), plain);
   }
