@@ -20,12 +20,14 @@
 #include "comm/virtual/ServoCatalog.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/core/VantraStatus.h"
+#include "dtm/vantra/description/DescriptionLoad.h"
 #include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
 #include "dtm/vantra/views/device/ViewsResources.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/support/ChildProcess.h"
 #include "testing/support/FastClock.h"
 #include "testing/support/ProcessFolders.h"
 
@@ -74,6 +76,28 @@ int PipeSockets() {
     if (entry.is_socket()) ++count;
   }
   return count;
+}
+
+// The one simulator pipe of this test program, as testing/pipe_reader names it.
+std::string SimulatorPipeName() {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(korvel::testing::ProcessRuntimeDir() + "/korvel/pipe", error)) {
+    if (entry.is_socket()) return entry.path().filename().string();
+  }
+  return {};
+}
+
+// What the independent pipe client prints for `arguments` ("read 0x5002/1 ...", "write 0x2003/2=5:4 ..."),
+// one line per object.
+std::vector<std::string> PipeReader(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {PYTHON, PIPE_READER, SimulatorPipeName()});
+  const korvel::testing::ChildResult result = korvel::testing::RunChild(arguments);
+  EXPECT_EQ(result.errors, "");
+  std::vector<std::string> lines;
+  std::istringstream output(result.output);
+  for (std::string line; std::getline(output, line);) lines.push_back(line);
+  return lines;
 }
 
 // The children of this process whose program name is the simulator's.
@@ -349,6 +373,70 @@ TEST_F(DtmUnderSaldrow, TheIdentityACommandAndTheStatusComeFromTheSimulator) {
   ExpectStatusOfTheErrorWords();
 }
 
+// The simulator answers every readable object of its description at the description's width (the objects of
+// 1, 2 or 4 bytes; wider ones are refused as the protocol says, and so are reads of write-only objects), and
+// takes a writable object's value back as read, as an outside client of its pipe sees it.
+TEST_F(DtmUnderSaldrow, EveryObjectOfTheDescriptionAnswersAtItsWidthThroughThePipe) {
+  std::u16string why;
+  const auto description = korvel::description::LoadDeviceDescriptionBytes(ShippedSimulation(), {}, &why);
+  ASSERT_NE(description, nullptr) << korvel::text::Utf16ToUtf8(why);
+  struct Object {
+    std::string address;
+    int size;
+    bool readable;
+    bool writable;
+  };
+  std::vector<Object> objects;
+  CParameterEntryIterator it(*description->process.GetDictionary());
+  for (it.First(); !it.IsDone(); it.Next()) {
+    const CParameterEntry* entry = it.Current();
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%04X/0x%02X", entry->GetIndex(), entry->GetSubIndex());
+    // Access kinds: 1 const, 2 read, 3 write, 4 readWrite, 5 none.
+    const int access = entry->GetAccess();
+    objects.push_back({address, entry->GetSize(2), access == 1 || access == 2 || access == 4, access == 4});
+  }
+  ASSERT_GT(objects.size(), 20u);
+  std::vector<std::string> reads{"read"};
+  for (const Object& object : objects) reads.push_back(object.address);
+  const std::vector<std::string> answers = PipeReader(reads);
+  ASSERT_EQ(answers.size(), objects.size());
+  std::vector<std::string> writes{"write"};
+  std::vector<std::string> written;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const Object& object = objects[i];
+    std::istringstream fields(answers[i]);
+    std::string index;
+    std::string sub;
+    std::string value;
+    std::string code;
+    fields >> index >> sub >> value >> code;
+    if (object.size != 1 && object.size != 2 && object.size != 4) {
+      EXPECT_EQ(value + " " + code, "error 0x06070010") << answers[i];
+      continue;
+    }
+    if (!object.readable) {
+      EXPECT_EQ(value, "error") << answers[i];
+      continue;
+    }
+    ASSERT_EQ(value.rfind("0x", 0), 0u) << answers[i];
+    const unsigned long number = std::stoul(value, nullptr, 16);
+    // The value fits the object's width (the answer zero-extends it to 32 bits).
+    if (object.size < 4) EXPECT_EQ(number >> (8 * object.size), 0u) << answers[i];
+    if (object.writable && index != "0x2005") {
+      writes.push_back(object.address + "=" + value + ":" + std::to_string(object.size));
+      written.push_back(answers[i]);
+    }
+  }
+  ASSERT_GT(written.size(), 5u);
+  const std::vector<std::string> taken = PipeReader(writes);
+  ASSERT_EQ(taken.size(), written.size());
+  for (const std::string& line : taken) EXPECT_EQ(line.substr(line.size() - 2), "ok") << line;
+  std::vector<std::string> again{"read"};
+  for (std::size_t i = 1; i < writes.size(); ++i) again.push_back(writes[i].substr(0, writes[i].find('=')));
+  EXPECT_EQ(PipeReader(again), written);
+}
+
 TEST_F(DtmUnderSaldrow, TwoThreadsReadingAtOnceEachGetTheirOwnValues) { ExpectTwoThreadsReadTheirOwnValues(); }
 
 TEST_F(DtmUnderSaldrow, AStoredParameterSurvivesARestartOfTheSimulator) {
@@ -539,9 +627,11 @@ TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUplo
   VariantInit(&value);
   ASSERT_EQ(parameters->GetDeviceParameter(Bstr(u"SoftwareVersion"), &value), S_OK);
   EXPECT_EQ(value.vt, VT_I4);
+  // As an outside client of the simulator's pipe reads it.
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "0x5002 0x01 0x%08X", static_cast<unsigned>(value.lVal));
+  EXPECT_EQ(PipeReader({"read", "0x5002/1"}), std::vector<std::string>{expected});
   std::vector<BYTE> software(2);
-  ASSERT_TRUE(Read(0x5002, 1, software));
-  EXPECT_EQ(value.lVal, software[0] | (software[1] << 8));
   // The backup reads the controller's value; its restore writes it back, which the controller refuses for its
   // read-only software version; the backup is used up either way.
   EXPECT_EQ(parameters->SetDeviceParameter(Bstr(u"SoftwareVersion"), value, VARIANT_TRUE, VARIANT_FALSE), S_OK);
