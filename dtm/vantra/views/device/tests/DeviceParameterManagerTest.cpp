@@ -137,6 +137,44 @@ TEST_F(DeviceParameterManagerTest, BackupsAreRestoredInReverseOrder) {
   EXPECT_TRUE(Device().ActivateDeviceParameters());
 }
 
+// The transfers ask for the file in the folder of the frame's option Paths/"ParameterAbsolute", inside an
+// exclusive operation that ends also when the user cancels; a chosen file's folder becomes the option.
+TEST_F(DeviceParameterManagerTest, ATransferCancelledInTheFileDialogStillEndsTheExclusiveOperation) {
+  Start("0\n", true, SIMULATOR_CORE_PROGRAM, "controller.sim");
+  if (HasFatalFailure()) return;
+  const std::u16string folder = Wide(temp_.Path() + "/parameters");
+  project_.SetStringOption(u"Paths", u"ParameterAbsolute", folder);
+  for (const bool upload : {true, false}) {
+    SCOPED_TRACE(upload ? "upload" : "download");
+    UiScript script;
+    bool asked = false;
+    script.OnFileDialog({}, [&](const korvel::ui::FileDialogRequest& request) {
+      asked = true;
+      EXPECT_EQ(request.open, !upload);
+      EXPECT_EQ(request.initialPath.rfind(folder, 0), 0u) << Narrow(request.initialPath);
+      // While the dialog is open the DTM's refresh is suspended.
+      EXPECT_TRUE(Impl().IsSuspended());
+    });
+    project_.ClearCalls();
+    EXPECT_FALSE(upload ? Parameters().UploadParameters() : Parameters().DownloadParameters());
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(Impl().IsSuspended());
+    EXPECT_TRUE(project_.Calls(u"SetStringOption").empty());
+  }
+
+  // A file chosen elsewhere: its folder is kept for the next transfer.
+  std::filesystem::create_directories(temp_.Path() + "/elsewhere");
+  vantra_core_tests::Boxes boxes;
+  UiScript script;
+  script.OnFileDialog({Wide(temp_.Path() + "/elsewhere/axis.vtc")});
+  project_.ClearCalls();
+  Parameters().UploadParameters();
+  EXPECT_FALSE(Impl().IsSuspended());
+  const std::vector<std::u16string> stored = project_.Calls(u"SetStringOption Paths ParameterAbsolute");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NE(stored[0].find(Wide(temp_.Path() + "/elsewhere")), std::u16string::npos) << Narrow(stored[0]);
+}
+
 TEST(DeviceParameterEntry, ValuesAreTheObjectsLittleEndianBytes) {
   CDeviceParameterEntry entry;
   VARIANT value = I4(0x11223344);
