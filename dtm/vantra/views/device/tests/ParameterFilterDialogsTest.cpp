@@ -141,6 +141,8 @@ TEST_F(FilterDialogTest, TheColumnsFollowTheRoleAndTheHeadersSortWithTheirArrows
     Run(r.role, [&](Driver& d) {
       CParameterListCtrl& list = Dialog().GetSelectionList();
       EXPECT_EQ(list.IsDeveloperLayout(), r.developer);
+      // The dialog as it opens, before the widths below are tried.
+      GrabForReview(d.Window(), std::string("define_filters_") + Narrow(r.role));
       // Shares of the width less the scroll bar, never below what a column has.
       const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
       const int w = 2000 - bar;
@@ -162,7 +164,6 @@ TEST_F(FilterDialogTest, TheColumnsFollowTheRoleAndTheHeadersSortWithTheirArrows
       ASSERT_TRUE(list.UpdateColumnWidths(300, 300));
       EXPECT_EQ(list.GetColumnWidth(list.GetNameColumn()), r.developer ? w * 65 / 100 : w);
       EXPECT_EQ(list.GetSortArrow(0), 1);
-      GrabForReview(d.Window(), std::string("define_filters_") + Narrow(r.role));
     });
   }
 }
