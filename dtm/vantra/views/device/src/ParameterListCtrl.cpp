@@ -128,7 +128,7 @@ int CParameterListCtrl::UpdateColumnWidths(int width, int height) {
   return 1;
 }
 
-HGRIDROW CParameterListCtrl::AddStructuredRow(HGRIDROW parent, int insertAt, const CStructuredParameterEntry& entry) {
+HGRIDROW CParameterListCtrl::AddEntryRow(HGRIDROW parent, int insertAt, const CParameterEntryBase& entry) {
   HGRIDROW row = InsertRow(parent, insertAt);
   if (row == nullptr) return nullptr;
   std::u16string label;
@@ -138,14 +138,13 @@ HGRIDROW CParameterListCtrl::AddStructuredRow(HGRIDROW parent, int insertAt, con
   return row;
 }
 
+HGRIDROW CParameterListCtrl::AddStructuredRow(HGRIDROW parent, int insertAt, const CStructuredParameterEntry& entry) {
+  return AddEntryRow(parent, insertAt, entry);
+}
+
 HGRIDROW CParameterListCtrl::AddParameterRow(HGRIDROW parent, int insertAt, const CParameterEntry& entry) {
-  HGRIDROW row = InsertRow(parent, insertAt);
-  if (row == nullptr) return nullptr;
-  std::u16string label;
-  entry.GetLabel(label);
-  SetCellText(row, GetNameColumn(), label);
-  SetCellText(row, GetIndexColumn(), korvel::text::Format(u"0x%.4X", entry.GetIndex()));
-  SetCellText(row, GetSubIndexColumn(), korvel::text::Format(u"0x%.2X", entry.GetSubIndex()));
+  HGRIDROW row = AddEntryRow(parent, insertAt, entry);
+  if (row != nullptr) SetCellText(row, GetSubIndexColumn(), korvel::text::Format(u"0x%.2X", entry.GetSubIndex()));
   return row;
 }
 

@@ -35,14 +35,6 @@ void GrabForReview(CWnd& window, const std::string& name) {
   korvel::uitest::GrabToPng(window, folder + "/" + name + ".png");
 }
 
-CParameterGroup Group(const std::u16string& label, std::initializer_list<const char16_t*> ids) {
-  CParameterGroup group;
-  group.Set(u"G_" + label, fx::Label(label), u"Axis", u"Fixed");
-  std::int32_t position = 0;
-  for (const char16_t* id : ids) group.AddMemberReference(id, position++);
-  return group;
-}
-
 // The rows of a list as "index/sub name" lines, members indented below their structured row.
 std::vector<std::string> Rows(CParameterListCtrl& list) {
   std::vector<std::string> rows;

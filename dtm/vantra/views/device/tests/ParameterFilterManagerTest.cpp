@@ -27,14 +27,6 @@ std::vector<BYTE> FileBytes(const std::string& name) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-CParameterGroup Group(const std::u16string& label, std::initializer_list<const char16_t*> ids) {
-  CParameterGroup group;
-  group.Set(u"G_" + label, fx::Label(label), u"Axis", u"Fixed");
-  std::int32_t position = 0;
-  for (const char16_t* id : ids) group.AddMemberReference(id, position++);
-  return group;
-}
-
 // The standard fixture with four groups: plain parameters, the structured "Limits", parameters the
 // dictionary does not hold (no filter), and one more plain one.
 class FilterManagerTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "dtm/vantra/views/device/DeviceViewsFactory.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 namespace views_tests {
 
@@ -104,6 +105,14 @@ bool ViewsRig::AdjustTo(korvel::testing::FirmwarePackageVariant variant, CProgre
   const std::string path = temp_.File(name);
   EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, variant));
   return Configuration().Adjust(FirmwareOf(path, variant), progress);
+}
+
+CParameterGroup Group(const std::u16string& label, std::initializer_list<const char16_t*> ids) {
+  CParameterGroup group;
+  group.Set(u"G_" + label, parameter_fixture::Label(label), u"Axis", u"Fixed");
+  std::int32_t position = 0;
+  for (const char16_t* id : ids) group.AddMemberReference(id, position++);
+  return group;
 }
 
 }  // namespace views_tests

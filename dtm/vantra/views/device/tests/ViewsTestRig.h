@@ -4,11 +4,13 @@
 // folder, and a progress dialog that records what an adjustment step tells it.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
+#include "dtm/vantra/parameters/ParameterGroups.h"
 #include "dtm/vantra/support_ui/ProgressDlg.h"
 #include "dtm/vantra/views/device/ConfigurationManager.h"
 #include "dtm/vantra/views/device/DeviceAddressing.h"
@@ -52,6 +54,9 @@ class ViewsRig : public vantra_core_tests::CoreRig {
   bool AdjustTo(korvel::testing::FirmwarePackageVariant variant, CProgressDlg* progress = nullptr,
                 const std::string& name = "package.bin");
 };
+
+// A parameter group "G_<label>" of the unique ids, in order.
+CParameterGroup Group(const std::u16string& label, std::initializer_list<const char16_t*> ids);
 
 std::string Narrow(const std::u16string& text);
 std::u16string Wide(const std::string& text);

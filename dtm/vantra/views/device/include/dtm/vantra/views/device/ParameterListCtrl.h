@@ -15,6 +15,7 @@
 
 class CDefineParameterFilterDlg;
 class CParameterEntry;
+class CParameterEntryBase;
 class CStructuredParameterEntry;
 
 class CParameterListCtrl : public CExtTreeGridWndHelpProvider {
@@ -95,6 +96,8 @@ class CParameterListCtrl : public CExtTreeGridWndHelpProvider {
 
  private:
   static constexpr char16_t kDeveloper[] = u"developer";
+  // A row with the entry's label and index.
+  HGRIDROW AddEntryRow(HGRIDROW parent, int insertAt, const CParameterEntryBase& entry);
   void SetHeaderArrow(int column, int arrow);
   void OnExpandAll() { ExpandAll(true); }
   void OnCollapseAll() { ExpandAll(false); }
