@@ -600,13 +600,8 @@ TEST_F(AdjustedDtmUnderSaldrow, ItListsTheGroupFiltersAndKeepsADefinedUserFilter
   ASSERT_EQ(As<IPersistStreamInit>()->Save(stream, TRUE), S_OK);
   LARGE_INTEGER start{};
   ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
-  CComPtr<IDtm> reopened;
-  ASSERT_EQ(CoCreateInstance(CLSID_DtmVantraDtm, nullptr, CLSCTX_INPROC_SERVER, KORVEL_IID_OF(IDtm),
-                             reinterpret_cast<void**>(&reopened)),
-            S_OK);
-  project_.AddNode(u"Dtm2", u"", u"", reopened);
-  VARIANT_BOOL ok = VARIANT_FALSE;
-  ASSERT_EQ(reopened->Environment(Bstr(u"Dtm2"), project_.GetContainer(), &ok), S_OK);
+  CComPtr<IDtm> reopened = NewInstance(u"Dtm2");
+  ASSERT_TRUE(reopened);
   CComPtr<IPersistStreamInit> persist;
   ASSERT_EQ(reopened->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);
   ASSERT_EQ(persist->Load(stream), S_OK);
