@@ -98,21 +98,32 @@ void CDtmVantraDeviceTypeImpl::UseDeviceServices(CDeviceServicesFactory& factory
 
 // --- the device model --------------------------------------------------------------------------------------
 
+// The images are deep walks of the model: each is taken while no reload can run.
+template <class Part>
+bool CDtmVantraDeviceTypeImpl::ModelImage(Part* CConfigurationModel::*part, BSTR* image) {
+  bool stored = false;
+  return m_pConfiguration && m_pConfiguration->WithModel([&](const CConfigurationModel& model) {
+    stored = StoreImage(model.*part, image);
+  }) && stored;
+}
+
 bool CDtmVantraDeviceTypeImpl::GetParameterDictionaryImage(BSTR* image) {
-  return m_pConfiguration && StoreImage(m_pConfiguration->GetParameterDictionary(), image);
+  return ModelImage(&CConfigurationModel::dictionary, image);
 }
 
 bool CDtmVantraDeviceTypeImpl::GetParameterImage(WORD index, BYTE subIndex, BSTR* image) {
-  CParameterDictionary* dictionary = m_pConfiguration ? m_pConfiguration->GetParameterDictionary() : nullptr;
-  return dictionary != nullptr && StoreImage(dictionary->FindEntry(index, subIndex), image);
+  bool stored = false;
+  return m_pConfiguration && m_pConfiguration->WithModel([&](const CConfigurationModel& model) {
+    stored = model.dictionary != nullptr && StoreImage(model.dictionary->FindEntry(index, subIndex), image);
+  }) && stored;
 }
 
 bool CDtmVantraDeviceTypeImpl::GetDataRecorderImage(BSTR* image) {
-  return m_pConfiguration && StoreImage(m_pConfiguration->GetDataRecorder(), image);
+  return ModelImage(&CConfigurationModel::dataRecorder, image);
 }
 
 bool CDtmVantraDeviceTypeImpl::GetUserLevelsImage(BSTR* image) {
-  return m_pConfiguration && StoreImage(m_pConfiguration->GetUserLevels(), image);
+  return ModelImage(&CConfigurationModel::userLevels, image);
 }
 
 bool CDtmVantraDeviceTypeImpl::GetParameterFilterNames(std::vector<std::u16string>* names) {

@@ -5,6 +5,7 @@
 // adjustment. A reload racing the deep copies of the model is clean under the thread sanitizer.
 #include <atomic>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "dtm/vantra/parameters/ParameterGroups.h"
 #include "dtm/vantra/views/device/ViewsResources.h"
 #include "platform/archive/archive.h"
+#include "platform/com/bstr.h"
 
 using korvel::testing::FirmwarePackageVariant;
 
@@ -244,6 +246,15 @@ TEST_F(ConfigurationManagerTest, AReloadRacingTheDeepCopiesOfTheModelLeavesEvery
     Device().TakeOverAdjustedModel();
     ASSERT_NE(Device().GetParameterConnections()->GetParameterDictionary(), nullptr);
     EXPECT_EQ(Device().GetParameterConnections()->GetParameterDictionary()->GetCount(), entries);
+    // The image the parameter dictionary's clients read loads back whole.
+    BSTR image = nullptr;
+    ASSERT_TRUE(Device().GetParameterDictionaryImage(&image));
+    const std::span<const BYTE> span = korvel::com::BstrBytes(image);
+    const std::vector<BYTE> bytes(span.begin(), span.end());
+    SysFreeString(image);
+    CParameterDictionary loaded;
+    EXPECT_TRUE(LoadDictionaryImage(bytes, loaded));
+    EXPECT_EQ(loaded.GetCount(), entries);
     ++copies;
   }
   worker.join();

@@ -311,6 +311,9 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   virtual std::unique_ptr<CCommunicationModel> NewCommunicationModel();
 
  private:
+  // The archive image of one part of the configuration manager's model, taken under its lock.
+  template <class Part>
+  bool ModelImage(Part* CConfigurationModel::*part, BSTR* image);
   // The object access over the model: the node id of `mode` added, the command's error code into `errorCode`.
   korvel::dtm_vantra::ServoObjectAccess ObjectAccess(DWORD* errorCode, DWORD mode);
   bool RunSimpleCommand(std::uint32_t id, DWORD* errorCode);
