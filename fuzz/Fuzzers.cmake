@@ -59,8 +59,10 @@ korvel_add_fuzzer(fuzz_device_gateway_ethercat_answer SOURCES targets/device_gat
 korvel_add_fuzzer(fuzz_variable_info SOURCES targets/variable_info.cpp LIBS comm_family_gateways)
 korvel_add_fuzzer(fuzz_fdt_documents SOURCES targets/fdt_documents.cpp LIBS fdt_documents)
 korvel_add_fuzzer(fuzz_dtm_status_image SOURCES targets/dtm_status_image.cpp LIBS dtm_vantra_description)
-korvel_add_fuzzer(fuzz_dtm_vantra_configuration SOURCES targets/dtm_vantra_configuration.cpp LIBS dtm_vantra_core)
+korvel_add_fuzzer(fuzz_dtm_vantra_configuration SOURCES targets/dtm_vantra_configuration.cpp
+  LIBS dtm_vantra_core dtm_vantra_views_device)
 korvel_add_fuzzer(fuzz_firmware_package SOURCES targets/firmware_package.cpp LIBS dtm_vantra_firmware)
+korvel_add_fuzzer(fuzz_parameter_filter_file SOURCES targets/parameter_filter_file.cpp LIBS dtm_vantra_views_device)
 korvel_add_fuzzer(fuzz_dtm_invoke_command SOURCES targets/dtm_invoke_command.cpp
   LIBS dtm_vantra_core testing_parent_channel)
 korvel_add_fuzzer(fuzz_exchange_text SOURCES targets/exchange_text.cpp LIBS dtm_vantra_exchange)
@@ -98,7 +100,8 @@ target_include_directories(fuzz_seeds PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB _fdt_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/*
      ${CMAKE_SOURCE_DIR}/fdt/documents/tests/data/golden/* ${CMAKE_SOURCE_DIR}/fdt/wrappers/tests/data/*
      ${CMAKE_SOURCE_DIR}/fdt/items/tests/data/*)
-file(GLOB _exchange_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/data/exchange/*)
+file(GLOB _exchange_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/data/exchange/*
+     ${CMAKE_SOURCE_DIR}/testing/data/vantra/filters/*.obf)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   COMMAND fuzz_seeds ${CMAKE_BINARY_DIR}/fuzz/seeds ${CMAKE_SOURCE_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/fuzz/seeds/.written

@@ -244,6 +244,10 @@ void ExchangeFiles(const std::string& source) {
     if (extension == ".xdd" || extension == ".vtc" || extension == ".brcf")
       copy("fuzz_profile_container_file", entry.path());
   }
+  // The parameter filter files, golden and hostile.
+  for (const auto& entry : std::filesystem::directory_iterator(root / "testing/data/vantra/filters")) {
+    if (entry.path().extension() == ".obf") copy("fuzz_parameter_filter_file", entry.path());
+  }
   copy("fuzz_dcf_file", root / "testing/data/vantra/Vantra.dcf");
   copy("fuzz_xdc_file", root / "testing/data/vantra/Vantra.xdc");
   copy("fuzz_profile_container_file", root / "testing/data/vantra/DeviceDescription.xdd");

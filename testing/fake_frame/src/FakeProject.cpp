@@ -253,11 +253,19 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
   STDMETHOD(GetOptionTexts)(BSTR, BSTR, BSTR*, BSTR*, BSTR*) override { return E_NOTIMPL; }
   STDMETHOD(SetBooleanOption)(BSTR, BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
   STDMETHOD(SetDoubleOption)(BSTR, BSTR, LONGLONG) override { return E_NOTIMPL; }
-  STDMETHOD(SetStringOption)(BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
+  // A text option the DTM sets is kept, and answered from then on.
+  STDMETHOD(SetStringOption)(BSTR group, BSTR name, BSTR value) override {
+    if (FAILED(Record(u"SetStringOption", Text(group) + u" " + Text(name) + u" " + Text(value)))) return E_FAIL;
+    std::lock_guard guard(lock);
+    options[{Text(group), Text(name)}] = Text(value);
+    return S_OK;
+  }
   STDMETHOD(SetOptionMinimum)(BSTR, BSTR, LONGLONG) override { return E_NOTIMPL; }
   STDMETHOD(SetOptionMaximum)(BSTR, BSTR, LONGLONG) override { return E_NOTIMPL; }
   STDMETHOD(SetEnumEntries)(BSTR, BSTR, VARIANT) override { return E_NOTIMPL; }
-  STDMETHOD(ImportDtmUserLevels)(BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
+  STDMETHOD(ImportDtmUserLevels)(BSTR group, BSTR name, BSTR systemTag) override {
+    return Record(u"ImportDtmUserLevels", Text(group) + u" " + Text(name) + u" " + Text(systemTag));
+  }
 
   // --- IPrivateVersionFilePool: recorded, never served ---------------------------------------------------
   STDMETHOD(AddVersionFile)(WORD, WORD, WORD, WORD, BSTR) override { return RecordRefused(u"AddVersionFile"); }

@@ -153,6 +153,18 @@ FirmwarePackageEntry VariantEntry(FirmwarePackageVariant variant) {
       entry.documents = {{"ReadMe_en.txt", "Vantra firmware for hardware 6020\r\n"}};
       break;
     case FirmwarePackageVariant::OtherFamily: entry.name = "LirakFirmware1"; break;
+    case FirmwarePackageVariant::HardwareSectionFails: {
+      // Checked without the security code, so that the section alone refuses it.
+      entry.softwareVersion = 0x0100;
+      std::string text = ReferenceDeviceDescription();
+      const std::size_t start = text.find("<DeviceHardware>");
+      const std::size_t end = text.find("</DeviceHardware>");
+      if (start != std::string::npos && end != std::string::npos) {
+        text.erase(start, end + std::string("</DeviceHardware>").size() - start);
+      }
+      entry.descriptionText = text;
+      break;
+    }
   }
   return entry;
 }

@@ -38,7 +38,7 @@ bool CCommunicationModel::BuildLayerManagers() {
   return m_pManager->AddProtocolStackManager(kVirtualDevice, kDevice, new CProtocolStackManagerWrapper());
 }
 
-bool CCommunicationModel::SetDeviceAddressing(CDeviceAddressing* addressing) {
+bool CCommunicationModel::SetDeviceAddressing(IDeviceAddressing* addressing) {
   m_pDeviceAddressing = addressing;
   return true;
 }
@@ -99,7 +99,7 @@ bool CCommunicationModel::ReleaseParentCommunication(const CStdStr<WCHAR>& devic
 
 bool CCommunicationModel::AddNodeIdParameter(CCommandRoot* command, DWORD mode) {
   if (m_pDeviceAddressing == nullptr || command == nullptr) return false;
-  const BYTE nodeId = m_pDeviceAddressing->GetNodeId(mode);
+  const BYTE nodeId = static_cast<BYTE>(m_pDeviceAddressing->GetNodeIdForMode(static_cast<int>(mode)) & 0xFF);
   CLayerParameterSet set(3);
   set.AddEntryWithValue(u"NodeId", &nodeId, 1, korvel::comm::kTypeUInt8);
   CLayerParameterStack stack;
@@ -108,7 +108,7 @@ bool CCommunicationModel::AddNodeIdParameter(CCommandRoot* command, DWORD mode) 
 }
 
 bool CCommunicationModel::ConfirmNodeId(std::uint32_t ask) {
-  return m_pDeviceAddressing != nullptr && m_pDeviceAddressing->CheckNodeId(ask != 0);
+  return m_pDeviceAddressing != nullptr && m_pDeviceAddressing->CheckNodeIdChange(ask != 0);
 }
 
 bool CCommunicationModel::PrepareCommandFor(CCommandRoot* command, bool ask) {

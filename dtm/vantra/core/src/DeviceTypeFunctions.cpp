@@ -7,7 +7,7 @@
 
 namespace {
 
-using Wizard = CWizardManager::Wizard;
+using Wizard = IWizardManager::Wizard;
 
 // Whether a function of the group or below it runs an invocation.
 bool AnyRunning(const CDtmFunctionsImpl& group) {
@@ -90,7 +90,7 @@ void CDtmVantraDeviceTypeImpl::SetFunctionClock(korvel::system::Clock& clock) {
   CreateDtmFunctions();
 }
 
-void CDtmVantraDeviceTypeImpl::SetWizardManager(std::unique_ptr<CWizardManager> manager) {
+void CDtmVantraDeviceTypeImpl::SetWizardManager(std::unique_ptr<IWizardManager> manager) {
   m_pWizardManager = std::move(manager);
   CDtmFunctionsImpl* wizards = Group(m_pFunctionsRoot.get(), u"wizards");
   if (wizards == nullptr) return;
@@ -122,9 +122,12 @@ bool CDtmVantraDeviceTypeImpl::ClearErrors() {
   return FaultReset(&errorCode);
 }
 
-// The wiring overview and the properties view belong to the configuration side, which is not there yet.
-bool CDtmVantraDeviceTypeImpl::ShowWiringOverview() { return false; }
+// The device parameter manager shows the wiring overview; the model reads the inputs and outputs itself.
+bool CDtmVantraDeviceTypeImpl::ShowWiringOverview() {
+  return m_pDeviceParameters && m_pDeviceParameters->ShowWiringOverview(nullptr, nullptr) != 0;
+}
 
+// The properties view belongs to the configuration side's views, which are not there yet.
 bool CDtmVantraDeviceTypeImpl::ShowPropertiesDialog(const CStdStr<WCHAR>& /*page*/) { return false; }
 
 void CDtmVantraDeviceTypeImpl::ShowWaitCursor(bool show) {

@@ -248,7 +248,7 @@ bool CDtmImmediateFunctionImpl::InvokeFunction(const CStdStr<WCHAR>& invokeId) {
 namespace {
 
 struct SWizardDefinition {
-  CWizardManager::Wizard wizard;
+  IWizardManager::Wizard wizard;
   const char16_t* name;
   UINT label;
   const char16_t* fallback;
@@ -257,8 +257,8 @@ struct SWizardDefinition {
   std::vector<LONG> usableStates;
 };
 
-const SWizardDefinition& WizardDefinition(CWizardManager::Wizard wizard) {
-  using Wizard = CWizardManager::Wizard;
+const SWizardDefinition& WizardDefinition(IWizardManager::Wizard wizard) {
+  using Wizard = IWizardManager::Wizard;
   static const SWizardDefinition kWizards[] = {
       {Wizard::kStartup,
        u"startupWizard",
@@ -295,7 +295,7 @@ const SWizardDefinition& WizardDefinition(CWizardManager::Wizard wizard) {
 
 }  // namespace
 
-CDtmWizardFunctionImpl::CDtmWizardFunctionImpl(CWizardManager::Wizard wizard, korvel::system::Clock& clock)
+CDtmWizardFunctionImpl::CDtmWizardFunctionImpl(IWizardManager::Wizard wizard, korvel::system::Clock& clock)
     : m_Wizard(wizard) {
   Reset();
   const SWizardDefinition& definition = WizardDefinition(wizard);

@@ -54,6 +54,15 @@ VARIANT UnsignedVariant(DWORD number) {
   return value;
 }
 
+// The device parameters' template values: their type fixes the objects' width (4 bytes).
+VARIANT SignedVariant(LONG number) {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_I4;
+  value.lVal = number;
+  return value;
+}
+
 // A command of the SERVO catalog as the catalog defines it.
 std::unique_ptr<CCommand_VCS_Servo> ServoCommand(std::uint32_t id) {
   auto command = std::make_unique<CCommand_VCS_Servo>();
@@ -81,6 +90,7 @@ CDtmVantraDeviceTypeImpl::CDtmVantraDeviceTypeImpl()
   SetChannels(m_pOwnChannels.get());
   m_pOwnChannels->SetDeviceType(this);
   CreateDtmFunctions();
+  if (CDeviceServicesFactory* factory = korvel::dtm_vantra::GetDeviceServicesFactory()) UseDeviceServices(*factory);
 }
 
 CDtmVantraDeviceTypeImpl::~CDtmVantraDeviceTypeImpl() {
@@ -90,23 +100,23 @@ CDtmVantraDeviceTypeImpl::~CDtmVantraDeviceTypeImpl() {
   m_pModel.reset();
 }
 
-void CDtmVantraDeviceTypeImpl::SetDeviceAddressing(std::unique_ptr<CDeviceAddressing> addressing) {
+void CDtmVantraDeviceTypeImpl::SetDeviceAddressing(std::unique_ptr<IDeviceAddressing> addressing) {
   m_pAddressing = std::move(addressing);
   if (m_pModel) m_pModel->SetDeviceAddressing(m_pAddressing.get());
 }
 
-void CDtmVantraDeviceTypeImpl::SetDeviceParameterManager(std::unique_ptr<CDeviceParameterManager> manager) {
+void CDtmVantraDeviceTypeImpl::SetDeviceParameterManager(std::unique_ptr<IDeviceParameterManager> manager) {
   m_pDeviceParameters = std::move(manager);
   if (!m_pDeviceParameters) return;
-  m_pDeviceParameters->Clear();
+  m_pDeviceParameters->RemoveAllEntries();
   static constexpr struct {
     const WCHAR* name;
     BYTE subIndex;
   } kVersions[] = {
       {u"SoftwareVersion", 1}, {u"HardwareVersion", 2}, {u"ApplicationNumber", 3}, {u"ApplicationVersion", 4}};
   for (const auto& version : kVersions) {
-    VARIANT zero = UnsignedVariant(0);
-    m_pDeviceParameters->Register(version.name, kVersionObject, version.subIndex, zero);
+    VARIANT zero = SignedVariant(0);
+    m_pDeviceParameters->AddEntry(version.name, kVersionObject, version.subIndex, zero);
   }
 }
 
@@ -134,7 +144,6 @@ bool CDtmVantraDeviceTypeImpl::PostInit() {
 
 bool CDtmVantraDeviceTypeImpl::ApplyDefaultSettings() {
   if (GetChannels() == nullptr) return false;
-  if (m_pAddressing) m_pAddressing->Update();
   if (m_pDeviceParameters) m_bTimingDefault = true;
   if (GetPrivateParameters() != nullptr) SetDefaultConnectionSettings(1000000, 500);
   return true;
@@ -162,13 +171,13 @@ bool CDtmVantraDeviceTypeImpl::OnBeforeOnline() {
 bool CDtmVantraDeviceTypeImpl::SavePrivateParameters(CXmlReader* writer) {
   if (writer == nullptr) return true;
   const bool own = CDtmDeviceTypeImpl::SavePrivateParameters(writer);
-  if (m_pConfigurationSettings && !m_pConfigurationSettings->WriteSettings(writer)) return false;
+  if (m_pConfiguration && !m_pConfiguration->SaveParameterFilters(writer)) return false;
   return own;
 }
 
 bool CDtmVantraDeviceTypeImpl::LoadPrivateParameters(CXmlReader* reader) {
   if (reader == nullptr || !CDtmDeviceTypeImpl::LoadPrivateParameters(reader)) return false;
-  return !m_pConfigurationSettings || m_pConfigurationSettings->ReadSettings(reader);
+  return !m_pConfiguration || m_pConfiguration->LoadParameterFilters(reader);
 }
 
 bool CDtmVantraDeviceTypeImpl::SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value) {
@@ -505,7 +514,8 @@ bool CDtmVantraDeviceTypeImpl::StopJournal(std::int32_t journalId) {
 
 bool CDtmVantraDeviceTypeImpl::GetNodeId(WORD* nodeId) {
   if (nodeId == nullptr) return false;
-  *nodeId = m_pAddressing ? m_pAddressing->GetNodeId(2) : korvel::dtm_vantra::kNoNodeId;
+  *nodeId =
+      m_pAddressing ? static_cast<WORD>(m_pAddressing->GetNodeIdForMode(2) & 0xFF) : korvel::dtm_vantra::kNoNodeId;
   return true;
 }
 

@@ -120,3 +120,7 @@ bool CVantraAdjustmentServices::DeletePoolVersionFile(const CFirmwareInfo& words
          SUCCEEDED(pool->DeleteVersionFile(words.GetSoftwareVersion(), words.GetHardwareVersion(),
                                            words.GetApplicationNumber(), words.GetApplicationVersion()));
 }
+
+void CVantraAdjustmentServices::OnAdjusted() {
+  if (m_pDeviceType != nullptr) m_pDeviceType->TakeOverAdjustedModel();
+}

@@ -1,5 +1,7 @@
 #include "dtm/vantra/core/VantraStatus.h"
 
+#include <utility>
+
 #include "platform/com/bstr.h"
 
 bool CVantraStatus::GetImage(BSTR* image) const {
@@ -16,6 +18,7 @@ bool CErrorManager::Adjust(const CDeviceErrors* errors) {
   for (const auto& bitfield : errors->GetBitfields()) {
     for (const auto& error : bitfield->GetErrors()) definitions.emplace_back(error->Clone());
   }
+  korvel::CLockGuard lock(m_Lock);
   m_Definitions = std::move(definitions);
   return true;
 }
@@ -24,7 +27,8 @@ bool CErrorManager::TranslateErrors(std::int32_t errorWord, std::int32_t warning
                                     CVantraStatus::ErrorList& warnings) const {
   const auto word = static_cast<std::uint32_t>(errorWord);
   const auto mask = static_cast<std::uint32_t>(warningMask);
-  auto translate = [&](std::uint32_t bits, CVantraStatus::ErrorList& list) {
+  korvel::CLockGuard lock(m_Lock);
+  for (auto [bits, list] : {std::pair{word & ~mask, &errors}, std::pair{word & mask, &warnings}}) {
     for (std::int32_t bit = 0; bit < 32; ++bit) {
       if ((bits & (1u << bit)) == 0) continue;
       const CEddDeviceError* found = nullptr;
@@ -35,15 +39,13 @@ bool CErrorManager::TranslateErrors(std::int32_t errorWord, std::int32_t warning
         }
       }
       if (found != nullptr) {
-        list.emplace_back(found->Clone());
+        list->emplace_back(found->Clone());
       } else {
         auto unknown = std::make_unique<CEddDeviceError>();
         unknown->Set(bit, CLabels());
-        list.push_back(std::move(unknown));
+        list->push_back(std::move(unknown));
       }
     }
-  };
-  translate(word & ~mask, errors);
-  translate(word & mask, warnings);
+  }
   return true;
 }

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "AdjustmentFakes.h"
-#include "CoreTestRig.h"
 #include "common/MessageDialog.h"
 #include "platform/com/oleauto.h"
 #include "platform/text/codec.h"
 #include "testing/firmware_package/FirmwarePackage.h"
 #include "testing/support/ManualTime.h"
 #include "testing/support/TempFolder.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <map>
 
-#include "CoreTestRig.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "dtm/vantra/core/ParameterConnections.h"
 #include "dtm/vantra/online/ParameterConnectionManager.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 namespace vantra_core_tests {
 namespace {

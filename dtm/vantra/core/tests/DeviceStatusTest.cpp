@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "CoreTestRig.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 namespace vantra_core_tests {
 namespace {
@@ -135,7 +135,7 @@ TEST(ErrorManager, TranslatesTheErrorWordsByBitNumber) {
   CErrorManager manager;
   EXPECT_FALSE(manager.Adjust(nullptr));
   ASSERT_TRUE(manager.Adjust(&description));
-  EXPECT_EQ(manager.GetDefinitions().size(), 4u);
+  EXPECT_EQ(manager.GetDefinitionCount(), 4u);
 
   struct Row {
     std::int32_t word;

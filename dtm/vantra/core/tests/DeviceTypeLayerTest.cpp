@@ -3,10 +3,10 @@
 // as modified in the frame.
 #include <memory>
 
-#include "CoreTestRig.h"
 #include "dtm/vantra/core/DtmApplicationAdjustment.h"
 #include "dtm/vantra/core/DtmDevDeviceTypeImpl.h"
 #include "dtm/vantra/support/FirmwareInfo.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 using vantra_core_tests::Boxes;
 using vantra_core_tests::CoreRig;

@@ -125,7 +125,7 @@ class RecordingTarget : public CDtmFunctionTarget {
   }
 };
 
-class RecordingWizards : public CWizardManager {
+class RecordingWizards : public IWizardManager {
  public:
   bool SetRemoteControlData(const CStdStr<WCHAR>&, WORD, WORD, const std::uint32_t (&)[7]) override { return false; }
   bool RunWizard(Wizard wizard, const CStdStr<WCHAR>& title) override {
@@ -412,7 +412,7 @@ TEST(FunctionInvocation, AWizardRunsModallyAndItsEndIsReportedTenMillisecondsLat
   korvel::system::ManualClock clock(1000);
   FrameHost frame;
   RecordingWizards wizards;
-  CDtmWizardFunctionImpl wizard(CWizardManager::Wizard::kRegulationTuning, clock);
+  CDtmWizardFunctionImpl wizard(IWizardManager::Wizard::kRegulationTuning, clock);
   wizard.SetDtm(frame.Host());
   wizard.SetTarget(&wizards);
 

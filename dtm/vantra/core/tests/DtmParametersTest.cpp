@@ -1,7 +1,8 @@
 // The device DTM's own settings: its private parameters and the node name, the connection defaults, the
 // time-out it applies on going online, and the texts of error codes.
-#include "CoreTestRig.h"
+#include "RecordingDeviceParameters.h"
 #include "dtm/vantra/description/DeviceErrors.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 namespace vantra_core_tests {
 namespace {
@@ -77,9 +78,10 @@ TEST_F(DtmParameters, GoingOnlineAppliesNinetyFivePercentOfTheTimeOutWithAFloor)
   Start(kController);
   if (HasFatalFailure()) return;
   Device().SetDeviceParameterManager(std::make_unique<RecordingDeviceParameters>(&log_));
-  EXPECT_EQ(log_, (std::vector<std::u16string>{
-                      u"Clear", u"Register SoftwareVersion 20482/1", u"Register HardwareVersion 20482/2",
-                      u"Register ApplicationNumber 20482/3", u"Register ApplicationVersion 20482/4"}));
+  EXPECT_EQ(log_,
+            (std::vector<std::u16string>{
+                u"RemoveAllEntries", u"AddEntry SoftwareVersion 20482/1 I4:0", u"AddEntry HardwareVersion 20482/2 I4:0",
+                u"AddEntry ApplicationNumber 20482/3 I4:0", u"AddEntry ApplicationVersion 20482/4 I4:0"}));
   EXPECT_TRUE(Device().ApplyTimingDefault());  // off until the defaults are set: nothing applied
   ASSERT_TRUE(Device().ApplyDefaultSettings());
   ASSERT_TRUE(Device().IsTimingDefaultActive());

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestRig.h"
 #include "comm/framework/core/CommandRoot.h"
 #include "comm/framework/core/LayerParameterStack.h"
 #include "dtm/vantra/core/ExchangeCommunication.h"
@@ -24,6 +23,7 @@
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "platform/archive/archive.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 using namespace vantra_core_tests;
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestRig.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/core/ExchangeCommunication.h"
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
@@ -30,6 +29,7 @@
 #include "platform/archive/archive.h"
 #include "platform/text/codec.h"
 #include "testing/exchange/ExchangeFakes.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 using namespace vantra_core_tests;
 using korvel::testing::FakeApplicationAdjustment;

@@ -1,10 +1,10 @@
 // The DTM information document with its one device type, and the device type identification document the
 // frame asks for per protocol: the reference record, the exact protocol match, empty lists, building twice and
 // the frame's reader of the document.
-#include "CoreTestRig.h"
 #include "dtm/vantra/core/DeviceTypeIdent.h"
 #include "fdt/documents/DeviceIdentification.h"
 #include "fdt/documents/DtmInformation.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 namespace vantra_core_tests {
 namespace {

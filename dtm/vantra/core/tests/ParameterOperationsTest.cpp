@@ -6,10 +6,10 @@
 #include <deque>
 #include <functional>
 
-#include "CoreTestRig.h"
 #include "FakeControl.h"
 #include "common/MessageDialog.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 namespace vantra_core_tests {
 namespace {
@@ -77,6 +77,9 @@ class TestConfiguration : public CDeviceConfiguration {
   }
   CParameterDictionary* GetParameterDictionary() override { return &dictionary; }
   CInputsOutputs* GetInputsOutputs() override { return &inputsOutputs; }
+  bool Adjust(const CFirmwareInfo&, CProgressDlg*) override { return true; }
+  bool SaveParameterFilters(CXmlReader*) override { return true; }
+  bool LoadParameterFilters(CXmlReader*) override { return true; }
 
   CParameterDictionary dictionary;
   CInputsOutputs inputsOutputs;

@@ -1,7 +1,7 @@
 // The device type's part of the stored data set: the persistent private parameters, then the configuration
 // manager's parameter filters, written into the settings element and read back in the same order.
-#include "CoreTestRig.h"
 #include "common/XmlReader.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 namespace vantra_core_tests {
 namespace {
@@ -9,7 +9,7 @@ namespace {
 const char kController[] = "5002/01=2:0102\n";
 
 // The configuration manager's filters as a double: writes its two elements, reads the filter list back.
-class FilterSettings : public CConfigurationSettings {
+class FilterSettings : public CDeviceConfiguration {
  public:
   struct State {
     bool writeFails = false;
@@ -19,18 +19,21 @@ class FilterSettings : public CConfigurationSettings {
     int reads = 0;
   };
   explicit FilterSettings(State* state) : m_pState(state) {}
-  bool WriteSettings(CXmlReader* writer) override {
+  bool SaveParameterFilters(CXmlReader* writer) override {
     if (m_pState->writeFails) return false;
     return writer->AddElementWithText(u"ParameterFilters", m_pState->filters) &&
            writer->AddElementWithText(u"SelectedParameterFilter", u"Encoder");
   }
-  bool ReadSettings(CXmlReader* reader) override {
+  bool LoadParameterFilters(CXmlReader* reader) override {
     ++m_pState->reads;
     CStdStr<WCHAR> text;
     if (m_pState->readFails || !reader->ReadElementText(u"ParameterFilters", 0, text)) return false;
     m_pState->readBack = text;
     return true;
   }
+  CParameterDictionary* GetParameterDictionary() override { return nullptr; }
+  CInputsOutputs* GetInputsOutputs() override { return nullptr; }
+  bool Adjust(const CFirmwareInfo&, CProgressDlg*) override { return true; }
 
  private:
   State* m_pState;
@@ -77,7 +80,7 @@ TEST_F(StoredSettings, PrivateParametersThenTheConfigurationManagersFiltersRound
     FilterSettings::State state;
     state.writeFails = variant.writeFails;
     state.readFails = variant.readFails;
-    Device().SetConfigurationSettings(variant.withSettings ? std::make_unique<FilterSettings>(&state) : nullptr);
+    Device().SetDeviceConfiguration(variant.withSettings ? std::make_unique<FilterSettings>(&state) : nullptr);
     SetName(u"Axis 3");
     CXmlReader writer;
     ASSERT_TRUE(writer.AddDeclaration());
@@ -96,7 +99,7 @@ TEST_F(StoredSettings, PrivateParametersThenTheConfigurationManagersFiltersRound
       EXPECT_EQ(state.readBack, u"Motor;Encoder");
     }
   }
-  Device().SetConfigurationSettings(nullptr);
+  Device().SetDeviceConfiguration(nullptr);
   // A null element: nothing to write; nothing to read.
   EXPECT_TRUE(Device().SavePrivateParameters(nullptr));
   EXPECT_FALSE(Device().LoadPrivateParameters(nullptr));

@@ -1,5 +1,7 @@
 #include "dtm/vantra/description/ApplicationProcess.h"
 
+#include <utility>
+
 CApplicationProcess::CApplicationProcess()
     : m_dataTypes(std::make_unique<CParameterDataTypes>()),
       m_units(std::make_unique<CParameterUnitsList>()),
@@ -21,6 +23,14 @@ void CApplicationProcess::Reset() {
   if (m_templates) *m_templates = CParameterTemplates();
   if (m_dictionary) m_dictionary->DeleteAllEntries();
   if (m_groups) *m_groups = CParameterGroups();
+}
+
+void CApplicationProcess::Swap(CApplicationProcess& other) {
+  std::swap(*m_dataTypes, *other.m_dataTypes);
+  std::swap(*m_units, *other.m_units);
+  std::swap(*m_templates, *other.m_templates);
+  m_dictionary->Swap(*other.m_dictionary);
+  std::swap(*m_groups, *other.m_groups);
 }
 
 bool CApplicationProcess::SetTemplates(const CParameterTemplates& source) {

@@ -16,9 +16,15 @@ namespace {
 
 using korvel::text::Format;
 
-void Fail(std::u16string* error, std::u16string text) {
-  if (error != nullptr) *error = std::move(text);
-}
+// The reason for the user and its kind for the caller.
+struct Refusal {
+  std::u16string* error;
+  DescriptionRefusal* kind;
+  void operator()(DescriptionRefusal why, std::u16string text) const {
+    if (error != nullptr) *error = std::move(text);
+    if (kind != nullptr) *kind = why;
+  }
+};
 
 // The first parameter whose default or actual value does not hold what the description states, as the
 // reason the load is refused; empty when every value fits.
@@ -56,17 +62,19 @@ std::u16string UnfitValue(CParameterDictionary& dictionary) {
 
 std::unique_ptr<CDeviceDescription> LoadDeviceDescriptionBytes(const std::string& bytes,
                                                                const DescriptionLoadOptions& options,
-                                                               std::u16string* error) {
+                                                               std::u16string* error, DescriptionRefusal* refusal) {
+  const Refusal Fail{error, refusal};
+  if (refusal != nullptr) *refusal = DescriptionRefusal::kNone;
   const std::size_t start = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
   const char* text = bytes.c_str() + start;
   CEddFile reader;
   if (!reader.LoadFromMemory(text, static_cast<int>(bytes.size() - start))) {
-    Fail(error, u"The device description is no well-formed XML document.");
+    Fail(DescriptionRefusal::kNotXml, u"The device description is no well-formed XML document.");
     return nullptr;
   }
   if (options.checkSecurityCode &&
       !reader.CheckProfileSecurityCode(korvel::text::Utf8ToUtf16(std::string_view(text, bytes.size() - start)))) {
-    Fail(error, u"The security code of the device description does not match its content.");
+    Fail(DescriptionRefusal::kSecurityCode, u"The security code of the device description does not match its content.");
     return nullptr;
   }
   auto description = std::make_unique<CDeviceDescription>();
@@ -75,7 +83,7 @@ std::unique_ptr<CDeviceDescription> LoadDeviceDescriptionBytes(const std::string
   CDeviceHardware* hardware = &description->hardware;
   CApplicationProcess* process = &description->process;
   if (!reader.ReadDeviceDescriptionProfile(options.language, options.progress, identity, manager, hardware, process)) {
-    Fail(error, u"The device description has no profile.");
+    Fail(DescriptionRefusal::kNoProfile, u"The device description has no profile.");
     return nullptr;
   }
   // Every section is read, and the sections are linked, even after one failed; the loading thread lets
@@ -94,27 +102,28 @@ std::unique_ptr<CDeviceDescription> LoadDeviceDescriptionBytes(const std::string
   read(u"ApplicationProcess", reader.ReadApplicationProcess(process));
   description->linked = reader.LinkParts(identity, manager, hardware, process);
   if (missing != nullptr) {
-    Fail(error, Format(u"The device description has no readable %s section.", missing));
+    Fail(DescriptionRefusal::kSection, Format(u"The device description has no readable %s section.", missing));
     return nullptr;
   }
   if (const std::u16string reason = UnfitValue(*process->GetDictionary()); !reason.empty()) {
-    Fail(error, reason);
+    Fail(DescriptionRefusal::kValueDoesNotFit, reason);
     return nullptr;
   }
   return description;
 }
 
 std::unique_ptr<CDeviceDescription> LoadDeviceDescription(const std::string& path,
-                                                          const DescriptionLoadOptions& options,
-                                                          std::u16string* error) {
+                                                          const DescriptionLoadOptions& options, std::u16string* error,
+                                                          DescriptionRefusal* refusal) {
   std::ifstream stream(path, std::ios::binary);
   std::string bytes;
   if (stream) bytes = korvel::common::ReadRemaining(stream);
   if (!stream && !stream.eof()) {
-    Fail(error, Format(u"The device description %s cannot be read.", korvel::text::Utf8ToUtf16(path).c_str()));
+    Refusal{error, refusal}(DescriptionRefusal::kUnreadable, Format(u"The device description %s cannot be read.",
+                                                                    korvel::text::Utf8ToUtf16(path).c_str()));
     return nullptr;
   }
-  return LoadDeviceDescriptionBytes(bytes, options, error);
+  return LoadDeviceDescriptionBytes(bytes, options, error, refusal);
 }
 
 }  // namespace korvel::description

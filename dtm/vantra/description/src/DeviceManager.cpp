@@ -219,6 +219,16 @@ void CDeviceManager::Reset() {
   m_dataRecorders->Clear();
 }
 
+void CDeviceManager::Swap(CDeviceManager& other) {
+  m_deviceErrors->Swap(*other.m_deviceErrors);
+  m_diagnosis->Swap(*other.m_diagnosis);
+  m_commErrors->Swap(*other.m_commErrors);
+  m_inputsOutputs->Swap(*other.m_inputsOutputs);
+  m_dataRecorders->Swap(*other.m_dataRecorders);
+  m_userLevels->Swap(*other.m_userLevels);
+  std::swap(*m_esiDevice, *other.m_esiDevice);
+}
+
 CInputsOutputs* CDeviceManager::GetInputsOutputs(std::size_t index) const { return m_inputsOutputs->GetAt(index); }
 
 CDataRecorder* CDeviceManager::GetDataRecorder(std::size_t index) const { return m_dataRecorders->GetAt(index); }

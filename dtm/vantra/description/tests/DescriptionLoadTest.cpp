@@ -250,32 +250,43 @@ TEST(DescriptionLoad, FilesThatAreNoDescriptionsAreRefusedWithTheReason) {
   forged.replace(forged.find("Vantra device profile"), 6, "Forged");  // outside the body: still loads
   std::string edited = good;
   edited.replace(edited.find("<productName>Vantra"), 19, "<productName>Vantrb");
+  using R = DescriptionRefusal;
   const struct {
     std::string bytes;
     bool checkCode;
     const char16_t* reason;
+    DescriptionRefusal kind;
   } cases[] = {
-      {"", false, u"The device description is no well-formed XML document."},
-      {"<ProfileContainer><Profile>", false, u"The device description is no well-formed XML document."},
-      {"<ProfileContainer/>", false, u"The device description has no profile."},
+      {"", false, u"The device description is no well-formed XML document.", R::kNotXml},
+      {"<ProfileContainer><Profile>", false, u"The device description is no well-formed XML document.", R::kNotXml},
+      {"<ProfileContainer/>", false, u"The device description has no profile.", R::kNoProfile},
       {"<ProfileContainer><Profile/></ProfileContainer>", false,
-       u"The device description has no readable DeviceIdentity section."},
-      {"\xEF\xBB\xBF" + body, false, u""},
+       u"The device description has no readable DeviceIdentity section.", R::kSection},
+      {"\xEF\xBB\xBF" + body, false, u"", R::kNone},
       {std::string(body).erase(body.find("<DeviceHardware/>"), 17), false,
-       u"The device description has no readable DeviceHardware section."},
-      {good, true, u""},
-      {forged, true, u""},
-      {edited, false, u""},
-      {edited, true, u"The security code of the device description does not match its content."},
+       u"The device description has no readable DeviceHardware section.", R::kSection},
+      {good, true, u"", R::kNone},
+      {forged, true, u"", R::kNone},
+      {edited, false, u"", R::kNone},
+      {edited, true, u"The security code of the device description does not match its content.", R::kSecurityCode},
   };
   for (const auto& c : cases) {
     DescriptionLoadOptions options;
     options.checkSecurityCode = c.checkCode;
     std::u16string error;
-    const auto description = LoadDeviceDescriptionBytes(c.bytes, options, &error);
+    DescriptionRefusal kind = R::kUnreadable;
+    const auto description = LoadDeviceDescriptionBytes(c.bytes, options, &error, &kind);
     EXPECT_EQ(description == nullptr, *c.reason != u'\0') << c.bytes.substr(0, 60);
     EXPECT_EQ(error, c.reason) << c.bytes.substr(0, 60);
+    EXPECT_EQ(kind, c.kind) << c.bytes.substr(0, 60);
   }
+  DescriptionRefusal kind = R::kNone;
+  EXPECT_EQ(LoadDeviceDescriptionBytes(WithParameter("<type>UNSIGNED8</type>", "<defaultValue>256</defaultValue>"), {},
+                                       nullptr, &kind),
+            nullptr);
+  EXPECT_EQ(kind, R::kValueDoesNotFit);
+  EXPECT_EQ(LoadDeviceDescription("/nonexistent/DeviceDescription.xdd", {}, nullptr, &kind), nullptr);
+  EXPECT_EQ(kind, R::kUnreadable);
   std::u16string error;
   EXPECT_EQ(LoadPath("/nonexistent/DeviceDescription.xdd", &error), nullptr);
   EXPECT_EQ(error, u"The device description /nonexistent/DeviceDescription.xdd cannot be read.");

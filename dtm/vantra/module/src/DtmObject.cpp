@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "dtm/core/ContainerWrapper.h"
+#include "dtm/core/VariantEnumerator.h"
 #include "dtm/vantra/core/ControlWalks.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "platform/archive/archive.h"
@@ -317,6 +318,109 @@ STDMETHODIMP CDtm::RemoteControlWizard(BSTR, BSTR, BSTR, BSTR text, LONG nextPag
     device->StoreStartupPreset(preset, static_cast<WORD>(nextPage), static_cast<WORD>(currentPage), values);
     impl->Resume(true, true);
     return E_FAIL;
+  });
+}
+
+// ---- the device model of the configuration manager ----------------------------------------------------------
+
+namespace {
+
+// S_OK when the device type gives the image into `image` (freeing what it held); E_FAIL otherwise.
+template <class Get>
+HRESULT ImageOf(CDtmVantraDeviceTypeImpl* deviceType, BSTR* image, Get get) {
+  return ComEntry([&]() -> HRESULT {
+    if (deviceType == nullptr || image == nullptr) return E_FAIL;
+    BSTR made = nullptr;
+    if (!get(*deviceType, &made)) return E_FAIL;
+    korvel::com::ReplaceBstr(*image, made);
+    return S_OK;
+  });
+}
+
+}  // namespace
+
+STDMETHODIMP CDtm::GetUserLevels(BSTR* userLevels) {
+  return ImageOf(DeviceType(), userLevels,
+                 [](CDtmVantraDeviceTypeImpl& d, BSTR* image) { return d.GetUserLevelsImage(image); });
+}
+
+STDMETHODIMP CDtm::GetParameterDictionary(BSTR* image) {
+  return ImageOf(DeviceType(), image,
+                 [](CDtmVantraDeviceTypeImpl& d, BSTR* made) { return d.GetParameterDictionaryImage(made); });
+}
+
+STDMETHODIMP CDtm::GetParameter(WORD index, BYTE subIndex, BSTR* image) {
+  return ImageOf(DeviceType(), image,
+                 [&](CDtmVantraDeviceTypeImpl& d, BSTR* made) { return d.GetParameterImage(index, subIndex, made); });
+}
+
+STDMETHODIMP CDtm::GetDataRecorder(BSTR* image) {
+  return ImageOf(DeviceType(), image,
+                 [](CDtmVantraDeviceTypeImpl& d, BSTR* made) { return d.GetDataRecorderImage(made); });
+}
+
+STDMETHODIMP CDtm::GetParameterFilterNames(IEnumVARIANT** names) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    std::vector<std::u16string> filters;
+    if (device == nullptr || names == nullptr || !device->GetParameterFilterNames(&filters)) return E_FAIL;
+    *names = nullptr;
+    if (filters.empty()) return S_OK;
+    // The clients read one element past the names.
+    filters.push_back(u"dummyEntry");
+    std::vector<VariantPtr> items;
+    for (const std::u16string& name : filters) {
+      VariantPtr item(new VARIANT);
+      VariantInit(item.get());
+      item->vt = VT_BSTR;
+      item->bstrVal = korvel::com::NewBstr(name);
+      items.push_back(std::move(item));
+    }
+    *names = CVariantEnumerator::Create(items);
+    return *names != nullptr ? S_OK : E_FAIL;
+  });
+}
+
+STDMETHODIMP CDtm::GetParameterFilter(BSTR name, BSTR* xml) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    std::u16string text;
+    if (device == nullptr || xml == nullptr || !device->GetParameterFilter(BstrText(name), &text)) return E_FAIL;
+    korvel::com::ReplaceBstr(*xml, korvel::com::NewBstr(text));
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CDtm::SetSelectedParameterFilter(BSTR name) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr) return E_FAIL;
+    bool changed = false;
+    const bool selected = device->SetSelectedParameterFilter(BstrText(name), &changed);
+    if (changed) device->GetParameterConnections()->NotifyParameterFiltersChanged();
+    return ToResult(selected);
+  });
+}
+
+STDMETHODIMP CDtm::GetSelectedParameterFilter(BSTR* name) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    std::u16string selected;
+    if (device == nullptr || name == nullptr || !device->GetSelectedParameterFilter(&selected)) return E_FAIL;
+    korvel::com::ReplaceBstr(*name, korvel::com::NewBstr(selected));
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CDtm::DefineParameterFilter(BSTR* selected) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr || selected == nullptr) return E_FAIL;
+    std::u16string name = BstrText(*selected);
+    if (!device->DefineParameterFilter(&name)) return E_FAIL;
+    korvel::com::ReplaceBstr(*selected, korvel::com::NewBstr(name));
+    device->GetParameterConnections()->NotifyParameterFiltersChanged();
+    return S_OK;
   });
 }
 

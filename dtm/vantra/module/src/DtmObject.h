@@ -114,17 +114,22 @@ class CDtm : public CDtmT<DtmVantraDtmTraits>,
   STDMETHOD(CloseAllNonValidControls)() override;
 
   // --- IDeviceDescription --------------------------------------------------------------------------------------
-  // The user levels come with the device description (not read by this DTM yet): E_FAIL.
-  STDMETHOD(GetUserLevels)(BSTR*) override { return E_FAIL; }
+  // The archive image of the matched description's user levels; E_FAIL before a description was matched.
+  STDMETHOD(GetUserLevels)(BSTR* userLevels) override;
 
   // --- IParameterDictionary, IParameterDictionary2 --------------------------------------------------------------
-  STDMETHOD(GetParameterDictionary)(BSTR*) override { return E_FAIL; }
-  STDMETHOD(GetParameter)(WORD, BYTE, BSTR*) override { return E_FAIL; }
-  STDMETHOD(GetParameterFilterNames)(IEnumVARIANT**) override { return E_FAIL; }
-  STDMETHOD(GetParameterFilter)(BSTR, BSTR*) override { return E_FAIL; }
-  STDMETHOD(SetSelectedParameterFilter)(BSTR) override { return E_FAIL; }
-  STDMETHOD(GetSelectedParameterFilter)(BSTR*) override { return E_FAIL; }
-  STDMETHOD(DefineParameterFilter)(BSTR*) override { return E_FAIL; }
+  // Archive images of the dictionary and of one entry of it.
+  STDMETHOD(GetParameterDictionary)(BSTR* image) override;
+  STDMETHOD(GetParameter)(WORD index, BYTE subIndex, BSTR* image) override;
+  // The filter names and one more entry "dummyEntry"; no filters: a null enumerator and S_OK.
+  STDMETHOD(GetParameterFilterNames)(IEnumVARIANT** names) override;
+  STDMETHOD(GetParameterFilter)(BSTR name, BSTR* xml) override;
+  // E_FAIL for a name no filter has ("All Parameters" too, which still clears the selection); a name other
+  // than the previous selection tells the clients the filters changed.
+  STDMETHOD(SetSelectedParameterFilter)(BSTR name) override;
+  STDMETHOD(GetSelectedParameterFilter)(BSTR* name) override;
+  // The definition dialog with the name in and out; the clients are told afterwards.
+  STDMETHOD(DefineParameterFilter)(BSTR* selected) override;
   // The parameter operations with the user answer false (the out flag), S_OK.
   STDMETHOD(SaveAllParameters)(VARIANT_BOOL* result, VARIANT_BOOL showMessages) override;
   STDMETHOD(RestoreDefaultParameters)(VARIANT_BOOL* result, VARIANT_BOOL showMessages) override;
@@ -164,7 +169,8 @@ class CDtm : public CDtmT<DtmVantraDtmTraits>,
   STDMETHOD(ImportRecordedData)(BSTR, BSTR*, LONG*) override { return E_FAIL; }
   STDMETHOD(UnusedControllerSpecific)(LONG, LONG) override { return E_FAIL; }
   STDMETHOD(GetModulePath)(BSTR* path) override;
-  STDMETHOD(GetDataRecorder)(BSTR*) override { return E_FAIL; }
+  // The archive image of the first data recorder description.
+  STDMETHOD(GetDataRecorder)(BSTR* image) override;
 
  private:
   HRESULT ParameterQuestion(VARIANT_BOOL* result);

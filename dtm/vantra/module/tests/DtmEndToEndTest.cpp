@@ -20,8 +20,14 @@
 #include "comm/virtual/ServoCatalog.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/core/VantraStatus.h"
+#include "dtm/vantra/description/DescriptionLoad.h"
+#include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
+#include "dtm/vantra/views/device/ViewsResources.h"
+#include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/text/codec.h"
+#include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/support/ChildProcess.h"
 #include "testing/support/FastClock.h"
 #include "testing/support/ProcessFolders.h"
 
@@ -70,6 +76,28 @@ int PipeSockets() {
     if (entry.is_socket()) ++count;
   }
   return count;
+}
+
+// The one simulator pipe of this test program, as testing/pipe_reader names it.
+std::string SimulatorPipeName() {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(korvel::testing::ProcessRuntimeDir() + "/korvel/pipe", error)) {
+    if (entry.is_socket()) return entry.path().filename().string();
+  }
+  return {};
+}
+
+// What the independent pipe client prints for `arguments` ("read 0x5002/1 ...", "write 0x2003/2=5:4 ..."),
+// one line per object.
+std::vector<std::string> PipeReader(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {PYTHON, PIPE_READER, SimulatorPipeName()});
+  const korvel::testing::ChildResult result = korvel::testing::RunChild(arguments);
+  EXPECT_EQ(result.errors, "");
+  std::vector<std::string> lines;
+  std::istringstream output(result.output);
+  for (std::string line; std::getline(output, line);) lines.push_back(line);
+  return lines;
 }
 
 // The children of this process whose program name is the simulator's.
@@ -345,6 +373,70 @@ TEST_F(DtmUnderSaldrow, TheIdentityACommandAndTheStatusComeFromTheSimulator) {
   ExpectStatusOfTheErrorWords();
 }
 
+// The simulator answers every readable object of its description at the description's width (the objects of
+// 1, 2 or 4 bytes; wider ones are refused as the protocol says, and so are reads of write-only objects), and
+// takes a writable object's value back as read, as an outside client of its pipe sees it.
+TEST_F(DtmUnderSaldrow, EveryObjectOfTheDescriptionAnswersAtItsWidthThroughThePipe) {
+  std::u16string why;
+  const auto description = korvel::description::LoadDeviceDescriptionBytes(ShippedSimulation(), {}, &why);
+  ASSERT_NE(description, nullptr) << korvel::text::Utf16ToUtf8(why);
+  struct Object {
+    std::string address;
+    int size;
+    bool readable;
+    bool writable;
+  };
+  std::vector<Object> objects;
+  CParameterEntryIterator it(*description->process.GetDictionary());
+  for (it.First(); !it.IsDone(); it.Next()) {
+    const CParameterEntry* entry = it.Current();
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%04X/0x%02X", entry->GetIndex(), entry->GetSubIndex());
+    // Access kinds: 1 const, 2 read, 3 write, 4 readWrite, 5 none.
+    const int access = entry->GetAccess();
+    objects.push_back({address, entry->GetSize(2), access == 1 || access == 2 || access == 4, access == 4});
+  }
+  ASSERT_GT(objects.size(), 20u);
+  std::vector<std::string> reads{"read"};
+  for (const Object& object : objects) reads.push_back(object.address);
+  const std::vector<std::string> answers = PipeReader(reads);
+  ASSERT_EQ(answers.size(), objects.size());
+  std::vector<std::string> writes{"write"};
+  std::vector<std::string> written;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const Object& object = objects[i];
+    std::istringstream fields(answers[i]);
+    std::string index;
+    std::string sub;
+    std::string value;
+    std::string code;
+    fields >> index >> sub >> value >> code;
+    if (object.size != 1 && object.size != 2 && object.size != 4) {
+      EXPECT_EQ(value + " " + code, "error 0x06070010") << answers[i];
+      continue;
+    }
+    if (!object.readable) {
+      EXPECT_EQ(value, "error") << answers[i];
+      continue;
+    }
+    ASSERT_EQ(value.rfind("0x", 0), 0u) << answers[i];
+    const unsigned long number = std::stoul(value, nullptr, 16);
+    // The value fits the object's width (the answer zero-extends it to 32 bits).
+    if (object.size < 4) EXPECT_EQ(number >> (8 * object.size), 0u) << answers[i];
+    if (object.writable && index != "0x2005") {
+      writes.push_back(object.address + "=" + value + ":" + std::to_string(object.size));
+      written.push_back(answers[i]);
+    }
+  }
+  ASSERT_GT(written.size(), 5u);
+  const std::vector<std::string> taken = PipeReader(writes);
+  ASSERT_EQ(taken.size(), written.size());
+  for (const std::string& line : taken) EXPECT_EQ(line.substr(line.size() - 2), "ok") << line;
+  std::vector<std::string> again{"read"};
+  for (std::size_t i = 1; i < writes.size(); ++i) again.push_back(writes[i].substr(0, writes[i].find('=')));
+  EXPECT_EQ(PipeReader(again), written);
+}
+
 TEST_F(DtmUnderSaldrow, TwoThreadsReadingAtOnceEachGetTheirOwnValues) { ExpectTwoThreadsReadTheirOwnValues(); }
 
 TEST_F(DtmUnderSaldrow, AStoredParameterSurvivesARestartOfTheSimulator) {
@@ -429,6 +521,151 @@ TEST_F(DtmUnderSaldrow, TheDtmAdjustsToTheControllersPackageAndNoticesAnotherFir
   EXPECT_EQ(project_.Calls(u"SetItemIdentification "),
             std::vector<std::u16string>{u"SetItemIdentification Dtm1 259.3.1.256"});
   EXPECT_EQ(refresh->StopRefresh(), S_OK);
+}
+
+// What the adjusted device DTM serves from the controller's description: the filters of its parameter groups,
+// a user filter defined in the dialog and kept in the project, the named device parameters and a parameter
+// upload into a file.
+class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
+ protected:
+  void SetUp() override {
+    DtmUnderSaldrow::SetUp();
+    if (HasFatalFailure()) return;
+    project_.SetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserLevel, u"UL_Expert");
+    project_.SetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserRole, u"operator");
+    const std::string package = temp_.File("simulation.bin");
+    ASSERT_TRUE(
+        korvel::testing::WriteFirmwarePackage(package, korvel::testing::FirmwarePackageVariant::SimulationIdentity));
+    CComPtr<IPrivateAdjustmentServer> server = As<IPrivateAdjustmentServer>();
+    ASSERT_EQ(server->AddVersionFile(0x0102, 3, 1, 0x100, Bstr(korvel::text::Utf8ToUtf16(package))), S_OK);
+    CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>();
+    ASSERT_EQ(refresh->SetRefreshRate(kFrameRefreshRate), S_OK);
+    project_.ClearCalls();
+    ASSERT_EQ(refresh->StartRefresh(), S_OK);
+    ASSERT_TRUE(project_.AwaitCall(u"SetItemIdentification "));
+    ASSERT_EQ(server->DoAdjustment(VARIANT_TRUE), S_OK);
+  }
+  void TearDown() override {
+    if (CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>()) refresh->StopRefresh();
+    DtmUnderSaldrow::TearDown();
+  }
+
+  // The filter names the parameter dictionary lists, without the entry its clients read past the end.
+  static std::vector<std::u16string> FilterNames(IDtm* dtm) {
+    CComPtr<IParameterDictionary> dictionary;
+    dtm->QueryInterface(KORVEL_IID_OF(IParameterDictionary), reinterpret_cast<void**>(&dictionary));
+    IEnumVARIANT* names = nullptr;
+    std::vector<std::u16string> result;
+    if (!dictionary || dictionary->GetParameterFilterNames(&names) != S_OK || names == nullptr) return result;
+    VARIANT item;
+    VariantInit(&item);
+    ULONG fetched = 0;
+    while (names->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+      if (item.vt == VT_BSTR) result.emplace_back(item.bstrVal, SysStringLen(item.bstrVal));
+      VariantClear(&item);
+    }
+    names->Release();
+    if (!result.empty() && result.back() == u"dummyEntry") result.pop_back();
+    return result;
+  }
+};
+
+TEST_F(AdjustedDtmUnderSaldrow, ItListsTheGroupFiltersAndKeepsADefinedUserFilterInTheProject) {
+  // One predefined filter per group of the controller's description.
+  EXPECT_EQ(FilterNames(dtm_), (std::vector<std::u16string>{u"Motion", u"Identity"}));
+
+  // The user defines a filter in the dialog.
+  BSTR selected = SysAllocString(u"");
+  {
+    korvel::uitest::UiScript script;
+    script.OnDialog([&](korvel::uitest::Driver& d) {
+      script.OnDialog([](korvel::uitest::Driver& named) {
+        named.Type(IDC_FILTER_NAME, u"Commissioning");
+        named.Click(IDOK);
+      });
+      d.Click(IDC_FILTER_NEW);
+      d.Click(IDOK);
+    });
+    ASSERT_EQ(As<IParameterDictionary>()->DefineParameterFilter(&selected), S_OK);
+    EXPECT_EQ(script.Pending(), 0u);
+  }
+  EXPECT_EQ(Take(selected), u"Commissioning");
+  EXPECT_EQ(FilterNames(dtm_), (std::vector<std::u16string>{u"Motion", u"Identity", u"Commissioning"}));
+  EXPECT_FALSE(project_.Calls(u"ProjectRequest").empty());
+  ASSERT_EQ(As<IParameterDictionary>()->SetSelectedParameterFilter(Bstr(u"Commissioning")), S_OK);
+
+  // The project saved and reopened: the loaded instance has the user filter and its selection.
+  CComPtr<IStream> stream;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  ASSERT_EQ(As<IPersistStreamInit>()->Save(stream, TRUE), S_OK);
+  LARGE_INTEGER start{};
+  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  CComPtr<IDtm> reopened = NewInstance(u"Dtm2");
+  ASSERT_TRUE(reopened);
+  CComPtr<IPersistStreamInit> persist;
+  ASSERT_EQ(reopened->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);
+  ASSERT_EQ(persist->Load(stream), S_OK);
+  EXPECT_EQ(FilterNames(reopened), std::vector<std::u16string>{u"Commissioning"});
+  CComPtr<IParameterDictionary> dictionary;
+  ASSERT_EQ(reopened->QueryInterface(KORVEL_IID_OF(IParameterDictionary), reinterpret_cast<void**>(&dictionary)), S_OK);
+  BSTR name = nullptr;
+  ASSERT_EQ(dictionary->GetSelectedParameterFilter(&name), S_OK);
+  EXPECT_EQ(Take(name), u"Commissioning");
+  dictionary.Release();
+  persist.Release();
+  project_.SetDtm(u"Dtm2", nullptr);
+}
+
+TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUploadsTheParameters) {
+  CComPtr<IDeviceParameter> parameters = As<IDeviceParameter>();
+  VARIANT value;
+  VariantInit(&value);
+  ASSERT_EQ(parameters->GetDeviceParameter(Bstr(u"SoftwareVersion"), &value), S_OK);
+  EXPECT_EQ(value.vt, VT_I4);
+  // As an outside client of the simulator's pipe reads it.
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "0x5002 0x01 0x%08X", static_cast<unsigned>(value.lVal));
+  EXPECT_EQ(PipeReader({"read", "0x5002/1"}), std::vector<std::string>{expected});
+  std::vector<BYTE> software(2);
+  // The backup reads the controller's value; its restore writes it back, which the controller refuses for its
+  // read-only software version; the backup is used up either way.
+  EXPECT_EQ(parameters->SetDeviceParameter(Bstr(u"SoftwareVersion"), value, VARIANT_TRUE, VARIANT_FALSE), S_OK);
+  EXPECT_EQ(parameters->RestoreDeviceParameter(Bstr(u"SoftwareVersion"), VARIANT_FALSE), E_FAIL);
+  EXPECT_EQ(parameters->RestoreDeviceParameter(Bstr(u"SoftwareVersion"), VARIANT_FALSE), E_FAIL);
+  ASSERT_TRUE(Read(0x5002, 1, software));
+  EXPECT_EQ(value.lVal, software[0] | (software[1] << 8));
+  VariantClear(&value);
+
+  // The controller's parameters uploaded into the file the user chooses.
+  ASSERT_TRUE(Write(0x2003, 2, {0x21, 0x43, 0x00, 0x00}));
+  const std::u16string file = korvel::text::Utf8ToUtf16(temp_.File("upload/axis.vtc"));
+  std::filesystem::create_directories(temp_.File("upload"));
+  korvel::uitest::UiScript script;
+  script.OnFileDialog({file});
+  // The upload's progress ends by itself; its report follows. The controller's values reach the file up to the
+  // first object the upload cannot read (today the reference description's ranged entry 0x4300/1-4 ends it).
+  script.OnDialog([](korvel::uitest::Driver& d) {
+    EXPECT_EQ(d.Window().GetWindowText(), u"Upload Parameters");
+    EXPECT_TRUE(
+        korvel::uitest::WaitFor([&] { return d.Text(IDC_EXCHANGE_PROCESS_TEXT) == u"Parameter Upload failed"; }));
+    d.Key(Qt::Key_Escape);
+  });
+  script.OnDialog([](korvel::uitest::Driver& d) {
+    EXPECT_EQ(d.Window().GetWindowText(), u"Report");
+    d.Key(Qt::Key_Escape);
+  });
+  VARIANT_BOOL result = VARIANT_FALSE;
+  ASSERT_EQ(dtm_->InvokeFunctionRequest(Bstr(u"Invoke-8"), Bstr(FunctionCall(8)), &result), S_OK);
+  EXPECT_EQ(script.Pending(), 0u);
+  // The chosen folder is kept for the next transfer.
+  EXPECT_EQ(project_.Calls(u"SetStringOption Paths ParameterAbsolute").size(), 1u);
+  std::ifstream written(temp_.File("upload/axis.vtc"));
+  std::stringstream text;
+  text << written.rdbuf();
+  const std::string uploaded = text.str();
+  const std::size_t mask = uploaded.find("<index>0x2003</index>\n\t\t\t\t\t\t<subIndex>2</subIndex>");
+  ASSERT_NE(mask, std::string::npos) << uploaded;
+  EXPECT_EQ(uploaded.substr(uploaded.find("<actualValue>", mask), 32), "<actualValue>17185</actualValue>");
 }
 
 }  // namespace

@@ -79,18 +79,8 @@ class DtmPersistence : public DtmObject {
     EXPECT_EQ(As<IPersistStreamInit>()->Save(stream, TRUE), S_OK);
     return ReadAll(stream);
   }
-  // A second instance of the class in the same project, its environment given as the frame gives it before a
-  // load.
-  CComPtr<IDtm> NewInstance() {
-    CComPtr<IDtm> dtm;
-    EXPECT_EQ(CoCreateInstance(CLSID_DtmVantraDtm, nullptr, CLSCTX_INPROC_SERVER, KORVEL_IID_OF(IDtm),
-                               reinterpret_cast<void**>(&dtm)),
-              S_OK);
-    project_.AddNode(u"Dtm2", u"", u"", dtm);
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    EXPECT_EQ(dtm->Environment(Bstr(u"Dtm2"), project_.GetContainer(), &ok), S_OK);
-    return dtm;
-  }
+  // The second instance of these tests.
+  CComPtr<IDtm> NewInstance() { return DtmObject::NewInstance(u"Dtm2"); }
   void TearDown() override {
     project_.SetDtm(u"Dtm2", nullptr);
     DtmObject::TearDown();

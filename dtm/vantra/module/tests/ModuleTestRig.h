@@ -87,6 +87,18 @@ class DtmObject : public ::testing::Test {
     dtm_->QueryInterface(KORVEL_IID_OF(I), reinterpret_cast<void**>(&object));
     return object;
   }
+  // A second instance of the class in the same project under `tag`, its environment given as the frame gives
+  // it before a load.
+  CComPtr<IDtm> NewInstance(const std::u16string& tag) {
+    CComPtr<IDtm> dtm;
+    EXPECT_EQ(CoCreateInstance(CLSID_DtmVantraDtm, nullptr, CLSCTX_INPROC_SERVER, KORVEL_IID_OF(IDtm),
+                               reinterpret_cast<void**>(&dtm)),
+              S_OK);
+    project_.AddNode(tag, u"", u"", dtm);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    if (dtm) EXPECT_EQ(dtm->Environment(Bstr(tag), project_.GetContainer(), &ok), S_OK);
+    return dtm;
+  }
   // The FDT calls of a new instance up to the device type (5), Config (6) and the parent channel (7).
   void Drive(int state, const std::string& controller = kObjectController,
              const std::string& program = OBJECT_TABLE_PROGRAM, const std::string& file = "controller.sim") {

@@ -224,6 +224,16 @@ bool CConnectedParameter::HasClients() {
   return !m_clients.empty();
 }
 
+void CConnectedParameter::CollectEventSinks(std::vector<IParameterDictionaryEvents*>& sinks) {
+  korvel::CLockGuard guard(m_lock);
+  for (const auto& client : m_clients) {
+    IParameterDictionaryEvents* sink = client->m_eventSink;
+    if (sink == nullptr || std::find(sinks.begin(), sinks.end(), sink) != sinks.end()) continue;
+    sink->AddRef();
+    sinks.push_back(sink);
+  }
+}
+
 std::size_t CConnectedParameter::GetClientCount() {
   korvel::CLockGuard guard(m_lock);
   return m_clients.size();

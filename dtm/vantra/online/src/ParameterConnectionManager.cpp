@@ -194,6 +194,19 @@ bool CParameterConnectionManagerBase::SetParameterDictionary(const CParameterDic
 
 // ---- manager: connections ----------------------------------------------------------------------------
 
+void CParameterConnectionManagerBase::NotifyParameterFiltersChanged() {
+  std::vector<IParameterDictionaryEvents*> sinks;
+  {
+    korvel::CLockGuard guard(m_lock);
+    for (const auto& parameter : m_parameters) parameter->CollectEventSinks(sinks);
+  }
+  // Told without the lock: a client may ask the DTM again from its answer.
+  for (IParameterDictionaryEvents* sink : sinks) {
+    sink->UpdateParameterFilters();
+    sink->Release();
+  }
+}
+
 CConnectedParameter* CParameterConnectionManagerBase::AddConnectedParameter(
     std::unique_ptr<CConnectedParameter> parameter) {
   if (!parameter) return nullptr;

@@ -53,17 +53,18 @@ bool WriteFirmwarePackage(const std::string& path, const std::vector<FirmwarePac
 
 // The packages the adjustment is tested with.
 enum class FirmwarePackageVariant {
-  Reference,            // the reference description with its own code, versions 0x0150/0x6010/0/1
-  OldVersionWrongCode,  // software version 0x0100 with a wrong security code (older firmware: loads)
-  WrongCode,            // software version 0x0101 with a wrong security code (refused)
-  RecorderRefused,      // software version 0x011F: no data recorder function
-  RecorderAllowed,      // software version 0x0120: the data recorder function is offered
-  GuiTooNew,            // "MinGuiCompatibilityVersion" above the device DTM's (2)
-  WithoutDescription,   // no "Parameter\DeviceDescription.xdd"
-  NotCompoundFile,      // a plain text file
-  SimulationIdentity,   // the versions of the shipped simulation file (0x5002/1-4)
-  OtherHardware,        // the reference firmware for hardware version 0x6020, with an English ReadMe
-  OtherFamily,          // a complete entry named "LirakFirmware1": not one of the Vantra family
+  Reference,             // the reference description with its own code, versions 0x0150/0x6010/0/1
+  OldVersionWrongCode,   // software version 0x0100 with a wrong security code (older firmware: loads)
+  WrongCode,             // software version 0x0101 with a wrong security code (refused)
+  RecorderRefused,       // software version 0x011F: no data recorder function
+  RecorderAllowed,       // software version 0x0120: the data recorder function is offered
+  GuiTooNew,             // "MinGuiCompatibilityVersion" above the device DTM's (2)
+  WithoutDescription,    // no "Parameter\DeviceDescription.xdd"
+  NotCompoundFile,       // a plain text file
+  SimulationIdentity,    // the versions of the shipped simulation file (0x5002/1-4)
+  OtherHardware,         // the reference firmware for hardware version 0x6020, with an English ReadMe
+  OtherFamily,           // a complete entry named "LirakFirmware1": not one of the Vantra family
+  HardwareSectionFails,  // software version 0x0100, a description without its DeviceHardware section
 };
 
 // The entry of a variant (not meaningful for NotCompoundFile, which has none).

@@ -10,7 +10,7 @@
 #include "fdt/typelib/PrivateInterfaces.h"
 
 class CCommErrors;
-class CDeviceAddressing;
+class IDeviceAddressing;
 class CDtmVantraDeviceTypeImpl;
 class CJournalManagerBase;
 class CProtocolStackManagerWrapper;
@@ -44,7 +44,7 @@ class CCommunicationModel : public CVantraCommunicationModel, public CDtmDeviceJ
   CCommunicationModel();
   ~CCommunicationModel() override;
 
-  bool SetDeviceAddressing(CDeviceAddressing* addressing);
+  bool SetDeviceAddressing(IDeviceAddressing* addressing);
   bool SetDeviceType(CDtmVantraDeviceTypeImpl* deviceType);
   // Copies the entries; false for null.
   bool SetCommErrors(const CCommErrors* source);
@@ -79,7 +79,7 @@ class CCommunicationModel : public CVantraCommunicationModel, public CDtmDeviceJ
   bool BuildLayerManagers();
   CProtocolStackManagerWrapper* FindWrapper(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack);
 
-  CDeviceAddressing* m_pDeviceAddressing = nullptr;
+  IDeviceAddressing* m_pDeviceAddressing = nullptr;
   CDtmVantraDeviceTypeImpl* m_pDeviceType = nullptr;
   korvel::CMutex m_ErrorLock;
   std::unique_ptr<CCommErrors> m_pCommErrors KORVEL_GUARDED_BY(m_ErrorLock);

@@ -7,3 +7,6 @@
 #define IDI_DTMVANTRA 484
 #define IDS_DRIVER_NOT_CONNECTED 10278
 #define IDS_CONNECT_DRIVER 10279
+// The title of the parameter filter definition dialog, which the device type composes; its text lies in the
+// views' script (resources/dtmvantra/views.rc).
+#define IDS_DEFINE_PARAMETER_FILTERS 161

@@ -112,6 +112,8 @@ class CDtmApplicationAdjustment : public CParameterAdjustmentLink, public CAdjus
   void SetClock(korvel::system::Clock* clock);
 
   bool RegisterAdjustableClass(CAdjustableClass* part);
+  // Forgets every registered part (the device type registers its parts anew, in their order).
+  void ClearAdjustableClasses() { m_AdjustableClasses.clear(); }
   const std::vector<CAdjustableClass*>& GetAdjustableClasses() const { return m_AdjustableClasses; }
   // One reference per client; a client registered twice is kept once. False for null or, when
   // unregistering, for a client that is not registered.

@@ -186,19 +186,19 @@ class CDtmImmediateFunctionImpl : public CDtmFunctionImpl {
 class CDtmWizardFunctionImpl : public CDtmFunctionImpl {
  public:
   // Name, label, help text, function id, usable states, has-GUI and a synchronous handling object.
-  CDtmWizardFunctionImpl(CWizardManager::Wizard wizard,
+  CDtmWizardFunctionImpl(IWizardManager::Wizard wizard,
                          korvel::system::Clock& clock = korvel::system::Clock::Process());
 
-  void SetTarget(CWizardManager* target) { m_pTarget = target; }
-  CWizardManager* GetTarget() const { return m_pTarget; }
+  void SetTarget(IWizardManager* target) { m_pTarget = target; }
+  IWizardManager* GetTarget() const { return m_pTarget; }
   // The wizard with the window title as its caption.
   bool StartApplication(const CStdStr<WCHAR>& invokeId, const CStdStr<WCHAR>& windowTitle) override;
   // Ends a running invocation; true.
   bool ExitApplication(bool flag) override;
 
  private:
-  CWizardManager::Wizard m_Wizard;
-  CWizardManager* m_pTarget = nullptr;
+  IWizardManager::Wizard m_Wizard;
+  IWizardManager* m_pTarget = nullptr;
 };
 
 // A function the frame opens as a control of VantraControls; it cannot be invoked.

@@ -10,6 +10,8 @@
 // Device commands are serialised below this object; it takes no lock of its own.
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dtm/core/ChannelsImpl.h"
 #include "dtm/core/DeviceTypeImpl.h"
@@ -38,14 +40,13 @@ inline constexpr std::uint32_t kErrorNotEnabled = 0x10000020;
 inline constexpr BYTE kNoNodeId = 255;
 }  // namespace korvel::dtm_vantra
 
-// The addressing used until the configuration side gives one: a fixed node id for every mode, never a
-// detected one.
-class CFixedDeviceAddressing : public CDeviceAddressing {
+// The addressing used without the configuration side: a fixed node id for every mode, never a changed one.
+class CFixedDeviceAddressing : public IDeviceAddressing {
  public:
   explicit CFixedDeviceAddressing(BYTE nodeId = 1) : m_nNodeId(nodeId) {}
-  BYTE GetNodeId(DWORD /*mode*/) override { return m_nNodeId; }
-  bool CheckNodeId(bool /*ask*/) override { return true; }
-  bool Update() override { return true; }
+  int GetNodeIdForMode(int /*mode*/) override { return m_nNodeId; }
+  bool CheckNodeIdChange(bool /*ask*/) override { return true; }
+  bool Adjust(const CFirmwareInfo& /*firmware*/, CProgressDlg* /*progress*/) override { return true; }
 
  private:
   BYTE m_nNodeId;
@@ -60,14 +61,25 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   ~CDtmVantraDeviceTypeImpl() override;
 
   // --- what the configuration side gives (taken over; null: none) -------------------------------------------
-  void SetDeviceAddressing(std::unique_ptr<CDeviceAddressing> addressing);
-  // Clears the manager and registers the four version words (0x5002/1-4) with the value 0.
-  void SetDeviceParameterManager(std::unique_ptr<CDeviceParameterManager> manager);
+  // The objects of the factory, in the order the device type depends on them: the device addressing (handed
+  // to the model), the configuration manager (with the configuration summary over it), the device parameter
+  // manager and the wizard manager; then the adjustment steps in their order: the addressing, the
+  // configuration manager, the error manager and the wizard manager. The constructor does it with the
+  // installed factory.
+  void UseDeviceServices(CDeviceServicesFactory& factory);
+  void SetDeviceAddressing(std::unique_ptr<IDeviceAddressing> addressing);
+  // Empties the manager and registers the four version words (0x5002/1-4) with the VT_I4 value 0.
+  void SetDeviceParameterManager(std::unique_ptr<IDeviceParameterManager> manager);
   // The wizard functions are pointed at the new manager.
-  void SetWizardManager(std::unique_ptr<CWizardManager> manager);
-  void SetConfigurationSettings(std::unique_ptr<CConfigurationSettings> settings) {
-    m_pConfigurationSettings = std::move(settings);
+  void SetWizardManager(std::unique_ptr<IWizardManager> manager);
+  // The configuration manager: the model's parts for the parameter operations, the filters in the stored
+  // settings and for the parameter dictionary's clients.
+  void SetDeviceConfiguration(std::unique_ptr<CDeviceConfiguration> configuration) {
+    m_pConfiguration = std::move(configuration);
   }
+  CDeviceConfiguration* GetConfigurationManager() const { return m_pConfiguration.get(); }
+  IDeviceAddressing* GetDeviceAddressing() const { return m_pAddressing.get(); }
+  IDeviceParameterManager* GetDeviceParameterManager() const { return m_pDeviceParameters.get(); }
 
   // --- the DTM core's operations -----------------------------------------------------------------------
   // Init: the base keeps the device type, then PostInit.
@@ -169,6 +181,39 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // Mode 2's node id (low byte); 255 without addressing.
   bool GetNodeId(WORD* nodeId);
 
+  // --- the device model of the configuration manager --------------------------------------------------------
+  // Archive images as byte BSTRs: the whole parameter dictionary, the entry of an index and subindex, the
+  // first data recorder description and the user levels; false without configuration manager, part or
+  // out-pointer.
+  bool GetParameterDictionaryImage(BSTR* image);
+  bool GetParameterImage(WORD index, BYTE subIndex, BSTR* image);
+  bool GetDataRecorderImage(BSTR* image);
+  bool GetUserLevelsImage(BSTR* image);
+  // The parameter filters for the parameter dictionary's clients. A selection whose name differs from the
+  // previous one (ignoring case), and a definition, mark the frame's project as modified.
+  bool GetParameterFilterNames(std::vector<std::u16string>* names);
+  bool GetParameterFilter(const std::u16string& name, std::u16string* xml);
+  bool SetSelectedParameterFilter(const std::u16string& name, bool* changed = nullptr);
+  bool GetSelectedParameterFilter(std::u16string* name);
+  // The definition dialog titled "Define Parameter Filters" and the DTM's name, for the frame's user level
+  // and role (options Advanced/"SetUserLevel" and "SetUserRole", both needed); `selected` in and out.
+  bool DefineParameterFilter(std::u16string* selected);
+  // After an adjustment that matched a new description: the parameter connections take a copy of the new
+  // dictionary (under the configuration manager's lock), the model the communication errors, the frame the
+  // user levels, and the configuration summary is rebuilt.
+  void TakeOverAdjustedModel();
+  // The frame's options server imports the description's user levels for this DTM (Advanced/"SetUserLevel").
+  bool ImportUserLevelsToFrame();
+
+  // --- exclusive operations and the frame's options ----------------------------------------------------------
+  // The begin and end of an exclusive DTM operation around a parameter upload or download: the DTM's refresh
+  // is suspended and resumed (with the parent DTM told).
+  bool BeginOperation(bool disconnect, bool suspendRoot);
+  bool EndOperation(bool restartRefresh, bool resumeRoot);
+  // A text option of the frame (`group`, `name` from the option key table); false without the frame's options.
+  bool ReadOption(const std::u16string& group, const std::u16string& name, std::u16string* value);
+  bool WriteOption(const std::u16string& group, const std::u16string& name, const std::u16string& value);
+
   // --- device status -------------------------------------------------------------------------------------
   // The two error words (0x2003/1 and 0x2003/2, 4 bytes each) translated into errors and warnings, with the
   // text of "ActiveLanguage". The status is cleared first; false when a read fails or the language is no text.
@@ -234,9 +279,6 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // Each checks first that the controller's power stage is not enabled and that the controller answers (its
   // error dialog is shown in any case), then runs its device command and reports the outcome when
   // `showMessages` is set. A failing command's error code goes to `errorCode` and its text to the dialog.
-  void SetDeviceConfiguration(std::unique_ptr<CDeviceConfiguration> configuration) {
-    m_pConfiguration = std::move(configuration);
-  }
   void SetConfigurationSummary(std::unique_ptr<CConfigurationSummary> summary) { m_pSummary = std::move(summary); }
   CConfigurationSummary* GetConfigurationSummary() const { return m_pSummary.get(); }
   bool SaveAllParameters(bool showMessages, DWORD* errorCode);
@@ -269,6 +311,9 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   virtual std::unique_ptr<CCommunicationModel> NewCommunicationModel();
 
  private:
+  // The archive image of one part of the configuration manager's model, taken under its lock.
+  template <class Part>
+  bool ModelImage(Part* CConfigurationModel::*part, BSTR* image);
   // The object access over the model: the node id of `mode` added, the command's error code into `errorCode`.
   korvel::dtm_vantra::ServoObjectAccess ObjectAccess(DWORD* errorCode, DWORD mode);
   bool RunSimpleCommand(std::uint32_t id, DWORD* errorCode);
@@ -284,10 +329,9 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   std::unique_ptr<CCommunicationModel> m_pModel;
   // Its update thread reads through the model: it goes first.
   std::unique_ptr<CParameterConnectionManager> m_pConnections;
-  std::unique_ptr<CDeviceAddressing> m_pAddressing;
-  std::unique_ptr<CDeviceParameterManager> m_pDeviceParameters;
-  std::unique_ptr<CWizardManager> m_pWizardManager;
-  std::unique_ptr<CConfigurationSettings> m_pConfigurationSettings;
+  std::unique_ptr<IDeviceAddressing> m_pAddressing;
+  std::unique_ptr<IDeviceParameterManager> m_pDeviceParameters;
+  std::unique_ptr<IWizardManager> m_pWizardManager;
   CStdStr<WCHAR> m_sVirtualDevice = CCommunicationModel::kVirtualDevice;
   CStdStr<WCHAR> m_sDevice = CCommunicationModel::kDevice;
   CStdStr<WCHAR> m_sProtocolStack;
@@ -301,6 +345,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   std::unique_ptr<CDtmVantraApplicationAdjustment> m_pApplicationAdjustment;
   std::unique_ptr<CVantraAdjustmentServices> m_pAdjustmentServices;
   std::unique_ptr<CDeviceConfiguration> m_pConfiguration;
+  // The error manager's step of the adjustment (the error manager itself is no adjustable class).
+  std::unique_ptr<CAdjustableClass> m_pErrorManagerStep;
   std::unique_ptr<CConfigurationSummary> m_pSummary;
   korvel::system::Clock* m_pFunctionClock = &korvel::system::Clock::Process();
   std::function<void(bool)> m_WaitCursor;

@@ -30,6 +30,9 @@ class CVantraAdjustmentServices : public CAdjustmentServices {
   bool DeletePoolVersionFile(const CFirmwareInfo& words) override;
   std::vector<std::uint32_t> GetOpenControlFunctionIds() override { return {}; }
   const CAdjustmentDependent* FindFunction(std::uint32_t) override { return nullptr; }
+  // The device type takes over the reloaded model (the parameter connections, the communication errors, the
+  // frame's user levels, the configuration summary).
+  void OnAdjusted() override;
 
  private:
   CDtmVantraDeviceTypeImpl* m_pDeviceType;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ThreadAnnotations.h"
 #include "dtm/vantra/description/DeviceErrors.h"
 #include "dtm/vantra/description/DeviceStatusImage.h"
 #include "platform/com/oleauto.h"
@@ -47,8 +48,13 @@ class CErrorManager {
   // that code cloned, or a new error with the bit number as code and no texts. Appends; true.
   bool TranslateErrors(std::int32_t errorWord, std::int32_t warningMask, CVantraStatus::ErrorList& errors,
                        CVantraStatus::ErrorList& warnings) const;
-  const CVantraStatus::ErrorList& GetDefinitions() const { return m_Definitions; }
+  std::size_t GetDefinitionCount() const {
+    korvel::CLockGuard lock(m_Lock);
+    return m_Definitions.size();
+  }
 
  private:
-  CVantraStatus::ErrorList m_Definitions;
+  // An adjustment replaces the definitions on its worker while the device status is read elsewhere.
+  mutable korvel::CMutex m_Lock;
+  CVantraStatus::ErrorList m_Definitions KORVEL_GUARDED_BY(m_Lock);
 };

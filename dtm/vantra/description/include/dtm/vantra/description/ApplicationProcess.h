@@ -16,6 +16,10 @@ class CApplicationProcess {
 
   // Empties every list of every part; a missing part is skipped.
   void Reset();
+  // Exchanges the contents of every part with `other`'s (the dictionary's entries re-linked to the filter of
+  // the dictionary that now holds them); each part object stays where it is, so pointers to the parts stay
+  // valid. Both must have every part.
+  void Swap(CApplicationProcess& other);
   // Replaces the four template lists by deep copies of `source`'s; false without templates.
   bool SetTemplates(const CParameterTemplates& source);
   // Replaces the dictionary by copies of `source`'s entries and resolves their references (the result of

@@ -82,6 +82,7 @@ class CConnectorsList {
   CConnectorsList& Assign(const CConnectorsList& source);
   bool AddConnectors(const CConnectors& connectors);
   void Clear() { m_groups.clear(); }
+  void Swap(CConnectorsList& other) { m_groups.swap(other.m_groups); }
   const std::vector<std::unique_ptr<CConnectors>>& GetGroups() const { return m_groups; }
 
  private:

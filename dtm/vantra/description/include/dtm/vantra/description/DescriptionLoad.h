@@ -37,17 +37,31 @@ struct DescriptionLoadOptions {
   bool checkSecurityCode = false;
 };
 
+// Why a load gave no model. The device DTM tells the user of a failed security code check alone, with
+// texts of its own; the other kinds share one report.
+enum class DescriptionRefusal {
+  kNone,            // loaded
+  kUnreadable,      // the file cannot be read
+  kNotXml,          // no well-formed XML document
+  kSecurityCode,    // the security code does not match the content
+  kNoProfile,       // no profile
+  kSection,         // a section cannot be read
+  kValueDoesNotFit  // a parameter's default or actual value does not fit its data type
+};
+
 // Loads the description in the file at `path` (UTF-8 name). Null, with `error` set to a text for the user
 // when given, when the file cannot be read, is no well-formed XML, fails its security code check, has no
 // profile or lacks one of the four sections, or when a parameter's default or actual value does not fit
 // its data type (a text that is no number, a number out of the type's range): a description is never taken
-// with values it does not state.
+// with values it does not state. `refusal`, when given, gets the kind of the refusal (kNone on success).
 std::unique_ptr<CDeviceDescription> LoadDeviceDescription(const std::string& path,
                                                           const DescriptionLoadOptions& options,
-                                                          std::u16string* error = nullptr);
+                                                          std::u16string* error = nullptr,
+                                                          DescriptionRefusal* refusal = nullptr);
 // The same from the file's bytes (UTF-8, a leading byte-order mark allowed; the text ends at a zero byte).
 std::unique_ptr<CDeviceDescription> LoadDeviceDescriptionBytes(const std::string& bytes,
                                                                const DescriptionLoadOptions& options,
-                                                               std::u16string* error = nullptr);
+                                                               std::u16string* error = nullptr,
+                                                               DescriptionRefusal* refusal = nullptr);
 
 }  // namespace korvel::description

@@ -74,6 +74,7 @@ class CDeviceErrors {
 
   bool AddBitfield(const CEddDeviceErrorBitfield& bitfield);
   void Clear() { m_bitfields.clear(); }
+  void Swap(CDeviceErrors& other) { m_bitfields.swap(other.m_bitfields); }
   void Assign(const CDeviceErrors& source);
   const std::vector<std::unique_ptr<CEddDeviceErrorBitfield>>& GetBitfields() const { return m_bitfields; }
 
@@ -155,6 +156,7 @@ class CDeviceDiagnosis {
   // The same, taking the history over; false for null.
   bool AdoptHistory(std::unique_ptr<CEddDeviceDiagnosisHistory> history);
   void Clear() { m_histories.clear(); }
+  void Swap(CDeviceDiagnosis& other) { m_histories.swap(other.m_histories); }
   void Assign(const CDeviceDiagnosis& source);
   const std::vector<std::unique_ptr<CEddDeviceDiagnosisHistory>>& GetHistories() const { return m_histories; }
 
@@ -172,6 +174,7 @@ class CCommErrors {
   CCommErrors& Assign(const CCommErrors& source);
   bool AddCommError(const CParameterCommError& entry);
   void Clear() { m_errors.clear(); }
+  void Swap(CCommErrors& other) { m_errors.swap(other.m_errors); }
   // The first entry with exactly this identifier; null for an empty text.
   const CParameterCommError* FindCommError(const std::u16string& uniqueId) const;
   // The label of the first entry with this code; false, text unchanged, without one.

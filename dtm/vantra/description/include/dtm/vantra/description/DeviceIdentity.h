@@ -46,6 +46,12 @@ class CDeviceHardware {
   CDeviceHardware& operator=(const CDeviceHardware&) = delete;
   virtual ~CDeviceHardware() = default;
 
+  // Exchanges the connectors' and potentiometers' contents with `other`'s; the connectors list stays where
+  // it is.
+  void Swap(CDeviceHardware& other) {
+    m_connectors->Swap(*other.m_connectors);
+    m_potentiometers.swap(other.m_potentiometers);
+  }
   void Reset() {
     if (m_connectors != nullptr) m_connectors->Clear();
     m_potentiometers.clear();

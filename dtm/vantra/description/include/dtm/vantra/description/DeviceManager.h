@@ -19,6 +19,9 @@ class CDeviceManager {
 
   // Empties every list; the EtherCAT slave information keeps its values.
   void Reset();
+  // Exchanges the contents of every part with `other`'s; each part object stays where it is, so pointers to
+  // the parts stay valid (the elements of the lists move with their lists).
+  void Swap(CDeviceManager& other);
   CInputsOutputs* GetInputsOutputs(std::size_t index) const;
   CDataRecorder* GetDataRecorder(std::size_t index) const;
 

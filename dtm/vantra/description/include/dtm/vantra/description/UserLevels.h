@@ -30,6 +30,7 @@ class CUserLevels {
   virtual ~CUserLevels() = default;
 
   void Clear() { m_levels.clear(); }
+  void Swap(CUserLevels& other) { m_levels.swap(other.m_levels); }
   void AddLevel(const CUserLevel& level) { m_levels.push_back(level); }
   void Assign(CUserLevels& target) const {
     if (&target != this) target.m_levels = m_levels;

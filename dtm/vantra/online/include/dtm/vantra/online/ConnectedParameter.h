@@ -105,6 +105,8 @@ class CConnectedParameter {
   bool RemoveClient(const std::u16string& invokeId);
   bool HasClients();
   std::size_t GetClientCount();
+  // The clients' event sinks (with a reference each), in order; a sink given twice appears once.
+  void CollectEventSinks(std::vector<IParameterDictionaryEvents*>& sinks);
 
   // Views.
   bool AddView(const std::u16string& invokeId, std::uint32_t priority, IParameterView* view);

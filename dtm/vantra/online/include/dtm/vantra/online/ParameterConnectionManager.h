@@ -131,6 +131,8 @@ class CParameterConnectionManagerBase {
   bool DisconnectEntry(const std::u16string& invokeId, CConnectedParameter* parameter);
   bool DisconnectAllParameters(const std::u16string& invokeId);
   CConnectedParameter* FindConnectedParameter(std::uint16_t index, std::uint8_t subIndex);
+  // Tells every connected client's event sink once that the parameter filters changed.
+  void NotifyParameterFiltersChanged();
   std::size_t GetConnectedParameterCount();
 
   // The update thread.

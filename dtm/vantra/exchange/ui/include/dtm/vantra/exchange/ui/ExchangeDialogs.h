@@ -110,7 +110,7 @@ class CParameterExportInfoDlg : public CDialog {
 };
 
 // The dialogs of the exchange on the user-interface layer.
-class CExportImportDialogs : public IExportImportDialogs {
+class CExportImportDialogs final : public IExportImportDialogs {
  public:
   bool RunCommentDialog(bool editable, CStdStr<WCHAR>& createdBy, CStdStr<WCHAR>& description) override;
   bool RunProgressDialog(CParameterExportImportManager& manager, ProcessKind kind, const CStdStr<WCHAR>& path,

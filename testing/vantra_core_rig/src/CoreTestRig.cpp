@@ -1,4 +1,4 @@
-#include "CoreTestRig.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -10,8 +10,6 @@
 namespace vantra_core_tests {
 
 namespace {
-
-std::u16string Number(long long value) { return U16(std::to_string(value)); }
 
 class ComEnvironment : public ::testing::Environment {
  public:
@@ -109,21 +107,6 @@ void PrintTo(Parent parent, std::ostream* out) { *out << (parent == Parent::kSal
 
 std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-bool RecordingDeviceParameters::Register(const CStdStr<WCHAR>& name, WORD index, BYTE subIndex, const VARIANT&) {
-  m_pLog->push_back(u"Register " + name + u" " + Number(index) + u"/" + Number(subIndex));
-  return true;
-}
-
-bool RecordingDeviceParameters::SetDeviceParameter(const CStdStr<WCHAR>& name, const VARIANT& value, bool backup) {
-  m_pLog->push_back(u"Set " + name + u"=" + fdt_test::VariantRecord(value) + (backup ? u" backup" : u""));
-  return true;
-}
-
-bool RecordingDeviceParameters::RestoreDeviceParameter(const CStdStr<WCHAR>& name) {
-  m_pLog->push_back(u"Restore " + name);
-  return true;
-}
-
 void CoreRig::Start(const std::string& objects, bool bind, const std::string& program, const std::string& file,
                     Parent parent) {
   temp_.Write("simulation/" + file, objects);
@@ -136,7 +119,8 @@ void CoreRig::Start(const std::string& objects, bool bind, const std::string& pr
   } else {
     channel_ = korvel::testing::CParentChannel::Create();
     ASSERT_NE(channel_, nullptr);
-    ASSERT_TRUE(channel_->OpenSimulator(temp_.Path() + "/simulation/", program));
+    ASSERT_TRUE(
+        channel_->OpenSimulator(temp_.Path() + "/simulation/", program.empty() ? OBJECT_TABLE_PROGRAM : program));
   }
   impl_ = std::make_unique<CDtmVantraImpl>();
   ASSERT_TRUE(impl_->InitNewDataSet());

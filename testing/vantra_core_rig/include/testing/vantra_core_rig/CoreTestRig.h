@@ -1,8 +1,9 @@
 #pragma once
-// The device DTM's core as the frame drives it, bound to a parent channel over the real protocol stack
-// manager whose IPC port starts a controller of a few objects (object_table_program) from the test's own
-// simulation file; or bound to the named-pipe communication DTM Saldrow, created by class in the fake
-// project as the frame creates it, which starts the simulator program on the test's simulation file.
+// The device DTM's core as the frame drives it (shared by the tests of the core and of the device views), bound to a
+// parent channel over the real protocol stack manager whose IPC port starts a controller of a few objects
+// (object_table_program) from the test's own simulation file; or bound to the named-pipe communication DTM Saldrow,
+// created by class in the fake project as the frame creates it, which starts the simulator program on the test's
+// simulation file.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,22 +19,6 @@
 #include "testing/support/TempFolder.h"
 
 namespace vantra_core_tests {
-
-// The device parameters as a recording double: every call one line.
-class RecordingDeviceParameters : public CDeviceParameterManager {
- public:
-  explicit RecordingDeviceParameters(std::vector<std::u16string>* log) : m_pLog(log) {}
-  void Clear() override { m_pLog->push_back(u"Clear"); }
-  bool Register(const CStdStr<WCHAR>& name, WORD index, BYTE subIndex, const VARIANT&) override;
-  bool SetDeviceParameter(const CStdStr<WCHAR>& name, const VARIANT& value, bool backup) override;
-  bool RestoreDeviceParameter(const CStdStr<WCHAR>& name) override;
-  bool GetDeviceParameter(const CStdStr<WCHAR>&, VARIANT*) override { return false; }
-  bool SaveDeviceParameters() override { return true; }
-  bool ActivateDeviceParameters() override { return true; }
-
- private:
-  std::vector<std::u16string>* m_pLog;
-};
 
 class CountingChannel;
 
@@ -51,8 +36,9 @@ class CoreRig : public ::testing::Test {
   void TearDown() override;
 
   // Starts the controller and brings the DTM to state 7; false (with a test failure) when a step fails. The
-  // controller is `program` serving the simulation file `file` written with `objects`.
-  void Start(const std::string& objects, bool bind = true, const std::string& program = OBJECT_TABLE_PROGRAM,
+  // controller is `program` serving the simulation file `file` written with `objects` (empty: the program of
+  // a few scripted objects, object_table_program).
+  void Start(const std::string& objects, bool bind = true, const std::string& program = std::string(),
              const std::string& file = "controller.sim", Parent parent = Parent::kChannel);
   // The controller restarted on its simulation file: the DTM lets its parent go, the parent's simulator ends
   // and starts again, and the DTM binds again.
