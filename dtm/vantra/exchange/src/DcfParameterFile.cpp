@@ -243,6 +243,7 @@ int CDcfParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file,
   m_pParser.reset();
   if (file == nullptr) return 0;
   m_pParser = std::make_unique<CIniFileParser>();
+  NoteLoaded(file);
   m_pParser->AttachFile(file);
   AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_LOADING_FILE), process);
   m_pParser->showErrors = 0;
@@ -254,7 +255,7 @@ int CDcfParameterFile::ReportParserError(std::int32_t kind, CFile& file, unsigne
   CStdStr<WCHAR> text;
   m_pParser->GetErrorText(text);
   if (text.empty()) text = CStdStr<WCHAR>(fallbackId);
-  ReportFileError(kind, file.GetFileName(), text);
+  ReportFileError(kind, NameOf(&file), text);
   return 0;
 }
 

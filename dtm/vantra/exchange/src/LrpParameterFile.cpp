@@ -91,7 +91,7 @@ int CLrpParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file,
   } catch (const CException&) {
     result = 0;
   }
-  if (result == 0) ReportFileError(1, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_BINARY_LOAD_FAILED));
+  if (result == 0) ReportFileError(1, NameOf(file), CStdStr<WCHAR>(IDS_EXCHANGE_BINARY_LOAD_FAILED));
   return result;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// String and stylesheet resources of the parameter exchange (ids 9223 to 9318 of the device DTM's
+// String and stylesheet resources of the parameter exchange (ids 9223 to 9399 of the device DTM's
 // module; resources/dtmvantra/exchange.rc holds them). Texts the exchange uses without a fixed id have
 // free ids of the range, listed here once.
 // The syntax errors of the INI-style files (the DCF reader takes them as its file error's text).
@@ -104,3 +104,8 @@
 #define IDS_EXCHANGE_IMPORTED 9316
 #define IDS_EXCHANGE_IMPORT_FAILED_MESSAGE 9317
 #define IDS_EXCHANGE_NOT_STORED 9318
+// The report's section of what the files told: its titles and the labels of its columns.
+#define IDS_EXCHANGE_FILE_NOT_READ 9319
+#define IDS_EXCHANGE_FILE_REMARKS 9320
+#define IDS_EXCHANGE_PLACE 9321
+#define IDS_EXCHANGE_REASON 9322
