@@ -777,6 +777,14 @@ bool CIniFileParser::FindSection(const CStdStr<WCHAR>& name, CSection** section)
   return true;
 }
 
+CIniFileParser::CSection* CIniFileParser::FirstSection(const CStdStr<WCHAR>& name) const {
+  if (m_sectionNames.find(Folded(name)) == m_sectionNames.end()) return nullptr;
+  for (const auto& element : m_elements) {
+    if (element->IsSection() && EqualNoCase(element->GetText(), name)) return static_cast<CSection*>(element.get());
+  }
+  return nullptr;
+}
+
 bool CIniFileParser::GetSectionNames(std::vector<CStdStr<WCHAR>>* names, const CStdStr<WCHAR>& filter) {
   if (names == nullptr) return false;
   names->clear();

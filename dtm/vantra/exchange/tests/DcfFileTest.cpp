@@ -260,13 +260,19 @@ TEST(DcfFile, ObjectSectionsAndTheirFailures) {
        "  0x6000/0x03 plain 'C' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> "
        "dcf=ro hex\n",
        {}},
+      // Other tools leave sub-objects out between others: what the file has is read (and the difference
+      // to SubNumber told in the report).
       {"SubNumber 3 with two sub-object sections",
        Dcf(list1,
            "[6000]\r\nSubNumber=3\r\nParameterName=S\r\n[6000sub0]\r\nParameterName=N\r\n"
            "[6000sub7]\r\nParameterName=A\r\n[6000sub8]\r\nNoName=A\r\n"),
-       0,
-       "",
-       {"kind 4 0x6000/0xFF 'S' '' Failed Reading Parameter"}},
+       1,
+       "0x6000 struct 'S' obj=7 subs=2\n"
+       "  0x6000/0x00 plain 'N' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro "
+       "hex\n"
+       "  0x6000/0x07 plain 'A' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro "
+       "hex\n",
+       {}},
       {"a structured object without its name",
        Dcf(list1, "[6000]\r\nSubNumber=1\r\n[6000sub0]\r\nParameterName=N\r\n"),
        0,
@@ -317,7 +323,8 @@ TEST(DcfFile, ListedObjectsCountForTheProgressAndAStopEndsTheReading) {
   CObjectDictionary dictionary;
   ASSERT_TRUE(file.ReadObjectDictionary(&process, &dictionary, nullptr));
   EXPECT_EQ(callback.Progress().back(), 3u);
-  EXPECT_EQ(dictionary.GetCount(), 2u);
+  // The index listed twice is read once.
+  EXPECT_EQ(dictionary.GetCount(), 1u);
   // A count far beyond the keys present is only counted.
   CDcfParameterFile huge;
   ASSERT_TRUE(LoadBytes(
@@ -678,4 +685,45 @@ TEST(DcfFile, EveryInitialisationFileReachesAFixedPointWithItsBytesAndLineEnds) 
       EXPECT_EQ(once, original);
     }
   }
+}
+
+TEST(DcfFile, SectionsGivenTwiceReadTheSameWhateverWasReadBefore) {
+  // The first of two sections of one name counts, for the lists as for the objects, also after other
+  // sections were looked up (found by the fuzzer: the update of such a file did not read back).
+  const std::string bytes =
+      "[MandatoryObjects]\n[Comments]\n[MandatoryObjects]\nSupportedObjects=\n[OptionalObjects]\n"
+      "SupportedObjects=1\n1=0x6000\n[ManufacturerObjects]\nSupportedObjects=0\n"
+      "[6000]\nParameterName=First\nDataType=0x0007\n[6000]\nParameterName=Second\nDataType=0x0007\n";
+  for (const bool recordsFirst : {false, true}) {
+    SCOPED_TRACE(recordsFirst);
+    CParameterExportImportReportHandling report;
+    CDcfParameterFile file;
+    file.SetReportHandling(&report);
+    ASSERT_TRUE(LoadBytes(file, bytes));
+    if (recordsFirst) {
+      CComments comments;
+      file.ReadComments(nullptr, &comments, nullptr);
+    }
+    CObjectDictionary dictionary;
+    EXPECT_FALSE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+    EXPECT_EQ(FileMessages(report).back(), "1 [MandatoryObjects] the key SupportedObjects is missing");
+  }
+  // With the first list complete, the first object section is read, and an update writes into it.
+  std::string good = bytes;
+  good.replace(good.find("[Comments]"), 0, "SupportedObjects=0\n");
+  CDcfParameterFile file;
+  ASSERT_TRUE(LoadBytes(file, good));
+  CObjectDictionary dictionary;
+  ASSERT_TRUE(ReadAllObjects(file, dictionary));
+  ASSERT_EQ(dictionary.GetCount(), 1u);
+  CObjectEntry* entry = dictionary.GetEntries().front()->IsClass(u"CObjectEntry")
+                            ? static_cast<CObjectEntry*>(dictionary.GetEntries().front().get())
+                            : nullptr;
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(Narrow(entry->GetName()), "First");
+  ASSERT_TRUE(entry->SetValueFromText(u"0x12345678"));
+  ASSERT_TRUE(file.WriteObjectDictionary(nullptr, &dictionary, nullptr));
+  const std::string stored = StoreBytes(file);
+  EXPECT_NE(stored.find("ParameterName=First\nDataType=0x0007\nParameterValue=0x12345678"), std::string::npos)
+      << stored;
 }

@@ -31,9 +31,9 @@ struct Outcome {
 
 // Worked out from the formats' rules; "why" names the key or element that decides.
 const Outcome kOutcomes[] = {
-    {"canopen/pycanopen_sample.eds", Reader::Dcf, 0, 0, 1, 0, 0, 0, 0, "4 0x1018/0xFF Failed Reading Parameter",
+    {"canopen/pycanopen_sample.eds", Reader::Dcf, 0, 0, 1, 0, 1, 7, 15, "",
      "FileInfo lacks FileVersion, DeviceInfo ProductName, DeviceComissioning NetworkName; 1018 has SubNumber 5 and "
-     "four sub-object sections"},
+     "four sub-object sections, all read"},
     {"canopen/pycanopen_datatypes.eds", Reader::Dcf, 1, 0, 1, 0, 1, 24, 28, "",
      "DeviceInfo lacks OrderCode; no DeviceComissioning"},
     {"canopen/pycanopen_e35.eds", Reader::Dcf, 1, 1, 1, 0, 0, 0, 0, "",
@@ -44,8 +44,8 @@ const Outcome kOutcomes[] = {
      "ModificationTime 4:49PM has its colon at index 1; DeviceInfo lacks OrderCode"},
     {"canopen/lely_co-sdev.dcf", Reader::Dcf, 0, 0, 0, 0, 1, 28, 32, "",
      "no FileInfo; a value of every basic type, in the forms other tools write"},
-    {"canopen/lely_coapp-fiber-master.dcf", Reader::Dcf, 0, 0, 0, 0, 1, 24, 163, "",
-     "no FileInfo; 1F81 with CompactSubObj 127 expands to 127 sub-entries"},
+    {"canopen/lely_coapp-fiber-master.dcf", Reader::Dcf, 0, 0, 0, 0, 1, 24, 170, "",
+     "no FileInfo; 1F81 with CompactSubObj 127 expands to 127 sub-entries and the one its Value section adds"},
     {"canopen/canopendemo_demoDevice.xdd", Reader::Xdc, 0, 0, 0, 0, 0, 0, 0, "",
      "CiA 311 v1.1: \"CANopen device profile\" is no profile of this reader"},
     {"canopen/canopennode_DS301_profile.xpd", Reader::Xdc, 0, 0, 0, 0, 0, 0, 0, "", "CiA 311 v1.1"},

@@ -196,6 +196,9 @@ class CIniFileParser {
   // The section named `name` (ASCII case ignored), searched from the last hit onwards and round; with
   // duplicate names the next one at or after the cursor.
   bool FindSection(const CStdStr<WCHAR>& name, CSection** section = nullptr);
+  // The first section named `name` (ASCII case ignored), whatever was looked up before; none when there is
+  // no such section. Of sections of one name, the first is the one a file's reading and its update take.
+  CSection* FirstSection(const CStdStr<WCHAR>& name) const;
   // The names of all sections in file order, only those matching `filter` as a wildcard pattern when it
   // is not empty; false only without a list.
   bool GetSectionNames(std::vector<CStdStr<WCHAR>>* names, const CStdStr<WCHAR>& filter);
