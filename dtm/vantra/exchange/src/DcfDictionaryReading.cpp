@@ -193,9 +193,10 @@ class CDcfParameterFile::DictionaryReader {
       return 0;
     }
     const ObjectSections& sections = found->second;
-    std::uint8_t subNumber = 0;
+    // Up to 256: sub-indexes 0 to 255.
+    std::uint16_t subNumber = 0;
     if (CIniFileParser::GetValue(sections.own, u"SubNumber", m_text) &&
-        CAsciiDataConversion::TextToUInt8(m_text, subNumber) && subNumber > 0) {
+        CAsciiDataConversion::TextToUInt16(m_text, subNumber) && subNumber > 0 && subNumber <= 256) {
       return ReadStructured(index, sections, subNumber);
     }
     std::uint8_t compact = 0;
@@ -235,7 +236,7 @@ class CDcfParameterFile::DictionaryReader {
 
   // A record or array stored explicitly: every sub-object section of the object, in the order of the
   // sub-indexes, also those missing between others or lying beyond "SubNumber".
-  int ReadStructured(std::uint16_t index, const ObjectSections& sections, std::uint8_t subNumber) {
+  int ReadStructured(std::uint16_t index, const ObjectSections& sections, unsigned subNumber) {
     CStructuredObjectEntry structure;
     structure.Reset();
     if (!IsRunning(m_running)) return 1;
@@ -313,19 +314,8 @@ class CDcfParameterFile::DictionaryReader {
     // The entries the count gives, and those the values and names give beyond it.
     std::set<int> subs;
     for (int sub = 1; sub <= last; ++sub) subs.insert(sub);
-    const auto numbered = [&](CSection* section) {
-      std::map<int, const CIniFileParser::CSectionLine*> lines;
-      if (section == nullptr) return lines;
-      for (const auto& element : section->GetElements()) {
-        std::uint8_t sub = 0;
-        if (element->IsLine() && CAsciiDataConversion::TextToUInt8(element->GetText(), sub) && sub > 0) {
-          lines.emplace(sub, static_cast<const CIniFileParser::CSectionLine*>(element.get()));
-        }
-      }
-      return lines;
-    };
-    const auto values = numbered(sections.values);
-    const auto names = numbered(sections.names);
+    const auto values = korvel::exchange::dcf::NumberedLines(sections.values);
+    const auto names = korvel::exchange::dcf::NumberedLines(sections.names);
     for (const auto* given : {&values, &names}) {
       for (const auto& [sub, line] : *given) {
         if (sub <= last || !subs.insert(sub).second) continue;

@@ -664,8 +664,26 @@ int CDcfParameterFile::ExpandSection(const CStdStr<WCHAR>& name, std::uint8_t co
   if (!parser.RemoveSection(name)) return 0;
   if (!IsRunning(running)) return 1;
 
+  // The entries after sub-index 0: 1 to N in the files of other tools (sub-index 0 holds N), with the names
+  // and values their sections give, also beyond N; 1 to N-1 in the controllers' descriptions.
+  const auto values = korvel::exchange::dcf::NumberedLines(parser.FirstSection(name + u"Value"));
+  const auto names = korvel::exchange::dcf::NumberedLines(parser.FirstSection(name + u"Name"));
+  const unsigned last = m_bOutsideFile ? count : (count == 0 ? 0u : count - 1u);
+  std::map<unsigned, std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>> entries;  // sub-index -> name, value
+  for (unsigned sub = 1; sub <= last; ++sub) entries[sub];
+  if (m_bOutsideFile) {
+    for (const auto& [sub, line] : values) entries[static_cast<unsigned>(sub)].second = line->GetValue();
+    for (const auto& [sub, line] : names) entries[static_cast<unsigned>(sub)].first = line->GetValue();
+    parser.RemoveSection(name + u"Value");
+    parser.RemoveSection(name + u"Name");
+  }
+
   CSection* section = parser.InsertSectionAfter(name, anchor);
-  section->SetUInt8(u"SubNumber", count, false, true);
+  if (m_bOutsideFile) {
+    section->SetUInt16(u"SubNumber", static_cast<std::uint16_t>(entries.size() + 1), false, true);
+  } else {
+    section->SetUInt8(u"SubNumber", count, false, true);
+  }
   section->SetString(u"ParameterName", objectName, true);
   section->SetUInt8(u"ObjectType", objectType, false, true);
   section->AddEmptyLine();
@@ -678,15 +696,15 @@ int CDcfParameterFile::ExpandSection(const CStdStr<WCHAR>& name, std::uint8_t co
   section->SetUInt8(u"ObjectType", 7, false, true);
   section->SetUInt16(u"DataType", korvel::exchange::kTypeUInt8, true, true);
   section->SetString(u"AccessType", u"ro", true);
-  section->SetUInt8(u"DefaultValue", static_cast<std::uint8_t>(count - 1), false, true);
+  section->SetUInt8(u"DefaultValue", m_bOutsideFile ? count : static_cast<std::uint8_t>(count - 1), false, true);
   section->SetUInt8(u"PDOMapping", 0, false, true);
   section->AddEmptyLine();
   previous = subName;
-  for (unsigned sub = 1; sub < count; ++sub) {
+  for (const auto& [sub, given] : entries) {
     subName.Format(u"%ssub%X", name.c_str(), sub);
     section = parser.InsertSectionAfter(subName, previous);
-    CStdStr<WCHAR> subObjectName;
-    subObjectName.Format(u"%s %i", objectName.c_str(), static_cast<int>(sub));
+    CStdStr<WCHAR> subObjectName = given.first;
+    if (subObjectName.empty()) subObjectName.Format(u"%s %i", objectName.c_str(), static_cast<int>(sub));
     section->SetString(u"ParameterName", subObjectName, true);
     section->SetUInt8(u"ObjectType", 7, false, true);
     if (dataType != 0) section->SetUInt16(u"DataType", dataType, true, true);
@@ -699,6 +717,7 @@ int CDcfParameterFile::ExpandSection(const CStdStr<WCHAR>& name, std::uint8_t co
     }
     section->SetUInt8(u"PDOMapping", pdoMapping, false, true);
     if (!objFlags.empty()) section->SetString(u"ObjFlags", objFlags, true);
+    if (!given.second.empty()) section->SetString(u"ParameterValue", given.second, true);
     section->AddEmptyLine();
     previous = subName;
   }

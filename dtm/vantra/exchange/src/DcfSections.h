@@ -1,10 +1,13 @@
 #pragma once
 // What the DCF file's reading and writing share: the names of the sections of objects and sub-objects,
-// the list an index belongs to, and the numbers of keys by the files' number rules.
+// the list an index belongs to, the numbers of keys by the files' number rules, and the numbered lines of
+// a compact object's values and names.
 #include <cstdint>
+#include <map>
 #include <type_traits>
 
 #include "common/StdString.h"
+#include "dtm/vantra/exchange/AsciiDataConversion.h"
 #include "dtm/vantra/exchange/IniFileParser.h"
 
 namespace korvel::exchange::dcf {
@@ -54,6 +57,20 @@ inline bool KeyNumber(const CStdStr<WCHAR>& key, std::uint32_t& number) {
   if (value > 0xFFFFFFFFu) return false;
   number = static_cast<std::uint32_t>(value);
   return true;
+}
+
+// The lines of a compact object's "Value" or "Name" section by their sub-indexes 1 to 255 (other keys, such
+// as "NrOfEntries", left out; of a sub-index given twice, the first line); none without a section.
+inline std::map<int, const CIniFileParser::CSectionLine*> NumberedLines(const CSection* section) {
+  std::map<int, const CIniFileParser::CSectionLine*> lines;
+  if (section == nullptr) return lines;
+  for (const auto& element : section->GetElements()) {
+    std::uint8_t sub = 0;
+    if (element->IsLine() && CAsciiDataConversion::TextToUInt8(element->GetText(), sub) && sub > 0) {
+      lines.emplace(sub, static_cast<const CIniFileParser::CSectionLine*>(element.get()));
+    }
+  }
+  return lines;
 }
 
 }  // namespace korvel::exchange::dcf
