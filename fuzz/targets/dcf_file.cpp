@@ -1,8 +1,11 @@
 // DCF files (and every INI-style device file): the parser, the readers of every section and of the
 // object dictionary, the update in place and a new file built from what was read. A file that loads is
 // written back, and what was written loads and writes back the same bytes; an updated file reads the
-// dictionary that was written into it, and a new file gives back the texts of its records.
+// dictionary that was written into it, and a new file gives back the texts of its records. Read as an
+// import reads a file of another tool (values relative to a node id the first byte gives, compact objects
+// with their value and name sections), a dictionary written anew reads back with the same entries.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dtm/vantra/exchange/DcfParameterFile.h"
@@ -25,10 +28,68 @@ int Load(CDcfParameterFile& file, const std::string& bytes) {
   return file.ReadFromFile(nullptr, &memory, nullptr);
 }
 
+// Every entry of `read` is in `back` with its name, data type, access and the value it holds.
+bool SameEntries(CObjectDictionary& read, CObjectDictionary& back) {
+  std::size_t count = 0;
+  std::unique_ptr<CObjectEntryWalker> walker(read.CreateWalker());
+  for (bool more = walker->First(); more; more = walker->Next()) {
+    const CObjectEntry& entry = *walker->Current();
+    const CObjectEntry* other = back.FindEntry(entry.GetIndex(), entry.GetSubIndex());
+    if (other == nullptr || other->GetName() != entry.GetName() || other->GetDataType() != entry.GetDataType() ||
+        other->GetAccessType() != entry.GetAccessType()) {
+      return false;
+    }
+    CStdStr<WCHAR> value;
+    CStdStr<WCHAR> otherValue;
+    if (entry.GetStoredValueText(value) != other->GetStoredValueText(otherValue) || value != otherValue) return false;
+    ++count;
+  }
+  std::size_t backCount = 0;
+  std::unique_ptr<CObjectEntryWalker> backWalker(back.CreateWalker());
+  for (bool more = backWalker->First(); more; more = backWalker->Next()) ++backCount;
+  return count == backCount;
+}
+
+// The file read as an import reads it, written anew and read again.
+void ImportRoundTrip(const std::string& input, std::uint8_t nodeId) {
+  CParameterExportImportReportHandling report;
+  CDcfParameterFile file;
+  file.SetReportHandling(&report);
+  file.SetOutsideFile(true);
+  file.SetTargetNodeId(nodeId);
+  if (!Load(file, input)) return;
+  CObjectDictionary dictionary;
+  dictionary.filter.allowInternal = 1;
+  if (!file.ReadObjectDictionary(nullptr, &dictionary, nullptr)) return;
+  std::uint16_t words[4] = {};
+  file.GetImportFirmwareVersion(words, [](std::uint16_t current[4]) {
+    current[0] = 1;
+    return true;
+  });
+  CFileInfo fileInfo;
+  CToolInfos toolInfos;
+  CComments comments;
+  CDeviceInfo deviceInfo;
+  CDeviceCommissioning commissioning;
+  CDummyUsage dummy;
+  CDcfParameterFile built;
+  if (!built.BuildNewFile(&fileInfo, &toolInfos, &commissioning, &comments, &deviceInfo, &dummy, &dictionary,
+                          nullptr)) {
+    __builtin_trap();
+  }
+  CDcfParameterFile reread;
+  reread.SetOutsideFile(true);
+  if (!Load(reread, Store(built))) __builtin_trap();
+  CObjectDictionary back;
+  back.filter.allowInternal = 1;
+  if (!reread.ReadObjectDictionary(nullptr, &back, nullptr) || !SameEntries(dictionary, back)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(korvel::fuzz::Text(data, size));
+  ImportRoundTrip(input, size > 0 ? static_cast<std::uint8_t>(data[0] & 0x7F) : 0);
   CParameterExportImportReportHandling report;
   CDcfParameterFile file;
   file.SetReportHandling(&report);

@@ -465,22 +465,25 @@ class CDcfParameterFile::DictionaryReader {
   std::uint8_t NodeId() {
     if (m_nodeIdKnown) return m_nodeId;
     m_nodeIdKnown = true;
+    // The remarks stand at the commissioning, where the node id is missing.
+    CStdStr<WCHAR> place = Place(kCommissioningSections[0]);
     for (const char16_t* name : kCommissioningSections) {
       CSection* section = m_parser.FirstSection(name);
       CStdStr<WCHAR> text;
+      if (section != nullptr) place = Place(section->GetText());
       if (section == nullptr || !CIniFileParser::GetValue(section, u"NodeID", text)) continue;
       std::uint8_t node = 0;
       if (CAsciiDataConversion::TextToUInt8(text, node) && node >= 1 && node <= 127) {
         m_nodeId = node;
         return m_nodeId;
       }
-      Remark(Place(section->GetText()), 0xFFFF, 0xFF, Formatted(IDS_EXCHANGE_DCF_NODEID_RANGE, text.c_str()));
+      Remark(place, 0xFFFF, 0xFF, Formatted(IDS_EXCHANGE_DCF_NODEID_RANGE, text.c_str()));
       break;
     }
     const std::uint8_t target = m_file.m_targetNodeId;
     if (target >= 1 && target <= 127) {
       m_nodeId = target;
-      Remark(CStdStr<WCHAR>(), 0xFFFF, 0xFF, Formatted(IDS_EXCHANGE_DCF_NODEID_DEVICE, static_cast<unsigned>(target)));
+      Remark(place, 0xFFFF, 0xFF, Formatted(IDS_EXCHANGE_DCF_NODEID_DEVICE, static_cast<unsigned>(target)));
     }
     return m_nodeId;
   }

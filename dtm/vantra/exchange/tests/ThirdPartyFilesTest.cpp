@@ -196,3 +196,54 @@ TEST(ThirdPartyFiles, TheEdsAndXpdOfOneDeviceAgree) {
   EXPECT_EQ(fromEds.GetCount(), 33u);
   EXPECT_EQ(fromXpd.GetCount(), 55u);
 }
+
+TEST(ThirdPartyFiles, EveryDcfAndEdsImportsOrIsRefusedWithItsReason) {
+  if (ExternalFile("x").empty()) GTEST_SKIP() << "the third-party files are not there";
+  const std::string noVersion =
+      "2 [Comments] no \"Software Version:\" line: the firmware version of the file is unknown, its values are "
+      "imported as those of the controller's firmware";
+  const std::string noComments =
+      "2 [Comments] no [Comments] section: the firmware version of the file is unknown, its values are imported as "
+      "those of the controller's firmware";
+  // Their default values relative to the node id take the device's.
+  const std::string device =
+      "2 [DeviceComissioning] node-id-relative values are taken with the node id 3 of the device";
+  struct Case {
+    const char* file;
+    int dictionary;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"canopen/pycanopen_sample.eds",
+       1,
+       {"2 [1018] 0x1018 SubNumber is 5, but the file has 4 sub-objects of the object: every one is read",
+        "2 [1003] 0x1003 SubNumber is 9, but the file has 6 sub-objects of the object: every one is read",
+        "2 [ManufacturerObjects] SupportedObjects is 0, but the list has objects up to the key 1: every listed "
+        "object is read",
+        noVersion}},
+      {"canopen/pycanopen_datatypes.eds", 1, {noVersion}},
+      {"canopen/pycanopen_e35.eds",
+       0,
+       {"2 [FileInfo] EDSVersion \"402\" is no version of the format (such as 4.0): the file is read as it is", device,
+        "1 [OptionalObjects] 0x6505 0x6505 is listed, but the file has no section [6505]: the object is not read",
+        noVersion}},
+      {"canopen/canopennode_DS301_profile.eds", 1, {device, noVersion}},
+      {"canopen/canopendemo_demoDevice.eds", 1, {device, noVersion}},
+      {"canopen/lely_co-sdev.dcf", 1, {noComments}},
+      {"canopen/lely_coapp-fiber-master.dcf", 1, {device, noComments}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    CParameterExportImportReportHandling report;
+    CDcfParameterFile file;
+    file.SetReportHandling(&report);
+    file.SetOutsideFile(true);
+    file.SetTargetNodeId(3);
+    ASSERT_TRUE(LoadBytes(file, ReadFile(ExternalFile(c.file))));
+    CObjectDictionary dictionary;
+    EXPECT_EQ(file.ReadObjectDictionary(nullptr, &dictionary, nullptr), c.dictionary);
+    std::uint16_t words[4] = {};
+    EXPECT_TRUE(file.GetImportFirmwareVersion(words, [](std::uint16_t current[4]) { return current != nullptr; }));
+    EXPECT_EQ(FileMessages(report), c.messages);
+  }
+}
