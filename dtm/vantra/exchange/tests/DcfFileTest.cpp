@@ -338,15 +338,6 @@ TEST(DcfFile, ListedObjectsCountForTheProgressAndAStopEndsTheReading) {
 
 namespace {
 
-struct Records {
-  CFileInfo fileInfo;
-  CToolInfos toolInfos;
-  CDeviceCommissioning commissioning;
-  CComments comments;
-  CDeviceInfo deviceInfo;
-  CDummyUsage dummy;
-};
-
 std::string Built(CDcfParameterFile& file) {
   CIniFileParser* parser = file.GetParser();
   CMemFile memory;

@@ -74,15 +74,10 @@ TEST(DcfOutsideFiles, ADictionaryReadIsWrittenAnewAndUpdatedInPlaceAndReadsBackE
     const Import read = ReadOutside(bytes, 0, &dictionary);
     ASSERT_TRUE(read.result);
     // A new file holds every value, write-only entries' included.
-    CFileInfo fileInfo;
-    CToolInfos toolInfos;
-    CDeviceCommissioning commissioning;
-    CComments comments;
-    CDeviceInfo deviceInfo;
-    CDummyUsage dummy;
+    Records r;
     CDcfParameterFile built;
-    ASSERT_TRUE(built.BuildNewFile(&fileInfo, &toolInfos, &commissioning, &comments, &deviceInfo, &dummy, &dictionary,
-                                   nullptr));
+    ASSERT_TRUE(built.BuildNewFile(&r.fileInfo, &r.toolInfos, &r.commissioning, &r.comments, &r.deviceInfo, &r.dummy,
+                                   &dictionary, nullptr));
     CObjectDictionary back;
     const Import anew = ReadOutside(StoreBytes(built), 0, &back);
     EXPECT_EQ(anew.entries, AsWrittenOut(read.entries));
@@ -317,4 +312,30 @@ TEST(DcfOutsideFiles, AFileWithoutItsFirmwareVersionIsTakenAsOneOfTheControllers
   ASSERT_TRUE(LoadDataFile(file, "outside_types.dcf"));
   std::uint16_t words[4] = {};
   EXPECT_FALSE(file.GetImportFirmwareVersion(words, [](std::uint16_t[4]) { return false; }));
+}
+
+TEST(DcfOutsideFiles, ATypeTheDictionaryCannotHoldIsReportedByItsName) {
+  const std::string lists =
+      "[MandatoryObjects]\r\nSupportedObjects=0\r\n[OptionalObjects]\r\nSupportedObjects=0\r\n"
+      "[ManufacturerObjects]\r\nSupportedObjects=1\r\n1=0x2000\r\n[2000]\r\nParameterName=Block\r\n";
+  struct Case {
+    const char* name;
+    std::string keys;
+    int result;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"without a value: read without its type", "DataType=0x0021\r\n", 1,
+       "2 [2000] 0x2000/0x00 data type 0x0021 (PDO_MAPPING) is no type the parameters can hold: the object is read "
+       "without its type"},
+      {"with a value: not read", "DataType=0x0045\r\nParameterValue=7\r\n", 0,
+       "1 [2000] 0x2000/0x00 data type 0x0045 (manufacturer-specific) is no type the parameters can hold: its "
+       "ParameterValue \"7\" cannot be taken, the object is not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Import read = ReadOutside(lists + c.keys);
+    EXPECT_EQ(read.result, c.result);
+    EXPECT_EQ(read.messages, std::vector<std::string>{c.message});
+  }
 }

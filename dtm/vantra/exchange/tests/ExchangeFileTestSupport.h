@@ -88,6 +88,16 @@ inline std::vector<std::string> ObjectErrors(const CParameterExportImportReportH
   return errors;
 }
 
+// The section records a DCF is built from.
+struct Records {
+  CFileInfo fileInfo;
+  CToolInfos toolInfos;
+  CDeviceCommissioning commissioning;
+  CComments comments;
+  CDeviceInfo deviceInfo;
+  CDummyUsage dummy;
+};
+
 // The file messages of every network of the report, one line each: kind, place, index/sub-index where
 // there is one, and the reason.
 inline std::vector<std::string> FileMessages(const CParameterExportImportReportHandling& report) {
