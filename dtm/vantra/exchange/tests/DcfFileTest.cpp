@@ -718,3 +718,24 @@ TEST(DcfFile, SectionsGivenTwiceReadTheSameWhateverWasReadBefore) {
   EXPECT_NE(stored.find("ParameterName=First\nDataType=0x0007\nParameterValue=0x12345678"), std::string::npos)
       << stored;
 }
+
+TEST(DcfFile, ANewFileHasOneSectionPerObjectWhenTheDictionaryHoldsAnIndexTwice) {
+  // A strict reader refuses a file with two sections of one name: of entries that share an index, the
+  // first is written.
+  CObjectDictionary dictionary;
+  AddPlainEntries(dictionary, {0x1019, 0x1019, 0x2000, 0x1019}, u"Counter", 0x0005, u"3");
+  Records r;
+  CDcfParameterFile built;
+  ASSERT_TRUE(built.BuildNewFile(&r.fileInfo, &r.toolInfos, &r.commissioning, &r.comments, &r.deviceInfo, &r.dummy,
+                                 &dictionary, nullptr));
+  const std::string text = StoreBytes(built);
+  std::size_t sections = 0;
+  for (auto at = text.find("\n[1019]"); at != std::string::npos; at = text.find("\n[1019]", at + 1)) ++sections;
+  EXPECT_EQ(sections, 1u);
+  EXPECT_NE(text.find("[OptionalObjects]\r\nSupportedObjects=1\r\n1=0x1019\r\n"), std::string::npos) << text;
+  CDcfParameterFile reread;
+  ASSERT_TRUE(LoadBytes(reread, text));
+  CObjectDictionary back;
+  ASSERT_TRUE(ReadAllObjects(reread, back));
+  EXPECT_EQ(back.GetCount(), 2u);
+}
