@@ -455,6 +455,27 @@ TEST_F(XdcRoad, ExportTwiceAndImportWriteTheControllerAndBothNetworks) {
   EXPECT_TRUE(stored);
 }
 
+TEST_F(XdcRoad, AFileWithoutTheDeviceIdentityImportsAsOneOfTheControllersVersion) {
+  const std::string exported = folder.File("machine.xdc");
+  ASSERT_EQ(Run(true, exported), IPEI_SUCCEEDED) << Report();
+  std::string text = ReadFile(exported);
+  const std::size_t begin = text.find("<DeviceIdentity>");
+  const std::size_t end = text.find("</DeviceIdentity>");
+  ASSERT_TRUE(begin != std::string::npos && end != std::string::npos);
+  text.erase(begin, end + std::strlen("</DeviceIdentity>") - begin);
+  CXdcParameterFile file;
+  ASSERT_TRUE(LoadBytes(file, text));
+  std::uint16_t words[4] = {};
+  EXPECT_FALSE(file.GetFirmwareVersion(words[0], words[1], words[2], words[3]));
+  const std::string path = folder.Write("other.xdc", text);
+  const int stores = model.Controller().stores;
+  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED) << Report();
+  EXPECT_EQ(model.Controller().stores, stores + 1);
+  EXPECT_NE(Report().find("no device identity with productID: the firmware version of the file is unknown"),
+            std::string::npos)
+      << Report();
+}
+
 TEST_F(XdcRoad, AFailedNodeWriteIsNotStoredAndAStopBetweenNodesWritesNoFile) {
   const std::string path = folder.File("machine.xdc");
   ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
