@@ -28,6 +28,26 @@ int Load(CDcfParameterFile& file, const std::string& bytes) {
   return file.ReadFromFile(nullptr, &memory, nullptr);
 }
 
+// The section records of a file.
+struct Records {
+  CFileInfo fileInfo;
+  CToolInfos toolInfos;
+  CComments comments;
+  CDeviceInfo deviceInfo;
+  CDeviceCommissioning commissioning;
+  CDummyUsage dummy;
+};
+
+// The bytes of a new file of the records and the dictionary.
+std::string Built(Records& r, CObjectDictionary& dictionary) {
+  CDcfParameterFile built;
+  if (!built.BuildNewFile(&r.fileInfo, &r.toolInfos, &r.commissioning, &r.comments, &r.deviceInfo, &r.dummy,
+                          &dictionary, nullptr)) {
+    __builtin_trap();
+  }
+  return Store(built);
+}
+
 // Every entry of `read` is in `back` with its name, data type, access and the value it holds.
 bool SameEntries(CObjectDictionary& read, CObjectDictionary& back) {
   std::size_t count = 0;
@@ -66,20 +86,10 @@ void ImportRoundTrip(const std::string& input, std::uint8_t nodeId) {
     current[0] = 1;
     return true;
   });
-  CFileInfo fileInfo;
-  CToolInfos toolInfos;
-  CComments comments;
-  CDeviceInfo deviceInfo;
-  CDeviceCommissioning commissioning;
-  CDummyUsage dummy;
-  CDcfParameterFile built;
-  if (!built.BuildNewFile(&fileInfo, &toolInfos, &commissioning, &comments, &deviceInfo, &dummy, &dictionary,
-                          nullptr)) {
-    __builtin_trap();
-  }
+  Records r;
   CDcfParameterFile reread;
   reread.SetOutsideFile(true);
-  if (!Load(reread, Store(built))) __builtin_trap();
+  if (!Load(reread, Built(r, dictionary))) __builtin_trap();
   CObjectDictionary back;
   back.filter.allowInternal = 1;
   if (!reread.ReadObjectDictionary(nullptr, &back, nullptr) || !SameEntries(dictionary, back)) __builtin_trap();
@@ -94,20 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CDcfParameterFile file;
   file.SetReportHandling(&report);
   if (!Load(file, input)) return 0;
-  CFileInfo fileInfo;
-  CToolInfos toolInfos;
-  CComments comments;
-  CDeviceInfo deviceInfo;
-  CDeviceCommissioning commissioning;
-  CDummyUsage dummy;
+  Records r;
   CObjectDictionary dictionary;
   dictionary.filter.allowInternal = 1;
-  file.ReadFileInfo(nullptr, &fileInfo, nullptr);
-  file.ReadToolInfos(nullptr, &toolInfos, nullptr);
-  file.ReadComments(nullptr, &comments, nullptr);
-  file.ReadDeviceInfo(nullptr, &deviceInfo, nullptr);
-  file.ReadDeviceCommissioning(nullptr, &commissioning, nullptr);
-  file.ReadDummyUsage(&dummy, nullptr);
+  file.ReadFileInfo(nullptr, &r.fileInfo, nullptr);
+  file.ReadToolInfos(nullptr, &r.toolInfos, nullptr);
+  file.ReadComments(nullptr, &r.comments, nullptr);
+  file.ReadDeviceInfo(nullptr, &r.deviceInfo, nullptr);
+  file.ReadDeviceCommissioning(nullptr, &r.commissioning, nullptr);
+  file.ReadDummyUsage(&r.dummy, nullptr);
   std::uint16_t words[4] = {};
   file.GetFirmwareVersion(words[0], words[1], words[2], words[3]);
   const int dictionaryRead = file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
@@ -118,10 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!Load(again, once) || Store(again) != once) __builtin_trap();
 
   // The update in place, and a new file of what was read, which reads back.
-  file.WriteFileInfo(nullptr, &fileInfo, nullptr);
-  file.WriteDeviceInfo(nullptr, &deviceInfo, nullptr);
-  file.WriteToolInfos(nullptr, &toolInfos, nullptr);
-  file.WriteDeviceCommissioning(nullptr, &commissioning, nullptr);
+  file.WriteFileInfo(nullptr, &r.fileInfo, nullptr);
+  file.WriteDeviceInfo(nullptr, &r.deviceInfo, nullptr);
+  file.WriteToolInfos(nullptr, &r.toolInfos, nullptr);
+  file.WriteDeviceCommissioning(nullptr, &r.commissioning, nullptr);
   const int updated = file.WriteObjectDictionary(nullptr, &dictionary, nullptr);
   // An updated file loads, and a dictionary that was read (and written back) reads again.
   CDcfParameterFile update;
@@ -129,13 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CObjectDictionary updatedDictionary;
   updatedDictionary.filter.allowInternal = 1;
   if (dictionaryRead && updated && !update.ReadObjectDictionary(nullptr, &updatedDictionary, nullptr)) __builtin_trap();
-  CDcfParameterFile built;
-  if (!built.BuildNewFile(&fileInfo, &toolInfos, &commissioning, &comments, &deviceInfo, &dummy, &dictionary,
-                          nullptr)) {
-    __builtin_trap();
-  }
   CDcfParameterFile reread;
-  if (!Load(reread, Store(built))) __builtin_trap();
+  if (!Load(reread, Built(r, dictionary))) __builtin_trap();
   CObjectDictionary back;
   reread.ReadObjectDictionary(nullptr, &back, nullptr);
   // The texts of the records come back as they were written.
@@ -145,10 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reread.ReadFileInfo(nullptr, &fileBack, nullptr);
   reread.ReadDeviceInfo(nullptr, &deviceBack, nullptr);
   reread.ReadDeviceCommissioning(nullptr, &commissioningBack, nullptr);
-  if (fileBack.Description != fileInfo.Description || fileBack.CreatedBy != fileInfo.CreatedBy ||
-      deviceBack.VendorName != deviceInfo.VendorName || deviceBack.ProductName != deviceInfo.ProductName ||
-      deviceBack.OrderCode != deviceInfo.OrderCode || commissioningBack.NodeName != commissioning.NodeName ||
-      commissioningBack.NetworkName != commissioning.NetworkName) {
+  if (fileBack.Description != r.fileInfo.Description || fileBack.CreatedBy != r.fileInfo.CreatedBy ||
+      deviceBack.VendorName != r.deviceInfo.VendorName || deviceBack.ProductName != r.deviceInfo.ProductName ||
+      deviceBack.OrderCode != r.deviceInfo.OrderCode || commissioningBack.NodeName != r.commissioning.NodeName ||
+      commissioningBack.NetworkName != r.commissioning.NetworkName) {
     __builtin_trap();
   }
   return 0;
