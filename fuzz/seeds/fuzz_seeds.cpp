@@ -238,7 +238,7 @@ void ExchangeFiles(const std::string& source) {
   };
   for (const auto& entry : std::filesystem::directory_iterator(root / "testing/data/exchange")) {
     const std::string extension = entry.path().extension().string();
-    if (extension == ".dcf") copy("fuzz_dcf_file", entry.path());
+    if (extension == ".dcf" || extension == ".eds") copy("fuzz_dcf_file", entry.path());
     if (extension == ".xdc") copy("fuzz_xdc_file", entry.path());
     if (extension == ".xml") copy("fuzz_esi_file", entry.path());
     if (extension == ".xdd" || extension == ".vtc" || extension == ".brcf")

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CStdStr<WCHAR> literal;
   (void)GetWildcardLiteral(text, &literal);
-  for (std::int32_t type : {kTypeBoolean, kTypeInt8, kTypeInt16, kTypeInt32, kTypeUInt8, kTypeUInt16, kTypeUInt32,
-                            kTypeFloat, kTypeString, kTypeDomain, kTypeInt64, kTypeUInt64, kTypeUnknown}) {
+  // Every code of the basic types, and the reserved ones between them (which hold no value).
+  for (std::int32_t type = kTypeUnknown; type <= kTypeUInt64; ++type) {
     for (std::int32_t format : {kNumberFormatDecimal, kNumberFormatHex}) {
       CObjectEntry entry;
       entry.SetDataTypeFromCode(type);

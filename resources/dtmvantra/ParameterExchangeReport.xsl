@@ -60,6 +60,10 @@ h2 { color: white; background-color: #5C5C5C; border-bottom: 2px solid #D0D0D0; 
     <p>
       <span class="title"><xsl:value-of select="Title"/></span>
       <br/>
+      <xsl:if test="string(FileName) != ''">
+        <span class="description"><xsl:value-of select="FileName"/></span>
+        <br/>
+      </xsl:if>
       <span class="description"><xsl:value-of select="Description"/></span>
     </p>
   </xsl:template>
@@ -69,6 +73,7 @@ h2 { color: white; background-color: #5C5C5C; border-bottom: 2px solid #D0D0D0; 
       <h2><xsl:value-of select="Name"/></h2>
     </xsl:if>
     <p>
+      <xsl:apply-templates select="FileMessageReport"/>
       <xsl:apply-templates select="WriteObjectErrorReport"/>
       <xsl:apply-templates select="ReadObjectErrorReport"/>
       <xsl:apply-templates select="ObjectConversionReport"/>
@@ -120,6 +125,33 @@ h2 { color: white; background-color: #5C5C5C; border-bottom: 2px solid #D0D0D0; 
           </xsl:if>
           <xsl:call-template name="cell"><xsl:with-param name="value" select="ErrorCode"/></xsl:call-template>
           <xsl:call-template name="cell"><xsl:with-param name="value" select="ErrorDescription"/></xsl:call-template>
+        </tr>
+      </xsl:for-each>
+    </table>
+  </xsl:template>
+
+  <!-- What a file told: the file, the place in it, the object where there is one, and the reason. -->
+  <xsl:template match="FileMessageReport">
+    <p>
+      <span class="title"><xsl:value-of select="Title"/></span>
+    </p>
+    <table class="infos" width="98%">
+      <tr>
+        <xsl:call-template name="header"><xsl:with-param name="element" select="'File'"/><xsl:with-param name="class" select="'tablehdr'"/></xsl:call-template>
+        <xsl:call-template name="header"><xsl:with-param name="element" select="'Place'"/><xsl:with-param name="class" select="'tablehdr'"/></xsl:call-template>
+        <xsl:call-template name="header"><xsl:with-param name="element" select="'Index'"/><xsl:with-param name="class" select="'tablehdr Index'"/></xsl:call-template>
+        <xsl:call-template name="header"><xsl:with-param name="element" select="'SubIndex'"/><xsl:with-param name="class" select="'tablehdr Sub'"/></xsl:call-template>
+        <xsl:call-template name="header"><xsl:with-param name="element" select="'Description'"/><xsl:with-param name="class" select="'tablehdr'"/></xsl:call-template>
+      </tr>
+      <xsl:for-each select="FileMessage">
+        <tr>
+          <td class="tablerwd"><xsl:value-of select="File"/></td>
+          <td class="tablerwd"><xsl:value-of select="Place"/></td>
+          <xsl:if test="../Label[@element = 'Index']">
+            <td class="tablerwd"><xsl:value-of select="Index"/></td>
+            <td class="tablerwd"><xsl:value-of select="SubIndex"/></td>
+          </xsl:if>
+          <td class="tablerwd"><xsl:value-of select="Description"/></td>
         </tr>
       </xsl:for-each>
     </table>

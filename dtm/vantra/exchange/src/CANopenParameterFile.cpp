@@ -94,8 +94,6 @@ bool ReplaceFileContent(CFile& file, const std::string& bytes) {
   }
 }
 
-bool FileValueText(const CObjectEntry& entry, CStdStr<WCHAR>& text) {
-  return entry.GetAccessType() != kAccessWO && entry.GetValueText(text);
-}
+bool FileValueText(const CObjectEntry& entry, CStdStr<WCHAR>& text) { return entry.GetStoredValueText(text); }
 
 }  // namespace korvel::exchange

@@ -1,11 +1,14 @@
 #include "dtm/vantra/exchange/DcfParameterFile.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "DcfSections.h"
 #include "common/ZubDataConversion.h"
 #include "dtm/vantra/exchange/AsciiDataConversion.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
@@ -15,7 +18,11 @@
 
 using korvel::exchange::IsRunning;
 using korvel::exchange::TimeValue;
-using CSection = CIniFileParser::CSection;
+using korvel::exchange::dcf::CSection;
+using korvel::exchange::dcf::ListOf;
+using korvel::exchange::dcf::ObjectName;
+using korvel::exchange::dcf::Place;
+using korvel::exchange::dcf::SubObjectName;
 
 namespace {
 
@@ -160,15 +167,33 @@ std::vector<Field> CommissioningFields(CDeviceCommissioning& c) {
 // What a record's reading does when the running flag was cleared on the way.
 enum class WhenStopped { StoreEmpty, Stop };
 
+// Why a section or key of a record cannot be read, as a file message of `file`.
+void ReportUnreadKey(CParameterFile& file, CIniFileParser& parser, const CStdStr<WCHAR>& section,
+                     const CStdStr<WCHAR>& key) {
+  CStdStr<WCHAR> text;
+  CStdStr<WCHAR> value;
+  if (!parser.FindSection(section)) {
+    text.Format(CStdStr<WCHAR>(IDS_EXCHANGE_DCF_NO_SECTION).c_str(), section.c_str());
+  } else if (!parser.GetValue(section, key, value)) {
+    text.Format(CStdStr<WCHAR>(IDS_EXCHANGE_DCF_NO_KEY).c_str(), key.c_str());
+  } else {
+    text.Format(CStdStr<WCHAR>(IDS_EXCHANGE_DCF_NOT_A_NUMBER).c_str(), key.c_str(), value.c_str());
+  }
+  file.ReportFileMessage(1, Place(section), 0xFFFF, 0xFF, text);
+}
+
 // The keys of `fields` read from `section` in order and stored at once. A key missing or not
-// convertible ends the reading with 0; a cleared flag ends it with 1 (the rest stored from empty values
-// when asked).
-int ReadFields(CIniFileParser& parser, const CStdStr<WCHAR>& section, const std::vector<Field>& fields,
-               RunningFlag* running, WhenStopped stopped) {
+// convertible ends the reading with 0, with its reason in the report; a cleared flag ends it with 1 (the
+// rest stored from empty values when asked).
+int ReadFields(CParameterFile& file, CIniFileParser& parser, const CStdStr<WCHAR>& section,
+               const std::vector<Field>& fields, RunningFlag* running, WhenStopped stopped) {
   for (const Field& field : fields) {
     KeyValue value;
     if (IsRunning(running)) {
-      if (!ReadKey(parser, section, field.key, field.form, value)) return 0;
+      if (!ReadKey(parser, section, field.key, field.form, value)) {
+        ReportUnreadKey(file, parser, section, field.key);
+        return 0;
+      }
     } else if (stopped == WhenStopped::Stop) {
       return 1;
     }
@@ -189,48 +214,6 @@ int WriteFields(CSection* section, const std::vector<Field>& fields, RunningFlag
   return 1;
 }
 
-CStdStr<WCHAR> ObjectName(std::uint16_t index) {
-  CStdStr<WCHAR> name;
-  name.Format(u"%.4X", static_cast<unsigned>(index));
-  return name;
-}
-
-CStdStr<WCHAR> SubObjectName(std::uint16_t index, std::uint8_t subIndex) {
-  CStdStr<WCHAR> name;
-  name.Format(u"%.4Xsub%X", static_cast<unsigned>(index), static_cast<unsigned>(subIndex));
-  return name;
-}
-
-// The list of an index: 0 mandatory, 1 optional, 2 manufacturer.
-int ListOf(std::uint16_t index) {
-  if (index == 0x1000 || index == 0x1001 || index == 0x1018) return 0;
-  if (index >= 0x2000 && index <= 0x5FFF) return 2;
-  return 1;
-}
-
-// The number of a key of the section by the files' number rules; `fallback` when the key is missing or
-// its text is no number.
-template <class Number>
-Number KeyNumber(CSection* section, const char16_t* key, std::type_identity_t<Number> fallback,
-                 bool (*convert)(const CStdStr<WCHAR>&, Number&)) {
-  CStdStr<WCHAR> text;
-  Number value = 0;
-  return CIniFileParser::GetValue(section, key, text) && convert(text, value) ? value : fallback;
-}
-
-// The decimal number a key names exactly as "%u" writes it; false for any other text.
-bool KeyNumber(const CStdStr<WCHAR>& key, std::uint32_t& number) {
-  if (key.empty() || key.size() > 10 || (key.size() > 1 && key[0] == u'0')) return false;
-  std::uint64_t value = 0;
-  for (char16_t c : key) {
-    if (c < u'0' || c > u'9') return false;
-    value = value * 10 + static_cast<std::uint64_t>(c - u'0');
-  }
-  if (value > 0xFFFFFFFFu) return false;
-  number = static_cast<std::uint32_t>(value);
-  return true;
-}
-
 }  // namespace
 
 CDcfParameterFile::CDcfParameterFile() { SetFormat(u"CDcfParameterFile", kDefaultDescription, u"dcf", true); }
@@ -243,18 +226,37 @@ int CDcfParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file,
   m_pParser.reset();
   if (file == nullptr) return 0;
   m_pParser = std::make_unique<CIniFileParser>();
+  NoteLoaded(file);
   m_pParser->AttachFile(file);
   AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_LOADING_FILE), process);
   m_pParser->showErrors = 0;
-  if (m_pParser->Load()) return 1;
-  return ReportParserError(1, *file, IDS_EXCHANGE_PARSE_FAILED);
+  m_pParser->utf8WhenNeeded = true;
+  if (!m_pParser->Load()) return ReportParserError(1, *file, IDS_EXCHANGE_PARSE_FAILED);
+  CheckFileInfo();
+  return 1;
+}
+
+void CDcfParameterFile::CheckFileInfo() {
+  // The version of the format, "major.minor"; some tools write a profile number there.
+  CStdStr<WCHAR> version;
+  if (!m_pParser->GetValue(kFileInfo, u"EDSVersion", version)) return;
+  const auto point = version.find(u'.');
+  const auto digits = [&](std::size_t from, std::size_t to) {
+    return from < to && std::all_of(version.begin() + static_cast<std::ptrdiff_t>(from),
+                                    version.begin() + static_cast<std::ptrdiff_t>(to),
+                                    [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  };
+  if (point != CStdStr<WCHAR>::npos && digits(0, point) && digits(point + 1, version.size())) return;
+  CStdStr<WCHAR> text;
+  text.Format(CStdStr<WCHAR>(IDS_EXCHANGE_DCF_EDS_VERSION).c_str(), version.c_str());
+  ReportFileMessage(2, Place(kFileInfo), 0xFFFF, 0xFF, text);
 }
 
 int CDcfParameterFile::ReportParserError(std::int32_t kind, CFile& file, unsigned fallbackId) {
   CStdStr<WCHAR> text;
   m_pParser->GetErrorText(text);
   if (text.empty()) text = CStdStr<WCHAR>(fallbackId);
-  ReportFileError(kind, file.GetFileName(), text);
+  ReportFileError(kind, NameOf(&file), text);
   return 0;
 }
 
@@ -270,55 +272,82 @@ int CDcfParameterFile::WriteToFile(CParameterProcessBase* process, CFile* file, 
 
 int CDcfParameterFile::ReadFileInfo(CParameterProcessBase*, CFileInfo* info, RunningFlag* running) {
   if (!m_pParser || info == nullptr) return 0;
-  return ReadFields(*m_pParser, kFileInfo, FileInfoFields(*info), running, WhenStopped::StoreEmpty);
+  return ReadFields(*this, *m_pParser, kFileInfo, FileInfoFields(*info), running, WhenStopped::StoreEmpty);
 }
 
 int CDcfParameterFile::ReadToolInfos(CParameterProcessBase*, CToolInfos* infos, RunningFlag* running) {
   if (!m_pParser || infos == nullptr) return 0;
   CStdStr<WCHAR> text;
-  if (IsRunning(running) && !m_pParser->GetValue(kToolInfos, u"ToolVersion", text)) return 0;
+  if (IsRunning(running) && !m_pParser->GetValue(kToolInfos, u"ToolVersion", text)) {
+    ReportUnreadKey(*this, *m_pParser, kToolInfos, u"ToolVersion");
+    return 0;
+  }
   infos->ToolVersion = text;
   return 1;
 }
 
-int CDcfParameterFile::ReadComments(CParameterProcessBase*, CComments* comments, RunningFlag* running) {
-  if (!m_pParser || comments == nullptr || !m_pParser->FindSection(kComments)) return 0;
+namespace {
+
+// The comment lines into the record; the reason a part cannot be read goes to `reporter`'s report when
+// one is given.
+int ReadCommentLines(CIniFileParser& parser, CComments& comments, RunningFlag* running, CParameterFile* reporter) {
+  const auto unread = [&](const CStdStr<WCHAR>& key) {
+    if (reporter != nullptr) ReportUnreadKey(*reporter, parser, kComments, key);
+    return 0;
+  };
+  if (!parser.FindSection(kComments)) return unread(CStdStr<WCHAR>());
   int result = 1;
   std::uint32_t count = 0;
   if (IsRunning(running)) {
-    if (!m_pParser->GetUInt32(kComments, u"Lines", count)) {
-      result = 0;
+    if (!parser.GetUInt32(kComments, u"Lines", count)) {
+      result = unread(u"Lines");
       count = 0;
     } else if (IsRunning(running)) {
-      comments->Lines = static_cast<std::uint16_t>(count);
+      comments.Lines = static_cast<std::uint16_t>(count);
     }
   }
   for (std::uint32_t i = 1; i <= count && result != 0 && IsRunning(running); ++i) {
     CStdStr<WCHAR> key;
     key.Format(u"Line%u", i);
     CStdStr<WCHAR> line;
-    if (!m_pParser->GetValue(kComments, key, line)) {
-      result = 0;
+    if (!parser.GetValue(kComments, key, line)) {
+      result = unread(key);
       break;
     }
-    comments->AddLine(line);
+    comments.AddLine(line);
   }
   return result;
 }
 
+}  // namespace
+
+int CDcfParameterFile::ReadComments(CParameterProcessBase*, CComments* comments, RunningFlag* running) {
+  if (!m_pParser || comments == nullptr) return 0;
+  return ReadCommentLines(*m_pParser, *comments, running, this);
+}
+
 int CDcfParameterFile::ReadDeviceInfo(CParameterProcessBase*, CDeviceInfo* info, RunningFlag* running) {
-  if (!m_pParser || info == nullptr || !m_pParser->FindSection(kDeviceInfo)) return 0;
-  return ReadFields(*m_pParser, kDeviceInfo, DeviceInfoFields(*info), running, WhenStopped::Stop);
+  if (!m_pParser || info == nullptr) return 0;
+  if (!m_pParser->FindSection(kDeviceInfo)) {
+    ReportUnreadKey(*this, *m_pParser, kDeviceInfo, CStdStr<WCHAR>());
+    return 0;
+  }
+  return ReadFields(*this, *m_pParser, kDeviceInfo, DeviceInfoFields(*info), running, WhenStopped::Stop);
 }
 
 int CDcfParameterFile::ReadDeviceCommissioning(CParameterProcessBase*, CDeviceCommissioning* commissioning,
                                                RunningFlag* running) {
   if (!m_pParser || commissioning == nullptr) return 0;
-  return ReadFields(*m_pParser, kCommissioning, CommissioningFields(*commissioning), running, WhenStopped::StoreEmpty);
+  return ReadFields(*this, *m_pParser, kCommissioning, CommissioningFields(*commissioning), running,
+                    WhenStopped::StoreEmpty);
 }
 
 int CDcfParameterFile::ReadDummyUsage(CDummyUsage* dummy, RunningFlag* running) {
-  if (!m_pParser || dummy == nullptr || !m_pParser->FindSection(kDummyUsage)) return 0;
+  if (!m_pParser || dummy == nullptr) return 0;
+  if (!m_pParser->FindSection(kDummyUsage)) {
+    ReportUnreadKey(*this, *m_pParser, kDummyUsage, CStdStr<WCHAR>());
+    return 0;
+  }
   for (int i = 0; i < 7; ++i) {
     if (!IsRunning(running)) break;
     CStdStr<WCHAR> key;
@@ -330,264 +359,56 @@ int CDcfParameterFile::ReadDummyUsage(CDummyUsage* dummy, RunningFlag* running) 
   return 1;
 }
 
+namespace {
+
+// The four version words of the comment lines into `words` (a word without its line stays); whether the
+// software version's line was there and read.
+bool VersionWords(const CComments& comments, std::uint16_t* const words[4]) {
+  static constexpr const char16_t* kPrefixes[] = {u"Software Version:", u"Hardware Version:", u"Application Number:",
+                                                  u"Application Version:"};
+  CZubDataConversion conversion;
+  bool software = false;
+  for (int i = 0; i < 4; ++i) {
+    CStdStr<WCHAR> text;
+    if (!comments.FindLine(kPrefixes[i], true, text)) continue;
+    std::uint16_t value = 0;
+    if (!conversion.HexTextToUInt16(text, &value, false)) continue;
+    *words[i] = value;
+    software = software || i == 0;
+  }
+  return software;
+}
+
+}  // namespace
+
 int CDcfParameterFile::GetFirmwareVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion,
                                           std::uint16_t& applicationNumber, std::uint16_t& applicationVersion) {
+  if (!m_pParser) return 0;
   CComments comments;
   RunningFlag running{TRUE};
-  if (!ReadComments(nullptr, &comments, &running)) return 0;
-  const std::pair<const char16_t*, std::uint16_t*> words[] = {{u"Software Version:", &softwareVersion},
-                                                              {u"Hardware Version:", &hardwareVersion},
-                                                              {u"Application Number:", &applicationNumber},
-                                                              {u"Application Version:", &applicationVersion}};
-  CZubDataConversion conversion;
-  for (const auto& [prefix, word] : words) {
-    CStdStr<WCHAR> text;
-    if (!comments.FindLine(prefix, true, text)) continue;
-    std::uint16_t value = 0;
-    if (conversion.HexTextToUInt16(text, &value, false)) *word = value;
-  }
+  if (!ReadCommentLines(*m_pParser, comments, &running, nullptr)) return 0;
+  std::uint16_t* const words[4] = {&softwareVersion, &hardwareVersion, &applicationNumber, &applicationVersion};
+  VersionWords(comments, words);
   return 1;
 }
 
-// ---- reading the object dictionary --------------------------------------------------------------------
-
-int CDcfParameterFile::ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary,
-                                            RunningFlag* running) {
-  if (!m_pParser || dictionary == nullptr) return 0;
-  AddProcessTextTo(u"Reading ObjectDictionary from File", process);
-  return ReadIntoCopy(*dictionary, [&](CObjectDictionary& into) {
-    into.RemoveAllEntries();
-    std::uint32_t progress = 0;
-    for (const char16_t* list : kObjectLists) {
-      if (!IsRunning(running)) break;
-      if (!ReadListSection(list, into, progress, process, running)) return 0;
-    }
-    return 1;
-  });
-}
-
-int CDcfParameterFile::ReadListSection(const CStdStr<WCHAR>& name, CObjectDictionary& dictionary,
-                                       std::uint32_t& progress, CParameterProcessBase* process, RunningFlag* running) {
-  std::uint32_t count = 0;
-  int result = 1;
-  if (IsRunning(running) && !m_pParser->GetUInt32(name, u"SupportedObjects", count)) {
-    count = 0;
-    result = 0;
+bool CDcfParameterFile::GetImportFirmwareVersion(std::uint16_t words[4],
+                                                 const std::function<bool(std::uint16_t[4])>& current) {
+  // The lines the comments hold, up to one that is missing.
+  CComments comments;
+  RunningFlag running{TRUE};
+  if (m_pParser) ReadCommentLines(*m_pParser, comments, &running, nullptr);
+  std::uint16_t read[4] = {};
+  std::uint16_t* const slots[4] = {&read[0], &read[1], &read[2], &read[3]};
+  if (VersionWords(comments, slots)) {
+    std::copy(read, read + 4, words);
+    return true;
   }
-  // The keys 1 to count that the section holds; a listed number without its key is skipped and only
-  // counts for the progress, so a count far beyond the keys present costs nothing.
-  std::map<std::uint32_t, CStdStr<WCHAR>> keys;
-  CSection* section = nullptr;
-  if (count != 0 && m_pParser->FindSection(name, &section)) {
-    for (const auto& element : section->GetElements()) {
-      std::uint32_t number = 0;
-      if (element->IsLine() && KeyNumber(element->GetText(), number) && number >= 1 && number <= count) {
-        keys.emplace(number, element->GetText());
-      }
-    }
-  }
-  const auto advance = [&](std::uint32_t to) {
-    progress += to;
-    if (process != nullptr) {
-      process->ReportProgress(progress);
-      std::this_thread::yield();
-    }
-  };
-  std::uint32_t done = 0;
-  for (const auto& [number, key] : keys) {
-    if (result == 0 || !IsRunning(running)) {
-      result = 0;
-      break;
-    }
-    if (number - done > 1) advance(number - done - 1);
-    std::uint16_t index = 0;
-    if (IsRunning(running) && m_pParser->GetUInt16(name, key, index) && IsRunning(running)) {
-      if (!ReadObject(index, dictionary, running)) result = 0;
-    }
-    advance(1);
-    done = number;
-  }
-  if (result != 0 && !IsRunning(running) && done < count) result = 0;
-  if (done < count) advance(count - done);
-  return result;
-}
-
-int CDcfParameterFile::ReadObject(std::uint16_t index, CObjectDictionary& dictionary, RunningFlag* running) {
-  const CStdStr<WCHAR> name = ObjectName(index);
-  if (!m_pParser->FindSection(name)) return 0;
-  std::uint8_t subNumber = 0;
-  if (m_pParser->GetUInt8(name, u"SubNumber", subNumber) && subNumber > 0) {
-    return ReadStructuredObject(index, subNumber, dictionary, running);
-  }
-  std::uint8_t compact = 0;
-  if (m_pParser->GetUInt8(name, u"CompactSubObj", compact))
-    return ReadCompactObject(index, compact, dictionary, running);
-  if (!IsRunning(running)) return 1;
-  CObjectEntry entry;
-  if (!ReadEntry(entry, index, 0, true, running)) {
-    ReportEntryError(&entry, 4, CStdStr<WCHAR>(IDS_EXCHANGE_READ_PARAMETER_FAILED));
-    return 0;
-  }
-  return dictionary.AddEntry(&entry) ? 1 : 0;
-}
-
-bool CDcfParameterFile::ReadObjectHead(std::uint16_t index, CStructuredObjectEntry& structure) {
-  const CStdStr<WCHAR> name = ObjectName(index);
-  structure.SetIndex(index);
-  CStdStr<WCHAR> text;
-  if (!m_pParser->GetValue(name, u"ParameterName", text)) {
-    ReportStructuredEntryError(&structure, CStdStr<WCHAR>(IDS_EXCHANGE_READ_PARAMETER_FAILED));
-    return false;
-  }
-  structure.SetName(text);
-  std::uint8_t type = 7;
-  if (!m_pParser->GetUInt8(name, u"ObjectType", type)) type = 7;
-  structure.SetObjectType(type);
-  return true;
-}
-
-int CDcfParameterFile::ReadStructuredObject(std::uint16_t index, std::uint8_t subNumber, CObjectDictionary& dictionary,
-                                            RunningFlag* running) {
-  CStructuredObjectEntry structure;
-  structure.Reset();
-  if (!IsRunning(running)) return 1;
-  if (!ReadObjectHead(index, structure)) return 0;
-  int found = 0;
-  for (int sub = 0; sub <= 255 && found < subNumber; ++sub) {
-    if (!IsRunning(running)) return 0;
-    const CStdStr<WCHAR> subName = SubObjectName(index, static_cast<std::uint8_t>(sub));
-    CSection* section = nullptr;
-    if (!m_pParser->FindSection(subName, &section) || !section->FindLine(u"ParameterName")) continue;
-    ++found;
-    CObjectEntry entry;
-    if (!ReadEntry(entry, index, static_cast<std::uint8_t>(sub), false, running)) {
-      ReportEntryError(&entry, 4, CStdStr<WCHAR>(IDS_EXCHANGE_READ_PARAMETER_FAILED));
-      return 0;
-    }
-    structure.AddSubEntry(&entry);
-  }
-  if (found < subNumber) {
-    ReportStructuredEntryError(&structure, CStdStr<WCHAR>(IDS_EXCHANGE_READ_PARAMETER_FAILED));
-    return 0;
-  }
-  if (IsRunning(running) && !dictionary.AddEntry(&structure)) {
-    ReportStructuredEntryError(&structure, CStdStr<WCHAR>(IDS_EXCHANGE_INTERNAL_ERROR));
-    return 0;
-  }
-  return 1;
-}
-
-int CDcfParameterFile::ReadCompactObject(std::uint16_t index, std::uint8_t count, CObjectDictionary& dictionary,
-                                         RunningFlag* running) {
-  const CStdStr<WCHAR> name = ObjectName(index);
-  CStructuredObjectEntry structure;
-  structure.Reset();
-  if (!IsRunning(running)) return 1;
-  if (!ReadObjectHead(index, structure)) return 0;
-  const CStdStr<WCHAR> objectName = structure.GetName();
-  if (!IsRunning(running)) return 1;
-  std::uint16_t dataType = 0;
-  if (!m_pParser->GetUInt16(name, u"DataType", dataType)) dataType = 0;
-  CStdStr<WCHAR> lowLimit;
-  CStdStr<WCHAR> highLimit;
-  CStdStr<WCHAR> access;
-  CStdStr<WCHAR> defaultValue;
-  CStdStr<WCHAR> objFlags;
-  m_pParser->GetValue(name, u"LowLimit", lowLimit);
-  m_pParser->GetValue(name, u"HighLimit", highLimit);
-  m_pParser->GetValue(name, u"AccessType", access);
-  m_pParser->GetValue(name, u"DefaultValue", defaultValue);
-  std::uint8_t pdoMapping = 0;
-  if (!m_pParser->GetUInt8(name, u"PDOMapping", pdoMapping)) pdoMapping = 0;
-  m_pParser->GetValue(name, u"ObjFlags", objFlags);
-  if (!IsRunning(running)) return 1;
-
-  // The expansion: sub-index 0 holds the number of entries, 1 to count - 1 the compact object's values.
-  bool expanded = true;
-  CObjectEntry entry;
-  entry.SetIndex(index);
-  entry.SetObjectType(7);
-  entry.SetSubIndex(0);
-  entry.SetName(u"Internal Number of Entries");
-  entry.SetDataTypeFromName(u"UInt8");
-  entry.SetAccessTypeFromText(u"ro");
-  CStdStr<WCHAR> entries;
-  entries.Format(u"%i", static_cast<int>(count) - 1);
-  entry.SetDefaultValue(entries);
-  if (IsRunning(running) && !structure.AddSubEntry(&entry)) expanded = false;
-  entry.SetDataTypeFromCode(dataType);
-  entry.SetAccessTypeFromText(access);
-  entry.SetDefaultValue(defaultValue);
-  entry.SetPdoMapping(pdoMapping);
-  entry.SetObjFlags(objFlags);
-  entry.SetLowLimit(lowLimit);
-  entry.SetHighLimit(highLimit);
-  for (int sub = 1; sub < count && expanded; ++sub) {
-    entry.SetSubIndex(static_cast<std::uint8_t>(sub));
-    CStdStr<WCHAR> subName;
-    subName.Format(u"%s %i", objectName.c_str(), sub);
-    entry.SetName(subName);
-    if (!IsRunning(running) || !structure.AddSubEntry(&entry)) expanded = false;
-  }
-  if (!expanded) {
-    if (IsRunning(running)) ReportStructuredEntryError(&structure, CStdStr<WCHAR>(IDS_EXCHANGE_INTERNAL_ERROR));
-    return 0;
-  }
-  if (IsRunning(running) && !dictionary.AddEntry(&structure)) {
-    ReportStructuredEntryError(&structure, CStdStr<WCHAR>(IDS_EXCHANGE_INTERNAL_ERROR));
-    return 0;
-  }
-  return 1;
-}
-
-int CDcfParameterFile::ReadEntry(CObjectEntry& entry, std::uint16_t index, std::uint8_t subIndex, bool own,
-                                 RunningFlag* running) {
-  entry.Reset();
-  const CStdStr<WCHAR> name = own ? ObjectName(index) : SubObjectName(index, subIndex);
-  CSection* section = nullptr;
-  if (!m_pParser->FindSection(name, &section)) return 1;
-  if (!IsRunning(running)) return 1;
-  entry.SetIndex(index);
-  entry.SetSubIndex(subIndex);
-  CStdStr<WCHAR> text;
-  if (!CIniFileParser::GetValue(section, u"ParameterName", text)) return 0;
-  entry.SetName(text);
-  if (!IsRunning(running)) return 1;
-  entry.SetObjectType(KeyNumber(section, u"ObjectType", 7, &CAsciiDataConversion::TextToUInt8));
-  if (!IsRunning(running)) return 1;
-  CStdStr<WCHAR> dataTypeText;
-  const bool hasDataType = CIniFileParser::GetValue(section, u"DataType", dataTypeText);
-  std::uint16_t dataType = 0;
-  if (!hasDataType || !CAsciiDataConversion::TextToUInt16(dataTypeText, dataType)) dataType = 0;
-  entry.SetDataTypeFromCode(dataType);
-  if (!IsRunning(running)) return 1;
-  text.clear();
-  CIniFileParser::GetValue(section, u"LowLimit", text);
-  entry.SetLowLimit(text);
-  text.clear();
-  CIniFileParser::GetValue(section, u"HighLimit", text);
-  entry.SetHighLimit(text);
-  if (!IsRunning(running)) return 1;
-  CStdStr<WCHAR> access(u"ro");
-  CIniFileParser::GetValue(section, u"AccessType", access);
-  if (!entry.SetAccessTypeFromText(access)) return 0;
-  if (!IsRunning(running)) return 1;
-  CStdStr<WCHAR> defaultValue;
-  const bool hasDefault = CIniFileParser::GetValue(section, u"DefaultValue", defaultValue);
-  entry.SetDefaultValue(defaultValue);
-  if (!IsRunning(running)) return 1;
-  entry.SetPdoMapping(KeyNumber(section, u"PDOMapping", 0, &CAsciiDataConversion::TextToUInt8));
-  if (!IsRunning(running)) return 1;
-  entry.SetObjFlagsFromInt(
-      static_cast<std::int32_t>(KeyNumber(section, u"ObjFlags", 0, &CAsciiDataConversion::TextToUInt32)));
-  if (!IsRunning(running)) return 1;
-  text.clear();
-  CIniFileParser::GetValue(section, u"ParameterValue", text);
-  if (!text.empty() && !entry.SetValueFromText(text)) return 0;
-  if (!hasDefault || !entry.SetNumberFormatFromText(defaultValue)) {
-    if (hasDataType) entry.SetNumberFormatFromText(dataTypeText);
-  }
-  return 1;
+  // A file of unknown version: its values are taken as they are, as those of the controller's version.
+  const bool section = m_pParser && m_pParser->FindSection(kComments);
+  ReportFileMessage(2, Place(kComments), 0xFFFF, 0xFF,
+                    CStdStr<WCHAR>(section ? IDS_EXCHANGE_DCF_NO_VERSION_LINE : IDS_EXCHANGE_DCF_NO_COMMENTS));
+  return current(words);
 }
 
 // ---- building a new file -------------------------------------------------------------------------------
@@ -596,6 +417,7 @@ int CDcfParameterFile::BuildNewFile(CFileInfo* fileInfo, CToolInfos* toolInfos, 
                                     CComments* comments, CDeviceInfo* deviceInfo, CDummyUsage* dummy,
                                     CObjectDictionary* dictionary, RunningFlag* running) {
   m_pParser = std::make_unique<CIniFileParser>();
+  m_pParser->utf8WhenNeeded = true;
   if (fileInfo == nullptr || toolInfos == nullptr || commissioning == nullptr || comments == nullptr ||
       deviceInfo == nullptr || dummy == nullptr || dictionary == nullptr) {
     return 0;
@@ -684,11 +506,17 @@ int CDcfParameterFile::AddObjectSections(CObjectDictionary& dictionary, RunningF
   parser.AddComment(u" Object Dictionary");
   parser.AddComment(stars);
   parser.AddEmptyLine();
+  // One section per object: of entries that share an index, the first one.
+  std::vector<CObjectEntryBase*> objects;
+  std::set<std::uint16_t> indexes;
+  for (const auto& entry : dictionary.GetEntries()) {
+    if (indexes.insert(entry->GetIndex()).second) objects.push_back(entry.get());
+  }
   for (int list = 0; list < 3; ++list) {
     CSection* section = parser.AddSection(kObjectLists[list]);
     section->SetUInt32(u"SupportedObjects", 0, false, false);
     std::uint32_t count = 0;
-    for (const auto& entry : dictionary.GetEntries()) {
+    for (const CObjectEntryBase* entry : objects) {
       if (!IsRunning(running)) break;
       if (ListOf(entry->GetIndex()) != list) continue;
       CStdStr<WCHAR> key;
@@ -698,7 +526,7 @@ int CDcfParameterFile::AddObjectSections(CObjectDictionary& dictionary, RunningF
     section->SetUInt32(u"SupportedObjects", count, false, false);
     parser.AddEmptyLine();
   }
-  for (const auto& entry : dictionary.GetEntries()) {
+  for (CObjectEntryBase* entry : objects) {
     if (!IsRunning(running)) break;
     if (entry->IsClass(u"CObjectEntry")) {
       AddEntryKeys(*parser.AddSection(ObjectName(entry->GetIndex())), static_cast<const CObjectEntry&>(*entry));
@@ -785,11 +613,10 @@ int CDcfParameterFile::WriteObjectDictionary(CParameterProcessBase* process, COb
 }
 
 int CDcfParameterFile::WriteEntryValue(CObjectEntry& entry) {
-  CSection* section = nullptr;
-  if (!m_pParser->FindSection(SubObjectName(entry.GetIndex(), entry.GetSubIndex()), &section) &&
-      (entry.GetSubIndex() != 0 || !m_pParser->FindSection(ObjectName(entry.GetIndex()), &section))) {
-    return 0;
-  }
+  // The section the reading took the entry from: the first of its name.
+  CSection* section = m_pParser->FirstSection(SubObjectName(entry.GetIndex(), entry.GetSubIndex()));
+  if (section == nullptr && entry.GetSubIndex() == 0) section = m_pParser->FirstSection(ObjectName(entry.GetIndex()));
+  if (section == nullptr) return 0;
   CStdStr<WCHAR> value;
   if (!korvel::exchange::FileValueText(entry, value)) return 1;
   return section->SetString(u"ParameterValue", value, true) ? 1 : 0;
@@ -837,8 +664,26 @@ int CDcfParameterFile::ExpandSection(const CStdStr<WCHAR>& name, std::uint8_t co
   if (!parser.RemoveSection(name)) return 0;
   if (!IsRunning(running)) return 1;
 
+  // The entries after sub-index 0: 1 to N in the files of other tools (sub-index 0 holds N), with the names
+  // and values their sections give, also beyond N; 1 to N-1 in the controllers' descriptions.
+  const auto values = korvel::exchange::dcf::NumberedLines(parser.FirstSection(name + u"Value"));
+  const auto names = korvel::exchange::dcf::NumberedLines(parser.FirstSection(name + u"Name"));
+  const unsigned last = m_bOutsideFile ? count : (count == 0 ? 0u : count - 1u);
+  std::map<unsigned, std::pair<CStdStr<WCHAR>, CStdStr<WCHAR>>> entries;  // sub-index -> name, value
+  for (unsigned sub = 1; sub <= last; ++sub) entries[sub];
+  if (m_bOutsideFile) {
+    for (const auto& [sub, line] : values) entries[static_cast<unsigned>(sub)].second = line->GetValue();
+    for (const auto& [sub, line] : names) entries[static_cast<unsigned>(sub)].first = line->GetValue();
+    parser.RemoveSection(name + u"Value");
+    parser.RemoveSection(name + u"Name");
+  }
+
   CSection* section = parser.InsertSectionAfter(name, anchor);
-  section->SetUInt8(u"SubNumber", count, false, true);
+  if (m_bOutsideFile) {
+    section->SetUInt16(u"SubNumber", static_cast<std::uint16_t>(entries.size() + 1), false, true);
+  } else {
+    section->SetUInt8(u"SubNumber", count, false, true);
+  }
   section->SetString(u"ParameterName", objectName, true);
   section->SetUInt8(u"ObjectType", objectType, false, true);
   section->AddEmptyLine();
@@ -851,15 +696,15 @@ int CDcfParameterFile::ExpandSection(const CStdStr<WCHAR>& name, std::uint8_t co
   section->SetUInt8(u"ObjectType", 7, false, true);
   section->SetUInt16(u"DataType", korvel::exchange::kTypeUInt8, true, true);
   section->SetString(u"AccessType", u"ro", true);
-  section->SetUInt8(u"DefaultValue", static_cast<std::uint8_t>(count - 1), false, true);
+  section->SetUInt8(u"DefaultValue", m_bOutsideFile ? count : static_cast<std::uint8_t>(count - 1), false, true);
   section->SetUInt8(u"PDOMapping", 0, false, true);
   section->AddEmptyLine();
   previous = subName;
-  for (unsigned sub = 1; sub < count; ++sub) {
+  for (const auto& [sub, given] : entries) {
     subName.Format(u"%ssub%X", name.c_str(), sub);
     section = parser.InsertSectionAfter(subName, previous);
-    CStdStr<WCHAR> subObjectName;
-    subObjectName.Format(u"%s %i", objectName.c_str(), static_cast<int>(sub));
+    CStdStr<WCHAR> subObjectName = given.first;
+    if (subObjectName.empty()) subObjectName.Format(u"%s %i", objectName.c_str(), static_cast<int>(sub));
     section->SetString(u"ParameterName", subObjectName, true);
     section->SetUInt8(u"ObjectType", 7, false, true);
     if (dataType != 0) section->SetUInt16(u"DataType", dataType, true, true);
@@ -872,6 +717,7 @@ int CDcfParameterFile::ExpandSection(const CStdStr<WCHAR>& name, std::uint8_t co
     }
     section->SetUInt8(u"PDOMapping", pdoMapping, false, true);
     if (!objFlags.empty()) section->SetString(u"ObjFlags", objFlags, true);
+    if (!given.second.empty()) section->SetString(u"ParameterValue", given.second, true);
     section->AddEmptyLine();
     previous = subName;
   }

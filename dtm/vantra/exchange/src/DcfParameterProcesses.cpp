@@ -1,6 +1,7 @@
 #include "dtm/vantra/exchange/DcfParameterProcesses.h"
 
 #include "dtm/vantra/exchange/DeviceFileSections.h"
+#include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
 #include "platform/archive/archive.h"
@@ -79,9 +80,21 @@ int CDcfParameterImport::Work() {
   RunningFlag* running = GetRunningFlag();
   CObjectDictionary dictionary;
   std::uint16_t words[4] = {};
+  // The user's file may come from another tool; its values relative to the node id fall back on the
+  // controller's node id.
+  m_pFile->SetOutsideFile(true);
+  std::uint8_t nodeId = 0;
+  if (GetNodeId(nodeId)) m_pFile->SetTargetNodeId(nodeId);
   if (Going(running) && !m_pFile->Read(this, m_sPath, running)) return 0;
   if (Going(running) && !m_pFile->ReadObjectDictionary(this, &dictionary, running)) return 0;
-  if (Going(running) && !m_pFile->GetFirmwareVersion(words[0], words[1], words[2], words[3])) return 0;
+  // A file that does not tell its firmware version is taken as one of the controller's version; without
+  // that version nothing is written.
+  const auto controller = [this](std::uint16_t current[4]) {
+    if (GetDeviceVersion(current[0], current[1], current[2], current[3])) return true;
+    m_pParameterDevice->ReportGeneralError(CStdStr<WCHAR>(IDS_EXCHANGE_CONVERTING_FAILED));
+    return false;
+  };
+  if (Going(running) && !m_pFile->GetImportFirmwareVersion(words, controller)) return 0;
   return WriteIntoController(dictionary, words);
 }
 

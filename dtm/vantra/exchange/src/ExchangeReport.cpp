@@ -98,6 +98,10 @@ CStdStr<WCHAR> CParameterExportImportObjectError::GetTitle() const {
                         IDS_EXCHANGE_ERROR_WRITING_FILE, IDS_EXCHANGE_ERROR_READING_FILE});
 }
 
+CStdStr<WCHAR> CParameterExportImportFileMessage::GetTitle() const {
+  return TitleOf(kind, {IDS_EXCHANGE_FILE_NOT_READ, IDS_EXCHANGE_FILE_REMARKS});
+}
+
 CParameterExportImportReportHandling::CParameterExportImportReportHandling()
     : m_clock(&korvel::exchange::CurrentTime) {}
 CParameterExportImportReportHandling::~CParameterExportImportReportHandling() = default;
@@ -189,6 +193,16 @@ bool CParameterExportImportReportHandling::AddRemark(const CStdStr<WCHAR>& text)
   return true;
 }
 
+bool CParameterExportImportReportHandling::AddFileMessage(const CParameterExportImportFileMessage& message) {
+  auto& list = CurrentNetwork().fileMessages;
+  const bool known = std::any_of(list.begin(), list.end(), [&](const auto& m) {
+    return m->kind == message.kind && m->index == message.index && m->subIndex == message.subIndex &&
+           m->place == message.place && m->text == message.text && m->fileName == message.fileName;
+  });
+  if (!known) list.push_back(std::make_unique<CParameterExportImportFileMessage>(message));
+  return true;
+}
+
 bool CParameterExportImportReportHandling::AddDirectAddressConversion(
     const CStdStr<WCHAR>& oldName, std::uint16_t oldIndex, std::uint8_t oldSubIndex, const CStdStr<WCHAR>& oldAddress,
     const CStdStr<WCHAR>& newName, std::uint16_t newIndex, std::uint8_t newSubIndex, const CStdStr<WCHAR>& newAddress) {
@@ -229,7 +243,12 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
   w.Close();
   if (m_pFileError) {
     w.Open(u"FileErrorReport");
-    w.Texts({{u"Title", m_pFileError->GetTitle()}, {u"Description", m_pFileError->description}});
+    w.Text(u"Title", m_pFileError->GetTitle());
+    // The header names the file of the process; another file (a conversion's target) is named here.
+    if (!m_pFileError->fileName.empty() && m_pFileError->fileName != m_sFileText) {
+      w.Text(u"FileName", m_pFileError->fileName);
+    }
+    w.Text(u"Description", m_pFileError->description);
     w.Close();
   }
   if (m_pDeviceError) {
@@ -255,6 +274,25 @@ bool CParameterExportImportReportHandling::BuildReportXml(CStdStr<WCHAR>& xml) c
     if (!network->HasRecords()) continue;
     w.Open(u"Network");
     w.Text(u"Name", network->name);
+    // What the files told, first what was not read, then the remarks on what was.
+    for (const std::int32_t kind : {1, 2}) {
+      const auto& messages = network->fileMessages;
+      if (std::none_of(messages.begin(), messages.end(), [kind](const auto& m) { return m->kind == kind; })) continue;
+      w.Open(u"FileMessageReport");
+      w.Text(u"Title", TitleOf(kind, {IDS_EXCHANGE_FILE_NOT_READ, IDS_EXCHANGE_FILE_REMARKS}));
+      w.Labels({{u"File", IDS_EXCHANGE_FILE}, {u"Place", IDS_EXCHANGE_PLACE}});
+      indexLabels();
+      w.Labels({{u"Description", IDS_EXCHANGE_REASON}});
+      for (const auto& message : messages) {
+        if (message->kind != kind) continue;
+        w.Open(u"FileMessage");
+        w.Texts({{u"File", message->fileName}, {u"Place", message->place}});
+        indexCells(message->index, message->subIndex);
+        w.Text(u"Description", message->text);
+        w.Close();
+      }
+      w.Close();
+    }
     if (!network->objectErrors.empty()) {
       const auto& first = *network->objectErrors.front();
       // A first record of a kind outside 1 to 4 opens a reading section: its rows carry no value column.
@@ -360,7 +398,11 @@ bool CParameterExportImportReportHandling::BuildPlainText(CStdStr<WCHAR>& text) 
        korvel::exchange::FormatLocalTime(m_clock(), korvel::exchange::kReportDateFormat));
   line(Text(IDS_EXCHANGE_FILE) + u": " + m_sFileText);
   line(Text(IDS_EXCHANGE_DEVICE) + u": " + m_sDeviceText);
-  if (m_pFileError) line(m_pFileError->GetTitle() + u": " + m_pFileError->description);
+  if (m_pFileError) {
+    const bool named = !m_pFileError->fileName.empty() && m_pFileError->fileName != m_sFileText;
+    line(m_pFileError->GetTitle() + u": " + (named ? m_pFileError->fileName + u": " : CStdStr<WCHAR>()) +
+         m_pFileError->description);
+  }
   if (m_pDeviceError) line(m_pDeviceError->GetTitle() + u": " + m_pDeviceError->description);
   const bool indexColumns = showIndexColumns == 1;
   auto where = [indexColumns](std::uint16_t index, std::uint8_t subIndex) {
@@ -370,6 +412,9 @@ bool CParameterExportImportReportHandling::BuildPlainText(CStdStr<WCHAR>& text) 
     if (!network->HasRecords()) continue;
     line(CStdStr<WCHAR>());
     if (!network->name.empty()) line(network->name);
+    for (const auto& m : network->fileMessages) {
+      line(m->GetTitle() + u": " + m->fileName + u" " + m->place + u" " + where(m->index, m->subIndex) + m->text);
+    }
     for (const auto& e : network->objectErrors) {
       line(e->GetTitle() + u": " + where(e->index, e->subIndex) + e->parameterName + u" " + e->value + u" " +
            ErrorCodeText(e->errorCode) + u" " + e->errorDescription);

@@ -174,6 +174,9 @@ int CDcfToXdcParameterConversion::Work() {
   xdc.filter.allowInternal = 1;
   CDcfParameterFile& source = *m_pSource;
   CXdcParameterFile& target = *m_pTarget;
+  source.SetOutsideFile(true);
+  std::uint8_t nodeId = 0;
+  if (GetNodeId(nodeId)) source.SetTargetNodeId(nodeId);
   if (Going(running) && !source.Read(this, m_sSourcePath, running)) return 0;
   if (Going(running) && !target.ReadFromFile(this, GetDescriptionStream(), running)) return 0;
   if (Going(running) &&

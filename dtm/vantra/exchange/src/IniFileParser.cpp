@@ -40,7 +40,62 @@ const std::array<char16_t, 256>& ByteToChar() {
   return table;
 }
 
-void AppendBytes(std::string& out, const CStdStr<WCHAR>& text) { out += korvel::text::Utf16ToCp1252(text, '?'); }
+using Encoding = CIniFileParser::Encoding;
+
+void AppendBytes(std::string& out, std::u16string_view text, Encoding encoding) {
+  if (encoding == Encoding::Cp1252) {
+    out += korvel::text::Utf16ToCp1252(text, '?');
+  } else {
+    out += korvel::text::Utf16ToUtf8(text);
+  }
+}
+
+// Whether a character has its byte in Windows-1252.
+bool HasCp1252Byte(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
+  const auto& chars = ByteToChar();
+  return std::find(chars.begin() + 0x80, chars.begin() + 0xA0, c) != chars.begin() + 0xA0;
+}
+
+bool FitsCp1252Text(std::u16string_view text) { return std::all_of(text.begin(), text.end(), HasCp1252Byte); }
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing beyond U+10FFFF) and
+// hold at least one character beyond ASCII.
+bool IsUtf8BeyondAscii(std::string_view bytes) {
+  bool beyond = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    beyond = true;
+    int length = 0;
+    std::uint32_t code = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+      code = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      code = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      code = b & 0x07;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(length) > bytes.size()) return false;
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    static constexpr std::uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += static_cast<std::size_t>(length);
+  }
+  return beyond;
+}
 
 // A value written into one line: CR and LF become blanks.
 CStdStr<WCHAR> OneLine(const CStdStr<WCHAR>& text) {
@@ -142,34 +197,77 @@ struct CIniFileParser::Token {
   int line = 1;
   int column = 1;
   LineEnd end = LineEnd::None;  // of a line end token
+  std::size_t start = 0;        // the offset of its first byte
 };
 
-// The characters of the attached file, read in blocks of the buffer's capacity. The character read last
-// can be given back; it is always still in the buffer, since a block is read only when the buffer is used
-// up and the next character taken from the new block is its first.
+// The characters of the whole file, held in memory so that the encoding is known before the first line
+// (the bytes decide it) and a line can be taken back as it was. The byte read last can be given back.
 class CIniFileParser::Reader {
  public:
-  explicit Reader(CFile& file) : m_file(file), m_buffer(kBufferCapacity) {}
+  Reader(std::string bytes, Encoding encoding, std::size_t start)
+      : m_bytes(std::move(bytes)), m_encoding(encoding), m_begin(start), m_position(start) {}
 
   int Get() {
-    if (m_position >= m_fill && !Fill()) return -1;
+    if (m_position >= m_bytes.size()) return -1;
     m_lastLine = m_line;
     m_lastColumn = m_column;
-    const unsigned char c = m_buffer[static_cast<std::size_t>(m_position++)];
+    const auto c = static_cast<unsigned char>(m_bytes[m_position++]);
     if (c == '\n') {
       ++m_line;
       m_column = 1;
-    } else {
+    } else if (m_encoding == Encoding::Cp1252 || (c & 0xC0) != 0x80) {
+      // A character of UTF-8 counts once, at its first byte.
       ++m_column;
     }
     return c;
   }
 
-  // Gives the character read last back; the position (line and column) returns to it.
+  // Gives the byte read last back; the position (line and column) returns to it.
   void PushBack() {
     if (m_position > 0) --m_position;
     m_line = m_lastLine;
     m_column = m_lastColumn;
+  }
+
+  std::size_t Position() const { return m_position; }
+
+  // The characters of the bytes from `from` to `to`.
+  std::u16string Text(std::size_t from, std::size_t to) const {
+    const std::string_view bytes(m_bytes.data() + from, to - from);
+    if (m_encoding != Encoding::Cp1252) return korvel::text::Utf8ToUtf16(bytes);
+    const auto& chars = ByteToChar();
+    std::u16string text(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = chars[static_cast<unsigned char>(bytes[i])];
+    return text;
+  }
+
+  // The start of the line that holds the byte at `offset` (the first line starts after a byte-order mark).
+  std::size_t LineStart(std::size_t offset) const {
+    if (offset <= m_begin) return m_begin;
+    const std::size_t newline = m_bytes.rfind('\n', offset - 1);
+    return newline == std::string::npos || newline < m_begin ? m_begin : newline + 1;
+  }
+
+  // Blanks after the last line end, taken once as a last line: their text, or false when there are none
+  // (or they were taken).
+  bool TakeTrailingBlanks(std::size_t lineStart, std::u16string& text) {
+    if (m_trailingTaken || !AreBlanks(lineStart, m_bytes.size())) return false;
+    m_trailingTaken = true;
+    text = Text(lineStart, m_bytes.size());
+    return true;
+  }
+
+  bool IsBlankAt(std::size_t offset) const {
+    return offset < m_bytes.size() && (m_bytes[offset] == ' ' || m_bytes[offset] == '\t');
+  }
+
+  // Whether the bytes from `from` to `to` are blanks, at least one.
+  bool AreBlanks(std::size_t from, std::size_t to) const {
+    if (from >= to) return false;
+    for (std::size_t i = from; i < to; ++i) {
+      if (!IsBlankAt(i)) return false;
+    }
+    return true;
   }
 
   Token Next(bool skipBlanks) {
@@ -178,6 +276,7 @@ class CIniFileParser::Reader {
     while (skipBlanks && (c == ' ' || c == '\t')) c = Get();
     token.line = c < 0 ? m_line : m_lastLine;
     token.column = c < 0 ? m_column : m_lastColumn;
+    token.start = c < 0 ? m_position : m_position - 1;
     // The symbols of the syntax, each a token of its own.
     static constexpr std::pair<int, TokenKind> kSymbols[] = {
         {';', kComment}, {'[', kOpen}, {']', kClose}, {'=', kEquals}};
@@ -211,13 +310,9 @@ class CIniFileParser::Reader {
       default: break;
     }
     token.kind = kText;
-    const auto& chars = ByteToChar();
-    std::u16string text;
-    while (c >= 0 && c != '\r' && c != '\n' && c != ';' && c != '=' && c != '[' && c != ']') {
-      text.push_back(chars[static_cast<std::size_t>(c)]);
-      c = Get();
-    }
+    while (c >= 0 && c != '\r' && c != '\n' && c != ';' && c != '=' && c != '[' && c != ']') c = Get();
     if (c >= 0) PushBack();
+    std::u16string text = Text(token.start, m_position);
     while (!text.empty() &&
            (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\v' || text.back() == u'\f')) {
       text.pop_back();
@@ -227,17 +322,11 @@ class CIniFileParser::Reader {
   }
 
  private:
-  bool Fill() {
-    const UINT got = m_file.Read(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
-    m_fill = static_cast<int>(got);
-    m_position = 0;
-    return got > 0;
-  }
-
-  CFile& m_file;
-  std::vector<unsigned char> m_buffer;
-  int m_fill = 0;
-  int m_position = 0;
+  std::string m_bytes;
+  Encoding m_encoding;
+  std::size_t m_begin = 0;
+  std::size_t m_position = 0;
+  bool m_trailingTaken = false;
   int m_line = 1;
   int m_column = 1;
   int m_lastLine = 1;
@@ -246,34 +335,55 @@ class CIniFileParser::Reader {
 
 // ---- elements ---------------------------------------------------------------------------------------
 
-int CIniFileParser::CComment::WriteElement(std::string& out) const {
+bool CIniFileParser::CLine::WriteRead(std::string& out, Encoding encoding) const {
+  if (!m_bRead) return false;
+  AppendBytes(out, m_read, encoding);
+  return true;
+}
+
+int CIniFileParser::CComment::WriteElement(std::string& out, Encoding encoding) const {
+  if (WriteRead(out, encoding)) return 1;
   out += ';';
-  AppendBytes(out, m_text);
+  AppendBytes(out, m_text, encoding);
   return 1;
 }
 
-int CIniFileParser::CSectionLine::WriteElement(std::string& out) const {
-  AppendBytes(out, OneLine(m_text));
+int CIniFileParser::CEmptyLine::WriteElement(std::string& out, Encoding encoding) const {
+  WriteRead(out, encoding);
+  return 1;
+}
+
+int CIniFileParser::CSectionLine::WriteElement(std::string& out, Encoding encoding) const {
+  if (WriteRead(out, encoding)) return 1;
+  AppendBytes(out, OneLine(m_text), encoding);
   out += '=';
-  AppendBytes(out, WrittenValue(OneLine(m_value)));
+  AppendBytes(out, WrittenValue(OneLine(m_value)), encoding);
   return 1;
 }
 
-int CIniFileParser::CSectionComment::WriteElement(std::string& out) const {
+int CIniFileParser::CSectionComment::WriteElement(std::string& out, Encoding encoding) const {
+  if (WriteRead(out, encoding)) return 1;
   out += ';';
-  AppendBytes(out, m_text);
+  AppendBytes(out, m_text, encoding);
   return 1;
 }
 
-int CIniFileParser::CSection::WriteElement(std::string& out) const {
-  out += '[';
-  AppendBytes(out, OneLine(m_text));
-  out += ']';
+int CIniFileParser::CSectionEmptyLine::WriteElement(std::string& out, Encoding encoding) const {
+  WriteRead(out, encoding);
+  return 1;
+}
+
+int CIniFileParser::CSection::WriteElement(std::string& out, Encoding encoding) const {
+  if (!WriteRead(out, encoding)) {
+    out += '[';
+    AppendBytes(out, OneLine(m_text), encoding);
+    out += ']';
+  }
   LineEnd previous = end;
   for (const auto& element : m_elements) {
     // A line read without an end (the file's last) gets one when something follows it.
     out += EndBytes(previous == LineEnd::None ? LineEnd::CrLf : previous);
-    if (!element->WriteElement(out)) return 0;
+    if (!element->WriteElement(out, encoding)) return 0;
     previous = element->end;
   }
   return 1;
@@ -367,45 +477,87 @@ void CIniFileParser::Reset() {
 bool CIniFileParser::Load() {
   if (m_pFile == nullptr || m_bFileAttached == 0) return false;
   Reset();
+  m_encoding = Encoding::Cp1252;
+  std::string bytes;
   try {
     m_pFile->SeekToBegin();
-    Reader reader(*m_pFile);
-    return LoadLines(reader);
+    std::vector<char> block(static_cast<std::size_t>(kBufferCapacity));
+    for (UINT got = m_pFile->Read(block.data(), kBufferCapacity); got > 0;
+         got = m_pFile->Read(block.data(), kBufferCapacity)) {
+      bytes.append(block.data(), got);
+    }
   } catch (const CException&) {
     // A file that cannot be read to its end ends the load like a syntax error without a report.
     return false;
   }
+  std::size_t start = 0;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    m_encoding = Encoding::Utf8WithMark;
+    start = 3;
+  } else if (IsUtf8BeyondAscii(bytes)) {
+    m_encoding = Encoding::Utf8;
+  }
+  Reader reader(std::move(bytes), m_encoding, start);
+  return LoadLines(reader);
 }
+
+namespace {
+
+// The bytes a line ends with, from the line end token (none at the end of the file).
+std::size_t EndLength(LineEnd end) { return end == LineEnd::CrLf ? 2 : (end == LineEnd::Lf ? 1 : 0); }
+
+// Keeps the line as it was read when the element's own text would write it otherwise.
+template <class Element>
+void KeepWhenOther(Element& element, std::u16string read, std::u16string_view written) {
+  if (read != written) element.KeepRead(std::move(read));
+}
+
+}  // namespace
 
 bool CIniFileParser::LoadLines(Reader& reader) {
   while (true) {
     const Token token = reader.Next(true);
+    const std::size_t lineStart = reader.LineStart(token.start);
     switch (token.kind) {
       case kOpen: {
         CSection* section = nullptr;
-        if (!ReadSectionHeader(reader, section)) return false;
+        if (!ReadSectionHeader(reader, lineStart, section)) return false;
         if (!ReadSectionBody(reader, *section)) return false;
         break;
       }
       case kComment: {
         CStdStr<WCHAR> text;
-        LineEnd end = LineEnd::None;
-        ReadComment(reader, text, end);
-        m_elements.push_back(std::make_unique<CComment>(text));
-        m_elements.back()->end = end;
+        CLine read;
+        ReadComment(reader, lineStart, text, read);
+        auto comment = std::make_unique<CComment>(text);
+        static_cast<CLine&>(*comment) = read;
+        m_elements.push_back(std::move(comment));
         break;
       }
-      case kLineEnd:
-        m_elements.push_back(std::make_unique<CEmptyLine>());
-        m_elements.back()->end = token.end;
+      case kLineEnd: {
+        auto blank = std::make_unique<CEmptyLine>();
+        blank->end = token.end;
+        KeepWhenOther(*blank, reader.Text(lineStart, token.start), u"");
+        m_elements.push_back(std::move(blank));
         break;
-      case kEndOfFile: return true;
+      }
+      case kEndOfFile: {
+        // Blanks after the last line end are a last line of their own.
+        std::u16string blanks;
+        if (reader.TakeTrailingBlanks(lineStart, blanks)) {
+          auto blank = std::make_unique<CEmptyLine>();
+          blank->end = LineEnd::None;
+          blank->KeepRead(std::move(blanks));
+          m_elements.push_back(std::move(blank));
+        }
+        return true;
+      }
       default: return false;
     }
   }
 }
 
-bool CIniFileParser::ReadSectionHeader(Reader& reader, CSection*& section) {
+bool CIniFileParser::ReadSectionHeader(Reader& reader, std::size_t lineStart, CSection*& section) {
   const Token name = reader.Next(true);
   if (name.kind != kText) {
     ReportError(name);
@@ -422,6 +574,7 @@ bool CIniFileParser::ReadSectionHeader(Reader& reader, CSection*& section) {
     const Token rest = reader.Next(true);
     if (rest.kind == kLineEnd) {
       section->end = rest.end;
+      KeepWhenOther(*section, reader.Text(lineStart, rest.start), u"[" + std::u16string(OneLine(name.text)) + u"]");
       return true;
     }
     if (rest.kind == kEndOfFile) {
@@ -435,29 +588,43 @@ bool CIniFileParser::ReadSectionHeader(Reader& reader, CSection*& section) {
 bool CIniFileParser::ReadSectionBody(Reader& reader, CSection& section) {
   while (true) {
     const Token token = reader.Next(true);
+    const std::size_t lineStart = reader.LineStart(token.start);
     switch (token.kind) {
       case kText:
-        if (!ReadKeyLine(reader, section, token)) {
+        if (!ReadKeyLine(reader, section, lineStart, token)) {
           ReportError(token, token.text);
           return false;
         }
         break;
       case kComment: {
         CStdStr<WCHAR> text;
-        LineEnd end = LineEnd::None;
-        ReadComment(reader, text, end);
-        section.AddComment(text)->end = end;
+        CLine read;
+        ReadComment(reader, lineStart, text, read);
+        static_cast<CLine&>(*section.AddComment(text)) = read;
         break;
       }
-      case kLineEnd: section.AddEmptyLine()->end = token.end; break;
-      case kEndOfFile: return true;
+      case kLineEnd: {
+        CSectionEmptyLine* blank = section.AddEmptyLine();
+        blank->end = token.end;
+        KeepWhenOther(*blank, reader.Text(lineStart, token.start), u"");
+        break;
+      }
+      case kEndOfFile: {
+        std::u16string blanks;
+        if (reader.TakeTrailingBlanks(lineStart, blanks)) {
+          CSectionEmptyLine* blank = section.AddEmptyLine();
+          blank->end = LineEnd::None;
+          blank->KeepRead(std::move(blanks));
+        }
+        return true;
+      }
       case kOpen: reader.PushBack(); return true;
       default: ReportError(token); return false;
     }
   }
 }
 
-bool CIniFileParser::ReadKeyLine(Reader& reader, CSection& section, const Token& key) {
+bool CIniFileParser::ReadKeyLine(Reader& reader, CSection& section, std::size_t lineStart, const Token& key) {
   const Token equals = reader.Next(true);
   if (equals.kind != kEquals) {
     ReportError(equals, key.text);
@@ -465,10 +632,11 @@ bool CIniFileParser::ReadKeyLine(Reader& reader, CSection& section, const Token&
   }
   // The value is the rest of the line (the token rules are a key's), up to a lone CR, which drops what
   // follows it on the line.
-  const auto& chars = ByteToChar();
-  std::u16string rest;
+  const std::size_t restStart = reader.Position();
+  std::size_t restEnd = restStart;
   bool cut = false;
   LineEnd end = LineEnd::None;
+  std::size_t lineEnd = restStart;
   for (int c = reader.Get(); c >= 0; c = reader.Get()) {
     if (c == '\n') {
       end = LineEnd::Lf;
@@ -484,32 +652,41 @@ bool CIniFileParser::ReadKeyLine(Reader& reader, CSection& section, const Token&
       cut = true;
       continue;
     }
-    if (!cut) rest.push_back(chars[static_cast<std::size_t>(c)]);
+    if (!cut) restEnd = reader.Position();
   }
+  lineEnd = reader.Position() - EndLength(end);
+  const std::u16string rest = reader.Text(restStart, restEnd);
   if (end == LineEnd::None && !cut && Trimmed(rest).empty()) {
     // The file ends after "=" and blanks: it was cut off there.
     ReportError(reader.Next(true));
     return false;
   }
-  section.AddLine(key.text, ValueOfRest(rest), false)->end = end;
+  CStdStr<WCHAR> value(ValueOfRest(rest));
+  // A line in the form the writer gives (the key at its start, "=" right after it, the value alone) is
+  // written from its key and value; any other is kept as it was read.
+  const bool plain = !cut && key.start == lineStart && !reader.IsBlankAt(equals.start - 1) &&
+                     rest == static_cast<const std::u16string&>(value) && WrittenValue(value) == value;
+  CSectionLine* line = section.AddLine(key.text, value, false);
+  line->end = end;
+  if (!plain) line->KeepRead(reader.Text(lineStart, lineEnd));
   return true;
 }
 
-void CIniFileParser::ReadComment(Reader& reader, CStdStr<WCHAR>& text, LineEnd& end) {
+void CIniFileParser::ReadComment(Reader& reader, std::size_t lineStart, CStdStr<WCHAR>& text, CLine& line) {
   std::u16string joined;
+  std::size_t lineEnd = 0;
   while (true) {
     const Token token = reader.Next(false);
-    if (token.kind == kLineEnd) {
-      end = token.end;
-      break;
-    }
-    if (token.kind == kEndOfFile) {
-      end = LineEnd::None;
+    if (token.kind == kLineEnd || token.kind == kEndOfFile) {
+      line.end = token.kind == kLineEnd ? token.end : LineEnd::None;
+      lineEnd = token.start;
       break;
     }
     joined += token.text;
   }
   text = std::move(joined);
+  const std::u16string read = reader.Text(lineStart, lineEnd);
+  if (read != u";" + std::u16string(text)) line.KeepRead(read);
 }
 
 void CIniFileParser::ReportError(const Token& token) { ReportError(token, token.text); }
@@ -530,16 +707,14 @@ void CIniFileParser::ReportError(const Token& token, const CStdStr<WCHAR>& text)
   if (showErrors == 1) ShowMessageDialog(0, m_sErrorText);
 }
 
-bool CIniFileParser::Save() {
-  m_sErrorText.clear();
-  if (m_pFile == nullptr || m_bFileAttached == 0) return false;
-  std::string out;
+bool CIniFileParser::WriteElements(std::string& out, Encoding encoding) const {
+  if (encoding == Encoding::Utf8WithMark) out += "\xEF\xBB\xBF";
   bool first = true;
   LineEnd pending = LineEnd::None;
   for (const auto& element : m_elements) {
     if (!first) out += EndBytes(pending == LineEnd::None ? LineEnd::CrLf : pending);
     first = false;
-    if (!element->WriteElement(out)) return false;
+    if (!element->WriteElement(out, encoding)) return false;
     pending = element->end;
     if (element->IsSection()) {
       const auto& lines = static_cast<const CSection&>(*element).GetElements();
@@ -547,6 +722,33 @@ bool CIniFileParser::Save() {
     }
   }
   if (!first) out += EndBytes(pending);
+  return true;
+}
+
+bool CIniFileParser::FitsCp1252() const {
+  const auto fits = [](const auto& element) {
+    if (!FitsCp1252Text(element.GetText())) return false;
+    if (!element.IsLine()) return true;
+    return FitsCp1252Text(static_cast<const CSectionLine&>(element).GetValue());
+  };
+  for (const auto& element : m_elements) {
+    if (!FitsCp1252Text(element->GetText())) return false;
+    if (!element->IsSection()) continue;
+    for (const auto& line : static_cast<const CSection&>(*element).GetElements()) {
+      if (!fits(*line)) return false;
+    }
+  }
+  return true;
+}
+
+bool CIniFileParser::Save() {
+  m_sErrorText.clear();
+  if (m_pFile == nullptr || m_bFileAttached == 0) return false;
+  // A line kept as it was read came from the file's own encoding, which holds its characters; a text the
+  // parser was given may need UTF-8.
+  if (m_encoding == Encoding::Cp1252 && utf8WhenNeeded && !FitsCp1252()) m_encoding = Encoding::Utf8;
+  std::string out;
+  if (!WriteElements(out, m_encoding)) return false;
   try {
     m_pFile->SeekToBegin();
     m_pFile->SetLength(0);
@@ -573,6 +775,14 @@ bool CIniFileParser::FindSection(const CStdStr<WCHAR>& name, CSection** section)
   if (found == m_elements.end()) return false;
   if (section != nullptr) *section = static_cast<CSection*>(found->get());
   return true;
+}
+
+CIniFileParser::CSection* CIniFileParser::FirstSection(const CStdStr<WCHAR>& name) const {
+  if (m_sectionNames.find(Folded(name)) == m_sectionNames.end()) return nullptr;
+  for (const auto& element : m_elements) {
+    if (element->IsSection() && EqualNoCase(element->GetText(), name)) return static_cast<CSection*>(element.get());
+  }
+  return nullptr;
 }
 
 bool CIniFileParser::GetSectionNames(std::vector<CStdStr<WCHAR>>* names, const CStdStr<WCHAR>& filter) {

@@ -9,6 +9,17 @@ using korvel::exchange::TimeValue;
 
 namespace {
 
+// The data types of the older tools that wrote lrp files: their dictionary held the integers of 8 to 32
+// and of 64 bits, REAL32, VISIBLE_STRING and DOMAIN; any other code of theirs was no type (0).
+std::uint16_t OlderToolType(std::uint16_t code) {
+  using namespace korvel::exchange;
+  for (const std::int32_t known : {kTypeBoolean, kTypeInt8, kTypeInt16, kTypeInt32, kTypeUInt8, kTypeUInt16,
+                                   kTypeUInt32, kTypeFloat, kTypeString, kTypeDomain, kTypeInt64, kTypeUInt64}) {
+    if (known == code) return code;
+  }
+  return 0;
+}
+
 bool Digits(const CStdStr<WCHAR>& text, std::size_t first, std::size_t count, int& value) {
   value = 0;
   for (std::size_t i = first; i < first + count; ++i) {
@@ -78,7 +89,7 @@ int CLrpParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file,
         entry.SetName(ReadText(ar));
         std::uint16_t type = 0;
         ar >> type;
-        entry.SetDataTypeFromCode(type);
+        entry.SetDataTypeFromCode(OlderToolType(type));
         entry.SetAccessTypeFromText(ReadText(ar));
         entry.SetValueFromText(ReadText(ar));
         if (!m_pDictionary->AddEntry(&entry)) {
@@ -91,7 +102,7 @@ int CLrpParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file,
   } catch (const CException&) {
     result = 0;
   }
-  if (result == 0) ReportFileError(1, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_BINARY_LOAD_FAILED));
+  if (result == 0) ReportFileError(1, NameOf(file), CStdStr<WCHAR>(IDS_EXCHANGE_BINARY_LOAD_FAILED));
   return result;
 }
 

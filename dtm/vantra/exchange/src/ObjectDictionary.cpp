@@ -1,6 +1,7 @@
 #include "dtm/vantra/exchange/ObjectDictionary.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -10,15 +11,57 @@
 namespace korvel::exchange {
 namespace {
 
-// Names written, type sizes and the bytes a value set from text holds. A Boolean's type size is 1 while
-// a value set from text (or read from a controller) holds 2 bytes; both sizes are Boolean values.
+// Names written, type sizes and the bytes a value set from text holds (0 for the types of any length). A
+// Boolean's type size is 1 while a value set from text (or read from a controller) holds 2 bytes; both
+// sizes are Boolean values.
 constexpr ObjectDataTypeInfo kDataTypes[] = {
-    {kTypeUnknown, u"Unknown", 0, 0}, {kTypeBoolean, u"Boolean", 1, 2}, {kTypeInt8, u"Int8", 1, 1},
-    {kTypeInt16, u"Int16", 2, 2},     {kTypeInt32, u"Int32", 4, 4},     {kTypeUInt8, u"UInt8", 1, 1},
-    {kTypeUInt16, u"UInt16", 2, 2},   {kTypeUInt32, u"UInt32", 4, 4},   {kTypeFloat, u"Float", 4, 4},
-    {kTypeString, u"String", 0, 0},   {kTypeDomain, u"Domain", 0, 0},   {kTypeInt64, u"Int64", 8, 8},
+    {kTypeUnknown, u"Unknown", 0, 0},
+    {kTypeBoolean, u"Boolean", 1, 2},
+    {kTypeInt8, u"Int8", 1, 1},
+    {kTypeInt16, u"Int16", 2, 2},
+    {kTypeInt32, u"Int32", 4, 4},
+    {kTypeUInt8, u"UInt8", 1, 1},
+    {kTypeUInt16, u"UInt16", 2, 2},
+    {kTypeUInt32, u"UInt32", 4, 4},
+    {kTypeFloat, u"Float", 4, 4},
+    {kTypeString, u"String", 0, 0},
+    {kTypeOctetString, u"OctetString", 0, 0},
+    {kTypeUnicodeString, u"UnicodeString", 0, 0},
+    {kTypeTimeOfDay, u"TimeOfDay", 6, 6},
+    {kTypeTimeDifference, u"TimeDifference", 6, 6},
+    {kTypeDomain, u"Domain", 0, 0},
+    {kTypeInt24, u"Int24", 3, 3},
+    {kTypeDouble, u"Double", 8, 8},
+    {kTypeInt40, u"Int40", 5, 5},
+    {kTypeInt48, u"Int48", 6, 6},
+    {kTypeInt56, u"Int56", 7, 7},
+    {kTypeInt64, u"Int64", 8, 8},
+    {kTypeUInt24, u"UInt24", 3, 3},
+    {kTypeUInt40, u"UInt40", 5, 5},
+    {kTypeUInt48, u"UInt48", 6, 6},
+    {kTypeUInt56, u"UInt56", 7, 7},
     {kTypeUInt64, u"UInt64", 8, 8},
 };
+
+// The integer types of every width: their bytes and sign.
+struct IntegerType {
+  std::int32_t code;
+  int bytes;
+  bool isSigned;
+};
+constexpr IntegerType kIntegerTypes[] = {
+    {kTypeInt8, 1, true},    {kTypeInt16, 2, true},   {kTypeInt24, 3, true},   {kTypeInt32, 4, true},
+    {kTypeInt40, 5, true},   {kTypeInt48, 6, true},   {kTypeInt56, 7, true},   {kTypeInt64, 8, true},
+    {kTypeUInt8, 1, false},  {kTypeUInt16, 2, false}, {kTypeUInt24, 3, false}, {kTypeUInt32, 4, false},
+    {kTypeUInt40, 5, false}, {kTypeUInt48, 6, false}, {kTypeUInt56, 7, false}, {kTypeUInt64, 8, false},
+};
+
+const IntegerType* FindIntegerType(std::int32_t code) {
+  for (const IntegerType& row : kIntegerTypes) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
 
 // Names accepted when reading, in the order they are tried (exact comparison unless noted).
 struct DataTypeName {
@@ -26,9 +69,32 @@ struct DataTypeName {
   std::int32_t code;
 };
 constexpr DataTypeName kExactNames[] = {
-    {u"Unknown", kTypeUnknown}, {u"Boolean", kTypeBoolean}, {u"Int8", kTypeInt8},   {u"Int16", kTypeInt16},
-    {u"Int32", kTypeInt32},     {u"Int64", kTypeInt64},     {u"UInt8", kTypeUInt8}, {u"UInt16", kTypeUInt16},
-    {u"UInt32", kTypeUInt32},   {u"UInt64", kTypeUInt64},   {u"Float", kTypeFloat}, {u"String", kTypeString},
+    {u"Unknown", kTypeUnknown},
+    {u"Boolean", kTypeBoolean},
+    {u"Int8", kTypeInt8},
+    {u"Int16", kTypeInt16},
+    {u"Int32", kTypeInt32},
+    {u"Int64", kTypeInt64},
+    {u"UInt8", kTypeUInt8},
+    {u"UInt16", kTypeUInt16},
+    {u"UInt32", kTypeUInt32},
+    {u"UInt64", kTypeUInt64},
+    {u"Float", kTypeFloat},
+    {u"String", kTypeString},
+    // The names the model writes for the types it gained later.
+    {u"OctetString", kTypeOctetString},
+    {u"UnicodeString", kTypeUnicodeString},
+    {u"TimeOfDay", kTypeTimeOfDay},
+    {u"TimeDifference", kTypeTimeDifference},
+    {u"Int24", kTypeInt24},
+    {u"Double", kTypeDouble},
+    {u"Int40", kTypeInt40},
+    {u"Int48", kTypeInt48},
+    {u"Int56", kTypeInt56},
+    {u"UInt24", kTypeUInt24},
+    {u"UInt40", kTypeUInt40},
+    {u"UInt48", kTypeUInt48},
+    {u"UInt56", kTypeUInt56},
 };
 constexpr DataTypeName kIecNames[] = {
     {u"SINT", kTypeInt8},   {u"INT", kTypeInt16},   {u"DINT", kTypeInt32},   {u"LINT", kTypeInt64},
@@ -76,6 +142,21 @@ const ObjectDataTypeInfo* FindObjectDataType(std::int32_t code) {
     if (row.code == code) return &row;
   }
   return nullptr;
+}
+
+CStdStr<WCHAR> ForeignDataTypeName(std::int32_t code) {
+  struct Named {
+    std::int32_t code;
+    const char16_t* name;
+  };
+  static constexpr Named kComplex[] = {
+      {0x20, u"PDO_COMMUNICATION_PARAMETER"}, {0x21, u"PDO_MAPPING"}, {0x22, u"SDO_PARAMETER"}, {0x23, u"IDENTITY"}};
+  for (const Named& row : kComplex) {
+    if (row.code == code) return row.name;
+  }
+  if (code >= 0x40 && code <= 0x5F) return u"manufacturer-specific";
+  if (code >= 0x60 && code <= 0x25F) return u"device profile specific";
+  return u"reserved";
 }
 
 bool TextToAnsiBytes(const CStdStr<WCHAR>& text, std::string& bytes) {
@@ -237,10 +318,10 @@ bool CObjectEntry::SetSubIndexFromText(const CStdStr<WCHAR>& text) {
   return TakeNumber(text, m_subIndex, &CZubDataConversion::HexTextToUInt8);
 }
 
-void CObjectEntry::SetDataTypeFromCode(std::int32_t code) {
-  m_dataType = (code >= 1 && code <= 9) || code == kTypeDomain || code == kTypeInt64 || code == kTypeUInt64
-                   ? code
-                   : kTypeUnknown;
+bool CObjectEntry::SetDataTypeFromCode(std::int32_t code) {
+  const bool known = FindObjectDataType(code) != nullptr;
+  m_dataType = known ? code : kTypeUnknown;
+  return known;
 }
 
 bool CObjectEntry::SetDataTypeFromName(const CStdStr<WCHAR>& name) {
@@ -374,13 +455,159 @@ bool CObjectEntry::SetNumberFormatFromText(const CStdStr<WCHAR>& text) {
   return false;
 }
 
+namespace {
+
+constexpr std::uint64_t WidthMask(int bytes) {
+  return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+}
+
+// An integer text of a type of `bytes` bytes into its bit pattern: decimal, "0x" hexadecimal (the type's
+// pattern; a signed type with its top bit set is negative) or, for a signed type, negative hexadecimal.
+// The widths of the conversions of the whole model keep their rules; the others take the rules of the
+// 64-bit width within their own range.
+bool IntegerBits(std::u16string_view text, int bytes, bool isSigned, std::uint64_t& bits) {
+  const int width = 8 * bytes;
+  const std::uint64_t mask = WidthMask(bytes);
+  if (text.size() > 3 && text.substr(0, 3) == u"-0x") {
+    std::uint64_t magnitude = 0;
+    if (!isSigned || !CZubDataConversion::TextToIntegerBits(text.substr(1), 8, false, magnitude)) return false;
+    if (magnitude > (std::uint64_t{1} << (width - 1))) return false;
+    bits = (0 - magnitude) & mask;
+    return true;
+  }
+  std::uint64_t value = 0;
+  if (bytes == 1 || bytes == 2 || bytes == 4 || bytes == 8) {
+    if (!CZubDataConversion::TextToIntegerBits(text, bytes, isSigned, value)) return false;
+    bits = value & mask;
+    return true;
+  }
+  const bool hex = text.size() >= 2 && text.substr(0, 2) == u"0x";
+  if (!CZubDataConversion::TextToIntegerBits(text, 8, isSigned && !hex, value)) return false;
+  if (hex || !isSigned) {
+    if ((value & ~mask) != 0) return false;
+  } else {
+    const auto signedValue = static_cast<std::int64_t>(value);
+    const std::int64_t limit = std::int64_t{1} << (width - 1);
+    if (signedValue < -limit || signedValue >= limit) return false;
+  }
+  bits = value & mask;
+  return true;
+}
+
+// The pattern of a type of `bytes` bytes as a signed number.
+std::int64_t SignExtended(std::uint64_t bits, int bytes) {
+  if (bytes >= 8) return static_cast<std::int64_t>(bits);
+  const std::uint64_t top = std::uint64_t{1} << (8 * bytes - 1);
+  return static_cast<std::int64_t>((bits ^ top) - top);
+}
+
+int HexDigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// Bytes written as pairs of hexadecimal digits, blanks between the pairs allowed.
+bool HexBytes(const CStdStr<WCHAR>& text, std::string& bytes) {
+  bytes.clear();
+  int high = -1;
+  for (char16_t c : text) {
+    if (c == u' ' || c == u'\t') {
+      if (high >= 0) return false;
+      continue;
+    }
+    const int digit = HexDigitValue(c);
+    if (digit < 0) return false;
+    if (high < 0) {
+      high = digit;
+    } else {
+      bytes.push_back(static_cast<char>(high << 4 | digit));
+      high = -1;
+    }
+  }
+  return high < 0 && !bytes.empty();
+}
+
+// A decimal REAL64 text (an optional sign, digits, a point, an exponent) into its value.
+bool DecimalDouble(const CStdStr<WCHAR>& text, double& value) {
+  std::string narrow;
+  for (char16_t c : text) {
+    if (c > 0x7F) return false;
+    narrow.push_back(static_cast<char>(c));
+  }
+  if (narrow.empty()) return false;
+  const char* first = narrow.data();
+  const char* last = first + narrow.size();
+  const auto result = std::from_chars(first, last, value, std::chars_format::general);
+  return result.ec == std::errc() && result.ptr == last;
+}
+
+// The shortest decimal text that reads back to the same REAL64; an infinity or a NaN as its bits.
+CStdStr<WCHAR> DoubleText(double value) {
+  CStdStr<WCHAR> text;
+  if (!std::isfinite(value)) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    text.Format(u"0x%.16I64X", bits);
+    return text;
+  }
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  for (const char* p = buffer; p != result.ptr; ++p) text.push_back(static_cast<WCHAR>(*p));
+  return text;
+}
+
+// TIME_OF_DAY and TIME_DIFFERENCE as the files write them, "days milliseconds": the milliseconds (28 bits)
+// in the first four bytes, the days in the two after them.
+constexpr std::uint32_t kMillisecondsLimit = 1u << 28;
+
+bool DaysAndMilliseconds(const CStdStr<WCHAR>& text, std::uint8_t out[6]) {
+  std::uint64_t fields[2] = {};
+  int field = -1;
+  bool inNumber = false;
+  for (char16_t c : text) {
+    if (c == u' ' || c == u'\t') {
+      inNumber = false;
+      continue;
+    }
+    if (c < u'0' || c > u'9') return false;
+    if (!inNumber) {
+      if (++field > 1) return false;
+      inNumber = true;
+    }
+    fields[field] = fields[field] * 10 + static_cast<std::uint64_t>(c - u'0');
+    if (fields[field] > 0xFFFFFFFFu) return false;
+  }
+  if (field != 1 || fields[0] > 0xFFFF || fields[1] >= kMillisecondsLimit) return false;
+  const auto ms = static_cast<std::uint32_t>(fields[1]);
+  const auto days = static_cast<std::uint16_t>(fields[0]);
+  std::memcpy(out, &ms, 4);
+  std::memcpy(out + 4, &days, 2);
+  return true;
+}
+
+}  // namespace
+
 bool CObjectEntry::SetValueFromText(const CStdStr<WCHAR>& text) {
   FreeValue();
   CZubDataConversion c;
+  if (const IntegerType* integer = FindIntegerType(m_dataType)) {
+    std::uint64_t bits = 0;
+    if (!IntegerBits(text, integer->bytes, integer->isSigned, bits)) {
+      // The value stays allocated, as the typed conversions always left it.
+      AllocValue(static_cast<std::uint32_t>(integer->bytes));
+      return false;
+    }
+    return SetValueData(static_cast<std::uint32_t>(integer->bytes), &bits);
+  }
   switch (m_dataType) {
     case kTypeBoolean: {
       CStdStr<WCHAR> upper(text);
-      const std::uint16_t flag = EqualsNoCase(upper, u"TRUE") ? 1 : 0;
+      std::uint64_t number = 0;
+      const bool set = EqualsNoCase(upper, u"TRUE") ||
+                       (CZubDataConversion::TextToIntegerBits(text, 8, false, number) && number != 0);
+      const std::uint16_t flag = set ? 1 : 0;
       return SetValueData(2, &flag);
     }
     case kTypeString: {
@@ -388,87 +615,104 @@ bool CObjectEntry::SetValueFromText(const CStdStr<WCHAR>& text) {
       if (text.empty() || !TextToAnsiBytes(text, bytes)) return false;
       return SetValueData(static_cast<std::uint32_t>(bytes.size()), bytes.data());
     }
-    case kTypeInt8:
-    case kTypeUInt8:
-    case kTypeInt16:
-    case kTypeUInt16:
-    case kTypeInt32:
-    case kTypeUInt32:
-    case kTypeFloat:
-    case kTypeInt64:
-    case kTypeUInt64: break;
+    case kTypeUnicodeString: {
+      if (text.empty()) return false;
+      std::string bytes;
+      for (char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+      }
+      return SetValueData(static_cast<std::uint32_t>(bytes.size()), bytes.data());
+    }
+    case kTypeOctetString:
+    case kTypeDomain: {
+      std::string bytes;
+      if (!HexBytes(text, bytes)) return false;
+      return SetValueData(static_cast<std::uint32_t>(bytes.size()), bytes.data());
+    }
+    case kTypeTimeOfDay:
+    case kTypeTimeDifference: {
+      std::uint8_t bytes[6] = {};
+      if (!DaysAndMilliseconds(text, bytes)) return false;
+      return SetValueData(6, bytes);
+    }
+    case kTypeFloat: AllocValue(4); return c.TextToFloat(text, reinterpret_cast<float*>(m_value.get()), false);
+    case kTypeDouble: {
+      double value = 0;
+      std::uint64_t bits = 0;
+      if (text.size() >= 2 && text.substr(0, 2) == u"0x") {
+        if (!CZubDataConversion::TextToIntegerBits(text, 8, false, bits)) return false;
+        return SetValueData(8, &bits);
+      }
+      if (!DecimalDouble(text, value)) return false;
+      return SetValueData(8, &value);
+    }
     default: return false;
-  }
-  AllocValue(FindObjectDataType(m_dataType)->storedSize);
-  void* out = m_value.get();
-  switch (m_dataType) {
-    case kTypeInt8: return c.TextToInt8(text, static_cast<std::int8_t*>(out), false);
-    case kTypeUInt8: return c.TextToUInt8(text, static_cast<std::uint8_t*>(out), false);
-    case kTypeInt16: return c.TextToInt16(text, static_cast<std::int16_t*>(out), false);
-    case kTypeUInt16: return c.TextToUInt16(text, static_cast<std::uint16_t*>(out), false);
-    case kTypeInt32: return c.TextToInt32(text, static_cast<std::int32_t*>(out), false);
-    case kTypeUInt32: return c.TextToUInt32(text, static_cast<std::uint32_t*>(out), false);
-    case kTypeFloat: return c.TextToFloat(text, static_cast<float*>(out), false);
-    case kTypeInt64: return c.TextToInt64(text, static_cast<std::int64_t*>(out), false);
-    default: return c.TextToUInt64(text, static_cast<std::uint64_t*>(out), false);
   }
 }
 
 bool CObjectEntry::GetValueText(CStdStr<WCHAR>& text) const {
   if (!m_value) return false;
-  const std::uint8_t* v = m_value.get();
-  if (m_dataType == kTypeBoolean) {
-    if (m_valueSize != 1 && m_valueSize != 2) return false;
-  } else if (m_dataType != kTypeString && m_valueSize != GetDataTypeSize()) {
-    return false;
-  }
   if (m_accessType == kAccessWO) {
+    if (!GetStoredValueText(text)) return false;
     text = u"Can't be read!";
     return true;
   }
+  return GetStoredValueText(text);
+}
+
+bool CObjectEntry::GetStoredValueText(CStdStr<WCHAR>& text) const {
+  if (!m_value) return false;
+  const std::uint8_t* v = m_value.get();
+  const std::uint32_t typeSize = GetDataTypeSize();
+  if (m_dataType == kTypeBoolean) {
+    if (m_valueSize != 1 && m_valueSize != 2) return false;
+  } else if (typeSize != 0 && m_valueSize != typeSize) {
+    return false;
+  }
   const bool hex = m_numberFormat == kNumberFormatHex;
+  if (const IntegerType* integer = FindIntegerType(m_dataType)) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, v, static_cast<std::size_t>(integer->bytes));
+    if (hex) {
+      text.Format(u"0x%.*I64X", 2 * integer->bytes, bits);
+    } else if (integer->isSigned) {
+      text.Format(u"%I64i", SignExtended(bits, integer->bytes));
+    } else {
+      text.Format(u"%I64u", bits);
+    }
+    return true;
+  }
   switch (m_dataType) {
     case kTypeBoolean: {
       const bool set = m_valueSize == 1 ? v[0] != 0 : ReadLittle<std::uint16_t>(v) != 0;
       text = set ? u"TRUE" : u"FALSE";
       return true;
     }
-    case kTypeInt8:
-      if (hex) {
-        text.Format(u"0x%.2X", static_cast<unsigned>(v[0]));
-      } else {
-        text.Format(u"%i", static_cast<int>(static_cast<std::int8_t>(v[0])));
-      }
-      return true;
-    case kTypeUInt8: text.Format(hex ? u"0x%.2X" : u"%hu", static_cast<unsigned>(v[0])); return true;
-    case kTypeInt16:
-      if (hex) {
-        text.Format(u"0x%.4X", static_cast<unsigned>(ReadLittle<std::uint16_t>(v)));
-      } else {
-        text.Format(u"%hi", static_cast<int>(ReadLittle<std::int16_t>(v)));
-      }
-      return true;
-    case kTypeUInt16:
-      text.Format(hex ? u"0x%.4X" : u"%hu", static_cast<unsigned>(ReadLittle<std::uint16_t>(v)));
-      return true;
-    case kTypeInt32:
-      if (hex) {
-        text.Format(u"0x%.8X", ReadLittle<std::uint32_t>(v));
-      } else {
-        text.Format(u"%i", ReadLittle<std::int32_t>(v));
-      }
-      return true;
-    case kTypeUInt32: text.Format(hex ? u"0x%.8X" : u"%u", ReadLittle<std::uint32_t>(v)); return true;
-    case kTypeInt64:
-      if (hex) {
-        text.Format(u"0x%.16I64X", ReadLittle<std::uint64_t>(v));
-      } else {
-        text.Format(u"%I64i", ReadLittle<std::int64_t>(v));
-      }
-      return true;
-    case kTypeUInt64: text.Format(hex ? u"0x%.16I64X" : u"%I64u", ReadLittle<std::uint64_t>(v)); return true;
     case kTypeFloat: text = FloatValueText(ReadLittle<float>(v)); return true;
+    case kTypeDouble: text = DoubleText(ReadLittle<double>(v)); return true;
     case kTypeString: text = AnsiBytesToText(v, m_valueSize); return true;
+    case kTypeUnicodeString: {
+      if (m_valueSize % 2 != 0) return false;
+      text.clear();
+      for (std::uint32_t i = 0; i < m_valueSize; i += 2) text.push_back(static_cast<char16_t>(v[i] | (v[i + 1] << 8)));
+      return true;
+    }
+    case kTypeOctetString:
+    case kTypeDomain: {
+      text.clear();
+      for (std::uint32_t i = 0; i < m_valueSize; ++i) {
+        CStdStr<WCHAR> pair;
+        pair.Format(u"%.2X", static_cast<unsigned>(v[i]));
+        text += pair;
+      }
+      return true;
+    }
+    case kTypeTimeOfDay:
+    case kTypeTimeDifference:
+      text.Format(u"%u %u", static_cast<unsigned>(ReadLittle<std::uint16_t>(v + 4)),
+                  ReadLittle<std::uint32_t>(v) & (kMillisecondsLimit - 1));
+      return true;
     default: return false;
   }
 }

@@ -292,7 +292,25 @@ CParameterFile::~CParameterFile() = default;
 int CParameterFile::ReadFromFile(CParameterProcessBase*, CFile*, RunningFlag*) { return 0; }
 int CParameterFile::WriteToFile(CParameterProcessBase*, CFile*, RunningFlag*) { return 0; }
 
+namespace {
+
+// The path Read or Write of a file works on, from the start of the call to its end.
+class OpenPathScope {
+ public:
+  OpenPathScope(CStdStr<WCHAR>& slot, const CStdStr<WCHAR>& path) : m_slot(slot) { m_slot = path; }
+  ~OpenPathScope() { m_slot.clear(); }
+  OpenPathScope(const OpenPathScope&) = delete;
+  OpenPathScope& operator=(const OpenPathScope&) = delete;
+
+ private:
+  CStdStr<WCHAR>& m_slot;
+};
+
+}  // namespace
+
 int CParameterFile::Read(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running) {
+  const OpenPathScope scope(m_sOpenPath, path);
+  m_sLoadedName = path;
   CDiskFile file;
   if (!file.Open(korvel::text::Utf16ToUtf8(path), CDiskFile::modeRead)) {
     ReportFileError(1, path, CStdStr<WCHAR>(IDS_EXCHANGE_OPEN_FAILED));
@@ -306,6 +324,17 @@ int CParameterFile::Read(CParameterProcessBase* process, const CStdStr<WCHAR>& p
     return 0;
   }
 }
+
+CStdStr<WCHAR> CParameterFile::NameOf(const CFile* file) const {
+  if (!m_sOpenPath.empty()) return m_sOpenPath;
+  if (file != nullptr) {
+    CStdStr<WCHAR> name(file->GetFileName());
+    if (!name.empty()) return name;
+  }
+  return m_sDescription;
+}
+
+CStdStr<WCHAR> CParameterFile::GetReportName() const { return m_sLoadedName.empty() ? m_sDescription : m_sLoadedName; }
 
 namespace {
 
@@ -324,6 +353,7 @@ bool InPersonalFolder(const std::string& path) {
 int CParameterFile::Write(CParameterProcessBase* process, const CStdStr<WCHAR>& path, RunningFlag* running) {
   // The file is written under a new name beside the old one and takes its place (and its mode) only when
   // complete, so a failed or stopped write leaves what was stored before.
+  const OpenPathScope scope(m_sOpenPath, path);
   const std::string target = korvel::text::Utf16ToUtf8(path);
   CDiskFile file;
   const auto access = InPersonalFolder(target) ? CDiskFile::Access::Private : CDiskFile::Access::Umask;
@@ -354,6 +384,14 @@ int CParameterFile::Write(CParameterProcessBase* process, const CStdStr<WCHAR>& 
 int CParameterFile::ReportFileError(std::int32_t kind, const CStdStr<WCHAR>& path, const CStdStr<WCHAR>& text) {
   if (m_pReportHandling == nullptr) return 0;
   m_pReportHandling->SetFileError(kind, path, text);
+  return 1;
+}
+
+int CParameterFile::ReportFileMessage(std::int32_t kind, const CStdStr<WCHAR>& place, std::uint16_t index,
+                                      std::uint8_t subIndex, const CStdStr<WCHAR>& text) {
+  if (m_pReportHandling == nullptr) return 0;
+  m_pReportHandling->AddFileMessage(
+      CParameterExportImportFileMessage{kind, GetReportName(), place, index, subIndex, text});
   return 1;
 }
 

@@ -618,6 +618,13 @@ int CXdcParameterFile::GetFirmwareVersion(std::uint16_t& softwareVersion, std::u
   CDeviceInfo info;
   RunningFlag running{TRUE};
   if (!ReadDeviceInfo(nullptr, &info, &running)) return 0;
+  // The words stand in the device profile's identity: without it the file's version is unknown (not 0).
+  bool identity = false;
+  for (Node* profile : Profiles(m_pDocument.get())) {
+    CDeviceInfo read;
+    if (IsProfile(profile, ProfileKind::Device) && ReadIdentity(Child(profile, "ProfileBody"), read)) identity = true;
+  }
+  if (!identity) return 0;
   softwareVersion = static_cast<std::uint16_t>(info.ProductNumber >> 16);
   hardwareVersion = static_cast<std::uint16_t>(info.RevisionNumber >> 16);
   applicationNumber = static_cast<std::uint16_t>(info.ProductNumber);

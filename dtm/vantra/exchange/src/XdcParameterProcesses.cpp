@@ -3,6 +3,7 @@
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
 #include "dtm/vantra/exchange/DeviceFileSections.h"
 #include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
 #include "dtm/vantra/exchange/XdcParameterFile.h"
@@ -153,9 +154,16 @@ int CXdcParameterImport::ImportMainDevice(int& proceed) {
   int answer = ClearRouting(m_pParameterDevice) ? 1 : 0;
   NameRoutedNetwork(m_pParameterDevice, *this);
   if (answer != 0 && Going(running)) {
-    if (!m_pFile->ReadObjectDictionary(this, &dictionary, running) ||
-        !m_pFile->GetFirmwareVersion(words[0], words[1], words[2], words[3])) {
+    if (!m_pFile->ReadObjectDictionary(this, &dictionary, running)) {
       answer = 0;
+    } else if (!m_pFile->GetFirmwareVersion(words[0], words[1], words[2], words[3])) {
+      // A file without the device identity its version comes from is taken as one of the controller's
+      // version; without that version nothing is written.
+      m_pFile->ReportFileMessage(2, u"DeviceIdentity", 0xFFFF, 0xFF, CStdStr<WCHAR>(IDS_EXCHANGE_XDC_NO_VERSION));
+      if (!GetDeviceVersion(words[0], words[1], words[2], words[3])) {
+        m_pParameterDevice->ReportGeneralError(CStdStr<WCHAR>(IDS_EXCHANGE_CONVERTING_FAILED));
+        answer = 0;
+      }
     }
   }
   if (answer == 0) {

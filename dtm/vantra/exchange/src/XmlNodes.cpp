@@ -196,13 +196,14 @@ int LoadDocument(CParameterFile& owner, CParameterProcessBase* process, CFile* f
                  std::unique_ptr<XML_PARSER>& document, std::string* xml) {
   document = std::make_unique<XML_PARSER>();
   if (file == nullptr) return 0;
+  owner.NoteLoaded(file);
   AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_LOADING_FILE), process);
   std::string bytes;
   if (!korvel::exchange::ReadWholeFile(*file, bytes)) return 0;
   std::string text = korvel::exchange::XmlTextOf(bytes);
   if (!document->ParseString(text) || HoldsZeroByte(&document->GetDocument())) {
     document = std::make_unique<XML_PARSER>();
-    owner.ReportFileError(1, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED));
+    owner.ReportFileError(1, owner.NameOf(file), CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED));
     return 0;
   }
   if (xml != nullptr) *xml = std::move(text);
@@ -214,7 +215,7 @@ int StoreDocument(CParameterFile& owner, CParameterProcessBase* process, CFile* 
   AddProcessTextTo(CStdStr<WCHAR>(IDS_EXCHANGE_STORING_FILE), process);
   std::string text;
   if (!PrintDocument(*document, text) || !korvel::exchange::ReplaceFileContent(*file, text)) {
-    owner.ReportFileError(2, file->GetFileName(), CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
+    owner.ReportFileError(2, owner.NameOf(file), CStdStr<WCHAR>(IDS_EXCHANGE_ERROR_STORING_FILE));
     return 0;
   }
   return 1;

@@ -175,6 +175,34 @@ TEST_F(DcfRoad, AFileThatCannotBeReadReachesNoController) {
   }
 }
 
+TEST_F(DcfRoad, AFileOfAnotherToolImportsWithoutItsFirmwareVersionAndWithValuesRelativeToTheNodeId) {
+  // The exported file as another tool writes it: no [Comments], node id 0, a value relative to the node id
+  // (the controller's, 1).
+  const std::string exported = folder.File("params.dcf");
+  ASSERT_EQ(Run(true, exported), IPEI_SUCCEEDED) << Report();
+  std::string text = ReadFile(exported);
+  const std::size_t comments = text.find("[Comments]");
+  ASSERT_NE(comments, std::string::npos);
+  text.erase(comments, text.find('[', comments + 1) - comments);
+  const std::size_t node = text.find("NodeID=");
+  ASSERT_NE(node, std::string::npos);
+  text.replace(node, text.find('\n', node) - node, "NodeID=0\r");
+  const std::size_t value = text.find("ParameterValue=3000");
+  ASSERT_NE(value, std::string::npos);
+  text.replace(value, 19, "ParameterValue=$NODEID + 2999");
+  const std::string path = folder.Write("other.dcf", text);
+  model.SetObject(0x2100, 1, Le16(7));
+  const int stores = model.Controller().stores;
+  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED) << Report();
+  EXPECT_EQ(*model.Value(0x2100, 1), Le16(3000));
+  EXPECT_EQ(model.Controller().stores, stores + 1);
+  const std::string report = Report();
+  EXPECT_NE(report.find("no [Comments] section: the firmware version of the file is unknown"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("node-id-relative values are taken with the node id 1 of the device"), std::string::npos)
+      << report;
+}
+
 TEST_F(DcfRoad, FailingAtEveryCommandNeverStoresAfterAFailedWrite) {
   const std::string path = folder.File("params.dcf");
   const int commands = ImportCommands(path);
@@ -425,6 +453,27 @@ TEST_F(XdcRoad, ExportTwiceAndImportWriteTheControllerAndBothNetworks) {
     }
   }
   EXPECT_TRUE(stored);
+}
+
+TEST_F(XdcRoad, AFileWithoutTheDeviceIdentityImportsAsOneOfTheControllersVersion) {
+  const std::string exported = folder.File("machine.xdc");
+  ASSERT_EQ(Run(true, exported), IPEI_SUCCEEDED) << Report();
+  std::string text = ReadFile(exported);
+  const std::size_t begin = text.find("<DeviceIdentity>");
+  const std::size_t end = text.find("</DeviceIdentity>");
+  ASSERT_TRUE(begin != std::string::npos && end != std::string::npos);
+  text.erase(begin, end + std::strlen("</DeviceIdentity>") - begin);
+  CXdcParameterFile file;
+  ASSERT_TRUE(LoadBytes(file, text));
+  std::uint16_t words[4] = {};
+  EXPECT_FALSE(file.GetFirmwareVersion(words[0], words[1], words[2], words[3]));
+  const std::string path = folder.Write("other.xdc", text);
+  const int stores = model.Controller().stores;
+  ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED) << Report();
+  EXPECT_EQ(model.Controller().stores, stores + 1);
+  EXPECT_NE(Report().find("no device identity with productID: the firmware version of the file is unknown"),
+            std::string::npos)
+      << Report();
 }
 
 TEST_F(XdcRoad, AFailedNodeWriteIsNotStoredAndAStopBetweenNodesWritesNoFile) {

@@ -260,13 +260,19 @@ TEST(DcfFile, ObjectSectionsAndTheirFailures) {
        "  0x6000/0x03 plain 'C' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> "
        "dcf=ro hex\n",
        {}},
+      // Other tools leave sub-objects out between others: what the file has is read (and the difference
+      // to SubNumber told in the report).
       {"SubNumber 3 with two sub-object sections",
        Dcf(list1,
            "[6000]\r\nSubNumber=3\r\nParameterName=S\r\n[6000sub0]\r\nParameterName=N\r\n"
            "[6000sub7]\r\nParameterName=A\r\n[6000sub8]\r\nNoName=A\r\n"),
-       0,
-       "",
-       {"kind 4 0x6000/0xFF 'S' '' Failed Reading Parameter"}},
+       1,
+       "0x6000 struct 'S' obj=7 subs=2\n"
+       "  0x6000/0x00 plain 'N' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro "
+       "hex\n"
+       "  0x6000/0x07 plain 'A' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro "
+       "hex\n",
+       {}},
       {"a structured object without its name",
        Dcf(list1, "[6000]\r\nSubNumber=1\r\n[6000sub0]\r\nParameterName=N\r\n"),
        0,
@@ -317,7 +323,8 @@ TEST(DcfFile, ListedObjectsCountForTheProgressAndAStopEndsTheReading) {
   CObjectDictionary dictionary;
   ASSERT_TRUE(file.ReadObjectDictionary(&process, &dictionary, nullptr));
   EXPECT_EQ(callback.Progress().back(), 3u);
-  EXPECT_EQ(dictionary.GetCount(), 2u);
+  // The index listed twice is read once.
+  EXPECT_EQ(dictionary.GetCount(), 1u);
   // A count far beyond the keys present is only counted.
   CDcfParameterFile huge;
   ASSERT_TRUE(LoadBytes(
@@ -330,15 +337,6 @@ TEST(DcfFile, ListedObjectsCountForTheProgressAndAStopEndsTheReading) {
 }
 
 namespace {
-
-struct Records {
-  CFileInfo fileInfo;
-  CToolInfos toolInfos;
-  CDeviceCommissioning commissioning;
-  CComments comments;
-  CDeviceInfo deviceInfo;
-  CDummyUsage dummy;
-};
 
 std::string Built(CDcfParameterFile& file) {
   CIniFileParser* parser = file.GetParser();
@@ -678,4 +676,66 @@ TEST(DcfFile, EveryInitialisationFileReachesAFixedPointWithItsBytesAndLineEnds) 
       EXPECT_EQ(once, original);
     }
   }
+}
+
+TEST(DcfFile, SectionsGivenTwiceReadTheSameWhateverWasReadBefore) {
+  // The first of two sections of one name counts, for the lists as for the objects, also after other
+  // sections were looked up (found by the fuzzer: the update of such a file did not read back).
+  const std::string bytes =
+      "[MandatoryObjects]\n[Comments]\n[MandatoryObjects]\nSupportedObjects=\n[OptionalObjects]\n"
+      "SupportedObjects=1\n1=0x6000\n[ManufacturerObjects]\nSupportedObjects=0\n"
+      "[6000]\nParameterName=First\nDataType=0x0007\n[6000]\nParameterName=Second\nDataType=0x0007\n";
+  for (const bool recordsFirst : {false, true}) {
+    SCOPED_TRACE(recordsFirst);
+    CParameterExportImportReportHandling report;
+    CDcfParameterFile file;
+    file.SetReportHandling(&report);
+    ASSERT_TRUE(LoadBytes(file, bytes));
+    if (recordsFirst) {
+      CComments comments;
+      file.ReadComments(nullptr, &comments, nullptr);
+    }
+    CObjectDictionary dictionary;
+    EXPECT_FALSE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+    EXPECT_EQ(FileMessages(report).back(), "1 [MandatoryObjects] the key SupportedObjects is missing");
+  }
+  // With the first list complete, the first object section is read, and an update writes into it.
+  std::string good = bytes;
+  good.replace(good.find("[Comments]"), 0, "SupportedObjects=0\n");
+  CDcfParameterFile file;
+  ASSERT_TRUE(LoadBytes(file, good));
+  CObjectDictionary dictionary;
+  ASSERT_TRUE(ReadAllObjects(file, dictionary));
+  ASSERT_EQ(dictionary.GetCount(), 1u);
+  CObjectEntry* entry = dictionary.GetEntries().front()->IsClass(u"CObjectEntry")
+                            ? static_cast<CObjectEntry*>(dictionary.GetEntries().front().get())
+                            : nullptr;
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(Narrow(entry->GetName()), "First");
+  ASSERT_TRUE(entry->SetValueFromText(u"0x12345678"));
+  ASSERT_TRUE(file.WriteObjectDictionary(nullptr, &dictionary, nullptr));
+  const std::string stored = StoreBytes(file);
+  EXPECT_NE(stored.find("ParameterName=First\nDataType=0x0007\nParameterValue=0x12345678"), std::string::npos)
+      << stored;
+}
+
+TEST(DcfFile, ANewFileHasOneSectionPerObjectWhenTheDictionaryHoldsAnIndexTwice) {
+  // A strict reader refuses a file with two sections of one name: of entries that share an index, the
+  // first is written.
+  CObjectDictionary dictionary;
+  AddPlainEntries(dictionary, {0x1019, 0x1019, 0x2000, 0x1019}, u"Counter", 0x0005, u"3");
+  Records r;
+  CDcfParameterFile built;
+  ASSERT_TRUE(built.BuildNewFile(&r.fileInfo, &r.toolInfos, &r.commissioning, &r.comments, &r.deviceInfo, &r.dummy,
+                                 &dictionary, nullptr));
+  const std::string text = StoreBytes(built);
+  std::size_t sections = 0;
+  for (auto at = text.find("\n[1019]"); at != std::string::npos; at = text.find("\n[1019]", at + 1)) ++sections;
+  EXPECT_EQ(sections, 1u);
+  EXPECT_NE(text.find("[OptionalObjects]\r\nSupportedObjects=1\r\n1=0x1019\r\n"), std::string::npos) << text;
+  CDcfParameterFile reread;
+  ASSERT_TRUE(LoadBytes(reread, text));
+  CObjectDictionary back;
+  ASSERT_TRUE(ReadAllObjects(reread, back));
+  EXPECT_EQ(back.GetCount(), 2u);
 }

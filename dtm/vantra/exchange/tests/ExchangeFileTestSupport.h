@@ -88,6 +88,40 @@ inline std::vector<std::string> ObjectErrors(const CParameterExportImportReportH
   return errors;
 }
 
+// The section records a DCF is built from.
+struct Records {
+  CFileInfo fileInfo;
+  CToolInfos toolInfos;
+  CDeviceCommissioning commissioning;
+  CComments comments;
+  CDeviceInfo deviceInfo;
+  CDummyUsage dummy;
+};
+
+// The file messages of every network of the report, one line each: kind, place, index/sub-index where
+// there is one, and the reason.
+inline std::vector<std::string> FileMessages(const CParameterExportImportReportHandling& report) {
+  std::vector<std::string> messages;
+  for (const auto& network : report.GetNetworks()) {
+    for (const auto& message : network->fileMessages) {
+      CStdStr<WCHAR> line;
+      line.Format(u"%i %s", message->kind, message->place.c_str());
+      if (message->index != 0xFFFF) {
+        CStdStr<WCHAR> place;
+        if (message->subIndex == 0xFF) {
+          place.Format(u" 0x%.4X", static_cast<unsigned>(message->index));
+        } else {
+          place.Format(u" 0x%.4X/0x%.2X", static_cast<unsigned>(message->index),
+                       static_cast<unsigned>(message->subIndex));
+        }
+        line += place;
+      }
+      messages.push_back(Narrow(line + u" " + message->text));
+    }
+  }
+  return messages;
+}
+
 }  // namespace korvel::testing
 
 namespace korvel::testing {

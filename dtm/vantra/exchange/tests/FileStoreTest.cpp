@@ -1,8 +1,8 @@
 // Storing a parameter file by path: the new content is written beside the old file and takes its place,
 // with its mode, only when complete. A full disk, a folder that takes no new file or a failing format
-// leave the old file byte for byte and nothing else in the folder, with a file error in the report; a
-// killed write leaves nothing after the next one. A new file in the user's personal folder is the user's
-// alone.
+// leave the old file byte for byte and nothing else in the folder, with a file error in the report that
+// names the user's file; a killed write leaves nothing after the next one. A new file in the user's
+// personal folder is the user's alone.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -111,6 +111,8 @@ TEST(FileStore, AFailedWriteLeavesTheOldFileAndAWholeOneReplacesIt) {
       ASSERT_NE(report.GetFileError(), nullptr);
       EXPECT_EQ(report.GetFileError()->kind, 2);
       EXPECT_EQ(Narrow(report.GetFileError()->description), "Error Storing File");
+      // The user's file is named, never the new file the content went into first.
+      EXPECT_EQ(Narrow(report.GetFileError()->fileName), target);
     }
     std::unique_ptr<CParameterFile> file = format.make(~0ULL);
     ASSERT_EQ(file->Write(nullptr, path, nullptr), 1);

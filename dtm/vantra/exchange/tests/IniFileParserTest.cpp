@@ -168,12 +168,18 @@ TEST(IniFileParser, WritesBackWhatItReadWithEveryLineEndAndByte) {
     const std::string saved = Save(parser);
     EXPECT_EQ(saved, bytes);
   }
-  // What the parser drops (blanks around "=", notes behind a value) is dropped once: the file written
-  // then reads and writes back unchanged.
+  // Blanks around "=", notes behind a value and blanks in comments and headers are written back as they
+  // were read while the line is not changed; a changed value writes its line anew, and the note goes.
+  const std::string kept = "[A]  ; head\r\n k = v ; note\r\n;  c  = d\r\n  \r\nw=1 ; set again\r\n\t";
   CIniFileParser first;
-  ASSERT_TRUE(Load(first, "[A]\r\n k = v ; note\r\n;  c  = d\r\n"));
+  ASSERT_TRUE(Load(first, kept));
+  EXPECT_EQ(Save(first), kept);
+  CIniFileParser::CSection* section = nullptr;
+  ASSERT_TRUE(first.FindSection(u"A", &section));
+  section->SetString(u"w", u"1", true);
+  section->SetString(u"k", u"changed", true);
   const std::string once = Save(first);
-  EXPECT_EQ(once, "[A]\r\nk=v\r\n;  c= d\r\n");
+  EXPECT_EQ(once, "[A]  ; head\r\nk=changed\r\n;  c  = d\r\n  \r\nw=1 ; set again\r\n\t");
   CIniFileParser second;
   ASSERT_TRUE(Load(second, once));
   EXPECT_EQ(Save(second), once);
@@ -291,7 +297,7 @@ TEST(IniFileParser, ReadsAcrossTheReadBufferAtEveryOffset) {
     CIniFileParser parser;
     ASSERT_TRUE(Load(parser, bytes));
     EXPECT_EQ(Describe(parser), "#" + padding + "\\r\\n[A]\\r\\nkey=value\\r\\n#x\ry\\r\\n[B]\\nz=9");
-    EXPECT_EQ(Save(parser), ";" + padding + "\r\n[A]\r\nkey=value\r\n;x\ry\r\n[B]\nz=9");
+    EXPECT_EQ(Save(parser), bytes);
   }
   // An error position is counted across the boundary as well.
   const std::string lines(static_cast<std::size_t>(capacity), '\n');
@@ -359,4 +365,59 @@ TEST(IniFileParser, EveryValueWrittenReadsBackAsItWas) {
   EXPECT_NE(saved.find("\r\n0=Servo; Brake\r\n"), std::string::npos);
   EXPECT_NE(saved.find("\r\n5=[Axis 1] Controlword\r\n"), std::string::npos);
   EXPECT_NE(saved.find("\r\n1=\"Servo ; Brake\"\r\n"), std::string::npos);
+}
+
+TEST(IniFileParser, TextIsUtf8WhenTheBytesAreUtf8BeyondAsciiAndWindows1252Otherwise) {
+  using Encoding = CIniFileParser::Encoding;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Encoding encoding;
+    std::u16string value;
+  };
+  const Case cases[] = {
+      {"UTF-8", "[A]\r\nk=\xE2\x82\xAC abc\xE2\x9C\x93\r\n", Encoding::Utf8, u"\u20AC abc\u2713"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF[A]\r\nk=\xC3\x84\r\n", Encoding::Utf8WithMark, u"\u00C4"},
+      {"ASCII only", "[A]\r\nk=abc\r\n", Encoding::Cp1252, u"abc"},
+      {"Windows-1252", "[A]\r\nk=\x80 \xC4\xD6\r\n", Encoding::Cp1252, u"\u20AC \u00C4\u00D6"},
+      {"a lone lead byte", "[A]\r\nk=\xE2\x82 x\r\n", Encoding::Cp1252, u"\u00E2\u201A x"},
+      {"an overlong form", "[A]\r\nk=\xC0\xAF\r\n", Encoding::Cp1252, u"\u00C0\u00AF"},
+      {"a surrogate", "[A]\r\nk=\xED\xA0\x80\r\n", Encoding::Cp1252, u"\u00ED\u00A0\u20AC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CIniFileParser parser;
+    ASSERT_TRUE(Load(parser, c.bytes));
+    EXPECT_EQ(parser.GetEncoding(), c.encoding);
+    CStdStr<WCHAR> value;
+    ASSERT_TRUE(parser.GetValue(u"A", u"k", value));
+    EXPECT_EQ(value, CStdStr<WCHAR>(c.value));
+    // Written back in the encoding it was read in, byte for byte.
+    EXPECT_EQ(Save(parser), c.bytes);
+    // A value changed in place takes the file's encoding.
+    CIniFileParser::CSection* section = nullptr;
+    ASSERT_TRUE(parser.FindSection(u"A", &section));
+    section->SetString(u"k", CStdStr<WCHAR>(c.value) + u"\u00E9", true);
+    CIniFileParser reread;
+    ASSERT_TRUE(Load(reread, Save(parser)));
+    ASSERT_TRUE(reread.GetValue(u"A", u"k", value));
+    EXPECT_EQ(value, CStdStr<WCHAR>(c.value) + u"\u00E9");
+  }
+  // A character without a byte in Windows-1252: "?" by default, the whole file in UTF-8 when asked.
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8);
+    CIniFileParser parser;
+    ASSERT_TRUE(Load(parser, "[A]\r\nold=\xC4\r\n"));
+    parser.utf8WhenNeeded = utf8;
+    CIniFileParser::CSection* section = nullptr;
+    ASSERT_TRUE(parser.FindSection(u"A", &section));
+    section->SetString(u"new", u"\u2713", true);
+    const std::string saved = Save(parser);
+    EXPECT_EQ(saved, utf8 ? "[A]\r\nold=\xC3\x84\r\nnew=\xE2\x9C\x93\r\n" : "[A]\r\nold=\xC4\r\nnew=?\r\n");
+    CIniFileParser reread;
+    ASSERT_TRUE(Load(reread, saved));
+    CStdStr<WCHAR> value;
+    ASSERT_TRUE(reread.GetValue(u"A", u"old", value));
+    EXPECT_EQ(value, CStdStr<WCHAR>(u"\u00C4"));
+  }
 }

@@ -35,11 +35,33 @@ TEST(ObjectDataTypes, NameSizeAndCodeTextPerRow) {
     const char* decimalCode;
     const char* hexCode;
   };
-  const Row rows[] = {{0, "Unknown", 0, "0", "0x00"}, {1, "Boolean", 1, "1", "0x01"},  {2, "Int8", 1, "2", "0x02"},
-                      {3, "Int16", 2, "3", "0x03"},   {4, "Int32", 4, "4", "0x04"},    {5, "UInt8", 1, "5", "0x05"},
-                      {6, "UInt16", 2, "6", "0x06"},  {7, "UInt32", 4, "7", "0x07"},   {8, "Float", 4, "8", "0x08"},
-                      {9, "String", 0, "9", "0x09"},  {15, "Domain", 0, "15", "0x0F"}, {21, "Int64", 8, "21", "0x15"},
-                      {27, "UInt64", 8, "27", "0x1B"}};
+  const Row rows[] = {{0, "Unknown", 0, "0", "0x00"},
+                      {1, "Boolean", 1, "1", "0x01"},
+                      {2, "Int8", 1, "2", "0x02"},
+                      {3, "Int16", 2, "3", "0x03"},
+                      {4, "Int32", 4, "4", "0x04"},
+                      {5, "UInt8", 1, "5", "0x05"},
+                      {6, "UInt16", 2, "6", "0x06"},
+                      {7, "UInt32", 4, "7", "0x07"},
+                      {8, "Float", 4, "8", "0x08"},
+                      {9, "String", 0, "9", "0x09"},
+                      {15, "Domain", 0, "15", "0x0F"},
+                      {21, "Int64", 8, "21", "0x15"},
+                      {27, "UInt64", 8, "27", "0x1B"},
+                      // Every other basic type of CANopen keeps its code too.
+                      {10, "OctetString", 0, "10", "0x0A"},
+                      {11, "UnicodeString", 0, "11", "0x0B"},
+                      {12, "TimeOfDay", 6, "12", "0x0C"},
+                      {13, "TimeDifference", 6, "13", "0x0D"},
+                      {16, "Int24", 3, "16", "0x10"},
+                      {17, "Double", 8, "17", "0x11"},
+                      {18, "Int40", 5, "18", "0x12"},
+                      {19, "Int48", 6, "19", "0x13"},
+                      {20, "Int56", 7, "20", "0x14"},
+                      {22, "UInt24", 3, "22", "0x16"},
+                      {24, "UInt40", 5, "24", "0x18"},
+                      {25, "UInt48", 6, "25", "0x19"},
+                      {26, "UInt56", 7, "26", "0x1A"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     CObjectEntry e;
@@ -59,9 +81,23 @@ TEST(ObjectDataTypes, NameSizeAndCodeTextPerRow) {
     back.SetDataTypeFromName(CStdStr<WCHAR>(row.name, row.name + std::strlen(row.name)));
     EXPECT_EQ(back.GetDataType(), row.code);
   }
-  CObjectEntry unlisted;
-  unlisted.SetDataTypeFromCode(10);
-  EXPECT_EQ(unlisted.GetDataType(), 0);
+  // A code the table does not list gives 0: the reserved ones, the complex types and those of makers and
+  // profiles, each of which a user's message names.
+  const std::pair<std::int32_t, const char*> unlisted[] = {{14, "reserved"},
+                                                           {23, "reserved"},
+                                                           {0x20, "PDO_COMMUNICATION_PARAMETER"},
+                                                           {0x23, "IDENTITY"},
+                                                           {0x24, "reserved"},
+                                                           {0x40, "manufacturer-specific"},
+                                                           {0x60, "device profile specific"},
+                                                           {0x260, "reserved"},
+                                                           {-1, "reserved"}};
+  for (const auto& [code, name] : unlisted) {
+    CObjectEntry entry;
+    EXPECT_FALSE(entry.SetDataTypeFromCode(code));
+    EXPECT_EQ(entry.GetDataType(), 0);
+    EXPECT_EQ(Narrow(korvel::exchange::ForeignDataTypeName(code)), name);
+  }
 }
 
 TEST(ObjectDataTypes, NamesAcceptedWhenReading) {
@@ -138,6 +174,48 @@ TEST(ObjectValueText, RoundTripsInEveryType) {
       {kTypeBoolean, kNumberFormatHex, u"true", {1, 0}, u"TRUE"},
       {kTypeBoolean, kNumberFormatHex, u"no", {0, 0}, u"FALSE"},
       {kTypeString, kNumberFormatHex, u"AB", {0x41, 0x42}, u"AB"},
+      // The forms other tools write: negative hexadecimal, REAL bits, Booleans as numbers, every width,
+      // bytes in hexadecimal, UTF-16 strings and "days milliseconds".
+      {kTypeInt8, kNumberFormatDecimal, u"-0x7f", {0x81}, u"-127"},
+      {kTypeInt8, kNumberFormatDecimal, u"-0x80", {0x80}, u"-128"},
+      {kTypeInt32, kNumberFormatHex, u"-0x7fffffff", {0x01, 0, 0, 0x80}, u"0x80000001"},
+      {kTypeInt64, kNumberFormatDecimal, u"-0x7fffffffffffffff", {1, 0, 0, 0, 0, 0, 0, 0x80}, u"-9223372036854775807"},
+      {kTypeFloat, kNumberFormatHex, u"0x40490FDB", {0xDB, 0x0F, 0x49, 0x40}, u"3.1415927"},
+      {kTypeDouble,
+       kNumberFormatHex,
+       u"0x400921FB54442D18",
+       {0x18, 0x2D, 0x44, 0x54, 0xFB, 0x21, 0x09, 0x40},
+       u"3.141592653589793"},
+      {kTypeDouble, kNumberFormatDecimal, u"-1.6e-3", {0x2D, 0x43, 0x1C, 0xEB, 0xE2, 0x36, 0x5A, 0xBF}, u"-0.0016"},
+      {kTypeBoolean, kNumberFormatHex, u"1", {1, 0}, u"TRUE"},
+      {kTypeBoolean, kNumberFormatHex, u"0", {0, 0}, u"FALSE"},
+      {kTypeInt24, kNumberFormatDecimal, u"-0x7fffff", {0x01, 0x00, 0x80}, u"-8388607"},
+      {kTypeInt24, kNumberFormatHex, u"-1", {0xFF, 0xFF, 0xFF}, u"0xFFFFFF"},
+      {kTypeInt40, kNumberFormatDecimal, u"-40", {0xD8, 0xFF, 0xFF, 0xFF, 0xFF}, u"-40"},
+      {kTypeInt48, kNumberFormatHex, u"0x800000000000", {0, 0, 0, 0, 0, 0x80}, u"0x800000000000"},
+      {kTypeInt56,
+       kNumberFormatDecimal,
+       u"36028797018963967",
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+       u"36028797018963967"},
+      {kTypeUInt24, kNumberFormatHex, u"0x7fffff", {0xFF, 0xFF, 0x7F}, u"0x7FFFFF"},
+      {kTypeUInt40, kNumberFormatDecimal, u"1099511627775", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, u"1099511627775"},
+      {kTypeUInt48, kNumberFormatDecimal, u"48", {48, 0, 0, 0, 0, 0}, u"48"},
+      {kTypeUInt56,
+       kNumberFormatHex,
+       u"0x7fffffffffffff",
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+       u"0x7FFFFFFFFFFFFF"},
+      {kTypeOctetString,
+       kNumberFormatHex,
+       u"0123456789abcdef",
+       {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF},
+       u"0123456789ABCDEF"},
+      {kTypeOctetString, kNumberFormatHex, u"01 ff", {0x01, 0xFF}, u"01FF"},
+      {kTypeDomain, kNumberFormatHex, u"CAFE", {0xCA, 0xFE}, u"CAFE"},
+      {kTypeUnicodeString, kNumberFormatHex, u"H\u20AC\u2713", {0x48, 0, 0xAC, 0x20, 0x13, 0x27}, u"H\u20AC\u2713"},
+      {kTypeTimeOfDay, kNumberFormatHex, u"365 43200000", {0x00, 0x2E, 0x93, 0x02, 0x6D, 0x01}, u"365 43200000"},
+      {kTypeTimeDifference, kNumberFormatDecimal, u"0  268435455", {0xFF, 0xFF, 0xFF, 0x0F, 0, 0}, u"0 268435455"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
@@ -169,6 +247,29 @@ TEST(ObjectValueText, RefusalsLeaveADefinedValue) {
     Type(e, type);
     EXPECT_FALSE(e.SetValueFromText(u"1"));
     EXPECT_FALSE(e.HasValue());
+  }
+  // Texts beyond a type's forms or range: refused.
+  const std::pair<std::int32_t, const char16_t*> refused[] = {{kTypeUInt8, u"-0x1"},
+                                                              {kTypeInt8, u"-0x81"},
+                                                              {kTypeInt24, u"8388608"},
+                                                              {kTypeInt24, u"-8388609"},
+                                                              {kTypeUInt24, u"0x1000000"},
+                                                              {kTypeUInt40, u"-1"},
+                                                              {kTypeDouble, u"1.5x"},
+                                                              {kTypeDouble, u"0x1.5"},
+                                                              {kTypeOctetString, u"123"},
+                                                              {kTypeOctetString, u"1 23"},
+                                                              {kTypeOctetString, u"zz"},
+                                                              {kTypeTimeOfDay, u"1"},
+                                                              {kTypeTimeOfDay, u"1 268435456"},
+                                                              {kTypeTimeDifference, u"65536 0"},
+                                                              {kTypeTimeOfDay, u"1 2 3"},
+                                                              {kTypeUnicodeString, u""}};
+  for (const auto& [type, value] : refused) {
+    SCOPED_TRACE(Narrow(value));
+    CObjectEntry e;
+    Type(e, type);
+    EXPECT_FALSE(e.SetValueFromText(value));
   }
   CObjectEntry none;
   Type(none, kTypeUInt16);

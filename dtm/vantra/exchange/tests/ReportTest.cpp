@@ -278,3 +278,59 @@ TEST_F(ReportTest, ShowReportHandsTheViewerUtf16OrTellsTheFailure) {
   ASSERT_EQ(presenter.Requests().size(), 1u);
   EXPECT_EQ(presenter.Requests()[0].text, CStdStr<WCHAR>(u"Failed Creating Report"));
 }
+
+TEST_F(ReportTest, WhatAFileToldIsInEveryFormOfTheReport) {
+  // A remark alone makes a report; the same message twice is kept once, in the order the messages came.
+  report.SetHeader(u"/home/u/in.dcf", u"Device", u"Parameter Conversion Report");
+  report.AddFileMessage({2, u"/home/u/in.dcf", u"[Comments]", 0xFFFF, 0xFF, u"no <firmware> version"});
+  EXPECT_TRUE(report.HasReport());
+  report.AddFileMessage({1, u"/home/u/in.dcf", u"[1018sub3]", 0x1018, 3, u"not a number"});
+  report.AddFileMessage({2, u"/home/u/in.dcf", u"[Comments]", 0xFFFF, 0xFF, u"no <firmware> version"});
+  ASSERT_EQ(report.GetNetworks().size(), 1u);
+  ASSERT_EQ(report.GetNetworks()[0]->fileMessages.size(), 2u);
+  // A store failure of a file other than the header's names that file; of the header's own it does not.
+  report.SetFileError(2, u"/home/u/out.xdc", u"Error Storing File");
+
+  CStdStr<WCHAR> xml;
+  ASSERT_TRUE(report.BuildReportXml(xml));
+  const std::string document = Narrow(xml);
+  EXPECT_NE(document.find("<Title>Error Storing File</Title>\n\t\t<FileName>/home/u/out.xdc</FileName>\n"),
+            std::string::npos)
+      << document;
+  // Not read first, then the remarks; each row names the file, the place, the object and the reason.
+  const auto notRead = document.find("<Title>Not Read from File</Title>");
+  const auto remarks = document.find("<Title>Remarks on the File</Title>");
+  ASSERT_NE(notRead, std::string::npos);
+  ASSERT_NE(remarks, std::string::npos);
+  EXPECT_LT(notRead, remarks);
+  EXPECT_NE(document.find("<FileMessage>\n\t\t\t\t<File>/home/u/in.dcf</File>\n\t\t\t\t<Place>[1018sub3]</Place>\n"
+                          "\t\t\t\t<Index>0x1018</Index>\n\t\t\t\t<SubIndex>0x03</SubIndex>\n"
+                          "\t\t\t\t<Description>not a number</Description>\n"),
+            std::string::npos)
+      << document;
+
+  CStdStr<WCHAR> text;
+  ASSERT_TRUE(report.BuildPlainText(text));
+  const std::string plain = Narrow(text);
+  EXPECT_NE(plain.find("Error Storing File: /home/u/out.xdc: Error Storing File\r\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("Not Read from File: /home/u/in.dcf [1018sub3] 0x1018 0x03 not a number\r\n"), std::string::npos)
+      << plain;
+  EXPECT_NE(plain.find("Remarks on the File: /home/u/in.dcf [Comments]"), std::string::npos) << plain;
+
+  CStdStr<WCHAR> html;
+  ASSERT_TRUE(report.BuildReportText(html));
+  const std::string page = Narrow(html);
+  CXmlWinParser parser;
+  ASSERT_TRUE(parser.LoadXml(html)) << page;
+  EXPECT_NE(page.find("<span class=\"title\">Not Read from File</span>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<th class=\"tablehdr\">Reason</th>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"tablerwd\">[1018sub3]</td>"), std::string::npos);
+  EXPECT_NE(page.find("no &lt;firmware&gt; version"), std::string::npos);
+  EXPECT_NE(page.find("/home/u/out.xdc"), std::string::npos);
+  // Without the index columns every row still has its file, place and reason cells.
+  report.showIndexColumns = 0;
+  ASSERT_TRUE(report.BuildReportText(html));
+  EXPECT_EQ(Count(Narrow(html), "<td class=\"tablerwd\">"), 3u * 2u);
+  report.Reset();
+  EXPECT_FALSE(report.HasReport());
+}

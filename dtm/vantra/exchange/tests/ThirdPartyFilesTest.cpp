@@ -31,9 +31,9 @@ struct Outcome {
 
 // Worked out from the formats' rules; "why" names the key or element that decides.
 const Outcome kOutcomes[] = {
-    {"canopen/pycanopen_sample.eds", Reader::Dcf, 0, 0, 1, 0, 0, 0, 0, "4 0x1018/0xFF Failed Reading Parameter",
+    {"canopen/pycanopen_sample.eds", Reader::Dcf, 0, 0, 1, 0, 1, 7, 15, "",
      "FileInfo lacks FileVersion, DeviceInfo ProductName, DeviceComissioning NetworkName; 1018 has SubNumber 5 and "
-     "four sub-object sections"},
+     "four sub-object sections, all read"},
     {"canopen/pycanopen_datatypes.eds", Reader::Dcf, 1, 0, 1, 0, 1, 24, 28, "",
      "DeviceInfo lacks OrderCode; no DeviceComissioning"},
     {"canopen/pycanopen_e35.eds", Reader::Dcf, 1, 1, 1, 0, 0, 0, 0, "",
@@ -42,10 +42,10 @@ const Outcome kOutcomes[] = {
      "ModificationTime 2:07AM has its colon at index 1; DeviceInfo lacks OrderCode"},
     {"canopen/canopendemo_demoDevice.eds", Reader::Dcf, 0, 0, 1, 0, 1, 47, 282, "",
      "ModificationTime 4:49PM has its colon at index 1; DeviceInfo lacks OrderCode"},
-    {"canopen/lely_co-sdev.dcf", Reader::Dcf, 0, 0, 0, 0, 0, 0, 0, "4 0x2002/0x00 Failed Reading Parameter",
-     "no FileInfo; ParameterValue -0x7f of an INTEGER8 is beyond the number forms"},
-    {"canopen/lely_coapp-fiber-master.dcf", Reader::Dcf, 0, 0, 0, 0, 1, 24, 163, "",
-     "no FileInfo; 1F81 with CompactSubObj 127 expands to 127 sub-entries"},
+    {"canopen/lely_co-sdev.dcf", Reader::Dcf, 0, 0, 0, 0, 1, 28, 32, "",
+     "no FileInfo; a value of every basic type, in the forms other tools write"},
+    {"canopen/lely_coapp-fiber-master.dcf", Reader::Dcf, 0, 0, 0, 0, 1, 24, 170, "",
+     "no FileInfo; 1F81 with CompactSubObj 127 expands to 127 sub-entries and the one its Value section adds"},
     {"canopen/canopendemo_demoDevice.xdd", Reader::Xdc, 0, 0, 0, 0, 0, 0, 0, "",
      "CiA 311 v1.1: \"CANopen device profile\" is no profile of this reader"},
     {"canopen/canopennode_DS301_profile.xpd", Reader::Xdc, 0, 0, 0, 0, 0, 0, 0, "", "CiA 311 v1.1"},
@@ -195,4 +195,55 @@ TEST(ThirdPartyFiles, TheEdsAndXpdOfOneDeviceAgree) {
   EXPECT_EQ(agreed, 170);
   EXPECT_EQ(fromEds.GetCount(), 33u);
   EXPECT_EQ(fromXpd.GetCount(), 55u);
+}
+
+TEST(ThirdPartyFiles, EveryDcfAndEdsImportsOrIsRefusedWithItsReason) {
+  if (ExternalFile("x").empty()) GTEST_SKIP() << "the third-party files are not there";
+  const std::string noVersion =
+      "2 [Comments] no \"Software Version:\" line: the firmware version of the file is unknown, its values are "
+      "imported as those of the controller's firmware";
+  const std::string noComments =
+      "2 [Comments] no [Comments] section: the firmware version of the file is unknown, its values are imported as "
+      "those of the controller's firmware";
+  // Their default values relative to the node id take the device's.
+  const std::string device =
+      "2 [DeviceComissioning] node-id-relative values are taken with the node id 3 of the device";
+  struct Case {
+    const char* file;
+    int dictionary;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"canopen/pycanopen_sample.eds",
+       1,
+       {"2 [1018] 0x1018 SubNumber is 5, but the file has 4 sub-objects of the object: every one is read",
+        "2 [1003] 0x1003 SubNumber is 9, but the file has 6 sub-objects of the object: every one is read",
+        "2 [ManufacturerObjects] SupportedObjects is 0, but the list has objects up to the key 1: every listed "
+        "object is read",
+        noVersion}},
+      {"canopen/pycanopen_datatypes.eds", 1, {noVersion}},
+      {"canopen/pycanopen_e35.eds",
+       0,
+       {"2 [FileInfo] EDSVersion \"402\" is no version of the format (such as 4.0): the file is read as it is", device,
+        "1 [OptionalObjects] 0x6505 0x6505 is listed, but the file has no section [6505]: the object is not read",
+        noVersion}},
+      {"canopen/canopennode_DS301_profile.eds", 1, {device, noVersion}},
+      {"canopen/canopendemo_demoDevice.eds", 1, {device, noVersion}},
+      {"canopen/lely_co-sdev.dcf", 1, {noComments}},
+      {"canopen/lely_coapp-fiber-master.dcf", 1, {device, noComments}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    CParameterExportImportReportHandling report;
+    CDcfParameterFile file;
+    file.SetReportHandling(&report);
+    file.SetOutsideFile(true);
+    file.SetTargetNodeId(3);
+    ASSERT_TRUE(LoadBytes(file, ReadFile(ExternalFile(c.file))));
+    CObjectDictionary dictionary;
+    EXPECT_EQ(file.ReadObjectDictionary(nullptr, &dictionary, nullptr), c.dictionary);
+    std::uint16_t words[4] = {};
+    EXPECT_TRUE(file.GetImportFirmwareVersion(words, [](std::uint16_t current[4]) { return current != nullptr; }));
+    EXPECT_EQ(FileMessages(report), c.messages);
+  }
 }

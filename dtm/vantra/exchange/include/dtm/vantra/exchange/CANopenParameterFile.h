@@ -64,8 +64,8 @@ std::string XmlTextOf(const std::string& bytes);
 // The UTF-8 text cut to length 0 and written from the start; false (nothing thrown) when the file
 // refuses.
 bool ReplaceFileContent(CFile& file, const std::string& bytes);
-// The value text a file takes for an entry: its value text, but none for a write-only entry, whose value
-// text ("Can't be read!") is no value and would not read back.
+// The value text a file takes for an entry: the text of the value it holds, a write-only entry's too (its
+// value text for the user, "Can't be read!", is no value and would not read back).
 bool FileValueText(const CObjectEntry& entry, CStdStr<WCHAR>& text);
 
 }  // namespace korvel::exchange

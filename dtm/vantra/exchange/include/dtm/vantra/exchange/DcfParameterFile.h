@@ -6,8 +6,17 @@
 //
 // Layout: FileInfo, ToolInfos, Comments, DeviceInfo, DeviceComissioning (one m), DummyUsage, the three
 // object lists, then one section per object ("%.4X") and per sub-object ("%.4Xsub%X"). An object stored
-// compactly ("CompactSubObj" N) stands for N sub-objects; the update in place writes it out explicitly.
+// compactly ("CompactSubObj" N, with its values and names in "%.4XValue" and "%.4XName") stands for N
+// sub-objects besides sub-index 0 in the files of other tools, and for N in all in the controllers'
+// descriptions; the update in place writes it out explicitly.
+//
+// Reading takes the files of other tools as they are written: values relative to the node id ($NODEID+n,
+// n+$NODEID), every basic data type, sub-objects missing between others or beyond SubNumber, objects
+// beyond SupportedObjects and listed twice, text in UTF-8. Every part not read, and every part read with a
+// remark (an inconsistency, an assumption), leaves a file message in the report with its reason; an object
+// that cannot be read still makes the dictionary's reading fail, after the whole file was looked at.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "dtm/vantra/exchange/CANopenParameterFile.h"
@@ -43,6 +52,18 @@ class CDcfParameterFile : public CCANopenParameterFile {
   // no readable comments.
   int GetFirmwareVersion(std::uint16_t& softwareVersion, std::uint16_t& hardwareVersion,
                          std::uint16_t& applicationNumber, std::uint16_t& applicationVersion);
+  // The version an import takes the file's values from: the file's own four words; when the file tells
+  // none (no comments, or no "Software Version:" line), those `current` gives (the controller's), with a
+  // remark in the report that the file's version is unknown. False when `current` is asked and fails.
+  bool GetImportFirmwareVersion(std::uint16_t words[4], const std::function<bool(std::uint16_t[4])>& current);
+
+  // A file written by another tool, as a user imports it: where the controllers' descriptions and the
+  // other tools write a form differently, the other tools' meaning holds (a compact object of N entries
+  // has the sub-indexes 1 to N besides sub-index 0, which holds N). Off: the descriptions' meaning.
+  void SetOutsideFile(bool outside) { m_bOutsideFile = outside; }
+  // The node id of the device an import targets, for values relative to the node id when the file's
+  // commissioning names none from 1 to 127 (0: none).
+  void SetTargetNodeId(std::uint8_t nodeId) { m_targetNodeId = nodeId; }
 
   // The update of a loaded file: the section is found (or inserted at its place) and its keys set in place.
   int WriteFileInfo(CParameterProcessBase* process, CFileInfo* info, RunningFlag* running) override;
@@ -65,21 +86,18 @@ class CDcfParameterFile : public CCANopenParameterFile {
   CIniFileParser* GetParser() const { return m_pParser.get(); }
 
  private:
+  class DictionaryReader;
+
   // The parser's error text (or the fallback's) as the file error of that kind; 0.
   int ReportParserError(std::int32_t kind, CFile& file, unsigned fallbackId);
-  int ReadListSection(const CStdStr<WCHAR>& name, CObjectDictionary& dictionary, std::uint32_t& progress,
-                      CParameterProcessBase* process, RunningFlag* running);
-  int ReadObject(std::uint16_t index, CObjectDictionary& dictionary, RunningFlag* running);
-  // Index, name and object type of a structured object; a missing name is reported.
-  bool ReadObjectHead(std::uint16_t index, CStructuredObjectEntry& structure);
-  int ReadStructuredObject(std::uint16_t index, std::uint8_t subNumber, CObjectDictionary& dictionary,
-                           RunningFlag* running);
-  int ReadCompactObject(std::uint16_t index, std::uint8_t count, CObjectDictionary& dictionary, RunningFlag* running);
-  int ReadEntry(CObjectEntry& entry, std::uint16_t index, std::uint8_t subIndex, bool own, RunningFlag* running);
+  // What the file says of itself that a reader should know (its format's version), as remarks.
+  void CheckFileInfo();
   int ExpandCompactObjects(RunningFlag* running);
   int ExpandSection(const CStdStr<WCHAR>& name, std::uint8_t count, RunningFlag* running);
   int WriteEntryValue(CObjectEntry& entry);
   int AddObjectSections(CObjectDictionary& dictionary, RunningFlag* running);
 
   std::unique_ptr<CIniFileParser> m_pParser;
+  bool m_bOutsideFile = false;
+  std::uint8_t m_targetNodeId = 0;
 };

@@ -55,6 +55,21 @@ struct CParameterExportImportObjectError {
   CStdStr<WCHAR> errorDescription;
 };
 
+// What a file's reader or writer tells of the file itself, in the user's words: a part of the file that was
+// not taken (kind 1: not read, up to the whole file) or a part that was, with what the user should know of it
+// (kind 2: an inconsistency the reader settled, or an assumption it made). The file is named as the user
+// gave it, the place as the file writes it (a section such as "[1018sub3]", an element), with the object's
+// index and sub-index where there is one.
+struct CParameterExportImportFileMessage {
+  CStdStr<WCHAR> GetTitle() const;
+  std::int32_t kind = 1;  // 1 not read, 2 read with a remark
+  CStdStr<WCHAR> fileName;
+  CStdStr<WCHAR> place;
+  std::uint16_t index = 0xFFFF;  // 0xFFFF: none
+  std::uint8_t subIndex = 0xFF;  // 0xFF: none
+  CStdStr<WCHAR> text;
+};
+
 struct CParameterExportImportObjectConversion {
   std::uint16_t index = 0xFFFF;
   std::uint8_t subIndex = 0xFF;
@@ -80,13 +95,15 @@ class CParameterExportImportNetwork {
  public:
   virtual ~CParameterExportImportNetwork() = default;
   bool HasRecords() const {
-    return !objectErrors.empty() || !objectConversions.empty() || !directAddressConversions.empty();
+    return !objectErrors.empty() || !objectConversions.empty() || !directAddressConversions.empty() ||
+           !fileMessages.empty();
   }
 
   CStdStr<WCHAR> name;
   std::vector<std::unique_ptr<CParameterExportImportObjectError>> objectErrors;            // by index, subindex
   std::vector<std::unique_ptr<CParameterExportImportObjectConversion>> objectConversions;  // likewise
   std::vector<std::unique_ptr<CParameterExportImportDirectAddressConversion>> directAddressConversions;
+  std::vector<std::unique_ptr<CParameterExportImportFileMessage>> fileMessages;  // in the order they came
   std::vector<CStdStr<WCHAR>> remarks;
   std::uint16_t oldVersion = 0;
   std::uint16_t newVersion = 0;
@@ -123,10 +140,13 @@ class CParameterExportImportReportHandling {
                            std::uint16_t oldVersion, std::uint16_t newVersion, const CStdStr<WCHAR>& oldValue,
                            const CStdStr<WCHAR>& newValue);
   bool AddRemark(const CStdStr<WCHAR>& text);
+  // A message of a file into the current network's section; the same message twice is kept once.
+  bool AddFileMessage(const CParameterExportImportFileMessage& message);
   bool AddDirectAddressConversion(const CStdStr<WCHAR>& oldName, std::uint16_t oldIndex, std::uint8_t oldSubIndex,
                                   const CStdStr<WCHAR>& oldAddress, const CStdStr<WCHAR>& newName,
                                   std::uint16_t newIndex, std::uint8_t newSubIndex, const CStdStr<WCHAR>& newAddress);
-  // A file or device error, or any object error or conversion; remarks and versions alone do not count.
+  // A file or device error, or any object error, conversion or file message; remarks and versions alone do
+  // not count.
   bool HasReport() const;
   // Builds the page and shows it through the viewer; without success "Failed Creating Report".
   bool ShowReport();

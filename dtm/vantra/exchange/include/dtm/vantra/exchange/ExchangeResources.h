@@ -1,5 +1,5 @@
 #pragma once
-// String and stylesheet resources of the parameter exchange (ids 9223 to 9318 of the device DTM's
+// String and stylesheet resources of the parameter exchange (ids 9223 to 9399 of the device DTM's
 // module; resources/dtmvantra/exchange.rc holds them). Texts the exchange uses without a fixed id have
 // free ids of the range, listed here once.
 // The syntax errors of the INI-style files (the DCF reader takes them as its file error's text).
@@ -104,3 +104,33 @@
 #define IDS_EXCHANGE_IMPORTED 9316
 #define IDS_EXCHANGE_IMPORT_FAILED_MESSAGE 9317
 #define IDS_EXCHANGE_NOT_STORED 9318
+// The report's section of what the files told: its titles and the labels of its columns.
+#define IDS_EXCHANGE_FILE_NOT_READ 9319
+#define IDS_EXCHANGE_FILE_REMARKS 9320
+#define IDS_EXCHANGE_PLACE 9321
+#define IDS_EXCHANGE_REASON 9322
+// What the DCF and EDS files tell of their parts that are not read or are read with a remark.
+#define IDS_EXCHANGE_DCF_NO_SECTION 9323
+#define IDS_EXCHANGE_DCF_NO_KEY 9324
+#define IDS_EXCHANGE_DCF_NOT_A_NUMBER 9325
+#define IDS_EXCHANGE_DCF_LISTED_WITHOUT_SECTION 9326
+#define IDS_EXCHANGE_DCF_NO_OBJECT_INDEX 9327
+#define IDS_EXCHANGE_DCF_LISTED_AGAIN 9328
+#define IDS_EXCHANGE_DCF_BEYOND_SUPPORTED 9329
+#define IDS_EXCHANGE_DCF_NO_NAME 9330
+#define IDS_EXCHANGE_DCF_SUB_NO_NAME 9331
+#define IDS_EXCHANGE_DCF_SUBNUMBER 9332
+#define IDS_EXCHANGE_DCF_BAD_ACCESS 9333
+#define IDS_EXCHANGE_DCF_BAD_VALUE 9334
+#define IDS_EXCHANGE_DCF_FOREIGN_TYPE 9335
+#define IDS_EXCHANGE_DCF_FOREIGN_TYPE_VALUE 9336
+#define IDS_EXCHANGE_DCF_NODEID_NONE 9337
+#define IDS_EXCHANGE_DCF_NODEID_FORM 9338
+#define IDS_EXCHANGE_DCF_NODEID_RANGE 9339
+#define IDS_EXCHANGE_DCF_NODEID_DEVICE 9340
+#define IDS_EXCHANGE_DCF_COMPACT_BEYOND 9341
+#define IDS_EXCHANGE_DCF_DOWNLOAD_FILE 9342
+#define IDS_EXCHANGE_DCF_EDS_VERSION 9343
+#define IDS_EXCHANGE_DCF_NO_COMMENTS 9344
+#define IDS_EXCHANGE_DCF_NO_VERSION_LINE 9345
+#define IDS_EXCHANGE_XDC_NO_VERSION 9346

@@ -4,11 +4,15 @@
 // layout intact; lookup by section and key (ignoring the case of ASCII letters) and typed access through
 // the value texts of the DCF files. The DCF reader and writer use it.
 //
-// The text is 8-bit Windows-1252, the five undefined bytes held as U+0081, U+008D, U+008F, U+0090 and
-// U+009D, so every byte read and written back is the same byte; a character without a byte is written as
-// "?". A line ends with CR LF or with LF alone; every line read keeps its end and is written back with
-// it, new lines get CR LF. A CR or LF inside a value is written as a blank, so that a value cannot start
-// a key or a section of its own when the file is read again.
+// The text is UTF-8 when the file's bytes are valid UTF-8 and hold characters beyond ASCII (or begin with
+// its byte-order mark), else 8-bit Windows-1252, the five undefined bytes held as U+0081, U+008D, U+008F,
+// U+0090 and U+009D, so every byte read and written back is the same byte. Written in Windows-1252, a
+// character without a byte is written as "?", unless the parser is told to write the whole file as UTF-8
+// then. A line ends with CR LF or with LF alone; every line read keeps its end and is written back with
+// it, new lines get CR LF. A line read is written back as it was, byte for byte (blanks around "=", an
+// inline comment after a value included), until its value is changed. A CR or LF inside a value is
+// written as a blank, so that a value cannot start a key or a section of its own when the file is read
+// again.
 //
 // A parser belongs to one thread at a time and takes no lock. The file is the caller's: the parser seeks,
 // reads, cuts and writes it, and never opens or closes it.
@@ -28,19 +32,43 @@ class CIniFileParser {
  public:
   // How a line ended in the file: CR LF, LF, or not at all (the file's last line).
   enum class LineEnd : std::uint8_t { CrLf, Lf, None };
+  // How the file's characters are bytes.
+  enum class Encoding : std::uint8_t { Cp1252, Utf8, Utf8WithMark };
 
-  class CElement {
+  // What every line of the file keeps: its end, and the line as the file held it when writing the
+  // element's own text would not give it back (kept until the element changes).
+  class CLine {
+   public:
+    LineEnd end = LineEnd::CrLf;
+    void KeepRead(std::u16string line) {
+      m_read = std::move(line);
+      m_bRead = true;
+    }
+    void ForgetRead() {
+      m_read.clear();
+      m_bRead = false;
+    }
+
+   protected:
+    // Appends the line as it was read when it is kept; false when it is not.
+    bool WriteRead(std::string& out, Encoding encoding) const;
+
+   private:
+    std::u16string m_read;
+    bool m_bRead = false;
+  };
+
+  class CElement : public CLine {
    public:
     explicit CElement(CStdStr<WCHAR> text = {}) : m_text(std::move(text)) {}
     virtual ~CElement() = default;
     virtual int IsSection() const { return 0; }
     virtual int IsComment() const { return 0; }
     virtual int IsEmptyLine() const { return 0; }
-    // Appends the element's lines (without the last line end) to `out` as Windows-1252 bytes.
-    virtual int WriteElement(std::string& out) const = 0;
+    // Appends the element's lines (without the last line end) to `out` as bytes of `encoding`.
+    virtual int WriteElement(std::string& out, Encoding encoding) const = 0;
 
     const CStdStr<WCHAR>& GetText() const { return m_text; }
-    LineEnd end = LineEnd::CrLf;
 
    protected:
     CStdStr<WCHAR> m_text;
@@ -50,26 +78,25 @@ class CIniFileParser {
    public:
     using CElement::CElement;
     int IsComment() const override { return 1; }
-    int WriteElement(std::string& out) const override;
+    int WriteElement(std::string& out, Encoding encoding) const override;
   };
 
   class CEmptyLine : public CElement {
    public:
     int IsEmptyLine() const override { return 1; }
-    int WriteElement(std::string&) const override { return 1; }
+    int WriteElement(std::string& out, Encoding encoding) const override;
   };
 
-  class CSectionElement {
+  class CSectionElement : public CLine {
    public:
     explicit CSectionElement(CStdStr<WCHAR> text = {}) : m_text(std::move(text)) {}
     virtual ~CSectionElement() = default;
     virtual int IsLine() const { return 0; }
     virtual int IsEmptyLine() const { return 0; }
     virtual int IsComment() const { return 0; }
-    virtual int WriteElement(std::string& out) const = 0;
+    virtual int WriteElement(std::string& out, Encoding encoding) const = 0;
 
     const CStdStr<WCHAR>& GetText() const { return m_text; }
-    LineEnd end = LineEnd::CrLf;
 
    protected:
     CStdStr<WCHAR> m_text;
@@ -80,9 +107,14 @@ class CIniFileParser {
     CSectionLine(CStdStr<WCHAR> key, CStdStr<WCHAR> value)
         : CSectionElement(std::move(key)), m_value(std::move(value)) {}
     int IsLine() const override { return 1; }
-    int WriteElement(std::string& out) const override;
+    int WriteElement(std::string& out, Encoding encoding) const override;
     const CStdStr<WCHAR>& GetValue() const { return m_value; }
-    void SetValue(const CStdStr<WCHAR>& value) { m_value = value; }
+    // A new value (another text than the line holds) writes the line anew.
+    void SetValue(const CStdStr<WCHAR>& value) {
+      if (value == m_value) return;
+      m_value = value;
+      ForgetRead();
+    }
 
    private:
     CStdStr<WCHAR> m_value;
@@ -92,13 +124,13 @@ class CIniFileParser {
    public:
     using CSectionElement::CSectionElement;
     int IsComment() const override { return 1; }
-    int WriteElement(std::string& out) const override;
+    int WriteElement(std::string& out, Encoding encoding) const override;
   };
 
   class CSectionEmptyLine : public CSectionElement {
    public:
     int IsEmptyLine() const override { return 1; }
-    int WriteElement(std::string&) const override { return 1; }
+    int WriteElement(std::string& out, Encoding encoding) const override;
   };
 
   class CSection : public CElement {
@@ -106,7 +138,7 @@ class CIniFileParser {
     using Elements = std::list<std::unique_ptr<CSectionElement>>;
     using CElement::CElement;
     int IsSection() const override { return 1; }
-    int WriteElement(std::string& out) const override;
+    int WriteElement(std::string& out, Encoding encoding) const override;
 
     // The key line of `key` (ASCII case ignored), searched from the line of the last hit onwards and
     // round; the line cursor stays on the hit.
@@ -146,19 +178,27 @@ class CIniFileParser {
     m_pFile = file;
     m_bFileAttached = file != nullptr ? 1 : 0;
   }
-  // Reads the whole attached file into the element list (what was there before goes). True when the file
-  // was read to its end without a syntax error; after a failure the elements read so far stay and the
-  // error text holds the last report (empty for a top-level line that begins with anything but "[", ";"
-  // or a line end).
+  // Reads the whole attached file into the element list (what was there before goes) and takes the
+  // file's encoding from its bytes. True when the file was read to its end without a syntax error; after
+  // a failure the elements read so far stay and the error text holds the last report (empty for a
+  // top-level line that begins with anything but "[", ";" or a line end).
   bool Load();
-  // Writes the elements to the attached file from its start and cuts the file there. False, nothing
-  // thrown, when there is no file or the file refuses a write (the error text is then empty).
+  // Writes the elements to the attached file from its start, in the encoding of the file read (Windows-1252
+  // for a new one), and cuts the file there. False, nothing thrown, when there is no file or the file
+  // refuses a write (the error text is then empty).
   bool Save();
+  Encoding GetEncoding() const { return m_encoding; }
+  // Whether a file in Windows-1252 whose texts hold a character without a byte is written whole as UTF-8
+  // (which the reader then recognises) instead of with "?" for that character.
+  bool utf8WhenNeeded = false;
   void GetErrorText(CStdStr<WCHAR>& text) const { text = m_sErrorText; }
 
   // The section named `name` (ASCII case ignored), searched from the last hit onwards and round; with
   // duplicate names the next one at or after the cursor.
   bool FindSection(const CStdStr<WCHAR>& name, CSection** section = nullptr);
+  // The first section named `name` (ASCII case ignored), whatever was looked up before; none when there is
+  // no such section. Of sections of one name, the first is the one a file's reading and its update take.
+  CSection* FirstSection(const CStdStr<WCHAR>& name) const;
   // The names of all sections in file order, only those matching `filter` as a wildcard pattern when it
   // is not empty; false only without a list.
   bool GetSectionNames(std::vector<CStdStr<WCHAR>>* names, const CStdStr<WCHAR>& filter);
@@ -197,10 +237,14 @@ class CIniFileParser {
 
   void Reset();
   bool LoadLines(Reader& reader);
-  bool ReadSectionHeader(Reader& reader, CSection*& section);
+  bool ReadSectionHeader(Reader& reader, std::size_t lineStart, CSection*& section);
   bool ReadSectionBody(Reader& reader, CSection& section);
-  bool ReadKeyLine(Reader& reader, CSection& section, const Token& key);
-  void ReadComment(Reader& reader, CStdStr<WCHAR>& text, LineEnd& end);
+  bool ReadKeyLine(Reader& reader, CSection& section, std::size_t lineStart, const Token& key);
+  void ReadComment(Reader& reader, std::size_t lineStart, CStdStr<WCHAR>& text, CLine& line);
+  // The elements as bytes of `encoding`; false when an element cannot be written.
+  bool WriteElements(std::string& out, Encoding encoding) const;
+  // Whether every text of the elements has its bytes in Windows-1252.
+  bool FitsCp1252() const;
   void ReportError(const Token& token, const CStdStr<WCHAR>& text);
   void ReportError(const Token& token);
   // The section bookkeeping of the names (for the quick answer that a name is absent).
@@ -213,4 +257,5 @@ class CIniFileParser {
   Elements::iterator m_sectionCursor = m_elements.end();
   CStdStr<WCHAR> m_sErrorText;
   std::unordered_map<std::u16string, int> m_sectionNames;  // lower-cased name -> sections of that name
+  Encoding m_encoding = Encoding::Cp1252;
 };

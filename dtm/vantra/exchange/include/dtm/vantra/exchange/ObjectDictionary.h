@@ -16,7 +16,7 @@
 
 namespace korvel::exchange {
 
-// CANopen data type codes (CiA 301) the model knows.
+// CANopen data type codes (CiA 301): every basic type from BOOLEAN (0x01) to UNSIGNED64 (0x1B).
 enum ObjectDataType : std::int32_t {
   kTypeUnknown = 0,
   kTypeBoolean = 1,
@@ -29,8 +29,20 @@ enum ObjectDataType : std::int32_t {
   kTypeFloat = 8,
   kTypeString = 9,
   kTypeOctetString = 10,
+  kTypeUnicodeString = 11,
+  kTypeTimeOfDay = 12,
+  kTypeTimeDifference = 13,
   kTypeDomain = 15,
+  kTypeInt24 = 16,
+  kTypeDouble = 17,
+  kTypeInt40 = 18,
+  kTypeInt48 = 19,
+  kTypeInt56 = 20,
   kTypeInt64 = 21,
+  kTypeUInt24 = 22,
+  kTypeUInt40 = 24,
+  kTypeUInt48 = 25,
+  kTypeUInt56 = 26,
   kTypeUInt64 = 27,
 };
 
@@ -62,6 +74,9 @@ struct ObjectDataTypeInfo {
 };
 // The row of `code`; null for a code the model does not list.
 const ObjectDataTypeInfo* FindObjectDataType(std::int32_t code);
+// The name CiA 301 gives a data type code the model does not hold, for a user's message: the complex
+// types by name ("PDO_MAPPING"), the others by their range ("manufacturer-specific", "reserved").
+CStdStr<WCHAR> ForeignDataTypeName(std::int32_t code);
 
 // Windows-1252 bytes of a text; false when a character has no byte (the five undefined bytes are held
 // as U+0081, U+008D, U+008F, U+0090 and U+009D, so every byte survives a round trip).
@@ -157,8 +172,8 @@ class CObjectEntry : public CObjectEntryBase {
   bool SetSubIndexFromText(const CStdStr<WCHAR>& text);
 
   std::int32_t GetDataType() const { return m_dataType; }
-  // Codes of the data type table are kept, every other code gives 0.
-  void SetDataTypeFromCode(std::int32_t code);
+  // Codes of the data type table are kept, every other code gives 0 (and false).
+  bool SetDataTypeFromCode(std::int32_t code);
   // The first name of the table that matches; 0 for any other name. Always true.
   bool SetDataTypeFromName(const CStdStr<WCHAR>& name);
   void GetDataTypeName(CStdStr<WCHAR>& name) const;
@@ -187,11 +202,20 @@ class CObjectEntry : public CObjectEntryBase {
   void SetNumberFormat(std::int32_t format) { m_numberFormat = format; }
   bool SetNumberFormatFromText(const CStdStr<WCHAR>& text);
 
-  // The value from a file's text in the entry's data type. A String takes one Windows-1252 byte per
-  // character and refuses a character without a byte.
+  // The value from a file's text in the entry's data type, in the forms the files of other tools write
+  // too: integers of every width in decimal, "0x" hexadecimal (the type's bit pattern) or negative
+  // hexadecimal ("-0x7f"); a Boolean as TRUE/FALSE or a number; REAL32 and REAL64 in decimal or as their
+  // bits in hexadecimal; a VISIBLE_STRING with one Windows-1252 byte per character (a character without a
+  // byte is refused); a UNICODE_STRING as its UTF-16 code units; an OCTET_STRING or a DOMAIN as
+  // hexadecimal bytes (blanks between them allowed); TIME_OF_DAY and TIME_DIFFERENCE as "days
+  // milliseconds".
   bool SetValueFromText(const CStdStr<WCHAR>& text);
-  // The value as a file's text; false without a value or when its size does not fit the type.
+  // The value as a file's text, in a form SetValueFromText takes back to the same bytes; false without a
+  // value or when its size does not fit the type.
   bool GetValueText(CStdStr<WCHAR>& text) const;
+  // The value's text for a file also for a write-only entry, whose GetValueText tells that it cannot be
+  // read back from the controller; false without a value.
+  bool GetStoredValueText(CStdStr<WCHAR>& text) const;
 
   void AllocValue(std::uint32_t size);
   bool SetValueData(std::uint32_t size, const void* bytes);

@@ -237,6 +237,21 @@ class CParameterFile {
 
   int ReportFileError(std::int32_t kind, const CStdStr<WCHAR>& path, const CStdStr<WCHAR>& text);
   int ReportObjectError(const CStdStr<WCHAR>& text);
+  // A message of this file in the report (kind 1 a part not read, 2 a remark on a part read), named as
+  // GetReportName gives it; 0 without report handling.
+  int ReportFileMessage(std::int32_t kind, const CStdStr<WCHAR>& place, std::uint16_t index, std::uint8_t subIndex,
+                        const CStdStr<WCHAR>& text);
+
+  // The name the report gives the file's content: the path it was read from by Read, else the name of the
+  // open file it was loaded from, else (a stream such as the controller's description) its format's
+  // description.
+  CStdStr<WCHAR> GetReportName() const;
+  // The name the report gives `file`, the open file a format reads or writes: the path given to Read or
+  // Write while they run (never the new file Write stores into before it takes the path's place), else the
+  // open file's own name, else the format's description.
+  CStdStr<WCHAR> NameOf(const CFile* file) const;
+  // A format's ReadFromFile tells that the content now comes from `file` (named as NameOf gives it).
+  void NoteLoaded(const CFile* file) { m_sLoadedName = NameOf(file); }
 
   void SetReportHandling(CParameterExportImportReportHandling* report) { m_pReportHandling = report; }
   CParameterExportImportReportHandling* GetReportHandling() const { return m_pReportHandling; }
@@ -263,6 +278,10 @@ class CParameterFile {
   CStdStr<WCHAR> m_sFileEnding;
   std::int32_t m_bAscii = 0;
   CParameterExportImportReportHandling* m_pReportHandling = nullptr;
+
+ private:
+  CStdStr<WCHAR> m_sOpenPath;    // the path Read or Write works on while they run
+  CStdStr<WCHAR> m_sLoadedName;  // where the content was loaded from
 };
 
 namespace korvel::exchange {
