@@ -1,5 +1,6 @@
 #include "dtm/vantra/exchange/XdcParameterProcesses.h"
 
+#include "ReaderMessages.h"
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
 #include "dtm/vantra/exchange/DeviceFileSections.h"
 #include "dtm/vantra/exchange/ExchangeReport.h"
@@ -153,9 +154,19 @@ int CXdcParameterImport::ImportMainDevice(int& proceed) {
   int answer = ClearRouting(m_pParameterDevice) ? 1 : 0;
   NameRoutedNetwork(m_pParameterDevice, *this);
   if (answer != 0 && Going(running)) {
-    if (!m_pFile->ReadObjectDictionary(this, &dictionary, running) ||
-        !m_pFile->GetFirmwareVersion(words[0], words[1], words[2], words[3])) {
+    if (!m_pFile->ReadObjectDictionary(this, &dictionary, running)) {
       answer = 0;
+    } else if (!m_pFile->GetFirmwareVersion(words[0], words[1], words[2], words[3])) {
+      // Without the device identity the version comes from, the file is taken as one of the controller's
+      // own version: nothing is converted.
+      if (korvel::exchange::ControllerVersion(m_pParameterDevice, words[0], words[1], words[2], words[3])) {
+        korvel::exchange::ReportFileNote(*m_pFile, m_pFile->GetMessageFileName(),
+                                         u"no complete device identity in the file: its firmware version is "
+                                         u"unknown, and its values are imported as they are for the controller's "
+                                         u"firmware version");
+      } else {
+        answer = 0;
+      }
     }
   }
   if (answer == 0) {

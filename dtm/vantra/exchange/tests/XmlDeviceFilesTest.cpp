@@ -1,0 +1,398 @@
+// XML device files in the shapes other tools write them: CiA 311 configurations of version 1.0 and
+// descriptions of version 1.1 (profiles found by both versions' rules, elements under any prefix of the
+// format's namespace, objects taking what they lack from the device profile's parameters) and ESI files.
+// Each fixture is read as its file states it, then written in every format that holds a dictionary and
+// read back the same; what a reader refuses or leaves out is in the report with its reason.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExchangeRoadSupport.h"
+#include "dtm/vantra/exchange/DcfParameterFile.h"
+#include "dtm/vantra/exchange/EsiParameterFile.h"
+#include "dtm/vantra/exchange/ExchangeReport.h"
+#include "dtm/vantra/exchange/ObjectDictionary.h"
+#include "dtm/vantra/exchange/XdcParameterFile.h"
+#include "testing/exchange/ControllerImages.h"
+#include "testing/exchange/DictionaryPrinter.h"
+
+using namespace korvel::testing;
+
+namespace {
+
+// The dictionary in an XDC built from the skeleton, stored and read back.
+std::string ThroughXdc(CObjectDictionary& dictionary) {
+  CXdcParameterFile file;
+  EXPECT_TRUE(file.LoadSkeleton(nullptr));
+  EXPECT_TRUE(file.CreateObjectEntries(&dictionary, nullptr));
+  EXPECT_TRUE(file.WriteObjectDictionary(nullptr, &dictionary, nullptr));
+  CXdcParameterFile reread;
+  EXPECT_TRUE(LoadBytes(reread, StoreBytes(file)));
+  CObjectDictionary back;
+  EXPECT_TRUE(ReadAllObjects(reread, back));
+  return PrintAllEntries(back);
+}
+
+// The dictionary in a DCF built anew, stored and read back.
+std::string ThroughDcf(CObjectDictionary& dictionary) {
+  CDcfParameterFile file;
+  CFileInfo info;
+  CToolInfos tools;
+  CDeviceCommissioning commissioning;
+  CComments comments;
+  CDeviceInfo device;
+  CDummyUsage dummy;
+  EXPECT_TRUE(file.BuildNewFile(&info, &tools, &commissioning, &comments, &device, &dummy, &dictionary, nullptr));
+  CDcfParameterFile reread;
+  EXPECT_TRUE(LoadBytes(reread, StoreBytes(file)));
+  CObjectDictionary back;
+  EXPECT_TRUE(ReadAllObjects(reread, back));
+  return PrintAllEntries(back);
+}
+
+// A printed dictionary with its objects in index order (a DCF lists them by the kind of object).
+std::string InIndexOrder(const std::string& printed) {
+  std::map<std::string, std::string> objects;
+  std::string* object = nullptr;
+  for (const std::string& line : SplitLines(printed)) {
+    if (line.rfind("  ", 0) != 0 || object == nullptr) object = &objects[line.substr(0, 6)];
+    *object += line + "\n";
+  }
+  std::string text;
+  for (const auto& [index, lines] : objects) text += lines;
+  return text;
+}
+
+// What an XDC built from the skeleton keeps of a printed dictionary: the writer gives no limits, and rwr
+// and rww as rw.
+std::string XdcForm(const std::string& printed) {
+  std::string text;
+  for (std::string line : SplitLines(printed)) {
+    const auto low = line.find(" low=");
+    const auto value = line.find(" default=");
+    if (low != std::string::npos && value != std::string::npos) line.replace(low, value - low, " low= high=");
+    for (const char* access : {" dcf=rwr ", " dcf=rww "}) {
+      if (const auto at = line.find(access); at != std::string::npos) line.replace(at, 9, " dcf=rw ");
+    }
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(XmlDeviceFiles, OwnFixturesReadAsTheyStandAndComeBackThroughEveryFormat) {
+  struct Fixture {
+    const char* name;
+    const char* objects;  // what the file holds, object by object
+    std::vector<std::string> notes;
+  };
+  const Fixture fixtures[] = {
+      {"v10_slave_by_default.xdc",
+       "0x1000/0x00 plain 'Device Type' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x00020192 "
+       "value=0x00020192 dcf=ro hex\n"
+       "0x1008/0x00 plain 'Device Name' obj=7 type=String access=Const pdo=0 flags=0 low= high= default=Axis Module "
+       "value=<none> dcf=const dec\n"
+       "0x1017/0x00 plain 'Producer Heartbeat Time' obj=7 type=UInt16 access=RW pdo=0 flags=0 low= high= default=0 "
+       "value=100 dcf=rw dec\n"
+       "0x1018 struct 'Identity Object' obj=9 subs=3\n"
+       "  0x1018/0x00 plain 'Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags=0 low= high= default=2 "
+       "value=<none> dcf=ro dec\n"
+       "  0x1018/0x01 plain 'Vendor Id' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x000000AB "
+       "value=<none> dcf=ro hex\n"
+       "  0x1018/0x02 plain 'Product Code' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x01040002 "
+       "value=<none> dcf=ro hex\n"
+       "0x2000 struct 'Current Limits' obj=8 subs=3\n"
+       "  0x2000/0x00 plain 'Number of Limits' obj=7 type=UInt8 access=RO pdo=0 flags=0 low= high= default=2 "
+       "value=<none> dcf=ro dec\n"
+       "  0x2000/0x01 plain 'Peak Current' obj=7 type=UInt16 access=RW pdo=0 flags=0 low=0 high=3000 default=1500 "
+       "value=1800 dcf=rw dec\n"
+       "  0x2000/0x02 plain 'Continuous Current' obj=7 type=UInt16 access=RW pdo=0 flags=2 low=0 high=0x0BB8 "
+       "default=0x02EE value=<none> dcf=rw hex\n"
+       "0x6040/0x00 plain 'Controlword' obj=7 type=UInt16 access=RW pdo=1 flags=0 low= high= default=0 value=<none> "
+       "dcf=rww dec\n"
+       "0x6041/0x00 plain 'Statusword' obj=7 type=UInt16 access=RW pdo=1 flags=0 low= high= default=0 value=<none> "
+       "dcf=rwr dec\n"
+       "0x6060/0x00 plain 'Modes of Operation' obj=7 type=Int8 access=RW pdo=1 flags=0 low= high= default=1 "
+       "value=-3 dcf=rw dec\n"
+       "0x607A/0x00 plain 'Target Position' obj=7 type=Int32 access=RW pdo=1 flags=0 low=-1000000 high=1000000 "
+       "default=0 value=-25000 dcf=rw dec\n",
+       {}},
+      // Data type, access, values and limits from the parameters, what an object names itself first; the
+      // sub-object without a name named as a compact object's entries; the element of another namespace
+      // no object.
+      {"v11_prefixed_parameters.xdd",
+       "0x1000/0x00 plain 'Device Type' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x00020192 "
+       "value=<none> dcf=ro hex\n"
+       "0x1017/0x00 plain 'Producer Heartbeat Time' obj=7 type=UInt16 access=RW pdo=0 flags=0 low=0 high=65000 "
+       "default=0 value=250 dcf=rw dec\n"
+       "0x1018 struct 'Identity Object' obj=9 subs=2\n"
+       "  0x1018/0x00 plain 'Number of Entries' obj=7 type=UInt8 access=RO pdo=0 flags=0 low= high= default=1 "
+       "value=<none> dcf=ro dec\n"
+       "  0x1018/0x01 plain 'Vendor Id' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default=0x000000AB "
+       "value=<none> dcf=ro hex\n"
+       "0x2000 struct 'Current Limits' obj=8 subs=3\n"
+       "  0x2000/0x00 plain 'Number of Limits' obj=7 type=UInt8 access=RO pdo=0 flags=0 low= high= default=2 "
+       "value=<none> dcf=ro dec\n"
+       "  0x2000/0x01 plain 'Peak Current' obj=7 type=UInt16 access=RW pdo=0 flags=0 low= high= default=1500 "
+       "value=1800 dcf=rw dec\n"
+       "  0x2000/0x02 plain 'Current Limits 2' obj=7 type=UInt16 access=RW pdo=0 flags=0 low=0 high=0x0BB8 "
+       "default=0x02EE value=<none> dcf=rw hex\n"
+       "0x2001/0x00 plain 'Feed Factor' obj=7 type=Float access=RW pdo=0 flags=0 low= high= default=1.5 value=2.250 "
+       "dcf=rw dec\n"
+       "0x2002/0x00 plain 'Spindle Name' obj=7 type=String access=Const pdo=0 flags=0 low= high= default=Spindle "
+       "value=<none> dcf=const dec\n"
+       "0x2003/0x00 plain 'Ramp Steps' obj=7 type=UInt16 access=RO pdo=0 flags=0 low= high= default=0x0008 "
+       "value=<none> dcf=ro hex\n"
+       "0x2004/0x00 plain 'Service Counter' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default= "
+       "value=<none> dcf=ro dec\n"
+       "0x6040/0x00 plain 'Controlword' obj=7 type=UInt16 access=RW pdo=1 flags=0 low= high= default=0 value=<none> "
+       "dcf=rww dec\n"
+       "0x6041/0x00 plain 'Statusword' obj=7 type=UInt16 access=RW pdo=1 flags=0 low= high= default= value=<none> "
+       "dcf=rwr dec\n"
+       "0x6060/0x00 plain 'Modes of Operation' obj=7 type=Int8 access=RW pdo=1 flags=0 low= high= default=1 "
+       "value=3 dcf=rw dec\n",
+       {"kind 4 0x2004/0x00 'Service Counter' '' the parameter \"UID_OBJ_2004\" it refers to is not in the file"}},
+  };
+  for (const Fixture& fixture : fixtures) {
+    SCOPED_TRACE(fixture.name);
+    CParameterExportImportReportHandling report;
+    CXdcParameterFile file;
+    file.SetReportHandling(&report);
+    ASSERT_TRUE(LoadBytes(file, ReadFile(TestDataFile(fixture.name))));
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(ReadAllObjects(file, dictionary));
+    const std::string read = PrintAllEntries(dictionary);
+    EXPECT_EQ(read, fixture.objects);
+    EXPECT_EQ(ObjectErrors(report), fixture.notes);
+    EXPECT_EQ(report.GetFileError(), nullptr);
+    EXPECT_EQ(XdcForm(ThroughXdc(dictionary)), XdcForm(read));
+    EXPECT_EQ(InIndexOrder(ThroughDcf(dictionary)), InIndexOrder(read));
+  }
+}
+
+TEST(XmlDeviceFiles, TheDeviceDataOfBothVersions) {
+  // Version 1.0: the communication profile without entity type is the slave's; its device identity gives
+  // the firmware version.
+  CXdcParameterFile v10;
+  ASSERT_TRUE(LoadBytes(v10, ReadFile(TestDataFile("v10_slave_by_default.xdc"))));
+  CDeviceInfo device;
+  ASSERT_TRUE(v10.ReadDeviceInfo(nullptr, &device, nullptr));
+  EXPECT_EQ(Narrow(device.VendorName + u"/" + device.ProductName + u"/" + device.OrderCode),
+            "Tooling Werke/Axis Module/AX-1");
+  EXPECT_EQ(device.NrOfTXPDO, 4);
+  std::uint16_t words[4] = {};
+  ASSERT_TRUE(v10.GetFirmwareVersion(words[0], words[1], words[2], words[3]));
+  EXPECT_EQ(std::vector<int>(words, words + 4), (std::vector<int>{0x0104, 0, 2, 0}));
+  CFileInfo info;
+  ASSERT_TRUE(v10.ReadFileInfo(nullptr, &info, nullptr));
+  EXPECT_EQ(Narrow(info.FileName + u" " + info.ModifiedBy), "axis.xdc Commissioning");
+  EXPECT_EQ(info.FileVersion, 3);
+  CDeviceCommissioning commissioning;
+  ASSERT_TRUE(v10.ReadDeviceCommissioning(nullptr, &commissioning, nullptr));
+  EXPECT_EQ(Narrow(commissioning.NodeName + u"/" + commissioning.NetworkName), "Axis/Line");
+  CComments comments;
+  ASSERT_TRUE(v10.ReadComments(nullptr, &comments, nullptr));
+  EXPECT_EQ(CommentLines(comments),
+            (std::vector<std::string>{"Software Version: 0x0104", "Application Number: 0x0002"}));
+  // Version 1.1 under prefixes: the identity without an order number is no complete identity, so the
+  // file has no firmware version; its version lines and file attributes read.
+  CXdcParameterFile v11;
+  ASSERT_TRUE(LoadBytes(v11, ReadFile(TestDataFile("v11_prefixed_parameters.xdd"))));
+  CDeviceInfo partial;
+  EXPECT_FALSE(v11.ReadDeviceInfo(nullptr, &partial, nullptr));
+  EXPECT_EQ(Narrow(partial.VendorName + u"/" + partial.ProductName), "Tooling Werke/Spindle Drive");
+  EXPECT_FALSE(v11.GetFirmwareVersion(words[0], words[1], words[2], words[3]));
+  ASSERT_TRUE(v11.ReadComments(nullptr, &comments, nullptr));
+  EXPECT_EQ(CommentLines(comments), (std::vector<std::string>{"Software Version: 1.2"}));
+  ASSERT_TRUE(v11.ReadFileInfo(nullptr, &info, nullptr));
+  EXPECT_EQ(Narrow(info.FileName), "spindle.xdd");
+}
+
+TEST(XmlDeviceFiles, ProfilesAndNamespacesOfBothVersions) {
+  // One communication profile of that identification and application layers, holding the list given.
+  const auto document = [](const std::string& identification, const std::string& layers, const std::string& list) {
+    return "<ISO15745ProfileContainer xmlns=\"http://www.canopen.org/xml/1.1\"><ISO15745Profile>"
+           "<ProfileHeader xmlns=\"\"><ProfileIdentification>" +
+           identification +
+           "</ProfileIdentification></ProfileHeader><ProfileBody xmlns:co=\"http://www.canopen.org/xml/1.0\" "
+           "xmlns=\"\"><ApplicationLayers" +
+           layers + ">" + list +
+           "</ApplicationLayers></ProfileBody></ISO15745Profile>"
+           "</ISO15745ProfileContainer>";
+  };
+  const std::string object = "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\"/>";
+  const std::string list = "<CANopenObjectList>" + object + "</CANopenObjectList>";
+  struct Case {
+    const char* name;
+    std::string xml;
+    const char* refusal;  // empty: the object is read
+  };
+  const Case cases[] = {
+      {"version 1.0, no entity type", document("CAN Comm Net Profile", "", list), ""},
+      {"version 1.1 in other letter case", document("CANopen Communication Network Profile", "", list), ""},
+      {"an entity type that is no slave's",
+       document("CAN comm net profile", " communicationEntityType=\"master\"", list),
+       "no CANopen communication profile in the file"},
+      {"no profile of the format", document("CAN profile", "", list), "no CANopen communication profile in the file"},
+      {"the list under a prefix of the format",
+       document("CAN comm net profile", "", "<co:CANopenObjectList>" + object + "</co:CANopenObjectList>"), ""},
+      {"the list under a prefix of another namespace",
+       document("CAN comm net profile", "",
+                "<x:CANopenObjectList xmlns:x=\"urn:x\">" + object + "</x:CANopenObjectList>"),
+       "the communication profile of the file holds no CANopen object list"},
+      {"the format's prefix bound anew to another namespace",
+       document("CAN comm net profile", "",
+                "<co:CANopenObjectList xmlns:co=\"urn:x\">" + object + "</co:CANopenObjectList>"),
+       "the communication profile of the file holds no CANopen object list"},
+      {"an undeclared prefix",
+       document("CAN comm net profile", "", "<y:CANopenObjectList>" + object + "</y:CANopenObjectList>"),
+       "the communication profile of the file holds no CANopen object list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CParameterExportImportReportHandling report;
+    CXdcParameterFile file;
+    file.SetReportHandling(&report);
+    ASSERT_TRUE(LoadBytes(file, c.xml));
+    CObjectDictionary dictionary;
+    EXPECT_EQ(file.ReadObjectDictionary(nullptr, &dictionary, nullptr), c.refusal[0] == '\0' ? 1 : 0);
+    EXPECT_EQ(dictionary.GetCount(), c.refusal[0] == '\0' ? 1u : 0u);
+    EXPECT_EQ(report.GetFileError() != nullptr ? Narrow(report.GetFileError()->description) : "", c.refusal);
+  }
+}
+
+TEST(XmlDeviceFiles, WhatObjectsTakeFromTheParameters) {
+  // A device profile with these parameters and data types, and a communication profile with these objects.
+  const auto document = [](const std::string& parameters, const std::string& objects) {
+    return "<ISO15745ProfileContainer><ISO15745Profile><ProfileHeader><ProfileIdentification>CANopen device "
+           "profile</ProfileIdentification></ProfileHeader><ProfileBody><ApplicationProcess><dataTypeList>"
+           "<derived uniqueID=\"D1\"><dataTypeIDRef uniqueIDRef=\"D2\"/></derived>"
+           "<derived uniqueID=\"D2\"><UINT/></derived>"
+           "<derived uniqueID=\"LOOP\"><dataTypeIDRef uniqueIDRef=\"LOOP\"/></derived>"
+           "<array uniqueID=\"ARR\"><UINT/></array></dataTypeList><parameterList>" +
+           parameters +
+           "</parameterList></ApplicationProcess></ProfileBody></ISO15745Profile><ISO15745Profile><ProfileHeader>"
+           "<ProfileIdentification>CANopen communication network profile</ProfileIdentification></ProfileHeader>"
+           "<ProfileBody><ApplicationLayers><CANopenObjectList>" +
+           objects +
+           "</CANopenObjectList></ApplicationLayers></ProfileBody></ISO15745Profile></ISO15745ProfileContainer>";
+  };
+  const auto object = [](const std::string& attributes) {
+    return "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" uniqueIDRef=\"P\"" + attributes + "/>";
+  };
+  struct Case {
+    const char* name;
+    std::string parameter;
+    std::string attributes;  // of the object
+    const char* entry;       // the entry read, or the reason of the refusal
+  };
+  const Case cases[] = {
+      {"every access of the parameters", "<parameter uniqueID=\"P\" access=\"write\"><DINT/></parameter>", "",
+       "type=Int32 access=WO pdo=0 flags=0 low= high= default= value=<none> dcf=wo"},
+      {"read and write as input: written by a receive PDO",
+       "<parameter uniqueID=\"P\" access=\"readWriteInput\"><BOOL/></parameter>", " PDOmapping=\"optional\"",
+       "type=Boolean access=RW pdo=1 flags=0 low= high= default= value=<none> dcf=rww"},
+      {"without access: read only", "<parameter uniqueID=\"P\"><ULINT/></parameter>", "",
+       "type=UInt64 access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro"},
+      {"the object's own attributes first",
+       "<parameter uniqueID=\"P\" access=\"readWrite\"><UDINT/><defaultValue value=\"7\"/><actualValue value=\"8\"/>"
+       "<allowedValues><range><minValue value=\"1\"/><maxValue value=\"9\"/></range></allowedValues></parameter>",
+       " dataType=\"0005\" accessType=\"const\" defaultValue=\"2\" actualValue=\"3\" lowLimit=\"0\" highLimit=\"5\"",
+       "type=UInt8 access=Const pdo=0 flags=0 low=0 high=5 default=2 value=3 dcf=const"},
+      {"a type of derived types", "<parameter uniqueID=\"P\"><dataTypeIDRef uniqueIDRef=\"D1\"/></parameter>", "",
+       "type=UInt16 access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro"},
+      {"a derived type of itself: no type",
+       "<parameter uniqueID=\"P\"><dataTypeIDRef uniqueIDRef=\"LOOP\"/></parameter>", "",
+       "type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro"},
+      {"an array type", "<parameter uniqueID=\"P\"><dataTypeIDRef uniqueIDRef=\"ARR\"/></parameter>", "",
+       "type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro"},
+      {"an access outside the format", "<parameter uniqueID=\"P\" access=\"noAccess\"><UINT/></parameter>", "",
+       "object 0x2000: the access type \"noAccess\" is none of rw, rwr, rww, wo, ro and const"},
+      {"an actual value that does not fit", "<parameter uniqueID=\"P\"><SINT/><actualValue value=\"200\"/></parameter>",
+       "", "object 0x2000: the value \"200\" does not fit the data type Int8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CParameterExportImportReportHandling report;
+    CXdcParameterFile file;
+    file.SetReportHandling(&report);
+    ASSERT_TRUE(LoadBytes(file, document(c.parameter, object(c.attributes))));
+    CObjectDictionary dictionary;
+    if (file.ReadObjectDictionary(nullptr, &dictionary, nullptr)) {
+      const std::string printed = PrintAllEntries(dictionary);
+      const auto type = printed.find("type=");
+      EXPECT_EQ(printed.substr(type, printed.rfind(' ') - type), c.entry);
+    } else {
+      ASSERT_NE(report.GetFileError(), nullptr);
+      EXPECT_EQ(Narrow(report.GetFileError()->description), c.entry);
+    }
+  }
+}
+
+namespace {
+
+// An XDC import into a controller that holds every object of the file, through the manager.
+class XmlImportRoad : public ExchangeRoad {
+ protected:
+  // The controller holds the objects of the file at `path` (each with its zero value) and has these
+  // versions; the import of the family of XDC files reads the file in place.
+  std::int32_t Import(const std::string& path) {
+    CXdcParameterFile file;
+    EXPECT_TRUE(LoadBytes(file, ReadFile(path)));
+    CObjectDictionary dictionary;
+    EXPECT_TRUE(ReadAllObjects(file, dictionary));
+    std::unique_ptr<CObjectEntryWalker> walker(dictionary.CreateWalker());
+    for (bool more = walker->First(); more; more = walker->Next()) walker->Current()->FreeValue();
+    LoadController(model, dictionary);
+    const WORD versions[4] = {0x0102, 0x0001, 0x0002, 0x0003};
+    std::memcpy(model.Controller().versions, versions, sizeof versions);
+    EXPECT_TRUE(UseFamily(u"LIRAK2 P"));
+    manager.SetDeviceOption(&model);
+    // The XDC import, whatever the file's ending (descriptions end in xdd or xpd).
+    CParameterExportImportFactory& factory = *manager.GetFactory();
+    manager.GetReportHandling()->Reset();
+    EXPECT_TRUE(factory.SelectImport(u"configuration.xdc"));
+    CParameterImport* import = factory.GetCurrentImport();
+    EXPECT_TRUE(import->SetParameterDevice(factory.GetParameterDevice()));
+    import->SetPath(Wide(path));
+    RecordingCallback callback;
+    import->SetCallback(&callback);
+    if (!import->Prepare() || !import->Start()) return -1;
+    callback.AwaitEnd();
+    int result = -1;
+    EXPECT_TRUE(manager.WaitForResult(result));
+    std::int32_t state = -1;
+    manager.GetExportImportState(state);
+    return state;
+  }
+
+  std::vector<std::string> Notes() { return ObjectErrors(*manager.GetReportHandling()); }
+};
+
+}  // namespace
+
+TEST_F(XmlImportRoad, AFileWithoutDeviceIdentityImportsAsOneOfTheControllersVersionAndTheReportSaysSo) {
+  ASSERT_EQ(Import(TestDataFile("v11_prefixed_parameters.xdd")), IPEI_SUCCEEDED) << Report();
+  // The values the parameters give reach the controller, which stores once.
+  EXPECT_EQ(*model.Value(0x1017, 0), (std::vector<std::uint8_t>{250, 0}));
+  EXPECT_EQ(*model.Value(0x2000, 1), (std::vector<std::uint8_t>{0x08, 0x07}));
+  EXPECT_EQ(*model.Value(0x2001, 0), (std::vector<std::uint8_t>{0x00, 0x00, 0x10, 0x40}));
+  EXPECT_EQ(*model.Value(0x6060, 0), (std::vector<std::uint8_t>{3}));
+  EXPECT_EQ(model.Controller().stores, 1);
+  EXPECT_EQ(Notes(), (std::vector<std::string>{
+                         "kind 4 0x2004/0x00 'Service Counter' '' the parameter \"UID_OBJ_2004\" it refers to is not "
+                         "in the file",
+                         "kind 4 0xFFFF/0xFF 'v11_prefixed_parameters.xdd' '' no complete device identity in the file: "
+                         "its firmware version is unknown, and its values are imported as they are for the "
+                         "controller's firmware version"}));
+  // A file with its device identity converts from its own version, and says nothing of it.
+  model.ClearLog();
+  ASSERT_EQ(Import(TestDataFile("v10_slave_by_default.xdc")), IPEI_SUCCEEDED) << Report();
+  EXPECT_EQ(*model.Value(0x607A, 0), (std::vector<std::uint8_t>{0x58, 0x9E, 0xFF, 0xFF}));
+  EXPECT_TRUE(Notes().empty()) << Report();
+}
