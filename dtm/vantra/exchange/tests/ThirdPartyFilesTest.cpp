@@ -30,6 +30,7 @@ struct Outcome {
   int entries;          // plain entries and sub-entries
   const char* firstError;
   const char* why;
+  const char* refusal = "";  // the file error that says why the dictionary is not read
 };
 
 // Worked out from the formats' rules; "why" names the key or element that decides.
@@ -59,7 +60,9 @@ const Outcome kOutcomes[] = {
     {"canopen/canopeneditor_minimal_project.xdd", Reader::Xdc, 1, 0, 1, 0, 1, 10, 28, "",
      "CiA 311 v1.1 as the demo device, empty vendor name and product id"},
     {"ethercat/soes_xmc4300_esi.xml", Reader::Esi, 1, 0, 1, 0, 0, 0, 0, "",
-     "the device has no Profile/Dictionary: no PDO counts, no objects"},
+     "the device has no Profile/Dictionary: no PDO counts, no objects",
+     "the file has no object dictionary for device \"ATO sample application\" (product code 0x12783456, revision "
+     "0x00000001)"},
     {"ethercat/soes_xmc4_dynpdo_esi.xml", Reader::Esi, 1, 1, 1, 0, 1, 20, 88, "", ""},
     {"ethercat/soes_lan9252_esi.xml", Reader::Esi, 1, 1, 1, 0, 1, 13, 30, "", "ProductCode 1234 in decimal"},
     {"ethercat/kickcat_esi_test_complex.xml", Reader::Esi, 1, 1, 1, 0, 1, 5, 11, "", "Vendor Id #x0CAFE"},
@@ -115,7 +118,7 @@ TEST(ThirdPartyFiles, EachFileHasTheOutcomeTheRulesGiveIt) {
       }
     }
     EXPECT_EQ(firstError, o.firstError);
-    EXPECT_EQ(report.GetFileError(), nullptr);
+    EXPECT_EQ(report.GetFileError() != nullptr ? Narrow(report.GetFileError()->description) : "", o.refusal);
     std::int32_t nodes = -1;
     EXPECT_TRUE(file->GetNodeCount(&nodes));
     EXPECT_EQ(nodes, 0);
@@ -254,7 +257,9 @@ TEST(ThirdPartyFiles, TheEdsAndTheXmlFileOfOneDeviceGiveTheSameDictionary) {
       };
       EXPECT_EQ(parts(*x), parts(e));
       const bool octet = octets.count(e.GetDataType()) != 0 && octets.count(x->GetDataType()) != 0;
-      if (!octet) EXPECT_EQ(x->GetDataType(), e.GetDataType());
+      if (!octet) {
+        EXPECT_EQ(x->GetDataType(), e.GetDataType());
+      }
       const CStdStr<WCHAR> asWindows1252(korvel::text::Cp1252ToUtf16(Narrow(x->GetDefaultValue())));
       if (octet) {
         EXPECT_EQ(withoutBlanks(x->GetDefaultValue()), withoutBlanks(e.GetDefaultValue()));
