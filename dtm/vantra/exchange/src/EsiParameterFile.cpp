@@ -13,6 +13,7 @@
 #include "common/XmlReader.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ObjectDictionary.h"
+#include "dtm/vantra/exchange/ParameterDevice.h"
 #include "platform/archive/archive.h"
 #include "platform/text/codec.h"
 
@@ -678,3 +679,27 @@ int CEsiParameterFile::ReadObjectDictionary(CParameterProcessBase* process, CObj
 CStdStr<WCHAR> CEsiParameterFile::GetMessageFileName() const {
   return korvel::exchange::MessageFileName(*this, m_sReadFrom);
 }
+
+namespace korvel::exchange {
+
+void ChooseTheControllersDevice(CCANopenParameterFile& file, CCANopenParameterDevice* device) {
+  if (!IsKindOfClassText(file.GetClassText(), u"CEsiParameterFile")) return;
+  auto& esi = static_cast<CEsiParameterFile&>(file);
+  if (esi.GetDeviceCount() < 2) return;
+  std::uint32_t identity[2] = {};
+  for (std::uint8_t sub = 2; sub <= 3; ++sub) {
+    CObjectEntry entry;
+    entry.SetIndex(0x1018);
+    entry.SetSubIndex(sub);
+    entry.SetDataTypeFromCode(0x07);
+    if (device == nullptr || !device->ReadObject(&entry) || !entry.GetValueData(4, &identity[sub - 2])) {
+      ReportFileNote(esi, esi.GetMessageFileName(),
+                     u"the file describes several devices and the controller's product code and revision cannot be "
+                     u"read: the first device of the file is read");
+      return;
+    }
+  }
+  esi.SelectDevice(identity[0], identity[1]);
+}
+
+}  // namespace korvel::exchange

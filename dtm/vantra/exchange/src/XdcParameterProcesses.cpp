@@ -3,6 +3,7 @@
 #include "ReaderMessages.h"
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
 #include "dtm/vantra/exchange/DeviceFileSections.h"
+#include "dtm/vantra/exchange/EsiParameterFile.h"
 #include "dtm/vantra/exchange/ExchangeReport.h"
 #include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
@@ -34,6 +35,7 @@ int CXdcParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
   CMemFile* stream = GetDescriptionStream();
   if (Going(running) && !m_pParameterFile->ReadFromFile(this, stream, running)) return 0;
+  korvel::exchange::ChooseTheControllersDevice(*m_pParameterFile, m_pParameterDevice);
   if (IsKindOfClassText(m_pParameterFile->GetClassText(), u"CXdcParameterFile")) {
     // The description is the document to write: the target loads it too, the parameter file stays.
     if (Going(running) && !m_pFile->ReadFromFile(this, stream, running)) return 0;

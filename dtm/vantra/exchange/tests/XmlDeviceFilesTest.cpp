@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,29 @@ std::string XdcForm(const std::string& printed) {
     for (const char* access : {" dcf=rwr ", " dcf=rww "}) {
       if (const auto at = line.find(access); at != std::string::npos) line.replace(at, 9, " dcf=rw ");
     }
+    text += line + "\n";
+  }
+  return text;
+}
+
+// A printed dictionary without the lines of the object of that index ("0x2002").
+std::string WithoutObject(const std::string& printed, const std::string& index) {
+  std::string text;
+  for (const std::string& line : SplitLines(printed)) {
+    if (line.rfind(index, 0) != 0 && line.rfind("  " + index, 0) != 0) text += line + "\n";
+  }
+  return text;
+}
+
+// What an object holds of a printed dictionary, without the display number format a reader takes from
+// the value's text and with no object flags and flags 0 alike.
+std::string Held(const std::string& printed) {
+  std::string text;
+  for (std::string line : SplitLines(printed)) {
+    if (const auto flags = line.find(" flags="); flags != std::string::npos) {
+      line.erase(flags, line.find(' ', flags + 1) - flags);
+    }
+    if (line.ends_with(" hex") || line.ends_with(" dec")) line.resize(line.size() - 4);
     text += line + "\n";
   }
   return text;
@@ -395,4 +419,145 @@ TEST_F(XmlImportRoad, AFileWithoutDeviceIdentityImportsAsOneOfTheControllersVers
   ASSERT_EQ(Import(TestDataFile("v10_slave_by_default.xdc")), IPEI_SUCCEEDED) << Report();
   EXPECT_EQ(*model.Value(0x607A, 0), (std::vector<std::uint8_t>{0x58, 0x9E, 0xFF, 0xFF}));
   EXPECT_TRUE(Notes().empty()) << Report();
+}
+
+TEST(XmlDeviceFiles, AnEsiFileOfSeveralDevicesGivesTheChosenOnesDictionary) {
+  const char* const drive =
+      "0x1000/0x00 plain 'Device Type' obj=7 type=UInt32 access=RO pdo=0 flags= low= high= default=0x00020192 "
+      "value=<none> dcf=ro hex\n"
+      "0x2001/0x00 plain 'Feed Factor' obj=7 type=Float access=RW pdo=1 flags= low=0 high=10 default=1.5 "
+      "value=<none> dcf=rw hex\n"
+      "0x2003/0x00 plain 'Brake Enabled' obj=7 type=Boolean access=RW pdo=0 flags= low= high= default=1 "
+      "value=<none> dcf=rw hex\n"
+      "0x2004/0x00 plain 'Speed \u2192 Setpoint' obj=7 type=Int8 access=RW pdo=0 flags= low=-100 high=100 default=-5 "
+      "value=<none> dcf=rw hex\n"
+      "0x2005/0x00 plain 'Axis Name' obj=7 type=String access=RO pdo=0 flags= low= high= default=Axis value=<none> "
+      "dcf=ro hex\n"
+      "0x2010 struct 'Loop Gains' obj=9 subs=3\n"
+      "  0x2010/0x00 plain 'SubIndex 000' obj=7 type=UInt8 access=RO pdo=0 flags=3 low= high= default=0x02 "
+      "value=<none> dcf=ro hex\n"
+      "  0x2010/0x01 plain 'Gain P' obj=7 type=Float access=RW pdo=1 flags=3 low= high= default=2 value=<none> "
+      "dcf=rw hex\n"
+      "  0x2010/0x02 plain 'Gain I' obj=7 type=Float access=RW pdo=1 flags=3 low= high= default=0.25 value=<none> "
+      "dcf=rw hex\n";
+  struct Case {
+    const char* name;
+    std::uint32_t productCode;
+    std::uint32_t revision;
+    const char* objects;  // what the file holds for the device, object by object (the next revision's LREAL apart)
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"the drive, its product code in decimal", 8192, 0x00020001, drive, ""},
+      {"the drive's next revision", 8192, 0x00020002,
+       "0x1000/0x00 plain 'Device Type' obj=7 type=UInt32 access=RO pdo=0 flags= low= high= default=0x00030192 "
+       "value=<none> dcf=ro hex\n",
+       ""},
+      {"the coupler", 0x1000, 0x00010000, "",
+       "the file has no object dictionary for device \"Bus Coupler\" (product code 0x00001000, revision "
+       "0x00010000)"},
+      {"a device the file does not describe", 8192, 0x00020003, "",
+       "the file has no device of product code 0x00002000 and revision 0x00020003"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CParameterExportImportReportHandling report;
+    CEsiParameterFile file;
+    file.SetReportHandling(&report);
+    ASSERT_TRUE(LoadBytes(file, ReadFile(TestDataFile("several_devices_esi.xml"))));
+    EXPECT_EQ(file.GetDeviceCount(), 3);
+    file.SelectDevice(c.productCode, c.revision);
+    CDeviceInfo device;
+    EXPECT_EQ(file.ReadDeviceInfo(nullptr, &device, nullptr) != 0, c.refusal[0] == '\0');
+    CObjectDictionary dictionary;
+    dictionary.filter.allowInternal = 1;
+    EXPECT_EQ(file.ReadObjectDictionary(nullptr, &dictionary, nullptr), c.refusal[0] == '\0' ? 1 : 0);
+    EXPECT_EQ(report.GetFileError() != nullptr ? Narrow(report.GetFileError()->description) : "", c.refusal);
+    if (c.refusal[0] != '\0') continue;
+    EXPECT_EQ(device.ProductNumber, c.productCode);
+    EXPECT_EQ(device.RevisionNumber, c.revision);
+    // The LREAL keeps its value; its type is the dictionary's 64-bit real where it holds one, and the
+    // report says so where it does not.
+    std::vector<std::string> notes = ObjectErrors(report);
+    if (c.revision == 0x00020002) {
+      CObjectEntry* ratio = dictionary.FindEntry(0x2002, 0);
+      ASSERT_NE(ratio, nullptr);
+      EXPECT_EQ(Narrow(ratio->GetDefaultValue()), "2.5");
+      if (ratio->GetDataType() != 0x11) {
+        EXPECT_EQ(notes, (std::vector<std::string>{"kind 4 0x2002/0x00 'Spindle Ratio' '' the data type \"LREAL\" is "
+                                                   "not supported: the object is read without its type"}));
+      }
+      notes.clear();
+    }
+    EXPECT_TRUE(notes.empty());
+    const std::string read = WithoutObject(PrintAllEntries(dictionary), "0x2002");
+    EXPECT_EQ(read, c.objects);
+    EXPECT_EQ(Held(XdcForm(WithoutObject(ThroughXdc(dictionary), "0x2002"))), Held(XdcForm(read)));
+    // A DCF holds Windows-1252 text: the export says which name it cannot hold (the road test shows it).
+    std::string inDcf = read;
+    if (const auto arrow = inDcf.find("\u2192"); arrow != std::string::npos) inDcf.replace(arrow, 3, "?");
+    EXPECT_EQ(Held(InIndexOrder(WithoutObject(ThroughDcf(dictionary), "0x2002"))), Held(InIndexOrder(inDcf)));
+  }
+}
+
+namespace {
+
+// An export of the Lirak3 family from an ESI description of several devices, through the manager.
+class EsiExportRoad : public ExchangeRoad {
+ protected:
+  // The controller holds the objects of the file's drive, and the identity given (none: no 0x1018).
+  EsiExportRoad() {
+    CEsiParameterFile file;
+    EXPECT_TRUE(LoadBytes(file, ReadFile(TestDataFile("several_devices_esi.xml"))));
+    file.SelectDevice(8192, 0x00020001);
+    CObjectDictionary dictionary;
+    EXPECT_TRUE(ReadAllObjects(file, dictionary));
+    LoadController(model, dictionary);
+    std::memcpy(model.Controller().versions, kVersions, sizeof kVersions);
+    adjustment.Serve(1, {kVersions[0], kVersions[1], kVersions[2], kVersions[3]},
+                     ReadFile(TestDataFile("several_devices_esi.xml")));
+    manager.SetContext(&adjustment);
+    EXPECT_TRUE(UseFamily(u"LIRAK3"));
+    manager.SetDeviceOption(&model);
+  }
+
+  void Identity(std::uint32_t productCode, std::uint32_t revision) {
+    model.SetObject(0x1018, 2, Le32(productCode));
+    model.SetObject(0x1018, 3, Le32(revision));
+  }
+
+  static std::vector<std::uint8_t> Le32(std::uint32_t value) {
+    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  }
+
+  static constexpr WORD kVersions[4] = {0x0100, 0x0001, 0x0002, 0x0003};
+};
+
+}  // namespace
+
+TEST_F(EsiExportRoad, TheDeviceOfTheControllersIdentityIsExportedAndANameADcfCannotHoldIsReported) {
+  Identity(8192, 0x00020001);
+  const std::string dcf = folder.File("drive.dcf");
+  ASSERT_EQ(Run(true, dcf), IPEI_SUCCEEDED) << Report();
+  const std::string text = ReadFile(dcf);
+  EXPECT_NE(text.find("[2010sub2]"), std::string::npos);
+  EXPECT_NE(text.find("ParameterName=Speed ? Setpoint"), std::string::npos);
+  EXPECT_EQ(ObjectErrors(*manager.GetReportHandling()),
+            (std::vector<std::string>{"kind 3 0x2004/0x00 'Speed \u2192 Setpoint' '' the name has characters a DCF "
+                                      "file cannot hold (Windows-1252 text): it is written as \"Speed ? Setpoint\""}));
+  // An XDC holds the name as it is.
+  const std::string xdc = folder.File("drive.xdc");
+  ASSERT_EQ(Run(true, xdc), IPEI_SUCCEEDED) << Report();
+  EXPECT_NE(ReadFile(xdc).find("name=\"Speed \u2192 Setpoint\""), std::string::npos);
+  EXPECT_TRUE(ObjectErrors(*manager.GetReportHandling()).empty()) << Report();
+}
+
+TEST_F(EsiExportRoad, AControllerTheFileDoesNotDescribeIsRefusedWithItsIdentity) {
+  Identity(8192, 0x00020003);
+  ASSERT_EQ(Run(true, folder.File("drive.dcf")), IPEI_ERROR) << Report();
+  ASSERT_NE(manager.GetReportHandling()->GetFileError(), nullptr);
+  EXPECT_EQ(Narrow(manager.GetReportHandling()->GetFileError()->description),
+            "the file has no device of product code 0x00002000 and revision 0x00020003");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("drive.dcf")));
 }

@@ -90,3 +90,15 @@ class CEsiParameterFile : public CCANopenParameterFile {
   std::uint32_t m_productCode = 0;
   std::uint32_t m_revisionNo = 0;
 };
+
+class CCANopenParameterDevice;
+
+namespace korvel::exchange {
+
+// An export from an ESI file of several devices reads the device of the controller's identity (object
+// 0x1018, product code and revision): the file is told to read that one. Any other file, or a file of
+// one device, is left as it is; a controller whose identity cannot be read leaves the file's first
+// device, and the report says so.
+void ChooseTheControllersDevice(CCANopenParameterFile& file, CCANopenParameterDevice* device);
+
+}  // namespace korvel::exchange
