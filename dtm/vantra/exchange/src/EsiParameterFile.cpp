@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -349,31 +350,50 @@ class ObjectReader {
  public:
   ObjectReader(CEsiParameterFile& file, const DataTypes& types) : m_file(file), m_types(types) {}
 
-  bool ReadObject(const Node* object, int position, CObjectDictionary& dictionary);
+  // One object; what of it is not read is named up to a bound per object, the rest counted in one record.
+  bool ReadObject(const Node* object, int position, CObjectDictionary& dictionary) {
+    m_notes = 0;
+    const bool read = ReadOneObject(object, position, dictionary);
+    if (m_notes > kNotesPerObject) {
+      CStdStr<WCHAR> text;
+      text.Format(u"%i more members or values of the object are not read (the report names the first %i)",
+                  m_notes - kNotesPerObject, kNotesPerObject);
+      korvel::exchange::ReportObjectNotRead(m_file, m_notedIndex, 0xFF, CStdStr<WCHAR>(), text);
+    }
+    return read;
+  }
   const CStdStr<WCHAR>& Reason() const { return m_reason; }
 
  private:
+  // A record type can flatten into thousands of members, each of which could be left out.
+  static constexpr int kNotesPerObject = 16;
+
+  bool ReadOneObject(const Node* object, int position, CObjectDictionary& dictionary);
   bool Refuse(const CStdStr<WCHAR>& reason) {
     m_reason = reason;
     return false;
   }
-  void NotRead(const CObjectEntry& entry, const CStdStr<WCHAR>& reason) const {
+  void NotRead(const CObjectEntry& entry, const CStdStr<WCHAR>& reason) {
+    m_notedIndex = entry.GetIndex();
+    if (++m_notes > kNotesPerObject) return;
     korvel::exchange::ReportObjectNotRead(m_file, entry.GetIndex(), entry.GetSubIndex(), entry.GetName(), reason);
   }
   // The entry's data type from the type name; one the dictionary cannot hold is reported. The CANopen
   // code the name stands for (0: none).
-  std::uint16_t SetDataType(CObjectEntry& entry, const CStdStr<WCHAR>& typeName) const;
+  std::uint16_t SetDataType(CObjectEntry& entry, const CStdStr<WCHAR>& typeName);
   // Limits and default of an "Info" element: the values as texts, else as data, a default string last.
-  void ReadValues(const Node* info, CObjectEntry& entry, std::uint16_t code) const;
+  void ReadValues(const Node* info, CObjectEntry& entry, std::uint16_t code);
   bool ReadStructure(const Node* object, int position, const CStdStr<WCHAR>& typeName, const CEsiDataType& type,
                      CObjectDictionary& dictionary);
 
   CEsiParameterFile& m_file;
   const DataTypes& m_types;
   CStdStr<WCHAR> m_reason;
+  int m_notes = 0;  // of the current object
+  std::uint16_t m_notedIndex = 0;
 };
 
-std::uint16_t ObjectReader::SetDataType(CObjectEntry& entry, const CStdStr<WCHAR>& typeName) const {
+std::uint16_t ObjectReader::SetDataType(CObjectEntry& entry, const CStdStr<WCHAR>& typeName) {
   const std::uint16_t code = TypeCodeOf(m_types, typeName);
   if (code == 0) {
     entry.SetDataTypeFromName(typeName);
@@ -386,7 +406,7 @@ std::uint16_t ObjectReader::SetDataType(CObjectEntry& entry, const CStdStr<WCHAR
   return code;
 }
 
-void ObjectReader::ReadValues(const Node* info, CObjectEntry& entry, std::uint16_t code) const {
+void ObjectReader::ReadValues(const Node* info, CObjectEntry& entry, std::uint16_t code) {
   if (info == nullptr) return;
   using Setter = void (CObjectEntry::*)(const CStdStr<WCHAR>&);
   struct Value {
@@ -416,7 +436,7 @@ void ObjectReader::ReadValues(const Node* info, CObjectEntry& entry, std::uint16
   if (entry.GetDefaultValue().empty() && ReadElementText(info, "DefaultString", text)) entry.SetDefaultValue(text);
 }
 
-bool ObjectReader::ReadObject(const Node* object, int position, CObjectDictionary& dictionary) {
+bool ObjectReader::ReadOneObject(const Node* object, int position, CObjectDictionary& dictionary) {
   CStdStr<WCHAR> typeName;
   CStdStr<WCHAR> place;
   place.Format(u"object number %i of the dictionary", position + 1);
@@ -479,10 +499,12 @@ bool ObjectReader::ReadStructure(const Node* object, int position, const CStdStr
   // The object's "Info"/"SubItem" elements give a member its limits and default by its name, and an
   // element of an array, whose name the type does not give, its name too by its place among the members.
   std::vector<std::pair<const Node*, CStdStr<WCHAR>>> infos;
+  std::map<std::u16string, std::vector<const Node*>> infosByName;
   for (Node* item = Child(Child(object, "Info"), "SubItem"); item != nullptr; item = NextNamed(item, "SubItem")) {
     CStdStr<WCHAR> itemName;
     ReadElementText(item, "Name", itemName);
     infos.emplace_back(item, itemName);
+    infosByName[itemName].push_back(item);
   }
   std::set<std::u16string> memberNames;
   for (const Member& member : flattener.Members()) memberNames.insert(member.sub->name);
@@ -505,11 +527,11 @@ bool ObjectReader::ReadStructure(const Node* object, int position, const CStdStr
     entry.SetPdoMappingFromText(mapping);
     entry.SetAccessTypeFromText(AdjustedAccess(sub.access.empty() ? member.inherited.access : sub.access, mapping));
     entry.SetObjFlagsFromInt(std::min(sub.objFlags, member.inherited.objFlags));
-    bool matched = false;
-    for (const auto& [item, itemName] : infos) {
-      if (itemName != sub.name) continue;
-      ReadValues(Child(item, "Info"), entry, code);
-      matched = true;
+    // Every sub-item of the member's name in turn, a later one over an earlier.
+    const auto named = infosByName.find(sub.name);
+    const bool matched = named != infosByName.end();
+    if (matched) {
+      for (const Node* item : named->second) ReadValues(Child(item, "Info"), entry, code);
     }
     if (!matched && sub.generated && place < infos.size() && memberNames.count(infos[place].second) == 0) {
       if (!infos[place].second.empty()) entry.SetName(infos[place].second);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -406,6 +407,7 @@ class ListReader {
   const Parameters& m_parameters;
   RunningFlag* m_running;
   CStdStr<WCHAR> m_reason;
+  std::set<std::uint16_t> m_indexes;  // the objects of the list read so far
 };
 
 // The attribute set of a plain object or a sub-object, what the element does not name taken from the
@@ -533,6 +535,12 @@ ListReader::Result ListReader::ReadObject(Node* object, int position, CObjectDic
     Refuse(EntryPlace(head, false) + u" has no object type");
     return Result::Failed;
   }
+  // An object given twice would be two entries of one index: the first is the object.
+  if (!m_indexes.insert(index).second) {
+    head.SetName(name);
+    NotRead(head, u"the object is given more than once in the object list: only its first definition is read");
+    return Result::Read;
+  }
   const CStdStr<WCHAR> failedReading(IDS_EXCHANGE_READ_PARAMETER_FAILED);
   const CStdStr<WCHAR> internalError(IDS_EXCHANGE_INTERNAL_ERROR);
   const CStdStr<WCHAR> notAdded(u" cannot be added to the dictionary");
@@ -557,12 +565,20 @@ ListReader::Result ListReader::ReadObject(Node* object, int position, CObjectDic
   structure.SetIndex(index);
   structure.SetName(name);
   structure.SetObjectType(static_cast<std::uint8_t>(Integer(typeText)));
+  std::set<std::uint8_t> subIndexes;
   for (; sub != nullptr; sub = NextNamed(sub, "CANopenSubObject")) {
     CObjectEntry member;
     member.SetIndex(index);
     CStdStr<WCHAR> subIndex;
     const bool hasSubIndex = ReadAttribute(sub, "subIndex", subIndex);
     if (hasSubIndex) member.SetSubIndex(static_cast<std::uint8_t>(Hex(subIndex)));
+    if (hasSubIndex && !subIndexes.insert(member.GetSubIndex()).second) {
+      CStdStr<WCHAR> subName;
+      ReadAttribute(sub, "name", subName);
+      member.SetName(subName);
+      NotRead(member, u"the sub-index is given more than once in the object: only its first sub-object is read");
+      continue;
+    }
     // A sub-object without a name is named as the entries of a compact object are.
     CStdStr<WCHAR> generated;
     generated.Format(u"%s %i", name.c_str(), static_cast<int>(member.GetSubIndex()));
@@ -828,6 +844,28 @@ int CXdcParameterFile::ReadDummyUsage(CDummyUsage* dummy) {
 int CXdcParameterFile::ReadNodeDummyUsage(int node, CDummyUsage* dummy) {
   Node* body = Child(FindProfile(m_pDocument.get(), ProfileKind::Interconnection, node), "ProfileBody");
   return body != nullptr && dummy != nullptr ? ReadDummies(body, *dummy) : 0;
+}
+
+void CXdcParameterFile::ReportNetworkRecordMissing(int node, bool dummyUsage) {
+  Node* body = Child(node < 0 ? FindProfile(m_pDocument.get(), ProfileKind::Slave)
+                              : FindProfile(m_pDocument.get(), ProfileKind::Interconnection, node),
+                     "ProfileBody");
+  CStdStr<WCHAR> reason;
+  if (node < 0) {
+    reason = u"the communication profile of the file";
+  } else {
+    reason.Format(u"interconnection profile number %i of the file", node + 1);
+  }
+  if (body == nullptr) {
+    reason += u" is not there";
+  } else if (dummyUsage) {
+    reason += u" has no dummyUsage";
+  } else {
+    reason +=
+        u" has no complete deviceCommissioning (nodeID, nodeName, actualBaudRate, networkNumber, networkName "
+        u"and CANopenManager)";
+  }
+  korvel::exchange::ReportFileRefused(*this, GetMessageFileName(), reason);
 }
 
 int CXdcParameterFile::GetNodeCount(std::int32_t* count) {

@@ -164,9 +164,8 @@ TEST(ThirdPartyFiles, WhatSingleFilesCallFor) {
 
 TEST(ThirdPartyFiles, TheEdsAndXpdOfOneDeviceAgree) {
   if (ExternalFile("x").empty()) GTEST_SKIP() << "the third-party files are not there";
-  // The XPD is CiA 311 v1.1, which this reader does not take as it is; in the v1.0 identifications, with
-  // the slave's entity type and without namespace prefixes, its object list reads. Its objects carry no
-  // data types or access of their own in that version: what both files state must agree.
+  // The XPD is CiA 311 v1.1; rewritten into the v1.0 identifications, with the slave's entity type and
+  // without namespace prefixes, its object list reads as well. What both files state must agree.
   std::string xpd = ReadFile(ExternalFile("canopen/canopennode_DS301_profile.xpd"));
   const auto replace = [&](const std::string& from, const std::string& to) {
     for (auto at = xpd.find(from); at != std::string::npos; at = xpd.find(from, at + to.size())) {

@@ -358,6 +358,46 @@ TEST(XmlDeviceFiles, WhatObjectsTakeFromTheParameters) {
   }
 }
 
+TEST(XmlDeviceFiles, AnObjectOrSubIndexGivenTwiceIsReadOnceAndReported) {
+  const std::string xml =
+      "<ISO15745ProfileContainer><ISO15745Profile><ProfileHeader><ProfileIdentification>CANopen communication "
+      "network profile</ProfileIdentification></ProfileHeader><ProfileBody><ApplicationLayers><CANopenObjectList>"
+      "<CANopenObject index=\"2000\" name=\"First\" objectType=\"7\" dataType=\"0006\" actualValue=\"1\"/>"
+      "<CANopenObject index=\"2001\" name=\"Limits\" objectType=\"8\">"
+      "<CANopenSubObject subIndex=\"00\" name=\"Count\" objectType=\"7\" dataType=\"0005\"/>"
+      "<CANopenSubObject subIndex=\"01\" name=\"Peak\" objectType=\"7\" dataType=\"0006\" actualValue=\"7\"/>"
+      "<CANopenSubObject subIndex=\"01\" name=\"Again\" objectType=\"7\" dataType=\"0006\" actualValue=\"8\"/>"
+      "</CANopenObject>"
+      "<CANopenObject index=\"2000\" name=\"Second\" objectType=\"7\" dataType=\"0006\" actualValue=\"2\"/>"
+      "</CANopenObjectList></ApplicationLayers></ProfileBody></ISO15745Profile></ISO15745ProfileContainer>";
+  CParameterExportImportReportHandling report;
+  CXdcParameterFile file;
+  file.SetReportHandling(&report);
+  ASSERT_TRUE(LoadBytes(file, xml));
+  CObjectDictionary dictionary;
+  ASSERT_TRUE(ReadAllObjects(file, dictionary));
+  EXPECT_EQ(dictionary.GetCount(), 2u);
+  EXPECT_EQ(Narrow(dictionary.FindEntry(0x2000, 0)->GetName()), "First");
+  EXPECT_EQ(dictionary.FindEntry(0x2001, 0)->GetEntryCount(), 1);
+  EXPECT_EQ(Narrow(dictionary.FindEntry(0x2001, 1)->GetName()), "Peak");
+  EXPECT_EQ(ObjectErrors(report),
+            (std::vector<std::string>{
+                "kind 4 0x2000/0x00 'Second' '' the object is given more than once in the object list: only its "
+                "first definition is read",
+                "kind 4 0x2001/0x01 'Again' '' the sub-index is given more than once in the object: only its first "
+                "sub-object is read"}));
+  // Written and read back, the values stay with their entries.
+  CObjectDictionary back;
+  CXdcParameterFile built;
+  ASSERT_TRUE(built.LoadSkeleton(nullptr));
+  ASSERT_TRUE(built.CreateObjectEntries(&dictionary, nullptr));
+  ASSERT_TRUE(built.WriteObjectDictionary(nullptr, &dictionary, nullptr));
+  CXdcParameterFile reread;
+  ASSERT_TRUE(LoadBytes(reread, StoreBytes(built)));
+  ASSERT_TRUE(ReadAllObjects(reread, back));
+  EXPECT_EQ(PrintAllEntries(back), PrintAllEntries(dictionary));
+}
+
 namespace {
 
 // An XDC import into a controller that holds every object of the file, through the manager.
@@ -500,6 +540,37 @@ TEST(XmlDeviceFiles, AnEsiFileOfSeveralDevicesGivesTheChosenOnesDictionary) {
   }
 }
 
+TEST(XmlDeviceFiles, AnEsiRecordOfManyMembersLeftOutNamesTheFirstAndCountsTheRest) {
+  // One record of forty members of a type the file does not define, and one it reads.
+  std::string members = "<SubItem><SubIdx>1</SubIdx><Name>Kept</Name><Type>UDINT</Type></SubItem>";
+  for (int i = 0; i < 40; ++i) {
+    members += "<SubItem><SubIdx>" + std::to_string(i + 2) + "</SubIdx><Name>M" + std::to_string(i) +
+               "</Name><Type>UNDEFINED</Type></SubItem>";
+  }
+  const std::string xml =
+      "<EtherCATInfo><Vendor><Id>1</Id><Name>V</Name></Vendor><Descriptions><Devices><Device><Type ProductCode=\"1\" "
+      "RevisionNo=\"1\">D</Type><Profile><Dictionary><DataTypes><DataType><Name>UDINT</Name></DataType><DataType>"
+      "<Name>DT2000</Name>" +
+      members +
+      "</DataType></DataTypes><Objects><Object><Index>#x2000</Index><Name>Wide</Name><Type>DT2000</Type></Object>"
+      "</Objects></Dictionary></Profile></Device></Devices></Descriptions></EtherCATInfo>";
+  CParameterExportImportReportHandling report;
+  CEsiParameterFile file;
+  file.SetReportHandling(&report);
+  ASSERT_TRUE(LoadBytes(file, xml));
+  CObjectDictionary dictionary;
+  ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
+  ASSERT_NE(dictionary.FindEntry(0x2000, 1), nullptr);
+  const std::vector<std::string> notes = ObjectErrors(report);
+  ASSERT_EQ(notes.size(), 17u);
+  EXPECT_EQ(
+      notes.front(),
+      "kind 4 0x2000/0x02 'M0' '' the data type \"UNDEFINED\" is not defined in the file: the member is not read");
+  EXPECT_EQ(notes.back(),
+            "kind 4 0x2000/0xFF '' '' 24 more members or values of the object are not read (the report names the "
+            "first 16)");
+}
+
 namespace {
 
 // An export of the Lirak3 family from an ESI description of several devices, through the manager.
@@ -560,4 +631,32 @@ TEST_F(EsiExportRoad, AControllerTheFileDoesNotDescribeIsRefusedWithItsIdentity)
   EXPECT_EQ(Narrow(manager.GetReportHandling()->GetFileError()->description),
             "the file has no device of product code 0x00002000 and revision 0x00020003");
   EXPECT_FALSE(std::filesystem::exists(folder.File("drive.dcf")));
+}
+
+TEST_F(XmlImportRoad, AnXdcConvertedIntoADcfSaysWhatItLacksAndEachNameTheDcfCannotHold) {
+  std::string xdc = ReadFile(TestDataFile("v10_slave_by_default.xdc"));
+  xdc.replace(xdc.find("name=\"Device Name\""), 18, "name=\"Device \u2192 Name\"");
+  ASSERT_TRUE(UseFamily(u"LIRAK2 P"));
+  const auto convert = [&](const std::string& text) {
+    const std::string source = folder.Write("axis.xdc", text);
+    RecordingCallback callback;
+    EXPECT_TRUE(manager.StartConversion(Wide(source), Wide(folder.File("axis.dcf")), &callback, false));
+    callback.AwaitEnd();
+    int result = -1;
+    EXPECT_TRUE(manager.WaitForResult(result));
+    return result;
+  };
+  // A network's DCF needs the profile's dummy usage.
+  EXPECT_EQ(convert(xdc), 0);
+  ASSERT_NE(manager.GetReportHandling()->GetFileError(), nullptr);
+  EXPECT_EQ(Narrow(manager.GetReportHandling()->GetFileError()->description),
+            "the communication profile of the file has no dummyUsage");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("axis-Line.dcf")));
+  xdc.insert(xdc.find("</ApplicationLayers>"), "<dummyUsage><dummy entry=\"Dummy0007=1\"/></dummyUsage>");
+  EXPECT_EQ(convert(xdc), 1) << Report();
+  EXPECT_EQ(manager.GetReportHandling()->GetFileError(), nullptr);
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"kind 3 0x1008/0x00 'Device \u2192 Name' '' the name has characters a "
+                                               "DCF file cannot hold (Windows-1252 text): it is written as \"Device "
+                                               "? Name\""}));
+  EXPECT_NE(ReadFile(folder.File("axis-Line.dcf")).find("ParameterName=Device ? Name"), std::string::npos);
 }

@@ -55,6 +55,10 @@ class CXdcParameterFile : public CCANopenParameterFile {
                                RunningFlag* running) override;
   int ReadDummyUsage(CDummyUsage* dummy);
   int ReadNodeDummyUsage(int node, CDummyUsage* dummy);
+  // The file error that the DCF of a network cannot be written: the communication profile (`node` -1) or
+  // the interconnection profile numbered `node` is not there, or lacks its device commissioning, or its
+  // dummy usage.
+  void ReportNetworkRecordMissing(int node, bool dummyUsage);
   int GetNodeCount(std::int32_t* count) override;
   // The four version words from the device identity's product number (high word software version, low
   // word application number) and revision number (0 after reading); outputs written only on success.
