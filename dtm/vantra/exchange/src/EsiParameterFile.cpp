@@ -80,15 +80,14 @@ CStdStr<WCHAR> NormalisedValue(const CStdStr<WCHAR>& text) {
 // ---- data types ----------------------------------------------------------------------------------------
 
 // The base data types of the format as CANopen data types; the bit strings of 8 to 32 bits as the
-// unsigned numbers of their size.
+// unsigned numbers of their size, a single bit as a boolean. BIT2 to BIT8 have no CANopen type.
 constexpr std::pair<std::u16string_view, std::uint16_t> kBaseTypes[] = {
-    {u"BOOL", 0x01},     {u"SINT", 0x02},     {u"INT", 0x03},         {u"DINT", 0x04},
-    {u"USINT", 0x05},    {u"UINT", 0x06},     {u"UDINT", 0x07},       {u"REAL", 0x08},
-    {u"STRING", 0x09},   {u"INT24", 0x10},    {u"LREAL", 0x11},       {u"INT40", 0x12},
-    {u"INT48", 0x13},    {u"INT56", 0x14},    {u"LINT", 0x15},        {u"UINT24", 0x16},
-    {u"UINT40", 0x18},   {u"UINT48", 0x19},   {u"UINT56", 0x1A},      {u"ULINT", 0x1B},
-    {u"BYTE", 0x05},     {u"WORD", 0x06},     {u"DWORD", 0x07},       {u"BITARR8", 0x05},
-    {u"BITARR16", 0x06}, {u"BITARR32", 0x07}, {u"TIME_OF_DAY", 0x0C}, {u"TIME_DIFFERENCE", 0x0D}};
+    {u"BOOL", 0x01},     {u"SINT", 0x02},   {u"INT", 0x03},         {u"DINT", 0x04},           {u"USINT", 0x05},
+    {u"UINT", 0x06},     {u"UDINT", 0x07},  {u"REAL", 0x08},        {u"STRING", 0x09},         {u"INT24", 0x10},
+    {u"LREAL", 0x11},    {u"INT40", 0x12},  {u"INT48", 0x13},       {u"INT56", 0x14},          {u"LINT", 0x15},
+    {u"UINT24", 0x16},   {u"UINT40", 0x18}, {u"UINT48", 0x19},      {u"UINT56", 0x1A},         {u"ULINT", 0x1B},
+    {u"BYTE", 0x05},     {u"WORD", 0x06},   {u"DWORD", 0x07},       {u"BITARR8", 0x05},        {u"BITARR16", 0x06},
+    {u"BITARR32", 0x07}, {u"BIT1", 0x01},   {u"TIME_OF_DAY", 0x0C}, {u"TIME_DIFFERENCE", 0x0D}};
 // The strings of a length: "STRING(8)".
 constexpr std::pair<std::u16string_view, std::uint16_t> kSizedTypes[] = {
     {u"STRING(", 0x09}, {u"OCTET_STRING", 0x0A}, {u"UNICODE_STRING", 0x0B}};
@@ -397,6 +396,10 @@ std::uint16_t ObjectReader::SetDataType(CObjectEntry& entry, const CStdStr<WCHAR
   const std::uint16_t code = TypeCodeOf(m_types, typeName);
   if (code == 0) {
     entry.SetDataTypeFromName(typeName);
+    if (entry.GetDataType() == korvel::exchange::kTypeUnknown) {
+      NotRead(entry,
+              u"the data type \"" + typeName + u"\" has no CANopen data type: the object is read without its type");
+    }
     return static_cast<std::uint16_t>(entry.GetDataType());
   }
   entry.SetDataTypeFromCode(code);

@@ -473,6 +473,8 @@ TEST(XmlDeviceFiles, AnEsiFileOfSeveralDevicesGivesTheChosenOnesDictionary) {
       "value=<none> dcf=rw hex\n"
       "0x2005/0x00 plain 'Axis Name' obj=7 type=String access=RO pdo=0 flags= low= high= default=Axis value=<none> "
       "dcf=ro hex\n"
+      "0x2006/0x00 plain 'Ready' obj=7 type=Boolean access=RO pdo=0 flags= low= high= default=1 value=<none> dcf=ro "
+      "hex\n"
       "0x2010 struct 'Loop Gains' obj=9 subs=3\n"
       "  0x2010/0x00 plain 'SubIndex 000' obj=7 type=UInt8 access=RO pdo=0 flags=3 low= high= default=0x02 "
       "value=<none> dcf=ro hex\n"
@@ -491,7 +493,9 @@ TEST(XmlDeviceFiles, AnEsiFileOfSeveralDevicesGivesTheChosenOnesDictionary) {
       {"the drive, its product code in decimal", 8192, 0x00020001, drive, ""},
       {"the drive's next revision", 8192, 0x00020002,
        "0x1000/0x00 plain 'Device Type' obj=7 type=UInt32 access=RO pdo=0 flags= low= high= default=0x00030192 "
-       "value=<none> dcf=ro hex\n",
+       "value=<none> dcf=ro hex\n"
+       "0x2007/0x00 plain 'Mode Bits' obj=7 type=Unknown access=RO pdo=0 flags= low= high= default= value=<none> "
+       "dcf=ro hex\n",
        ""},
       {"the coupler", 0x1000, 0x00010000, "",
        "the file has no object dictionary for device \"Bus Coupler\" (product code 0x00001000, revision "
@@ -517,19 +521,22 @@ TEST(XmlDeviceFiles, AnEsiFileOfSeveralDevicesGivesTheChosenOnesDictionary) {
     EXPECT_EQ(device.ProductNumber, c.productCode);
     EXPECT_EQ(device.RevisionNumber, c.revision);
     // The LREAL keeps its value; its type is the dictionary's 64-bit real where it holds one, and the
-    // report says so where it does not.
-    std::vector<std::string> notes = ObjectErrors(report);
+    // report says so where it does not. The bit string of three bits is read without a type, and said so.
+    std::vector<std::string> notes;
     if (c.revision == 0x00020002) {
       CObjectEntry* ratio = dictionary.FindEntry(0x2002, 0);
       ASSERT_NE(ratio, nullptr);
       EXPECT_EQ(Narrow(ratio->GetDefaultValue()), "2.5");
       if (ratio->GetDataType() != 0x11) {
-        EXPECT_EQ(notes, (std::vector<std::string>{"kind 4 0x2002/0x00 'Spindle Ratio' '' the data type \"LREAL\" is "
-                                                   "not supported: the object is read without its type"}));
+        notes.push_back(
+            "kind 4 0x2002/0x00 'Spindle Ratio' '' the data type \"LREAL\" is not supported: the object is read "
+            "without its type");
       }
-      notes.clear();
+      notes.push_back(
+          "kind 4 0x2007/0x00 'Mode Bits' '' the data type \"BIT3\" has no CANopen data type: the object is read "
+          "without its type");
     }
-    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(ObjectErrors(report), notes);
     const std::string read = WithoutObject(PrintAllEntries(dictionary), "0x2002");
     EXPECT_EQ(read, c.objects);
     EXPECT_EQ(Held(XdcForm(WithoutObject(ThroughXdc(dictionary), "0x2002"))), Held(XdcForm(read)));
