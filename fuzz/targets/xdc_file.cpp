@@ -13,8 +13,8 @@
 
 namespace {
 
-// What an XDC built from the skeleton keeps of an entry: everything but its limits, and the access of
-// the PDO directions as read and write.
+// What an XDC built from the skeleton keeps of an entry: everything but its limits, the access of the
+// PDO directions as read and write, and a constant as mapped into no PDO (the writer's rules).
 std::u16string Held(const CObjectEntry& entry) {
   const std::int32_t access =
       entry.GetAccessType() == korvel::exchange::kAccessRWR || entry.GetAccessType() == korvel::exchange::kAccessRWW
@@ -23,7 +23,8 @@ std::u16string Held(const CObjectEntry& entry) {
   std::u16string text = entry.GetName() + u"|" + entry.GetDefaultValue() + u"|" + entry.GetObjFlags();
   for (const std::int64_t number :
        {std::int64_t{entry.GetIndex()}, std::int64_t{entry.GetSubIndex()}, std::int64_t{entry.GetObjectType()},
-        std::int64_t{entry.GetDataType()}, std::int64_t{access}, std::int64_t{entry.GetPdoMapping()},
+        std::int64_t{entry.GetDataType()}, std::int64_t{access},
+        std::int64_t{entry.GetAccessType() == korvel::exchange::kAccessConst ? 0 : entry.GetPdoMapping()},
         std::int64_t{entry.GetValueSize()}}) {
     text += u"|" + korvel::text::Utf8ToUtf16(std::to_string(number));
   }
@@ -49,6 +50,7 @@ void RoundTrip(CObjectDictionary& dictionary) {
   stored.SeekToBegin();
   CXdcParameterFile reread;
   CObjectDictionary back;
+  back.filter.allowInternal = 1;
   if (!reread.ReadFromFile(nullptr, &stored, nullptr) || !reread.ReadObjectDictionary(nullptr, &back, nullptr) ||
       Held(back) != Held(dictionary)) {
     __builtin_trap();
@@ -69,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CDeviceCommissioning commissioning;
   CDummyUsage dummy;
   CObjectDictionary dictionary;
+  // As the processes read: the entries named "Internal..." (the sub-index 0 of structures) go with the others.
+  dictionary.filter.allowInternal = 1;
   file.ReadFileInfo(nullptr, &fileInfo, nullptr);
   file.ReadComments(nullptr, &comments, nullptr);
   file.ReadDeviceInfo(nullptr, &deviceInfo, nullptr);
