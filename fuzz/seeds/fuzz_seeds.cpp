@@ -248,6 +248,13 @@ void ExchangeFiles(const std::string& source) {
   for (const auto& entry : std::filesystem::directory_iterator(root / "testing/data/vantra/filters")) {
     if (entry.path().extension() == ".obf") copy("fuzz_parameter_filter_file", entry.path());
   }
+  // The exchange module's own fixtures of the shapes other tools write.
+  for (const auto& entry : std::filesystem::directory_iterator(root / "dtm/vantra/exchange/tests/data")) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".dcf" || extension == ".eds") copy("fuzz_dcf_file", entry.path());
+    if (extension == ".xdc" || extension == ".xdd") copy("fuzz_xdc_file", entry.path());
+    if (extension == ".xml") copy("fuzz_esi_file", entry.path());
+  }
   copy("fuzz_dcf_file", root / "testing/data/vantra/Vantra.dcf");
   copy("fuzz_xdc_file", root / "testing/data/vantra/Vantra.xdc");
   copy("fuzz_profile_container_file", root / "testing/data/vantra/DeviceDescription.xdd");

@@ -1,5 +1,6 @@
 // ESI files: the identification, the version lines and the object dictionary built from the data types
-// (records flattened, arrays expanded, types referring back to themselves).
+// (records flattened, arrays expanded, types referring back to themselves, values as data bytes), of the
+// first device and of one chosen by its numbers.
 #include <cstdint>
 
 #include "dtm/vantra/exchange/EsiParameterFile.h"
@@ -22,7 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.ReadComments(nullptr, &comments, nullptr);
   file.ReadFileInfo(nullptr, &fileInfo, nullptr);
   file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
-  // A second reading rebuilds the type table from the start.
+  // A second reading rebuilds the type table from the start; the device chosen by the identity read
+  // (in a file of several, the first of those numbers), and one the file may not describe.
+  file.SelectDevice(deviceInfo.ProductNumber, deviceInfo.RevisionNumber);
+  file.ReadComments(nullptr, &comments, nullptr);
+  file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
+  file.SelectDevice(deviceInfo.ProductNumber, deviceInfo.RevisionNumber + 1);
+  file.ReadDeviceInfo(nullptr, &deviceInfo, nullptr);
   file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
   return 0;
 }

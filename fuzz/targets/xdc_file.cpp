@@ -1,6 +1,8 @@
 // XDC files: the document, every profile operation of the slave profile and of the first nodes, the
-// writers on the loaded document and the document stored and loaded again.
+// writers on the loaded document and the document stored and loaded again; and the dictionary read,
+// written into an XDC built from the skeleton and read from it again, the same entry for entry.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dtm/vantra/exchange/ExchangeReport.h"
@@ -8,6 +10,54 @@
 #include "dtm/vantra/exchange/XdcParameterFile.h"
 #include "fuzz_util.h"
 #include "platform/archive/archive.h"
+
+namespace {
+
+// What an XDC built from the skeleton keeps of an entry: everything but its limits, the access of the
+// PDO directions as read and write, and a constant as mapped into no PDO (the writer's rules).
+std::u16string Held(const CObjectEntry& entry) {
+  const std::int32_t access =
+      entry.GetAccessType() == korvel::exchange::kAccessRWR || entry.GetAccessType() == korvel::exchange::kAccessRWW
+          ? korvel::exchange::kAccessRW
+          : entry.GetAccessType();
+  std::u16string text = entry.GetName() + u"|" + entry.GetDefaultValue() + u"|" + entry.GetObjFlags();
+  for (const std::int64_t number :
+       {std::int64_t{entry.GetIndex()}, std::int64_t{entry.GetSubIndex()}, std::int64_t{entry.GetObjectType()},
+        std::int64_t{entry.GetDataType()}, std::int64_t{access},
+        std::int64_t{entry.GetAccessType() == korvel::exchange::kAccessConst ? 0 : entry.GetPdoMapping()},
+        std::int64_t{entry.GetValueSize()}}) {
+    text += u"|" + korvel::text::Utf8ToUtf16(std::to_string(number));
+  }
+  for (std::uint32_t i = 0; i < entry.GetValueSize(); ++i) text += static_cast<char16_t>(entry.GetValue()[i]);
+  return text;
+}
+
+std::u16string Held(CObjectDictionary& dictionary) {
+  std::u16string text;
+  const std::unique_ptr<CObjectEntryWalker> walker(dictionary.CreateWalker());
+  for (bool more = walker->First(); more; more = walker->Next()) text += Held(*walker->Current()) + u"\n";
+  return text;
+}
+
+void RoundTrip(CObjectDictionary& dictionary) {
+  CXdcParameterFile built;
+  if (!built.LoadSkeleton(nullptr) || !built.CreateObjectEntries(&dictionary, nullptr) ||
+      !built.WriteObjectDictionary(nullptr, &dictionary, nullptr)) {
+    return;
+  }
+  CMemFile stored;
+  if (!built.WriteToFile(nullptr, &stored, nullptr)) __builtin_trap();
+  stored.SeekToBegin();
+  CXdcParameterFile reread;
+  CObjectDictionary back;
+  back.filter.allowInternal = 1;
+  if (!reread.ReadFromFile(nullptr, &stored, nullptr) || !reread.ReadObjectDictionary(nullptr, &back, nullptr) ||
+      Held(back) != Held(dictionary)) {
+    __builtin_trap();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CMemFile input(data, size);
@@ -21,12 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CDeviceCommissioning commissioning;
   CDummyUsage dummy;
   CObjectDictionary dictionary;
+  // As the processes read: the entries named "Internal..." (the sub-index 0 of structures) go with the others.
+  dictionary.filter.allowInternal = 1;
   file.ReadFileInfo(nullptr, &fileInfo, nullptr);
   file.ReadComments(nullptr, &comments, nullptr);
   file.ReadDeviceInfo(nullptr, &deviceInfo, nullptr);
   file.ReadDeviceCommissioning(nullptr, &commissioning, nullptr);
   file.ReadDummyUsage(&dummy);
-  file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
+  if (file.ReadObjectDictionary(nullptr, &dictionary, nullptr)) RoundTrip(dictionary);
   std::uint16_t words[4] = {};
   file.GetFirmwareVersion(words[0], words[1], words[2], words[3]);
   std::int32_t nodes = 0;

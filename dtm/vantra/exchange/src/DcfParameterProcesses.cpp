@@ -1,6 +1,8 @@
 #include "dtm/vantra/exchange/DcfParameterProcesses.h"
 
+#include "ReaderMessages.h"
 #include "dtm/vantra/exchange/DeviceFileSections.h"
+#include "dtm/vantra/exchange/EsiParameterFile.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "dtm/vantra/exchange/ParameterDevice.h"
@@ -28,8 +30,10 @@ int CDcfParameterExport::Work() {
     if (updatePath && !target.ReadFromFile(this, stream, running)) return 0;
   }
   CCANopenParameterFile& source = *m_pParameterFile;
+  korvel::exchange::ChooseTheControllersDevice(source, m_pParameterDevice);
   if (Going(running) && !source.ReadFileInfo(this, &r.fileInfo, running)) return 0;
   if (Going(running) && !source.ReadObjectDictionary(this, &r.dictionary, running)) return 0;
+  korvel::exchange::ReportNamesOutsideWindows1252(target, r.dictionary);
   if (Going(running) && !source.ReadDeviceInfo(this, &r.deviceInfo, running)) return 0;
   if (Going(running) && !source.ReadComments(this, &r.comments, running)) return 0;
   if (Going(running) && !FillFileInfo(this, m_sPath, &r.fileInfo, running)) return 0;

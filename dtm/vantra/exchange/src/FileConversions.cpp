@@ -1,5 +1,6 @@
 #include "dtm/vantra/exchange/FileConversions.h"
 
+#include "ReaderMessages.h"
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
 #include "dtm/vantra/exchange/DcfParameterFile.h"
 #include "dtm/vantra/exchange/DeviceFileSections.h"
@@ -116,7 +117,10 @@ int CXdcToDcfParameterConversion::WriteNetworkDcf(int node, CToolInfos& tools) {
   if (Going(running)) {
     const int read = node < 0 ? source.ReadDeviceCommissioning(this, &r.commissioning, running)
                               : source.ReadNodeDeviceCommissioning(node, &r.commissioning, running);
-    if (!read) answer = 0;
+    if (!read) {
+      source.ReportNetworkRecordMissing(node, false);
+      answer = 0;
+    }
   }
   SetCurrentNetworkName(r.commissioning.NetworkName);
   const auto step = [&](bool ok) {
@@ -132,6 +136,7 @@ int CXdcToDcfParameterConversion::WriteNetworkDcf(int node, CToolInfos& tools) {
     }
     if (answer != 0 && Going(running)) {
       step(node < 0 ? source.ReadDummyUsage(&r.dummy) != 0 : source.ReadNodeDummyUsage(node, &r.dummy) != 0);
+      if (answer == 0) source.ReportNetworkRecordMissing(node, true);
     }
     if (answer != 0 && Going(running)) {
       step(node < 0 ? source.ReadObjectDictionary(this, &r.dictionary, running) != 0
@@ -140,6 +145,7 @@ int CXdcToDcfParameterConversion::WriteNetworkDcf(int node, CToolInfos& tools) {
     if (answer != 0 && Going(running)) MakeDcfFileName(r.commissioning, name);
     if (answer != 0 && Going(running)) step(FillFileInfo(this, name, &r.fileInfo, running) != 0);
     if (answer != 0 && Going(running)) {
+      korvel::exchange::ReportNamesOutsideWindows1252(*m_pTarget, r.dictionary);
       step(m_pTarget->BuildNewFile(&r.fileInfo, &tools, &r.commissioning, &r.comments, &r.deviceInfo, &r.dummy,
                                    &r.dictionary, running) != 0);
     }

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "ReaderMessages.h"
 #include "XmlNodes.h"
 #include "comm/framework/core/CommConstants.h"
 #include "common/XmlParser.h"
@@ -268,127 +272,364 @@ CStdStr<WCHAR> CanonicalMapping(const CStdStr<WCHAR>& text) {
   return text;
 }
 
-// The attribute set of a plain object or a sub-object; false when the entry cannot take it. A cleared
-// running flag ends it early (true).
-bool ReadEntryAttributes(Node* node, CObjectEntry& entry, RunningFlag* running) {
+// The CANopen data types of the type elements of a device profile's parameters: the elementary types of
+// IEC 61131-3 the format names, the bit strings of 8 to 64 bits as the unsigned numbers of their size.
+constexpr std::pair<std::string_view, std::uint16_t> kParameterTypes[] = {
+    {"BOOL", 0x01},  {"SINT", 0x02},  {"INT", 0x03},    {"DINT", 0x04},      {"USINT", 0x05},   {"UINT", 0x06},
+    {"UDINT", 0x07}, {"REAL", 0x08},  {"STRING", 0x09}, {"BITSTRING", 0x0A}, {"WSTRING", 0x0B}, {"LREAL", 0x11},
+    {"LINT", 0x15},  {"ULINT", 0x1B}, {"BYTE", 0x05},   {"WORD", 0x06},      {"DWORD", 0x07},   {"LWORD", 0x1B}};
+
+// A parameter's access in the form of an object's access type.
+constexpr std::pair<std::u16string_view, const char16_t*> kParameterAccess[] = {
+    {u"const", u"const"},        {u"read", u"ro"},
+    {u"write", u"wo"},           {u"readWrite", u"rw"},
+    {u"readWriteInput", u"rww"}, {u"readWriteOutput", u"rwr"}};
+
+// How many enumerations and derived types one parameter's type is followed through.
+constexpr int kMaxTypeReferences = 8;
+
+// The device profiles' parameters and data types by their unique ids: what an object or sub-object of a
+// communication profile that refers to a parameter ("uniqueIDRef") takes from it where the object names
+// nothing of its own (data type, access, default and actual value, limits).
+class Parameters {
+ public:
+  explicit Parameters(XML_PARSER* document) {
+    for (Node* profile : Profiles(document)) {
+      if (!IsProfile(profile, ProfileKind::Device)) continue;
+      Node* process = Path(profile, {"ProfileBody", "ApplicationProcess"});
+      Node* list = Child(process, "parameterList");
+      for (Node* parameter = Child(list, "parameter"); parameter != nullptr;
+           parameter = NextNamed(parameter, "parameter")) {
+        Add(m_parameters, parameter);
+      }
+      Node* types = Child(process, "dataTypeList");
+      for (Node* type = types != nullptr ? types->first_node() : nullptr; type != nullptr;
+           type = type->next_sibling()) {
+        if (type->type() == rapidxml::node_element) Add(m_types, type);
+      }
+    }
+  }
+
+  // The parameter the element refers to; null when it refers to none. `missing` names a reference to a
+  // parameter the file does not hold.
+  const Node* Of(const Node* element, CStdStr<WCHAR>& missing) const {
+    const std::optional<std::string_view> id = AttributeBytes(element, "uniqueIDRef");
+    if (!id) return nullptr;
+    const Node* parameter = Find(m_parameters, *id);
+    if (parameter == nullptr) missing = Decode(id->data(), id->size());
+    return parameter;
+  }
+
+  // The CANopen data type of a parameter's type element, or of the elementary type of the enumeration or
+  // derived type it refers to; 0 without one (an array or a record has none).
+  std::uint16_t DataTypeOf(const Node* parameter, int depth = 0) const {
+    for (Node* child = parameter->first_node(); child != nullptr; child = child->next_sibling()) {
+      for (const auto& [name, code] : kParameterTypes) {
+        if (IsElement(child, name)) return code;
+      }
+      if (!IsElement(child, "dataTypeIDRef")) continue;
+      const std::optional<std::string_view> id = AttributeBytes(child, "uniqueIDRef");
+      const Node* type = id ? Find(m_types, *id) : nullptr;
+      if (type == nullptr || depth >= kMaxTypeReferences || !(IsElement(type, "enum") || IsElement(type, "derived"))) {
+        return 0;
+      }
+      return DataTypeOf(type, depth + 1);
+    }
+    return 0;
+  }
+
+  // The "value" of the parameter's child element of that name (defaultValue, actualValue).
+  static bool ReadValue(const Node* parameter, std::string_view element, CStdStr<WCHAR>& value) {
+    return ReadAttribute(Child(parameter, element), "value", value);
+  }
+
+  // The limits of the first range of the parameter's allowed values.
+  static bool ReadLimit(const Node* parameter, std::string_view bound, CStdStr<WCHAR>& value) {
+    return ReadAttribute(Path(const_cast<Node*>(parameter), {"allowedValues", "range", bound}), "value", value);
+  }
+
+ private:
+  using Index = std::unordered_map<std::string_view, const Node*>;
+
+  static void Add(Index& index, const Node* node) {
+    if (const std::optional<std::string_view> id = AttributeBytes(node, "uniqueID")) index.try_emplace(*id, node);
+  }
+  static const Node* Find(const Index& index, std::string_view id) {
+    const auto found = index.find(id);
+    return found != index.end() ? found->second : nullptr;
+  }
+
+  Index m_parameters;
+  Index m_types;
+};
+
+// Where an entry stands, for the reasons a refusal gives.
+CStdStr<WCHAR> EntryPlace(const CObjectEntry& entry, bool member) {
   CStdStr<WCHAR> text;
+  if (member) {
+    text.Format(u"object 0x%.4X sub-index 0x%.2X", static_cast<unsigned>(entry.GetIndex()),
+                static_cast<unsigned>(entry.GetSubIndex()));
+  } else {
+    text.Format(u"object 0x%.4X", static_cast<unsigned>(entry.GetIndex()));
+  }
+  return text;
+}
+
+CStdStr<WCHAR> DataTypeText(const CObjectEntry& entry) {
+  CStdStr<WCHAR> name;
+  entry.GetDataTypeName(name);
+  return name;
+}
+
+// Reads the objects of one object list into a dictionary; an object it cannot read ends the list with the
+// reason, in words a user understands, and what it reads only in part is reported as it reads.
+class ListReader {
+ public:
+  enum class Result { Read, Failed, Stopped };
+
+  ListReader(CXdcParameterFile& file, const Parameters& parameters, RunningFlag* running)
+      : m_file(file), m_parameters(parameters), m_running(running) {}
+
+  Result ReadObject(Node* object, int position, CObjectDictionary& dictionary);
+  const CStdStr<WCHAR>& Reason() const { return m_reason; }
+
+ private:
+  bool ReadEntry(Node* node, CObjectEntry& entry, bool member, const CStdStr<WCHAR>& generatedName);
+  bool Refuse(const CStdStr<WCHAR>& reason) {
+    m_reason = reason;
+    return false;
+  }
+  void NotRead(const CObjectEntry& entry, const CStdStr<WCHAR>& reason) {
+    korvel::exchange::ReportObjectNotRead(m_file, entry.GetIndex(), entry.GetSubIndex(), entry.GetName(), reason);
+  }
+
+  CXdcParameterFile& m_file;
+  const Parameters& m_parameters;
+  RunningFlag* m_running;
+  CStdStr<WCHAR> m_reason;
+  std::set<std::uint16_t> m_indexes;  // the objects of the list read so far
+};
+
+// The attribute set of a plain object or a sub-object, what the element does not name taken from the
+// parameter it refers to; false, with the reason, when the entry cannot take it. A cleared running flag
+// ends it early (true). A sub-object without a name takes `generatedName`.
+bool ListReader::ReadEntry(Node* node, CObjectEntry& entry, bool member, const CStdStr<WCHAR>& generatedName) {
+  RunningFlag* running = m_running;
+  CStdStr<WCHAR> text;
+  CStdStr<WCHAR> missing;
+  const Node* parameter = m_parameters.Of(node, missing);
+  // The element's own attribute, else what the parameter gives.
+  const auto attribute = [&](std::string_view name, const auto& fromParameter, CStdStr<WCHAR>& value) {
+    return ReadAttribute(node, name, value) || (parameter != nullptr && fromParameter(value));
+  };
+  const auto none = [](CStdStr<WCHAR>&) { return false; };
   if (!IsRunning(running)) return true;
-  if (!ReadAttribute(node, "name", text)) return false;
-  entry.SetName(text);
+  if (ReadAttribute(node, "name", text)) {
+    entry.SetName(text);
+  } else if (!generatedName.empty()) {
+    entry.SetName(generatedName);
+  } else {
+    return Refuse(EntryPlace(entry, member) + u" has no name");
+  }
+  if (!missing.empty()) NotRead(entry, u"the parameter \"" + missing + u"\" it refers to is not in the file");
   if (!IsRunning(running)) return true;
-  if (!ReadAttribute(node, "objectType", text)) return false;
+  if (!ReadAttribute(node, "objectType", text)) return Refuse(EntryPlace(entry, member) + u" has no object type");
   entry.SetObjectType(static_cast<std::uint8_t>(Integer(text)));
   if (!IsRunning(running)) return true;
   CStdStr<WCHAR> dataType;
-  const bool hasDataType = ReadAttribute(node, "dataType", dataType);
-  entry.SetDataTypeFromCode(hasDataType ? static_cast<std::uint16_t>(Hex(dataType)) : 0);
+  std::uint16_t code = 0;
+  if (ReadAttribute(node, "dataType", dataType)) {
+    code = static_cast<std::uint16_t>(Hex(dataType));
+  } else if (parameter != nullptr && (code = m_parameters.DataTypeOf(parameter)) != 0) {
+    // In the form the attribute has, for the number format of an entry without default.
+    dataType.Format(u"%.2X", static_cast<unsigned>(code));
+  }
+  entry.SetDataTypeFromCode(code);
+  const bool typeLost = code != 0 && entry.GetDataType() != code;
+  if (typeLost) {
+    CStdStr<WCHAR> reason;
+    reason.Format(u"the data type 0x%.2X is not supported: the object is read without its type",
+                  static_cast<unsigned>(code));
+    NotRead(entry, reason);
+  }
   if (!IsRunning(running)) return true;
   text.clear();
-  ReadAttribute(node, "lowLimit", text);
+  attribute(
+      "lowLimit", [&](CStdStr<WCHAR>& v) { return Parameters::ReadLimit(parameter, "minValue", v); }, text);
   entry.SetLowLimit(text);
   text.clear();
-  ReadAttribute(node, "highLimit", text);
+  attribute(
+      "highLimit", [&](CStdStr<WCHAR>& v) { return Parameters::ReadLimit(parameter, "maxValue", v); }, text);
   entry.SetHighLimit(text);
   if (!IsRunning(running)) return true;
   CStdStr<WCHAR> mapping(u"no");
   ReadAttribute(node, "PDOmapping", mapping);
-  if (!entry.SetPdoMappingFromText(CanonicalMapping(mapping))) return false;
+  if (!entry.SetPdoMappingFromText(CanonicalMapping(mapping))) {
+    return Refuse(EntryPlace(entry, member) + u": the PDO mapping \"" + mapping +
+                  u"\" is none of no, default, optional, TPDO and RPDO");
+  }
   if (!IsRunning(running)) return true;
   CStdStr<WCHAR> access(u"ro");
-  ReadAttribute(node, "accessType", access);
+  attribute(
+      "accessType",
+      [&](CStdStr<WCHAR>& v) {
+        if (!ReadAttribute(parameter, "access", v)) return false;
+        for (const auto& [form, objectForm] : kParameterAccess) {
+          if (v == form) v = objectForm;
+        }
+        return true;
+      },
+      access);
   if (CompareNoCase(access, u"rw") == 0) {
     if (CompareNoCase(mapping, u"TPDO") == 0) access = u"rwr";
     if (CompareNoCase(mapping, u"RPDO") == 0) access = u"rww";
   }
-  if (!entry.SetAccessTypeFromText(access)) return false;
+  if (!entry.SetAccessTypeFromText(access)) {
+    return Refuse(EntryPlace(entry, member) + u": the access type \"" + access +
+                  u"\" is none of rw, rwr, rww, wo, ro and const");
+  }
   if (!IsRunning(running)) return true;
   CStdStr<WCHAR> defaultValue;
-  const bool hasDefault = ReadAttribute(node, "defaultValue", defaultValue);
+  const bool hasDefault = attribute(
+      "defaultValue", [&](CStdStr<WCHAR>& v) { return Parameters::ReadValue(parameter, "defaultValue", v); },
+      defaultValue);
   entry.SetDefaultValue(defaultValue);
   if (!IsRunning(running)) return true;
   text.clear();
-  ReadAttribute(node, "actualValue", text);
-  if (!text.empty() && !entry.SetValueFromText(text)) return false;
+  attribute(
+      "actualValue", [&](CStdStr<WCHAR>& v) { return Parameters::ReadValue(parameter, "actualValue", v); }, text);
+  if (!text.empty() && typeLost) {
+    NotRead(entry, u"the value \"" + text + u"\" is not read: the object's data type is not supported");
+  } else if (!text.empty() && !entry.SetValueFromText(text)) {
+    const CStdStr<WCHAR> type = DataTypeText(entry);
+    return Refuse(
+        EntryPlace(entry, member) + u": the value \"" + text + u"\" does not fit " +
+        (type.empty() || code == 0 ? CStdStr<WCHAR>(u"an object without a data type") : u"the data type " + type));
+  }
   if (!IsRunning(running)) return true;
   text.clear();
-  entry.SetObjFlagsFromInt(ReadAttribute(node, "objFlags", text) ? static_cast<std::int32_t>(Integer(text)) : 0);
+  entry.SetObjFlagsFromInt(attribute("objFlags", none, text) ? static_cast<std::int32_t>(Integer(text)) : 0);
   if (!IsRunning(running)) return true;
   if (!hasDefault || !entry.SetNumberFormatFromText(defaultValue)) entry.SetNumberFormatFromText(dataType);
   return true;
 }
 
-enum class ObjectRead { Read, Failed, Stopped };
-
-ObjectRead ReadObject(CXdcParameterFile& file, Node* object, CObjectDictionary& dictionary, RunningFlag* running) {
+ListReader::Result ListReader::ReadObject(Node* object, int position, CObjectDictionary& dictionary) {
   CStdStr<WCHAR> indexText;
   CStdStr<WCHAR> name;
   CStdStr<WCHAR> typeText;
-  if (!ReadAttribute(object, "index", indexText) || !ReadAttribute(object, "name", name) ||
-      !ReadAttribute(object, "objectType", typeText)) {
-    return ObjectRead::Failed;
+  CStdStr<WCHAR> reason;
+  if (!ReadAttribute(object, "index", indexText)) {
+    reason.Format(u"object number %i of the object list has no index", position + 1);
+    Refuse(reason);
+    return Result::Failed;
   }
   const auto index = static_cast<std::uint16_t>(Hex(indexText));
+  CObjectEntry head;
+  head.SetIndex(index);
+  if (!ReadAttribute(object, "name", name)) {
+    Refuse(EntryPlace(head, false) + u" has no name");
+    return Result::Failed;
+  }
+  if (!ReadAttribute(object, "objectType", typeText)) {
+    Refuse(EntryPlace(head, false) + u" has no object type");
+    return Result::Failed;
+  }
+  // An object given twice would be two entries of one index: the first is the object.
+  if (!m_indexes.insert(index).second) {
+    head.SetName(name);
+    NotRead(head, u"the object is given more than once in the object list: only its first definition is read");
+    return Result::Read;
+  }
   const CStdStr<WCHAR> failedReading(IDS_EXCHANGE_READ_PARAMETER_FAILED);
   const CStdStr<WCHAR> internalError(IDS_EXCHANGE_INTERNAL_ERROR);
+  const CStdStr<WCHAR> notAdded(u" cannot be added to the dictionary");
   Node* sub = Child(object, "CANopenSubObject");
   if (sub == nullptr) {
     CObjectEntry entry;
     entry.SetIndex(index);
     entry.SetSubIndex(0);
-    if (!ReadEntryAttributes(object, entry, running)) {
-      file.ReportEntryError(&entry, 4, failedReading);
-      return ObjectRead::Failed;
+    if (!ReadEntry(object, entry, false, CStdStr<WCHAR>())) {
+      m_file.ReportEntryError(&entry, 4, failedReading);
+      return Result::Failed;
     }
-    if (!IsRunning(running)) return ObjectRead::Stopped;
+    if (!IsRunning(m_running)) return Result::Stopped;
     if (!dictionary.AddEntry(&entry)) {
-      file.ReportEntryError(&entry, 4, internalError);
-      return ObjectRead::Failed;
+      m_file.ReportEntryError(&entry, 4, internalError);
+      Refuse(EntryPlace(entry, false) + notAdded);
+      return Result::Failed;
     }
-    return ObjectRead::Read;
+    return Result::Read;
   }
   CStructuredObjectEntry structure;
   structure.SetIndex(index);
   structure.SetName(name);
   structure.SetObjectType(static_cast<std::uint8_t>(Integer(typeText)));
+  std::set<std::uint8_t> subIndexes;
   for (; sub != nullptr; sub = NextNamed(sub, "CANopenSubObject")) {
     CObjectEntry member;
     member.SetIndex(index);
     CStdStr<WCHAR> subIndex;
     const bool hasSubIndex = ReadAttribute(sub, "subIndex", subIndex);
     if (hasSubIndex) member.SetSubIndex(static_cast<std::uint8_t>(Hex(subIndex)));
-    if (!hasSubIndex || !ReadEntryAttributes(sub, member, running)) {
-      file.ReportEntryError(&member, 4, failedReading);
-      return ObjectRead::Failed;
+    if (hasSubIndex && !subIndexes.insert(member.GetSubIndex()).second) {
+      CStdStr<WCHAR> subName;
+      ReadAttribute(sub, "name", subName);
+      member.SetName(subName);
+      NotRead(member, u"the sub-index is given more than once in the object: only its first sub-object is read");
+      continue;
     }
-    if (!IsRunning(running)) return ObjectRead::Stopped;
+    // A sub-object without a name is named as the entries of a compact object are.
+    CStdStr<WCHAR> generated;
+    generated.Format(u"%s %i", name.c_str(), static_cast<int>(member.GetSubIndex()));
+    if (!hasSubIndex) Refuse(u"a sub-object of " + EntryPlace(head, false) + u" has no sub-index");
+    if (!hasSubIndex || !ReadEntry(sub, member, true, generated)) {
+      m_file.ReportEntryError(&member, 4, failedReading);
+      return Result::Failed;
+    }
+    if (!IsRunning(m_running)) return Result::Stopped;
     if (!structure.AddSubEntry(&member)) {
-      file.ReportEntryError(&member, 4, internalError);
-      return ObjectRead::Failed;
+      m_file.ReportEntryError(&member, 4, internalError);
+      Refuse(EntryPlace(member, true) + notAdded);
+      return Result::Failed;
     }
   }
   if (!dictionary.AddEntry(&structure)) {
-    file.ReportStructuredEntryError(&structure, internalError);
-    return ObjectRead::Failed;
+    m_file.ReportStructuredEntryError(&structure, internalError);
+    Refuse(EntryPlace(head, false) + notAdded);
+    return Result::Failed;
   }
-  return ObjectRead::Read;
+  return Result::Read;
 }
 
-int ReadObjectList(CXdcParameterFile& file, Node* profile, CParameterProcessBase* process,
-                   CObjectDictionary* dictionary, RunningFlag* running) {
+// The object list of a communication profile into the dictionary; a list that cannot be read is refused
+// with its reason (`noProfile` when the profile is missing), and the dictionary keeps what it held.
+int ReadObjectList(CXdcParameterFile& file, Node* profile, const CStdStr<WCHAR>& noProfile,
+                   CParameterProcessBase* process, CObjectDictionary* dictionary, RunningFlag* running) {
+  if (dictionary == nullptr || file.GetDocument() == nullptr) return 0;
+  const auto refuse = [&](const CStdStr<WCHAR>& reason) {
+    korvel::exchange::ReportFileRefused(file, file.GetMessageFileName(), reason);
+    return 0;
+  };
+  if (profile == nullptr) return refuse(noProfile);
   Node* list = Path(profile, {"ProfileBody", "ApplicationLayers", "CANopenObjectList"});
-  if (list == nullptr || dictionary == nullptr) return 0;
+  if (list == nullptr) return refuse(u"the communication profile of the file holds no CANopen object list");
   AddProcessTextTo(u"Reading ObjectDictionary from File", process);
-  return CCANopenParameterFile::ReadIntoCopy(*dictionary, [&](CObjectDictionary& into) {
+  const Parameters parameters(file.GetDocument());
+  ListReader reader(file, parameters, running);
+  const int result = CCANopenParameterFile::ReadIntoCopy(*dictionary, [&](CObjectDictionary& into) {
     into.RemoveAllEntries();
     Node* object = Child(list, "CANopenObject");
-    if (object == nullptr) return 0;
-    for (; object != nullptr && IsRunning(running); object = NextNamed(object, "CANopenObject")) {
-      const ObjectRead read = ReadObject(file, object, into, running);
-      if (read == ObjectRead::Failed) return 0;
-      if (read == ObjectRead::Stopped) break;
+    if (object == nullptr) return refuse(u"the CANopen object list of the file holds no object");
+    for (int position = 0; object != nullptr && IsRunning(running);
+         object = NextNamed(object, "CANopenObject"), ++position) {
+      const ListReader::Result read = reader.ReadObject(object, position, into);
+      if (read == ListReader::Result::Failed) return refuse(reader.Reason());
+      if (read == ListReader::Result::Stopped) break;
     }
     return 1;
   });
+  return result;
 }
 
 void WriteEntryAttributes(Editor& editor, Node* node, const CObjectEntry& entry) {
@@ -502,6 +743,7 @@ CStdStr<WCHAR> CXdcParameterFile::FormatLocalTime(TimeValue time, const char* fo
 }
 
 int CXdcParameterFile::ReadFromFile(CParameterProcessBase* process, CFile* file, RunningFlag*) {
+  m_sReadFrom = file != nullptr ? CStdStr<WCHAR>(file->GetFileName()) : CStdStr<WCHAR>();
   return LoadDocument(*this, process, file, m_pDocument);
 }
 
@@ -604,6 +846,28 @@ int CXdcParameterFile::ReadNodeDummyUsage(int node, CDummyUsage* dummy) {
   return body != nullptr && dummy != nullptr ? ReadDummies(body, *dummy) : 0;
 }
 
+void CXdcParameterFile::ReportNetworkRecordMissing(int node, bool dummyUsage) {
+  Node* body = Child(node < 0 ? FindProfile(m_pDocument.get(), ProfileKind::Slave)
+                              : FindProfile(m_pDocument.get(), ProfileKind::Interconnection, node),
+                     "ProfileBody");
+  CStdStr<WCHAR> reason;
+  if (node < 0) {
+    reason = u"the communication profile of the file";
+  } else {
+    reason.Format(u"interconnection profile number %i of the file", node + 1);
+  }
+  if (body == nullptr) {
+    reason += u" is not there";
+  } else if (dummyUsage) {
+    reason += u" has no dummyUsage";
+  } else {
+    reason +=
+        u" has no complete deviceCommissioning (nodeID, nodeName, actualBaudRate, networkNumber, networkName "
+        u"and CANopenManager)";
+  }
+  korvel::exchange::ReportFileRefused(*this, GetMessageFileName(), reason);
+}
+
 int CXdcParameterFile::GetNodeCount(std::int32_t* count) {
   std::int32_t nodes = 0;
   for (Node* profile : Profiles(m_pDocument.get())) {
@@ -634,13 +898,16 @@ int CXdcParameterFile::GetFirmwareVersion(std::uint16_t& softwareVersion, std::u
 
 int CXdcParameterFile::ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary,
                                             RunningFlag* running) {
-  return ReadObjectList(*this, FindProfile(m_pDocument.get(), ProfileKind::Slave), process, dictionary, running);
+  return ReadObjectList(*this, FindProfile(m_pDocument.get(), ProfileKind::Slave),
+                        u"no CANopen communication profile in the file", process, dictionary, running);
 }
 
 int CXdcParameterFile::ReadNodeObjectDictionary(CParameterProcessBase* process, int node, CObjectDictionary* dictionary,
                                                 RunningFlag* running) {
-  return ReadObjectList(*this, FindProfile(m_pDocument.get(), ProfileKind::Interconnection, node), process, dictionary,
-                        running);
+  CStdStr<WCHAR> noProfile;
+  noProfile.Format(u"the file has no interconnection profile %i", node + 1);
+  return ReadObjectList(*this, FindProfile(m_pDocument.get(), ProfileKind::Interconnection, node), noProfile, process,
+                        dictionary, running);
 }
 
 // ---- writing ------------------------------------------------------------------------------------------
@@ -876,4 +1143,8 @@ int CXdcParameterFile::WriteNodeObjectDictionary(CParameterProcessBase* process,
                                                  CObjectDictionary* dictionary, RunningFlag* running) {
   return WriteObjectValues(*this, FindProfile(m_pDocument.get(), ProfileKind::Interconnection, node), process,
                            dictionary, running);
+}
+
+CStdStr<WCHAR> CXdcParameterFile::GetMessageFileName() const {
+  return korvel::exchange::MessageFileName(*this, m_sReadFrom);
 }

@@ -1,7 +1,9 @@
 #include "dtm/vantra/exchange/XdcParameterProcesses.h"
 
+#include "ReaderMessages.h"
 #include "dtm/vantra/exchange/CommunicationWrapper.h"
 #include "dtm/vantra/exchange/DeviceFileSections.h"
+#include "dtm/vantra/exchange/EsiParameterFile.h"
 #include "dtm/vantra/exchange/ExchangeReport.h"
 #include "dtm/vantra/exchange/ExchangeResources.h"
 #include "dtm/vantra/exchange/ObjectDictionary.h"
@@ -34,6 +36,7 @@ int CXdcParameterExport::Work() {
   RunningFlag* running = GetRunningFlag();
   CMemFile* stream = GetDescriptionStream();
   if (Going(running) && !m_pParameterFile->ReadFromFile(this, stream, running)) return 0;
+  korvel::exchange::ChooseTheControllersDevice(*m_pParameterFile, m_pParameterDevice);
   if (IsKindOfClassText(m_pParameterFile->GetClassText(), u"CXdcParameterFile")) {
     // The description is the document to write: the target loads it too, the parameter file stays.
     if (Going(running) && !m_pFile->ReadFromFile(this, stream, running)) return 0;
@@ -157,10 +160,14 @@ int CXdcParameterImport::ImportMainDevice(int& proceed) {
     if (!m_pFile->ReadObjectDictionary(this, &dictionary, running)) {
       answer = 0;
     } else if (!m_pFile->GetFirmwareVersion(words[0], words[1], words[2], words[3])) {
-      // A file without the device identity its version comes from is taken as one of the controller's
-      // version; without that version nothing is written.
-      m_pFile->ReportFileMessage(2, u"DeviceIdentity", 0xFFFF, 0xFF, CStdStr<WCHAR>(IDS_EXCHANGE_XDC_NO_VERSION));
-      if (!GetDeviceVersion(words[0], words[1], words[2], words[3])) {
+      // Without the device identity the version comes from, the file is taken as one of the controller's
+      // own version: nothing is converted.
+      if (korvel::exchange::ControllerVersion(m_pParameterDevice, words[0], words[1], words[2], words[3])) {
+        korvel::exchange::ReportFileNote(*m_pFile, m_pFile->GetMessageFileName(),
+                                         u"no complete device identity in the file: its firmware version is "
+                                         u"unknown, and its values are imported as they are for the controller's "
+                                         u"firmware version");
+      } else {
         m_pParameterDevice->ReportGeneralError(CStdStr<WCHAR>(IDS_EXCHANGE_CONVERTING_FAILED));
         answer = 0;
       }

@@ -13,6 +13,19 @@ namespace korvel::exchange::xml {
 
 std::int64_t Integer(const CStdStr<WCHAR>& text) { return korvel::common::ParseXmlNumber(text); }
 
+bool InCANopenNamespace(const Node* node, std::string_view prefix) {
+  constexpr std::string_view kNamespaces = "http://www.canopen.org/xml/";
+  for (; node != nullptr; node = node->parent()) {
+    for (const Attribute* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
+      const std::string_view name(a->name(), a->name_size());
+      if (name.size() == prefix.size() + 6 && name.starts_with("xmlns:") && name.ends_with(prefix)) {
+        return std::string_view(a->value(), a->value_size()).starts_with(kNamespaces);
+      }
+    }
+  }
+  return false;
+}
+
 std::uint32_t Hex(const CStdStr<WCHAR>& text) {
   std::size_t pos = 0;
   while (pos < text.size() && (text[pos] == u' ' || (text[pos] >= u'\t' && text[pos] <= u'\r'))) ++pos;
@@ -253,10 +266,18 @@ CStdStr<WCHAR> Identification(const Node* profile) {
   return text;
 }
 
+// The communication entity type of a profile's application layers: "slave" when they name none, the
+// default of the schema (CiA 311 version 1.0 files leave it out).
 CStdStr<WCHAR> EntityType(Node* profile) {
   CStdStr<WCHAR> text;
-  ReadAttribute(Path(profile, {"ProfileBody", "ApplicationLayers"}), "communicationEntityType", text);
+  Node* layers = Path(profile, {"ProfileBody", "ApplicationLayers"});
+  if (layers != nullptr && !ReadAttribute(layers, "communicationEntityType", text)) text = u"slave";
   return text;
+}
+
+// The identifications of the two profiles in the versions 1.0 and 1.1 of the format.
+bool IsIdentification(const CStdStr<WCHAR>& text, const char16_t* v10, const char16_t* v11) {
+  return CompareNoCase(text, v10) == 0 || CompareNoCase(text, v11) == 0;
 }
 
 }  // namespace
@@ -275,8 +296,12 @@ std::vector<Node*> Profiles(XML_PARSER* document) {
 
 bool IsProfile(const Node* profile, ProfileKind kind) {
   const CStdStr<WCHAR> identification = Identification(profile);
-  if (kind == ProfileKind::Device) return CompareNoCase(identification, u"CAN device profile") == 0;
-  if (CompareNoCase(identification, u"CAN Comm Net Profile") != 0) return false;
+  if (kind == ProfileKind::Device) {
+    return IsIdentification(identification, u"CAN device profile", u"CANopen device profile");
+  }
+  if (!IsIdentification(identification, u"CAN Comm Net Profile", u"CANopen communication network profile")) {
+    return false;
+  }
   const CStdStr<WCHAR> type = EntityType(const_cast<Node*>(profile));
   return type.find(kind == ProfileKind::Slave ? u"slave" : u"interconnection") != CStdStr<WCHAR>::npos;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,21 @@ namespace korvel::exchange::xml {
 using Node = XML_PARSER::Node;
 using Attribute = XML_PARSER::Attribute;
 
+// Whether `prefix`, as the element or an ancestor binds it, names a namespace of the CANopen XML schemas
+// (http://www.canopen.org/xml/ and their version).
+bool InCANopenNamespace(const Node* node, std::string_view prefix);
+
+// The element is named `name`: exactly, or as "prefix:name" with the prefix bound to a namespace of the
+// CANopen XML schemas, under which CiA 311 documents of version 1.1 write their elements with any prefix.
+// A name under a prefix of another namespace is another name.
 inline bool IsElement(const Node* node, std::string_view name) {
-  return node->type() == rapidxml::node_element && std::string_view(node->name(), node->name_size()) == name;
+  if (node->type() != rapidxml::node_element) return false;
+  const std::string_view full(node->name(), node->name_size());
+  if (full == name) return true;
+  if (full.size() <= name.size() + 1 || !full.ends_with(name) || full[full.size() - name.size() - 1] != ':') {
+    return false;
+  }
+  return InCANopenNamespace(node, full.substr(0, full.size() - name.size() - 1));
 }
 
 // The first child element of that name; null for a null parent or none.
@@ -58,16 +72,23 @@ inline CStdStr<WCHAR> TextOf(const Node* node) {
   return node == nullptr ? CStdStr<WCHAR>() : Decode(node->value(), node->value_size());
 }
 
-// The attribute's value; false, `value` unchanged, when it is absent (an empty value counts as present).
-inline bool ReadAttribute(const Node* node, std::string_view name, CStdStr<WCHAR>& value) {
-  if (node == nullptr) return false;
+// The attribute's value as the document holds it (UTF-8); none when it is absent.
+inline std::optional<std::string_view> AttributeBytes(const Node* node, std::string_view name) {
+  if (node == nullptr) return std::nullopt;
   for (Attribute* attribute = node->first_attribute(); attribute != nullptr; attribute = attribute->next_attribute()) {
     if (std::string_view(attribute->name(), attribute->name_size()) == name) {
-      value = Decode(attribute->value(), attribute->value_size());
-      return true;
+      return std::string_view(attribute->value(), attribute->value_size());
     }
   }
-  return false;
+  return std::nullopt;
+}
+
+// The attribute's value; false, `value` unchanged, when it is absent (an empty value counts as present).
+inline bool ReadAttribute(const Node* node, std::string_view name, CStdStr<WCHAR>& value) {
+  const std::optional<std::string_view> bytes = AttributeBytes(node, name);
+  if (!bytes) return false;
+  value = Decode(bytes->data(), bytes->size());
+  return true;
 }
 
 // The text of the first child of that name; false when there is none.

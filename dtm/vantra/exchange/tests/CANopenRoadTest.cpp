@@ -471,7 +471,7 @@ TEST_F(XdcRoad, AFileWithoutTheDeviceIdentityImportsAsOneOfTheControllersVersion
   const int stores = model.Controller().stores;
   ASSERT_EQ(Run(false, path), IPEI_SUCCEEDED) << Report();
   EXPECT_EQ(model.Controller().stores, stores + 1);
-  EXPECT_NE(Report().find("no device identity with productID: the firmware version of the file is unknown"),
+  EXPECT_NE(Report().find("no complete device identity in the file: its firmware version is unknown"),
             std::string::npos)
       << Report();
 }

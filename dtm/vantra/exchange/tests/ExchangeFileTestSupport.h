@@ -20,6 +20,8 @@
 namespace korvel::testing {
 
 inline std::string DataFile(const std::string& name) { return std::string(EXCHANGE_DATA) + "/" + name; }
+// A file of the exchange tests' own folder, in the shapes other tools write.
+inline std::string TestDataFile(const std::string& name) { return std::string(EXCHANGE_TEST_DATA) + "/" + name; }
 // A third-party file; empty when the folder of those files is not there.
 inline std::string ExternalFile(const std::string& name) {
   const std::string folder = EXTERNAL_FIXTURES;

@@ -4,7 +4,9 @@
 // code in decimal, the first of several devices, one device described as EDS and as XPD).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "ExchangeFileTestSupport.h"
 #include "dtm/vantra/exchange/DcfParameterFile.h"
@@ -12,6 +14,7 @@
 #include "dtm/vantra/exchange/ExchangeReport.h"
 #include "dtm/vantra/exchange/ObjectDictionary.h"
 #include "dtm/vantra/exchange/XdcParameterFile.h"
+#include "testing/exchange/DictionaryPrinter.h"
 
 using namespace korvel::testing;
 
@@ -27,6 +30,7 @@ struct Outcome {
   int entries;          // plain entries and sub-entries
   const char* firstError;
   const char* why;
+  const char* refusal = "";  // the file error that says why the dictionary is not read
 };
 
 // Worked out from the formats' rules; "why" names the key or element that decides.
@@ -46,12 +50,19 @@ const Outcome kOutcomes[] = {
      "no FileInfo; a value of every basic type, in the forms other tools write"},
     {"canopen/lely_coapp-fiber-master.dcf", Reader::Dcf, 0, 0, 0, 0, 1, 24, 170, "",
      "no FileInfo; 1F81 with CompactSubObj 127 expands to 127 sub-entries and the one its Value section adds"},
-    {"canopen/canopendemo_demoDevice.xdd", Reader::Xdc, 0, 0, 0, 0, 0, 0, 0, "",
-     "CiA 311 v1.1: \"CANopen device profile\" is no profile of this reader"},
-    {"canopen/canopennode_DS301_profile.xpd", Reader::Xdc, 0, 0, 0, 0, 0, 0, 0, "", "CiA 311 v1.1"},
-    {"canopen/canopeneditor_minimal_project.xdd", Reader::Xdc, 0, 0, 0, 0, 0, 0, 0, "", "CiA 311 v1.1"},
+    {"canopen/canopendemo_demoDevice.xdd", Reader::Xdc, 1, 0, 1, 0, 1, 48, 286,
+     "4 0x2100/0x00 the data type 0x0A is not supported: the object is read without its type",
+     "CiA 311 v1.1 under prefixes, objects taking their types and values from the parameters; the identity has no "
+     "orderNumber, the network management no deviceCommissioning"},
+    {"canopen/canopennode_DS301_profile.xpd", Reader::Xdc, 1, 0, 1, 0, 1, 55, 241,
+     "4 0x1021/0x00 the data type 0x0A is not supported: the object is read without its type",
+     "CiA 311 v1.1 as the demo device"},
+    {"canopen/canopeneditor_minimal_project.xdd", Reader::Xdc, 1, 0, 1, 0, 1, 10, 28, "",
+     "CiA 311 v1.1 as the demo device, empty vendor name and product id"},
     {"ethercat/soes_xmc4300_esi.xml", Reader::Esi, 1, 0, 1, 0, 0, 0, 0, "",
-     "the device has no Profile/Dictionary: no PDO counts, no objects"},
+     "the device has no Profile/Dictionary: no PDO counts, no objects",
+     "the file has no object dictionary for device \"ATO sample application\" (product code 0x12783456, revision "
+     "0x00000001)"},
     {"ethercat/soes_xmc4_dynpdo_esi.xml", Reader::Esi, 1, 1, 1, 0, 1, 20, 88, "", ""},
     {"ethercat/soes_lan9252_esi.xml", Reader::Esi, 1, 1, 1, 0, 1, 13, 30, "", "ProductCode 1234 in decimal"},
     {"ethercat/kickcat_esi_test_complex.xml", Reader::Esi, 1, 1, 1, 0, 1, 5, 11, "", "Vendor Id #x0CAFE"},
@@ -107,7 +118,7 @@ TEST(ThirdPartyFiles, EachFileHasTheOutcomeTheRulesGiveIt) {
       }
     }
     EXPECT_EQ(firstError, o.firstError);
-    EXPECT_EQ(report.GetFileError(), nullptr);
+    EXPECT_EQ(report.GetFileError() != nullptr ? Narrow(report.GetFileError()->description) : "", o.refusal);
     std::int32_t nodes = -1;
     EXPECT_TRUE(file->GetNodeCount(&nodes));
     EXPECT_EQ(nodes, 0);
@@ -153,9 +164,8 @@ TEST(ThirdPartyFiles, WhatSingleFilesCallFor) {
 
 TEST(ThirdPartyFiles, TheEdsAndXpdOfOneDeviceAgree) {
   if (ExternalFile("x").empty()) GTEST_SKIP() << "the third-party files are not there";
-  // The XPD is CiA 311 v1.1, which this reader does not take as it is; in the v1.0 identifications, with
-  // the slave's entity type and without namespace prefixes, its object list reads. Its objects carry no
-  // data types or access of their own in that version: what both files state must agree.
+  // The XPD is CiA 311 v1.1; rewritten into the v1.0 identifications, with the slave's entity type and
+  // without namespace prefixes, its object list reads as well. What both files state must agree.
   std::string xpd = ReadFile(ExternalFile("canopen/canopennode_DS301_profile.xpd"));
   const auto replace = [&](const std::string& from, const std::string& to) {
     for (auto at = xpd.find(from); at != std::string::npos; at = xpd.find(from, at + to.size())) {
@@ -245,5 +255,69 @@ TEST(ThirdPartyFiles, EveryDcfAndEdsImportsOrIsRefusedWithItsReason) {
     std::uint16_t words[4] = {};
     EXPECT_TRUE(file.GetImportFirmwareVersion(words, [](std::uint16_t current[4]) { return current != nullptr; }));
     EXPECT_EQ(FileMessages(report), c.messages);
+  }
+}
+
+TEST(ThirdPartyFiles, TheEdsAndTheXmlFileOfOneDeviceGiveTheSameDictionary) {
+  if (ExternalFile("x").empty()) GTEST_SKIP() << "the third-party files are not there";
+  // Each pair describes one device; the XML files read as they are. The EDS leaves out the objects its
+  // tool marks disabled; every entry it has, the XML file has too, the same in every part but two the
+  // formats cannot share: the XML format has one type for octet strings and domains (BITSTRING), whose
+  // default it writes as bytes apart, and a string default the EDS reader may take as Windows-1252 text.
+  struct Pair {
+    const char* eds;
+    const char* xml;
+    std::size_t edsObjects, xmlObjects;
+    int edsEntries;
+  };
+  for (const Pair& pair :
+       {Pair{"canopen/canopennode_DS301_profile.eds", "canopen/canopennode_DS301_profile.xpd", 33, 55, 170},
+        Pair{"canopen/canopendemo_demoDevice.eds", "canopen/canopendemo_demoDevice.xdd", 47, 48, 282}}) {
+    SCOPED_TRACE(pair.xml);
+    CDcfParameterFile eds;
+    ASSERT_TRUE(LoadBytes(eds, ReadFile(ExternalFile(pair.eds))));
+    CObjectDictionary fromEds;
+    ASSERT_TRUE(ReadAllObjects(eds, fromEds));
+    CXdcParameterFile xml;
+    ASSERT_TRUE(LoadBytes(xml, ReadFile(ExternalFile(pair.xml))));
+    CObjectDictionary fromXml;
+    ASSERT_TRUE(ReadAllObjects(xml, fromXml));
+    EXPECT_EQ(fromEds.GetCount(), pair.edsObjects);
+    EXPECT_EQ(fromXml.GetCount(), pair.xmlObjects);
+    const auto withoutBlanks = [](CStdStr<WCHAR> text) {
+      text.erase(std::remove(text.begin(), text.end(), u' '), text.end());
+      return text;
+    };
+    const std::set<std::uint32_t> octets = {0, korvel::exchange::kTypeDomain, 0x0A};
+    int compared = 0;
+    std::unique_ptr<CObjectEntryWalker> walker(fromEds.CreateWalker());
+    for (bool more = walker->First(); more; more = walker->Next()) {
+      const CObjectEntry& e = *walker->Current();
+      SCOPED_TRACE(Narrow(e.GetName()));
+      const CObjectEntry* x = fromXml.FindEntry(e.GetIndex(), e.GetSubIndex());
+      ASSERT_NE(x, nullptr);
+      // Everything but the number format, in which each reader writes values back as its file wrote them.
+      const auto parts = [](const CObjectEntry& entry) {
+        std::string line = PrintEntry(entry);
+        line.erase(line.find(" type="), line.find(" access=") - line.find(" type="));
+        line.erase(line.find(" default="), line.find(" value=") - line.find(" default="));
+        CStdStr<WCHAR> access;
+        entry.GetDcfAccessTypeText(access);
+        return line + " " + Narrow(access);
+      };
+      EXPECT_EQ(parts(*x), parts(e));
+      const bool octet = octets.count(e.GetDataType()) != 0 && octets.count(x->GetDataType()) != 0;
+      if (!octet) {
+        EXPECT_EQ(x->GetDataType(), e.GetDataType());
+      }
+      const CStdStr<WCHAR> asWindows1252(korvel::text::Cp1252ToUtf16(Narrow(x->GetDefaultValue())));
+      if (octet) {
+        EXPECT_EQ(withoutBlanks(x->GetDefaultValue()), withoutBlanks(e.GetDefaultValue()));
+      } else if (e.GetDefaultValue() != x->GetDefaultValue()) {
+        EXPECT_EQ(e.GetDefaultValue(), asWindows1252);
+      }
+      ++compared;
+    }
+    EXPECT_EQ(compared, pair.edsEntries);
   }
 }

@@ -200,6 +200,7 @@ TEST(XdcFile, ObjectAttributesAndTheirFailures) {
     int result;
     const char* entries;
     std::vector<std::string> errors;
+    const char* refusal;  // the file error that says why the list is refused
   };
   const Case cases[] = {
       {"index with and without 0x, data type of 1, 2 and 4 digits",
@@ -210,33 +211,74 @@ TEST(XdcFile, ObjectAttributesAndTheirFailures) {
        "0x2000/0x00 plain 'A' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro dec\n"
        "0x2001/0x00 plain 'B' obj=7 type=UInt32 access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro dec\n"
        "0x2002/0x00 plain 'C' obj=7 type=UInt32 access=RO pdo=0 flags=3 low= high= default= value=<none> dcf=ro dec\n",
-       {}},
-      {"an object without a name: false and no report",
+       {},
+       ""},
+      {"an object without a name: false and no object error",
        "<CANopenObject index=\"2000\" objectType=\"7\"/><CANopenObject index=\"2001\" name=\"B\" objectType=\"7\"/>",
        0,
        "",
-       {}},
+       {},
+       "object 0x2000 has no name"},
+      {"an object without an index",
+       "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\"/><CANopenObject name=\"B\" objectType=\"7\"/>",
+       0,
+       "",
+       {},
+       "object number 2 of the object list has no index"},
+      {"an object without its object type",
+       "<CANopenObject index=\"2000\" name=\"A\"/>",
+       0,
+       "",
+       {},
+       "object 0x2000 has no object type"},
       {"an access type outside the six",
        "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" accessType=\"rx\"/>",
        0,
        "",
-       {"kind 4 0x2000/0x00 'A' '' Failed Reading Parameter"}},
+       {"kind 4 0x2000/0x00 'A' '' Failed Reading Parameter"},
+       "object 0x2000: the access type \"rx\" is none of rw, rwr, rww, wo, ro and const"},
       {"a PDO mapping text the model does not know",
        "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" PDOmapping=\"yes\"/>",
        0,
        "",
-       {"kind 4 0x2000/0x00 'A' '' Failed Reading Parameter"}},
+       {"kind 4 0x2000/0x00 'A' '' Failed Reading Parameter"},
+       "object 0x2000: the PDO mapping \"yes\" is none of no, default, optional, TPDO and RPDO"},
       {"a value that does not fit",
        "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" dataType=\"05\" actualValue=\"300\"/>",
        0,
        "",
-       {"kind 4 0x2000/0x00 'A' '' Failed Reading Parameter"}},
-      {"a sub-object that cannot be read",
-       "<CANopenObject index=\"2000\" name=\"S\" objectType=\"9\"><CANopenSubObject subIndex=\"01\" objectType=\"7\"/>"
+       {"kind 4 0x2000/0x00 'A' '' Failed Reading Parameter"},
+       "object 0x2000: the value \"300\" does not fit the data type UInt8"},
+      {"a sub-object without its sub-index",
+       "<CANopenObject index=\"2000\" name=\"S\" objectType=\"9\"><CANopenSubObject name=\"B\" objectType=\"7\"/>"
        "</CANopenObject>",
        0,
        "",
-       {"kind 4 0x2000/0x01 '' '' Failed Reading Parameter"}},
+       {"kind 4 0x2000/0x00 '' '' Failed Reading Parameter"},
+       "a sub-object of object 0x2000 has no sub-index"},
+      {"a sub-object that cannot be read",
+       "<CANopenObject index=\"2000\" name=\"S\" objectType=\"9\"><CANopenSubObject subIndex=\"01\" name=\"B\" "
+       "objectType=\"7\" dataType=\"06\" actualValue=\"x\"/></CANopenObject>",
+       0,
+       "",
+       {"kind 4 0x2000/0x01 'B' '' Failed Reading Parameter"},
+       "object 0x2000 sub-index 0x01: the value \"x\" does not fit the data type UInt16"},
+      {"a sub-object without a name is named as the entries of a compact object",
+       "<CANopenObject index=\"2000\" name=\"S\" objectType=\"9\"><CANopenSubObject subIndex=\"0A\" objectType=\"7\"/>"
+       "</CANopenObject>",
+       1,
+       "0x2000 struct 'S' obj=9 subs=1\n"
+       "  0x2000/0x0A plain 'S 10' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro "
+       "dec\n",
+       {},
+       ""},
+      {"a data type the dictionary cannot hold: the object without it, and its value left out",
+       "<CANopenObject index=\"2000\" name=\"A\" objectType=\"7\" dataType=\"0041\" actualValue=\"1\"/>",
+       1,
+       "0x2000/0x00 plain 'A' obj=7 type=Unknown access=RO pdo=0 flags=0 low= high= default= value=<none> dcf=ro dec\n",
+       {"kind 4 0x2000/0x00 'A' '' the data type 0x41 is not supported: the object is read without its type",
+        "kind 4 0x2000/0x00 'A' '' the value \"1\" is not read: the object's data type is not supported"},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,6 +292,7 @@ TEST(XdcFile, ObjectAttributesAndTheirFailures) {
       EXPECT_EQ(PrintAllEntries(dictionary), c.entries);
     }
     EXPECT_EQ(ObjectErrors(report), c.errors);
+    EXPECT_EQ(report.GetFileError() != nullptr ? Narrow(report.GetFileError()->description) : "", c.refusal);
   }
   // A stop while the list is read keeps what was read; the object being read is not added.
   CXdcParameterFile file;

@@ -1,7 +1,15 @@
 #pragma once
-// The EtherCAT slave information file (ESI, XML, read only): the device identification of its first
-// device, the version words as comment lines, fixed file information, and an object dictionary built from
-// the device's data type and object definitions. Every write operation answers 0.
+// The EtherCAT slave information file (ESI, XML, read only): the device identification of its device (the
+// first, or in a file of several the one chosen by product code and revision), the version words as
+// comment lines, fixed file information, and an object dictionary built from the device's data type and
+// object definitions. Every write operation answers 0.
+//
+// The base types of the format map to the CANopen data types of their meaning (REAL, LREAL, BOOL, the
+// integers of every width, BYTE to DWORD as unsigned numbers), a type that is another name of one (an
+// enumeration) to that one. Limits and defaults come as texts ("MinValue", "DefaultValue") or as the
+// value's bytes ("MinData", "DefaultData", least significant first); an array's elements take their names
+// and values from the object's "Info"/"SubItem" by their place. What cannot be read is in the report:
+// the file error for a dictionary refused, a reading record for an object or value left out.
 //
 // Records and arrays of the data types are flattened into one member list per object; a type is followed
 // at most once on the current path and to a bounded depth, and only so many members are looked at per
@@ -27,12 +35,14 @@ class CEsiSubItem {
   CStdStr<WCHAR> access;
   CStdStr<WCHAR> pdoMapping;
   std::uint16_t objFlags = 3;
+  bool generated = false;  // an array element, named by its subindex
 };
 
 class CEsiDataType {
  public:
   virtual ~CEsiDataType() = default;
   std::uint8_t objectKind = 7;  // 7 variable, 8 array, 9 record
+  CStdStr<WCHAR> baseType;      // an array's elements' type, or the type a variable's type is another name of
   std::vector<std::unique_ptr<CEsiSubItem>> subItems;
 };
 
@@ -65,7 +75,30 @@ class CEsiParameterFile : public CCANopenParameterFile {
 
   const std::map<std::u16string, std::unique_ptr<CEsiDataType>>& GetDataTypes() const { return m_dataTypes; }
 
+  // The device of a file that describes several: the one of this product code and revision. Without a
+  // choice, or in a file of one device, the operations read the first.
+  void SelectDevice(std::uint32_t productCode, std::uint32_t revisionNo);
+  int GetDeviceCount() const;
+  // The name the report gives the file: the name of the file it was read from, else its format.
+  CStdStr<WCHAR> GetMessageFileName() const;
+
  private:
   std::unique_ptr<XML_PARSER> m_pDocument;
   std::map<std::u16string, std::unique_ptr<CEsiDataType>> m_dataTypes;
+  CStdStr<WCHAR> m_sReadFrom;
+  bool m_bSelected = false;
+  std::uint32_t m_productCode = 0;
+  std::uint32_t m_revisionNo = 0;
 };
+
+class CCANopenParameterDevice;
+
+namespace korvel::exchange {
+
+// An export from an ESI file of several devices reads the device of the controller's identity (object
+// 0x1018, product code and revision): the file is told to read that one. Any other file, or a file of
+// one device, is left as it is; a controller whose identity cannot be read leaves the file's first
+// device, and the report says so.
+void ChooseTheControllersDevice(CCANopenParameterFile& file, CCANopenParameterDevice* device);
+
+}  // namespace korvel::exchange

@@ -6,10 +6,17 @@
 // skeleton) or an existing file holds. Elements and attributes these operations do not name stay in the
 // document and are printed again unchanged.
 //
-// Profiles: the device profile ("CAN device profile"), the slave communication profile ("CAN Comm Net
-// Profile" with a communication entity type containing "slave"; the first such one), and the
-// interconnection profiles (entity type containing "interconnection"), the nodes of a network numbered
-// from 0 in document order. Identifications compare ignoring letter case, names exactly.
+// Profiles: the device profile ("CAN device profile", in version 1.1 of the format "CANopen device
+// profile"), the slave communication profile ("CAN Comm Net Profile" or "CANopen communication network
+// profile" with a communication entity type containing "slave", which application layers naming none
+// have; the first such one), and the interconnection profiles (entity type containing "interconnection"),
+// the nodes of a network numbered from 0 in document order. Identifications compare ignoring letter case,
+// names exactly, an element also under any prefix bound to the format's namespace.
+//
+// An object or sub-object that refers to a parameter of the device profile ("uniqueIDRef") takes from it
+// what it does not name itself: data type, access, default and actual value, limits. A sub-object without
+// a name is named as the entries of a compact object. An object list that cannot be read is refused with
+// the reason in the report (the file error), and what is read only in part is reported with its object.
 //
 // The file is UTF-8: the reader takes the bytes after an optional byte-order mark up to the first zero
 // byte, the writer writes none. No document type definition and no external entity is ever resolved.
@@ -48,6 +55,10 @@ class CXdcParameterFile : public CCANopenParameterFile {
                                RunningFlag* running) override;
   int ReadDummyUsage(CDummyUsage* dummy);
   int ReadNodeDummyUsage(int node, CDummyUsage* dummy);
+  // The file error that the DCF of a network cannot be written: the communication profile (`node` -1) or
+  // the interconnection profile numbered `node` is not there, or lacks its device commissioning, or its
+  // dummy usage.
+  void ReportNetworkRecordMissing(int node, bool dummyUsage);
   int GetNodeCount(std::int32_t* count) override;
   // The four version words from the device identity's product number (high word software version, low
   // word application number) and revision number (0 after reading); outputs written only on success.
@@ -82,7 +93,10 @@ class CXdcParameterFile : public CCANopenParameterFile {
   static const std::string& SkeletonText();
 
   XML_PARSER* GetDocument() const { return m_pDocument.get(); }
+  // The name the report gives the file: the name of the file it was read from, else its format.
+  CStdStr<WCHAR> GetMessageFileName() const;
 
  private:
   std::unique_ptr<XML_PARSER> m_pDocument;
+  CStdStr<WCHAR> m_sReadFrom;
 };
