@@ -373,8 +373,7 @@ std::span<const CPlandekFramework::MemberStepRow> CPlandekFramework::MemberStepR
                   [&f](int kind, CControllerManager::Controllers& found) { return f.ScanControllers(kind, found); });
               f.m_pControllerManager->SetFirmwarePool(
                   {[&f](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) {
-                     return f.m_pApplicationAdjustment &&
-                            f.m_pApplicationAdjustment->FindByIdentification(hardware, software, record);
+                     return f.FindFirmwareRecord(hardware, software, record);
                    },
                    [&f] { return f.m_pApplicationAdjustment && f.m_pApplicationAdjustment->IsAdjusted(); },
                    [&f] {
@@ -559,7 +558,17 @@ bool CPlandekFramework::GetApplicationAdjustment(IApplicationAdjustment*& adjust
 IControllerList* CPlandekFramework::GetControllerManager() { return m_pControllerList.get(); }
 
 bool CPlandekFramework::ScanControllers(int kind, std::vector<std::unique_ptr<COnlineController>>& found) {
-  return m_pFdtContainerManager && ScanControllersOfKind(*m_pFdtContainerManager, m_pNetworkLink.get(), kind, found);
+  // The pool names the controllers whose firmware package it holds.
+  return m_pFdtContainerManager &&
+         ScanControllersOfKind(*m_pFdtContainerManager, m_pNetworkLink.get(), kind, found,
+                               [this](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) {
+                                 return FindFirmwareRecord(hardware, software, record);
+                               });
+}
+
+bool CPlandekFramework::FindFirmwareRecord(std::uint32_t hardware, std::uint32_t software,
+                                           CFirmwareInfo& record) const {
+  return m_pApplicationAdjustment && m_pApplicationAdjustment->FindByIdentification(hardware, software, record);
 }
 
 void CPlandekFramework::HandProjectToPool() {

@@ -268,12 +268,17 @@ class CPlandekFramework : public CFramework,
   bool GetOptionText(const char16_t* name, std::u16string& value) const;
   // Scan of the controller manager: the controllers of a kind through the template container's network.
   bool ScanControllers(int kind, std::vector<std::unique_ptr<COnlineController>>& found);
+  // The pool's record of a controller's identities; false without pool or record.
+  bool FindFirmwareRecord(std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) const;
   // The pool works on the open project (none after it closed).
   void HandProjectToPool();
-  // The status bar follows the user level option.
+  // The status bar follows the user level option, the open project the refresh rate.
   void RegisterOptionObservers();
   // A device item reported its identification: its firmware goes to and from the pool.
   bool OnDeviceIdentified(void* item);
+  // Its DTM named the catalog device type the item is to be made anew with: the new item takes the old
+  // one's place (node id, connection and refresh kept) and the controller list's observers hear of it.
+  bool RecreateItem(CNetworkDtmItem& item);
 
   class CNetworkLink;
   class CControllerListLink;
