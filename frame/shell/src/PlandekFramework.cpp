@@ -623,29 +623,40 @@ bool CPlandekFramework::Start() {
     CWaitCursor wait;
     if (!m_pFdtContainerManager || !m_pFdtContainerManager->Start()) return false;
   }
-  // 3. Settings, options, project and firmware pool.
-  const bool loaded = LoadAllSettings(true);
+  // 3. Settings, options, project and firmware pool. A file that did not load has been reported (and kept
+  // beside when it was damaged); the program goes on with what it has, so the packages, the help and the
+  // controllers are still found.
+  bool started = LoadAllSettings(true);
   m_pMainFrame->EnableWindow(TRUE);
-  if (!loaded) return false;
   // 4. The firmware packages of the installation.
-  if (!ScanFirmwareInstallation()) return false;
+  started = ScanFirmwareInstallation() && started;
   // 5. The help directories, each folder searched shown on the splash window.
-  if (m_pHelpManager) {
-    m_pHelpManager->LoadHelpDirectories([](const CStdStr<WCHAR>& folder) {
-      if (CPlandekSplashWnd::Current() != nullptr) CPlandekSplashWnd::SetStatusText(folder);
-      return true;
-    });
-    m_pHelpManager->SetLanguage(m_ActiveLanguage);
-    // The dynamic help pane shows the frame's page from now on; its links use the same help folders.
-    auto* bar = dynamic_cast<CDynamicHelpControlBar*>(m_pDynamicHelpBar.get());
-    if (bar != nullptr && bar->Browser().GetSafeHwnd() != nullptr) {
-      bar->LinkHelpManager().SetHelpDirectories(m_pHelpManager->GetHelpDirectories());
-      bar->LinkHelpManager().SetLanguage(m_ActiveLanguage);
-      m_pHelpManager->SetDynamicHelpBrowser(&bar->Browser());
-    }
-  }
+  started = LoadHelpDirectories() && started;
   // 6. Controllers: the controller manager connects at start.
-  return m_pControllerManager && m_pControllerManager->ConnectAtStart(true);
+  return m_pControllerManager && m_pControllerManager->ConnectAtStart(true) && started;
+}
+
+bool CPlandekFramework::LoadHelpDirectories() {
+  if (!m_pHelpManager) return true;
+  // Skip stops the search; the folders found until then are kept.
+  CPlandekSplashWnd::ShowSkipButton();
+  const std::u16string leading = ResourceString(IDS_LOADING_HELP) + u": ";
+  const bool loaded = m_pHelpManager->LoadHelpDirectories([&leading](const CStdStr<WCHAR>& folder) {
+    if (CPlandekSplashWnd::Current() != nullptr) CPlandekSplashWnd::SetStatusText(leading + folder);
+    return !CPlandekSplashWnd::IsSkipRequested();
+  });
+  CPlandekSplashWnd::HideSkipButton();
+  CPlandekSplashWnd::ResetSkipRequest();
+  if (CPlandekSplashWnd::Current() != nullptr) CPlandekSplashWnd::SetStatusText(u"");
+  m_pHelpManager->SetLanguage(m_ActiveLanguage);
+  // The dynamic help pane shows the frame's page from now on; its links use the same help folders.
+  auto* bar = dynamic_cast<CDynamicHelpControlBar*>(m_pDynamicHelpBar.get());
+  if (bar != nullptr && bar->Browser().GetSafeHwnd() != nullptr) {
+    bar->LinkHelpManager().SetHelpDirectories(m_pHelpManager->GetHelpDirectories());
+    bar->LinkHelpManager().SetLanguage(m_ActiveLanguage);
+    m_pHelpManager->SetDynamicHelpBrowser(&bar->Browser());
+  }
+  return loaded;
 }
 
 namespace {
@@ -835,8 +846,22 @@ bool CPlandekFramework::LoadAllSettings(bool report) {
   const bool everything = GetProjectManager(project) && GetApplicationAdjustment(adjustment);
   const bool loaded = m_pPersistenceManager && (everything ? m_pPersistenceManager->LoadSettings(report)
                                                            : m_pPersistenceManager->LoadOptionsFromSettings(report));
+  // A file whose content did not load leaves no half-read project behind: the program goes on with an empty
+  // network (which the controllers fill), and the save at the end keeps that file beside the new one.
+  if (!loaded && everything && m_pProjectManager) {
+    // The DTMs of a network whose data never loaded have not started, and refuse what a closing asks of
+    // them: they go first.
+    m_pProjectManager->RemoveItemsNotStarted();
+    if (!m_pProjectManager->HasProject() || m_pProjectManager->CloseProject())
+      m_pProjectManager->CreateProject(u"", true);
+  }
   HandProjectToPool();
-  if (loaded) RegisterOptionObservers();
+  if (loaded) {
+    RegisterOptionObservers();
+  } else if (CProject* open = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr) {
+    // The project that took the place of the file's follows the refresh rate all the same.
+    open->ObserveRefreshRate();
+  }
   if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != nullptr) m_pMainFrame->EnableWindow(TRUE);
   return loaded;
 }
