@@ -220,7 +220,10 @@ bool CProject::ObserveRefreshRate() {
   if (!options) return false;
   if (m_pObserved && m_pObserved != options) m_pObserved->UnregisterObserver(keys::kGroup, keys::kRefreshRate, this);
   m_pObserved = options;
-  return options->RegisterObserver(keys::kGroup, keys::kRefreshRate, this);
+  if (!options->RegisterObserver(keys::kGroup, keys::kRefreshRate, this)) return false;
+  // The value the settings brought holds from now on, also when it never changes while this project is open.
+  OnOptionChanged();
+  return true;
 }
 
 void CProject::OnOptionChanged() {

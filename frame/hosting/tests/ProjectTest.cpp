@@ -141,7 +141,11 @@ TEST(Project, ARefreshRateChangeReachesEveryDtmItemAndTheMonitor) {
   CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
   CNetworkDtmItem* device = projects.Add(projects.Topology().FindChannelItem(u"usb/1"), u"vantra-a");
   ASSERT_TRUE(driver && device);
+  // The value the options hold when the project starts observing applies at once.
   ASSERT_TRUE(project.ObserveRefreshRate());
+  EXPECT_NE(fdt_test::Log(projects.Dtm(device)).find(u"SetRefreshRate 300"), std::u16string::npos);
+  EXPECT_EQ(monitor.period, 300u);
+  EXPECT_EQ(project.GetRefreshPeriod(), 300u);
   fdt_test::ClearLog(projects.Dtm(device));
   EXPECT_TRUE(projects.options.SetRangeValue(u"Online", u"RefreshRate", 500));
   const std::u16string log = fdt_test::Log(projects.Dtm(device));

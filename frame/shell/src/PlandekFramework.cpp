@@ -836,6 +836,8 @@ bool CPlandekFramework::LoadSettings(bool report) {
 
 void CPlandekFramework::RegisterOptionObservers() {
   if (m_pStatusBar) m_pStatusBar->RegisterOptionObserver();
+  // The project the settings brought follows the refresh rate: every DTM item and the monitor's period.
+  if (CProject* project = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr) project->ObserveRefreshRate();
 }
 
 bool CPlandekFramework::LoadAllSettings(bool report) {

@@ -136,8 +136,11 @@ class CProject : public CObserver {
   bool IsTracking() const { return m_bTracking; }
 
   // --- the refresh rate ---
-  // Registers for Online/RefreshRate with the framework's options provider; false without one.
+  // Registers for Online/RefreshRate with the framework's options provider; false without one. The
+  // registration applies the option's value at once.
   bool ObserveRefreshRate();
+  // The period the monitor runs at (the option's last value; 100 ms before any).
+  std::uint32_t GetRefreshPeriod() const { return m_nPeriod; }
   // The option's value reaches every DTM item and the monitor's period.
   void OnOptionChanged() override;
 
