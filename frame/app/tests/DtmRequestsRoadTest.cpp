@@ -1,6 +1,11 @@
-// What the frame's options do to the device DTM on the road to the simulated controller: the refresh rate
-// changed in the options dialog (or by a DTM through the options server) reaches DtmVantra's refresh and the
-// status monitor.
+// What the device DTM asks of the frame on the road to the simulated controller, and what the frame's
+// options do to the DTM. A start whose controller's firmware package has gone: DtmVantra's adjustment finds
+// no package and asks the frame to stop its item's refresh and to close the controls it can no longer
+// serve; the frame stops the item's refresh and leaves it out of the status passes, and the DTM closes the
+// Controller Monitor window it opened at the load. A request to start the refresh resumes it, and a request
+// to make the item anew for a catalog device type replaces the device in the network while the controller
+// list stays as it was. With the package in place, the refresh rate changed in the options dialog (or by a
+// DTM through the options server) reaches DtmVantra's refresh and the status monitor.
 #include "OnlineRoadFixture.h"
 
 #include "StartupWizardResource.h"
@@ -58,6 +63,102 @@ class DtmRequestsRoad : public FrameRoad {
     return folder;
   }
 };
+
+TEST_F(DtmRequestsRoad, AnAdjustmentWithoutItsPackageStopsTheRefreshAndClosesTheControlsThenResumesAndIsMadeAnew) {
+  korvel::uitest::UiScript script;  // nothing may ask the user
+  ASSERT_TRUE(RegisterSuiteControls());
+  // The control registers with DtmVantra as the suite's controls do, for the function it shows. Its
+  // script is set through an object of the controls' module, which stays loaded while the test holds it.
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  korvel::com::CComPtr<IUnknown> controls;
+  ASSERT_EQ(CoCreateInstance(CLSID_TestNoDtm, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             reinterpret_cast<void**>(&controls)),
+            S_OK);
+  fdt_test::RaiseEvent(controls, u"Reset", u"");
+  fdt_test::SetAnswer(controls, u"Control.DtmControl", 1);
+  fdt_test::SetAnswer(controls, u"Control.FunctionId", kControllerMonitor);
+  const std::string firmware = FirmwareFolderWithThePackage();
+  // A first start with the package: online, adjusted, the Controller Monitor opened; saved at the end.
+  FrameAppDriver first;
+  WriteSettings(first, firmware);
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(NetworkOf(*first.MainFrame()).refreshing);
+  ASSERT_TRUE(RunToolOfFunction(*first.MainFrame(), kControllerMonitor));
+  ASSERT_EQ(ControlWindowsOf(*first.MainFrame()).size(), 1u);
+  first.CloseWith(57665);
+  ASSERT_EQ(first.Exit(), 0);
+  ASSERT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+
+  // The package is gone at the next start: the window opens with the saved network, the controller goes
+  // online, and the device DTM's adjustment finds nothing to adjust to.
+  fs::remove(firmware + "/VantraSimulator.bin");
+  FrameAppDriver again;
+  fs::create_directories(fs::path(again.SettingsFile()).parent_path());
+  fs::copy_file(first.SettingsFile(), again.SettingsFile());
+  ASSERT_TRUE(again.Start());
+  CMainFrame& frame = *again.MainFrame();
+  const Network network = NetworkOf(frame);
+  ASSERT_TRUE(network.connected);
+  CNetworkDtmItem* device = DeviceItem(frame);
+  ASSERT_NE(device, nullptr);
+  CProject* project = frame.GetFramework().GetProjects()->GetProject();
+  // Its request to stop the refresh: the item's refresh and the DTM's stop, the passes leave it out.
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return project->IsItemRefreshStopped(network.deviceTag); }, 10000));
+  EXPECT_FALSE(device->IsRefreshing());
+  EXPECT_TRUE(device->GetDtmWrapper()->IsRefreshStopped());
+  EXPECT_FALSE(frame.IsRefreshing());
+  // Its request to close what it can no longer serve: the Controller Monitor reopened at the load closes.
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return ControlWindowsOf(frame).empty(); }, 10000))
+      << ControlWindowsOf(frame).size() << " control windows";
+  EXPECT_TRUE(FrameAppDriver::Grab(frame, "dtm_requests_stopped"));
+
+  // The DTM asks for its refresh again: the item refreshes and is in the passes again.
+  auto events = ProjectContainer<IPrivateDtmEvents2>(frame);
+  ASSERT_TRUE(events);
+  ASSERT_EQ(events->RequestStartRefresh(korvel::com::CComBSTR(network.deviceTag)), S_OK);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return device->IsRefreshing(); }, 10000));
+  EXPECT_FALSE(project->IsItemRefreshStopped(network.deviceTag));
+  EXPECT_FALSE(device->GetDtmWrapper()->IsRefreshStopped());
+  EXPECT_TRUE(frame.GetFramework().GetStatusMonitor()->IsRunning());
+
+  // The DTM names the catalog device type its item is to be made anew with: a new DtmVantra below the same
+  // channel, connected, in the controller list's place; the list and the online controller stay.
+  const std::vector<CStdStr<WCHAR>> controllers = ControllerNames(frame);
+  const CStdStr<WCHAR> online = frame.GetFramework().GetControllers()->GetOnlineController()->GetName();
+  CNetworkItem* channel = device->GetParent();
+  const CStdStr<WCHAR> nodeId = device->GetNodeIdText();
+  // The document names the device type the way the DTM's own information does.
+  korvel::com::CComBSTR deviceType;
+  ASSERT_TRUE(device->GetDtmWrapper()->GetDeviceType()->GetInitXml(&deviceType));
+  ASSERT_EQ(events->SetItemCatalogDtm(korvel::com::CComBSTR(network.deviceTag), deviceType), S_OK);
+  ASSERT_TRUE(korvel::uitest::WaitFor(
+      [&] {
+        CNetworkDtmItem* made = DeviceItem(frame);
+        return made != nullptr && made->GetDtmWrapper() && made->GetDtmWrapper()->GetSystemTag() != network.deviceTag;
+      },
+      10000));
+  CNetworkDtmItem* made = DeviceItem(frame);
+  EXPECT_FALSE(project->ContainsItem(device) && device->GetDtmWrapper()->GetSystemTag() == network.deviceTag);
+  EXPECT_EQ(made->GetParent(), channel);
+  EXPECT_EQ(channel->GetChildren().size(), 1u);
+  EXPECT_TRUE(IsEqualGUID(made->GetDtmWrapper()->GetClsid(), CLSID_DtmVantraDtm));
+  EXPECT_EQ(made->GetNodeIdText(), nodeId);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return made->IsConnected(); }, 10000));
+  EXPECT_EQ(ControllerNames(frame), controllers);
+  ASSERT_NE(frame.GetFramework().GetControllers()->GetOnlineController(), nullptr);
+  EXPECT_EQ(frame.GetFramework().GetControllers()->GetOnlineController()->GetName(), online);
+  EXPECT_TRUE(frame.HasOnlineController());
+  // The new DTM finds no package either, and asks as the first did.
+  const std::u16string madeTag = made->GetDtmWrapper()->GetSystemTag();
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return project->IsItemRefreshStopped(madeTag); }, 10000));
+
+  again.CloseWith(57665);
+  EXPECT_EQ(again.Exit(), 0);
+  EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+  fdt_test::RaiseEvent(controls, u"Reset", u"");
+  controls.Release();
+  CoUninitialize();
+}
 
 // DtmVantra's refresh period as the DTM reports it.
 ULONG DeviceRefreshRate(CNetworkDtmItem& device) {

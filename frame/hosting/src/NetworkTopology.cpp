@@ -258,7 +258,7 @@ bool CNetworkTopology::AddDtmItem(CNetworkItem* parent, const CDtmDeviceType& de
   return true;
 }
 
-bool CNetworkTopology::RecreateDtmItem(CNetworkDtmItem* item) {
+bool CNetworkTopology::RecreateDtmItem(CNetworkDtmItem* item, CNetworkDtmItem** made) {
   std::lock_guard guard(m_NetworkLock);
   if (item == nullptr || !ContainsItem(item)) return false;
   auto* channel = dynamic_cast<CNetworkFdtChannelItem*>(item->GetParent());
@@ -275,6 +275,7 @@ bool CNetworkTopology::RecreateDtmItem(CNetworkDtmItem* item) {
   if (!AddDtmItem(channel, deviceType, channel->InsertPositionForAddress(nodeId), nullptr, &recreated)) return false;
   recreated->SetNodeIdText(nodeId);
   recreated->ConnectAll(true);
+  if (made) *made = recreated;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The project and its manager: one project at a time, a close that an item refuses, the modified mark and
-// its tracking, the refresh-rate option reaching every DTM item, the active device item's chain, and a
-// device DTM's user levels reaching the options through the project's container.
+// its tracking, the refresh-rate option reaching every DTM item, the active device item's chain, a DTM's
+// own requests to stop and start its item's refresh, and a device DTM's user levels reaching the options
+// through the project's container.
 #include "frame/hosting/Project.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,65 @@ TEST(Project, AStatusPassHandsOverTheDeviceStatusOfEachOnlineDtm) {
   }
   CProject none;
   EXPECT_FALSE(none.CollectDeviceStatus(push));
+}
+
+// A DTM asks the frame to stop its item's refresh (its adjustment found firmware it cannot serve) and later
+// to start it again: the item's refresh stops and the status passes leave the item out; the start brings the
+// monitor back when it had stopped and the item's refresh and passes with it; the user's start of the whole
+// refresh also ends the stop.
+TEST(Project, ADtmsRequestsStopAndStartItsItemsRefreshAndItsStatusPasses) {
+  Projects projects;
+  FakeMonitor monitor;
+  projects.manager.SetStatusMonitor(&monitor);
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CProject& project = projects.Project();
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  CNetworkDtmItem* device = projects.Add(projects.Topology().FindChannelItem(u"usb/1"), u"vantra-a");
+  ASSERT_TRUE(driver && device);
+  ASSERT_TRUE(project.ConnectAll());
+  const std::vector<BYTE> golden = HexFile("device_status.hex");
+  fdt_test::SetBytes(projects.Dtm(device), u"StatusImage", std::vector<std::uint8_t>(golden.begin(), golden.end()));
+  fdt_test::SetAnswer(projects.Dtm(device), u"IsOnline", 1);
+  device->GetDtmWrapper()->SetState(kDtmOnlineReported);
+  std::size_t pushed = 0;
+  const auto push = [&](const CStatusInformation&) { ++pushed; };
+  ASSERT_TRUE(project.StartRefreshAll());
+  ASSERT_TRUE(device->IsRefreshing());
+  ASSERT_TRUE(project.CollectDeviceStatus(push));
+  ASSERT_EQ(pushed, 1u);
+  const std::u16string tag = device->GetDtmWrapper()->GetSystemTag();
+
+  fdt_test::ClearLog(projects.Dtm(device));
+  EXPECT_TRUE(project.StopItemRefresh(device));
+  EXPECT_NE(fdt_test::Log(projects.Dtm(device)).find(u"StopRefresh"), std::u16string::npos);
+  EXPECT_FALSE(device->IsRefreshing());
+  EXPECT_TRUE(project.IsItemRefreshStopped(tag));
+  EXPECT_TRUE(monitor.running) << "the other items' passes go on";
+  pushed = 0;
+  ASSERT_TRUE(project.CollectDeviceStatus(push));
+  EXPECT_EQ(pushed, 0u) << "the stopped item is left out of the pass";
+
+  // The start: the monitor back at the refresh period when it had stopped, then the item's refresh.
+  monitor.Stop();
+  fdt_test::ClearLog(projects.Dtm(device));
+  EXPECT_TRUE(project.StartItemRefresh(device));
+  EXPECT_TRUE(monitor.running);
+  EXPECT_EQ(monitor.startedWith, project.GetRefreshPeriod());
+  EXPECT_NE(fdt_test::Log(projects.Dtm(device)).find(u"StartRefresh"), std::u16string::npos);
+  EXPECT_TRUE(device->IsRefreshing());
+  EXPECT_FALSE(project.IsItemRefreshStopped(tag));
+  ASSERT_TRUE(project.CollectDeviceStatus(push));
+  EXPECT_EQ(pushed, 1u);
+
+  // Stopped again, then the user starts the whole refresh: the item is in the passes again.
+  ASSERT_TRUE(project.StopItemRefresh(device));
+  ASSERT_TRUE(project.StartRefreshAll());
+  EXPECT_FALSE(project.IsItemRefreshStopped(tag));
+  // Only items of the network are asked.
+  EXPECT_FALSE(project.StopItemRefresh(nullptr));
+  CDeviceItem outside;
+  EXPECT_FALSE(project.StartItemRefresh(&outside));
+  EXPECT_FALSE(project.StopItemRefresh(&outside));
 }
 
 // The device DTM hands its user levels to the frame through the container's options server with its system

@@ -756,21 +756,49 @@ bool CPlandekFramework::ContainsItem(const void* item) const {
 }
 
 bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction action, void* item, LPARAM value) {
-  // Each operation works on an item of the open project; an item the project does not hold (or no longer
-  // holds) is never touched. The actions without a row have no operation yet.
-  using Row = korvel::DispatchRow<PrivateMessageAction, bool (*)(CPlandekFramework&, void* item, LPARAM value)>;
+  // Each operation works on a DTM item of the open project; an item the project does not hold (or no
+  // longer holds) is never touched.
+  using F = CPlandekFramework;
+  using Row = korvel::DispatchRow<PrivateMessageAction, bool (*)(F&, CProject&, CNetworkDtmItem&, LPARAM value)>;
   static constexpr auto kActions = korvel::DispatchTableOf<Row>({
       {PrivateMessageAction::DeviceIdentified,
-       [](CPlandekFramework& framework, void* item, LPARAM) { return framework.OnDeviceIdentified(item); }},
+       [](F& framework, CProject&, CNetworkDtmItem& item, LPARAM) { return framework.OnDeviceIdentified(&item); }},
+      {PrivateMessageAction::RebuildItem,
+       [](F& framework, CProject&, CNetworkDtmItem& item, LPARAM) { return framework.RecreateItem(item); }},
+      {PrivateMessageAction::StopItemRefresh,
+       [](F&, CProject& project, CNetworkDtmItem& item, LPARAM) { return project.StopItemRefresh(&item); }},
+      {PrivateMessageAction::StartItemRefresh,
+       [](F&, CProject& project, CNetworkDtmItem& item, LPARAM) { return project.StartItemRefresh(&item); }},
+      // The DTM closes its controls that are no longer valid, outside its own call.
+      {PrivateMessageAction::RunItemAction,
+       [](F& framework, CProject&, CNetworkDtmItem& item, LPARAM) {
+         return framework.m_pApplicationAdjustment &&
+                framework.m_pApplicationAdjustment->CloseAllNonValidControls(&item);
+       }},
       {PrivateMessageAction::TakePrivateParameter,
-       [](CPlandekFramework& framework, void* item, LPARAM value) {
-         CNetworkTopology* topology = framework.m_pProjectManager->GetProject()->GetTopology();
-         auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(item));
-         return topology && dtmItem && topology->HandleParameterChange(dtmItem, static_cast<WORD>(value));
+       [](F&, CProject& project, CNetworkDtmItem& item, LPARAM value) {
+         CNetworkTopology* topology = project.GetTopology();
+         return topology && topology->HandleParameterChange(&item, static_cast<WORD>(value));
        }},
   });
   if (item == nullptr || !ContainsItem(item)) return false;
-  return korvel::Dispatch(kActions.Rows(), action, *this, item, value);
+  auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(item));
+  CProject* project = m_pProjectManager->GetProject();
+  if (dtmItem == nullptr || project == nullptr) return false;
+  return korvel::Dispatch(kActions.Rows(), action, *this, *project, *dtmItem, value);
+}
+
+bool CPlandekFramework::RecreateItem(CNetworkDtmItem& item) {
+  CProject* project = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr;
+  CNetworkTopology* topology = project ? project->GetTopology() : nullptr;
+  const bool refreshing = item.IsRefreshing();
+  CNetworkDtmItem* recreated = nullptr;
+  if (topology == nullptr || !topology->RecreateDtmItem(&item, &recreated)) return false;
+  if (refreshing) project->StartItemRefresh(recreated);
+  // The controllers stand for the network's device, now the new item: the lists' observers (menus,
+  // toolbar, status bar) read them again.
+  if (m_pControllerManager) m_pControllerManager->NotifyObservers();
+  return true;
 }
 
 bool CPlandekFramework::OnDeviceIdentified(void* item) {

@@ -75,8 +75,9 @@ class CNetworkTopology : public INetworkTopology {
   bool AddDtmItem(CNetworkItem* parent, const CDtmDeviceType& deviceType, int position, CStdStr<WCHAR>* systemTag,
                   CNetworkDtmItem** created);
   // Re-creates a device item below its channel for the device type its DTM named: at the node id's
-  // position, with the old node id, connected. False for an item not below a channel item.
-  bool RecreateDtmItem(CNetworkDtmItem* item);
+  // position, with the old node id, connected; the new item when asked for. False for an item not below a
+  // channel item.
+  bool RecreateDtmItem(CNetworkDtmItem* item, CNetworkDtmItem** recreated = nullptr);
   // Deletes the items whose DTM did not start (from the last), asking the others in turn; false when one
   // was deleted.
   bool RemoveItemsNotStarted();
