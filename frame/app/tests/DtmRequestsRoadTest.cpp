@@ -5,7 +5,8 @@
 // Controller Monitor window it opened at the load. A request to start the refresh resumes it, and a request
 // to make the item anew for a catalog device type replaces the device in the network while the controller
 // list stays as it was. With the package in place, the refresh rate changed in the options dialog (or by a
-// DTM through the options server) reaches DtmVantra's refresh and the status monitor.
+// DTM through the options server) reaches DtmVantra's refresh and the status monitor, and a finished
+// startup wizard starts the device's regulation tuning when the options ask for it.
 #include "OnlineRoadFixture.h"
 
 #include "StartupWizardResource.h"
@@ -210,6 +211,60 @@ TEST_F(DtmRequestsRoad, TheRefreshRateOfTheOptionsReachesTheDevicesRefreshAndThe
   EXPECT_EQ(DeviceRefreshRate(*device), 750u);
   EXPECT_EQ(monitor->GetPeriod(), 750u);
 
+  driver.CloseWith(57665);
+  EXPECT_EQ(driver.Exit(), 0);
+  EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
+// After a finished startup wizard the device's regulation tuning follows when the options ask for it: the
+// wizard's answer is then the tuning's start. DtmVantra refuses the tuning until its adjustment is done, and
+// says so itself: here the controller's package is not installed, so the adjustment never gets there.
+TEST_F(DtmRequestsRoad, AFinishedStartupWizardStartsTheDevicesRegulationTuningWhenTheOptionsAskForIt) {
+  korvel::uitest::UiScript script;
+  FrameAppDriver driver;
+  const std::string firmware = temp_.Path() + "/firmware";
+  fs::create_directories(firmware);
+  WriteSettings(driver, firmware);
+  ASSERT_TRUE(driver.Start());
+  CMainFrame& frame = *driver.MainFrame();
+  ASSERT_NE(DeviceItem(frame), nullptr);
+  ASSERT_TRUE(DeviceItem(frame)->HasFunction(202));
+  // The adjustment has given up on the package: it asked for the item's refresh to stop.
+  CProject* project = frame.GetFramework().GetProjects()->GetProject();
+  const std::u16string deviceTag = DeviceItem(frame)->GetDtmWrapper()->GetSystemTag();
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return project->IsItemRefreshStopped(deviceTag); }, 10000));
+  // The wizard over controllers whose device DTM finishes it.
+  korvel::testing::FakeWizardControllers controllers;
+  korvel::testing::RecordingWizardDtm dtm;
+  dtm.answer = 2;
+  controllers.SetDeviceDtm(&dtm);
+  controllers.SetKnown(1, {u"Axis A"});
+  controllers.SetOnline(0);
+  frame.GetFramework().SetWizardControllers(&controllers);
+  COptionsProvider* options = nullptr;
+  ASSERT_TRUE(frame.GetFramework().GetOptionsProvider(options));
+  // The wizard finished; then, when `refusal` is given, the message it is reported with.
+  const auto finish = [&](const char16_t* refusal) {
+    script.OnDialog([](Driver& wizard) {
+      Driver(static_cast<CStartupWizardSheet&>(wizard.Window()).SafetyPage()).Check(IDC_CONFIRM_READ, true);
+      wizard.Click(ID_WIZNEXT);
+    });
+    if (refusal != nullptr) script.OnMessageBox(IDOK, refusal);
+    const bool answer = frame.GetFramework().RunStartupWizard(false);
+    EXPECT_EQ(script.Pending(), 0u);
+    return answer;
+  };
+  // Not asked for: the finished wizard is the answer.
+  ASSERT_TRUE(options->SetBooleanOption(OptionKeyTable::ProgramStart::kGroup,
+                                        OptionKeyTable::ProgramStart::kShowRegulationTuning, false));
+  EXPECT_TRUE(finish(nullptr));
+  EXPECT_TRUE(script.Boxes().empty());
+  // Asked for: the device's tuning starts, which DtmVantra refuses with its message; its refusal is the answer.
+  ASSERT_TRUE(options->SetBooleanOption(OptionKeyTable::ProgramStart::kGroup,
+                                        OptionKeyTable::ProgramStart::kShowRegulationTuning, true));
+  EXPECT_FALSE(finish(u"'Regulation Tuning' can not be used."));
+  EXPECT_EQ(script.Boxes().size(), 1u);
+  frame.GetFramework().SetWizardControllers(nullptr);
   driver.CloseWith(57665);
   EXPECT_EQ(driver.Exit(), 0);
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));

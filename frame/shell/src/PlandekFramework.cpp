@@ -704,22 +704,39 @@ bool CPlandekFramework::RunPostStartActions() {
 }
 
 namespace {
-// The device DTM's own startup wizard.
+// The device DTM's own startup wizard, and its regulation tuning.
 constexpr LONG kDeviceStartupWizardFunction = 201;
+constexpr LONG kDeviceRegulationTuningFunction = 202;
 }  // namespace
 
 bool CPlandekFramework::RunStartupWizard(bool atStart) {
   // The title is the name the active device's DTM gives its own startup wizard (none without device).
   if (m_pWizardControllerLink && m_pWizardControllers == m_pWizardControllerLink.get()) {
     std::u16string title;
-    CProject* project = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr;
-    if (auto* device = project ? dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem()) : nullptr)
-      title = device->GetFunctionName(kDeviceStartupWizardFunction);
+    if (CNetworkDtmItem* device = ActiveDeviceItem()) title = device->GetFunctionName(kDeviceStartupWizardFunction);
     SetStartupWizardTitle(title);
   }
   // The wizard searches and connects through the controller manager; without one it does not run.
   CWizardManager wizard(m_pWizardControllers, m_pMainFrame, dynamic_cast<CHelpSinkProvider*>(AfxGetApp()));
-  return wizard.RunStartupWizard(m_StartupWizardTitle, atStart);
+  if (!wizard.RunStartupWizard(m_StartupWizardTitle, atStart)) return false;
+  // Finished: the regulation tuning of the device follows when the options ask for it, and its start is the
+  // answer (a DTM that cannot start it makes it false). Without a device there is nothing to tune.
+  bool tuning = false;
+  CNetworkDtmItem* device = ActiveDeviceItem();
+  if (device == nullptr || !m_pOptionsProvider ||
+      !m_pOptionsProvider->GetBooleanOption(keys::ProgramStart::kGroup, keys::ProgramStart::kShowRegulationTuning,
+                                            tuning) ||
+      !tuning) {
+    return true;
+  }
+  VARIANT empty;
+  VariantInit(&empty);
+  return device->OpenFunctionWithValue(kDeviceRegulationTuningFunction, CStdStr<WCHAR>(), empty);
+}
+
+CNetworkDtmItem* CPlandekFramework::ActiveDeviceItem() const {
+  CProject* project = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr;
+  return project ? dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem()) : nullptr;
 }
 
 bool CPlandekFramework::ShowOptionsDialog() {
