@@ -788,9 +788,9 @@ bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction action, void* 
        [](F&, CProject& project, CNetworkDtmItem& item, LPARAM) { return project.StartItemRefresh(&item); }},
       // The DTM closes its controls that are no longer valid, outside its own call.
       {PrivateMessageAction::RunItemAction,
-       [](F& framework, CProject&, CNetworkDtmItem& item, LPARAM) {
-         return framework.m_pApplicationAdjustment &&
-                framework.m_pApplicationAdjustment->CloseAllNonValidControls(&item);
+       [](F&, CProject& project, CNetworkDtmItem& item, LPARAM) {
+         CNetworkTopology* topology = project.GetTopology();
+         return topology && topology->HandleCloseNonValidControls(&item);
        }},
       {PrivateMessageAction::TakePrivateParameter,
        [](F&, CProject& project, CNetworkDtmItem& item, LPARAM value) {
