@@ -220,8 +220,8 @@ TEST(Project, AStatusPassHandsOverTheDeviceStatusOfEachOnlineDtm) {
 // monitor back when it had stopped and the item's refresh and passes with it; the user's start of the whole
 // refresh also ends the stop.
 TEST(Project, ADtmsRequestsStopAndStartItsItemsRefreshAndItsStatusPasses) {
+  FakeMonitor monitor;  // outlives the project, which stops it when it closes
   Projects projects;
-  FakeMonitor monitor;
   projects.manager.SetStatusMonitor(&monitor);
   ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
   CProject& project = projects.Project();
