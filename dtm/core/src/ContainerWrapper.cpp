@@ -325,14 +325,14 @@ bool CFdtContainerWrapper::GetCatalogDtmInfo(const CStdStr<WCHAR>& initDocument,
 
 bool CFdtContainerWrapper::ShowHelp(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2, LONG number1,
                                     LONG number2, LONG internal, LONG number3, LONG number4) {
-  return m_pHelp && SUCCEEDED(m_pHelp->ShowHelp(helpId, CComBSTR(text1), CComBSTR(text2), number1, number2, internal,
-                                                number3, number4));
+  return m_pHelp && m_pHelp->ShowHelp(helpId, CComBSTR(text1), CComBSTR(text2), number1, number2, internal, number3,
+                                      number4) == kHelpCarriedOut;
 }
 
 bool CFdtContainerWrapper::ShowHelpTopic(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2,
                                          LONG number1, LONG number2, LONG internal, LONG number3, LONG number4) {
-  return m_pHelp && SUCCEEDED(m_pHelp->ShowHelpTopic(helpId, CComBSTR(text1), CComBSTR(text2), number1, number2,
-                                                     internal, number3, number4));
+  return m_pHelp && m_pHelp->ShowHelpTopic(helpId, CComBSTR(text1), CComBSTR(text2), number1, number2, internal,
+                                           number3, number4) == kHelpCarriedOut;
 }
 
 bool CFdtContainerWrapper::GetStringOption(const CStdStr<WCHAR>& group, const CStdStr<WCHAR>& name,

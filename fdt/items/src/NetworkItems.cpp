@@ -41,14 +41,16 @@ bool LoadDtmItemTexts(CNetworkDtmItem& item, CXmlReader& reader) {
   return wrapper->SetSystemTag(tag);
 }
 
-// Writes a DTM item's element: "Name", "CLSID" without braces, "SystemTag", then the children.
+// Writes a DTM item's element: "Name", "CLSID" in its registry form (braced), "SystemTag", then the
+// children.
 bool SaveDtmItem(CNetworkDtmItem& item, const WCHAR* element, CXmlReader& reader) {
   CDtmWrapper* wrapper = item.GetDtmWrapper();
   if (!wrapper) return false;
   CStdStr<WCHAR> clsid = wrapper->GetClsidText();
   const std::size_t first = clsid.find_first_not_of(u'{');
   const std::size_t last = clsid.find_last_not_of(u'}');
-  clsid = first == CStdStr<WCHAR>::npos ? CStdStr<WCHAR>() : clsid.substr(first, last - first + 1);
+  if (first == CStdStr<WCHAR>::npos) return false;
+  clsid = u"{" + clsid.substr(first, last - first + 1) + u"}";
   if (!reader.AddElement(element) || !reader.AddElementWithText(u"Name", item.GetText()) ||
       !reader.AddElementWithText(u"CLSID", clsid) ||
       !reader.AddElementWithText(u"SystemTag", wrapper->GetSystemTag()) || !item.SaveChildren(&reader))
@@ -123,15 +125,26 @@ bool VariantToText(const VARIANT& value, CStdStr<WCHAR>& text) {
 
 // --- CNetworkHost ---------------------------------------------------------------------------------------
 
+namespace {
+constexpr char16_t kHostName[] = u"LocalHost";
+// The element earlier files wrap the network in (with the host's name).
+constexpr char16_t kEarlierHostElement[] = u"NetworkHost";
+}  // namespace
+
 CNetworkHost::CNetworkHost() { m_nItemKind = kItemHost; }
 
 HICON CNetworkHost::GetIcon() { return ItemIcon(IDI_HOST); }
 
-bool CNetworkHost::Save(CXmlReader* reader) { return reader && SaveNamedItem(*this, u"NetworkHost", *reader); }
+bool CNetworkHost::Save(CXmlReader* reader) { return reader && SaveChildren(reader); }
 
 bool CNetworkHost::Load(int index, CXmlReader* reader, bool withChildren) {
-  return LoadItem(*this, u"NetworkHost", index, reader, withChildren,
-                  [this](CXmlReader& element) { return LoadName(*this, element); });
+  if (reader == nullptr || index != 0) return false;
+  if (reader->HasChild(kEarlierHostElement)) {
+    return LoadItem(*this, kEarlierHostElement, 0, reader, withChildren,
+                    [this](CXmlReader& element) { return LoadName(*this, element); });
+  }
+  CItemInformation::SetText(kHostName);
+  return !withChildren || LoadChildren(reader);
 }
 
 // --- CCommDriverItem ------------------------------------------------------------------------------------

@@ -442,11 +442,9 @@ TEST(NetworkSection, AHostSavesItsTreeNestedAndLoadsItBack) {
   ASSERT_TRUE(network.root->Save(&out));
   CStdStr<WCHAR> text;
   ASSERT_TRUE(out.GetDocument()->GetXmlText(text));
-  // The CLSIDs are saved without braces; each item's texts stand before its children.
-  std::u16string expected = ReadItemsData("network_host.xml");
-  expected.replace(expected.find(u"{3C7A9E02"), 1, u"");
-  expected.replace(expected.find(u"}</CLSID>"), 1, u"");
-  EXPECT_EQ(text, expected + u"\n");
+  // The host writes no element of its own, the CLSIDs are saved in their braced form, each item's texts
+  // stand before its children.
+  EXPECT_EQ(text, ReadItemsData("network_saved.xml") + u"\n") << korvel::text::Utf16ToUtf8(text);
 
   // Saved again, what was loaded is the same tree.
   Network again;
@@ -459,6 +457,41 @@ TEST(NetworkSection, AHostSavesItsTreeNestedAndLoadsItBack) {
   EXPECT_EQ(second, text);
   EXPECT_FALSE(network.root->Save(nullptr));
   EXPECT_FALSE(network.root->Load(1, ReaderOf(text).get(), true));
+}
+
+// The host reads the network at the reader's element in either layout: the items' elements right there (as
+// the frame writes them), or inside a "NetworkHost" element (as earlier files hold them); no items is an
+// empty network. Either way the same tree, named "LocalHost", which saves to the same text.
+TEST(NetworkSection, TheNetworkLoadsInEitherLayoutAndAnEmptyElementIsAnEmptyNetwork) {
+  const std::u16string saved = ReadItemsData("network_saved.xml");
+  const struct {
+    const char* layout;
+    std::u16string text;
+    std::size_t drivers;
+  } layouts[] = {
+      {"items at the element", saved, 1},
+      {"inside a NetworkHost element", ReadItemsData("network_host.xml"), 1},
+      {"an empty element", u"<Container/>", 0},
+      {"an empty NetworkHost element", u"<Container><NetworkHost><Name>LocalHost</Name></NetworkHost></Container>", 0},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.layout);
+    Network network;
+    ASSERT_TRUE(network.root->Load(0, ReaderOf(layout.text).get(), true));
+    EXPECT_EQ(network.root->GetText(), u"LocalHost");
+    ASSERT_EQ(network.root->GetChildren().size(), layout.drivers);
+    CXmlReader out;
+    out.AddElement(u"Container");
+    ASSERT_TRUE(network.root->Save(&out));
+    CStdStr<WCHAR> text;
+    ASSERT_TRUE(out.GetDocument()->GetXmlText(text));
+    EXPECT_EQ(text, layout.drivers != 0 ? saved + u"\n" : u"<Container/>\n\n") << korvel::text::Utf16ToUtf8(text);
+    if (layout.drivers == 0) continue;
+    auto* driver = dynamic_cast<CCommDriverItem*>(network.root->GetChildren()[0]);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_TRUE(IsEqualCLSID(driver->GetDtmWrapper()->GetClsid(), CLSID_TestCommDtm));
+    EXPECT_EQ(network.instances.GetInstances().size(), 2u);
+  }
 }
 
 TEST(NetworkSection, BrokenItemsAndUnknownClassesAreDroppedAndTheOthersLoad) {

@@ -375,7 +375,9 @@ bool CDtmWrapper::SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT&
 
 bool CDtmWrapper::UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                     WORD applicationVersion, const CStdStr<WCHAR>& path) {
-  if (!m_pAdjustmentServer || path.empty()) return true;
+  // A DTM without an adjustment server keeps no version files: it cannot take the path.
+  if (!m_pAdjustmentServer) return false;
+  if (path.empty()) return true;
   const CComBSTR file(path);
   return SUCCEEDED(m_pAdjustmentServer->UpdateVersionFile(softwareVersion, hardwareVersion, applicationNumber,
                                                           applicationVersion, file));

@@ -480,6 +480,9 @@ TEST(DtmWrapperPrivate, TheAdjustmentServerAndDeviceParameters) {
   EXPECT_FALSE(none->GetVersion(&a, &b, &c, &d));
   EXPECT_FALSE(none->GetVersionFile(1, 2, 3, 4, path, name));
   EXPECT_FALSE(none->AddVersionFile(1, 2, 3, 4, u"/x"));
+  // It keeps no version files, so it cannot take a new path for one.
+  EXPECT_FALSE(none->UpdateVersionFile(1, 2, 3, 4, u"/x"));
+  EXPECT_FALSE(none->UpdateVersionFile(1, 2, 3, 4, u""));
   EXPECT_EQ(Log(none->GetDtm()), u"");
 }
 

@@ -170,9 +170,10 @@ TEST_F(OnlineRoad, HelpOfTheStatusListGoesToTheOnlineControllersDevice) {
     const std::size_t end = page.find(u'"', href + 6);
     return page.substr(href + 6, end - href - 6);
   };
-  EXPECT_TRUE(topic().ends_with(u"Help/Plandek.chm::/frame.html")) << "the frame's start page";
-  // The controller list's entry selects the controller (already online): the pane shows the page of the
-  // controller, the frame's as the device has no assembly of its own.
+  // The start chose the online controller from the project and told the framework: the pane shows the
+  // controller's page, the frame's as the device has no assembly of its own.
+  EXPECT_TRUE(topic().ends_with(u"Help/Plandek.chm::/status.html")) << korvel::text::Utf16ToUtf8(topic());
+  // The controller list's entry selects the controller (already online): the pane shows its page again.
   ASSERT_TRUE(frame->RunCommand(40000));
   ASSERT_TRUE(korvel::uitest::WaitFor([&] { return topic().ends_with(u"Help/Plandek.chm::/status.html"); }))
       << korvel::text::Utf16ToUtf8(topic());

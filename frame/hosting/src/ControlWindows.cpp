@@ -376,20 +376,49 @@ bool CDocManagerEx::WriteWindowInformation(CXmlReader& cursor) const {
   return all;
 }
 
+namespace {
+
+// A value of a control window's element or of its position: an attribute, as the frame writes it, or the
+// text of a child element, as older files and the shipped default settings hold it.
+class CWindowFields {
+ public:
+  CWindowFields(CXmlReader& cursor, bool elements) : m_Cursor(cursor), m_bElements(elements) {}
+  bool Text(std::u16string_view name, CStdStr<WCHAR>& text) {
+    return m_bElements ? m_Cursor.ReadElementText(name, 0, text) : m_Cursor.ReadAttribute(name, text);
+  }
+  // Decimal, or hexadecimal with "0x"; saturated to the signed 32-bit range.
+  bool Number(std::u16string_view name, std::int64_t& value) {
+    CStdStr<WCHAR> text;
+    if (!Text(name, text)) return false;
+    value = std::clamp<std::int64_t>(korvel::common::ParseXmlNumber(text), std::numeric_limits<LONG>::min(),
+                                     std::numeric_limits<LONG>::max());
+    return true;
+  }
+
+ private:
+  CXmlReader& m_Cursor;
+  const bool m_bElements;
+};
+
+}  // namespace
+
 bool ReadWindowInformation(CXmlReader& cursor, std::vector<ControlWindowRecord>& windows) {
   constexpr std::int64_t kMin = std::numeric_limits<LONG>::min(), kMax = std::numeric_limits<LONG>::max();
   for (int i = 0; cursor.GotoChild(u"ControlWindow", i); ++i) {
     ControlWindowRecord record;
     std::int64_t functionId = 0;
-    bool ok = cursor.ReadAttribute(u"Name", record.name) && cursor.ReadAttribute(u"SystemTag", record.systemTag) &&
-              cursor.ReadAttributeNumber(u"FunctionId", functionId) &&
-              cursor.ReadAttribute(u"InvokeId", record.invokeId);
+    // The window's form is told by where its system tag stands; its positions take the same form.
+    const bool elements = cursor.HasChild(u"SystemTag");
+    CWindowFields window(cursor, elements);
+    bool ok = window.Text(u"Name", record.name) && window.Text(u"SystemTag", record.systemTag) &&
+              window.Number(u"FunctionId", functionId) && window.Text(u"InvokeId", record.invokeId);
     record.functionId = static_cast<LONG>(functionId);
     for (int j = 0; ok && cursor.GotoChild(u"Position", j); ++j) {
+      CWindowFields position(cursor, elements);
       std::int64_t x = 0, y = 0, width = 0, height = 0;
-      ok = cursor.ReadAttributeNumber(u"XPosition", x) && cursor.ReadAttributeNumber(u"YPosition", y) &&
-           cursor.ReadAttributeNumber(u"Width", width) && cursor.ReadAttributeNumber(u"Height", height) && width >= 0 &&
-           height >= 0 && x + width <= kMax && y + height <= kMax && x >= kMin && y >= kMin;
+      ok = position.Number(u"XPosition", x) && position.Number(u"YPosition", y) && position.Number(u"Width", width) &&
+           position.Number(u"Height", height) && width >= 0 && height >= 0 && x + width <= kMax && y + height <= kMax &&
+           x >= kMin && y >= kMin;
       if (ok) {
         record.positions.emplace_back(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + width),
                                       static_cast<int>(y + height));

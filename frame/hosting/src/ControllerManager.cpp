@@ -190,6 +190,14 @@ bool CControllerManager::SelectControllerByName(const CStdStr<WCHAR>& name) {
 
 bool CControllerManager::SelectOnlineFromProject() {
   CSingleLock lock(m_pLock);
+  // Whatever the outcome, the framework hears that the online controller may have changed (the help pane
+  // shows the page of the one now online, or the frame's own without one).
+  const bool selected = FitOnlineToProject();
+  if (m_pFramework) m_pFramework->ControllerChanged();
+  return selected;
+}
+
+bool CControllerManager::FitOnlineToProject() {
   COnlineController fromProject;
   // A project whose network lost its driver or device (items whose DTM did not start) stands for no
   // controller; it is fitted to the first known one below.

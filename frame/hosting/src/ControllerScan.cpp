@@ -161,8 +161,13 @@ std::unique_ptr<IControllerScanner> CreateChannelScanner(CNetworkFdtChannelItem&
 }
 
 CControllerScan::CControllerScan(CNetworkTopology& topology, const CDtmCatalog& catalog,
-                                 ControllerScannerFactory scanners, korvel::system::Clock& clock)
-    : m_Topology(topology), m_Catalog(catalog), m_Scanners(std::move(scanners)), m_Clock(clock) {}
+                                 ControllerScannerFactory scanners, korvel::system::Clock& clock,
+                                 FirmwareRecordLookup firmware)
+    : m_Topology(topology),
+      m_Catalog(catalog),
+      m_Scanners(std::move(scanners)),
+      m_Clock(clock),
+      m_Firmware(std::move(firmware)) {}
 
 bool CControllerScan::ScanCommDeviceType(const CDtmDeviceType& commDeviceType,
                                          std::vector<std::unique_ptr<COnlineController>>& controllers) {
@@ -254,16 +259,28 @@ bool CControllerScan::AddScannedController(IControllerScanner& scanner, DWORD id
   if (!scanner.ReadCommunication(device.protocolStack, interfaceName, port, baudrate, timeout)) return false;
   auto controller = std::make_unique<COnlineController>();
   controller->SetCommunication(*m_pCommDeviceType, device.protocolStack, interfaceName, port, baudrate, timeout);
-  controller->SetIdentityFromDeviceType(deviceType, device.productCode, device.revisionNumber);
-  // A controller two channels report is listed once.
-  const bool known = std::any_of(m_pControllers->begin(), m_pControllers->end(),
-                                 [&](const auto& listed) { return listed->IsSameController(*controller); });
-  if (!known) m_pControllers->push_back(std::move(controller));
+  FillControllerIdentity(deviceType, device.productCode, device.revisionNumber, *controller);
+  // Each report is a controller of its own: one that two channels report is listed twice, once with each.
+  m_pControllers->push_back(std::move(controller));
   return true;
 }
 
+void CControllerScan::FillControllerIdentity(const CDtmDeviceType& deviceType, DWORD hardwareIdentity,
+                                             DWORD softwareIdentity, COnlineController& controller) {
+  CFirmwareInfo record;
+  if (m_Firmware && m_Firmware(hardwareIdentity, softwareIdentity, record)) {
+    // The package's names; a package gone from its place leaves the record and the device type's names, so
+    // the controller is still offered.
+    if (!controller.SetIdentity(deviceType, hardwareIdentity, softwareIdentity, record))
+      controller.SetNamesFromDeviceType();
+    return;
+  }
+  controller.SetIdentityFromDeviceType(deviceType, hardwareIdentity, softwareIdentity);
+}
+
 bool ScanControllersOfKind(CFdtContainerManager& manager, INetworkFramework* framework, int kind,
-                           std::vector<std::unique_ptr<COnlineController>>& controllers) {
+                           std::vector<std::unique_ptr<COnlineController>>& controllers,
+                           FirmwareRecordLookup firmware) {
   std::vector<CDtmDeviceType*> types;
   const bool listed = kind == 1 ? manager.GetHardwareCommDeviceTypes(&types)
                                 : kind == 2 && manager.GetSimulationCommDeviceTypes(&types);
@@ -276,7 +293,8 @@ bool ScanControllersOfKind(CFdtContainerManager& manager, INetworkFramework* fra
   topology.SetContext({manager.GetEventManager(), manager.GetInstanceManager(), manager.GetContextManager(), nullptr,
                        manager.GetContainerWrapper()});
   topology.SetView(&view);
-  CControllerScan scan(topology, *manager.GetCatalog(), CreateChannelScanner);
+  CControllerScan scan(topology, *manager.GetCatalog(), CreateChannelScanner, korvel::system::Clock::Real(),
+                       std::move(firmware));
   bool ok = true;
   for (CDtmDeviceType* type : types) ok = type != nullptr && scan.ScanCommDeviceType(*type, controllers) && ok;
   return ok;

@@ -359,6 +359,12 @@ STDMETHODIMP CFdtContainer::GetFirmwareFile(WORD hardwareVersion, LONG index, BS
 
 // --- IHelp ----------------------------------------------------------------------------------------------
 
+namespace {
+// The help sink's answer as the method's: 1 when the request was carried out, 0 when it was not (no
+// failure: the request reached the help, which had nothing to show).
+HRESULT HelpAnswer(int carried) { return carried != 0 ? kHelpCarriedOut : kHelpNotCarriedOut; }
+}  // namespace
+
 STDMETHODIMP CFdtContainer::ShowHelp(LONG helpNumber, BSTR text1, BSTR text2, LONG value1, LONG value2, LONG value3,
                                      LONG value4, LONG value5) {
   FrameModuleState state;
@@ -366,7 +372,7 @@ STDMETHODIMP CFdtContainer::ShowHelp(LONG helpNumber, BSTR text1, BSTR text2, LO
   if (sink == nullptr) return E_FAIL;
   const int carried = sink->ShowHelp(static_cast<DWORD>(helpNumber), BstrText(text1), BstrText(text2), value1, value2,
                                      value3, value4, value5, 0);
-  return carried != 0 ? S_FALSE : E_FAIL;
+  return HelpAnswer(carried);
 }
 
 STDMETHODIMP CFdtContainer::ShowHelpTopic(LONG helpNumber, BSTR text1, BSTR text2, LONG value1, LONG value2,
@@ -376,7 +382,7 @@ STDMETHODIMP CFdtContainer::ShowHelpTopic(LONG helpNumber, BSTR text1, BSTR text
   if (sink == nullptr) return E_FAIL;
   const int carried = sink->ShowHelpTopic(static_cast<DWORD>(helpNumber), BstrText(text1), BstrText(text2), value1,
                                           value2, value3, value4, value5);
-  return carried != 0 ? S_FALSE : E_FAIL;
+  return HelpAnswer(carried);
 }
 
 // --- IProject -------------------------------------------------------------------------------------------

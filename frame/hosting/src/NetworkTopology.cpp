@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "frame/hosting/DeviceDtmCalls.h"
+#include "frame/options/FrameServices.h"
 #include "platform/com/bstr.h"
 
 namespace {
@@ -58,6 +60,25 @@ class CNetworkTopology::CDeletion {
  private:
   CNetworkTopology& m_Topology;
 };
+
+// A DTM item as the options see it: the user levels of its device DTM. It names its item by system tag, so
+// an item deleted meanwhile (a re-creation, a scan) answers false instead of being reached.
+class CNetworkTopology::CDtmItemView final : public INetworkDtmItem {
+ public:
+  CDtmItemView(CNetworkTopology& topology, std::u16string systemTag)
+      : m_Topology(topology), m_SystemTag(std::move(systemTag)) {}
+  bool GetUserLevels(CUserLevels& levels) override {
+    CNetworkDtmItem* item = m_Topology.FindDtmItem(m_SystemTag);
+    CDtmWrapper* wrapper = item ? item->GetDtmWrapper() : nullptr;
+    return wrapper && ::GetUserLevels(*wrapper, levels);
+  }
+
+ private:
+  CNetworkTopology& m_Topology;
+  const std::u16string m_SystemTag;
+};
+
+CNetworkTopology::CNetworkTopology() = default;
 
 CNetworkTopology::~CNetworkTopology() {
   if (RemoveAll()) return;
@@ -237,7 +258,7 @@ bool CNetworkTopology::AddDtmItem(CNetworkItem* parent, const CDtmDeviceType& de
   return true;
 }
 
-bool CNetworkTopology::RecreateDtmItem(CNetworkDtmItem* item) {
+bool CNetworkTopology::RecreateDtmItem(CNetworkDtmItem* item, CNetworkDtmItem** made) {
   std::lock_guard guard(m_NetworkLock);
   if (item == nullptr || !ContainsItem(item)) return false;
   auto* channel = dynamic_cast<CNetworkFdtChannelItem*>(item->GetParent());
@@ -254,6 +275,7 @@ bool CNetworkTopology::RecreateDtmItem(CNetworkDtmItem* item) {
   if (!AddDtmItem(channel, deviceType, channel->InsertPositionForAddress(nodeId), nullptr, &recreated)) return false;
   recreated->SetNodeIdText(nodeId);
   recreated->ConnectAll(true);
+  if (made) *made = recreated;
   return true;
 }
 
@@ -355,7 +377,13 @@ bool CNetworkTopology::HandleCloseNonValidControls(CNetworkDtmItem* item) {
 
 // --- INetworkTopology -----------------------------------------------------------------------------------
 
-INetworkDtmItem* CNetworkTopology::FindNetworkDtmItem(const std::u16string&) { return nullptr; }
+INetworkDtmItem* CNetworkTopology::FindNetworkDtmItem(const std::u16string& systemTag) {
+  if (FindDtmItem(systemTag) == nullptr) return nullptr;
+  std::lock_guard guard(m_NetworkLock);
+  std::unique_ptr<CDtmItemView>& view = m_ItemViews[systemTag];
+  if (!view) view = std::make_unique<CDtmItemView>(*this, systemTag);
+  return view.get();
+}
 
 bool CNetworkTopology::MarkFunctionsChanged(const std::u16string& systemTag) {
   CNetworkDtmItem* item = FindDtmItem(systemTag);

@@ -101,9 +101,42 @@ bool CProject::RestoreDefaultParameters() { return m_pNetwork && m_pNetwork->top
 bool CProject::ShowWiringOverview() { return m_pNetwork && m_pNetwork->topology.ShowWiringOverview(); }
 bool CProject::StartRefreshAll() {
   if (!m_pNetwork) return false;
+  {
+    korvel::CLockGuard lock(m_ItemLock);
+    m_StoppedByDtm.clear();
+  }
   if (m_pMonitor) m_pMonitor->Start(m_nPeriod);
   m_pNetwork->topology.StartRefresh();
   return true;
+}
+
+bool CProject::StopItemRefresh(CNetworkDtmItem* item) {
+  if (!m_pNetwork || item == nullptr || !m_pNetwork->topology.ContainsItem(item) || !item->GetDtmWrapper()) {
+    return false;
+  }
+  {
+    // The passes leave the item out from now on, also when its DTM refuses to stop: it asked not to be read.
+    korvel::CLockGuard lock(m_ItemLock);
+    m_StoppedByDtm.insert(item->GetDtmWrapper()->GetSystemTag());
+  }
+  return item->StopRefresh(true);
+}
+
+bool CProject::StartItemRefresh(CNetworkDtmItem* item) {
+  if (!m_pNetwork || item == nullptr || !m_pNetwork->topology.ContainsItem(item) || !item->GetDtmWrapper()) {
+    return false;
+  }
+  {
+    korvel::CLockGuard lock(m_ItemLock);
+    m_StoppedByDtm.erase(item->GetDtmWrapper()->GetSystemTag());
+  }
+  if (m_pMonitor && !m_pMonitor->IsRunning()) m_pMonitor->Start(m_nPeriod);
+  return item->StartRefresh(true);
+}
+
+bool CProject::IsItemRefreshStopped(const std::u16string& systemTag) const {
+  korvel::CLockGuard lock(m_ItemLock);
+  return m_StoppedByDtm.count(systemTag) != 0;
 }
 bool CProject::StopRefreshAll() {
   if (!m_pNetwork) return false;
@@ -175,9 +208,13 @@ bool CProject::LoadDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* reader, 
 }
 
 namespace {
-void CollectFrom(CNetworkItem* item, const std::function<void(const CStatusInformation&)>& push, bool& damaged) {
+// The status of the item and its subtree; an item whose DTM asked for its refresh to stop is left out with
+// everything below it (its refresh stopped with theirs).
+void CollectFrom(CNetworkItem* item, const std::function<void(const CStatusInformation&)>& push, bool& damaged,
+                 const std::set<std::u16string>& stopped) {
   auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(item);
   CDtmWrapper* wrapper = dtmItem ? dtmItem->GetDtmWrapper() : nullptr;
+  if (wrapper && stopped.count(wrapper->GetSystemTag()) != 0) return;
   if (wrapper && wrapper->IsOnline()) {
     CDtmDeviceStatus status;
     bool broken = false;
@@ -189,7 +226,9 @@ void CollectFrom(CNetworkItem* item, const std::function<void(const CStatusInfor
       push(status.GetEntries());
     }
   }
-  for (CNetworkItem* child : std::vector<CNetworkItem*>(item->GetChildren())) CollectFrom(child, push, damaged);
+  for (CNetworkItem* child : std::vector<CNetworkItem*>(item->GetChildren())) {
+    CollectFrom(child, push, damaged, stopped);
+  }
 }
 }  // namespace
 
@@ -198,7 +237,9 @@ bool CProject::CollectDeviceStatus(const std::function<void(const CStatusInforma
   if (damaged) *damaged = false;
   if (!m_pNetwork) return false;
   korvel::CLockGuard item(m_ItemLock);
-  for (CNetworkItem* top : std::vector<CNetworkItem*>(m_pNetwork->topology.GetItems())) CollectFrom(top, push, broken);
+  for (CNetworkItem* top : std::vector<CNetworkItem*>(m_pNetwork->topology.GetItems())) {
+    CollectFrom(top, push, broken, m_StoppedByDtm);
+  }
   if (damaged) *damaged = broken;
   return true;
 }
@@ -220,7 +261,10 @@ bool CProject::ObserveRefreshRate() {
   if (!options) return false;
   if (m_pObserved && m_pObserved != options) m_pObserved->UnregisterObserver(keys::kGroup, keys::kRefreshRate, this);
   m_pObserved = options;
-  return options->RegisterObserver(keys::kGroup, keys::kRefreshRate, this);
+  if (!options->RegisterObserver(keys::kGroup, keys::kRefreshRate, this)) return false;
+  // The value the settings brought holds from now on, also when it never changes while this project is open.
+  OnOptionChanged();
+  return true;
 }
 
 void CProject::OnOptionChanged() {

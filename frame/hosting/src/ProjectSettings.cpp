@@ -1,6 +1,8 @@
 #include "frame/hosting/ProjectSettings.h"
 
 #include "common/XmlReader.h"
+#include "fdt/wrappers/DtmFunctions.h"
+#include "fdt/wrappers/GuiWrappers.h"
 #include "frame/hosting/ControlWindows.h"
 #include "frame/project_file/XmlProjectFile.h"
 #include "platform/com/atl.h"
@@ -34,6 +36,21 @@ bool ReadAll(IStream* stream, std::string& bytes) {
   ULONG read = 0;
   return bytes.empty() ||
          (SUCCEEDED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) && read == bytes.size());
+}
+
+// Whether the control the function shows is installed; true for a function that shows no control (its
+// opening decides). Asking for the class object loads the control's module, as its opening would.
+bool ControlOfFunctionInstalled(CNetworkDtmItem& item, LONG functionId) {
+  CDtmFunctions* functions = item.GetFunctions();
+  auto* leaf = dynamic_cast<CDtmFunctionLeaf*>(functions ? functions->FindByFunctionId(functionId) : nullptr);
+  auto* control = leaf ? dynamic_cast<CDtmActiveXControlWrapper*>(leaf->GetGuiWrapper()) : nullptr;
+  CLSID clsid{};
+  if (control == nullptr ||
+      FAILED(CLSIDFromString(reinterpret_cast<LPCOLESTR>(control->GetClsidText().c_str()), &clsid)))
+    return true;
+  CComPtr<IClassFactory> factory;
+  return SUCCEEDED(
+      CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory)));
 }
 
 }  // namespace
@@ -104,7 +121,11 @@ bool CProjectSettings::OpenWindow(const ControlWindowRecord& window) {
   CNetworkTopology* topology = project ? project->GetTopology() : nullptr;
   CNetworkDtmItem* item = topology ? topology->FindDtmItem(window.systemTag) : nullptr;
   CStdStr<WCHAR> invokeId = window.invokeId;
-  if (item == nullptr || !item->OpenFunction(window.functionId, invokeId)) return false;
+  // A window whose control is not installed (a suite without its controls) is passed over without a word:
+  // nothing the user does at this start brings it back.
+  if (item == nullptr || !ControlOfFunctionInstalled(*item, window.functionId) ||
+      !item->OpenFunction(window.functionId, invokeId))
+    return false;
   if (window.positions.empty() || m_pWindows == nullptr || m_pWindows->GetTemplate() == nullptr) return true;
   const CControlContainerDocTemplate& documents = *m_pWindows->GetTemplate();
   for (int i = 0; i < documents.GetDocumentCount(); ++i) {

@@ -407,6 +407,10 @@ TEST(ControlWindowsInformation, WrittenAndReadBackAndDamagedElementsRefused) {
   }
 
   const std::string window = "<ControlWindow Name=\"A\" SystemTag=\"T\" FunctionId=\"7\" InvokeId=\"I\">";
+  const std::string elementWindow =
+      "<ControlWindow><Name>A</Name><SystemTag>T</SystemTag><FunctionId>0x66</FunctionId><InvokeId>I</InvokeId>"
+      "<Position><XPosition>-8</XPosition><YPosition>-30</YPosition><Width>100</Width><Height>50</Height>"
+      "</Position>";
   const struct {
     std::string xml;
     bool ok;
@@ -426,6 +430,15 @@ TEST(ControlWindowsInformation, WrittenAndReadBackAndDamagedElementsRefused) {
            window + "</ControlWindow></WindowInformation>",
        false, 0},
       {"<WindowInformation>" + window + "</ControlWindow><ControlWindow Name=\"B\"/></WindowInformation>", false, 1},
+      // The values as child elements' texts (older files, the shipped default settings): the same rules.
+      {"<WindowInformation>" + elementWindow + "</ControlWindow></WindowInformation>", true, 1},
+      {"<WindowInformation><ControlWindow><Name>A</Name><SystemTag>T</SystemTag><FunctionId>7</FunctionId>"
+       "</ControlWindow></WindowInformation>",
+       false, 0},
+      {"<WindowInformation>" + elementWindow +
+           "<Position><XPosition>1</XPosition><YPosition>2</YPosition><Width>-3</Width><Height>4</Height></Position>"
+           "</ControlWindow></WindowInformation>",
+       false, 0},
   };
   for (const auto& input : inputs) {
     SCOPED_TRACE(input.xml);
@@ -436,6 +449,19 @@ TEST(ControlWindowsInformation, WrittenAndReadBackAndDamagedElementsRefused) {
     EXPECT_EQ(ReadWindowInformation(damaged, got), input.ok);
     EXPECT_EQ(got.size(), input.read);
   }
+  // The element form's values as read.
+  CXmlReader elements;
+  ASSERT_TRUE(elements.GetDocument()->ParseText(
+      CStdStr<char>("<WindowInformation>" + elementWindow + "</ControlWindow></WindowInformation>")));
+  ASSERT_TRUE(elements.GotoRootElement());
+  std::vector<ControlWindowRecord> got;
+  ASSERT_TRUE(ReadWindowInformation(elements, got));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].name, u"A");
+  EXPECT_EQ(got[0].systemTag, u"T");
+  EXPECT_EQ(got[0].functionId, 0x66);
+  EXPECT_EQ(got[0].invokeId, u"I");
+  EXPECT_EQ(got[0].positions, std::vector<CRect>{CRect(-8, -30, 92, 20)});
 }
 
 // A project whose device item shows two control windows, saved as the persistence manager saves it and
@@ -543,6 +569,18 @@ TEST(ControlWindowsInformation, TheWindowsOfASavedProjectOpenAgainAtLoadUnderThe
   EXPECT_EQ(rects, std::vector<CRect>{CRect(30, 40, 530, 440)});
   EXPECT_EQ(saved.framework.main.GetChildCount(), 2);
   GrabForReview(saved.framework.main, "control_windows_reopened");
+}
+
+// A saved window whose control is not installed (the suite's controls left out) is passed over at the load
+// without a message; the others open.
+TEST(ControlWindowsInformation, AWindowWhoseControlIsNotInstalledIsPassedOverQuietly) {
+  SavedWindows saved;
+  constexpr CLSID kNotInstalled = {0x0badc0de, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
+  fdt_test::SetText(saved.projects.defaults, u"DtmVantra.ActiveXGuid.104", Bare(kNotInstalled));
+  korvel::uitest::UiScript script;  // no message
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.OpenFunctions(), std::vector<LONG>{101});
+  EXPECT_TRUE(script.Boxes().empty());
 }
 
 TEST(ControlWindowsInformation, AWindowThatCannotOpenAgainCostsOnlyItself) {

@@ -261,6 +261,36 @@ TEST(ControllerManager, AProjectWithoutItsDeviceIsFittedToTheFirstControllerAtSt
   EXPECT_FALSE(alone.ApplyControllerToProject(*controllers.controllers.GetOnlineController()));
 }
 
+// The help pane follows the online controller: choosing it from the project tells the framework whatever
+// the choice: a project that tells no controller, the project's own controller, the first one fitted to a
+// project that lost its device, or no project at all.
+TEST(ControllerManager, ChoosingTheOnlineControllerFromTheProjectTellsTheFrameworkInEveryCase) {
+  Controllers controllers;
+  const auto select = [&] {
+    const int before = controllers.framework.controllerChanges;
+    const bool selected = controllers.controllers.SelectOnlineFromProject();
+    EXPECT_EQ(controllers.framework.controllerChanges, before + 1);
+    return selected;
+  };
+  // The driver's DTM holds no communication settings yet: the project tells no controller.
+  EXPECT_FALSE(select());
+  EXPECT_EQ(controllers.controllers.GetOnlineController(), nullptr);
+  // The project stands for the second controller the scan finds: that one.
+  controllers.found[1] = {{u"vantra-b", u"COM3"}, {u"vantra-a", u"COM1"}};
+  ASSERT_TRUE(controllers.controllers.Rescan(false, 1, true, false));
+  ASSERT_TRUE(controllers.controllers.ApplyControllerToProject(*controllers.controllers.GetControllerAt(1)));
+  EXPECT_TRUE(select());
+  EXPECT_EQ(controllers.controllers.GetOnlineController(), controllers.controllers.GetControllerAt(1));
+  // The network lost its device: the first known controller, the project fitted to it.
+  ASSERT_TRUE(controllers.Project().GetTopology()->RemoveItem(controllers.Device()));
+  EXPECT_TRUE(select());
+  EXPECT_EQ(controllers.controllers.GetOnlineController(), controllers.controllers.GetControllerAt(0));
+  // No project: false, and told all the same.
+  controllers.controllers.DisconnectOnline();
+  ASSERT_TRUE(controllers.manager.CloseProject());
+  EXPECT_FALSE(select());
+}
+
 TEST(ControllerManager, AnIdentifiedDeviceGivesTheControllersThePoolsRecords) {
   Controllers c;
   c.found[1] = {{u"vantra-a", u"COM1"}, {u"vantra-b", u"COM3"}};

@@ -1,17 +1,22 @@
 // The controller scan over the catalog's test communication DTM with scripted scanners on its channels:
-// controllers with their names and settings, the wait for the scan's end on the clock, channels without a
-// scanner, a scan that never ends, a device no DTM serves, a connection that fails, and one controller
-// that two channels report; the DTM is disconnected after every port and released at the end. The same
+// controllers with their names (from the firmware pool's package, else the device type) and settings, the
+// wait for the scan's end on the clock, channels without a scanner, a scan that never ends, a device no DTM
+// serves, a connection that fails, and one controller that two channels report (listed with each); the DTM
+// is disconnected after every port and released at the end. The same
 // scan then runs through the test DTM's channels themselves: their network scanning interface and, for a
 // controller's settings, their private communication interface.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "HostingTestSupport.h"
 #include "frame/hosting/ControllerScan.h"
+#include "platform/text/codec.h"
+#include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/support/TempFolder.h"
 
 using namespace hosting_test;
 using fdt_test::SetAnswer;
@@ -118,6 +123,8 @@ struct ScanFrame {
   std::vector<ChannelScript> channels;
   ScanRecord record;
   std::vector<std::unique_ptr<COnlineController>> controllers;
+  // The firmware pool the scan names its controllers from (none: the device types name them).
+  FirmwareRecordLookup firmware;
 
   explicit ScanFrame(int channelCount) {
     ScriptThreeDtms(defaults);
@@ -156,7 +163,7 @@ struct ScanFrame {
   bool ScanChannels() { return ScanWith(CreateChannelScanner); }
 
   bool ScanWith(ControllerScannerFactory scanners) {
-    CControllerScan scan(topology, *frame.manager->GetCatalog(), std::move(scanners), frame.clock);
+    CControllerScan scan(topology, *frame.manager->GetCatalog(), std::move(scanners), frame.clock, firmware);
     std::vector<CDtmDeviceType*> hardware;
     EXPECT_TRUE(frame.manager->GetHardwareCommDeviceTypes(&hardware));
     EXPECT_EQ(hardware.size(), 1u);
@@ -231,18 +238,69 @@ TEST(ControllerScan, AConnectionThatFailsSkipsThePort) {
   EXPECT_EQ(scan.record.connectedAtClear, std::vector<bool>{false});
 }
 
-TEST(ControllerScan, AControllerThatTwoChannelsReportIsListedOnce) {
+TEST(ControllerScan, AControllerThatTwoChannelsReportIsListedWithEach) {
   ScanFrame scan(2);
   for (ChannelScript& channel : scan.channels) channel.devices[u"USB0"] = {Vantra()};
   scan.channels[1].baudrate = 1000000;  // the same controller whatever the baudrate
   ASSERT_TRUE(scan.Scan());
-  EXPECT_EQ(scan.controllers.size(), 1u);
+  ASSERT_EQ(scan.controllers.size(), 2u);
+  EXPECT_TRUE(scan.controllers[0]->IsSameController(*scan.controllers[1]));
+  EXPECT_EQ(scan.controllers[0]->GetBaudrate(), 115200u);
+  EXPECT_EQ(scan.controllers[1]->GetBaudrate(), 1000000u);
   EXPECT_EQ(scan.record.connectedAtClear, (std::vector<bool>{false, false}));
   // A second port makes a second controller.
   scan.channels[1].ports = {u"USB1"};
   scan.channels[1].devices[u"USB1"] = {Vantra()};
+  scan.controllers.clear();
   ASSERT_TRUE(scan.Scan());
   EXPECT_EQ(scan.controllers.size(), 2u);
+  EXPECT_FALSE(scan.controllers[0]->IsSameController(*scan.controllers[1]));
+}
+
+// The pool's package of the controller's identities names it; a package gone from its place keeps the
+// pool's record and names the controller by its device type; without a record the device type names it.
+TEST(ControllerScan, TheFirmwarePoolNamesTheControllersItHoldsAPackageFor) {
+  korvel::testing::TempFolder folder;
+  const std::string package = folder.File("VantraSimulator.bin");
+  korvel::testing::FirmwarePackageEntry firmware;
+  firmware.descriptionText =
+      "<ISO15745ProfileContainer><Profile><ProfileBody><DeviceIdentity><productFamily>Vantra</productFamily>"
+      "<productName>Vantra 48</productName><productText><label lang=\"en\">Servo</label></productText>"
+      "<orderNumber>V-48-01</orderNumber></DeviceIdentity></ProfileBody></Profile></ISO15745ProfileContainer>";
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(package, {firmware}));
+  CFirmwareInfo record;
+  record.SetPackagePath(korvel::text::Utf8ToUtf16(package));
+  record.SetStoragePath(u"VantraFirmware1");
+
+  ScanFrame scan(1);
+  scan.channels[0].ports = {u"USB0", u"USB1"};
+  scan.channels[0].devices[u"USB0"] = {Vantra()};
+  IControllerScanner::Device other = Vantra();
+  other.productCode = 0x00990001;
+  scan.channels[0].devices[u"USB1"] = {other};
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> asked;
+  scan.firmware = [&](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& found) {
+    asked.emplace_back(hardware, software);
+    if (hardware != 0x00120034u || software != 0x01020003u) return false;
+    found = record;
+    return true;
+  };
+  ASSERT_TRUE(scan.Scan());
+  EXPECT_EQ(asked, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x00120034u, 0x01020003u},
+                                                                         {0x00990001u, 0x01020003u}}));
+  ASSERT_EQ(scan.controllers.size(), 2u);
+  EXPECT_EQ(scan.controllers[0]->GetName(), u"Vantra 48 - USB0");
+  EXPECT_EQ(scan.controllers[0]->GetFirmware().GetPackagePath(), record.GetPackagePath());
+  EXPECT_EQ(scan.controllers[1]->GetName(), u"vantra-a - USB1");
+  EXPECT_TRUE(scan.controllers[1]->GetFirmware().GetPackagePath().empty());
+
+  // The package gone: the record stays with the controller, the device type names it.
+  std::filesystem::remove(package);
+  scan.controllers.clear();
+  ASSERT_TRUE(scan.Scan());
+  ASSERT_EQ(scan.controllers.size(), 2u);
+  EXPECT_EQ(scan.controllers[0]->GetName(), u"vantra-a - USB0");
+  EXPECT_EQ(scan.controllers[0]->GetFirmware().GetPackagePath(), record.GetPackagePath());
 }
 
 // --- through the test communication DTM's channel interfaces ---------------------------------------------
@@ -359,7 +417,7 @@ TEST(ControllerScanThroughChannels, PortsWithoutAKnownControllerAddNoneAndAreLef
   }
 }
 
-TEST(ControllerScanThroughChannels, AControllerThatTwoChannelsReportIsListedOnce) {
+TEST(ControllerScanThroughChannels, AControllerThatTwoChannelsReportIsListedWithEach) {
   ScanFrame scan(2);
   for (int channel : {1, 2}) {
     ScriptChannelScanner(scan.defaults, channel, u"USB0");
@@ -367,8 +425,9 @@ TEST(ControllerScanThroughChannels, AControllerThatTwoChannelsReportIsListedOnce
   }
   SetAnswer(scan.defaults, u"Trennick.Channel2.Scan.Baudrate", 115200);  // the same controller at any rate
   ASSERT_TRUE(scan.ScanChannels());
-  ASSERT_EQ(scan.controllers.size(), 1u);
+  ASSERT_EQ(scan.controllers.size(), 2u);
   EXPECT_EQ(scan.controllers[0]->GetBaudrate(), 1000000u);
+  EXPECT_EQ(scan.controllers[1]->GetBaudrate(), 115200u);
   const std::vector<std::u16string> lines = LogLines(scan.defaults);
   for (const char16_t* clear : {u"Channel1.SelectAllPorts disconnected", u"Channel2.SelectAllPorts disconnected"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), clear), lines.end());

@@ -587,11 +587,12 @@ TEST(FdtContainerPrivate, PoolsHelpAndProject) {
   auto help = As<IHelp>(container);
   {
     HelpApplication application;
-    EXPECT_EQ(help->ShowHelp(12, Arg(u"one"), nullptr, 1, 2, 3, 4, 5), S_FALSE);
-    EXPECT_EQ(help->ShowHelpTopic(13, Arg(u"one"), Arg(u"two"), 1, 2, 3, 4, 5), S_FALSE);
+    // 1 when the help carried the request out, 0 when it did not: no failure either way.
+    EXPECT_EQ(help->ShowHelp(12, Arg(u"one"), nullptr, 1, 2, 3, 4, 5), 1);
+    EXPECT_EQ(help->ShowHelpTopic(13, Arg(u"one"), Arg(u"two"), 1, 2, 3, 4, 5), 1);
     application.answer = 0;
-    EXPECT_EQ(help->ShowHelp(14, nullptr, nullptr, 0, 0, 0, 0, 0), E_FAIL);
-    EXPECT_EQ(help->ShowHelpTopic(15, nullptr, nullptr, 0, 0, 0, 0, 0), E_FAIL);
+    EXPECT_EQ(help->ShowHelp(14, nullptr, nullptr, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(help->ShowHelpTopic(15, nullptr, nullptr, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(application.requests, (std::vector<std::string>{"ShowHelp 12 one  123450", "ShowHelpTopic 13",
                                                               "ShowHelp 14   000000", "ShowHelpTopic 15"}));
   }

@@ -1,10 +1,15 @@
 // The project and its manager: one project at a time, a close that an item refuses, the modified mark and
-// its tracking, the refresh-rate option reaching every DTM item, and the active device item's chain.
+// its tracking, the refresh-rate option reaching every DTM item, the active device item's chain, a DTM's
+// own requests to stop and start its item's refresh, and a device DTM's user levels reaching the options
+// through the project's container.
 #include "frame/hosting/Project.h"
 
 #include <gtest/gtest.h>
 
 #include "HostingTestSupport.h"
+#include "platform/uitest/harness.h"
+#include "resource.h"
+#include "testing/frame_fakes/FrameFakes.h"
 
 using korvel::com::CComPtr;
 using namespace hosting_test;
@@ -137,7 +142,11 @@ TEST(Project, ARefreshRateChangeReachesEveryDtmItemAndTheMonitor) {
   CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
   CNetworkDtmItem* device = projects.Add(projects.Topology().FindChannelItem(u"usb/1"), u"vantra-a");
   ASSERT_TRUE(driver && device);
+  // The value the options hold when the project starts observing applies at once.
   ASSERT_TRUE(project.ObserveRefreshRate());
+  EXPECT_NE(fdt_test::Log(projects.Dtm(device)).find(u"SetRefreshRate 300"), std::u16string::npos);
+  EXPECT_EQ(monitor.period, 300u);
+  EXPECT_EQ(project.GetRefreshPeriod(), 300u);
   fdt_test::ClearLog(projects.Dtm(device));
   EXPECT_TRUE(projects.options.SetRangeValue(u"Online", u"RefreshRate", 500));
   const std::u16string log = fdt_test::Log(projects.Dtm(device));
@@ -204,6 +213,136 @@ TEST(Project, AStatusPassHandsOverTheDeviceStatusOfEachOnlineDtm) {
   }
   CProject none;
   EXPECT_FALSE(none.CollectDeviceStatus(push));
+}
+
+// A DTM asks the frame to stop its item's refresh (its adjustment found firmware it cannot serve) and later
+// to start it again: the item's refresh stops and the status passes leave the item out; the start brings the
+// monitor back when it had stopped and the item's refresh and passes with it; the user's start of the whole
+// refresh also ends the stop.
+TEST(Project, ADtmsRequestsStopAndStartItsItemsRefreshAndItsStatusPasses) {
+  FakeMonitor monitor;  // outlives the project, which stops it when it closes
+  Projects projects;
+  projects.manager.SetStatusMonitor(&monitor);
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CProject& project = projects.Project();
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  CNetworkDtmItem* device = projects.Add(projects.Topology().FindChannelItem(u"usb/1"), u"vantra-a");
+  ASSERT_TRUE(driver && device);
+  ASSERT_TRUE(project.ConnectAll());
+  const std::vector<BYTE> golden = HexFile("device_status.hex");
+  fdt_test::SetBytes(projects.Dtm(device), u"StatusImage", std::vector<std::uint8_t>(golden.begin(), golden.end()));
+  fdt_test::SetAnswer(projects.Dtm(device), u"IsOnline", 1);
+  device->GetDtmWrapper()->SetState(kDtmOnlineReported);
+  std::size_t pushed = 0;
+  const auto push = [&](const CStatusInformation&) { ++pushed; };
+  ASSERT_TRUE(project.StartRefreshAll());
+  ASSERT_TRUE(device->IsRefreshing());
+  ASSERT_TRUE(project.CollectDeviceStatus(push));
+  ASSERT_EQ(pushed, 1u);
+  const std::u16string tag = device->GetDtmWrapper()->GetSystemTag();
+
+  fdt_test::ClearLog(projects.Dtm(device));
+  EXPECT_TRUE(project.StopItemRefresh(device));
+  EXPECT_NE(fdt_test::Log(projects.Dtm(device)).find(u"StopRefresh"), std::u16string::npos);
+  EXPECT_FALSE(device->IsRefreshing());
+  EXPECT_TRUE(project.IsItemRefreshStopped(tag));
+  EXPECT_TRUE(monitor.running) << "the other items' passes go on";
+  pushed = 0;
+  ASSERT_TRUE(project.CollectDeviceStatus(push));
+  EXPECT_EQ(pushed, 0u) << "the stopped item is left out of the pass";
+
+  // The start: the monitor back at the refresh period when it had stopped, then the item's refresh.
+  monitor.Stop();
+  fdt_test::ClearLog(projects.Dtm(device));
+  EXPECT_TRUE(project.StartItemRefresh(device));
+  EXPECT_TRUE(monitor.running);
+  EXPECT_EQ(monitor.startedWith, project.GetRefreshPeriod());
+  EXPECT_NE(fdt_test::Log(projects.Dtm(device)).find(u"StartRefresh"), std::u16string::npos);
+  EXPECT_TRUE(device->IsRefreshing());
+  EXPECT_FALSE(project.IsItemRefreshStopped(tag));
+  ASSERT_TRUE(project.CollectDeviceStatus(push));
+  EXPECT_EQ(pushed, 1u);
+
+  // Stopped again, then the user starts the whole refresh: the item is in the passes again.
+  ASSERT_TRUE(project.StopItemRefresh(device));
+  ASSERT_TRUE(project.StartRefreshAll());
+  EXPECT_FALSE(project.IsItemRefreshStopped(tag));
+  // Only items of the network are asked.
+  EXPECT_FALSE(project.StopItemRefresh(nullptr));
+  CDeviceItem outside;
+  EXPECT_FALSE(project.StartItemRefresh(&outside));
+  EXPECT_FALSE(project.StopItemRefresh(&outside));
+}
+
+// The device DTM hands its user levels to the frame through the container's options server with its system
+// tag: the network finds its item, the options take the levels, and a change to a protected level asks for
+// its password; a wrong one is reported and, cancelled, leaves the level that was in force (the first).
+TEST(Project, ADeviceDtmsUserLevelsReachTheOptionsThroughTheContainer) {
+  using korvel::uitest::Driver;
+  Projects projects;
+  ASSERT_TRUE(projects.manager.CreateProject(u"P", true));
+  CNetworkDtmItem* driver = projects.Add(projects.Topology().GetHost(), u"usb");
+  CNetworkDtmItem* device = projects.Add(projects.Topology().FindChannelItem(u"usb/1"), u"vantra-a");
+  ASSERT_TRUE(driver && device);
+  fdt_test::SetBytes(projects.Dtm(device), u"UserLevels",
+                     korvel::testing::MakeUserLevelsImage({{u"USR_Standard", u"Standard", u"operator", "", false},
+                                                           {u"USR_Expert", u"Expert", u"engineer", "expert!", true}}));
+  CComPtr<IOptionsServer> server;
+  ASSERT_EQ(projects.Project().GetContainerManager()->GetContainerWrapper()->GetFdtContainer()->QueryInterface(
+                IID_IOptionsServer, reinterpret_cast<void**>(&server)),
+            S_OK);
+  const korvel::com::CComBSTR group(u"Advanced"), name(u"SetUserLevel");
+  const korvel::com::CComBSTR deviceTag(device->GetDtmWrapper()->GetSystemTag());
+  const korvel::com::CComBSTR driverTag(driver->GetDtmWrapper()->GetSystemTag());
+  // A tag no item has, and a DTM that defines no user levels, give none.
+  EXPECT_EQ(server->ImportDtmUserLevels(group, name, korvel::com::CComBSTR(u"no-such-tag")), E_FAIL);
+  EXPECT_EQ(server->ImportDtmUserLevels(group, name, driverTag), E_FAIL);
+  ASSERT_EQ(server->ImportDtmUserLevels(group, name, deviceTag), S_OK);
+  std::vector<std::u16string> entries;
+  ASSERT_TRUE(projects.options.GetOptionEntries(u"Advanced", u"SetUserLevel", entries));
+  EXPECT_EQ(entries, (std::vector<std::u16string>{u"USR_Standard", u"USR_Expert"}));
+  std::u16string label;
+  ASSERT_TRUE(projects.options.GetStringOption(u"Advanced", u"SetUserLevelLabel", label));
+  EXPECT_EQ(label, u"Standard");
+
+  const auto level = [&] {
+    std::u16string value;
+    EXPECT_TRUE(projects.options.GetStringOption(u"Advanced", u"SetUserLevel", value));
+    return value;
+  };
+  {
+    korvel::uitest::UiScript script;
+    script
+        .OnDialog([](Driver& password) {
+          EXPECT_EQ(password.Text(IDC_USER_LEVEL), u"Expert");
+          password.Type(IDC_PASSWORD, u"wrong");
+          password.Click(IDOK);
+          password.Click(IDCANCEL);
+        })
+        .OnMessageBox(IDOK, u"The password is incorrect.");
+    projects.options.SetStringOption(u"Advanced", u"SetUserLevel", u"USR_Expert");
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(level(), u"USR_Standard");
+  }
+  {
+    korvel::uitest::UiScript script;
+    script.OnDialog([](Driver& password) {
+      password.Type(IDC_PASSWORD, u"expert!");
+      password.Click(IDOK);
+    });
+    ASSERT_TRUE(projects.options.SetStringOption(u"Advanced", u"SetUserLevel", u"USR_Expert"));
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(level(), u"USR_Expert");
+  }
+
+  // The options' view of the item finds it by its tag: once the item is gone it answers no levels.
+  INetworkDtmItem* view = projects.Topology().FindNetworkDtmItem(device->GetDtmWrapper()->GetSystemTag());
+  ASSERT_NE(view, nullptr);
+  const std::u16string tag = device->GetDtmWrapper()->GetSystemTag();
+  ASSERT_TRUE(projects.Topology().RemoveItem(device));
+  CUserLevels levels;
+  EXPECT_FALSE(view->GetUserLevels(levels));
+  EXPECT_EQ(projects.Topology().FindNetworkDtmItem(tag), nullptr);
 }
 
 }  // namespace

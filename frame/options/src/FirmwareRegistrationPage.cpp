@@ -173,13 +173,15 @@ CPageOptionsFirmwareRegistration::AddResult CPageOptionsFirmwareRegistration::Ad
   CVantraFirmwareFile package;
   if (!package.Open(path)) return AddResult::kSkipped;
   std::u16string firmware;
-  AddResult result = AddResult::kSkipped;
-  CFirmwareInfo info;
   if (!package.SelectFirmware(&firmware, false)) {
-    result = AddResult::kSkipped;
-  } else if (!package.CheckFirmware(firmware, false)) {
-    result = AddResult::kIncompatible;
-  } else if (package.ReadSummary(firmware, &info)) {
+    if (package.IsOpen()) package.Close();
+    return AddResult::kSkipped;
+  }
+  // A firmware that fails the check is named to the user and listed all the same (the device DTM checks a
+  // package again before it uses it), but never in the place of a registration of the same versions.
+  const bool compatible = package.CheckFirmware(firmware, false);
+  CFirmwareInfo info;
+  if (package.ReadSummary(firmware, &info)) {
     FirmwareRegistrationEntry entry;
     entry.name = info.GetProductName();
     entry.hardwareVersion = WordText(info.GetHardwareVersion());
@@ -188,13 +190,16 @@ CPageOptionsFirmwareRegistration::AddResult CPageOptionsFirmwareRegistration::Ad
     entry.applicationVersion = WordText(info.GetApplicationVersion());
     entry.path = info.GetPackagePath().empty() ? path : info.GetPackagePath();
     const std::u16string key = entry.Key();
-    entry.action =
-        m_Registrations.count(key) != 0 ? FirmwareRegistrationEntry::kChangePath : FirmwareRegistrationEntry::kAdd;
-    m_Registrations[key] = entry;
-    result = AddResult::kAdded;
+    const auto listed = m_Registrations.find(key);
+    const bool registered = listed != m_Registrations.end();
+    // A package in the place of one added since the page was filled is still new to the pool; in the place
+    // of one the pool holds, it changes that one's path.
+    const bool added = registered && listed->second.action == FirmwareRegistrationEntry::kAdd;
+    entry.action = registered && !added ? FirmwareRegistrationEntry::kChangePath : FirmwareRegistrationEntry::kAdd;
+    if (compatible || !registered) m_Registrations[key] = entry;
   }
   if (package.IsOpen()) package.Close();
-  return result;
+  return compatible ? AddResult::kAdded : AddResult::kIncompatible;
 }
 
 void CPageOptionsFirmwareRegistration::AddFirmwareFiles() {

@@ -223,10 +223,15 @@ bool CPersistenceManager::Load(bool report, bool everything) {
 
   const bool read = ReadDocument(*provider, everything, report);
   m_pSettingsFile->Close();
+  m_bKeepBeforeSave = !read;
   if (!read) {
-    if (report) ShowMessageDialog(0, Text(IDS_SETTINGS_LOAD_FAILED), Text(IDS_SETTINGS_WRONG_FORMAT));
+    // The options are read before the rest of the same file: a file that does not load is told once.
+    if (report && !m_bFailureTold)
+      ShowMessageDialog(0, Text(IDS_SETTINGS_LOAD_FAILED), Text(IDS_SETTINGS_WRONG_FORMAT));
+    m_bFailureTold = m_bFailureTold || report;
     return false;
   }
+  m_bFailureTold = false;
   if (m_pProjectManager != nullptr) m_pProjectManager->ClearModified();
   return true;
 }
@@ -278,6 +283,17 @@ bool CPersistenceManager::SaveSettings(bool report) {
   if (m_pSettingsFile->IsReadOnly()) {
     if (report) ShowMessageDialog(0, Text(IDS_SETTINGS_READ_ONLY), m_pSettingsFile->GetPath());
     return false;
+  }
+  if (m_bKeepBeforeSave) {
+    // The file holds what the last load could not read: it stays the user's, beside the new one.
+    std::u16string kept;
+    struct stat info {};
+    const bool there = lstat(Utf16ToUtf8(m_pSettingsFile->GetPath()).c_str(), &info) == 0;
+    if (there && !m_pSettingsFile->KeepDamagedFile(kept)) {
+      if (report) ShowMessageDialog(0, Text(IDS_SETTINGS_SAVE_FAILED), m_pSettingsFile->GetPath());
+      return false;
+    }
+    m_bKeepBeforeSave = false;
   }
   const bool written = WriteDocument();
   m_pSettingsFile->Close();

@@ -154,7 +154,8 @@ TEST_F(FirmwarePageTest, AddingCollectsPackagesAndNamesTheIncompatibleOnesInOneM
             pool_.calls.end());
 }
 
-TEST_F(FirmwarePageTest, OneIncompatibleFileIsNamedAlone) {
+// One file that fails the check is named alone, and listed all the same (nothing of its versions is there).
+TEST_F(FirmwarePageTest, OneIncompatibleFileIsNamedAloneAndListed) {
   const std::u16string family = Package("Lirak.bin", FirmwarePackageVariant::OtherFamily);
   CPlandekOptionsDlg dialog;
   ASSERT_TRUE(dialog.SetFramework(&framework_));
@@ -162,7 +163,9 @@ TEST_F(FirmwarePageTest, OneIncompatibleFileIsNamedAlone) {
   script
       .OnDialog([&](Driver& driver) {
         ShowPage(dialog, driver, Page::kFirmwareRegistration).Click(IDC_ADD_FIRMWARE);
-        EXPECT_TRUE(ListRows(*dialog.GetPage(Page::kFirmwareRegistration)).empty());
+        const Rows rows = ListRows(*dialog.GetPage(Page::kFirmwareRegistration));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].back(), family);
         driver.Click(IDCANCEL);
       })
       .OnFileDialog({family})

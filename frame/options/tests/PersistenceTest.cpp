@@ -236,6 +236,37 @@ TEST_F(PersistenceTest, DocumentsThatCannotBeReadAreReported) {
   EXPECT_EQ(frame.project.calls, Calls{});
 }
 
+// A file whose header is sound but whose content does not load (its options are missing here) is left as it
+// is at the load; the next save keeps it beside under a new name before it writes, once.
+TEST_F(PersistenceTest, AFileWhoseContentDidNotLoadIsKeptBesideBeforeTheSave) {
+  const std::string defaults = DefaultDocument();
+  const std::size_t options = defaults.find("<Options>");
+  const std::size_t end = defaults.find("</Options>") + std::string("</Options>").size();
+  ASSERT_NE(options, std::string::npos);
+  const std::string broken = defaults.substr(0, options) + defaults.substr(end);
+  WriteSettings(broken);
+  Frame frame(program_);
+  script_.OnMessageBox(IDOK, u"Failed loading Vantra ini file.");
+  EXPECT_FALSE(frame.persistence.LoadSettings(true));
+  EXPECT_EQ(ReadFile(settings_), broken);
+  EXPECT_TRUE(Strays().empty());
+  ASSERT_TRUE(frame.persistence.SaveSettings(true));
+  const std::vector<std::string> kept = Strays();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].rfind("Settings.xml.damaged-", 0), 0u) << kept[0];
+  EXPECT_EQ(ReadFile(folder_ + "/" + kept[0]), broken);
+  EXPECT_NE(ReadFile(settings_).find("<Options>"), std::string::npos);
+  // The next save writes over its own file only.
+  ASSERT_TRUE(frame.persistence.SaveSettings(true));
+  EXPECT_EQ(Strays(), kept);
+  // A file that loaded is written over without keeping anything.
+  Frame next(program_);
+  ASSERT_TRUE(next.persistence.LoadSettings(true));
+  ASSERT_TRUE(next.persistence.SaveSettings(true));
+  EXPECT_EQ(Strays(), kept);
+  EXPECT_EQ(script_.Boxes().size(), 1u);
+}
+
 TEST_F(PersistenceTest, AReadOnlyFileIsLoadedButNeverWritten) {
   WriteSettings(Replaced(DefaultDocument(), "<Value>100</Value>", "<Value>300</Value>"));
   const std::string before = ReadFile(settings_);

@@ -126,7 +126,9 @@ BOOL CVantraPlandekApp::InitInstance() {
     containers->LoadCatalogModulesAhead();
   }
   const bool settingsExisted = m_pFrame->SettingsFileExists();
-  if (m_CommandLine.empty() && !m_pFrame->LoadSettings(true)) return FALSE;
+  // Settings that do not load have been reported (and a damaged file kept beside): the program goes on
+  // with the options it has.
+  if (m_CommandLine.empty()) m_pFrame->LoadSettings(true);
   if (!m_pFrame->LoadFrame(IDR_MAINFRAME)) return FALSE;
   m_pMainWnd = m_pFrame.get();
   m_pFrame->SetCommandLine(m_CommandLine);

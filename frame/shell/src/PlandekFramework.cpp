@@ -373,8 +373,7 @@ std::span<const CPlandekFramework::MemberStepRow> CPlandekFramework::MemberStepR
                   [&f](int kind, CControllerManager::Controllers& found) { return f.ScanControllers(kind, found); });
               f.m_pControllerManager->SetFirmwarePool(
                   {[&f](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) {
-                     return f.m_pApplicationAdjustment &&
-                            f.m_pApplicationAdjustment->FindByIdentification(hardware, software, record);
+                     return f.FindFirmwareRecord(hardware, software, record);
                    },
                    [&f] { return f.m_pApplicationAdjustment && f.m_pApplicationAdjustment->IsAdjusted(); },
                    [&f] {
@@ -559,7 +558,17 @@ bool CPlandekFramework::GetApplicationAdjustment(IApplicationAdjustment*& adjust
 IControllerList* CPlandekFramework::GetControllerManager() { return m_pControllerList.get(); }
 
 bool CPlandekFramework::ScanControllers(int kind, std::vector<std::unique_ptr<COnlineController>>& found) {
-  return m_pFdtContainerManager && ScanControllersOfKind(*m_pFdtContainerManager, m_pNetworkLink.get(), kind, found);
+  // The pool names the controllers whose firmware package it holds.
+  return m_pFdtContainerManager &&
+         ScanControllersOfKind(*m_pFdtContainerManager, m_pNetworkLink.get(), kind, found,
+                               [this](std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) {
+                                 return FindFirmwareRecord(hardware, software, record);
+                               });
+}
+
+bool CPlandekFramework::FindFirmwareRecord(std::uint32_t hardware, std::uint32_t software,
+                                           CFirmwareInfo& record) const {
+  return m_pApplicationAdjustment && m_pApplicationAdjustment->FindByIdentification(hardware, software, record);
 }
 
 void CPlandekFramework::HandProjectToPool() {
@@ -614,29 +623,40 @@ bool CPlandekFramework::Start() {
     CWaitCursor wait;
     if (!m_pFdtContainerManager || !m_pFdtContainerManager->Start()) return false;
   }
-  // 3. Settings, options, project and firmware pool.
-  const bool loaded = LoadAllSettings(true);
+  // 3. Settings, options, project and firmware pool. A file that did not load has been reported (and kept
+  // beside when it was damaged); the program goes on with what it has, so the packages, the help and the
+  // controllers are still found.
+  bool started = LoadAllSettings(true);
   m_pMainFrame->EnableWindow(TRUE);
-  if (!loaded) return false;
   // 4. The firmware packages of the installation.
-  if (!ScanFirmwareInstallation()) return false;
+  started = ScanFirmwareInstallation() && started;
   // 5. The help directories, each folder searched shown on the splash window.
-  if (m_pHelpManager) {
-    m_pHelpManager->LoadHelpDirectories([](const CStdStr<WCHAR>& folder) {
-      if (CPlandekSplashWnd::Current() != nullptr) CPlandekSplashWnd::SetStatusText(folder);
-      return true;
-    });
-    m_pHelpManager->SetLanguage(m_ActiveLanguage);
-    // The dynamic help pane shows the frame's page from now on; its links use the same help folders.
-    auto* bar = dynamic_cast<CDynamicHelpControlBar*>(m_pDynamicHelpBar.get());
-    if (bar != nullptr && bar->Browser().GetSafeHwnd() != nullptr) {
-      bar->LinkHelpManager().SetHelpDirectories(m_pHelpManager->GetHelpDirectories());
-      bar->LinkHelpManager().SetLanguage(m_ActiveLanguage);
-      m_pHelpManager->SetDynamicHelpBrowser(&bar->Browser());
-    }
-  }
+  started = LoadHelpDirectories() && started;
   // 6. Controllers: the controller manager connects at start.
-  return m_pControllerManager && m_pControllerManager->ConnectAtStart(true);
+  return m_pControllerManager && m_pControllerManager->ConnectAtStart(true) && started;
+}
+
+bool CPlandekFramework::LoadHelpDirectories() {
+  if (!m_pHelpManager) return true;
+  // Skip stops the search; the folders found until then are kept.
+  CPlandekSplashWnd::ShowSkipButton();
+  const std::u16string leading = ResourceString(IDS_LOADING_HELP) + u": ";
+  const bool loaded = m_pHelpManager->LoadHelpDirectories([&leading](const CStdStr<WCHAR>& folder) {
+    if (CPlandekSplashWnd::Current() != nullptr) CPlandekSplashWnd::SetStatusText(leading + folder);
+    return !CPlandekSplashWnd::IsSkipRequested();
+  });
+  CPlandekSplashWnd::HideSkipButton();
+  CPlandekSplashWnd::ResetSkipRequest();
+  if (CPlandekSplashWnd::Current() != nullptr) CPlandekSplashWnd::SetStatusText(u"");
+  m_pHelpManager->SetLanguage(m_ActiveLanguage);
+  // The dynamic help pane shows the frame's page from now on; its links use the same help folders.
+  auto* bar = dynamic_cast<CDynamicHelpControlBar*>(m_pDynamicHelpBar.get());
+  if (bar != nullptr && bar->Browser().GetSafeHwnd() != nullptr) {
+    bar->LinkHelpManager().SetHelpDirectories(m_pHelpManager->GetHelpDirectories());
+    bar->LinkHelpManager().SetLanguage(m_ActiveLanguage);
+    m_pHelpManager->SetDynamicHelpBrowser(&bar->Browser());
+  }
+  return loaded;
 }
 
 namespace {
@@ -684,22 +704,39 @@ bool CPlandekFramework::RunPostStartActions() {
 }
 
 namespace {
-// The device DTM's own startup wizard.
+// The device DTM's own startup wizard, and its regulation tuning.
 constexpr LONG kDeviceStartupWizardFunction = 201;
+constexpr LONG kDeviceRegulationTuningFunction = 202;
 }  // namespace
 
 bool CPlandekFramework::RunStartupWizard(bool atStart) {
   // The title is the name the active device's DTM gives its own startup wizard (none without device).
   if (m_pWizardControllerLink && m_pWizardControllers == m_pWizardControllerLink.get()) {
     std::u16string title;
-    CProject* project = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr;
-    if (auto* device = project ? dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem()) : nullptr)
-      title = device->GetFunctionName(kDeviceStartupWizardFunction);
+    if (CNetworkDtmItem* device = ActiveDeviceItem()) title = device->GetFunctionName(kDeviceStartupWizardFunction);
     SetStartupWizardTitle(title);
   }
   // The wizard searches and connects through the controller manager; without one it does not run.
   CWizardManager wizard(m_pWizardControllers, m_pMainFrame, dynamic_cast<CHelpSinkProvider*>(AfxGetApp()));
-  return wizard.RunStartupWizard(m_StartupWizardTitle, atStart);
+  if (!wizard.RunStartupWizard(m_StartupWizardTitle, atStart)) return false;
+  // Finished: the regulation tuning of the device follows when the options ask for it, and its start is the
+  // answer (a DTM that cannot start it makes it false). Without a device there is nothing to tune.
+  bool tuning = false;
+  CNetworkDtmItem* device = ActiveDeviceItem();
+  if (device == nullptr || !m_pOptionsProvider ||
+      !m_pOptionsProvider->GetBooleanOption(keys::ProgramStart::kGroup, keys::ProgramStart::kShowRegulationTuning,
+                                            tuning) ||
+      !tuning) {
+    return true;
+  }
+  VARIANT empty;
+  VariantInit(&empty);
+  return device->OpenFunctionWithValue(kDeviceRegulationTuningFunction, CStdStr<WCHAR>(), empty);
+}
+
+CNetworkDtmItem* CPlandekFramework::ActiveDeviceItem() const {
+  CProject* project = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr;
+  return project ? dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem()) : nullptr;
 }
 
 bool CPlandekFramework::ShowOptionsDialog() {
@@ -736,21 +773,49 @@ bool CPlandekFramework::ContainsItem(const void* item) const {
 }
 
 bool CPlandekFramework::HandlePrivateMessage(PrivateMessageAction action, void* item, LPARAM value) {
-  // Each operation works on an item of the open project; an item the project does not hold (or no longer
-  // holds) is never touched. The actions without a row have no operation yet.
-  using Row = korvel::DispatchRow<PrivateMessageAction, bool (*)(CPlandekFramework&, void* item, LPARAM value)>;
+  // Each operation works on a DTM item of the open project; an item the project does not hold (or no
+  // longer holds) is never touched.
+  using F = CPlandekFramework;
+  using Row = korvel::DispatchRow<PrivateMessageAction, bool (*)(F&, CProject&, CNetworkDtmItem&, LPARAM value)>;
   static constexpr auto kActions = korvel::DispatchTableOf<Row>({
       {PrivateMessageAction::DeviceIdentified,
-       [](CPlandekFramework& framework, void* item, LPARAM) { return framework.OnDeviceIdentified(item); }},
+       [](F& framework, CProject&, CNetworkDtmItem& item, LPARAM) { return framework.OnDeviceIdentified(&item); }},
+      {PrivateMessageAction::RebuildItem,
+       [](F& framework, CProject&, CNetworkDtmItem& item, LPARAM) { return framework.RecreateItem(item); }},
+      {PrivateMessageAction::StopItemRefresh,
+       [](F&, CProject& project, CNetworkDtmItem& item, LPARAM) { return project.StopItemRefresh(&item); }},
+      {PrivateMessageAction::StartItemRefresh,
+       [](F&, CProject& project, CNetworkDtmItem& item, LPARAM) { return project.StartItemRefresh(&item); }},
+      // The DTM closes its controls that are no longer valid, outside its own call.
+      {PrivateMessageAction::RunItemAction,
+       [](F&, CProject& project, CNetworkDtmItem& item, LPARAM) {
+         CNetworkTopology* topology = project.GetTopology();
+         return topology && topology->HandleCloseNonValidControls(&item);
+       }},
       {PrivateMessageAction::TakePrivateParameter,
-       [](CPlandekFramework& framework, void* item, LPARAM value) {
-         CNetworkTopology* topology = framework.m_pProjectManager->GetProject()->GetTopology();
-         auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(item));
-         return topology && dtmItem && topology->HandleParameterChange(dtmItem, static_cast<WORD>(value));
+       [](F&, CProject& project, CNetworkDtmItem& item, LPARAM value) {
+         CNetworkTopology* topology = project.GetTopology();
+         return topology && topology->HandleParameterChange(&item, static_cast<WORD>(value));
        }},
   });
   if (item == nullptr || !ContainsItem(item)) return false;
-  return korvel::Dispatch(kActions.Rows(), action, *this, item, value);
+  auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(static_cast<CNetworkItem*>(item));
+  CProject* project = m_pProjectManager->GetProject();
+  if (dtmItem == nullptr || project == nullptr) return false;
+  return korvel::Dispatch(kActions.Rows(), action, *this, *project, *dtmItem, value);
+}
+
+bool CPlandekFramework::RecreateItem(CNetworkDtmItem& item) {
+  CProject* project = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr;
+  CNetworkTopology* topology = project ? project->GetTopology() : nullptr;
+  const bool refreshing = item.IsRefreshing();
+  CNetworkDtmItem* recreated = nullptr;
+  if (topology == nullptr || !topology->RecreateDtmItem(&item, &recreated)) return false;
+  if (refreshing) project->StartItemRefresh(recreated);
+  // The controllers stand for the network's device, now the new item: the lists' observers (menus,
+  // toolbar, status bar) read them again.
+  if (m_pControllerManager) m_pControllerManager->NotifyObservers();
+  return true;
 }
 
 bool CPlandekFramework::OnDeviceIdentified(void* item) {
@@ -816,6 +881,8 @@ bool CPlandekFramework::LoadSettings(bool report) {
 
 void CPlandekFramework::RegisterOptionObservers() {
   if (m_pStatusBar) m_pStatusBar->RegisterOptionObserver();
+  // The project the settings brought follows the refresh rate: every DTM item and the monitor's period.
+  if (CProject* project = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr) project->ObserveRefreshRate();
 }
 
 bool CPlandekFramework::LoadAllSettings(bool report) {
@@ -826,8 +893,22 @@ bool CPlandekFramework::LoadAllSettings(bool report) {
   const bool everything = GetProjectManager(project) && GetApplicationAdjustment(adjustment);
   const bool loaded = m_pPersistenceManager && (everything ? m_pPersistenceManager->LoadSettings(report)
                                                            : m_pPersistenceManager->LoadOptionsFromSettings(report));
+  // A file whose content did not load leaves no half-read project behind: the program goes on with an empty
+  // network (which the controllers fill), and the save at the end keeps that file beside the new one.
+  if (!loaded && everything && m_pProjectManager) {
+    // The DTMs of a network whose data never loaded have not started, and refuse what a closing asks of
+    // them: they go first.
+    m_pProjectManager->RemoveItemsNotStarted();
+    if (!m_pProjectManager->HasProject() || m_pProjectManager->CloseProject())
+      m_pProjectManager->CreateProject(u"", true);
+  }
   HandProjectToPool();
-  if (loaded) RegisterOptionObservers();
+  if (loaded) {
+    RegisterOptionObservers();
+  } else if (CProject* open = m_pProjectManager ? m_pProjectManager->GetProject() : nullptr) {
+    // The project that took the place of the file's follows the refresh rate all the same.
+    open->ObserveRefreshRate();
+  }
   if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != nullptr) m_pMainFrame->EnableWindow(TRUE);
   return loaded;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <vector>
@@ -330,6 +332,53 @@ TEST_F(FrameworkWindowTest, StartBuildsTheCatalogAndLoadsTheSettingsAndShutdownL
   EXPECT_FALSE(project->HasProject());
   EXPECT_EQ(framework_.GetFirmwarePool(), nullptr);
   EXPECT_TRUE(framework_.Has(M::kPersistenceManager));
+}
+
+// The help folders are searched with the splash window's Skip button and the folder searched after
+// "Loading Help Directories"; Skip stops the search (the folders found until then are kept), and the
+// button and the request are gone afterwards.
+TEST_F(FrameworkWindowTest, TheHelpFolderStepShowsSkipAndItsTextAndSkipStopsIt) {
+  ASSERT_TRUE(framework_.CreateUserInterface());
+  ASSERT_TRUE(framework_.ShowSplash());
+  korvel::system::ManualClock clock(0, korvel::system::ManualClock::Stepping{});
+  CPlandekSplashWnd::SetClock(&clock);  // the next text processes the pending events
+  std::u16string shown;
+  bool skipVisible = false;
+  // The user presses Skip while the first folder is shown.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&] {
+        shown = CPlandekSplashWnd::GetStatusText();
+        skipVisible = CPlandekSplashWnd::Current()->SkipButton().IsWindowVisible() != FALSE;
+        korvel::uitest::Driver(*CPlandekSplashWnd::Current()).Click(IDC_SPLASH_SKIP);
+      },
+      Qt::QueuedConnection);
+  EXPECT_TRUE(framework_.LoadHelpDirectories());
+  CPlandekSplashWnd::SetClock(nullptr);
+  const std::u16string folder = framework_.GetHelpManager()->GetProgramFolder();
+  EXPECT_EQ(shown, u"Loading Help Directories: " + folder);
+  EXPECT_TRUE(skipVisible);
+  EXPECT_TRUE(framework_.GetHelpManager()->GetHelpDirectories().empty()) << "stopped at the first folder";
+  EXPECT_FALSE(CPlandekSplashWnd::IsSkipRequested());
+  EXPECT_FALSE(CPlandekSplashWnd::Current()->SkipButton().IsWindowVisible());
+}
+
+// A settings file that does not load is reported; the start goes on with the firmware scan and the help
+// folders all the same.
+TEST_F(FrameworkWindowTest, AStartWhoseSettingsDoNotLoadGoesOnWithItsLaterSteps) {
+  fs::create_directories(fs::path(home_.SettingsFile()).parent_path());
+  std::ofstream(home_.SettingsFile()) << "<VantraPlandek file=\"x\" version=\"1.0\"><Options/></VantraPlandek>";
+  ASSERT_TRUE(framework_.CreateUserInterface());
+  korvel::uitest::UiScript script;
+  script.OnMessageBox(IDOK, u"Failed loading Vantra ini file.");
+  EXPECT_FALSE(framework_.Start());
+  EXPECT_EQ(script.Pending(), 0u);
+  const auto& records = framework_.GetFirmwarePool()->GetRecords();
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
+    return record->GetPackagePath().find(u"VANTRA Firmware") != std::u16string::npos;
+  })) << "the firmware scan ran";
+  EXPECT_FALSE(framework_.GetHelpManager()->GetProgramFolder().empty());
+  framework_.Shutdown();
 }
 
 TEST(FrameworkFirmwareScan, TheDefaultFolderSearchesTheProgramFolderAndOnlyTheVantraFoldersAboveIt) {

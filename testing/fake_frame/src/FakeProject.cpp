@@ -227,11 +227,12 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
   }
   STDMETHOD(GetProjectPath)(BSTR*) override { return E_NOTIMPL; }
   STDMETHOD(ProjectRequest)() override { return Record(u"ProjectRequest", u""); }
+  // As the frame's help: 1 for a request carried out (a failing method fails).
   STDMETHOD(ShowHelp)(LONG id, BSTR text1, BSTR text2, LONG a, LONG b, LONG c, LONG d, LONG e) override {
-    return Record(u"ShowHelp", HelpRecord(id, text1, text2, a, b, c, d, e));
+    return HelpAnswer(Record(u"ShowHelp", HelpRecord(id, text1, text2, a, b, c, d, e)));
   }
   STDMETHOD(ShowHelpTopic)(LONG id, BSTR text1, BSTR text2, LONG a, LONG b, LONG c, LONG d, LONG e) override {
-    return Record(u"ShowHelpTopic", HelpRecord(id, text1, text2, a, b, c, d, e));
+    return HelpAnswer(Record(u"ShowHelpTopic", HelpRecord(id, text1, text2, a, b, c, d, e)));
   }
 
   // --- IOptionsServer: text options only ------------------------------------------------------------------
@@ -306,6 +307,7 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
     Record(method, u"");
     return E_NOTIMPL;
   }
+  static HRESULT HelpAnswer(HRESULT recorded) { return SUCCEEDED(recorded) ? kHelpCarriedOut : recorded; }
   static std::u16string HelpRecord(LONG id, BSTR text1, BSTR text2, LONG a, LONG b, LONG c, LONG d, LONG e) {
     return Number(id) + u" [" + Text(text1) + u"] [" + Text(text2) + u"] " + Number(a) + u" " + Number(b) + u" " +
            Number(c) + u" " + Number(d) + u" " + Number(e);

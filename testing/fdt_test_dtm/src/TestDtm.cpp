@@ -1274,10 +1274,24 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
     invokeId_ = BstrText(invokeId);
     dtm_ = dtm;
     if (window_) window_->SetWindowText(invokeId_);
-    return state_.Reply(u"Init", result);
+    const HRESULT hr = state_.Reply(u"Init", result);
+    // As the suite's controls do: registered with the DTM that hosts the function.
+    if (hr == S_OK && state_.Answer(u"DtmControl", 0) != 0 && PrivateDtm()) {
+      registeredWithDtm_ = SUCCEEDED(PrivateDtm()->RegisterActiveXControl(this));
+      state_.Log(registeredWithDtm_ ? u"RegisterActiveXControl" : u"RegisterActiveXControl refused");
+    }
+    return hr;
   }
   STDMETHOD(PrepareToRelease)(VARIANT_BOOL* result) override {
     state_.Log(u"PrepareToRelease");
+    if (registeredWithDtm_) {
+      // The DTM tells the frame that the control's application closed.
+      VARIANT_BOOL unregistered = VARIANT_FALSE;
+      BSTR key = NewBstr(invokeId_);
+      PrivateDtm()->UnregisterActiveXControl(this, key, &unregistered);
+      SysFreeString(key);
+      registeredWithDtm_ = false;
+    }
     const HRESULT hr = state_.Reply(u"PrepareToRelease", result);
     if (hr == S_OK && *result == VARIANT_TRUE && dtm_ && state_.Answer(u"Silent", 0) == 0) {
       CComPtr<ITestScript> dtm;
@@ -1371,8 +1385,16 @@ class CTestControlBase : public korvel::com::CComObjectRootEx<korvel::com::CComM
   bool refreshing_ = false;
   bool online_ = false;
   ScriptState state_;
+  // The private interface of the DTM of Init; null without one.
+  CComPtr<IPrivateDtm> PrivateDtm() {
+    CComPtr<IPrivateDtm> privateDtm;
+    if (dtm_) dtm_->QueryInterface(IID_IPrivateDtm, reinterpret_cast<void**>(&privateDtm));
+    return privateDtm;
+  }
+
   std::u16string invokeId_;
   CComPtr<IDtm> dtm_;
+  bool registeredWithDtm_ = false;
   CComPtr<IPrivateDtmActiveXControlFunctionEvents> source_;
 };
 

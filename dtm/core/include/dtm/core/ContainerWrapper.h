@@ -91,7 +91,7 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
   // The catalog's answer to a DTM init document (IPrivateFdtContainer's second method).
   bool GetCatalogDtmInfo(const CStdStr<WCHAR>& initDocument, CStdStr<WCHAR>& answer);
   // IHelp's first and second method: (help id, the two texts, the request's numbers 1 and 2, the internal
-  // mark, numbers 3 and 4).
+  // mark, numbers 3 and 4); true only when the frame answers that it carried the request out.
   bool ShowHelp(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2, LONG number1, LONG number2,
                 LONG internal, LONG number3, LONG number4);
   bool ShowHelpTopic(LONG helpId, const CStdStr<WCHAR>& text1, const CStdStr<WCHAR>& text2, LONG number1, LONG number2,

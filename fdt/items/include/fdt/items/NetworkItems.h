@@ -23,7 +23,11 @@ class CNetworkHost : public CNetworkItem {
  public:
   CNetworkHost();
   HICON GetIcon() override;
+  // The host has no element of its own: its children's elements go below the reader's current element.
   bool Save(CXmlReader* reader) override;
+  // The children at the reader's current element; a "NetworkHost" element there (the layout of earlier
+  // files, with the host's name) is read instead when there is one. An element without children is an
+  // empty network. The host is "LocalHost" either way; only index 0 is a host.
   bool Load(int index, CXmlReader* reader, bool withChildren) override;
 };
 

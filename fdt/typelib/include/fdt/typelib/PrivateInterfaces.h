@@ -331,7 +331,10 @@ struct IPrivateFirmwareFilePool : IUnknown {
 };
 
 // Help requests of the DTMs and of their controls; the DTMs pass the device's four version words as the
-// first four values.
+// first four values. A method answers 1 when the help request was carried out and 0 when it was not
+// (a failure code when no help could be asked at all).
+inline constexpr HRESULT kHelpCarriedOut = 1;
+inline constexpr HRESULT kHelpNotCarriedOut = 0;
 struct IHelp : IUnknown {
   STDMETHOD(ShowHelp)
   (LONG helpNumber, BSTR text1, BSTR text2, LONG value1, LONG value2, LONG value3, LONG value4, LONG value5) = 0;

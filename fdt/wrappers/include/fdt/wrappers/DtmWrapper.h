@@ -137,8 +137,6 @@ class CDtmWrapper {
   bool IsRefreshStopped();
   bool GetPrivateParameter(const CStdStr<WCHAR>& name, VARIANT* value);
   bool SetPrivateParameter(const CStdStr<WCHAR>& name, const VARIANT& value);
-  bool UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
-                         const CStdStr<WCHAR>& path);
   bool GetModulePath(CStdStr<WCHAR>& path);
   bool SetVendorId(LONG value);
   bool SetDtmName(const CStdStr<WCHAR>& name);
@@ -162,12 +160,15 @@ class CDtmWrapper {
   bool CloseAllNonValidControls();
   bool DeleteAllVersionFiles();
   bool DeleteVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion);
-  // These answer false without one (and AddVersionFile for an empty path).
+  // These answer false without one (and AddVersionFile for an empty path; UpdateVersionFile asks nothing
+  // for an empty path and answers true).
   bool GetVersion(WORD* softwareVersion, WORD* hardwareVersion, WORD* applicationNumber, WORD* applicationVersion);
   bool GetVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
                       CStdStr<WCHAR>& path, CStdStr<WCHAR>& firmwareName);
   bool AddVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
                       const CStdStr<WCHAR>& path);
+  bool UpdateVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
+                         const CStdStr<WCHAR>& path);
 
   IDtm* GetDtm() const { return m_pDtm; }
   IPrivateAdjustmentServer* GetAdjustmentServer() const { return m_pAdjustmentServer; }

@@ -222,6 +222,8 @@ class CDocManagerEx final : public IControlHost {
   std::unique_ptr<CControlContainerDocTemplate> m_pTemplate;
 };
 
-// Reads the "ControlWindow" elements below the cursor (the "WindowInformation" element); false, with the
-// records read so far, at the first element that lacks one of its attributes or has a damaged position.
+// Reads the "ControlWindow" elements below the cursor (the "WindowInformation" element), each with its values
+// as attributes (the form WriteWindowInformation writes) or as child elements' texts (the form of older files
+// and of the shipped default settings); false, with the records read so far, at the first element that lacks
+// one of its values or has a damaged position.
 bool ReadWindowInformation(CXmlReader& cursor, std::vector<ControlWindowRecord>& windows);

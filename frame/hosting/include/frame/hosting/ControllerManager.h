@@ -63,7 +63,8 @@ class CControllerManager {
   bool SelectControllerByIndex(int index, int kind = 0);
   bool SelectControllerByName(const CStdStr<WCHAR>& name);
   // The controller the project's network stands for becomes the online one (or the first known one
-  // fitted to the project); false when the project tells no controller or the fitting failed.
+  // fitted to the project); false when the project tells no controller or the fitting failed. The
+  // framework is told in every case.
   bool SelectOnlineFromProject();
 
   // --- the project ---
@@ -122,6 +123,8 @@ class CControllerManager {
   bool IsOptionOn(const char16_t* group, const char16_t* name) const;
   CProject* Project() const { return m_pProjects ? m_pProjects->GetProject() : nullptr; }
   bool ScanKind(int kind, Controllers& list);
+  // SelectOnlineFromProject's choice, without telling the framework.
+  bool FitOnlineToProject();
   bool UpdateFirmwareInfoOfList(CNetworkDtmItem& device, Controllers& list);
   // The project's network lacks its communication driver or device item (or their DTMs).
   bool HasIncompleteNetwork() const;

@@ -8,6 +8,8 @@
 // list and the tree's shape; a handler of a posted message asks `ContainsItem` before it touches the item,
 // since a re-creation or a scan may have destroyed the item after the message was posted.
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@
 
 class CNetworkTopology : public INetworkTopology {
  public:
-  CNetworkTopology() = default;
+  CNetworkTopology();
   // Deletes the remaining items from the last; items that refuse are destroyed with their subtrees all the
   // same (nothing outlives the topology).
   virtual ~CNetworkTopology();
@@ -73,8 +75,9 @@ class CNetworkTopology : public INetworkTopology {
   bool AddDtmItem(CNetworkItem* parent, const CDtmDeviceType& deviceType, int position, CStdStr<WCHAR>* systemTag,
                   CNetworkDtmItem** created);
   // Re-creates a device item below its channel for the device type its DTM named: at the node id's
-  // position, with the old node id, connected. False for an item not below a channel item.
-  bool RecreateDtmItem(CNetworkDtmItem* item);
+  // position, with the old node id, connected; the new item when asked for. False for an item not below a
+  // channel item.
+  bool RecreateDtmItem(CNetworkDtmItem* item, CNetworkDtmItem** recreated = nullptr);
   // Deletes the items whose DTM did not start (from the last), asking the others in turn; false when one
   // was deleted.
   bool RemoveItemsNotStarted();
@@ -108,7 +111,8 @@ class CNetworkTopology : public INetworkTopology {
   bool HandleCloseNonValidControls(CNetworkDtmItem* item);
 
   // --- INetworkTopology ---------------------------------------------------------------------------------
-  // The frame's user-level view of a DTM item is not served by this topology (null).
+  // The options' view of the DTM item with the system tag (its device DTM's user levels); null when no DTM
+  // item has the tag. The view finds its item again by the tag at each call, so it never outlives it.
   INetworkDtmItem* FindNetworkDtmItem(const std::u16string& systemTag) override;
   bool MarkFunctionsChanged(const std::u16string& systemTag) override;
   bool MarkChannelFunctionsChanged(const std::u16string& systemTag, const std::u16string& channelId) override;
@@ -161,4 +165,7 @@ class CNetworkTopology : public INetworkTopology {
   // The messages DTMs' threads are sending to the main window, each waited for by its thread.
   std::mutex m_SendsLock;
   std::vector<CWithdrawableSend*> m_Sends;
+  // The options' views of the DTM items, by system tag (made at the first lookup of a tag).
+  class CDtmItemView;
+  std::map<std::u16string, std::unique_ptr<CDtmItemView>> m_ItemViews;
 };

@@ -8,6 +8,7 @@
 // User-interface thread, except UpdateState-like walks that take the item lock.
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,17 @@ class CProject : public CObserver {
   bool SaveParameters();
   bool RestoreDefaultParameters();
   bool ShowWiringOverview();
-  // With the monitor: started before the network's refresh, stopped after it.
+  // With the monitor: started before the network's refresh, stopped after it. Starting the whole refresh
+  // also ends every item's stop its DTM asked for.
   bool StartRefreshAll();
   bool StopRefreshAll();
+  // What a DTM asks for its own item. Stop: the item's refresh stops (with its children), and the status
+  // passes leave the item out until its refresh starts again. Start: the monitor starts when it does not
+  // run yet, then the item's refresh. False for an item not in the network or whose DTM refused.
+  bool StopItemRefresh(CNetworkDtmItem* item);
+  bool StartItemRefresh(CNetworkDtmItem* item);
+  // Whether the DTM of the system tag asked for its refresh to stop (and it has not started again).
+  bool IsItemRefreshStopped(const std::u16string& systemTag) const;
   bool CreateHostItem();
   // The first communication driver item (the host's first child); null when there is none.
   CNetworkItem* GetCommDriverItem() const;
@@ -136,8 +145,11 @@ class CProject : public CObserver {
   bool IsTracking() const { return m_bTracking; }
 
   // --- the refresh rate ---
-  // Registers for Online/RefreshRate with the framework's options provider; false without one.
+  // Registers for Online/RefreshRate with the framework's options provider; false without one. The
+  // registration applies the option's value at once.
   bool ObserveRefreshRate();
+  // The period the monitor runs at (the option's last value; 100 ms before any).
+  std::uint32_t GetRefreshPeriod() const { return m_nPeriod; }
   // The option's value reaches every DTM item and the monitor's period.
   void OnOptionChanged() override;
 
@@ -159,8 +171,10 @@ class CProject : public CObserver {
   COptionsProvider* m_pObserved = nullptr;
   IStatusMonitorControl* m_pMonitor = nullptr;
   std::uint32_t m_nPeriod = 100;
-  korvel::CRecursiveMutex m_ItemLock;
+  mutable korvel::CRecursiveMutex m_ItemLock;
   korvel::CRecursiveMutex m_NetworkLock;
+  // The system tags of the DTMs whose request stopped their item's refresh.
+  std::set<std::u16string> m_StoppedByDtm KORVEL_GUARDED_BY(m_ItemLock);
   std::unique_ptr<Network> m_pNetwork;
   bool m_bModified = false;
   bool m_bTracking = true;

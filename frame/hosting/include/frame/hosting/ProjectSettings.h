@@ -34,8 +34,9 @@ class CProjectSettings : public IProjectManager {
   bool FinishLoading(CXmlReader& container) override;
   // Opens the control windows of the "WindowInformation" element below the container: each window's
   // function of the DTM item of its system tag, under its invoke id, at its place (while the windows are not
-  // tabs). False without the element, at a damaged window element (the ones before it are opened) and when
-  // any window does not open; the others are opened all the same.
+  // tabs). A window whose control is not installed is passed over without a message. False without the
+  // element, at a damaged window element (the ones before it are opened) and when any window does not
+  // open; the others are opened all the same.
   bool ReadWindows(CXmlReader& container);
   bool WriteNetwork(CXmlReader& activeController) override;
   bool WriteContainerContent(CXmlReader& container) override;

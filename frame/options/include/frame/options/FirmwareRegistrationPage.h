@@ -44,7 +44,9 @@ class CPageOptionsFirmwareRegistration : public CPageBase {
 
  private:
   void FillList();
-  // Reads one chosen package into the map; false when it fails the family check.
+  // Reads one chosen package into the map (one whose summary cannot be read is left out); kIncompatible
+  // when its firmware fails the family's check, which keeps it out of the map only where a registration of
+  // the same versions is there.
   enum class AddResult { kSkipped, kIncompatible, kAdded };
   AddResult AddPackage(const std::u16string& path);
 

@@ -37,11 +37,14 @@ class CPersistenceManager {
   // missing file is made from the defaults without a message; a file that is there but unusable (no XML,
   // no header) is first kept beside under a new name (CXmlProjectFile::KeepDamagedFile), which `report`
   // shows the user (211, with the name). With `report` a failure is shown (210 when the path cannot be set
-  // up, 152 with 155 when the document cannot be read).
+  // up, 152 with 155 when the document cannot be read, once until a load succeeds).
   bool LoadOptionsFromSettings(bool report);
   bool LoadSettings(bool report);
   // Writes the whole document into the open settings file: refused for a read-only file (154), and a
-  // failed save (151) leaves the previous file as it was. False without a loaded file.
+  // failed save (151) leaves the previous file as it was. After a load that could not read the file's
+  // content, the user's file is first kept beside under a new name (as a damaged one is at the load), so
+  // the save never takes its place; a file that cannot be kept is not written over (false). False without
+  // a loaded file.
   bool SaveSettings(bool report);
   // At the end of the program: saves without asking; only when saving fails or the file is read-only and
   // `ask` is set, the user is asked whether to end anyway, and No sets `answer` to 2 (stay) and gives
@@ -75,6 +78,10 @@ class CPersistenceManager {
   IApplicationAdjustment* Adjustment() const;
 
   std::unique_ptr<CXmlProjectFile> m_pSettingsFile;
+  // The last load failed on the content of a file the user has: it is kept beside before the next save.
+  bool m_bKeepBeforeSave = false;
+  // The user was told that the file does not load (until a load succeeds).
+  bool m_bFailureTold = false;
   IProjectManager* m_pProjectManager = nullptr;
   IStatusManager* m_pStatusManager = nullptr;
   IPlandekFramework* m_pFramework = nullptr;

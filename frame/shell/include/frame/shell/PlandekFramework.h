@@ -171,15 +171,23 @@ class CPlandekFramework : public CFramework,
   // Creates the bars in the main window (set with SetMainFrame before); false at the first failing step.
   bool CreateUserInterface();
   // The start steps after the bars: bar state, DTM catalog, settings, firmware scan, help directories,
-  // controllers. False at the first failing step; the later steps are skipped.
+  // controllers. Without the bar state or the catalog nothing more can start (false at once); every later
+  // step runs whatever became of the one before, and the answer is false when one of them failed.
   bool Start();
   // The installation scan of the firmware pool below the option FirmwareRegistration/AutoScanPath (its
   // placeholder replaced, its relative steps kept), with the splash window's Skip button; false without pool
   // or options, or when the option cannot be read.
   bool ScanFirmwareInstallation();
+  // The help manager's folders below the program and its product folders, with the splash window's Skip
+  // button and the folder searched after "Loading Help Directories"; true without help manager.
+  bool LoadHelpDirectories();
   // After the main window is shown: the startup wizard when the options ask for it.
   bool RunPostStartActions();
+  // The startup wizard; when it ends with Finish and ProgramStart/ShowRegulationTuning is set, the active
+  // device DTM's regulation tuning (function 202, with an empty argument), whose start is then the answer.
   bool RunStartupWizard(bool atStart);
+  // The open project's active device item; null without project or device.
+  CNetworkDtmItem* ActiveDeviceItem() const;
   // Whether the online controller's version words show corrupt firmware; reported to the user when asked.
   // False without controller manager.
   bool CheckCorruptFirmware(bool report);
@@ -268,12 +276,17 @@ class CPlandekFramework : public CFramework,
   bool GetOptionText(const char16_t* name, std::u16string& value) const;
   // Scan of the controller manager: the controllers of a kind through the template container's network.
   bool ScanControllers(int kind, std::vector<std::unique_ptr<COnlineController>>& found);
+  // The pool's record of a controller's identities; false without pool or record.
+  bool FindFirmwareRecord(std::uint32_t hardware, std::uint32_t software, CFirmwareInfo& record) const;
   // The pool works on the open project (none after it closed).
   void HandProjectToPool();
-  // The status bar follows the user level option.
+  // The status bar follows the user level option, the open project the refresh rate.
   void RegisterOptionObservers();
   // A device item reported its identification: its firmware goes to and from the pool.
   bool OnDeviceIdentified(void* item);
+  // Its DTM named the catalog device type the item is to be made anew with: the new item takes the old
+  // one's place (node id, connection and refresh kept) and the controller list's observers hear of it.
+  bool RecreateItem(CNetworkDtmItem& item);
 
   class CNetworkLink;
   class CControllerListLink;

@@ -57,6 +57,7 @@ class CStatusMonitor : public CWnd, public IStatusMonitorControl {
   bool Stop() override;
   bool IsRunning() override { return m_Thread.IsRunning() != 0; }
   void SetPeriod(std::uint32_t period) override { m_Thread.SetPeriod(period); }
+  std::uint32_t GetPeriod() const { return m_Thread.GetPeriod(); }
   void SetClock(korvel::system::Clock* clock) { m_Thread.SetClock(clock); }
   int GetPassCount() const { return m_nPasses; }
 

@@ -28,7 +28,9 @@
 //        own), "StartApplication", "ExitApplication", "SetChildrenAddresses", "NoScan" (0), "NoSubTopology"
 //        (0), "NoSubTopology2" (0), "NoFunctions" (0), "NoParameters" (0).
 //   Control: "Init", "PrepareToRelease", "Closed" (1: the result of the "ApplicationClosed" it reports),
-//        "Silent" (0; 1: it reports no "ApplicationClosed"),
+//        "Silent" (0; 1: it reports no "ApplicationClosed"), "DtmControl" (0; 1: as the suite's controls, it
+//        registers with its DTM's IPrivateDtm at Init, logged "RegisterActiveXControl" or "... refused", and
+//        unregisters at PrepareToRelease, which has the DTM report its application closed),
 //        "Query" (the value it answers), "Register"; the calls of IPrivateDtmActiveXControl by their names
 //        (logged; "IsConnected", "IsRefreshing", "IsOnline" answer the control's state unless set),
 //        "FunctionId" (0), "GetFunctionId", "GetInvokeId", "NoInformation" (0: it offers
