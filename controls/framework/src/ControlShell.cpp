@@ -1,18 +1,18 @@
 #include "controls/framework/ControlShell.h"
 
-#include "controls/framework/ControlEntry.h"
 #include "controls/framework/ControlsLanguage.h"
 #include "dtm/vantra/typelib/VantraControlsLib.h"
 #include "platform/com/bstr.h"
+#include "platform/com/entry.h"
 #include "platform/dispatch/DispatchTable.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/propsheet.h"
 
 using korvel::com::BstrText;
-using korvel::controls::ControlEntry;
-using korvel::controls::ToResult;
-using korvel::controls::ToVariantBool;
+using korvel::com::ModuleEntry;
+using korvel::com::ToResult;
+using korvel::com::ToVariantBool;
 
 namespace {
 
@@ -22,7 +22,7 @@ CDtmActiveXControlImpl* ImplementationOf(COleControl* control) { return ShellOf(
 // An implementation call of IPrivateDtmActiveXControl: E_FAIL without an implementation or when it fails.
 template <class Call>
 HRESULT Forward(COleControl* control, Call&& call) {
-  return ControlEntry([&] {
+  return ModuleEntry([&] {
     CDtmActiveXControlImpl* implementation = ImplementationOf(control);
     return ToResult(implementation != nullptr && call(*implementation));
   });
@@ -31,7 +31,7 @@ HRESULT Forward(COleControl* control, Call&& call) {
 // A query of IPrivateDtmActiveXControl: E_FAIL without an implementation or out pointer.
 template <class Query>
 HRESULT Answer(COleControl* control, VARIANT_BOOL* answer, Query&& query) {
-  return ControlEntry([&]() -> HRESULT {
+  return ModuleEntry([&]() -> HRESULT {
     CDtmActiveXControlImpl* implementation = ImplementationOf(control);
     if (implementation == nullptr || answer == nullptr) return E_FAIL;
     *answer = ToVariantBool(query(*implementation));
@@ -170,7 +170,7 @@ void CDtmControlShell::OnSize(UINT, int cx, int cy) {
 
 STDMETHODIMP CDtmControlShell::XDtmActiveXControl::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm,
                                                         VARIANT_BOOL* result) {
-  return ControlEntry([&]() -> HRESULT {
+  return ModuleEntry([&]() -> HRESULT {
     if (result == nullptr) return E_POINTER;
     CDtmActiveXControlImpl* implementation = ImplementationOf(m_pControl);
     // Before the window exists there is nothing to bind.
@@ -181,7 +181,7 @@ STDMETHODIMP CDtmControlShell::XDtmActiveXControl::Init(BSTR invokeId, BSTR func
 }
 
 STDMETHODIMP CDtmControlShell::XDtmActiveXControl::PrepareToRelease(VARIANT_BOOL* result) {
-  return ControlEntry([&]() -> HRESULT {
+  return ModuleEntry([&]() -> HRESULT {
     CDtmActiveXControlImpl* implementation = ImplementationOf(m_pControl);
     if (result == nullptr || implementation == nullptr) return E_POINTER;
     *result = ToVariantBool(implementation->PrepareToRelease());
@@ -230,7 +230,7 @@ STDMETHODIMP CDtmControlShell::XPrivateDtmActiveXControl::IsOnline(VARIANT_BOOL*
 // --- IPrivateDtmActiveXControlInformation -----------------------------------------------------------------
 
 STDMETHODIMP CDtmControlShell::XPrivateDtmActiveXControlInformation::GetFunctionId(LONG* functionId) {
-  return ControlEntry([&]() -> HRESULT {
+  return ModuleEntry([&]() -> HRESULT {
     CDtmActiveXControlImpl* implementation = ImplementationOf(m_pControl);
     if (implementation == nullptr || functionId == nullptr) return E_FAIL;
     *functionId = implementation->GetFunctionId();
@@ -239,7 +239,7 @@ STDMETHODIMP CDtmControlShell::XPrivateDtmActiveXControlInformation::GetFunction
 }
 
 STDMETHODIMP CDtmControlShell::XPrivateDtmActiveXControlInformation::GetClassId(BSTR* classId) {
-  return ControlEntry([&]() -> HRESULT {
+  return ModuleEntry([&]() -> HRESULT {
     if (classId == nullptr) return E_FAIL;
     *classId = korvel::com::NewBstr(korvel::com::GuidToString(m_pControl->GetClassId()));
     return *classId != nullptr ? S_OK : E_FAIL;
@@ -251,7 +251,7 @@ STDMETHODIMP CDtmControlShell::XPrivateDtmActiveXControlInformation::GetCoClassI
 }
 
 STDMETHODIMP CDtmControlShell::XPrivateDtmActiveXControlInformation::GetInvokeId(BSTR* invokeId) {
-  return ControlEntry([&]() -> HRESULT {
+  return ModuleEntry([&]() -> HRESULT {
     CDtmActiveXControlImpl* implementation = ImplementationOf(m_pControl);
     std::u16string text;
     if (implementation == nullptr || !implementation->CopyInvokeId(invokeId != nullptr ? &text : nullptr)) {

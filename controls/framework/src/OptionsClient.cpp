@@ -1,6 +1,6 @@
 #include "controls/framework/OptionsClient.h"
 
-#include "controls/framework/ControlEntry.h"
+#include "platform/com/entry.h"
 
 COptionsClient* COptionsClient::Create(CObserver* owner) {
   CComObject<COptionsClient>* client = nullptr;
@@ -11,7 +11,7 @@ COptionsClient* COptionsClient::Create(CObserver* owner) {
 }
 
 STDMETHODIMP COptionsClient::OnOptionChanged() {
-  return korvel::controls::ControlEntry([&]() -> HRESULT {
+  return korvel::com::ModuleEntry([&]() -> HRESULT {
     if (m_pOwner == nullptr) return E_FAIL;
     m_pOwner->OnOptionChanged();
     return S_OK;

@@ -5,11 +5,11 @@
 
 #include "comm/framework/core/ErrorCodes.h"
 #include "common/MessageDialog.h"
-#include "controls/framework/ControlEntry.h"
 #include "controls/framework/FrameworkResources.h"
 #include "dtm/vantra/parameters/ParameterAccess.h"
 #include "platform/archive/archive.h"
 #include "platform/com/bstr.h"
+#include "platform/com/entry.h"
 #include "platform/com/guid.h"
 #include "platform/resources/resources.h"
 #include "platform/text/format.h"
@@ -67,7 +67,7 @@ void CParameterView::Detach() {
 }
 
 STDMETHODIMP CParameterView::UpdateValue(ULONG cSize, BYTE* pValue, double fMultiplier, double fOffset, BSTR unit) {
-  return korvel::controls::ControlEntry([&]() -> HRESULT {
+  return korvel::com::ModuleEntry([&]() -> HRESULT {
     // The whole update runs under the view's lock: the parameter cannot go meanwhile.
     CLockGuard<CRecursiveMutex> guard(m_lock);
     if (m_pParameter == nullptr || (cSize != 0 && pValue == nullptr)) return E_FAIL;

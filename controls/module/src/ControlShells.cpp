@@ -1,8 +1,8 @@
 #include "ControlShells.h"
 
-#include "controls/framework/ControlEntry.h"
 #include "controls/framework/FrameworkResources.h"
 #include "dtm/vantra/typelib/VantraControlsLib.h"
+#include "platform/com/entry.h"
 
 using korvel::com::ClassRegistration;
 using korvel::com::RegistryValue;
@@ -51,7 +51,7 @@ void* CControllerMonitorCtl::GetEventsPart(REFIID iid) {
 }
 
 STDMETHODIMP CControllerMonitorCtl::XControllerMonitorEvents::OnConfigurationSummary(BSTR) {
-  return korvel::controls::ControlEntry([] { return S_OK; });
+  return korvel::com::ModuleEntry([] { return S_OK; });
 }
 
 // --- the data recorder ------------------------------------------------------------------------------------
@@ -100,5 +100,5 @@ void* CParameterDictionaryCtrl::GetEventsPart(REFIID iid) {
 }
 
 STDMETHODIMP CParameterDictionaryCtrl::XParameterDictionaryEvents::ReleaseParameterModel(IParameterModel*) {
-  return korvel::controls::ControlEntry([] { return S_OK; });
+  return korvel::com::ModuleEntry([] { return S_OK; });
 }
