@@ -83,6 +83,7 @@ korvel_add_fuzzer(fuzz_dtm_configuration SOURCES targets/dtm_configuration.cpp L
   platform_storage)
 korvel_add_fuzzer(fuzz_device_status SOURCES targets/device_status.cpp LIBS frame_hosting)
 korvel_add_fuzzer(fuzz_frame_names SOURCES targets/frame_names.cpp LIBS frame_shell)
+korvel_add_fuzzer(fuzz_controls_parameter_images SOURCES targets/controls_parameter_images.cpp LIBS controls_framework)
 korvel_add_fuzzer(fuzz_frame_help SOURCES targets/frame_help.cpp LIBS frame_shell)
 korvel_add_fuzzer(fuzz_controller_identity SOURCES targets/controller_identity.cpp LIBS frame_hosting)
 korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_core_scanning)
@@ -92,7 +93,7 @@ korvel_add_fuzzer(fuzz_chart_series SOURCES targets/chart_series.cpp LIBS contro
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
 korvel_add_program(fuzz_seeds LAYER testing SOURCES ${CMAKE_CURRENT_LIST_DIR}/seeds/fuzz_seeds.cpp
   LINKS comm_framework platform_storage platform_resources_compiler PkgConfig::KORVEL_MINIZIP testing_exchange
-        testing_firmware_package
+        testing_firmware_package testing_parameter_fixture
   RESOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
   RESOURCE_HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

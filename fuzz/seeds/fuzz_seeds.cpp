@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "comm/framework/core/CommandRoot.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "fdt_fuzz.h"
 #include "platform/com/atl.h"
 #include "platform/resources/compiler.h"
@@ -23,6 +24,7 @@
 #include "platform/text/codec.h"
 #include "testing/exchange/LrpWriter.h"
 #include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
 
 namespace {
 
@@ -329,6 +331,22 @@ void DtmSeeds(const std::filesystem::path& source) {
   Write("fuzz_dtm_invoke_command", "get-object", first + second);
 }
 
+// The images a control receives from the device DTM: a whole dictionary (first byte 1) and one entry of it
+// (first byte 0), each after the byte that picks the form of the enumeration the model answers.
+void ControlsParameterImages() {
+  CParameterDictionary dictionary;
+  parameter_fixture::BuildStandard(dictionary, 4);
+  Write("fuzz_controls_parameter_images", "dictionary",
+        std::string("\x01\x06", 2) + AsString(StoreDictionaryImage(dictionary)));
+  for (std::uint16_t index : {parameter_fixture::kVelocityIndex, parameter_fixture::kOptionIndex}) {
+    CParameterEntry* entry = dictionary.FindEntry(index, 0);
+    if (entry == nullptr) continue;
+    Write("fuzz_controls_parameter_images", "entry-" + std::to_string(index),
+          std::string("\x00\x84", 2) +
+              AsString(korvel::archive::StoreToBytes([&](CArchive& ar) { entry->Serialize(ar); })));
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
@@ -345,5 +363,6 @@ int main(int argc, char** argv) {
   FdtSeeds(argv[2]);
   ExchangeFiles(argv[2]);
   DtmSeeds(argv[2]);
+  ControlsParameterImages();
   return 0;
 }

@@ -32,6 +32,10 @@ using korvel::testing::RunChild;
 
 // The modules the frame loads by their CLSIDs, and its program, in the installation's private folder.
 const char* const kDtmModules[] = {"lib/libTrennick.so", "lib/libSaldrow.so", "lib/libDtmVantra.so"};
+// Every module the installation registers: the DTM modules and the controls the frame makes by the classes
+// the device DTM names (loaded only when a control window opens).
+const char* const kRegisteredModules[] = {"lib/libTrennick.so", "lib/libSaldrow.so", "lib/libDtmVantra.so",
+                                          "lib/libVantraControls.so"};
 
 // Every file below a folder (links not followed), with its content.
 std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
@@ -220,6 +224,7 @@ TEST_F(InstallTreeTest, EverythingTheSuiteNeedsIsInItsPlace) {
       {Private() / "lib/libTrennick.so", fs::file_type::regular},
       {Private() / "lib/libSaldrow.so", fs::file_type::regular},
       {Private() / "lib/libDtmVantra.so", fs::file_type::regular},
+      {Private() / "lib/libVantraControls.so", fs::file_type::regular},
       {Private() / "lib/libplatform_com.so", fs::file_type::regular},
       {Private() / "lib/libplatform_registry.so", fs::file_type::regular},
       {Private() / "lib/Simulator/VantraSimulator", fs::file_type::regular},
@@ -262,7 +267,7 @@ TEST_F(InstallTreeTest, EverythingTheSuiteNeedsIsInItsPlace) {
   EXPECT_NE(fs::status(MachineRegistry()).permissions() & fs::perms::others_exec, fs::perms::none);
   // Registration names the installed modules.
   const std::string hkcr = ReadFile((MachineRegistry() / "HKCR.hive").string());
-  for (const char* module : kDtmModules)
+  for (const char* module : kRegisteredModules)
     EXPECT_NE(hkcr.find("\"" + (Private() / module).string() + "\\0\""), std::string::npos) << module;
 }
 
@@ -307,7 +312,7 @@ TEST_F(StagedInstallTest, AStagedInstallRegistersThePathsOfTheFinalPlace) {
   const std::string hkcr = ReadFile((staging / ("." + prefix) / REGISTRY_FOLDER / "HKCR.hive").string());
   ASSERT_FALSE(hkcr.empty());
   EXPECT_EQ(hkcr.find(staging.string()), std::string::npos) << "the staging folder is not where the suite runs";
-  for (const char* module : kDtmModules)
+  for (const char* module : kRegisteredModules)
     EXPECT_NE(hkcr.find("\"" + (fs::path(prefix) / PRIVATE_FOLDER / module).string() + "\\0\""), std::string::npos)
         << module;
   EXPECT_FALSE(fs::exists(prefix)) << "nothing written outside the staging folder";

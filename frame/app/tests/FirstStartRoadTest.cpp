@@ -9,10 +9,10 @@
 // online in the main window. File > Exit saves, ends with 0 and leaves no simulator behind.
 #include <atomic>
 
-#include "OnlineRoadFixture.h"
 #include "StartupWizardResource.h"
 #include "frame/wizard/StartupWizard.h"
 #include "platform/ui/propsheet.h"
+#include "testing/frame_app/FrameRoad.h"
 
 namespace {
 

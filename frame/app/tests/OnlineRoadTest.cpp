@@ -7,7 +7,7 @@
 // layout. The device's control window (the test control served under the class DtmVantra names for its
 // function) opens from the tools window in an MDI child, is saved with the settings and shows again at the
 // second start.
-#include "OnlineRoadFixture.h"
+#include "testing/frame_app/FrameRoad.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -19,6 +19,12 @@
 namespace {
 
 using namespace korvel::testing::road;
+
+// The test control under the classes of DtmVantra's controls, registered into the test's registry: the
+// device's own functions open it in control windows.
+bool RegisterSuiteControls() {
+  return korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {FDT_SUITE_TEST_CONTROLS});
+}
 
 class OnlineRoad : public FrameRoad {};
 

@@ -6,8 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "OnlineRoadFixture.h"
 #include "platform/system/process.h"
+#include "testing/frame_app/FrameRoad.h"
 #include "testing/support/FolderWatch.h"
 
 namespace {

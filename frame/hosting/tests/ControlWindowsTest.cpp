@@ -35,32 +35,7 @@ std::u16string ReadFunctionsDocument() {
   return korvel::text::Utf8ToUtf16(text.str());
 }
 
-// The framework as the control windows see it: a shown MDI main window, the language and options they
-// read, and what the after-change steps asked.
-class FakeWindowFramework : public IControlWindowFramework {
- public:
-  FakeWindowFramework() {
-    EXPECT_TRUE(main.Create(u"Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700)));
-    main.ShowWindow(SW_SHOW);
-  }
-  CMDIFrameWnd* GetMdiFrame() override { return &main; }
-  bool AreTabsEnabled() override { return tabs; }
-  CStdStr<WCHAR> GetActiveLanguage() override { return language; }
-  CStdStr<WCHAR> GetOptionText(const CStdStr<WCHAR>& group, const CStdStr<WCHAR>& name) override {
-    const auto found = options.find(group + u"/" + name);
-    return found == options.end() ? CStdStr<WCHAR>() : CStdStr<WCHAR>(found->second);
-  }
-  void RefreshMenuBar() override { ++menuRefreshes; }
-  void ShowDeveloperItems(bool developer) override { developerItems.push_back(developer); }
-
-  CMDIFrameWnd main;
-  bool tabs = true;
-  CStdStr<WCHAR> language = u"de";
-  std::map<std::u16string, std::u16string> options = {{u"Language/LanguageFolderFormat", u"Lang\\%s"},
-                                                      {u"Language/LanguageResourceExtension", u"dll"}};
-  int menuRefreshes = 0;
-  std::vector<bool> developerItems;
-};
+using korvel::testing::FakeWindowFramework;
 
 class CountingListener : public IControlWindowsListener {
  public:

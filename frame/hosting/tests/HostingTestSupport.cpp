@@ -63,23 +63,6 @@ void ScriptThreeDtms(IUnknown* defaults) {
   SetText(defaults, u"DtmVantra.Identifications.Ic", identification(manufacturer + u"<IdTypeID ident:value=\"7\"/>"));
 }
 
-void HostingFrame::Wire() {
-  manager->SetTopology(&topology);
-  manager->SetScanningManager(&scanning);
-  manager->SetStatusManager(&status);
-  manager->SetVersionFilePool(&pool);
-}
-
-std::unique_ptr<CDtmWrapper> HostingFrame::NewWrapper(const CLSID& clsid) {
-  auto wrapper = std::make_unique<CDtmWrapper>();
-  wrapper->SetContainer(manager->GetContainerWrapper());
-  wrapper->SetUserContext(manager->GetContextManager());
-  wrapper->SetEventManager(manager->GetEventManager());
-  wrapper->SetInstanceManager(manager->GetInstanceManager());
-  wrapper->SetClsid(clsid);
-  return wrapper;
-}
-
 std::vector<BYTE> HexFile(const std::string& name) {
   std::ifstream file(std::string(HOSTING_TEST_DATA) + "/" + name);
   EXPECT_TRUE(file.good()) << name;

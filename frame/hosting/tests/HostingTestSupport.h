@@ -1,7 +1,7 @@
 #pragma once
 // What the hosting tests share: the catalog's test DTMs registered into the test's own registry under the
-// classes of the suite's three DTMs, their default script, DTM information texts, and a container manager
-// on a stepping clock with the recording doubles of the frame objects around its container.
+// classes of the suite's three DTMs, their default script, DTM information texts, and the container manager
+// on a stepping clock with the recording doubles of the frame objects (HostingFrame, testing/frame_fakes).
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "platform/system/clock.h"
 #include "testing/fake_frame/FakeContainer.h"
 #include "testing/fdt_test_dtm/TestDtmIds.h"
+#include "testing/frame_fakes/ControlHost.h"
 #include "testing/frame_fakes/HostingFakes.h"
 
 namespace hosting_test {
@@ -49,22 +50,7 @@ std::u16string ChannelParameters(const std::u16string& id, bool internal, int ch
 // The device type of the identifier among the manager's communication and device DTMs.
 const CDtmDeviceType& DeviceTypeOf(const CFdtContainerManager& manager, const std::u16string& id);
 
-struct HostingFrame {
-  // Every wait moves the clock on by its own pause.
-  korvel::system::ManualClock clock{0, korvel::system::ManualClock::Stepping{}};
-  std::unique_ptr<CFdtContainerManager> manager = std::make_unique<CFdtContainerManager>(clock);
-  korvel::testing::RecordingWindow window;
-  korvel::testing::FakeTopology topology{window.GetSafeHwnd()};
-  korvel::testing::FakeScanningManager scanning;
-  korvel::testing::FakeStatusManager status;
-  korvel::testing::FakeApplicationAdjustment pool;
-
-  // Hands the doubles to the manager.
-  void Wire();
-  CFdtContainer& Container() { return *manager->GetContainerWrapper()->GetContainer(); }
-  // A wrapper of the class in this set, not yet created.
-  std::unique_ptr<CDtmWrapper> NewWrapper(const CLSID& clsid);
-};
+using korvel::testing::HostingFrame;
 
 // A started template container manager over the catalog's test DTMs (the network of ScriptNetwork), the
 // framework with the default options and a project manager given everything a project needs.

@@ -8,6 +8,7 @@
 
 #include "WizardControllerLink.h"
 #include "common/MessageDialog.h"
+#include "common/about/LanguageLibrary.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "frame/hosting/ControlWindows.h"
 #include "frame/hosting/ControllerManager.h"
@@ -20,7 +21,6 @@
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/AboutDlg.h"
 #include "frame/shell/DynamicHelpBar.h"
-#include "frame/shell/LanguageLibrary.h"
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
 #include "frame/shell/SplashWnd.h"
@@ -949,7 +949,8 @@ bool CPlandekFramework::LoadLanguageLibrary(const std::u16string& code) {
   const CWinApp* app = AfxGetApp();
   const std::u16string name = app != nullptr && !app->m_pszAppName.empty() ? app->m_pszAppName : u"VantraPlandek";
   return ::LoadLanguageLibrary(korvel::resources::CurrentModule(), m_pOptionsProvider->GetApplicationFolder(), name,
-                               code, folderFormat, extension);
+                               code, folderFormat, extension, ResourceString(IDS_LANGUAGE_NOT_LOADED),
+                               ResourceString(IDS_LANGUAGE_FILE_NOT_FOUND));
 }
 
 std::u16string ProductPageUrlFor(const std::u16string& language) {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "frame/shell/LanguageLibrary.h"
+#include "common/about/LanguageLibrary.h"
 #include "frame/shell/ShellResources.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
@@ -27,7 +27,8 @@ class LanguageLibraryTest : public ::testing::Test {
   bool Load(const std::u16string& code, const std::u16string& folder = u"_<langCode>",
             const std::u16string& extension = u"_<langCode>.dll") {
     return LoadLanguageLibrary(korvel::resources::CurrentModule(), korvel::text::Utf8ToUtf16(program_),
-                               u"VantraPlandek", code, folder, extension);
+                               u"VantraPlandek", code, folder, extension, ResourceString(IDS_LANGUAGE_NOT_LOADED),
+                               ResourceString(IDS_LANGUAGE_FILE_NOT_FOUND));
   }
 
   korvel::testing::TempFolder temp_;

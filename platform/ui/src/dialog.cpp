@@ -11,6 +11,7 @@
 #include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
 #include "window_impl.h"
 
@@ -243,6 +244,23 @@ void CDialog::OnOK() {
 }
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::PreTranslateMessage(MSG* message) {
+  using namespace korvel::ui;
+  QWidget* self = GetWidget();
+  if (!message || message->message != WM_KEYDOWN || !self) return FALSE;
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return FALSE;
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || !self->isAncestorOf(focus)) return FALSE;
+  if (message->wParam == VK_TAB) return MoveTabFocus(self, GetKeyState(VK_SHIFT) >= 0) ? TRUE : FALSE;
+  const bool forward = message->wParam == VK_RIGHT || message->wParam == VK_DOWN;
+  if (!forward && message->wParam != VK_LEFT && message->wParam != VK_UP) return FALSE;
+  WindowRecord* control = nullptr;
+  for (QWidget* w = focus; w && w != self && !control; w = w->parentWidget()) control = RecordOf(w);
+  // Edits, lists and combo boxes keep their arrow keys.
+  if (!control || control->kind != WindowKind::Button || (control->style & BS_TYPEMASK) == BS_GROUPBOX) return FALSE;
+  return MoveInGroup(control, forward) ? TRUE : FALSE;
+}
 
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   // What a dialog does of its own with the messages its class does not take: the clicks of OK and Cancel,

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "host.h"
+#include "keyboard.h"
 #include "window_impl.h"
 
 namespace korvel::ui {
@@ -195,6 +196,13 @@ HTREEITEM TreeItemFromScreenPoint(const CWnd* tree, POINT screen) {
 void WatchSelection(CWnd* view, std::function<void()> changed) {
   if (QTreeWidget* tree = TreeOf(view)) QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, changed);
 }
+
+KeyStateScope::KeyStateScope(int qtKey, Qt::KeyboardModifiers modifiers)
+    : active_(g_key.active), key_(g_key.key), modifiers_(g_key.modifiers) {
+  g_key = {true, qtKey, modifiers};
+}
+
+KeyStateScope::~KeyStateScope() { g_key = {active_, key_, modifiers_}; }
 
 }  // namespace korvel::ui
 

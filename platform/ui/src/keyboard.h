@@ -3,6 +3,7 @@
 // each radio group one stop (landing on its checked button), arrows move within a group and check auto
 // radio buttons, Enter presses the focused push button or else the dialog's default id, a focused push
 // button looks like the default one, and mnemonics reach buttons and the control after a label.
+#include <qnamespace.h>
 #include <QString>
 
 class QWidget;
@@ -38,5 +39,20 @@ void PressEnter(QWidget* dialog);
 void WatchKeys(QWidget* control);
 // Statics and group boxes: the mnemonic of `text` moves the focus to the following control.
 void SetMnemonic(QWidget* label, const QString& text);
+
+// While it lives, GetKeyState answers for this key and these modifiers: a key offered before Qt delivers it,
+// whose state the application does not know yet.
+class KeyStateScope {
+ public:
+  KeyStateScope(int qtKey, Qt::KeyboardModifiers modifiers);
+  ~KeyStateScope();
+  KeyStateScope(const KeyStateScope&) = delete;
+  KeyStateScope& operator=(const KeyStateScope&) = delete;
+
+ private:
+  bool active_;
+  int key_;
+  Qt::KeyboardModifiers modifiers_;
+};
 
 }  // namespace korvel::ui

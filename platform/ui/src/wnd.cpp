@@ -1023,6 +1023,8 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
       else
         w->resize(client);
     } else {
+      // A child of fixed size (a dialog that fills another window) takes the new size as its fixed one.
+      if (w->minimumSize() == w->maximumSize()) w->setFixedSize(std::max(0, width), std::max(0, height));
       w->setGeometry(x, y, width, height);
     }
   }
@@ -1274,4 +1276,25 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
   else if (child && className && *className)
     rec->widget->hide();  // a child of a class without WS_VISIBLE stays hidden when its parent is shown
   return IsWindow(rec->handle);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+BOOL CWnd::WalkPreTranslateTree(HWND stop, MSG* message) {
+  using namespace korvel::ui;
+  WindowRecord* top = Record(stop);
+  WindowRecord* start = message ? Record(message->hwnd) : nullptr;
+  if (!top || !top->widget || !start || !start->widget) return FALSE;
+  if (start != top && !top->widget->isAncestorOf(start->widget)) return FALSE;
+  // The windows on the way, taken first: a window may go while it handles the message.
+  std::vector<HWND> way;
+  for (QWidget* w = start->widget; w; w = w->parentWidget()) {
+    if (WindowRecord* r = RecordOf(w)) way.push_back(r->handle);
+    if (w == top->widget.data()) break;
+  }
+  for (HWND handle : way) {
+    if (!Record(handle)) continue;
+    if (CWnd* object = FromHandlePermanent(handle); object && object->PreTranslateMessage(message)) return TRUE;
+  }
+  return FALSE;
 }

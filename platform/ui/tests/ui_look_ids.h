@@ -72,3 +72,9 @@
 #define IDC_SH_MAX 1601
 #define IDC_SH_MIN 1602
 #define IDC_SH_UNIT 1603
+#define IDD_KEY_VIEW 140
+#define IDC_KV_FIRST 1700
+#define IDC_KV_SECOND 1701
+#define IDC_KV_LEFT 1702
+#define IDC_KV_RIGHT 1703
+#define IDC_KV_EDIT 1704

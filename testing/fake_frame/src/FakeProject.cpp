@@ -1,5 +1,6 @@
 #include "testing/fake_frame/FakeProject.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace fdt_test {
@@ -235,24 +236,61 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
     return HelpAnswer(Record(u"ShowHelpTopic", HelpRecord(id, text1, text2, a, b, c, d, e)));
   }
 
-  // --- IOptionsServer: text options only ------------------------------------------------------------------
-  STDMETHOD(RegisterOptionsClient)(BSTR, BSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHOD(UnregisterOptionsClient)(BSTR, BSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHOD(GetBooleanOption)(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  // --- IOptionsServer: text and boolean options, and their clients ------------------------------------
+  // A client is told once right after its registration and again at each change of its option (a test's
+  // ChangeOption or SetBooleanOption); the server holds a reference while it is registered.
+  STDMETHOD(RegisterOptionsClient)(BSTR group, BSTR name, IUnknown* client) override {
+    if (FAILED(Record(u"RegisterOptionsClient", Text(group) + u" " + Text(name))) || client == nullptr) return E_FAIL;
+    korvel::com::CComPtr<IOptionsClient> listener;
+    if (FAILED(client->QueryInterface(IID_IOptionsClient, reinterpret_cast<void**>(&listener)))) return E_FAIL;
+    {
+      std::lock_guard guard(lock);
+      clients.push_back({{Text(group), Text(name)}, client});
+    }
+    listener->OnOptionChanged();
+    return S_OK;
+  }
+  STDMETHOD(UnregisterOptionsClient)(BSTR group, BSTR name, IUnknown* client) override {
+    if (FAILED(Record(u"UnregisterOptionsClient", Text(group) + u" " + Text(name)))) return E_FAIL;
+    std::lock_guard guard(lock);
+    const auto found = std::find_if(clients.begin(), clients.end(), [&](const Client& registered) {
+      return registered.option == std::pair(Text(group), Text(name)) && registered.client.p == client;
+    });
+    if (found == clients.end()) return E_FAIL;
+    clients.erase(found);
+    return S_OK;
+  }
+  STDMETHOD(GetBooleanOption)(BSTR group, BSTR name, VARIANT_BOOL* value) override {
+    if (FAILED(Record(u"GetBooleanOption", Text(group) + u" " + Text(name))) || value == nullptr) return E_FAIL;
+    std::lock_guard guard(lock);
+    const auto option = booleans.find({Text(group), Text(name)});
+    if (option == booleans.end()) return E_FAIL;
+    *value = option->second;
+    return S_OK;
+  }
   STDMETHOD(GetDoubleOption)(BSTR, BSTR, LONGLONG*) override { return E_NOTIMPL; }
+  // A text option set to null answers a null text.
   STDMETHOD(GetStringOption)(BSTR group, BSTR name, BSTR* value) override {
     if (FAILED(Record(u"GetStringOption", Text(group) + u" " + Text(name))) || value == nullptr) return E_FAIL;
     std::lock_guard guard(lock);
     const auto option = options.find({Text(group), Text(name)});
     if (option == options.end()) return E_FAIL;
-    *value = NewText(option->second);
+    *value = nullTexts.count(option->first) != 0 ? nullptr : NewText(option->second);
     return S_OK;
   }
   STDMETHOD(GetOptionMinimum)(BSTR, BSTR, LONGLONG*) override { return E_NOTIMPL; }
   STDMETHOD(GetOptionMaximum)(BSTR, BSTR, LONGLONG*) override { return E_NOTIMPL; }
   STDMETHOD(GetOptionEntries)(BSTR, BSTR, VARIANT*) override { return E_NOTIMPL; }
   STDMETHOD(GetOptionTexts)(BSTR, BSTR, BSTR*, BSTR*, BSTR*) override { return E_NOTIMPL; }
-  STDMETHOD(SetBooleanOption)(BSTR, BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
+  STDMETHOD(SetBooleanOption)(BSTR group, BSTR name, VARIANT_BOOL value) override {
+    if (FAILED(Record(u"SetBooleanOption", Text(group) + u" " + Text(name) + u" " + Number(value)))) return E_FAIL;
+    {
+      std::lock_guard guard(lock);
+      booleans[{Text(group), Text(name)}] = value;
+    }
+    NotifyClients(Text(group), Text(name));
+    return S_OK;
+  }
   STDMETHOD(SetDoubleOption)(BSTR, BSTR, LONGLONG) override { return E_NOTIMPL; }
   // A text option the DTM sets is kept, and answered from then on.
   STDMETHOD(SetStringOption)(BSTR group, BSTR name, BSTR value) override {
@@ -291,6 +329,30 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
   std::map<std::u16string, std::u16string> parentAnswers;
   std::map<std::pair<std::u16string, std::u16string>, std::u16string> childAnswers;
   std::map<std::pair<std::u16string, std::u16string>, std::u16string> options;
+  std::set<std::pair<std::u16string, std::u16string>> nullTexts;
+  std::map<std::pair<std::u16string, std::u16string>, VARIANT_BOOL> booleans;
+  struct Client {
+    std::pair<std::u16string, std::u16string> option;
+    korvel::com::CComPtr<IUnknown> client;
+  };
+  std::vector<Client> clients;
+
+  // Tells every client of the option, outside the lock (a client reads options again).
+  void NotifyClients(const std::u16string& group, const std::u16string& name) {
+    std::vector<korvel::com::CComPtr<IUnknown>> told;
+    {
+      std::lock_guard guard(lock);
+      for (const Client& registered : clients) {
+        if (registered.option == std::pair(group, name)) told.push_back(registered.client);
+      }
+    }
+    for (const auto& client : told) {
+      korvel::com::CComPtr<IOptionsClient> listener;
+      if (SUCCEEDED(client->QueryInterface(IID_IOptionsClient, reinterpret_cast<void**>(&listener)))) {
+        listener->OnOptionChanged();
+      }
+    }
+  }
   bool hasCatalogAnswer = false;
   std::u16string catalogAnswer;
   std::vector<std::u16string> calls;
@@ -404,6 +466,33 @@ void CFakeProject::SetStringOption(const std::u16string& group, const std::u16st
                                    const std::u16string& value) {
   std::lock_guard guard(object_->lock);
   object_->options[{group, name}] = value;
+  object_->nullTexts.erase({group, name});
+}
+
+void CFakeProject::SetNullStringOption(const std::u16string& group, const std::u16string& name) {
+  std::lock_guard guard(object_->lock);
+  object_->options[{group, name}] = std::u16string();
+  object_->nullTexts.insert({group, name});
+}
+
+void CFakeProject::SetBooleanOption(const std::u16string& group, const std::u16string& name, bool value) {
+  std::lock_guard guard(object_->lock);
+  object_->booleans[{group, name}] = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+bool CFakeProject::GetBooleanOption(const std::u16string& group, const std::u16string& name) const {
+  std::lock_guard guard(object_->lock);
+  const auto option = object_->booleans.find({group, name});
+  return option != object_->booleans.end() && option->second == VARIANT_TRUE;
+}
+
+void CFakeProject::ChangeOption(const std::u16string& group, const std::u16string& name) {
+  object_->NotifyClients(group, name);
+}
+
+std::size_t CFakeProject::OptionsClients() const {
+  std::lock_guard guard(object_->lock);
+  return object_->clients.size();
 }
 
 std::vector<std::u16string> CFakeProject::Calls(const std::u16string& prefix) const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Script.h"
+#include "TestParameters.h"
 #include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "fdt/typelib/Fdt100.h"
 #include "fdt/typelib/PrivateInterfaces.h"
@@ -528,6 +529,14 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                      public IPersistStreamInit,
                      public IDtmFunctionInstances,
                      public ISafetyControl,
+                     public IPrivateCommand,
+                     public IHelp,
+                     public IInterfaceProvider,
+                     public IParameterDictionary,
+                     public IParameterDictionary2,
+                     public IControllerMonitor,
+                     public IDataRecorder,
+                     public IDataRecorderExportImport,
                      public ScriptImpl<ITestScript> {
  public:
   CTestDtmBase() : state_(std::make_shared<ScriptState>()) {}
@@ -566,7 +575,15 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                          (!Hidden(u"NoControllerSpecific") && Offer<IControllerSpecific>(iid, this, object)) ||
                          (!Hidden(u"NoPersist") && Offer<IPersistStreamInit>(iid, this, object)) ||
                          (state_->Answer(u"MaxInstances", 0) != 0 && Offer<IDtmFunctionInstances>(iid, this, object)) ||
-                         (!Hidden(u"NoSafetyControl") && Offer<ISafetyControl>(iid, this, object));
+                         (!Hidden(u"NoSafetyControl") && Offer<ISafetyControl>(iid, this, object)) ||
+                         (!Hidden(u"NoPrivateCommand") && Offer<IPrivateCommand>(iid, this, object)) ||
+                         (!Hidden(u"NoHelp") && Offer<IHelp>(iid, this, object)) ||
+                         (!Hidden(u"NoInterfaceProvider") && Offer<IInterfaceProvider>(iid, this, object)) ||
+                         (!Hidden(u"NoDictionary") && Offer<IParameterDictionary>(iid, this, object)) ||
+                         (!Hidden(u"NoDictionary") && Offer<IParameterDictionary2>(iid, this, object)) ||
+                         (!Hidden(u"NoControllerMonitor") && Offer<IControllerMonitor>(iid, this, object)) ||
+                         (!Hidden(u"NoDataRecorder") && Offer<IDataRecorder>(iid, this, object)) ||
+                         (!Hidden(u"NoDataRecorder") && Offer<IDataRecorderExportImport>(iid, this, object));
     return offered ? S_OK : E_NOINTERFACE;
   }
 
@@ -742,9 +759,39 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     return hr;
   }
 
-  // IPrivateDtm
-  STDMETHOD(RegisterActiveXControl)(IPrivateDtmActiveXControl*) override { return E_NOTIMPL; }
-  STDMETHOD(UnregisterActiveXControl)(IPrivateDtmActiveXControl*, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  // IPrivateDtm: a registered control is kept (a reference) and logged with its function id; the control
+  // let go reports its close to the frame as the DTM's controls do.
+  STDMETHOD(RegisterActiveXControl)(IPrivateDtmActiveXControl* control) override {
+    LONG functionId = 0;
+    CComPtr<IPrivateDtmActiveXControlInformation> information;
+    if (control)
+      control->QueryInterface(IID_IPrivateDtmActiveXControlInformation, reinterpret_cast<void**>(&information));
+    if (information) information->GetFunctionId(&functionId);
+    state_->Log(u"RegisterActiveXControl " + Number(functionId));
+    if (control == nullptr || state_->Status(u"RegisterActiveXControl") != S_OK) return E_FAIL;
+    std::lock_guard guard(controlsLock_);
+    controls_.emplace_back(control);
+    return S_OK;
+  }
+  // "UnregisterActiveXControl": 1 lets the control go, 0 keeps it (VARIANT_FALSE), -1 fails the call.
+  STDMETHOD(UnregisterActiveXControl)
+  (IPrivateDtmActiveXControl* control, BSTR invokeId, VARIANT_BOOL* result) override {
+    state_->Log(u"UnregisterActiveXControl " + BstrText(invokeId));
+    const HRESULT hr = state_->Reply(u"UnregisterActiveXControl", result);
+    if (hr != S_OK || result == nullptr || *result != VARIANT_TRUE) return hr;
+    {
+      std::lock_guard guard(controlsLock_);
+      const auto found =
+          std::find_if(controls_.begin(), controls_.end(), [&](const auto& held) { return held.p == control; });
+      if (found == controls_.end()) {
+        *result = VARIANT_FALSE;
+        return S_OK;
+      }
+      controls_.erase(found);
+    }
+    if (auto events = FrameEvents()) events->OnApplicationClosed(invokeId);
+    return S_OK;
+  }
   STDMETHOD(IsOnline)(VARIANT_BOOL* online) override { return state_->Reply(u"IsOnline", online, 0); }
   STDMETHOD(IsConnected)(VARIANT_BOOL* connected) override { return state_->Reply(u"IsConnected", connected, 0); }
 
@@ -808,8 +855,14 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     state_->Log(u"DoAdjustment " + Number(conditionally));
     return state_->Status(u"DoAdjustment");
   }
-  STDMETHOD(RegisterAdjustmentClient)(IPrivateAdjustmentClient*) override { return E_NOTIMPL; }
-  STDMETHOD(UnregisterAdjustmentClient)(IPrivateAdjustmentClient*) override { return E_NOTIMPL; }
+  STDMETHOD(RegisterAdjustmentClient)(IPrivateAdjustmentClient* client) override {
+    state_->Log(client ? u"RegisterAdjustmentClient" : u"RegisterAdjustmentClient null");
+    return client ? state_->Status(u"RegisterAdjustmentClient") : E_FAIL;
+  }
+  STDMETHOD(UnregisterAdjustmentClient)(IPrivateAdjustmentClient* client) override {
+    state_->Log(client ? u"UnregisterAdjustmentClient" : u"UnregisterAdjustmentClient null");
+    return client ? state_->Status(u"UnregisterAdjustmentClient") : E_FAIL;
+  }
   // The words are the answers "SoftwareVersion", "HardwareVersion", "ApplicationNumber", "ApplicationVersion".
   STDMETHOD(GetVersion)(WORD* a, WORD* b, WORD* c, WORD* d) override {
     if (!a || !b || !c || !d) return E_POINTER;
@@ -957,6 +1010,108 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     return state_->Status(u"RestoreState");
   }
 
+  // IPrivateCommand
+  STDMETHOD(InvokePrivateCommand)(VARIANT_BOOL flag) override {
+    state_->Log(u"InvokePrivateCommand " + Number(flag));
+    return state_->Status(u"InvokePrivateCommand");
+  }
+
+  // IHelp: logged; the frame's answer for a request it took (S_FALSE), E_FAIL with "ShowHelp" -1.
+  STDMETHOD(ShowHelp)(LONG number, BSTR text1, BSTR text2, LONG a, LONG b, LONG c, LONG d, LONG e) override {
+    state_->Log(u"ShowHelp " + HelpRecord(number, text1, text2, a, b, c, d, e));
+    return state_->Status(u"ShowHelp") == S_OK ? S_FALSE : E_FAIL;
+  }
+  STDMETHOD(ShowHelpTopic)(LONG number, BSTR text1, BSTR text2, LONG a, LONG b, LONG c, LONG d, LONG e) override {
+    state_->Log(u"ShowHelpTopic " + HelpRecord(number, text1, text2, a, b, c, d, e));
+    return state_->Status(u"ShowHelpTopic") == S_OK ? S_FALSE : E_FAIL;
+  }
+
+  // IInterfaceProvider: the options server of the frame's container (from Environment), handed out without
+  // a reference as the device DTM hands it out; E_FAIL without one or with "NoOptions".
+  STDMETHOD(GetInterface)(IOptionsServer** options) override {
+    if (options == nullptr) return E_POINTER;
+    *options = nullptr;
+    state_->Log(u"GetInterface");
+    if (!container_ || Hidden(u"NoOptions")) return E_FAIL;
+    CComPtr<IOptionsServer> server;
+    if (FAILED(container_->QueryInterface(IID_IOptionsServer, reinterpret_cast<void**>(&server))) || !server) {
+      return E_FAIL;
+    }
+    *options = server;  // the container keeps it alive
+    return S_OK;
+  }
+
+  // IParameterDictionary, IParameterDictionary2 (TestParameters.h)
+  STDMETHOD(GetParameterDictionary)(BSTR* image) override { return Parameters().GetParameterDictionary(image); }
+  STDMETHOD(GetParameter)(WORD index, BYTE subIndex, BSTR* image) override {
+    return Parameters().GetParameter(index, subIndex, image);
+  }
+  STDMETHOD(GetParameterFilterNames)(IEnumVARIANT**) override { return E_NOTIMPL; }
+  STDMETHOD(GetParameterFilter)(BSTR, BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(SetSelectedParameterFilter)(BSTR) override { return E_NOTIMPL; }
+  STDMETHOD(GetSelectedParameterFilter)(BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(DefineParameterFilter)(BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(SaveAllParameters)(VARIANT_BOOL* result, VARIANT_BOOL) override {
+    state_->Log(u"SaveAllParameters");
+    return state_->Reply(u"SaveAllParameters", result);
+  }
+  STDMETHOD(RestoreDefaultParameters)(VARIANT_BOOL* result, VARIANT_BOOL) override {
+    state_->Log(u"RestoreDefaultParameters");
+    return state_->Reply(u"RestoreDefaultParameters", result);
+  }
+  STDMETHOD(IsParameterSupported)(WORD index, BYTE subIndex, VARIANT_BOOL* result) override {
+    return Parameters().IsParameterSupported(index, subIndex, result);
+  }
+  STDMETHOD(IsParameterWritable)(WORD index, BYTE subIndex, VARIANT_BOOL* result) override {
+    return Parameters().IsParameterWritable(index, subIndex, result);
+  }
+  STDMETHOD(IsParameterReadable)(WORD index, BYTE subIndex, VARIANT_BOOL* result) override {
+    return Parameters().IsParameterReadable(index, subIndex, result);
+  }
+  STDMETHOD(ConnectParameter)
+  (BSTR invokeId, IParameterDictionaryEvents* events, WORD index, BYTE subIndex, IParameterModel** model) override {
+    return Parameters().ConnectParameter(invokeId, events, index, subIndex, model);
+  }
+  STDMETHOD(DisconnectParameter)(BSTR invokeId, IParameterModel* model) override {
+    return Parameters().DisconnectParameter(invokeId, model);
+  }
+  STDMETHOD(DisconnectAllParameters)(BSTR invokeId) override { return Parameters().DisconnectAllParameters(invokeId); }
+  STDMETHOD(SetParameterValue)(WORD, BYTE, ULONG, BYTE*, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(GetParameterValue)(WORD, BYTE, ULONG, BYTE*, ULONG*, ULONG*) override { return E_NOTIMPL; }
+  STDMETHOD(GetErrorInfo)(ULONG errorCode, BSTR* text) override { return Parameters().GetErrorInfo(errorCode, text); }
+  STDMETHOD(ParameterDictionary2Request)(VARIANT_BOOL* result, VARIANT_BOOL, VARIANT_BOOL) override {
+    state_->Log(u"ParameterDictionary2Request");
+    return state_->Reply(u"ParameterDictionary2", result);
+  }
+
+  // IControllerMonitor, IDataRecorder, IDataRecorderExportImport: logged and scripted.
+  STDMETHOD(ShowPropertiesDialog)(BSTR url) override {
+    state_->Log(u"ShowPropertiesDialog " + BstrText(url));
+    return state_->Status(u"ShowPropertiesDialog");
+  }
+  // The byte image of the text "DataRecorder"; fails without it.
+  STDMETHOD(GetDataRecorder)(BSTR* image) override {
+    if (!image) return E_POINTER;
+    state_->Log(u"GetDataRecorder");
+    return ByteImage(u"DataRecorder", image);
+  }
+  // Takes over the image (freed on every path), as the device DTM does; the result is "ExportResult" (0).
+  STDMETHOD(ExportRecordedData)(BSTR path, BSTR image, VARIANT_BOOL readFromDevice, LONG* result) override {
+    korvel::com::CComBSTR taken = korvel::com::CComBSTR::Adopt(image);
+    state_->Log(u"ExportRecordedData " + BstrText(path) + u" " + Number(taken.ByteLength()) + u" " +
+                Number(readFromDevice));
+    if (state_->Status(u"ExportRecordedData") != S_OK) return E_FAIL;
+    if (result) *result = state_->Answer(u"ExportResult", 0);
+    return S_OK;
+  }
+  // The byte image of the text "ImportedData"; the result is "ImportResult" (0).
+  STDMETHOD(ImportRecordedData)(BSTR path, BSTR* image, LONG* result) override {
+    if (!image) return E_POINTER;
+    state_->Log(u"ImportRecordedData " + BstrText(path));
+    if (result) *result = state_->Answer(u"ImportResult", 0);
+    return ByteImage(u"ImportedData", image);
+  }
+
   // ITestScript
   STDMETHOD(RaiseEvent)(BSTR name, BSTR key, VARIANT_BOOL success) override {
     auto events = FrameEvents();
@@ -1041,6 +1196,19 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   CComPtr<IFdtChannelCollection> collection_;
   std::mutex parametersLock_;
   std::map<std::u16string, VARIANT> parameters_;
+  std::mutex controlsLock_;
+  std::vector<CComPtr<IPrivateDtmActiveXControl>> controls_;
+  std::once_flag parametersMade_;
+  std::unique_ptr<TestParameters> testParameters_;
+
+  TestParameters& Parameters() {
+    std::call_once(parametersMade_, [this] { testParameters_ = std::make_unique<TestParameters>(state_); });
+    return *testParameters_;
+  }
+  static std::u16string HelpRecord(LONG id, BSTR text1, BSTR text2, LONG a, LONG b, LONG c, LONG d, LONG e) {
+    return Number(id) + u" [" + BstrText(text1) + u"] [" + BstrText(text2) + u"] " + Number(a) + u" " + Number(b) +
+           u" " + Number(c) + u" " + Number(d) + u" " + Number(e);
+  }
 };
 
 // The prefix of a new DTM's entries in the default script (the controls' module makes no DTM).

@@ -13,9 +13,9 @@
 #include <set>
 #include <vector>
 
+#include "fdt/option_keys/Observer.h"
 #include "frame/hosting/Controller.h"
 #include "frame/hosting/Project.h"
-#include "frame/options/Observer.h"
 
 class CControllerManager {
  public:

@@ -14,12 +14,12 @@
 
 #include "common/ThreadAnnotations.h"
 #include "common/XmlReader.h"
+#include "fdt/option_keys/Observer.h"
 #include "frame/hosting/DtmDeviceStatus.h"
 #include "frame/hosting/FdtContainerManager.h"
 #include "frame/hosting/NetworkScanningManager.h"
 #include "frame/hosting/NetworkTopology.h"
 #include "frame/hosting/NetworkView.h"
-#include "frame/options/Observer.h"
 
 class COptionsProvider;
 

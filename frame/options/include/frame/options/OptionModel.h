@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fdt/option_keys/Observer.h"
 #include "fdt/typelib/PrivateInterfaces.h"
-#include "frame/options/Observer.h"
 
 class COptionBase {
  public:

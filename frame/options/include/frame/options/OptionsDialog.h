@@ -12,7 +12,7 @@
 #include <QIcon>
 
 #include "dtm/vantra/support_ui/HelpProviders.h"
-#include "frame/options/Observer.h"
+#include "fdt/option_keys/Observer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dtm/vantra/description/UserLevels.h"
+#include "fdt/option_keys/Observer.h"
 #include "frame/options/FrameServices.h"
-#include "frame/options/Observer.h"
 #include "frame/options/OptionsManager.h"
 
 // One registered firmware package as the firmware registration page edits it.

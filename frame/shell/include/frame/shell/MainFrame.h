@@ -4,7 +4,7 @@
 // private messages of the frame's other parts. User-interface thread only.
 #include <string>
 
-#include "frame/options/Observer.h"
+#include "fdt/option_keys/Observer.h"
 #include "frame/shell/CommandLine.h"
 #include "frame/shell/CommandTable.h"
 #include "frame/shell/FrameHelpProviders.h"

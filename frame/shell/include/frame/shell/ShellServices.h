@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/options/Observer.h"
+#include "fdt/option_keys/Observer.h"
 #include "platform/text/wintypes.h"
 
 // The controllers as the bars show them. Observers hear of every change of the lists or of the online

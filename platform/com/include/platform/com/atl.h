@@ -332,6 +332,8 @@ struct RegistryValue {
   const WCHAR* text = nullptr;  // a REG_SZ value, unless isNumber
   DWORD number = 0;
   bool isNumber = false;
+  // The text follows the module's path (a resource of the module: "<path>, 305").
+  bool afterModulePath = false;
 };
 
 // What a class writes: the two ProgID keys (the version-independent one with CurVer), the class key
@@ -344,6 +346,8 @@ struct ClassRegistration {
   const WCHAR* description = nullptr;               // default value of the ProgID and class keys
   const WCHAR* threadingModel = u"Apartment";       // null: no ThreadingModel value
   bool programmable = true;
+  // The class key names the module's type library (a class outside it, such as a property page, does not).
+  bool inTypeLib = true;
   std::span<const CATID> implementedCategories = {};
   std::span<const RegistryValue> extraValues = {};
 };
@@ -424,7 +428,7 @@ class RegistrationBuilder {
     Text(key + u"\\InprocServer32", nullptr, modulePath);
     if (reg.threadingModel) Text(key + u"\\InprocServer32", u"ThreadingModel", reg.threadingModel);
     if (module.appId) Text(key, u"AppID", GuidToString(*module.appId));
-    if (module.typeLib) Text(key + u"\\TypeLib", nullptr, GuidToString(*module.typeLib));
+    if (module.typeLib && reg.inTypeLib) Text(key + u"\\TypeLib", nullptr, GuidToString(*module.typeLib));
     for (const CATID& category : reg.implementedCategories) {
       Key(key + u"\\Implemented Categories\\" + GuidToString(category));
     }
@@ -433,7 +437,8 @@ class RegistrationBuilder {
       if (value.isNumber) {
         Number(path, value.name, value.number);
       } else {
-        Text(path, value.name, value.text ? value.text : u"");
+        const std::u16string text = value.text ? value.text : u"";
+        Text(path, value.name, value.afterModulePath ? modulePath + text : text);
       }
     }
   }

@@ -227,7 +227,8 @@ struct IPersistStorage : IPersist {
 // A control is an in-process object created by CLSID. Its container hands it a client site, activates it
 // in place with the parent window's handle and rectangle (the control then makes its window a child of
 // that handle), sizes it with SetExtent and Update, and ends it with IOleInPlaceObject::InPlaceDeactivate
-// (the control's window goes) and IOleObject::Close. A control answers E_NOTIMPL for every other slot.
+// (the control's window goes) and IOleObject::Close; OLEIVERB_PROPERTIES shows its property pages. A control
+// answers E_NOTIMPL for every other slot.
 // The window types are the user-interface layer's (platform/ui/types.h); only pointers to them appear here.
 struct HWND__;
 using HWND = HWND__*;
@@ -247,7 +248,7 @@ struct IAdviseSink;
 struct IEnumSTATDATA;
 
 inline constexpr LONG OLEIVERB_PRIMARY = 0, OLEIVERB_SHOW = -1, OLEIVERB_OPEN = -2, OLEIVERB_HIDE = -3,
-                      OLEIVERB_UIACTIVATE = -4, OLEIVERB_INPLACEACTIVATE = -5;
+                      OLEIVERB_UIACTIVATE = -4, OLEIVERB_INPLACEACTIVATE = -5, OLEIVERB_PROPERTIES = -7;
 inline constexpr DWORD DVASPECT_CONTENT = 1, DVASPECT_THUMBNAIL = 2, DVASPECT_ICON = 4, DVASPECT_DOCPRINT = 8;
 inline constexpr DWORD OLECLOSE_SAVEIFDIRTY = 0, OLECLOSE_NOSAVE = 1, OLECLOSE_PROMPTSAVE = 2;
 inline constexpr HRESULT OLE_E_NOTRUNNING = static_cast<HRESULT>(0x80040005);

@@ -65,6 +65,10 @@ class CDialog : public CWnd {
   bool IsEnding() const { return m_modal.ended; }
 
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // The dialog keyboard for a key offered before its delivery (a dialog living as a child window inside
+  // another program's window, whose own loop would otherwise take the key): Tab and Shift+Tab move among
+  // the dialog's tab stops, the arrow keys along the group of the focused button. TRUE when it moved.
+  BOOL PreTranslateMessage(MSG* message) override;
 
  protected:
   // Builds the window and its controls from the template and runs OnInitDialog; false when the template

@@ -364,7 +364,13 @@ class CWnd {
 
   virtual void PreSubclassWindow() {}
   virtual void PostNcDestroy() {}
-  virtual BOOL PreTranslateMessage(void*) { return FALSE; }
+  // A key message offered before it is delivered (a module's key pre-translation, platform/ui/keyhook.h):
+  // TRUE when the window did what the message asks, so that it goes no further. The default handles nothing.
+  virtual BOOL PreTranslateMessage(MSG* message);
+  // Offers `message` to the window it is for and then to each of its parents up to `stop` (included),
+  // innermost first: TRUE at the first that handles it. FALSE, offering nothing, when the message's window is
+  // neither `stop` nor inside it.
+  static BOOL WalkPreTranslateTree(HWND stop, MSG* message);
 
   // The Qt widget behind the window (null without a window).
   QWidget* GetWidget() const;

@@ -3,6 +3,8 @@
 // IDtmEvents, IPrivateDtmEvents2, IFdtTopology over a scripted project tree, IDtmScanEvents,
 // IPrivateFdtContainer, IProject, IHelp, IOptionsServer and IPrivateVersionFilePool. Every call is
 // recorded as a line ("<method> <arguments>"); any interface can be left out and any method made to fail.
+// The options server serves text and boolean options and tells its registered clients, once at their
+// registration and at every change of their option.
 //
 // The project tree: nodes by system tag, each under a parent's channel path, each with the DTM object the
 // topology hands out (none: the DTM cannot be reached). The parent list of a tag names its node's parent
@@ -53,6 +55,14 @@ class CFakeProject {
   // The catalog's answer to a DTM init document (unset: E_FAIL).
   void SetCatalogAnswer(const std::u16string& text);
   void SetStringOption(const std::u16string& group, const std::u16string& name, const std::u16string& value);
+  // The text option answers a null text.
+  void SetNullStringOption(const std::u16string& group, const std::u16string& name);
+  // A boolean option (without telling its clients), and the value the server holds.
+  void SetBooleanOption(const std::u16string& group, const std::u16string& name, bool value);
+  bool GetBooleanOption(const std::u16string& group, const std::u16string& name) const;
+  // Tells the clients registered for the option that it changed.
+  void ChangeOption(const std::u16string& group, const std::u16string& name);
+  std::size_t OptionsClients() const;
 
   // Every call so far, in order; with a prefix only those that start with it.
   std::vector<std::u16string> Calls(const std::u16string& prefix = std::u16string()) const;

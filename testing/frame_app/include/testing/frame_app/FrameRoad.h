@@ -1,7 +1,9 @@
 #pragma once
-// The set-up the frame's end-to-end roads share: the suite's DTMs registered, the shipped simulation file
-// where Saldrow's port finds it, the pipes' sockets in a runtime folder of the test's own, and what a road
-// looks at afterwards (the project's network, the simulators the process started, the saved file).
+// The set-up the end-to-end roads share (the frame's and the controls'): the suite's DTMs registered, the
+// shipped simulation file where Saldrow's port finds it, the pipes' sockets in a runtime folder of the test's
+// own, and what a road looks at afterwards (the project's network, the simulators the process started, the
+// saved file, the tools window's entries and the control windows). The registration tool, the DTM modules
+// and the simulation file are the build's (the KORVEL_ROAD_* definitions of testing_frame_app).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,12 +125,6 @@ inline void ExpectStatusBarPanes(CMainFrame& frame, const std::u16string& contro
   EXPECT_EQ(frame.GetPaneText(CWndStatusControlBar::kUserLevelPane), label.empty() ? u"No User Level" : label);
 }
 
-// The test control under the classes of DtmVantra's controls, registered into the test's registry: the
-// device's own functions open it in control windows.
-inline bool RegisterSuiteControls() {
-  return korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {FDT_SUITE_TEST_CONTROLS});
-}
-
 // Runs the tools window's entry of the device function as the user's double-click does (the entry
 // selected, then run); false when the tree shows no such entry.
 inline bool RunToolOfFunction(CMainFrame& frame, LONG functionId) {
@@ -143,6 +139,9 @@ inline bool RunToolOfFunction(CMainFrame& frame, LONG functionId) {
   }
   return false;
 }
+
+// The registration tool of the build.
+inline const char* Regsvr() { return KORVEL_ROAD_REGSVR; }
 
 // One control window the frame shows.
 struct ShownControlWindow {
@@ -182,11 +181,11 @@ class FrameRoad : public ::testing::Test {
 
   void SetUp() override {
     clockScope_.emplace(FastTime());
-    ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR,
-                                                                 {DTM_TRENNICK, DTM_SALDROW, DTM_VANTRA_MODULE}));
+    ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(
+        KORVEL_ROAD_REGSVR, {KORVEL_ROAD_TRENNICK, KORVEL_ROAD_SALDROW, KORVEL_ROAD_DTMVANTRA}));
     // The simulation files of this test only, and the pipes' sockets in a runtime folder of its own.
     fs::create_directories(temp_.Path() + "/simulation");
-    fs::copy_file(SHIPPED_SIMULATION_FILE, temp_.Path() + "/simulation/Vantra.sim");
+    fs::copy_file(KORVEL_ROAD_SIMULATION_FILE, temp_.Path() + "/simulation/Vantra.sim");
     ASSERT_EQ(::setenv("KORVEL_SIMULATION_DIR", (temp_.Path() + "/simulation").c_str(), 1), 0);
     const std::string runtime = temp_.Path() + "/run";
     fs::create_directories(runtime);

@@ -1,12 +1,10 @@
-#include "frame/shell/LanguageLibrary.h"
+#include "common/about/LanguageLibrary.h"
 
 #include "common/MessageDialog.h"
 #include "common/Path.h"
-#include "frame/shell/ShellResources.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
 #include "platform/text/format.h"
-#include "resource.h"
 
 namespace {
 
@@ -19,7 +17,7 @@ std::u16string ReplaceAll(std::u16string text, const std::u16string& what, const
 }
 
 bool IsSafeCode(const std::u16string& code) {
-  if (code.empty()) return false;
+  if (code.empty() || code.size() > kMaxLanguageCodeLength) return false;
   for (char16_t c : code) {
     const bool allowed =
         (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
@@ -71,7 +69,8 @@ bool ResolveLanguagePack(const std::u16string& programFolder, const std::u16stri
 
 bool LoadLanguageLibrary(HINSTANCE module, const std::u16string& programFolder, const std::u16string& applicationName,
                          const std::u16string& code, const std::u16string& folderFormat,
-                         const std::u16string& extension) {
+                         const std::u16string& extension, const std::u16string& notLoaded,
+                         const std::u16string& fileNotFound) {
   LanguagePackLocation location;
   const bool accepted = ResolveLanguagePack(programFolder, applicationName, code, folderFormat, extension, location);
   CFileFinder finder;
@@ -79,11 +78,25 @@ bool LoadLanguageLibrary(HINSTANCE module, const std::u16string& programFolder, 
     // A refused location reads as a missing file: the user sees what would have been looked for.
     const std::u16string pattern =
         accepted ? location.pattern : applicationName + ReplaceAll(extension, kLangCode, code);
-    const std::u16string hint =
-        korvel::text::Format(reinterpret_cast<const WCHAR*>(ResourceString(IDS_LANGUAGE_FILE_NOT_FOUND).c_str()),
-                             reinterpret_cast<const WCHAR*>(pattern.c_str()));
-    ShowMessageDialog(0, ResourceString(IDS_LANGUAGE_NOT_LOADED), u"", hint);
+    const std::u16string hint = korvel::text::Format(reinterpret_cast<const WCHAR*>(fileNotFound.c_str()),
+                                                     reinterpret_cast<const WCHAR*>(pattern.c_str()));
+    ShowMessageDialog(0, notLoaded, u"", hint);
     return false;
   }
   return korvel::resources::LoadLanguagePack(module, korvel::text::Utf16ToUtf8(finder.GetFilePath(0).GetPath()));
+}
+
+LanguageCaption SplitLanguageCaption(std::u16string_view caption) {
+  caption = caption.substr(0, kLanguageCaptionLength);
+  const auto split = [](std::u16string_view text, std::u16string_view& rest) {
+    const std::size_t comma = text.find(u',');
+    rest = comma == std::u16string_view::npos ? text : text.substr(comma + 1);
+    return std::u16string(comma == std::u16string_view::npos ? text : text.substr(0, comma));
+  };
+  LanguageCaption parts;
+  std::u16string_view afterCode, afterFolder;
+  parts.code = split(caption, afterCode);
+  parts.folderFormat = split(afterCode, afterFolder);
+  parts.extension = std::u16string(afterFolder);
+  return parts;
 }

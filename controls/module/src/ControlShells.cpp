@@ -1,0 +1,104 @@
+#include "ControlShells.h"
+
+#include "controls/framework/FrameworkResources.h"
+#include "dtm/vantra/typelib/VantraControlsLib.h"
+#include "platform/com/entry.h"
+
+using korvel::com::ClassRegistration;
+using korvel::com::RegistryValue;
+
+namespace {
+
+// What every control class registers beside its names: the toolbox picture (bitmap 305 of the module), the
+// miscellaneous status of its content (0x20191: recompose on resize, cannot link inside, inside-out, activate
+// when visible, set client site first) and the version of its type library.
+constexpr RegistryValue kControlValues[] = {
+    {.subKey = u"ToolboxBitmap32", .text = u", 305", .afterModulePath = true},
+    {.subKey = u"MiscStatus", .text = u"0"},
+    {.subKey = u"MiscStatus\\1", .text = u"131473"},
+    {.subKey = u"Version", .text = u"1.0"},
+};
+
+}  // namespace
+
+CControllerMonitorView::CControllerMonitorView() : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW) {}
+CDataRecorderView::CDataRecorderView() : CDtmControlView(IDD_DATARECORDER_VIEW) {}
+CParameterDictionaryView::CParameterDictionaryView() : CDtmControlView(IDD_PARAMETERDICTIONARY_VIEW) {}
+
+// --- the controller monitor -------------------------------------------------------------------------------
+
+CControllerMonitorCtl::CControllerMonitorCtl()
+    : CDtmControlShell({&CLSID_ControllerMonitorCtrl, &DIID__DControllerMonitor, &DIID__DControllerMonitorEvents,
+                        IDS_CONTROLLERMONITOR_CONTROL, IDD_PROPPAGE_CONTROLLERMONITOR,
+                        IDS_CONTROLLERMONITOR_PROPPAGE_CAPTION, IDD_ABOUTBOX_CONTROLLERMONITOR}) {}
+
+const ClassRegistration& CControllerMonitorCtl::GetRegistration() {
+  static const ClassRegistration registration{.progId = kProgIdControllerMonitorCtrl,
+                                              .description = u"Vantra ControllerMonitor Control",
+                                              .programmable = false,
+                                              .extraValues = kControlValues};
+  return registration;
+}
+
+std::unique_ptr<CDtmActiveXControlImpl> CControllerMonitorCtl::CreateImplementation() {
+  return std::make_unique<CControllerMonitorControlImpl>();
+}
+std::unique_ptr<CDtmControlView> CControllerMonitorCtl::CreateView() {
+  return std::make_unique<CControllerMonitorView>();
+}
+void* CControllerMonitorCtl::GetEventsPart(REFIID iid) {
+  return IsEqualIID(iid, IID_IControllerMonitorEvents) ? &m_xControllerMonitorEvents : nullptr;
+}
+
+STDMETHODIMP CControllerMonitorCtl::XControllerMonitorEvents::OnConfigurationSummary(BSTR) {
+  return korvel::com::ModuleEntry([] { return S_OK; });
+}
+
+// --- the data recorder ------------------------------------------------------------------------------------
+
+CDataRecorderCtl::CDataRecorderCtl()
+    : CDtmControlShell({&CLSID_DataRecorderCtrl, &DIID__DDataRecorder, &DIID__DDataRecorderEvents,
+                        IDS_DATARECORDER_CONTROL, IDD_PROPPAGE_DATARECORDER, IDS_DATARECORDER_PROPPAGE_CAPTION,
+                        IDD_ABOUTBOX_DATARECORDER}) {}
+
+const ClassRegistration& CDataRecorderCtl::GetRegistration() {
+  static const ClassRegistration registration{.progId = kProgIdDataRecorderCtrl,
+                                              .description = u"Vantra DataRecorder Control",
+                                              .programmable = false,
+                                              .extraValues = kControlValues};
+  return registration;
+}
+
+std::unique_ptr<CDtmActiveXControlImpl> CDataRecorderCtl::CreateImplementation() {
+  return std::make_unique<CDataRecorderControlImpl>();
+}
+std::unique_ptr<CDtmControlView> CDataRecorderCtl::CreateView() { return std::make_unique<CDataRecorderView>(); }
+
+// --- the parameter dictionary -----------------------------------------------------------------------------
+
+CParameterDictionaryCtrl::CParameterDictionaryCtrl()
+    : CDtmControlShell({&CLSID_ParameterDictionaryCtrl, &DIID__DParameterDictionary, &DIID__DParameterDictionaryEvents,
+                        IDS_PARAMETERDICTIONARY_CONTROL, IDD_PROPPAGE_PARAMETERDICTIONARY,
+                        IDS_PARAMETERDICTIONARY_PROPPAGE_CAPTION, IDD_ABOUTBOX_PARAMETERDICTIONARY}) {}
+
+const ClassRegistration& CParameterDictionaryCtrl::GetRegistration() {
+  static const ClassRegistration registration{.progId = kProgIdParameterDictionaryCtrl,
+                                              .description = u"Vantra ParameterDictionary Control",
+                                              .programmable = false,
+                                              .extraValues = kControlValues};
+  return registration;
+}
+
+std::unique_ptr<CDtmActiveXControlImpl> CParameterDictionaryCtrl::CreateImplementation() {
+  return std::make_unique<CParameterDictionaryControlImpl>();
+}
+std::unique_ptr<CDtmControlView> CParameterDictionaryCtrl::CreateView() {
+  return std::make_unique<CParameterDictionaryView>();
+}
+void* CParameterDictionaryCtrl::GetEventsPart(REFIID iid) {
+  return IsEqualIID(iid, IID_IParameterDictionaryEvents) ? &m_xParameterDictionaryEvents : nullptr;
+}
+
+STDMETHODIMP CParameterDictionaryCtrl::XParameterDictionaryEvents::ReleaseParameterModel(IParameterModel*) {
+  return korvel::com::ModuleEntry([] { return S_OK; });
+}

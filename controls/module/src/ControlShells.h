@@ -1,0 +1,88 @@
+#pragma once
+// The three controls of the module and their property pages. Each control is the shared shell with its own
+// class, interfaces, names, pages and about box, its view on its dialog, and its implementation object; the
+// views and implementations are the controls' empty ones until the controls' own logic comes.
+#include <memory>
+
+#include "controls/framework/ControlShell.h"
+#include "controls/framework/DtmActiveXControlImpl.h"
+#include "platform/com/atl.h"
+
+// The implementations of the three controls (the shared behaviour so far).
+class CControllerMonitorControlImpl : public CDtmActiveXControlImpl {};
+class CDataRecorderControlImpl : public CDtmActiveXControlImpl {};
+class CParameterDictionaryControlImpl : public CDtmActiveXControlImpl {};
+
+// Their views, on their dialogs.
+class CControllerMonitorView : public CDtmControlView {
+ public:
+  CControllerMonitorView();
+};
+class CDataRecorderView : public CDtmControlView {
+ public:
+  CDataRecorderView();
+};
+class CParameterDictionaryView : public CDtmControlView {
+ public:
+  CParameterDictionaryView();
+};
+
+class CControllerMonitorCtl : public CDtmControlShell {
+ public:
+  CControllerMonitorCtl();
+  static const korvel::com::ClassRegistration& GetRegistration();
+
+ protected:
+  std::unique_ptr<CDtmActiveXControlImpl> CreateImplementation() override;
+  std::unique_ptr<CDtmControlView> CreateView() override;
+  void* GetEventsPart(REFIID iid) override;
+
+ private:
+  // The DTM's configuration summary; the monitor's logic takes it up (until then it is acknowledged).
+  struct XControllerMonitorEvents : CControlInterfacePart<IControllerMonitorEvents> {
+    using CControlInterfacePart::CControlInterfacePart;
+    STDMETHOD(OnConfigurationSummary)(BSTR summary) override;
+  };
+  XControllerMonitorEvents m_xControllerMonitorEvents{this};
+};
+
+class CDataRecorderCtl : public CDtmControlShell {
+ public:
+  CDataRecorderCtl();
+  static const korvel::com::ClassRegistration& GetRegistration();
+
+ protected:
+  std::unique_ptr<CDtmActiveXControlImpl> CreateImplementation() override;
+  std::unique_ptr<CDtmControlView> CreateView() override;
+};
+
+class CParameterDictionaryCtrl : public CDtmControlShell {
+ public:
+  CParameterDictionaryCtrl();
+  static const korvel::com::ClassRegistration& GetRegistration();
+
+ protected:
+  std::unique_ptr<CDtmActiveXControlImpl> CreateImplementation() override;
+  std::unique_ptr<CDtmControlView> CreateView() override;
+  void* GetEventsPart(REFIID iid) override;
+
+ private:
+  // The sink the dictionary hands to the DTM with its connections: no dictionary or filter updates are taken
+  // (E_NOTIMPL); a model the DTM withdraws is acknowledged.
+  struct XParameterDictionaryEvents : CControlInterfacePart<IParameterDictionaryEvents> {
+    using CControlInterfacePart::CControlInterfacePart;
+    STDMETHOD(UpdateParameterDictionary)() override { return E_NOTIMPL; }
+    STDMETHOD(UpdateParameterFilters)() override { return E_NOTIMPL; }
+    STDMETHOD(ReleaseParameterModel)(IParameterModel* model) override;
+  };
+  XParameterDictionaryEvents m_xParameterDictionaryEvents{this};
+};
+
+// A control's property page class: registered under its name and made by its class object; the controls show
+// their pages themselves (the Properties verb), so the object offers nothing beyond its identity.
+class CControlPropertyPage : public CComObjectRootEx<CComMultiThreadModel>, public IUnknown {
+ public:
+  BEGIN_COM_MAP(CControlPropertyPage)
+  COM_INTERFACE_ENTRY_IID(IID_IUnknown, IUnknown)
+  END_COM_MAP()
+};
