@@ -695,6 +695,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!rec) return 0;
   LRESULT result = 0;
   if (korvel::ui::ControlDefProc(rec, message, wParam, lParam, &result)) return result;
+  if (korvel::ui::TreeDefaultProc(rec, message, wParam, lParam, &result)) return result;
   return korvel::Dispatch(kDefaults.Rows(), message, *this, rec, wParam, lParam).value_or(0);
 }
 
