@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QRegularExpression>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "Review.h"
+#include "frame/shell/AboutDlg.h"
 #include "frame/shell/DynamicHelpBar.h"
 #include "frame/shell/HelpWindow.h"
 #include "platform/system/folders.h"
@@ -334,6 +337,28 @@ TEST_F(HelpDisplayTest, CommandsReachTheOneHelpWindow) {
   // Command 5 shows nothing and fails; the window it closed stays closed.
   EXPECT_FALSE(manager_.ShowHelp(0x60000000, HelpProduct(), 5));
   EXPECT_EQ(CHelpWindow::Current(), nullptr);
+}
+
+// Help asked for while a modal dialog is open: the help window is not blocked by the dialog, lies above it,
+// and its close request closes it while the dialog stays open.
+TEST_F(HelpDisplayTest, HelpShownForAModalDialogIsUsableAndClosableWhileTheDialogIsOpen) {
+  korvel::uitest::UiScript script;
+  CAboutDlg dialog;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    ASSERT_TRUE(manager_.ShowHelp(0x40010000, HelpProduct(), 0));
+    CHelpWindow* window = CHelpWindow::Current();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    ASSERT_NE(window->GetWidget()->windowHandle(), nullptr);
+    EXPECT_EQ(window->GetWidget()->windowHandle()->transientParent(), dialog.GetWidget()->windowHandle())
+        << "the dialog's companion, outside its modality (a window system blocks no window above the modal one)";
+    window->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(korvel::uitest::WaitFor([] { return CHelpWindow::Current() == nullptr; }));
+    EXPECT_TRUE(dialog.GetWidget()->isVisible()) << "the dialog stays open";
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(script.Pending(), 0u);
 }
 
 TEST_F(HelpDisplayTest, FailedRequestsAreSilentInReleasesAndExplainedInTestBuilds) {
