@@ -13,6 +13,10 @@
 #include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "frame/shell/ControllerWatch.h"
 #include "frame/shell/ToolsTree.h"
+// The scanning dialog's controls; the one text id the dialog's library and the frame both name goes to the
+// frame's resources below.
+constexpr int kScanDeviceList = IDC_SCAN_DEVICE_LIST, kScanStart = IDC_SCAN_START;
+#undef IDS_NO_ITEM_SELECTED
 #include "resource.h"
 
 namespace {
@@ -199,10 +203,10 @@ TEST_F(UserRoad, TheNetworksCommandsGoingOfflineAndALostControllerComingBack) {
   // Saldrow's scanning dialog: Start, the simulated controller listed, OK hands the result to the frame.
   script.OnDialog([&](Driver& d) {
     EXPECT_EQ(d.Window().GetWindowText(), u"Scanning Devices");
-    auto* list = static_cast<CListCtrl*>(d.Control(IDC_SCAN_DEVICE_LIST));
-    d.Click(IDC_SCAN_START);
-    ASSERT_TRUE(WaitFor([&] { return list->GetItemCount() == 1 && d.Control(IDC_SCAN_START)->IsWindowEnabled(); },
-                        kSlowStepMs));
+    auto* list = static_cast<CListCtrl*>(d.Control(kScanDeviceList));
+    d.Click(kScanStart);
+    ASSERT_TRUE(
+        WaitFor([&] { return list->GetItemCount() == 1 && d.Control(kScanStart)->IsWindowEnabled(); }, kSlowStepMs));
     d.Control(IDOK)->SetFocus();
     d.Click(IDOK);
   });
@@ -215,6 +219,62 @@ TEST_F(UserRoad, TheNetworksCommandsGoingOfflineAndALostControllerComingBack) {
   ASSERT_NE(scanning, nullptr);
   EXPECT_EQ(scanning->GetKeptDevices().GetCount() + scanning->GetCreatedDevices().GetCount(), 1)
       << "the scan found the simulated controller";
+  Exit(driver);
+}
+
+// The controller's functions that DtmVantra does not serve yet never end in silence: each is disabled or
+// tells the user that it could not be carried out.
+TEST_F(UserRoad, TheControllersFunctionsAreDisabledOrSayWhyTheyDidNotRun) {
+  korvel::uitest::UiScript script;
+  korvel::testing::FrameAppDriver driver;
+  CMainFrame* frame = StartOnline(driver);
+  ASSERT_NE(frame, nullptr);
+  for (UINT command :
+       {ID_REGULATION_TUNING, ID_FIRMWARE_UPDATE, ID_DIAGNOSTICS, ID_WIRING_OVERVIEW, ID_ABOUT_CONTROLLER}) {
+    SCOPED_TRACE(command);
+    if (!Enabled(*frame, command)) continue;  // the function is not offered: its entry is disabled
+    const std::size_t windows = ControlWindowsOf(*frame).size();
+    script.OnMessageBox(IDOK, u"could not be carried out");
+    ASSERT_TRUE(frame->RunCommand(command));
+    EXPECT_EQ(script.Pending(), 0u) << "told why nothing opened";
+    EXPECT_EQ(ControlWindowsOf(*frame).size(), windows);
+  }
+  Exit(driver);
+}
+
+// Search Controllers with the default options (no search for virtual controllers) and no controller on a
+// cable: the user is told that nothing was found and may search for the simulator too, which finds it and
+// keeps the search on for the next starts.
+TEST_F(UserRoad, SearchControllersThatFindsNothingSaysSoAndOffersTheVirtualController) {
+  korvel::uitest::UiScript script;
+  korvel::testing::FrameAppDriver driver;
+  ASSERT_TRUE(driver.WriteSettings({{"ShowStartupWizard", "true", "false"}}));
+  ASSERT_TRUE(driver.Start());
+  CMainFrame* frame = driver.MainFrame();
+  ASSERT_NE(frame, nullptr);
+  CControllerManager* controllers = frame->GetFramework().GetControllers();
+  std::vector<CStdStr<WCHAR>> names;
+  controllers->GetControllerNames(names, 0);
+  ASSERT_TRUE(names.empty()) << "the start-up search found nothing";
+
+  // Declined: nothing more happens.
+  script.OnMessageBox(IDNO, u"No controller was found.");
+  EXPECT_TRUE(frame->RunCommand(ID_SEARCH_CONTROLLERS));
+  EXPECT_EQ(script.Pending(), 0u);
+  controllers->GetControllerNames(names, 0);
+  EXPECT_TRUE(names.empty());
+  // Accepted: the simulator is searched and found.
+  script.OnMessageBox(IDYES, u"No controller was found.");
+  EXPECT_TRUE(frame->RunCommand(ID_SEARCH_CONTROLLERS));
+  EXPECT_EQ(script.Pending(), 0u);
+  controllers->GetControllerNames(names, 0);
+  EXPECT_EQ(names.size(), 1u);
+  COptionsProvider* options = nullptr;
+  ASSERT_TRUE(frame->GetFramework().GetOptionsProvider(options));
+  bool virtualOn = false;
+  options->GetBooleanOption(OptionKeyTable::VirtualController::kGroup,
+                            OptionKeyTable::VirtualController::kScanVirtualControllers, virtualOn);
+  EXPECT_TRUE(virtualOn);
   Exit(driver);
 }
 
