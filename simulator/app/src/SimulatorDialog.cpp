@@ -80,6 +80,7 @@ BOOL CVantraSimulatorDlg::OnInitDialog() {
   SetProgramIcon();
   if (QWidget* widget = GetWidget(); widget != nullptr && m_StartMinimised) {
     ModifyStyleEx(0, WS_EX_NOACTIVATE);
+    widget->setAttribute(Qt::WA_ShowWithoutActivating);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect space = screen->availableGeometry();
       const QRect frame = widget->frameGeometry();
