@@ -158,9 +158,8 @@ TEST_F(UserRoad, TheWindowCommandsArrangeAndCloseTheControlWindowsTheToolsWindow
 
 // File > Disconnect takes the controller offline in every role, File > Connect back online. A killed
 // simulator is a lost controller: the frame disconnects it (the simulator reaped) and Connect brings it back
-// with a new one. The tools window's shortcut menu carries the network's commands: a scan started from
-// Saldrow's channel finds the simulated controller.
-TEST_F(UserRoad, TheNetworksCommandsGoingOfflineAndALostControllerComingBack) {
+// with a new one.
+TEST_F(UserRoad, GoingOfflineAndALostControllerComingBack) {
   korvel::uitest::UiScript script;
   korvel::testing::FrameAppDriver driver;
   CMainFrame* frame = StartOnline(driver);
@@ -195,6 +194,20 @@ TEST_F(UserRoad, TheNetworksCommandsGoingOfflineAndALostControllerComingBack) {
   ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
   ExpectStatusBarPanes(*frame, u"Controller Online");
   EXPECT_EQ(ChildProcesses().size(), 1u) << "a simulator of its own again";
+  Exit(driver);
+}
+
+// The tools window's shortcut menu carries the network's commands: a scan started from Saldrow's channel
+// item finds the simulated controller.
+TEST_F(UserRoad, AScanFromTheChannelsShortcutMenuFindsTheSimulatedController) {
+  korvel::uitest::UiScript script;
+  korvel::testing::FrameAppDriver driver;
+  CMainFrame* frame = StartOnline(driver);
+  ASSERT_NE(frame, nullptr);
+  CProject* project = frame->GetFramework().GetProjects()->GetProject();
+  auto* device = dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem());
+  ASSERT_TRUE(device != nullptr && device->GetParent() != nullptr);
+
   // The scan from the channel item, chosen in the shortcut menu of a tools window entry.
   CToolsTreeCtrl& tree = ToolsTreeOf(*frame);
   CRect rect;
