@@ -756,6 +756,12 @@ TEST(ShippedHelp, EveryIdOfTheFramesAssemblyOpensItsPageAndTheDynamicPageLinksTh
     EXPECT_NE(CHelpWindow::Current(), nullptr);
   }
   EXPECT_GE(navigation, 4);
+  // The other topics are named by their titles, never by their help-type numbers.
+  const std::u16string page = bar.Browser().GetHtml();
+  for (const char16_t* title : {u">Tools window<", u">Configuration<", u">Status window<"})
+    EXPECT_NE(page.find(title), std::u16string::npos) << WideToUtf8(W(title));
+  for (const char16_t* number : {u">0x20<", u">0x30<", u">0x50<"})
+    EXPECT_EQ(page.find(number), std::u16string::npos) << WideToUtf8(W(number));
   CHelpWindow::CloseAll();
   host.DestroyWindow();
 }
