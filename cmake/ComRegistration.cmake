@@ -4,9 +4,11 @@
 # Builds an in-process COM server: a loadable module (korvel_add_library KIND MODULE, in build/lib, or
 # build/tests with TEST) linked against the shared COM core, exporting only DllGetClassObject,
 # DllCanUnloadNow, DllRegisterServer and DllUnregisterServer (plus EXPORTS), in the layer of its folder.
-# After every build the module registers itself into the build tree's registry
+# After every build a shipped module registers itself into the build tree's registry
 # (${CMAKE_BINARY_DIR}/registry) through korvel_regsvr, so the built tree runs without installation; an
-# installation registers it into its own registry (cmake/KorvelInstall.cmake).
+# installation registers it into its own registry (cmake/KorvelInstall.cmake). A test server (TEST) is
+# registered by the tests that use it, into their own registries: the registry the program runs on holds
+# only what ships.
 function(korvel_add_com_server target)
   cmake_parse_arguments(S "NO_REGISTER;TEST" "OUTPUT_NAME;LAYER" "SOURCES;LIBS;EXPORTS" ${ARGN})
   if(S_TEST AND NOT KORVEL_BUILD_TESTS)
@@ -27,7 +29,7 @@ function(korvel_add_com_server target)
     DEPENDS platform_com ${S_LIBS}
     EXPORTS DllGetClassObject DllCanUnloadNow DllRegisterServer DllUnregisterServer ${S_EXPORTS})
 
-  if(NOT S_NO_REGISTER)
+  if(NOT S_NO_REGISTER AND NOT S_TEST)
     # A shipped server is registered again at install time, into the installation's machine hives.
     set_target_properties(${target} PROPERTIES KORVEL_COM_REGISTERED ON)
     add_dependencies(${target} korvel_regsvr)

@@ -8,7 +8,8 @@
 #     lib/Simulator/                        the simulator with its shipped simulation file and picture
 #     lib/Languages/<code>/                 language packs
 #     lib/drivers/                          driver libraries ($KORVEL_DRIVER_PATH is searched first)
-#     VantraFirmware/                       firmware packages (the installation scan looks here)
+#     VantraFirmware/                       firmware packages (the installation scan looks here), the
+#                                           simulated controller's among them
 #   <datadir>/korvel/registry/              the machine's hives HKCR and HKLM, written at install time
 #   <datadir>/applications/, <datadir>/icons/hicolor/   the desktop entry and the program's icon
 #
@@ -87,6 +88,11 @@ function(korvel_install_deliverables)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/plandek/help/ DESTINATION ${_private}/bin/Help)
   install(DIRECTORY DESTINATION ${_private}/lib/drivers)
   install(DIRECTORY DESTINATION ${_private}/VantraFirmware)
+  # The simulated controller's firmware package, where the installed frame's start-up scan finds it, so that
+  # the installed simulator's controller is adjusted as in the build tree.
+  if(TARGET testing_simulator_firmware)
+    install(FILES "${CMAKE_BINARY_DIR}/VANTRA Firmware/VantraSimulator.bin" DESTINATION ${_private}/VantraFirmware)
+  endif()
 
   set(_desktop ${CMAKE_SOURCE_DIR}/resources/plandek/desktop)
   install(FILES ${_desktop}/VantraPlandek.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

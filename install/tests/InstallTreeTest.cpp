@@ -233,6 +233,8 @@ TEST_F(InstallTreeTest, EverythingTheSuiteNeedsIsInItsPlace) {
       {Private() / "lib/Languages/de/DtmVantra.lng", fs::file_type::regular},
       {Private() / "lib/drivers", fs::file_type::directory},
       {Private() / "VantraFirmware", fs::file_type::directory},
+      // The simulated controller's package: the installed frame adjusts to the installed simulator's firmware.
+      {Private() / "VantraFirmware/VantraSimulator.bin", fs::file_type::regular},
       {MachineRegistry() / "HKCR.hive", fs::file_type::regular},
       {prefix_ / DATA_FOLDER / "applications/VantraPlandek.desktop", fs::file_type::regular},
       {prefix_ / COMMAND_FOLDER / "VantraPlandek", fs::file_type::symlink},

@@ -222,3 +222,7 @@
 #define IDC_SCAN_VIRTUAL 1131
 #define IDC_SCAN_CONTROLLERS 1132
 #define IDC_BLACK_BACKGROUND 1136
+// What a command says when it could not do what it offers, and the search that found nothing.
+#define IDS_COMMAND_NOT_DONE 266
+#define IDS_SEARCH_FOUND_NOTHING 267
+#define IDS_SEARCH_VIRTUAL_TOO 268

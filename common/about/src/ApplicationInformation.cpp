@@ -91,6 +91,13 @@ std::u16string CApplicationInformation::GetStringValue(const std::u16string& nam
   return TextValue(m_Block, u"\\StringFileInfo\\" + GetTranslation() + u"\\" + name);
 }
 
+std::u16string CApplicationInformation::GetLegalText() const {
+  const std::u16string legal = GetStringValue(u"LegalCopyright");
+  const std::u16string company = GetStringValue(u"CompanyName");
+  if (!company.empty() && legal.ends_with(company)) return legal;
+  return legal + u" " + company;
+}
+
 std::u16string CApplicationInformation::GetVersionText(bool withRevision, bool allFour) const {
   if (m_Block.empty()) return m_DefaultName;
   std::u16string text = GetStringValue(u"InternalName");

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 
 #include "platform/resources/resources.h"
@@ -196,23 +197,35 @@ void CHelpIdDisposer::FocusOnClick(CPoint client) {
 
 CExtHelpContextMenu::CExtHelpContextMenu(CWnd* owner) : m_pOwner(owner), m_pDisposer(DisposerOf(owner)) {}
 
-bool CExtHelpContextMenu::Track(int x, int y) {
-  if (!m_pOwner) return false;
-  if (!m_Menu.GetQMenu()) {
-    m_Menu.CreatePopupMenu();
+CMenu& CExtHelpContextMenu::Entries() {
+  if (!m_Menu.GetQMenu()) m_Menu.CreatePopupMenu();
+  return m_Menu;
+}
+
+UINT CExtHelpContextMenu::TrackCommand(int x, int y) {
+  if (!m_pOwner) return 0;
+  QMenu* menu = Entries().GetQMenu();
+  const QList<QAction*> actions = menu != nullptr ? menu->actions() : QList<QAction*>();
+  const bool helpAdded =
+      std::any_of(actions.begin(), actions.end(), [](QAction* a) { return a->data().toUInt() == ID_HELP; });
+  if (menu != nullptr && !helpAdded) {
+    if (!menu->actions().isEmpty()) m_Menu.AppendMenu(MF_SEPARATOR);
     std::u16string text = u"Help";
     korvel::resources::LoadString(korvel::fdt::kHelpTextId, text);
     m_Menu.AppendMenu(MF_STRING, ID_HELP, (text + u"\tF1").c_str());
     const HICON icon = korvel::ui::LoadSharedIcon(nullptr, korvel::fdt::kHelpIconId, 16, 16);
-    if (QMenu* menu = m_Menu.GetQMenu(); icon && menu && !menu->actions().isEmpty())
+    if (icon && !menu->actions().isEmpty())
       menu->actions().constLast()->setIcon(QIcon(QPixmap::fromImage(korvel::ui::IconImage(icon))));
   }
-  // The menu carries out its one command itself: no window is asked to enable it.
+  // The menu's entries are carried out by the window and the menu itself: no window is asked to enable them.
   const UINT command = m_Menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, nullptr);
-  if (command != ID_HELP || !m_pDisposer) return false;
+  if (command != ID_HELP) return command;
+  if (!m_pDisposer) return 0;
   m_pDisposer->SendCommandHelp();
-  return true;
+  return ID_HELP;
 }
+
+bool CExtHelpContextMenu::Track(int x, int y) { return TrackCommand(x, y) == ID_HELP; }
 
 void HelpControlOnContextMenu(CWnd* control, CPoint screen) {
   if (screen.x == -1 && screen.y == -1) {

@@ -6,7 +6,8 @@
 // versions, the pool hands it the installed package of that firmware and DtmVantra adjusts to it. The
 // controller is chosen and the wizard hands over to DtmVantra's startup wizard (function 201), which the
 // DTM does not run yet: the hand-over is refused, the page stays and Cancel leaves the adjusted controller
-// online in the main window. File > Exit saves, ends with 0 and leaves no simulator behind.
+// online in the main window. File > Exit saves, ends with 0 and leaves no simulator behind. The next start in
+// the same home finds and connects the same controller.
 #include <atomic>
 
 #include "StartupWizardResource.h"
@@ -24,6 +25,9 @@ class FirstStartRoad : public FrameRoad {};
 
 // The simulator's start and the device's first reading take seconds on a loaded machine.
 constexpr int kSlowStepMs = 60000;
+
+// The message that the device DTM's startup wizard is not there, confirmed.
+constexpr char16_t kHandOverRefused[] = u"startup wizard is not available";
 
 bool PackageRegistered(CMainFrame& frame) {
   const auto& records = frame.GetFramework().GetFirmwarePool()->GetRecords();
@@ -66,11 +70,14 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
     d.Click(ID_WIZNEXT);
     ASSERT_EQ(sheet->GetActiveIndex(), 1);
 
-    // The cable: nothing there.
+    // The cable: nothing there, and the page says so while the search goes on.
     Driver cable(sheet->CablePage());
     EXPECT_EQ(cable.Text(IDC_SCAN_STATUS), u"Scanning controllers...");
     ASSERT_TRUE(WaitFor([&] { return scans[1].load() > 0; }, kSlowStepMs));
     EXPECT_EQ(cable.Text(IDC_SCAN_FOUND), u"");
+    EXPECT_TRUE(WaitFor([&] { return cable.Text(IDC_SCAN_STATUS).starts_with(u"No controller found on a cable"); },
+                        kSlowStepMs))
+        << korvel::text::Utf16ToUtf8(cable.Text(IDC_SCAN_STATUS));
     std::vector<CStdStr<WCHAR>> names;
     controllers->GetControllerNames(names, 1);
     EXPECT_TRUE(names.empty());
@@ -108,7 +115,8 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
     // DtmVantra reports the controller's versions; the pool gives it the package of that firmware and the
     // DTM adjusts to it, which ends the wait. The controller is chosen and the wizard hands over to the
     // device DTM's startup wizard (function 201), which DtmVantra refuses while it has no wizards: the
-    // page stays, with Cancel as the way out.
+    // user is told so (the next step of the script answers the message), the page stays, with Cancel as the
+    // way out.
     ASSERT_TRUE(WaitFor([&] { return controllers->IsFirmwareAdjusted(); }, kSlowStepMs));
     ASSERT_TRUE(WaitFor([&] { return sheet->IsControllerChosen(); }, kSlowStepMs));
     EXPECT_FALSE(sheet->GetRunId().empty()) << "the hand-over to the device DTM's startup wizard";
@@ -128,6 +136,8 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
     EXPECT_EQ(names[0], u"Vantra - IPC0");
     EXPECT_EQ(simulated, u"VANTRA - IPC0");
   });
+
+  script.OnMessageBox(IDOK, kHandOverRefused);
 
   ASSERT_TRUE(driver.Start());
   EXPECT_TRUE(wizardShown);
@@ -153,6 +163,40 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000)) << "the simulator ended and was reaped";
   const std::string saved = ReadText(driver.SettingsFile());
   EXPECT_EQ(Count(saved, "<Dtm>"), 2u) << "Saldrow and DtmVantra saved";
+
+  // The next start in the same home: the wizard's choice of a virtual controller was kept as the search for
+  // virtual controllers, so the start-up search finds the same controller and takes it online. The wizard
+  // comes again (the device DTM's own part, which switches it off, is missing): the controller is known,
+  // so the safety instructions lead straight to the hand-over, whose refusal the user is told of.
+  korvel::testing::FrameAppDriver again(driver.Home());
+  bool secondWizard = false;
+  script.OnDialog([&](Driver& d) {
+    auto* sheet = dynamic_cast<CStartupWizardSheet*>(&d.Window());
+    ASSERT_NE(sheet, nullptr);
+    secondWizard = true;
+    CControllerManager* controllers = again.MainFrame()->GetFramework().GetControllers();
+    ASSERT_NE(controllers->GetOnlineController(), nullptr) << "the start-up search found the controller";
+    // The same controller, the one on the pipe IPC0 (named by its identification now that it is known).
+    EXPECT_TRUE(controllers->GetOnlineController()->GetName().ends_with(u" - IPC0"))
+        << korvel::text::Utf16ToUtf8(controllers->GetOnlineController()->GetName());
+    EXPECT_TRUE(controllers->IsOnlineControllerConnected());
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_7_second_start_safety_instructions"));
+    Driver(sheet->SafetyPage()).Check(IDC_CONFIRM_READ, true);
+    d.Click(ID_WIZNEXT);
+    EXPECT_EQ(sheet->GetActiveIndex(), 0) << "no page asks anything: the hand-over came, and was refused";
+    d.Click(IDCANCEL);
+  });
+  script.OnMessageBox(IDOK, kHandOverRefused);
+  ASSERT_TRUE(again.Start());
+  EXPECT_TRUE(secondWizard);
+  EXPECT_EQ(script.Pending(), 0u);
+  CMainFrame* second = again.MainFrame();
+  ASSERT_TRUE(WaitFor([&] { return second->IsConnected(); }, kSlowStepMs));
+  EXPECT_TRUE(second->GetFramework().GetControllerManager()->GetOnlineControllerName().ends_with(u" - IPC0"));
+  EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*second, "road_8_main_window_second_start"));
+  again.CloseWith(57665);
+  EXPECT_EQ(again.Exit(), 0);
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
 }
 
 }  // namespace

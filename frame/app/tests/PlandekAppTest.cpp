@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <QThreadPool>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include "resource.h"
 #include "testing/frame_app/FrameAppDriver.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/support/FolderWatch.h"
+#include "testing/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -168,6 +172,37 @@ TEST(PlandekAppTest, AsALocalServerItEndsAtOnceThroughItsCloseSequence) {
   EXPECT_EQ(driver.MainFrame()->ClosedCount(), 1);
   EXPECT_EQ(driver.MainFrame()->GetSafeHwnd(), nullptr);
   EXPECT_EQ(driver.Exit(), 0);
+}
+
+// The end of the session while the first-start wizard is open: the wizard is cancelled as its Cancel button
+// would (its safety page removes the folder it unpacked its instructions into), and the program ends as
+// File > Exit does, with 0 and the settings saved.
+TEST(PlandekAppTest, SigtermWhileTheFirstStartWizardIsOpenCancelsItAndEndsAsFileExit) {
+  korvel::testing::FrameAppDriver driver;  // a fresh home, which the program started here shares
+  korvel::testing::TempFolder temp;
+  const std::string folder = temp.Path() + "/tmp";
+  fs::create_directories(folder);
+  korvel::testing::FolderWatch made(folder);
+  const std::string errors = temp.Path() + "/errors.txt";
+  const pid_t pid = korvel::testing::StartChildWritingErrorsTo(errors, {VANTRAPLANDEK},
+                                                               {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + folder});
+  ASSERT_GT(pid, 0);
+  // The safety page unpacks its instructions into a folder of its own there: the wizard is up.
+  const std::string instructions = made.AwaitEntry();
+  if (!instructions.starts_with("VantraSafetyInstructions")) {
+    ::kill(pid, SIGKILL);
+    korvel::testing::WaitChild(pid);
+    FAIL() << "no wizard came up (" << instructions << "); the program wrote:\n" << korvel::testing::ReadFile(errors);
+  }
+  struct stat written {};
+  ASSERT_EQ(::stat(driver.SettingsFile().c_str(), &written), 0) << "the first start wrote its settings";
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(korvel::testing::WaitChild(pid), 0) << korvel::testing::ReadFile(errors);
+  EXPECT_FALSE(fs::exists(folder + "/" + instructions)) << "the wizard was cancelled and its page closed";
+  struct stat saved {};
+  ASSERT_EQ(::stat(driver.SettingsFile().c_str(), &saved), 0);
+  EXPECT_NE(saved.st_ino, written.st_ino) << "saved again at the end (a new file renamed over the old)";
 }
 
 TEST(PlandekAppTest, TheProgramCleansUpWithoutAWindowAndEndsWithZero) {

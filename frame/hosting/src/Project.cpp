@@ -94,6 +94,8 @@ bool CProject::AttachContainerManager(const CFdtContainerManager* templateManage
 CFdtContainerManager* CProject::GetContainerManager() const { return m_pNetwork ? m_pNetwork->manager.get() : nullptr; }
 CNetworkTopology* CProject::GetTopology() const { return m_pNetwork ? &m_pNetwork->topology : nullptr; }
 
+CNetworkScanningManager* CProject::GetScanningManager() const { return m_pNetwork ? &m_pNetwork->scanning : nullptr; }
+
 bool CProject::ConnectAll() { return m_pNetwork && m_pNetwork->topology.ConnectAll(); }
 bool CProject::DisconnectAll() { return m_pNetwork && m_pNetwork->topology.DisconnectAll(); }
 bool CProject::SaveParameters() { return m_pNetwork && m_pNetwork->topology.SaveParameters(); }
@@ -219,6 +221,7 @@ void CollectFrom(CNetworkItem* item, const std::function<void(const CStatusInfor
     CDtmDeviceStatus status;
     bool broken = false;
     if (!ReadDeviceStatus(*wrapper, status, &broken)) status.GetEntries() = CStatusInformation();
+    status.GetEntries().SetSource(dtmItem->GetDisplayText());
     // A damaged image is no status at all: nothing is handed over for it.
     if (broken) {
       damaged = true;

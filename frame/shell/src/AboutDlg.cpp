@@ -20,8 +20,7 @@ BOOL CAboutDlg::OnInitDialog() {
   const CApplicationInformation information(m_ProgramFile);
   if (CWnd* version = GetDlgItem(IDC_VERSION_TEXT)) version->SetWindowText(information.GetVersionText(true, false));
   if (CWnd* legal = GetDlgItem(IDC_LEGAL_TEXT)) {
-    legal->SetWindowText(information.GetStringValue(u"LegalCopyright") + u" " +
-                         information.GetStringValue(u"CompanyName"));
+    legal->SetWindowText(information.GetLegalText());
   }
   m_Link.SetTarget(m_LinkAddress);
   m_Link.SubclassDlgItem(IDC_HOMEPAGE_LINK, this);

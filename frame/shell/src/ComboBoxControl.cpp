@@ -69,6 +69,15 @@ BOOL CComboBoxControl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT 
   return TRUE;
 }
 
+void CComboBoxControl::SetNoSelectionText(const std::u16string& text) {
+  if (auto* box = qobject_cast<QComboBox*>(GetWidget())) box->setPlaceholderText(QString::fromStdU16String(text));
+}
+
+std::u16string CComboBoxControl::GetNoSelectionText() const {
+  const auto* box = qobject_cast<const QComboBox*>(GetWidget());
+  return box != nullptr ? box->placeholderText().toStdU16String() : std::u16string();
+}
+
 void CComboBoxControl::ResetIcons() { m_Icons.clear(); }
 
 void CComboBoxControl::AddIcon(const QIcon& icon) { m_Icons.push_back(icon); }

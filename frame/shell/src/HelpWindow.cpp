@@ -13,6 +13,7 @@
 #include "common/StreamText.h"
 #include "frame/shell/ShellResources.h"
 #include "platform/dispatch/DispatchTable.h"
+#include "platform/ui/dialog.h"
 #include "resource.h"
 
 namespace korvel::frame {
@@ -134,6 +135,9 @@ CWnd* CHelpWindow::Display(HelpDisplay what, const CStdStr<WCHAR>& folder, const
     return nullptr;
   }
   window->ShowWindow(SW_SHOW);
+  // Help asked for while a modal dialog runs (the first-start wizard's Help) is read beside that dialog:
+  // the window takes the user's clicks and close request outside the dialog's modality.
+  korvel::ui::ExemptFromModality(*window);
   return window;
 }
 

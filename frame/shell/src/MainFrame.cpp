@@ -3,6 +3,7 @@
 #include "common/MessageDialog.h"
 #include "common/about/StaticLink.h"
 #include "fdt/option_keys/OptionKeyTable.h"
+#include "frame/hosting/ControlWindows.h"
 #include "frame/hosting/ControllerManager.h"
 #include "frame/hosting/Project.h"
 #include "frame/options/OptionsProvider.h"
@@ -29,10 +30,6 @@ bool OnControllers(CMainFrame& frame, const CommandRow&, UINT command, bool (*st
 }
 bool SelectListedController(CControllerManager& controllers, UINT command) {
   return controllers.SelectControllerByIndex(static_cast<int>(command - ID_CONTROLLER_FIRST));
-}
-bool SearchControllers(CControllerManager& controllers, UINT) {
-  CWaitCursor wait;
-  return controllers.RescanControllers(true, 0, false, true);
 }
 bool Connect(CControllerManager& controllers, UINT) {
   CWaitCursor wait;
@@ -221,7 +218,7 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
   // The actions without a row need members the program does not build (documents): nothing to do.
   static constexpr auto kActions = korvel::DispatchTableOf<Row>({
       {A::SelectController, Bind<&OnControllers, &SelectListedController>},
-      {A::SearchControllers, Bind<&OnControllers, &SearchControllers>},
+      {A::SearchControllers, [](CMainFrame& frame, const CommandRow&, UINT) { return frame.SearchControllers(); }},
       {A::RunFunction,
        [](CMainFrame& frame, const CommandRow& row, UINT) {
          if (frame.m_Framework.GetControllers() == nullptr) return false;
@@ -259,6 +256,44 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
        }},
       {A::StartupWizard,
        [](CMainFrame& frame, const CommandRow&, UINT) { return frame.m_Framework.RunStartupWizard(false); }},
+      {A::Cascade,
+       [](CMainFrame& frame, const CommandRow&, UINT) {
+         frame.MDICascade();
+         return true;
+       }},
+      {A::TileHorizontal,
+       [](CMainFrame& frame, const CommandRow&, UINT) {
+         frame.MDITile(MDITILE_HORIZONTAL);
+         return true;
+       }},
+      {A::TileVertical,
+       [](CMainFrame& frame, const CommandRow&, UINT) {
+         frame.MDITile(MDITILE_VERTICAL);
+         return true;
+       }},
+      {A::ShowTabs, [](CMainFrame& frame, const CommandRow&, UINT) { return frame.ShowTabs(); }},
+      {A::CloseAll,
+       [](CMainFrame& frame, const CommandRow&, UINT) {
+         // The active window closes while there is one; a window whose control stays open ends the round.
+         for (CWnd* active = frame.MDIGetActive(); active != nullptr;) {
+           const HWND closing = active->GetSafeHwnd();
+           active->SendMessage(WM_CLOSE);
+           CWnd* next = frame.MDIGetActive();
+           if (next != nullptr && next->GetSafeHwnd() == closing) return false;
+           active = next;
+         }
+         return true;
+       }},
+      {A::CloseActive,
+       [](CMainFrame& frame, const CommandRow&, UINT) {
+         CWnd* active = frame.MDIGetActive();
+         if (active == nullptr) return false;
+         const HWND closing = active->GetSafeHwnd();
+         active->SendMessage(WM_CLOSE);
+         // The window goes only once its control agreed to close.
+         CWnd* next = frame.MDIGetActive();
+         return next == nullptr || next->GetSafeHwnd() != closing;
+       }},
       {A::CloseAllButThis,
        [](CMainFrame& frame, const CommandRow&, UINT) {
          if (CMdiTabSwitcherWnd* tabs = frame.m_Framework.GetTabSwitcher()) tabs->CloseAllButSelected();
@@ -279,7 +314,56 @@ bool CMainFrame::RunCommandAction(const CommandRow& row, UINT command) {
       {A::StartRefresh, Bind<&OnControllers, &StartRefresh>},
       {A::PauseRefresh, Bind<&OnControllers, &PauseRefresh>},
   });
-  return korvel::Dispatch(kActions.Rows(), row.action, *this, row, command);
+  const bool done = korvel::Dispatch(kActions.Rows(), row.action, *this, row, command);
+  // The controller's own functions say when they did not run: the DTM may not offer them yet; a control
+  // window that stays because its control did not close says so too.
+  const bool devices = row.action == A::RunFunction || row.action == A::StoreParameters ||
+                       row.action == A::RestoreFactory || row.action == A::WiringOverview ||
+                       row.action == A::CloseActive || row.action == A::CloseAll;
+  if (!done && devices) ReportNotDone(command);
+  return done;
+}
+
+void CMainFrame::ReportNotDone(UINT command) {
+  std::u16string name = GetMenu() != nullptr ? GetMenu()->GetMenuString(command, MF_BYCOMMAND) : std::u16string();
+  name = name.substr(0, name.find(u'\t'));
+  std::erase(name, u'&');
+  if (name.empty()) name = CommandTip(command);
+  std::u16string text = ResourceString(IDS_COMMAND_NOT_DONE);
+  if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, name);
+  ShowMessageDialog(3, text);
+}
+
+bool CMainFrame::SearchControllers() {
+  CControllerManager* controllers = m_Framework.GetControllers();
+  if (controllers == nullptr) return false;
+  const auto search = [controllers] {
+    CWaitCursor wait;
+    const bool searched = controllers->RescanControllers(true, 0, false, true);
+    std::vector<CStdStr<WCHAR>> names;
+    controllers->GetControllerNames(names, 0);
+    return searched && !names.empty();
+  };
+  if (search()) return true;
+  // Nothing found: the user learns it, and may search for the simulator too while its search is off.
+  COptionsProvider* options = nullptr;
+  bool virtualOn = true;
+  if (m_Framework.GetOptionsProvider(options)) {
+    options->GetBooleanOption(keys::VirtualController::kGroup, keys::VirtualController::kScanVirtualControllers,
+                              virtualOn);
+  }
+  if (virtualOn || options == nullptr) {
+    ShowMessageDialog(3, ResourceString(IDS_SEARCH_FOUND_NOTHING));
+    return false;
+  }
+  if (ShowMessageDialog(4, ResourceString(IDS_SEARCH_FOUND_NOTHING), CStdStr<WCHAR>(), CStdStr<WCHAR>(),
+                        ResourceString(IDS_SEARCH_VIRTUAL_TOO)) != korvel::common::IDYES) {
+    return false;
+  }
+  options->SetBooleanOption(keys::VirtualController::kGroup, keys::VirtualController::kScanVirtualControllers, true);
+  if (search()) return true;
+  ShowMessageDialog(3, ResourceString(IDS_SEARCH_FOUND_NOTHING));
+  return false;
 }
 
 CNetworkDtmItem* CMainFrame::ActiveDeviceItem() const {
@@ -323,7 +407,22 @@ bool CMainFrame::IsRefreshing() const {
   const CNetworkDtmItem* device = IsConnected() ? ActiveDeviceItem() : nullptr;
   return device != nullptr && device->IsRefreshing();
 }
-bool CMainFrame::HasDocuments() const { return false; }
+bool CMainFrame::HasDocuments() const {
+  const CProjectManager* projects = m_Framework.GetProjects();
+  const CDocManagerEx* documents = m_Framework.GetDocumentManager();
+  const CControlContainerDocTemplate* windows = documents != nullptr ? documents->GetTemplate() : nullptr;
+  return projects != nullptr && projects->HasProject() && windows != nullptr && windows->GetDocumentCount() > 0;
+}
+
+bool CMainFrame::ShowTabs() {
+  MDIShowTabbed();
+  // The area made a new tab bar: the tab switcher follows it.
+  if (CMdiTabSwitcherWnd* tabs = m_Framework.GetTabSwitcher(); tabs != nullptr && tabs->GetTabBar() == nullptr) {
+    tabs->Attach(this);
+  }
+  m_Framework.RefreshMenuBar();
+  return true;
+}
 
 bool CMainFrame::HasBar(UINT command) const {
   // The bars whose window may be missing; every other bar has its window.

@@ -20,6 +20,7 @@
 #include "frame/options/OptionsProvider.h"
 #include "frame/options/PersistenceManager.h"
 #include "frame/shell/AboutDlg.h"
+#include "frame/shell/ControllerWatch.h"
 #include "frame/shell/DynamicHelpBar.h"
 #include "frame/shell/SettingsCleanUp.h"
 #include "frame/shell/ShellResources.h"
@@ -132,6 +133,7 @@ class CPlandekFramework::CNetworkLink final : public INetworkFramework {
     return m_Framework.GetMainFrame() != nullptr ? m_Framework.GetMainFrame()->GetSafeHwnd() : nullptr;
   }
   void ControllerChanged() override { m_Framework.OnControllerChanged(); }
+  bool DeleteProject() override { return m_Framework.DeleteProject(); }
 
  private:
   CPlandekFramework& m_Framework;
@@ -380,12 +382,19 @@ std::span<const CPlandekFramework::MemberStepRow> CPlandekFramework::MemberStepR
                      if (f.m_pApplicationAdjustment) f.m_pApplicationAdjustment->ClearAdjustedFlag();
                    }});
               f.m_pControllerList = std::make_unique<CControllerListLink>(*f.m_pControllerManager);
-              f.m_pWizardControllerLink = std::make_unique<CWizardControllerLink>(*f.m_pControllerManager);
+              f.m_pWizardControllerLink = std::make_unique<CWizardControllerLink>(*f.m_pControllerManager, [&f] {
+                COptionsProvider* options = nullptr;
+                return f.GetOptionsProvider(options) ? options : nullptr;
+              });
               f.SetWizardControllers(f.m_pWizardControllerLink.get());
+              // A controller the device DTM loses is disconnected, as the user's Disconnect would.
+              f.m_pControllerWatch = std::make_unique<CControllerWatch>(*f.m_pControllerManager);
+              f.m_pControllerWatch->SetStatusManager(f.m_pStatusManager.get());
             },
         .remove =
             [](F& f) {
               if (f.m_pStatusBar) f.m_pStatusBar->ReleaseControllerManager();
+              f.m_pControllerWatch.reset();
               if (f.m_pWizardControllers == f.m_pWizardControllerLink.get()) f.SetWizardControllers(nullptr);
               f.m_pWizardControllerLink.reset();
               f.m_pControllerList.reset();

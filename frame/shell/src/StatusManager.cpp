@@ -1,5 +1,8 @@
 #include "frame/shell/StatusManager.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "common/StdString.h"
 
 namespace {
@@ -27,8 +30,30 @@ std::u16string CStatusEntry::GetKindText() const {
   return text;
 }
 
-std::u16string CStatusEntry::GetLabel() const { return LabelsIn(m_Error, m_sLanguage).GetLabel(); }
-std::u16string CStatusEntry::GetDescription() const { return LabelsIn(m_Error, m_sLanguage).GetDescription(); }
+namespace {
+std::u16string CodeText(std::int32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(code) & 0xFFFFu);
+  return std::u16string(text, text + std::strlen(text));
+}
+}  // namespace
+
+std::u16string CStatusEntry::GetLabel() const {
+  std::u16string label = LabelsIn(m_Error, m_sLanguage).GetLabel();
+  return label.empty() ? CodeText(m_Error.GetCode()) : label;
+}
+
+std::u16string CStatusEntry::GetDescription() const {
+  std::u16string description = LabelsIn(m_Error, m_sLanguage).GetDescription();
+  if (!description.empty() || !LabelsIn(m_Error, m_sLanguage).GetLabel().empty()) return description;
+  CStdStr<WCHAR> text;
+  text.Load(IDS_STATUS_WITHOUT_TEXT);
+  for (const std::u16string& part :
+       {CodeText(m_Error.GetCode()), m_sSource.empty() ? std::u16string(u"?") : m_sSource}) {
+    if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, part);
+  }
+  return text;
+}
 
 // --- notice board ---------------------------------------------------------------------------------------
 
@@ -103,6 +128,7 @@ bool CStatusManager::PushStatus(const CStatusInformation& status) {
   BeginCollection(status.GetLanguage(), status.GetStatusWord1(), status.GetStatusWord2());
   for (const auto& error : status.GetErrors()) AddEntry(CStatusEntry::kError, *error);
   for (const auto& warning : status.GetWarnings()) AddEntry(CStatusEntry::kWarning, *warning);
+  for (const auto& entry : m_Collection) entry->SetSource(status.GetSource());
   return true;
 }
 

@@ -161,6 +161,8 @@ BOOL CStandardToolbar::Create(CFrameWnd* frame, UINT barId) {
   m_Box.AddIcon(ResourceIcon(IDI_CONTROLLER));
   m_Box.AddIcon(ResourceIcon(IDI_VIRTUAL_CONTROLLER));
   m_Box.SetCurSel(0);
+  // Known controllers while none is online: the box says so, as the status bar does.
+  m_Box.SetNoSelectionText(ResourceString(IDS_NO_CONTROLLER));
 
   // In front of the toolbar's buttons.
   QAction* first = bar->actions().isEmpty() ? nullptr : bar->actions().front();
@@ -232,7 +234,10 @@ void CStandardToolbar::OnOptionChanged() {
   const int selected = m_Box.GetCurSel();
   if (!online.empty() && selected >= 0 && m_Box.GetItemText(selected) == online) return;
   if (online.empty()) {
-    m_Box.SetCurSel(0);
+    // The first entry only when it is "No Controller" itself: a known controller that is not online is
+    // never shown as the active one.
+    const bool known = !controllers->GetControllerNames(IControllerList::kAll).empty();
+    m_Box.SetCurSel(known ? -1 : 0);
   } else if (const int index = m_Box.FindItem(0, online); index >= 0) {
     m_Box.SetCurSel(index);
   }

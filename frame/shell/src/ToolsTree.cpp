@@ -2,10 +2,16 @@
 
 #include <span>
 
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+
 #include "fdt/documents/DtmDeviceType.h"
 #include "fdt/items/NetworkItems.h"
 #include "frame/shell/ShellResources.h"
 #include "platform/dispatch/DispatchTable.h"
+#include "platform/ui/image.h"
 
 namespace {
 
@@ -31,7 +37,9 @@ ON_MESSAGE(WM_ITEM_REMOVED, &CToolsTreeCtrl::OnItemRemoved)
 ON_MESSAGE(WM_ITEM_STATE, &CToolsTreeCtrl::OnItemState)
 ON_MESSAGE(WM_ITEM_TEXT_CHANGED, &CToolsTreeCtrl::OnItemTextChanged)
 ON_WM_LBUTTONDBLCLK()
+ON_WM_KEYDOWN()
 ON_WM_RBUTTONDOWN()
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 bool CToolsTreeCtrl::SetStatusManager(CStatusManager* status) {
@@ -165,9 +173,106 @@ void CToolsTreeCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
   CExtTreeCtrlHelpProvider::OnLButtonDblClk(flags, point);
 }
 
+void CToolsTreeCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+  if (key == VK_RETURN) RunSelected();
+  CExtTreeCtrlHelpProvider::OnKeyDown(key, repeat, flags);
+}
+
 void CToolsTreeCtrl::OnRButtonDown(UINT flags, CPoint point) {
   if (HTREEITEM node = HitTest(point)) SelectItem(node);
   CExtTreeCtrlHelpProvider::OnRButtonDown(flags, point);
+}
+
+namespace {
+// The menu's own commands: far from ID_HELP and from every command of the main window.
+constexpr UINT kFirstMenuCommand = 0x7000;
+}  // namespace
+
+void CToolsTreeCtrl::AddCommands(CMenu& menu, CItemNode* tree, std::vector<CItemCommandBase*>& commands,
+                                 std::vector<std::unique_ptr<CMenu>>& submenus) {
+  std::vector<CItemNode*> entries;
+  if (tree == nullptr || !tree->GetSubItems(&entries)) return;
+  for (CItemNode* node : entries) {
+    auto* command = dynamic_cast<CItemCommandBase*>(node);
+    if (command == nullptr || !command->IsVisible()) continue;
+    if (command->IsSeparator()) {
+      menu.AppendMenu(MF_SEPARATOR);
+      continue;
+    }
+    command->UpdateText();
+    command->UpdateIcon();
+    std::vector<CItemNode*> children;
+    if (command->GetSubItems(&children)) {
+      auto submenu = std::make_unique<CMenu>();
+      submenu->CreatePopupMenu();
+      AddCommands(*submenu, command, commands, submenus);
+      menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(submenu.get()), command->GetText().c_str());
+      submenus.push_back(std::move(submenu));
+      continue;
+    }
+    const UINT id = kFirstMenuCommand + static_cast<UINT>(commands.size());
+    commands.push_back(command);
+    menu.AppendMenu(MF_STRING | (command->IsEnabled() ? MF_ENABLED : MF_GRAYED), id, command->GetText().c_str());
+    if (command->GetCommandIcon() != nullptr) {
+      if (QMenu* shown = menu.GetQMenu(); shown != nullptr && !shown->actions().isEmpty()) {
+        shown->actions().constLast()->setIcon(
+            QIcon(QPixmap::fromImage(korvel::ui::IconImage(command->GetCommandIcon()))));
+      }
+    }
+  }
+}
+
+void CToolsTreeCtrl::OnContextMenu(CWnd*, CPoint point) {
+  if (point.x == -1 && point.y == -1) {
+    // From the keyboard: at the selected node, else at the window's corner.
+    CRect rect;
+    if (HTREEITEM selected = GetSelectedItem(); selected != nullptr && GetItemRect(selected, &rect, TRUE)) {
+      point = CPoint(rect.left, rect.bottom);
+      ClientToScreen(&point);
+    } else {
+      GetWindowRect(&rect);
+      point = rect.TopLeft();
+    }
+  }
+  CExtHelpContextMenu menu(this);
+  std::vector<CItemCommandBase*> commands;
+  std::vector<std::unique_ptr<CMenu>> submenus;
+  CNetworkItem* shown = nullptr;
+  CItemCommandTree* projectCommands = nullptr;
+  if (m_pProjects != nullptr && m_pProjects->LockNetwork()) {
+    shown = m_pCurrent != nullptr && m_pProjects->ContainsItem(m_pCurrent) ? m_pCurrent : nullptr;
+    if (shown != nullptr) {
+      AddCommands(menu.Entries(), shown->GetCommandTree(), commands, submenus);
+      // The items above it, nearest first, each in a submenu of its name; the project's last.
+      for (CNetworkItem* above = shown->GetParent(); above != nullptr; above = above->GetParent()) {
+        auto submenu = std::make_unique<CMenu>();
+        submenu->CreatePopupMenu();
+        AddCommands(*submenu, above->GetCommandTree(), commands, submenus);
+        if (submenu->GetMenuItemCount() == 0) continue;
+        menu.Entries().AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(submenu.get()), above->GetDisplayText().c_str());
+        submenus.push_back(std::move(submenu));
+      }
+      projectCommands = m_pProjects->GetProjectCommands();
+      auto submenu = std::make_unique<CMenu>();
+      submenu->CreatePopupMenu();
+      AddCommands(*submenu, projectCommands, commands, submenus);
+      if (submenu->GetMenuItemCount() > 0) {
+        CStdStr<WCHAR> text;
+        text.Load(IDS_TOOLS_PROJECT);
+        menu.Entries().AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(submenu.get()), text.c_str());
+        submenus.push_back(std::move(submenu));
+      }
+    }
+    m_pProjects->UnlockNetwork();
+  }
+  const UINT chosen = menu.TrackCommand(point.x, point.y);
+  if (chosen < kFirstMenuCommand || chosen - kFirstMenuCommand >= commands.size()) return;
+  // The menu's loop let anything happen: the entry runs only while its item (and the project) stay.
+  if (m_pProjects == nullptr || !m_pProjects->LockNetwork()) return;
+  const bool current = shown != nullptr && shown == m_pCurrent && m_pProjects->ContainsItem(shown) &&
+                       m_pProjects->GetProjectCommands() == projectCommands;
+  m_pProjects->UnlockNetwork();
+  if (current) commands[chosen - kFirstMenuCommand]->Execute();
 }
 
 void CToolsTreeCtrl::GetItemHelpInfo(DWORD_PTR, std::u16string& text1, std::u16string& text2, int& value1, int& value2,

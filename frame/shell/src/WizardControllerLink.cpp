@@ -1,7 +1,9 @@
 #include "WizardControllerLink.h"
 
 #include "fdt/items/NetworkDtmItem.h"
+#include "fdt/option_keys/OptionKeyTable.h"
 #include "fdt/wrappers/DtmWrapper.h"
+#include "frame/options/OptionsProvider.h"
 
 bool CWizardControllerLink::GetOnlineControllerIndex(int& index) {
   return m_Controllers.GetOnlineControllerIndex(index);
@@ -41,3 +43,11 @@ bool CWizardControllerLink::RunDeviceWizard(const SRemoteWizardRun& run) {
 void CWizardControllerLink::ClearOnlineController() { m_Controllers.ClearOnlineController(); }
 
 void CWizardControllerLink::NotifyObservers() { m_Controllers.NotifyObservers(); }
+
+void CWizardControllerLink::KeepVirtualControllers() {
+  COptionsProvider* options = m_Options ? m_Options() : nullptr;
+  if (options != nullptr) {
+    options->SetBooleanOption(OptionKeyTable::VirtualController::kGroup,
+                              OptionKeyTable::VirtualController::kScanVirtualControllers, true);
+  }
+}

@@ -2,12 +2,18 @@
 // The first-start wizard's view of the frame's controller manager: the lists, one kind scanned at a time,
 // the online controller's connection, the firmware pool's adjusted flag (through the manager) and the
 // hand-over to the project's active device DTM.
+#include <functional>
+
 #include "frame/hosting/ControllerManager.h"
 #include "frame/wizard/WizardControllers.h"
 
+class COptionsProvider;
+
 class CWizardControllerLink final : public IWizardControllers {
  public:
-  explicit CWizardControllerLink(CControllerManager& controllers) : m_Controllers(controllers) {}
+  // `options` gives the framework's options provider (null while there is none).
+  CWizardControllerLink(CControllerManager& controllers, std::function<COptionsProvider*()> options)
+      : m_Controllers(controllers), m_Options(std::move(options)) {}
 
   bool GetOnlineControllerIndex(int& index) override;
   bool GetControllerNames(std::vector<std::u16string>& names, int kind) override;
@@ -20,7 +26,9 @@ class CWizardControllerLink final : public IWizardControllers {
   bool RunDeviceWizard(const SRemoteWizardRun& run) override;
   void ClearOnlineController() override;
   void NotifyObservers() override;
+  void KeepVirtualControllers() override;
 
  private:
   CControllerManager& m_Controllers;
+  std::function<COptionsProvider*()> m_Options;
 };

@@ -45,6 +45,8 @@ TEST(AboutDlg, ShowsTheVersionTheLegalLineAndTheProductLink) {
       {FRAME_ABOUT_MODULE_2A30, u"Vantra Plandek 2.10 Revision 3", u"(c) 2026 Korvel"},
       {FRAME_ABOUT_MODULE_2241, u"Vantra Plandek 2.2.4.1", u"(c) 2026 Korvel"},
       {FRAME_ABOUT_MODULE_NONAME, u" 3.1 Revision 0", u"(c) 2026 Korvel"},
+      // A legal text that names the company already: the company is not said twice.
+      {FRAME_ABOUT_MODULE_NAMED, u"Vantra Plandek 1.0 Revision 0", u"Copyright (C) 2026 Korvel"},
       {FRAME_ABOUT_MODULE_NONE, u"Vantra Plandek", u" "},  // no block: the plain name and a lone blank
   };
   for (const Row& row : rows) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QRegularExpression>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "Review.h"
+#include "frame/shell/AboutDlg.h"
 #include "frame/shell/DynamicHelpBar.h"
 #include "frame/shell/HelpWindow.h"
 #include "platform/system/folders.h"
@@ -334,6 +337,28 @@ TEST_F(HelpDisplayTest, CommandsReachTheOneHelpWindow) {
   // Command 5 shows nothing and fails; the window it closed stays closed.
   EXPECT_FALSE(manager_.ShowHelp(0x60000000, HelpProduct(), 5));
   EXPECT_EQ(CHelpWindow::Current(), nullptr);
+}
+
+// Help asked for while a modal dialog is open: the help window is not blocked by the dialog, lies above it,
+// and its close request closes it while the dialog stays open.
+TEST_F(HelpDisplayTest, HelpShownForAModalDialogIsUsableAndClosableWhileTheDialogIsOpen) {
+  korvel::uitest::UiScript script;
+  CAboutDlg dialog;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    ASSERT_TRUE(manager_.ShowHelp(0x40010000, HelpProduct(), 0));
+    CHelpWindow* window = CHelpWindow::Current();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    ASSERT_NE(window->GetWidget()->windowHandle(), nullptr);
+    EXPECT_EQ(window->GetWidget()->windowHandle()->transientParent(), dialog.GetWidget()->windowHandle())
+        << "the dialog's companion, outside its modality (a window system blocks no window above the modal one)";
+    window->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(korvel::uitest::WaitFor([] { return CHelpWindow::Current() == nullptr; }));
+    EXPECT_TRUE(dialog.GetWidget()->isVisible()) << "the dialog stays open";
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(script.Pending(), 0u);
 }
 
 TEST_F(HelpDisplayTest, FailedRequestsAreSilentInReleasesAndExplainedInTestBuilds) {
@@ -731,6 +756,12 @@ TEST(ShippedHelp, EveryIdOfTheFramesAssemblyOpensItsPageAndTheDynamicPageLinksTh
     EXPECT_NE(CHelpWindow::Current(), nullptr);
   }
   EXPECT_GE(navigation, 4);
+  // The other topics are named by their titles, never by their help-type numbers.
+  const std::u16string page = bar.Browser().GetHtml();
+  for (const char16_t* title : {u">Tools window<", u">Configuration<", u">Status window<"})
+    EXPECT_NE(page.find(title), std::u16string::npos) << WideToUtf8(W(title));
+  for (const char16_t* number : {u">0x20<", u">0x30<", u">0x50<"})
+    EXPECT_EQ(page.find(number), std::u16string::npos) << WideToUtf8(W(number));
   CHelpWindow::CloseAll();
   host.DestroyWindow();
 }

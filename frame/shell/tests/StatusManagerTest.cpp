@@ -107,6 +107,25 @@ bool Pass(CStatusManager& manager, std::int32_t word1, std::int32_t word2, const
   return manager.Publish();
 }
 
+// An entry the device description has no texts for is never an empty row: its code, and who reported it.
+TEST(StatusList, AnEntryWithoutTextsShowsItsCodeAndItsSource) {
+  CStatusManager manager;
+  manager.ClearCollection();
+  manager.BeginCollection(u"en", 0, 1);
+  manager.AddEntry(CStatusEntry::kWarning, Error(1, u"", u""));
+  manager.AddEntry(CStatusEntry::kWarning, Error(2, u"Undervoltage", u""));
+  ASSERT_TRUE(manager.Publish());
+  StatusEntries shown;
+  ASSERT_TRUE(manager.CopyPublished(&shown));
+  ASSERT_EQ(shown.size(), 2u);
+  shown[0]->SetSource(u"VANTRA");
+  EXPECT_EQ(shown[0]->GetLabel(), u"0x0001");
+  EXPECT_EQ(shown[0]->GetDescription(),
+            u"Status 0x0001, reported by VANTRA: the device description has no text for it.");
+  EXPECT_EQ(shown[1]->GetLabel(), u"Undervoltage");
+  EXPECT_EQ(shown[1]->GetDescription(), u"") << "a label of its own: the row has its text";
+}
+
 TEST(StatusList, OnlyAPassWithOtherEntriesOrWordsRepublishesAndTellsTheStatusWindow) {
   CStatusManager manager;
   RecordingWindow window;

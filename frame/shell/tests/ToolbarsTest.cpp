@@ -200,11 +200,13 @@ TEST_F(ToolbarsTest, TheBoxAndTheSubmenuFollowTheControllerList) {
     std::map<UINT, WORD> icons;
   };
   const Row rows[] = {
+      // Known controllers, none online: no entry is selected (the box reads "No Controller", as the
+      // status bar does).
       {{u"Drive A", u"Drive B"},
        {u"Virtual"},
        u"",
        {{u"Drive A", 0}, {u"Drive B", 0}, {u"Virtual", 1}},
-       0,
+       -1,
        {{40000, IDI_CONTROLLER}, {40001, IDI_CONTROLLER}, {40002, IDI_VIRTUAL_CONTROLLER}}},
       {{u"Drive A", u"Drive B"},
        {u"Virtual"},
@@ -224,6 +226,7 @@ TEST_F(ToolbarsTest, TheBoxAndTheSubmenuFollowTheControllerList) {
     controllers_.Notify();
     EXPECT_EQ(BoxEntries(), row.box);
     EXPECT_EQ(toolbars_->GetStandardToolbar()->ControllerBox().GetCurSel(), row.selected);
+    EXPECT_EQ(toolbars_->GetStandardToolbar()->ControllerBox().GetNoSelectionText(), u"No Controller");
     std::vector<std::pair<UINT, std::u16string>> submenu;
     UINT command = ID_CONTROLLER_FIRST;
     for (const auto& [text, icon] : row.box) submenu.emplace_back(command++, text);

@@ -1,14 +1,18 @@
 // The tools tree: the last device item's wizards under "Configuration" (groups flattened) and tools under
 // "Operation", the startup wizard for function 201, other additions leaving the tree as it is, and the
-// shown item's removal emptying the tree so that no entry of a removed item runs.
+// shown item's removal emptying the tree so that no entry of a removed item runs; the user's double-click and
+// Enter run an entry, the shortcut menu carries the commands of the shown item and of the items above it.
 #include "frame/shell/ToolsTree.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <set>
 
 #include "fdt/items/NetworkItems.h"
 #include "platform/ui/app.h"
+#include "platform/uitest/harness.h"
 
 namespace {
 
@@ -20,9 +24,24 @@ class FakeProject : public IProjectAccess {
   }
   void UnlockNetwork() override { ++unlocks; }
   bool ContainsItem(const CNetworkItem* item) const override { return items.count(item) != 0; }
+  CItemCommandTree* GetProjectCommands() override { return open ? &commands : nullptr; }
   bool open = true;
   std::set<const CNetworkItem*> items;
+  CItemCommandTree commands;
   int locks = 0, unlocks = 0;
+};
+
+// A command of an item's context menu that records its runs under its label.
+class RecordingCommand : public CItemCommand {
+ public:
+  RecordingCommand(const char16_t* label, std::vector<std::u16string>& runs) : runs_(runs) { SetNodeName(label); }
+  int Execute() override {
+    runs_.push_back(GetText());
+    return 1;
+  }
+
+ private:
+  std::vector<std::u16string>& runs_;
 };
 
 class RecordingWizard : public CItemWizard {
@@ -86,9 +105,18 @@ struct Tools {
     project.items = {&host, &device};
   }
   void Announce() { tree.OnItemAdded(reinterpret_cast<WPARAM>(&host), reinterpret_cast<LPARAM>(&device)); }
+  int Runs() const { return wizardRuns + toolRuns + startupRuns; }
+  // The user's double-click on the entry's node; whether an entry ran.
   bool DoubleClick(const std::u16string& entry) {
     const HTREEITEM node = Find(tree, entry);
-    return node && tree.SelectItem(node) && tree.RunSelected();
+    if (node == nullptr) return false;
+    parent.ShowWindow(SW_SHOW);
+    korvel::ui::ProcessEventsUntil([] { return false; }, 0);
+    CRect rect;
+    if (!tree.GetItemRect(node, &rect, TRUE)) return false;
+    const int before = Runs();
+    korvel::uitest::DoubleClick(tree, rect.CenterPoint());
+    return Runs() > before;
   }
 };
 
@@ -203,6 +231,73 @@ TEST(ToolsTree, TheRightButtonSelectsTheNodeUnderIt) {
     EXPECT_EQ(version, u"y");
     for (int value : values) EXPECT_EQ(value, c.value) << c.shown;
   }
+}
+
+TEST(ToolsTree, EnterRunsTheSelectedEntry) {
+  Tools tools;
+  tools.parent.ShowWindow(SW_SHOW);
+  tools.Announce();
+  ASSERT_TRUE(tools.tree.SelectItem(Find(tools.tree, u"Recorder")));
+  tools.tree.SetFocus();
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return CWnd::GetFocus() == &tools.tree; }));
+  korvel::uitest::PressKey(VK_RETURN);
+  EXPECT_EQ(tools.toolRuns, 1);
+  EXPECT_EQ(tools.wizardRuns + tools.startupRuns, 0);
+}
+
+// The command of a menu entry by its text, in the menu or one of its submenus.
+UINT CommandOf(QMenu* menu, const QString& text) {
+  for (QAction* action : menu->actions()) {
+    if (QMenu* sub = action->menu()) {
+      if (UINT found = CommandOf(sub, text)) return found;
+    } else if (action->text() == text) {
+      return action->data().toUInt();
+    }
+  }
+  return 0;
+}
+
+TEST(ToolsTree, TheShortcutMenuCarriesTheShownItemsCommandsThoseAboveItAndHelp) {
+  Tools tools;
+  std::vector<std::u16string> runs;
+  CNetworkItem channel;  // the item above the device (as its parent, not as the owner of its children)
+  auto* deviceCommands = new CItemCommandTree;
+  deviceCommands->AddChild(new RecordingCommand(u"Disconnect", runs));
+  tools.device.SetCommandTree(deviceCommands);
+  auto* channelCommands = new CItemCommandTree;
+  channelCommands->AddChild(new RecordingCommand(u"Scanning Devices", runs));
+  channel.SetCommandTree(channelCommands);
+  channel.SetText(u"Channel");
+  tools.project.commands.AddChild(new RecordingCommand(u"Rename Project", runs));
+  tools.project.commands.AddChild(new RecordingCommand(u"Delete", runs));
+  tools.device.SetParent(&channel);
+  tools.project.items.insert(&channel);
+  tools.parent.ShowWindow(SW_SHOW);
+  tools.Announce();
+  CRect rect;
+  ASSERT_TRUE(tools.tree.GetItemRect(Find(tools.tree, u"Recorder"), &rect, TRUE));
+
+  // The item's own command, one of the channel above it and one of the project, each chosen as the user
+  // does; "Help" is there as before.
+  korvel::uitest::UiScript script;
+  script.OnPopupMenuEntry(u"Disconnect")
+      .OnPopupMenuEntry(u"Scanning Devices", u"Channel")
+      .OnPopupMenuEntry(u"Delete", u"Project")
+      .OnPopupMenuEntry(u"Help");
+  for (int i = 0; i < 4; ++i) korvel::uitest::RightClick(tools.tree, rect.CenterPoint());
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(runs, (std::vector<std::u16string>{u"Disconnect", u"Scanning Devices", u"Delete"}));
+  EXPECT_EQ(tools.tree.GetSelectedItem(), Find(tools.tree, u"Recorder")) << "the right button selected the node";
+
+  // An item that left the project while its menu was open runs nothing.
+  runs.clear();
+  const korvel::ui::PopupMenuHook previous = korvel::ui::SetPopupMenuHook([&](CMenu& menu) {
+    tools.project.items.erase(&tools.device);
+    return CommandOf(menu.GetQMenu(), QStringLiteral("Disconnect"));
+  });
+  korvel::uitest::RightClick(tools.tree, rect.CenterPoint());
+  korvel::ui::SetPopupMenuHook(previous);
+  EXPECT_TRUE(runs.empty());
 }
 
 }  // namespace

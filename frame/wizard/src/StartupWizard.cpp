@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "StartupWizardResource.h"
+#include "common/MessageDialog.h"
 #include "dtm/vantra/support/FolderHelpers.h"
 #include "dtm/vantra/support/ZipExtractor.h"
 #include "platform/com/guid.h"
@@ -293,6 +294,7 @@ void CStartupWizardCableConnection::Scan(unsigned run) {
   IWizardControllers* controllers = m_Sheet.Controllers();
   const int kind = m_Kind.load();
   bool found = false;
+  bool searched = false;
   while (ToRun() && controllers != nullptr) {
     if (kind == kVirtualControllers && found) break;  // the search ends at the first virtual controller
     if (kind == kVirtualControllers) SetBusy(run, true);
@@ -306,7 +308,11 @@ void CStartupWizardCableConnection::Scan(unsigned run) {
     } else if (names.empty() && found) {
       found = false;
       Post(WM_WIZARD_THREAD_FINDING, run, kFindingLost);
+    } else if (names.empty() && !searched) {
+      // The search goes on (a controller may still be plugged in), but the user learns that nothing is there.
+      Post(WM_WIZARD_THREAD_FINDING, run, kFindingNothing);
     }
+    searched = true;
     m_bOneController.store(names.size() == 1);
     if (!Pause()) break;
   }
@@ -322,6 +328,11 @@ void CStartupWizardCableConnection::OnFinding(WizardFinding finding) {
     case kFindingLost:
       SetButtons(0);
       SetTextOf(IDC_SCAN_FOUND, 0);
+      break;
+    case kFindingNothing:
+      // The status line tells it: the found text is for a controller that was found.
+      SetTextOf(IDC_SCAN_STATUS,
+                m_Kind.load() == kVirtualControllers ? IDS_NO_VIRTUAL_CONTROLLER_FOUND : IDS_NO_CONTROLLER_FOUND);
       break;
     default: break;
   }
@@ -364,6 +375,7 @@ LRESULT CStartupWizardCableConnection::OnWizardNext() {
     controllers->GetControllerNames(names, 0);
     const bool selected = !names.empty() && controllers->SelectControllerByName(names.front());
     if (selected && (controllers->IsOnlineControllerConnected() || controllers->ConnectOnlineController())) {
+      if (m_Kind.load() == kVirtualControllers) controllers->KeepVirtualControllers();
       StartThread();  // now it waits for the adjustment
       // The wait ends only when the device's DTM reports the controller's identification: Cancel stays the
       // way out of a wait that never ends.
@@ -476,6 +488,7 @@ LRESULT CStartupWizardControllerSelection::OnWizardNext() {
     SetButtons(0);
     if (controllers->SelectControllerByName(m_Selected) &&
         (controllers->IsOnlineControllerConnected() || controllers->ConnectOnlineController())) {
+      if (m_bVirtual) controllers->KeepVirtualControllers();
       StartThread();
       EnableCancel(true);  // as on the cable page: the wait may never end
       return -1;
@@ -618,7 +631,11 @@ bool CStartupWizardSheet::RunDeviceWizard() {
     SetWindowPlacement(&copy);
   }
   ShowWindow(SW_SHOW);
-  if (!called) return false;
+  if (!called) {
+    // The device's part of the wizard is missing: the user learns why nothing moves on, and how to go on.
+    ShowMessageDialog(3, LoadText(IDS_DEVICE_WIZARD_UNAVAILABLE));
+    return false;
+  }
   if (result == 1) {
     SendMessage(PSM_PRESSBUTTON, PSBTN_CANCEL);
   } else if (result == 2) {

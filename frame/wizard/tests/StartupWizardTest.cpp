@@ -268,7 +268,10 @@ TEST_F(StartupWizard, TheDeviceWizardsResultDecidesHowTheWizardEnds) {
         EXPECT_TRUE(SheetOf(d).IsEnding());
       }
     });
+    // A hand-over that could not be made is not silent: the user learns how to go on.
+    if (c.fail) steps.OnMessageBox(IDOK, u"startup wizard is not available");
     EXPECT_EQ(CWizardManager(&online).RunStartupWizard(u"Startup Wizard", false), c.finished);
+    EXPECT_EQ(steps.Pending(), 0u);
     ASSERT_EQ(device.Calls().size(), 1u);
     EXPECT_EQ(device.Calls()[0].currentPage, 1);
     EXPECT_EQ(device.Calls()[0].nextPage, 2);

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 #include "host.h"
@@ -28,14 +29,74 @@ void ModalState::End(int value, CWnd& window) {
   }
 }
 
+namespace {
+
+// Presses Cancel of a modal window, as the user's Cancel button or Escape does.
+void PressCancel(HWND window) { ::PostMessage(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
+
+// The modal window's loop runs while this lives.
+class ModalEntry {
+ public:
+  explicit ModalEntry(HWND window) : window_(window) {
+    ProcessState& state = EnsureState();
+    state.modalWindows.push_back(window);
+    if (state.cancelModals) PressCancel(window);
+  }
+  ~ModalEntry() {
+    if (ProcessState* state = State()) std::erase(state->modalWindows, window_);
+  }
+  ModalEntry(const ModalEntry&) = delete;
+  ModalEntry& operator=(const ModalEntry&) = delete;
+
+ private:
+  HWND window_;
+};
+
+}  // namespace
+
+void CancelModalWindows(bool cancel) {
+  ProcessState& state = EnsureState();
+  state.cancelModals = cancel;
+  if (!cancel) return;
+  for (auto it = state.modalWindows.rbegin(); it != state.modalWindows.rend(); ++it) PressCancel(*it);
+}
+
+bool IsModalWindowOpen() {
+  const ProcessState* state = State();
+  return state != nullptr && !state->modalWindows.empty();
+}
+
+void ExemptFromModality(CWnd& window) {
+  const ProcessState* state = State();
+  if (state == nullptr || state->modalWindows.empty()) return;
+  WindowRecord* modal = Record(state->modalWindows.back());
+  QWidget* companion = window.GetWidget();
+  if (modal == nullptr || !modal->widget || companion == nullptr || companion == modal->widget.data() ||
+      !companion->isWindow()) {
+    return;
+  }
+  // A window whose transient parent is the modal one is not blocked by it (and stays above it).
+  companion->winId();
+  modal->widget->winId();
+  if (QWindow* handle = companion->windowHandle()) handle->setTransientParent(modal->widget->windowHandle());
+}
+
 int ModalState::Run(CWnd& window, CWnd* owner) {
   const HWND self = window.m_hWnd;
   if (!ended) {
     QWidget* w = window.GetWidget();
     w->setWindowModality(Qt::ApplicationModal);
-    window.CenterWindow(owner);
+    // A window that must not take the focus (a program's companion started beside another one's dialog)
+    // shows where it placed itself, without being activated.
+    const bool quiet = (window.GetExStyle() & WS_EX_NOACTIVATE) != 0;
+    if (quiet) {
+      w->setAttribute(Qt::WA_ShowWithoutActivating);
+    } else {
+      window.CenterWindow(owner);
+    }
     w->show();
-    w->activateWindow();
+    if (!quiet) w->activateWindow();
+    ModalEntry entry(self);
     RunModalHook(window);
     if (!ended && IsWindow(self)) {
       QEventLoop loop;

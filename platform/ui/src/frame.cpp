@@ -495,7 +495,14 @@ BOOL CFrameWnd::AddDockingBar(UINT id, const std::u16string& title, CWnd* conten
   dock->setWidget(content->GetWidget());
   static constexpr Qt::DockWidgetArea areas[] = {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea,
                                                  Qt::BottomDockWidgetArea};
-  w->addDockWidget(areas[area >= 0 && area < 4 ? area : 0], dock);
+  const Qt::DockWidgetArea where = areas[area >= 0 && area < 4 ? area : 0];
+  // The bar starts at the size its content was made with (across the area it docks in); a window without
+  // a layout of its own would otherwise shrink to the bar's title. A saved bar state replaces it later.
+  const QSize made = content->GetWidget()->size();
+  w->addDockWidget(where, dock);
+  const bool across = where == Qt::TopDockWidgetArea || where == Qt::BottomDockWidgetArea;
+  const int extent = across ? made.height() : made.width();
+  if (extent > 0) w->resizeDocks({dock}, {extent}, across ? Qt::Vertical : Qt::Horizontal);
   m_bars->docks[id] = dock;
   return TRUE;
 }
@@ -729,6 +736,61 @@ BOOL CMDIFrameWnd::GetChildRect(CWnd* child, LPRECT rect) const {
   const QRect g = sub->geometry();
   *rect = CRect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
   return TRUE;
+}
+
+namespace {
+// The area in windows of their own: each child a normal window again (a tab fills the area).
+QMdiArea* ArrangedArea(const CFrameWnd* frame) {
+  QMdiArea* area = MdiArea(frame);
+  if (area == nullptr) return nullptr;
+  area->setViewMode(QMdiArea::SubWindowView);
+  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
+    if (sub->isMaximized() || sub->isMinimized()) sub->showNormal();
+  return area;
+}
+}  // namespace
+
+void CMDIFrameWnd::MDICascade() {
+  if (QMdiArea* area = ArrangedArea(this)) area->cascadeSubWindows();
+}
+
+void CMDIFrameWnd::MDITile(int how) {
+  QMdiArea* area = ArrangedArea(this);
+  if (area == nullptr) return;
+  const QList<QMdiSubWindow*> children = area->subWindowList(QMdiArea::CreationOrder);
+  if (children.isEmpty()) return;
+  const QRect space = area->viewport()->rect();
+  const auto count = static_cast<int>(children.size());
+  const bool stacked = how == MDITILE_HORIZONTAL;
+  for (int i = 0; i < count; ++i) {
+    // Shares of the area from one edge to the other; the last child takes what is left.
+    if (stacked) {
+      const int top = space.height() * i / count, bottom = space.height() * (i + 1) / count;
+      children[i]->setGeometry(space.left(), space.top() + top, space.width(), bottom - top);
+    } else {
+      const int left = space.width() * i / count, right = space.width() * (i + 1) / count;
+      children[i]->setGeometry(space.left() + left, space.top(), right - left, space.height());
+    }
+  }
+}
+
+void CMDIFrameWnd::MDIShowTabbed() {
+  QMdiArea* area = MdiArea(this);
+  if (area == nullptr) return;
+  QMdiSubWindow* active = area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow();
+  area->setViewMode(QMdiArea::TabbedView);
+  area->setTabsClosable(true);
+  area->setTabsMovable(true);
+  area->setDocumentMode(true);
+  if (active != nullptr) {
+    area->setActiveSubWindow(active);
+    if (!active->isMaximized()) active->showMaximized();
+  }
+}
+
+bool CMDIFrameWnd::IsMDITabbed() const {
+  QMdiArea* area = MdiArea(this);
+  return area != nullptr && area->viewMode() == QMdiArea::TabbedView;
 }
 
 BOOL CMDIFrameWnd::SetChildRect(CWnd* child, const RECT& rect) {

@@ -22,20 +22,63 @@ HTREEITEM Handle(QTreeWidgetItem* i) { return reinterpret_cast<HTREEITEM>(i); }
 
 bool TrySelect(WindowRecord* r, QTreeWidgetItem* item, UINT action);
 
-// The tree widget: user selections ask the parent first (TVN_SELCHANGING).
+LPARAM PointParam(QPoint p) {
+  return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x())), static_cast<WORD>(static_cast<SHORT>(p.y())));
+}
+
+bool IsPlainEnter(const QKeyEvent* e) {
+  return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+         (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The tree widget: user selections ask the parent first (TVN_SELCHANGING). As on the platform, the tree's
+// own window takes the double-click and Enter as its messages (WM_LBUTTONDBLCLK, WM_KEYDOWN), and what the
+// tree then does of its own (TreeDefaultProc) tells the parent (NM_DBLCLK, NM_RETURN); a class that handles
+// the right button takes it as WM_RBUTTONDOWN. In a dialog, Enter stays the dialog's (its default button).
 class TreeWidget : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
 
  protected:
+  bool TakesEnter() const {
+    const WindowRecord* top = RecordOf(window());
+    return top == nullptr || (top->kind != WindowKind::Dialog && top->kind != WindowKind::Sheet);
+  }
+  bool event(QEvent* e) override {
+    // Enter belongs to the tree with the focus, before any shortcut of the window around it.
+    if (e->type() == QEvent::ShortcutOverride && IsPlainEnter(static_cast<QKeyEvent*>(e)) && TakesEnter()) {
+      e->accept();
+      return true;
+    }
+    return QTreeWidget::event(e);
+  }
   void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::RightButton) {
+      const HWND h = HandleOf(this);
+      CWnd* w = CWnd::FromHandle(h);
+      if (w && w->HasHandler(WM_RBUTTONDOWN)) {
+        ::SendMessage(h, WM_RBUTTONDOWN, MK_RBUTTON, PointParam(e->position().toPoint()));
+        return;
+      }
+    }
     QTreeWidgetItem* item = itemAt(e->position().toPoint());
     if (item && item != currentSelected() && e->button() == Qt::LeftButton && !OnDecoration(item, e)) {
       if (!TrySelect(RecordOf(this), item, TVC_BYMOUSE)) return;  // refused: the click is spent
     }
     QTreeWidget::mousePressEvent(e);
   }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) {
+      QTreeWidget::mouseDoubleClickEvent(e);
+      return;
+    }
+    ::SendMessage(HandleOf(this), WM_LBUTTONDBLCLK, MK_LBUTTON, PointParam(e->position().toPoint()));
+  }
   void keyPressEvent(QKeyEvent* e) override {
+    if (IsPlainEnter(e) && TakesEnter()) {
+      ::SendMessage(HandleOf(this), WM_KEYDOWN, VK_RETURN, MAKELPARAM(static_cast<WORD>(e->isAutoRepeat() ? 2 : 1), 0));
+      return;
+    }
     CursorAction action;
     switch (e->key()) {
       case Qt::Key_Up: action = MoveUp; break;
@@ -206,7 +249,8 @@ WindowRecord* CreateTreeControl(int id, DWORD style, DWORD exStyle, QWidget* par
   t->setRootIsDecorated((style & TVS_LINESATROOT) != 0);
   t->setItemsExpandable((style & TVS_HASBUTTONS) != 0 || (style & TVS_LINESATROOT) != 0);
   t->setSelectionMode(QAbstractItemView::SingleSelection);
-  t->setExpandsOnDoubleClick(true);
+  // The double-click's expansion is the tree's own answer to WM_LBUTTONDBLCLK (TreeDefaultProc).
+  t->setExpandsOnDoubleClick(false);
   WindowRecord* r = RegisterWindow(t, WindowKind::Tree, id, style, exStyle, owner);
   HWND h = r->handle;
   auto expanded = [h](QTreeWidgetItem* item, UINT action) {
@@ -218,12 +262,39 @@ WindowRecord* CreateTreeControl(int id, DWORD style, DWORD exStyle, QWidget* par
   };
   QObject::connect(t, &QTreeWidget::itemExpanded, [expanded](QTreeWidgetItem* i) { expanded(i, TVE_EXPAND); });
   QObject::connect(t, &QTreeWidget::itemCollapsed, [expanded](QTreeWidgetItem* i) { expanded(i, TVE_COLLAPSE); });
-  QObject::connect(t, &QTreeWidget::itemDoubleClicked, [h] {
-    NMHDR nm{};
-    nm.code = NM_DBLCLK;
-    NotifyParent(Record(h), &nm);
-  });
   return r;
+}
+
+bool TreeDefaultProc(WindowRecord* r, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  // What the tree does of its own with its messages: each row answers false for a message it leaves.
+  using Row = korvel::DispatchRow<UINT, bool (*)(WindowRecord*, WPARAM, LPARAM)>;
+  static constexpr auto kTreeMessages = korvel::DispatchTableOf<Row>({
+      {WM_KEYDOWN,
+       [](WindowRecord* r, WPARAM key, LPARAM) {
+         if (key != VK_RETURN) return false;
+         NMHDR nm{};
+         nm.code = NM_RETURN;
+         NotifyParent(r, &nm);
+         return true;
+       }},
+      {WM_LBUTTONDBLCLK,
+       [](WindowRecord* r, WPARAM, LPARAM point) {
+         // The parent hears of it first; unless it answers that it took the double-click, an item with
+         // children under the point opens or closes.
+         const HWND h = r->handle;
+         NMHDR nm{};
+         nm.code = NM_DBLCLK;
+         const LRESULT taken = NotifyParent(r, &nm);
+         TreeWidget* t = Tree(Record(h));
+         const QPoint at(static_cast<SHORT>(LOWORD(point)), static_cast<SHORT>(HIWORD(point)));
+         if (QTreeWidgetItem* item = t && taken == 0 ? t->itemAt(at) : nullptr; item && item->childCount() > 0)
+           item->setExpanded(!item->isExpanded());
+         return true;
+       }},
+  });
+  if (!Tree(r) || !korvel::Dispatch(kTreeMessages.Rows(), message, r, wParam, lParam)) return false;
+  *result = 0;
+  return true;
 }
 
 WindowRecord* CreateListControl(int id, DWORD style, DWORD exStyle, QWidget* parent, HWND owner) {
@@ -486,6 +557,16 @@ HTREEITEM CTreeCtrl::GetSelectedItem() const {
 HTREEITEM CTreeCtrl::HitTest(CPoint point) const {
   TreeWidget* t = Tree(Rec(this));
   return t ? Handle(t->itemAt(QPoint(point.x, point.y))) : nullptr;
+}
+
+BOOL CTreeCtrl::GetItemRect(HTREEITEM h, LPRECT rect, BOOL /*textOnly*/) const {
+  TreeWidget* t = Tree(Rec(this));
+  QTreeWidgetItem* item = Checked(h);
+  if (!t || !item || !rect) return FALSE;
+  const QRect shown = t->visualItemRect(item);
+  if (!shown.isValid()) return FALSE;
+  *rect = CRect(shown.left(), shown.top(), shown.right() + 1, shown.bottom() + 1);
+  return TRUE;
 }
 
 BOOL CTreeCtrl::SelectItem(HTREEITEM h) {

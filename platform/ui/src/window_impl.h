@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <atomic>
 #include <mutex>
@@ -110,6 +111,9 @@ struct ProcessState {
   // Registered window classes by upper-case name (their record's name points into the key).
   std::map<std::u16string, WNDCLASS> windowClasses;
   HWND capture{};  // the window that has the mouse capture
+  // The modal windows whose loops run, outermost first, and whether every modal window is cancelled.
+  std::vector<HWND> modalWindows;
+  bool cancelModals = false;
 };
 // Numbers for registered names (window messages, clipboard formats), 0xC000-0xFFFF. The number comes from
 // the name itself (case-insensitive), so every module gives a name the same number even before the
@@ -174,6 +178,9 @@ WindowRecord* CreateListControl(int id, DWORD style, DWORD exStyle, QWidget* par
 std::unique_ptr<CWnd> MakeWrapper(WindowKind kind);
 // Default processing of the control messages that code sends by number.
 bool ControlDefProc(WindowRecord* r, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// What a tree control does of its own with its double-click and Enter (the parent's NM_DBLCLK and NM_RETURN,
+// the double-clicked item opened or closed); false for any other message or window.
+bool TreeDefaultProc(WindowRecord* r, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Text of windows (controls keep it in the Qt widget).
 std::u16string WindowText(WindowRecord* r);
 void SetWindowTextOf(WindowRecord* r, const std::u16string& text);

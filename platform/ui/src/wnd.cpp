@@ -629,8 +629,12 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LPARAM oldL;
   korvel::ui::WindowAccess::Current(this, &oldM, &oldW, &oldL);
   korvel::ui::WindowAccess::SetCurrent(this, message, wParam, lParam);
+  const HWND self = m_hWnd;
   LRESULT result = 0;
   if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  // A window that owns itself may be gone with its object now (a close request destroyed it): nothing of it
+  // is touched then.
+  if (self != nullptr && korvel::ui::Record(self) == nullptr) return result;
   korvel::ui::WindowAccess::SetCurrent(this, oldM, oldW, oldL);
   return result;
 }
@@ -745,6 +749,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!rec) return 0;
   LRESULT result = 0;
   if (korvel::ui::ControlDefProc(rec, message, wParam, lParam, &result)) return result;
+  if (korvel::ui::TreeDefaultProc(rec, message, wParam, lParam, &result)) return result;
   return korvel::Dispatch(kDefaults.Rows(), message, *this, rec, wParam, lParam).value_or(0);
 }
 

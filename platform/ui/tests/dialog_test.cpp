@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <utility>
 #include <vector>
 
@@ -373,6 +374,78 @@ TEST(MessageBoxes, PlainBoxAnswersThePressedButtonsId) {
   request.style = MB_YESNOCANCEL | MB_ICONQUESTION;
   request.buttons = {{IDYES, u"&Save"}, {IDNO, u"&Later"}, {IDCANCEL, u"&Cancel"}};
   EXPECT_EQ(korvel::ui::ShowPlainMessageBox(request), IDNO);
+}
+
+}  // namespace
+
+namespace {
+
+// The window-system state a window last heard of: blocked by a modal window or not.
+class BlockWatch : public QObject {
+ public:
+  bool blocked = false;
+  bool heard = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+      blocked = event->type() == QEvent::WindowBlocked;
+      heard = true;
+    }
+    return false;
+  }
+};
+
+// The end of a session answers the program's questions: the open dialog is cancelled as its Cancel button
+// would, and so is one that opens later, until the cancelling is switched off.
+TEST(ModalWindows, CancellingEndsTheOpenDialogAndEachOneThatOpensLater) {
+  struct Restore {
+    ~Restore() { korvel::ui::CancelModalWindows(false); }
+  } restore;  // the other tests of the process answer their dialogs themselves
+  UiScript script;
+  RecordingDialog first;
+  script.OnDialog([&](Driver&) {
+    EXPECT_TRUE(korvel::ui::IsModalWindowOpen());
+    korvel::ui::CancelModalWindows();
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] { return first.IsEnding(); }));
+  });
+  RecordingDialog later;
+  script.OnDialog([&](Driver&) {
+    // Nobody presses anything here.
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] { return later.IsEnding(); }));
+  });
+  EXPECT_EQ(first.DoModal(), IDCANCEL);
+  EXPECT_EQ(later.DoModal(), IDCANCEL);
+  EXPECT_FALSE(korvel::ui::IsModalWindowOpen());
+  korvel::ui::CancelModalWindows(false);
+  RecordingDialog afterwards;
+  script.OnDialog([](Driver& d) { d.Click(IDOK); });
+  EXPECT_EQ(afterwards.DoModal(), IDOK);
+}
+
+// A window shown for a modal dialog (its help) stays usable beside it, while another one is blocked.
+TEST(ModalWindows, AWindowExemptedFromTheModalityIsNotBlockedByIt) {
+  UiScript script;
+  RecordingDialog dialog;
+  script.OnDialog([&](Driver& d) {
+    CWnd blocked, companion;
+    ASSERT_TRUE(blocked.Create(nullptr, u"other", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), nullptr, 0));
+    ASSERT_TRUE(companion.Create(nullptr, u"help", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), nullptr, 0));
+    BlockWatch blockedWatch, companionWatch;
+    blocked.GetWidget()->installEventFilter(&blockedWatch);
+    companion.GetWidget()->installEventFilter(&companionWatch);
+    blocked.ShowWindow(SW_SHOW);
+    companion.ShowWindow(SW_SHOW);
+    korvel::ui::ExemptFromModality(companion);
+    QApplication::processEvents();
+    EXPECT_TRUE(blockedWatch.heard && blockedWatch.blocked) << "a window beside a modal dialog is blocked";
+    EXPECT_FALSE(companionWatch.blocked) << "the dialog's companion takes the user's input";
+    ASSERT_NE(companion.GetWidget()->windowHandle(), nullptr);
+    EXPECT_EQ(companion.GetWidget()->windowHandle()->transientParent(), dialog.GetWidget()->windowHandle())
+        << "shown above the dialog";
+    blocked.DestroyWindow();
+    companion.DestroyWindow();
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTabBar>
 
 #include "platform/ui/frame.h"
 #include "platform/uitest/harness.h"
@@ -191,6 +192,69 @@ TEST(Frame, AnMdiChildFillsItsTabWhenItComesWhileTheMainWindowIsDisabled) {
   EXPECT_TRUE(sub->isMaximized());
   EXPECT_GT(sub->width(), 400);
   EXPECT_GT(sub->height(), 300);
+}
+
+}  // namespace
+
+namespace {
+
+QRect FrameOf(CMDIFrameWnd& frame, CWnd& child) {
+  CRect rect;
+  EXPECT_TRUE(frame.GetChildRect(&child, &rect));
+  return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+// The window commands' arrangements: cascaded and tiled as windows of their own (no tabs then), and tabs
+// again with the active child filling the area.
+TEST(Frame, MdiChildrenCascadeTileAndComeBackAsTabs) {
+  CMDIFrameWnd frame;
+  ASSERT_TRUE(frame.Create(u"Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
+  frame.ShowWindow(SW_SHOW);
+  ChildView first, second;
+  ASSERT_TRUE(first.Create(nullptr, u"one", WS_CHILD, CRect(0, 0, 50, 50), &frame, 1));
+  ASSERT_TRUE(second.Create(nullptr, u"two", WS_CHILD, CRect(0, 0, 50, 50), &frame, 2));
+  ASSERT_TRUE(frame.AddChild(&first, u"One"));
+  ASSERT_TRUE(frame.AddChild(&second, u"Two"));
+  auto* area = qobject_cast<QMdiArea*>(frame.GetMainWindow()->centralWidget());
+  ASSERT_NE(area, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame.IsMDITabbed());
+
+  frame.MDICascade();
+  const QRect space = area->viewport()->rect();  // without the tab bar
+  EXPECT_FALSE(frame.IsMDITabbed());
+  EXPECT_EQ(area->findChild<QTabBar*>(), nullptr) << "no tabs while the windows are arranged";
+  const QRect a = FrameOf(frame, first), b = FrameOf(frame, second);
+  EXPECT_GT(b.left(), a.left()) << "each window a step further right and down";
+  EXPECT_GT(b.top(), a.top());
+  EXPECT_LT(a.width(), space.width());
+
+  frame.MDITile(MDITILE_HORIZONTAL);  // stacked
+  EXPECT_EQ(FrameOf(frame, first), QRect(0, 0, space.width(), space.height() / 2));
+  EXPECT_EQ(FrameOf(frame, second), QRect(0, space.height() / 2, space.width(), space.height() - space.height() / 2));
+  frame.MDITile(MDITILE_VERTICAL);  // side by side
+  EXPECT_EQ(FrameOf(frame, first), QRect(0, 0, space.width() / 2, space.height()));
+  EXPECT_EQ(FrameOf(frame, second), QRect(space.width() / 2, 0, space.width() - space.width() / 2, space.height()));
+
+  frame.MDIActivate(&first);
+  frame.MDIShowTabbed();
+  EXPECT_TRUE(frame.IsMDITabbed());
+  EXPECT_NE(area->findChild<QTabBar*>(), nullptr);
+  EXPECT_EQ(frame.MDIGetActive(), &first);
+  EXPECT_TRUE(area->activeSubWindow() != nullptr && area->activeSubWindow()->isMaximized());
+  EXPECT_EQ(frame.GetChildCount(), 2);
+}
+
+// A docking bar starts as large across its area as its content was made.
+TEST(Frame, ADockingBarStartsAtItsContentsSize) {
+  CFrameWnd frame;
+  ASSERT_TRUE(frame.Create(u"Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1024, 768)));
+  CWnd content;
+  ASSERT_TRUE(content.Create(nullptr, u"bar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 280, 180), &frame, 502));
+  ASSERT_TRUE(frame.AddDockingBar(502, u"Status", &content, 3));
+  frame.ShowWindow(SW_SHOW);
+  QApplication::processEvents();
+  EXPECT_GE(content.GetWidget()->height(), 170) << "not only the bar's title";
 }
 
 }  // namespace

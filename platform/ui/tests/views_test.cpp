@@ -1,6 +1,11 @@
-// Trees that may refuse a selection, and report list views with check boxes.
+// Trees that may refuse a selection and take the user's double-click, Enter and right button, and report
+// list views with check boxes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <string>
 #include <vector>
 
 #include "platform/ui/dialog.h"
@@ -133,6 +138,123 @@ TEST(ListControl, ReportRowsWithCheckBoxesReportStateChanges) {
     d.Click(IDCANCEL);
   });
   dlg.DoModal();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr UINT kTreeId = 310;
+
+// A tree class that takes its own double-click, Enter and right button, as a subclassed tree does, and
+// lets the tree do its own part after it.
+class OwnTree : public CTreeCtrl {
+ public:
+  std::vector<std::string>* log = nullptr;
+  void OnLButtonDblClk(UINT flags, CPoint point) {
+    log->push_back("tree double-click");
+    CTreeCtrl::OnLButtonDblClk(flags, point);
+  }
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    log->push_back("tree key " + std::to_string(key));
+    CTreeCtrl::OnKeyDown(key, repeat, flags);
+  }
+  void OnRButtonDown(UINT flags, CPoint point) {
+    log->push_back("tree right button");
+    CTreeCtrl::OnRButtonDown(flags, point);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OwnTree, CTreeCtrl)
+ON_WM_LBUTTONDBLCLK()
+ON_WM_KEYDOWN()
+ON_WM_RBUTTONDOWN()
+END_MESSAGE_MAP()
+
+// The window around the tree: it hears the tree's notifications and may take the double-click.
+class TreeHost : public CWnd {
+ public:
+  std::vector<std::string> log;
+  LRESULT doubleClickAnswer = 0;
+  void OnDoubleClick(NMHDR*, LRESULT* result) {
+    log.push_back("parent double-click");
+    *result = doubleClickAnswer;
+  }
+  void OnReturn(NMHDR*, LRESULT*) { log.push_back("parent return"); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TreeHost, CWnd)
+ON_NOTIFY(NM_DBLCLK, kTreeId, &TreeHost::OnDoubleClick)
+ON_NOTIFY(NM_RETURN, kTreeId, &TreeHost::OnReturn)
+END_MESSAGE_MAP()
+
+CPoint Centre(CTreeCtrl& tree, HTREEITEM item) {
+  CRect rect;
+  EXPECT_TRUE(tree.GetItemRect(item, &rect, TRUE));
+  return rect.CenterPoint();
+}
+
+TEST(TreeControl, TheUsersDoubleClickEnterAndRightButtonReachTheTreeThenItsParent) {
+  korvel::uitest::EnsureApplication();
+  TreeHost host;
+  OwnTree tree;
+  tree.log = &host.log;
+  ASSERT_TRUE(host.Create(nullptr, u"tree host", WS_POPUP, CRect(0, 0, 240, 200), nullptr, 0));
+  ASSERT_TRUE(
+      tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(0, 0, 240, 200), &host, kTreeId));
+  HTREEITEM group = tree.InsertItem(u"Group");
+  tree.InsertItem(u"Entry", group);
+  HTREEITEM leaf = tree.InsertItem(u"Leaf");
+  host.ShowWindow(SW_SHOW);
+  QApplication::processEvents();
+  CRect closed;
+  EXPECT_FALSE(tree.GetItemRect(tree.GetChildItem(group), &closed, TRUE)) << "below a closed item";
+
+  // The double-click: the tree first, then its parent; the tree opens the item with children itself.
+  korvel::uitest::DoubleClick(tree, Centre(tree, group));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"tree double-click", "parent double-click"}));
+  EXPECT_EQ(tree.GetSelectedItem(), group) << "the double-click's first press selected the item";
+  CRect shown;
+  EXPECT_TRUE(tree.GetItemRect(tree.GetChildItem(group), &shown, TRUE)) << "opened";
+  // A parent that takes the double-click keeps the tree from closing the item.
+  host.log.clear();
+  host.doubleClickAnswer = 1;
+  korvel::uitest::DoubleClick(tree, Centre(tree, group));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"tree double-click", "parent double-click"}));
+  EXPECT_TRUE(tree.GetItemRect(tree.GetChildItem(group), &shown, TRUE)) << "still open";
+
+  // Enter with the focus in the tree: the tree's key message, then its parent's NM_RETURN; the window's
+  // shortcuts leave the key to the tree.
+  host.log.clear();
+  tree.SetFocus();
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return CWnd::GetFocus() == &tree; }));
+  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(tree.GetWidget(), &override);
+  EXPECT_TRUE(override.isAccepted());
+  korvel::uitest::PressKey(VK_RETURN);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"tree key " + std::to_string(VK_RETURN), "parent return"}));
+
+  // The right button reaches a tree class that takes it, and leaves the selection to that class.
+  host.log.clear();
+  korvel::uitest::RightClick(tree, Centre(tree, leaf));
+  EXPECT_EQ(host.log, std::vector<std::string>{"tree right button"});
+  EXPECT_EQ(tree.GetSelectedItem(), group);
+  host.DestroyWindow();
+}
+
+// In a dialog, Enter stays the dialog's: the default button is pressed, the tree is not asked.
+TEST(TreeControl, EnterInADialogPressesItsDefaultButton) {
+  ViewsDialog dlg;
+  UiScript script;
+  script.OnDialog([&dlg](Driver&) {
+    dlg.tree.InsertItem(u"Unit");
+    dlg.tree.SetFocus();
+    ASSERT_TRUE(korvel::uitest::WaitFor([&] { return CWnd::GetFocus() == &dlg.tree; }));
+    korvel::uitest::PressKey(VK_RETURN);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -121,7 +125,7 @@ UiScript::UiScript() {
   EnsureApplication();
   previousHook_ = ui::SetModalHook([this](CWnd& dialog) { RunDialog(dialog); });
   previousPresenter_ = ui::SetMessageBoxPresenter([this](const ui::MessageBoxRequest& r) { return RunBox(r); });
-  previousMenuHook_ = ui::SetPopupMenuHook([this](CMenu&) { return RunMenu(); });
+  previousMenuHook_ = ui::SetPopupMenuHook([this](CMenu& menu) { return RunMenu(menu); });
   previousFileHook_ = ui::SetFileDialogHook([this](ui::FileDialogRequest& r) { return RunFile(r); });
 }
 
@@ -167,14 +171,55 @@ bool UiScript::RunFile(ui::FileDialogRequest& request) {
   return !request.chosen.empty();
 }
 
-UINT UiScript::RunMenu() {
+UiScript& UiScript::OnPopupMenuEntry(std::u16string text, std::u16string submenu) {
+  Step step{Kind::Menu, nullptr, 0, {}, {}, nullptr};
+  step.entry = std::move(text);
+  step.submenu = std::move(submenu);
+  steps_.push_back(std::move(step));
+  return *this;
+}
+
+namespace {
+
+// A menu entry's text as the user reads it: without mnemonics and without the shortcut after a tab.
+std::u16string EntryText(const QAction* action) {
+  std::u16string text = action->text().toStdU16String();
+  text = text.substr(0, text.find(u'\t'));
+  std::erase(text, u'&');
+  return text;
+}
+
+// The command of the entry `text` in `menu` or, with a `submenu` name, in the first submenu of that name at
+// any depth; 0 when there is none.
+UINT FindEntry(const QMenu* menu, const std::u16string& text, const std::u16string& submenu) {
+  if (menu == nullptr) return 0;
+  for (QAction* action : menu->actions()) {
+    if (QMenu* sub = action->menu()) {
+      const bool named = !submenu.empty() && EntryText(action) == submenu;
+      if (UINT found = FindEntry(sub, text, named ? std::u16string() : submenu)) return found;
+    } else if (submenu.empty() && !action->isSeparator() && EntryText(action) == text) {
+      return action->isEnabled() ? action->data().toUInt() : 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+UINT UiScript::RunMenu(CMenu& menu) {
   if (steps_.empty() || steps_.front().kind != Kind::Menu) {
     ADD_FAILURE() << "unexpected popup menu";
     return 0;
   }
   Step step = std::move(steps_.front());
   steps_.pop_front();
-  return static_cast<UINT>(step.answer);
+  if (step.entry.empty()) return static_cast<UINT>(step.answer);
+  const UINT command = FindEntry(menu.GetQMenu(), step.entry, step.submenu);
+  if (command == 0) {
+    ADD_FAILURE() << "the popup menu has no enabled entry \"" << Narrow(step.entry) << "\""
+                  << (step.submenu.empty() ? "" : " below \"" + Narrow(step.submenu) + "\"");
+  }
+  return command;
 }
 
 void UiScript::RunDialog(CWnd& dialog) {
@@ -246,6 +291,45 @@ void PressKey(UINT vk, KeyMods mods) {
     QKeyEvent release(QEvent::KeyRelease, key, m, text);
     QCoreApplication::sendEvent(now, &release);
   }
+}
+
+namespace {
+
+// The widget that takes a window's mouse events at a point: for a view, the area that shows its items.
+QWidget* MouseTarget(CWnd& window) {
+  QWidget* w = window.GetWidget();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area->viewport();
+  return w;
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent event(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+void DoubleClick(CWnd& window, CPoint point) {
+  QPointer<QWidget> target = MouseTarget(window);
+  const QPoint at(point.x, point.y);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    if (!target) return;  // the click closed the window
+    const bool down = type != QEvent::MouseButtonRelease;
+    SendMouse(target, type, at, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton);
+  }
+}
+
+void RightClick(CWnd& window, CPoint point) {
+  QPointer<QWidget> target = MouseTarget(window);
+  const QPoint at(point.x, point.y);
+  if (!target) return;
+  SendMouse(target, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+  if (!target) return;
+  SendMouse(target, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  if (!target) return;
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+  QCoreApplication::sendEvent(target, &menu);
 }
 
 int FocusedId() {

@@ -1,8 +1,10 @@
 #include "simulator/app/SimulatorDialog.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <cstdio>
 #include <string>
@@ -41,8 +43,7 @@ BOOL CAboutDlg::OnInitDialog() {
   CApplicationInformation information(u"VantraSimulator.exe", u"Vantra Simulator");
   if (CWnd* version = GetDlgItem(IDC_VERSION)) version->SetWindowText(information.GetVersionText(true, false));
   if (CWnd* legal = GetDlgItem(IDC_LEGAL)) {
-    legal->SetWindowText(information.GetStringValue(u"LegalCopyright") + u" " +
-                         information.GetStringValue(u"CompanyName"));
+    legal->SetWindowText(information.GetLegalText());
   }
   m_Link.SetTarget(kProductPageUrl);
   m_Link.SubclassDlgItem(IDC_PRODUCT_LINK, this);
@@ -77,8 +78,16 @@ void CVantraSimulatorDlg::SetConnection(std::string pipePath, std::string simula
 BOOL CVantraSimulatorDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetProgramIcon();
-  if (QWidget* widget = GetWidget(); widget != nullptr && m_StartMinimised)
+  if (QWidget* widget = GetWidget(); widget != nullptr && m_StartMinimised) {
+    ModifyStyleEx(0, WS_EX_NOACTIVATE);
+    widget->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect space = screen->availableGeometry();
+      const QRect frame = widget->frameGeometry();
+      widget->move(space.right() + 1 - frame.width(), space.top());
+    }
     widget->setWindowState(widget->windowState() | Qt::WindowMinimized);
+  }
 
   m_Simulator = std::make_unique<CSimulator>();
   m_File = std::make_unique<CSimulationFile>(m_SimulationFile);

@@ -11,7 +11,10 @@
 #include "simulator/app/SimulatorDialog.h"
 #include "testing/support/TempFolder.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 
 namespace {
 
@@ -49,6 +52,27 @@ TEST_F(SimulatorDialogTest, WithoutItsFileTheDialogServesThePortAndEveryObjectIs
               0x06020000u);
     EXPECT_EQ(korvel::simulator::test::Exchange(client, korvel::testing::ReadObjectRequest(0x5002, 1)).Error(),
               0x06020000u);
+    d.Window().SendMessage(WM_CLOSE);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+// Started for another program (minimised): the dialog asks the window system to show it without taking the
+// keyboard from the starting program's dialog, and lies at the screen's top right corner, away from a dialog
+// centred on the screen as far as the screen allows.
+TEST_F(SimulatorDialogTest, StartedMinimisedItTakesNoFocusAndLiesAtTheScreensTopRight) {
+  CVantraSimulatorDlg dialog;
+  dialog.SetConnection(korvel::simulator::test::UniquePipePath("simquiet"), missingFile);
+  dialog.SetStartMinimised(true);
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.GetWidget()->testAttribute(Qt::WA_ShowWithoutActivating));
+    const QRect space = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = dialog.GetWidget()->frameGeometry();
+    // At the right edge (up to the frame the window system adds once the window shows).
+    EXPECT_LE(std::abs(frame.right() - space.right()), 8) << frame.left() << " " << frame.width();
+    EXPECT_EQ(frame.top(), space.top());
     d.Window().SendMessage(WM_CLOSE);
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);

@@ -26,6 +26,9 @@ class CApplicationInformation {
   // not 0, else major.minor, followed by " Revision <third>" when `withRevision` is set. The default name
   // alone without a block.
   std::u16string GetVersionText(bool withRevision, bool allFour) const;
+  // What an about box says of the maker: "LegalCopyright", a blank and "CompanyName"; the copyright alone
+  // when it already ends with the company's name.
+  std::u16string GetLegalText() const;
   // The fixed part of the block (the root "\\"): file and product versions; false without a block.
   bool GetFixedFileInfo(VS_FIXEDFILEINFO& fixed) const;
 

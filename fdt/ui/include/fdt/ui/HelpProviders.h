@@ -135,18 +135,25 @@ class CHelpIdDisposer {
   std::unordered_map<DWORD_PTR, DWORD> m_HelpIds;
 };
 
-// The help shortcut menu: one item, "Help" with "F1" and the help icon. Picking it asks the window it
-// was made for, when that is help-aware, for command help.
+// The help shortcut menu: "Help" with "F1" and the help icon, after the entries of the window's own (none
+// unless it adds them). Picking "Help" asks the window it was made for, when that is help-aware, for
+// command help.
 class CExtHelpContextMenu {
  public:
   explicit CExtHelpContextMenu(CWnd* owner);
   // Shows the menu at a screen point; true when "Help" was picked and the owner asked.
   bool Track(int x, int y);
+  // The window's own entries, which the menu shows in front of "Help" (a separator between them); their
+  // commands are the window's to carry out.
+  CMenu& Entries();
+  // Shows the menu at a screen point: the command chosen (ID_HELP once the owner was asked for help), 0 for
+  // none.
+  UINT TrackCommand(int x, int y);
 
  private:
   CWnd* m_pOwner;
   CHelpIdDisposer* m_pDisposer;
-  CMenu m_Menu;  // filled on the first Track
+  CMenu m_Menu;  // its own entries made on first use, "Help" added by the first Track
 };
 
 // The shortcut menu of a control: the menu is its parent's, and the control takes the focus first, so

@@ -23,6 +23,12 @@ class CStatusInformation : public CDeviceStatusImage {
   std::int32_t GetStatusWord1() const { return GetErrorWord(); }
   std::int32_t GetStatusWord2() const { return GetWarningMask(); }
   void SetStatusWords(std::int32_t word1, std::int32_t word2) { SetWords(word1, word2); }
+  // The name of the network item whose DTM reported the status (empty when not known).
+  void SetSource(const std::u16string& source) { m_sSource = source; }
+  const std::u16string& GetSource() const { return m_sSource; }
+
+ private:
+  std::u16string m_sSource;
 };
 
 class CDtmDeviceStatus : public XML_PARSER {

@@ -46,6 +46,9 @@ class INetworkFramework {
   virtual HWND GetMainWindow() { return nullptr; }
   // The controller manager selected a controller (or confirmed the online one); may come from any thread.
   virtual void ControllerChanged() {}
+  // The project's delete command: the settings are saved (the user asked how to go on when that fails) and
+  // the open project is closed once the command's own call has returned; true when that was taken on.
+  virtual bool DeleteProject() { return false; }
 
  protected:
   ~INetworkFramework() = default;

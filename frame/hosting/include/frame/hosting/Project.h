@@ -54,6 +54,8 @@ class IProjectAccess {
   virtual void UnlockNetwork() = 0;
   // The item belongs to the open project.
   virtual bool ContainsItem(const CNetworkItem* item) const = 0;
+  // The open project's context menu; null without a project.
+  virtual CItemCommandTree* GetProjectCommands() { return nullptr; }
 
  protected:
   ~IProjectAccess() = default;
@@ -90,6 +92,8 @@ class CProject : public CObserver {
 
   CFdtContainerManager* GetContainerManager() const;
   CNetworkTopology* GetTopology() const;
+  // The frame's side of the bus scans of the network's channels; null without network.
+  CNetworkScanningManager* GetScanningManager() const;
 
   // --- the network ---
   bool ConnectAll();
@@ -144,6 +148,11 @@ class CProject : public CObserver {
   void DisableTracking() { m_bTracking = false; }
   bool IsTracking() const { return m_bTracking; }
 
+  // --- the context menu ---
+  // "Functions": "Rename Project" (the framework's rename request, which changes nothing and answers whether
+  // the tools bar exists) and "Delete" (the framework's save and close of the project); made on first use.
+  CItemCommandTree* GetCommandTree();
+
   // --- the refresh rate ---
   // Registers for Online/RefreshRate with the framework's options provider; false without one. The
   // registration applies the option's value at once.
@@ -176,6 +185,7 @@ class CProject : public CObserver {
   // The system tags of the DTMs whose request stopped their item's refresh.
   std::set<std::u16string> m_StoppedByDtm KORVEL_GUARDED_BY(m_ItemLock);
   std::unique_ptr<Network> m_pNetwork;
+  std::unique_ptr<CItemCommandTree> m_pCommands;
   bool m_bModified = false;
   bool m_bTracking = true;
 };
@@ -208,6 +218,7 @@ class CProjectManager : public IProjectModification, public IProjectAccess {
 
   // Forwarders to the open project (false without one).
   bool ContainsItem(const CNetworkItem* item) const override;
+  CItemCommandTree* GetProjectCommands() override { return m_pProject ? m_pProject->GetCommandTree() : nullptr; }
   // The open project's network lock, taken here and given back by UnlockNetwork (the analysis cannot follow
   // a lock held across the two calls).
   bool LockNetwork() KORVEL_NO_THREAD_SAFETY_ANALYSIS override;

@@ -44,6 +44,9 @@ class CComboBoxControl : public CComboBox {
   int GetItemIcon(int index) const;
   // The first entry at or after `start` whose text equals `text` exactly (case-sensitive); -1 for none.
   int FindItem(int start, const std::u16string& text) const;
+  // What the box shows while no entry is selected.
+  void SetNoSelectionText(const std::u16string& text);
+  std::u16string GetNoSelectionText() const;
 
   // Draws one item as the owner-draw request describes it.
   void DrawItem(LPDRAWITEMSTRUCT item);

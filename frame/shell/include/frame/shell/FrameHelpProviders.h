@@ -4,6 +4,8 @@
 // messages into one request to the application's help sink: ShowHelp opens the topic, ShowHelpTopic
 // refreshes the dynamic help pane.
 #include <QMetaObject>
+#include <QPointer>
+#include <QTabBar>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,8 +15,6 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/help.h"
-
-class QTabBar;
 
 inline constexpr UINT ID_CONTEXT_HELP = 57669, ID_DEFAULT_HELP = 57671;
 
@@ -154,6 +154,7 @@ class CExtTabMdiWndHelpProvider : public korvel::frame::FrameHelpIdDisposer {
 
  private:
   std::map<std::u16string, DWORD> m_TabHelpIds;
-  QTabBar* m_pTabBar = nullptr;
+  // The area's tab bar, which goes while its windows are arranged as windows of their own.
+  QPointer<QTabBar> m_pTabBar;
   std::vector<QMetaObject::Connection> m_Connections;
 };

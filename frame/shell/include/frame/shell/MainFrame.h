@@ -45,6 +45,11 @@ class CMainFrame : public CMDIFrameWndHelpProvider, public CObserver, public ICo
   CPlandekFramework& GetFramework() { return m_Framework; }
   // The about box with the product page of the active language, modal.
   void ShowAbout();
+  // The control windows as tabs again, the active one filling the area (Window > Show windows tabbed).
+  bool ShowTabs();
+  // File > Search Controllers: the controller manager's search; one that finds nothing says so and, while
+  // the search for virtual controllers is off, offers to switch it on and search again.
+  bool SearchControllers();
   // The user level changed: the role is read again.
   void OnOptionChanged() override;
   // How often the close sequence ran to its end (0 or 1 for a window).
@@ -82,6 +87,8 @@ class CMainFrame : public CMDIFrameWndHelpProvider, public CObserver, public ICo
   // The open project's active device item; null without one.
   CNetworkDtmItem* ActiveDeviceItem() const;
   bool IsChecked(const CommandRow& row, UINT command) const;
+  // A command of the controller's functions could not be carried out: the user is told which.
+  void ReportNotDone(UINT command);
   LRESULT OnPrivateMessage(const PrivateMessage& message, WPARAM wParam, LPARAM lParam);
 
  private:

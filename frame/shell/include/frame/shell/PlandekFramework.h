@@ -26,6 +26,7 @@
 #include "platform/ui/frame.h"
 
 class CControllerManager;
+class CControllerWatch;
 class QObject;
 class CDocManagerEx;
 class CFdtContainerManager;
@@ -145,6 +146,7 @@ class CPlandekFramework : public CFramework,
   CStatusManager* GetStatusManager() const { return m_pStatusManager.get(); }
   CStatusMonitor* GetStatusMonitor() const { return m_pStatusMonitor.get(); }
   CControllerManager* GetControllers() const { return m_pControllerManager.get(); }
+  CControllerWatch* GetControllerWatch() const { return m_pControllerWatch.get(); }
   korvel::frame::CApplicationAdjustment* GetFirmwarePool() const { return m_pApplicationAdjustment.get(); }
   // The control windows of the DTMs (the MDI children); it outlives the project manager.
   CDocManagerEx* GetDocumentManager() const { return m_pDocManager.get(); }
@@ -202,6 +204,11 @@ class CPlandekFramework : public CFramework,
   void SetStartupWizardTitle(const std::u16string& title) { m_StartupWizardTitle = title; }
   // The close sequence's part after the settings were saved.
   void Shutdown();
+  // The project's delete command, run once the command's call has returned: the settings are saved (the
+  // user asked how to go on when that fails) and the project is closed; a new empty project takes its place,
+  // so that a controller can be taken online again, and is what the next save keeps. False without the
+  // members it needs.
+  bool DeleteProject();
   // The main window's bar layout, under the company and product names.
   void SaveBarState();
 
@@ -306,6 +313,8 @@ class CPlandekFramework : public CFramework,
   std::unique_ptr<CStatusMonitor> m_pStatusMonitor;
   std::unique_ptr<CControllerManager> m_pControllerManager;
   std::unique_ptr<CControllerListLink> m_pControllerList;
+  // Disconnects a controller the device DTM lost; goes with the controller manager.
+  std::unique_ptr<CControllerWatch> m_pControllerWatch;
   // The firmware pool (the frame's application adjustment).
   std::unique_ptr<korvel::frame::CApplicationAdjustment> m_pApplicationAdjustment;
   korvel::frame::CFrameLayout m_Layout;

@@ -28,7 +28,7 @@ inline constexpr UINT WM_ITEM_STATE = WM_USER + 32;         // wParam the item, 
 inline constexpr UINT WM_ITEM_TEXT_CHANGED = WM_USER + 34;  // wParam the item
 
 // The frame's texts of the entry kinds.
-inline constexpr UINT IDS_STATUS_WARNING = 135, IDS_STATUS_ERROR = 136;
+inline constexpr UINT IDS_STATUS_WARNING = 135, IDS_STATUS_ERROR = 136, IDS_STATUS_WITHOUT_TEXT = 269;
 
 // One error or warning of the online controller, in the language of the device status it came from.
 class CStatusEntry {
@@ -48,10 +48,16 @@ class CStatusEntry {
   void SetLanguage(const std::u16string& language) { m_sLanguage = language; }
   void SetKind(std::int32_t kind) { m_nKind = kind; }
   std::int32_t GetKind() const { return m_nKind; }
+  // The name of the item whose DTM reported the entry.
+  void SetSource(const std::u16string& source) { m_sSource = source; }
+  const std::u16string& GetSource() const { return m_sSource; }
   const std::u16string& GetLanguage() const { return m_sLanguage; }
   const CEddDeviceError& GetError() const { return m_Error; }
   // "Error" for an error, "Warning" for a warning, empty for any other kind.
   std::u16string GetKindText() const;
+  // The entry's texts in its language. An entry the device description has no texts for is never an empty
+  // row: its label is its code ("0x" and four hexadecimal digits), its description names the code and the
+  // item whose DTM reported it.
   std::u16string GetLabel() const;
   std::u16string GetDescription() const;
   std::vector<std::int32_t> GetSolutions() const { return m_Error.GetSolutions(); }
@@ -61,6 +67,7 @@ class CStatusEntry {
  private:
   CEddDeviceError m_Error;
   std::u16string m_sLanguage;
+  std::u16string m_sSource;
   std::int32_t m_nKind = 0;
 };
 

@@ -6,6 +6,7 @@
 // Entries belong to their item: when the shown item is removed the tree empties, and an entry runs only
 // while its item still belongs to the project.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "dtm/vantra/support_ui/HelpProviders.h"
@@ -13,7 +14,7 @@
 #include "frame/shell/StatusManager.h"
 
 // The frame's texts and icons of the tools tree.
-inline constexpr UINT IDS_TOOLS_CONFIGURATION = 182, IDS_TOOLS_OPERATION = 183;
+inline constexpr UINT IDS_TOOLS_CONFIGURATION = 182, IDS_TOOLS_OPERATION = 183, IDS_TOOLS_PROJECT = 184;
 // Help ids of the two roots.
 inline constexpr DWORD kConfigurationHelpId = 0x30000000, kOperationHelpId = 0x20000000;
 
@@ -44,9 +45,14 @@ class CToolsTreeCtrl : public CExtTreeCtrlHelpProvider {
   LRESULT OnItemRemoved(WPARAM parent, LPARAM item);
   LRESULT OnItemState(WPARAM item, LPARAM state);
   LRESULT OnItemTextChanged(WPARAM item, LPARAM);
+  // The double-click and Enter run the selected node's entry, then the tree does its own part.
   void OnLButtonDblClk(UINT flags, CPoint point);
+  void OnKeyDown(UINT key, UINT repeat, UINT flags);
   // The node under the point becomes the selected node.
   void OnRButtonDown(UINT flags, CPoint point);
+  // The shortcut menu: the shown item's commands, a submenu with the commands of each item above it up to
+  // the project's, then "Help". A command runs only while its item still belongs to the project.
+  void OnContextMenu(CWnd* window, CPoint point);
   // What goes with a node's help request: for a DTM item shown, its DTM's four version words and the name
   // and version of its device type; nothing otherwise.
   void GetItemHelpInfo(DWORD_PTR data, std::u16string& text1, std::u16string& text2, int& value1, int& value2,
@@ -57,6 +63,10 @@ class CToolsTreeCtrl : public CExtTreeCtrlHelpProvider {
   void Clear();
   // The entries of a tree below `root`, groups walked in place.
   void Fill(HTREEITEM root, CItemNode* group, bool wizards);
+  // The entries of a command tree into `menu`, groups as submenus; each command's id is its index in
+  // `commands` plus kFirstMenuCommand.
+  void AddCommands(CMenu& menu, CItemNode* tree, std::vector<CItemCommandBase*>& commands,
+                   std::vector<std::unique_ptr<CMenu>>& submenus);
 
   CSyncObject* m_pLock = nullptr;
   IProjectAccess* m_pProjects = nullptr;

@@ -32,6 +32,7 @@ enum WizardFinding : LPARAM {
   kFindingLost = 3,        // the found text empties, no wizard button
   kFindingBusy = 4,        // the wait cursor shows
   kFindingIdle = 5,        // the wait cursor goes
+  kFindingNothing = 6,     // the first search found nothing: the status line says so (the search goes on)
 };
 // The kinds of the controller lists.
 inline constexpr int kCableControllers = 1;

@@ -37,6 +37,9 @@ class IWizardControllers {
   virtual void ClearOnlineController() = 0;
   // Tells the manager's observers that the lists or the online controller changed.
   virtual void NotifyObservers() = 0;
+  // The user took a virtual controller online: the starts to come search for virtual controllers too (the
+  // option VirtualController/ScanVirtualControllers), so that they find the same controller again.
+  virtual void KeepVirtualControllers() {}
 
  protected:
   ~IWizardControllers() = default;

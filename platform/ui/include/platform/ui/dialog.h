@@ -138,6 +138,18 @@ namespace korvel::ui {
 using ModalHook = std::function<void(CWnd& dialog)>;
 ModalHook SetModalHook(ModalHook hook);
 
+// Cancels every modal dialog, property sheet and message box that is open, innermost first, as its Cancel
+// button (or Escape) would, and from then on each one that opens, as soon as it shows: the end of a session
+// answers what the program asks. A window whose Cancel is refused (a question without an escape) stays.
+// With false, the windows that open from then on are left alone again.
+void CancelModalWindows(bool cancel = true);
+// Whether a modal window's loop runs.
+bool IsModalWindowOpen();
+// Keeps a top-level window usable while the innermost modal window that is open runs: the window becomes
+// that one's companion, shown above it and taking the user's clicks and close outside its modality. Nothing
+// while no modal window is open.
+void ExemptFromModality(CWnd& window);
+
 // Custom control classes that templates name by class name: the factory makes the widget.
 using ControlFactory = std::function<QWidget*(QWidget* parent, DWORD style)>;
 void RegisterControlClass(std::u16string_view className, ControlFactory factory);

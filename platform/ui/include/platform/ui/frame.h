@@ -152,6 +152,9 @@ class CFrameWnd : public CWnd {
   std::unique_ptr<CMenu> m_menu;
 };
 
+// The arrangements of MDITile.
+inline constexpr int MDITILE_VERTICAL = 0x0000, MDITILE_HORIZONTAL = 0x0001;
+
 // An MDI frame with the child windows in tabs.
 class CMDIFrameWnd : public CFrameWnd {
  public:
@@ -169,4 +172,13 @@ class CMDIFrameWnd : public CFrameWnd {
   // The rectangle of a child's frame in the coordinates of the MDI area, and its move there.
   BOOL GetChildRect(CWnd* child, LPRECT rect) const;
   BOOL SetChildRect(CWnd* child, const RECT& rect);
+  // The children as windows of their own in the area: cascaded from its top left corner, or tiled over
+  // it, stacked (MDITILE_HORIZONTAL: each as wide as the area) or side by side (MDITILE_VERTICAL), in the
+  // order they were opened. The tabs go while the children are arranged so.
+  void MDICascade();
+  void MDITile(int how);
+  // The children as tabs again, the active one filling the area.
+  void MDIShowTabbed();
+  // Whether the children are shown as tabs (the area's tab bar exists then).
+  bool IsMDITabbed() const;
 };

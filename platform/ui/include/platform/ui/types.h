@@ -209,8 +209,8 @@ inline constexpr UINT CBN_SELCHANGE = 1, CBN_DBLCLK = 2, CBN_SETFOCUS = 3, CBN_K
 inline constexpr UINT LBN_SELCHANGE = 1, LBN_DBLCLK = 2, LBN_SELCANCEL = 3, LBN_SETFOCUS = 4, LBN_KILLFOCUS = 5;
 inline constexpr UINT STN_CLICKED = 0, STN_DBLCLK = 1;
 inline constexpr UINT NM_CLICK = static_cast<UINT>(-2), NM_DBLCLK = static_cast<UINT>(-3),
-                      NM_RCLICK = static_cast<UINT>(-5), NM_SETFOCUS = static_cast<UINT>(-7),
-                      NM_KILLFOCUS = static_cast<UINT>(-8);
+                      NM_RETURN = static_cast<UINT>(-4), NM_RCLICK = static_cast<UINT>(-5),
+                      NM_SETFOCUS = static_cast<UINT>(-7), NM_KILLFOCUS = static_cast<UINT>(-8);
 inline constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
 inline constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551), TCN_SELCHANGING = static_cast<UINT>(-552);
 inline constexpr UINT TVN_SELCHANGINGW = static_cast<UINT>(-450), TVN_SELCHANGEDW = static_cast<UINT>(-451),
@@ -238,7 +238,7 @@ inline constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHI
                        WS_THICKFRAME = 0x00040000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000,
                        WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000, WS_OVERLAPPEDWINDOW = 0x00CF0000;
 inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200, WS_EX_STATICEDGE = 0x00020000, WS_EX_TRANSPARENT = 0x00000020,
-                       WS_EX_CONTROLPARENT = 0x00010000;
+                       WS_EX_CONTROLPARENT = 0x00010000, WS_EX_NOACTIVATE = 0x08000000;
 inline constexpr DWORD DS_MODALFRAME = 0x80, DS_SETFONT = 0x40, DS_CONTROL = 0x0400, DS_CENTER = 0x0800;
 
 // Button styles (low four bits are the type).

@@ -108,6 +108,9 @@ class CTreeCtrl : public CWnd {
   HTREEITEM GetSelectedItem() const;
   // The item under a point in the coordinates the tree's mouse messages carry; null for none.
   HTREEITEM HitTest(CPoint point) const;
+  // The item's rectangle in the same coordinates (the text's part only with `textOnly`); false for an item
+  // that is not shown (under a closed parent, or none).
+  BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const;
   // Selects as the program; TVN_SELCHANGING (which may refuse) and TVN_SELCHANGED go to the parent.
   BOOL SelectItem(HTREEITEM item);
   BOOL Expand(HTREEITEM item, UINT code);

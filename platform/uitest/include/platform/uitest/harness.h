@@ -60,6 +60,10 @@ class UiScript {
   UiScript& OnMessageBox(int answer, std::u16string textPart = {});
   // The next popup menu chooses `command` (0: the user dismisses it).
   UiScript& OnPopupMenu(UINT command);
+  // The next popup menu chooses the entry whose text, without "&" and what follows a tab, is `text`, in the
+  // menu or a submenu below `submenu` (its text the same way; empty: the menu itself); a menu without that
+  // entry fails the test and is dismissed.
+  UiScript& OnPopupMenuEntry(std::u16string text, std::u16string submenu = {});
   // The next file or folder dialog: `check` (optional) sees the request; the dialog answers `paths`
   // (none: Cancel).
   UiScript& OnFileDialog(std::vector<std::u16string> paths,
@@ -78,10 +82,11 @@ class UiScript {
     std::u16string textPart;
     std::vector<std::u16string> paths;
     std::function<void(const ui::FileDialogRequest&)> check;
+    std::u16string entry, submenu;  // a menu step that chooses by text
   };
   void RunDialog(CWnd& dialog);
   int RunBox(const ui::MessageBoxRequest& request);
-  UINT RunMenu();
+  UINT RunMenu(CMenu& menu);
   bool RunFile(ui::FileDialogRequest& request);
 
   std::deque<Step> steps_;
@@ -100,6 +105,12 @@ constexpr KeyMods operator|(KeyMods a, KeyMods b) { return static_cast<KeyMods>(
 void PressKey(UINT vk, KeyMods mods = kNoMods);
 // The id of the control with the focus (0 when no window of ours has it).
 int FocusedId();
+// A double-click of the left button at a point of the window, in the coordinates its mouse messages carry
+// (for a tree or list, those of the area that shows the items), as the mouse delivers it: press, release,
+// double-click, release.
+void DoubleClick(CWnd& window, CPoint point);
+// A click of the right button there, with the shortcut menu request the window system makes of it.
+void RightClick(CWnd& window, CPoint point);
 
 // Creates the application with the fixed look if there is none (for test environments).
 void EnsureApplication();

@@ -36,7 +36,9 @@ class CVantraSimulatorDlg : public CDialog {
 
   // The pipe ("\\.\pipe\NAME") and the simulation file, before the dialog runs.
   void SetConnection(std::string pipePath, std::string simulationFile);
-  // Shows the dialog minimised when it opens.
+  // Shows the dialog minimised when it opens, as the companion of the program that started it: it takes no
+  // focus (a dialog of that program keeps the keyboard) and lies at the top right corner of the screen, out
+  // of the way of a dialog centred on it, where a window system shows it all the same.
   void SetStartMinimised(bool minimised) { m_StartMinimised = minimised; }
   BOOL OnInitDialog() override;
   // Ends the dialog as a close request does.

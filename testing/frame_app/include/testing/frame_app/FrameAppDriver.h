@@ -38,6 +38,8 @@ class FrameAppDriver {
   CVantraPlandekApp& App() { return m_App; }
   CMainFrame* MainFrame() const { return m_App.GetMainFrame(); }
   std::string SettingsFile() const;
+  // The user's home the program runs with.
+  const std::string& Home() const { return m_Home; }
   // Writes the shipped default settings as this user's settings file, each named option's value replaced
   // (name, old value, new value); false when an option with that old value is not found.
   bool WriteSettings(const std::vector<SettingsChange>& changes) const;
