@@ -87,6 +87,60 @@ std::uint16_t NumberOf(const Node* parameter, std::string_view name, bool& found
   return static_cast<std::uint16_t>(Integer(text));
 }
 
+CStdStr<WCHAR> Decimal(int number) {
+  CStdStr<WCHAR> text;
+  text.Format(u"%i", number);
+  return text;
+}
+
+// The element's text alone: its children (the text as read) go, so that the new text is what is stored.
+void ReplaceText(Editor& editor, Node* element, const CStdStr<WCHAR>& text) {
+  element->remove_all_nodes();
+  editor.SetText(element, text);
+}
+
+// A parameter that stands for a range of sub-indexes ("minSubIndex" to "maxSubIndex") becomes one parameter
+// per sub-index, as the controller's description gives them to the dictionary: the first keeps its id, the
+// others get "_1", "_2", ..., every label gets " [0]", " [1]", ..., and "subIndex" takes the bounds' place.
+// Only so does each sub-index have an element of its own that its value is written into, found and read
+// back by (index, subindex). A range whose lower bound exceeds its upper one gives no parameter and goes; a
+// "minSubIndex" without its upper bound is the parameter's sub-index when it has no "subIndex".
+void SplitSubIndexRanges(XML_PARSER& document) {
+  document.GotoRootElement();
+  Node* list = document.FindNodeAtPath(kParameterList, 0);
+  Editor editor(document);
+  for (Node* node = Child(list, "parameter"); node != nullptr;) {
+    Node* const next = NextNamed(node, "parameter");
+    Node* const low = Child(node, "minSubIndex");
+    Node* const high = Child(node, "maxSubIndex");
+    if (low != nullptr && high == nullptr && Child(node, "subIndex") == nullptr) low->name("subIndex");
+    if (low == nullptr || high == nullptr) {
+      node = next;
+      continue;
+    }
+    const auto first = static_cast<std::uint8_t>(Integer(TextOf(low)));
+    const auto last = static_cast<std::uint8_t>(Integer(TextOf(high)));
+    CStdStr<WCHAR> id;
+    const bool hasId = ReadAttribute(node, "uniqueID", id);
+    for (int subIndex = first; subIndex <= last; ++subIndex) {
+      Node* copy = document.GetDocument().clone_node(node);
+      RemoveChildren(copy, "subIndex", true);
+      RemoveChildren(copy, "maxSubIndex", true);
+      Node* number = Child(copy, "minSubIndex");
+      number->name("subIndex");
+      const CStdStr<WCHAR> offset = Decimal(subIndex - first);
+      ReplaceText(editor, number, Decimal(subIndex));
+      if (hasId && subIndex > first) editor.SetAttribute(copy, u"uniqueID", id + u"_" + offset);
+      for (Node* label = Child(copy, "label"); label != nullptr; label = NextNamed(label, "label")) {
+        ReplaceText(editor, label, TextOf(label) + u" [" + offset + u"]");
+      }
+      list->insert_node(node, copy);
+    }
+    list->remove_node(node);
+    node = next;
+  }
+}
+
 }  // namespace
 
 CProfileContainerParameterFile::CProfileContainerParameterFile(Family family) : m_family(family) { m_bAscii = 1; }
@@ -99,6 +153,8 @@ int CProfileContainerParameterFile::ReadFromFile(CParameterProcessBase* process,
 
 int CProfileContainerParameterFile::LoadAndReduce(CParameterProcessBase* process, CFile* file, std::string* text) {
   if (!LoadDocument(*this, process, file, m_pDocument, text)) return 0;
+  // Before the reduction, so that each sub-index of a range passes its tests by its own id.
+  SplitSubIndexRanges(*m_pDocument);
   Reduce();
   return 1;
 }

@@ -409,6 +409,80 @@ TEST(ProfileContainerFile, ActualValuesFindTheirParameterInAnyOrder) {
   EXPECT_TRUE(listless.WriteActualValues(dictionary, nullptr));
 }
 
+TEST(ProfileContainerFile, EachSubIndexOfARangeGetsAParameterOfItsOwn) {
+  // A parameter standing for sub-indexes 1 to 3 between two plain ones, and one with a lone lower bound: the
+  // controller's description gives one entry per sub-index, and each of them gets its value written, stored
+  // and read back like the plain entries around them.
+  const auto parameter = [](const char* id, const char* index, const char* subIndexes, const char* type) {
+    return std::string("<parameter uniqueID=\"") + id + "\" persistent=\"true\"><index>" + index + "</index>" +
+           subIndexes + "<label lang=\"en\">" + id + "</label><label lang=\"de\">" + id + "-de</label>" +
+           "<description lang=\"en\">about " + id + "</description><dataType><type>" + type +
+           "</type></dataType><access>rw</access><defaultValue>0</defaultValue></parameter>";
+  };
+  const std::string description =
+      "<ProfileContainer><Profile><ProfileHeader><ProfileIdentification>Ranges</ProfileIdentification>"
+      "</ProfileHeader><ProfileBody><DeviceIdentity><version versionType=\"SW\">0x0102</version></DeviceIdentity>"
+      "<DeviceManager><userLevelList/></DeviceManager><DeviceHardware><potentiometers/></DeviceHardware>"
+      "<ApplicationProcess><dataTypeList/><parameterList>" +
+      parameter("Mask", "0x2003", "<subIndex>2</subIndex>", "UNSIGNED32") +
+      parameter("Offset", "0x4300", "<minSubIndex>1</minSubIndex><maxSubIndex>3</maxSubIndex>", "INTEGER16") +
+      parameter("Lone", "0x4301", "<minSubIndex>5</minSubIndex>", "INTEGER8") +
+      parameter("Name", "0x5000", "<subIndex>0</subIndex>", "UNSIGNED8") +
+      "</parameterList></ApplicationProcess></ProfileBody></Profile></ProfileContainer>";
+  CVtcParameterFile file;
+  file.SetLabelLanguage(u"en");
+  CMemFile stream(reinterpret_cast<const BYTE*>(description.data()), description.size());
+  ASSERT_TRUE(file.ReadTemplate(nullptr, &stream, true));
+  CParameterDictionary model;
+  ASSERT_TRUE(file.GetDictionary(model, true));
+  const std::pair<std::pair<int, int>, int> values[] = {{{0x2003, 2}, 17185}, {{0x4300, 1}, -1}, {{0x4300, 2}, 2},
+                                                        {{0x4300, 3}, -300},  {{0x4301, 5}, 9},  {{0x5000, 0}, 7}};
+  for (const auto& [at, value] : values) {
+    CParameterEntry* entry =
+        model.FindEntry(static_cast<std::uint16_t>(at.first), static_cast<std::uint8_t>(at.second));
+    ASSERT_NE(entry, nullptr) << at.first << "/" << at.second;
+    ASSERT_TRUE(entry->SetValue(value));
+  }
+  CParameterExportImportReportHandling report;
+  file.SetReportHandling(&report);
+  ASSERT_TRUE(file.WriteActualValues(model, nullptr));
+  EXPECT_TRUE(ObjectErrors(report).empty());
+  const std::string stored = StoreBytes(file);
+  // The sub-indexes carry the ids and labels the description's entries have; no bound is left.
+  for (const char* part :
+       {"uniqueID=\"Offset\"", "uniqueID=\"Offset_1\"", "uniqueID=\"Offset_2\"",
+        "<label lang=\"de\">Offset-de [2]</label>", "<description lang=\"en\">about Offset</description>",
+        "<index>0x4300</index>\n\t\t\t\t\t\t<subIndex>3</subIndex>"}) {
+    EXPECT_NE(stored.find(part), std::string::npos) << part << "\n" << stored;
+  }
+  EXPECT_EQ(stored.find("SubIndex>"), std::string::npos) << stored;
+
+  CVtcParameterFile reread;
+  reread.SetLabelLanguage(u"en");
+  ASSERT_TRUE(LoadBytes(reread, stored));
+  CParameterDictionary back;
+  ASSERT_TRUE(reread.GetDictionary(back, false));
+  EXPECT_EQ(Entries(back),
+            "0x2003/2 'Mask' persistent=1 access=4 value=17185\n"
+            "0x4300/1 'Offset [0]' persistent=1 access=4 value=-1\n"
+            "0x4300/2 'Offset [1]' persistent=1 access=4 value=2\n"
+            "0x4300/3 'Offset [2]' persistent=1 access=4 value=-300\n"
+            "0x4301/5 'Lone' persistent=1 access=4 value=9\n"
+            "0x5000/0 'Name' persistent=1 access=4 value=7\n");
+
+  // A range with its bounds the wrong way round stands for no parameter: it goes, and the search for the
+  // entries around it passes where it stood.
+  std::string reversed = description;
+  reversed.replace(reversed.find("<maxSubIndex>3"), 14, "<maxSubIndex>0");
+  CVtcParameterFile empty;
+  ASSERT_TRUE(LoadBytes(empty, reversed));
+  CParameterDictionary around;
+  around.AddEntryCopy(model.FindEntry(0x5000, 0));
+  around.AddEntryCopy(model.FindEntry(0x2003, 2));
+  EXPECT_TRUE(empty.WriteActualValues(around, nullptr));
+  EXPECT_EQ(StoreBytes(empty).find("0x4300"), std::string::npos);
+}
+
 TEST(ProfileContainerFile, ATextBesideACommentOrAnInstructionIsStoredAndReadBack) {
   // A parameter's data type with markup beside its text: the stored file keeps the text where it stood, and
   // the file read back has every parameter the description has.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "ModuleTestRig.h"
 #include "comm/framework/core/CommandBstr.h"
@@ -21,9 +22,12 @@
 #include "common/MessageDialog.h"
 #include "dtm/vantra/core/VantraStatus.h"
 #include "dtm/vantra/description/DescriptionLoad.h"
+#include "dtm/vantra/exchange/VtcParameterFile.h"
 #include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/views/device/ViewsResources.h"
 #include "fdt/option_keys/OptionKeyTable.h"
+#include "platform/archive/archive.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
@@ -636,22 +640,20 @@ TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUplo
   EXPECT_EQ(value.lVal, software[0] | (software[1] << 8));
   VariantClear(&value);
 
-  // The controller's parameters uploaded into the file the user chooses.
+  // The controller's parameters uploaded into the file the user chooses, among them one sub-index of the
+  // reference description's range 0x4300/1-4.
   ASSERT_TRUE(Write(0x2003, 2, {0x21, 0x43, 0x00, 0x00}));
+  ASSERT_TRUE(Write(0x4300, 3, {0xFB, 0xFF}));
   const std::u16string file = korvel::text::Utf8ToUtf16(temp_.File("upload/axis.vtc"));
   std::filesystem::create_directories(temp_.File("upload"));
   korvel::uitest::UiScript script;
   script.OnFileDialog({file});
-  // The upload's progress ends by itself; its report follows. The controller's values reach the file up to the
-  // first object the upload cannot read (today the reference description's ranged entry 0x4300/1-4 ends it).
+  // The upload's progress ends by itself with every value written; there is nothing to report.
   script.OnDialog([](korvel::uitest::Driver& d) {
     EXPECT_EQ(d.Window().GetWindowText(), u"Upload Parameters");
-    EXPECT_TRUE(
-        korvel::uitest::WaitFor([&] { return d.Text(IDC_EXCHANGE_PROCESS_TEXT) == u"Parameter Upload failed"; }));
-    d.Key(Qt::Key_Escape);
-  });
-  script.OnDialog([](korvel::uitest::Driver& d) {
-    EXPECT_EQ(d.Window().GetWindowText(), u"Report");
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] {
+      return d.Text(IDC_EXCHANGE_PROCESS_TEXT) == u"Parameter Upload succeeded";
+    })) << korvel::text::Utf16ToUtf8(d.Text(IDC_EXCHANGE_PROCESS_TEXT));
     d.Key(Qt::Key_Escape);
   });
   VARIANT_BOOL result = VARIANT_FALSE;
@@ -666,6 +668,29 @@ TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUplo
   const std::size_t mask = uploaded.find("<index>0x2003</index>\n\t\t\t\t\t\t<subIndex>2</subIndex>");
   ASSERT_NE(mask, std::string::npos) << uploaded;
   EXPECT_EQ(uploaded.substr(uploaded.find("<actualValue>", mask), 32), "<actualValue>17185</actualValue>");
+  // Each sub-index of the range has a parameter of its own, with the value the controller has.
+  for (int subIndex = 1; subIndex <= 4; ++subIndex) {
+    const std::size_t at =
+        uploaded.find("<index>0x4300</index>\n\t\t\t\t\t\t<subIndex>" + std::to_string(subIndex) + "</subIndex>");
+    ASSERT_NE(at, std::string::npos) << subIndex << "\n" << uploaded;
+    const std::size_t value = uploaded.find("<actualValue>", at);
+    EXPECT_EQ(uploaded.substr(value, uploaded.find("</actualValue>", value) + 14 - value),
+              subIndex == 3 ? "<actualValue>-5</actualValue>" : "<actualValue>0</actualValue>");
+  }
+  EXPECT_NE(uploaded.find("uniqueID=\"P_AnalogInputOffset_3\""), std::string::npos);
+  EXPECT_EQ(uploaded.find("SubIndex>"), std::string::npos);
+  // The file read as an import reads it: the range's values come back with the others.
+  CVtcParameterFile imported;
+  CMemFile bytes(reinterpret_cast<const BYTE*>(uploaded.data()), uploaded.size());
+  ASSERT_TRUE(imported.ReadFromFile(nullptr, &bytes, nullptr));
+  CParameterDictionary back;
+  ASSERT_TRUE(imported.GetDictionary(back, false));
+  for (const auto& [index, subIndex, expected] : {std::tuple{0x2003, 2, 17185}, {0x4300, 3, -5}, {0x4300, 4, 0}}) {
+    CParameterEntry* entry = back.FindEntry(static_cast<std::uint16_t>(index), static_cast<std::uint8_t>(subIndex));
+    std::int64_t read = -1;
+    ASSERT_TRUE(entry != nullptr && entry->GetValue(read)) << index << "/" << subIndex;
+    EXPECT_EQ(read, expected) << index << "/" << subIndex;
+  }
 }
 
 }  // namespace
