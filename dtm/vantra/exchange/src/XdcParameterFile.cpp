@@ -639,7 +639,11 @@ void WriteEntryAttributes(Editor& editor, Node* node, const CObjectEntry& entry)
   editor.SetAttribute(node, u"objectType", text);
   text.Format(u"%.2X", static_cast<unsigned>(entry.GetDataType()));
   editor.SetAttribute(node, u"dataType", text);
-  entry.GetAccessTypeText(text, true);
+  // The limits where the entry has them, in the place the format gives them.
+  if (!entry.GetLowLimit().empty()) editor.SetAttribute(node, u"lowLimit", entry.GetLowLimit());
+  if (!entry.GetHighLimit().empty()) editor.SetAttribute(node, u"highLimit", entry.GetHighLimit());
+  // rwr and rww as themselves: written as rw they would come back as plain read-write entries.
+  entry.GetDcfAccessTypeText(text);
   editor.SetAttribute(node, u"accessType", text);
   editor.SetAttribute(node, u"defaultValue", entry.GetDefaultValue());
   entry.GetPdoMappingText(text);

@@ -68,7 +68,9 @@ class CXdcParameterFile : public CCANopenParameterFile {
   // Replaces the document by the built-in skeleton of a new file.
   int LoadSkeleton(CParameterProcessBase* process);
   // One object per top-level entry of the dictionary (the visible members of a structured one as its
-  // sub-objects) appended to the slave communication profile's object list.
+  // sub-objects) appended to the slave communication profile's object list, each with its limits where it
+  // has them and its access type as the entry holds it (rwr and rww as themselves), so that the file reads
+  // back to the same entries.
   int CreateObjectEntries(CObjectDictionary* dictionary, CParameterProcessBase* process);
   int WriteDeviceInfo(CParameterProcessBase* process, CDeviceInfo* info, RunningFlag* running) override;
   int WriteNodeDeviceInfo(int node, CDeviceInfo* info, RunningFlag* running);
