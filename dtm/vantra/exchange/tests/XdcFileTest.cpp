@@ -500,6 +500,45 @@ TEST(XdcFile, AnXdcBuiltFromTheSkeletonCarriesEveryValueLimitAndAccessTypeTheDic
   EXPECT_GT(writeOnlyValues, 0);
 }
 
+TEST(XdcFile, ADictionaryThatHoldsAnIndexTwiceGivesOneObjectOfItsFirstEntry) {
+  // A reader takes the first of two objects of one index: the later entries of an index, a structure
+  // among them, give neither an object nor a value.
+  CObjectDictionary dictionary;
+  AddPlainEntries(dictionary, {0x1019}, u"First", korvel::exchange::kTypeUInt8, u"3");
+  AddPlainEntries(dictionary, {0x2000, 0x1019}, u"Later", korvel::exchange::kTypeUInt8, u"9");
+  CStructuredObjectEntry structure;
+  structure.SetIndex(0x2000);
+  structure.SetName(u"Record");
+  structure.SetObjectType(9);
+  CObjectEntry member;
+  member.SetIndex(0x2000);
+  member.SetSubIndex(1);
+  member.SetName(u"Member");
+  member.SetDataTypeFromCode(korvel::exchange::kTypeUInt8);
+  ASSERT_TRUE(member.SetValueFromText(u"4"));
+  ASSERT_TRUE(structure.AddSubEntry(&member));
+  ASSERT_TRUE(dictionary.AddEntry(&structure));
+  CXdcParameterFile built;
+  ASSERT_TRUE(built.LoadSkeleton(nullptr));
+  ASSERT_TRUE(built.CreateObjectEntries(&dictionary, nullptr));
+  ASSERT_TRUE(built.WriteObjectDictionary(nullptr, &dictionary, nullptr));
+  const std::string stored = StoreBytes(built);
+  EXPECT_EQ(stored.find("index=\"1019\""), stored.rfind("index=\"1019\""));
+  EXPECT_EQ(stored.find("index=\"2000\""), stored.rfind("index=\"2000\""));
+  CParameterExportImportReportHandling report;
+  CXdcParameterFile reread;
+  reread.SetReportHandling(&report);
+  ASSERT_TRUE(LoadBytes(reread, stored));
+  CObjectDictionary back;
+  ASSERT_TRUE(ReadAllObjects(reread, back));
+  EXPECT_EQ(ObjectErrors(report), std::vector<std::string>{});
+  EXPECT_EQ(PrintAllEntries(back),
+            "0x1019/0x00 plain 'First' obj=0 type=UInt8 access=RO pdo=0 flags=0 low= high= default= value=3 dcf=ro "
+            "dec\n"
+            "0x2000/0x00 plain 'Later' obj=0 type=UInt8 access=RO pdo=0 flags=0 low= high= default= value=9 dcf=ro "
+            "dec\n");
+}
+
 TEST(XdcFile, ValuesAreWrittenIntoTheElementOfTheirObjectInAnyOrder) {
   CXdcParameterFile file;
   ASSERT_TRUE(LoadDataFile(file, "network.xdc"));
