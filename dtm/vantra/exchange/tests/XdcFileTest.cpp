@@ -32,6 +32,23 @@ std::string SlaveDocument(const std::string& objects) {
          "</CANopenObjectList></ApplicationLayers></ProfileBody></ISO15745Profile></ISO15745ProfileContainer>";
 }
 
+// The dictionary in an XDC built from the skeleton, stored and read back into `back` with the report's
+// object errors; the stored text.
+std::string ThroughSkeleton(CObjectDictionary& dictionary, CObjectDictionary& back, std::vector<std::string>& errors) {
+  CXdcParameterFile built;
+  EXPECT_TRUE(built.LoadSkeleton(nullptr));
+  EXPECT_TRUE(built.CreateObjectEntries(&dictionary, nullptr));
+  EXPECT_TRUE(built.WriteObjectDictionary(nullptr, &dictionary, nullptr));
+  const std::string stored = StoreBytes(built);
+  CParameterExportImportReportHandling report;
+  CXdcParameterFile reread;
+  reread.SetReportHandling(&report);
+  EXPECT_TRUE(LoadBytes(reread, stored));
+  EXPECT_TRUE(ReadAllObjects(reread, back));
+  errors = ObjectErrors(report);
+  return stored;
+}
+
 }  // namespace
 
 TEST(XdcFile, TheSkeletonIsTheSameEachTimeAndStoredWithoutByteOrderMark) {
@@ -453,17 +470,10 @@ TEST(XdcFile, AnXdcBuiltFromTheSkeletonCarriesEveryValueLimitAndAccessTypeTheDic
     ASSERT_TRUE(LoadDataFile(file, name));
     CObjectDictionary dictionary;
     ASSERT_TRUE(ReadAllObjects(file, dictionary));
-    CXdcParameterFile built;
-    ASSERT_TRUE(built.LoadSkeleton(nullptr));
-    ASSERT_TRUE(built.CreateObjectEntries(&dictionary, nullptr));
-    ASSERT_TRUE(built.WriteObjectDictionary(nullptr, &dictionary, nullptr));
-    CParameterExportImportReportHandling report;
-    CXdcParameterFile reread;
-    reread.SetReportHandling(&report);
-    ASSERT_TRUE(LoadBytes(reread, StoreBytes(built)));
     CObjectDictionary back;
-    ASSERT_TRUE(ReadAllObjects(reread, back));
-    EXPECT_EQ(ObjectErrors(report), std::vector<std::string>{});
+    std::vector<std::string> errors;
+    ThroughSkeleton(dictionary, back, errors);
+    EXPECT_EQ(errors, std::vector<std::string>{});
     // Entry for entry the same but for the format's own losses: no object flags come back as 0, and the
     // display number format follows the default's text (else the data type's): the values are compared as
     // the bytes they are, write-only ones included, which the printed dictionary does not show.
@@ -518,20 +528,12 @@ TEST(XdcFile, ADictionaryThatHoldsAnIndexTwiceGivesOneObjectOfItsFirstEntry) {
   ASSERT_TRUE(member.SetValueFromText(u"4"));
   ASSERT_TRUE(structure.AddSubEntry(&member));
   ASSERT_TRUE(dictionary.AddEntry(&structure));
-  CXdcParameterFile built;
-  ASSERT_TRUE(built.LoadSkeleton(nullptr));
-  ASSERT_TRUE(built.CreateObjectEntries(&dictionary, nullptr));
-  ASSERT_TRUE(built.WriteObjectDictionary(nullptr, &dictionary, nullptr));
-  const std::string stored = StoreBytes(built);
+  CObjectDictionary back;
+  std::vector<std::string> errors;
+  const std::string stored = ThroughSkeleton(dictionary, back, errors);
   EXPECT_EQ(stored.find("index=\"1019\""), stored.rfind("index=\"1019\""));
   EXPECT_EQ(stored.find("index=\"2000\""), stored.rfind("index=\"2000\""));
-  CParameterExportImportReportHandling report;
-  CXdcParameterFile reread;
-  reread.SetReportHandling(&report);
-  ASSERT_TRUE(LoadBytes(reread, stored));
-  CObjectDictionary back;
-  ASSERT_TRUE(ReadAllObjects(reread, back));
-  EXPECT_EQ(ObjectErrors(report), std::vector<std::string>{});
+  EXPECT_EQ(errors, std::vector<std::string>{});
   EXPECT_EQ(PrintAllEntries(back),
             "0x1019/0x00 plain 'First' obj=0 type=UInt8 access=RO pdo=0 flags=0 low= high= default= value=3 dcf=ro "
             "dec\n"
