@@ -13,17 +13,14 @@
 
 namespace {
 
-// What an XDC built from the skeleton keeps of an entry: everything but its limits, the access of the
-// PDO directions as read and write, and a constant as mapped into no PDO (the writer's rules).
+// What an XDC built from the skeleton keeps of an entry: all of it, limits and the access types rwr and
+// rww included, but a constant as mapped into no PDO (the writer's rule).
 std::u16string Held(const CObjectEntry& entry) {
-  const std::int32_t access =
-      entry.GetAccessType() == korvel::exchange::kAccessRWR || entry.GetAccessType() == korvel::exchange::kAccessRWW
-          ? korvel::exchange::kAccessRW
-          : entry.GetAccessType();
-  std::u16string text = entry.GetName() + u"|" + entry.GetDefaultValue() + u"|" + entry.GetObjFlags();
+  std::u16string text = entry.GetName() + u"|" + entry.GetDefaultValue() + u"|" + entry.GetObjFlags() + u"|" +
+                        entry.GetLowLimit() + u"|" + entry.GetHighLimit();
   for (const std::int64_t number :
        {std::int64_t{entry.GetIndex()}, std::int64_t{entry.GetSubIndex()}, std::int64_t{entry.GetObjectType()},
-        std::int64_t{entry.GetDataType()}, std::int64_t{access},
+        std::int64_t{entry.GetDataType()}, std::int64_t{entry.GetAccessType()},
         std::int64_t{entry.GetAccessType() == korvel::exchange::kAccessConst ? 0 : entry.GetPdoMapping()},
         std::int64_t{entry.GetValueSize()}}) {
     text += u"|" + korvel::text::Utf8ToUtf16(std::to_string(number));

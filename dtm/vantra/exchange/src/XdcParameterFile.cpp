@@ -639,7 +639,11 @@ void WriteEntryAttributes(Editor& editor, Node* node, const CObjectEntry& entry)
   editor.SetAttribute(node, u"objectType", text);
   text.Format(u"%.2X", static_cast<unsigned>(entry.GetDataType()));
   editor.SetAttribute(node, u"dataType", text);
-  entry.GetAccessTypeText(text, true);
+  // The limits where the entry has them, in the place the format gives them.
+  if (!entry.GetLowLimit().empty()) editor.SetAttribute(node, u"lowLimit", entry.GetLowLimit());
+  if (!entry.GetHighLimit().empty()) editor.SetAttribute(node, u"highLimit", entry.GetHighLimit());
+  // rwr and rww as themselves: written as rw they would come back as plain read-write entries.
+  entry.GetDcfAccessTypeText(text);
   editor.SetAttribute(node, u"accessType", text);
   editor.SetAttribute(node, u"defaultValue", entry.GetDefaultValue());
   entry.GetPdoMappingText(text);
@@ -700,6 +704,22 @@ class ListCursor {
   std::size_t m_position = 0;
 };
 
+// The objects of a dictionary that a file does not hold, with their sub-entries: of objects that share an
+// index the file holds the first, as a reader takes only the first of two.
+std::set<const CObjectEntryBase*> LaterOfTheirIndex(const CObjectDictionary& dictionary) {
+  std::set<const CObjectEntryBase*> later;
+  std::set<std::uint16_t> indexes;
+  for (const auto& entry : dictionary.GetEntries()) {
+    if (indexes.insert(entry->GetIndex()).second) continue;
+    later.insert(entry.get());
+    if (entry->IsClass(u"CStructuredObjectEntry")) {
+      for (const auto& sub : static_cast<const CStructuredObjectEntry&>(*entry).GetSubEntries())
+        later.insert(sub.get());
+    }
+  }
+  return later;
+}
+
 int WriteObjectValues(CXdcParameterFile& file, Node* profile, CParameterProcessBase* process,
                       CObjectDictionary* dictionary, RunningFlag* running) {
   Node* layers = Path(profile, {"ProfileBody", "ApplicationLayers"});
@@ -708,10 +728,12 @@ int WriteObjectValues(CXdcParameterFile& file, Node* profile, CParameterProcessB
   if (cursor.Empty()) return 1;
   AddProcessTextTo(u"Writing ObjectDictionary to File", process);
   Editor editor(*file.GetDocument());
+  const std::set<const CObjectEntryBase*> later = LaterOfTheirIndex(*dictionary);
   std::unique_ptr<CObjectEntryWalker> walker(dictionary->CreateWalker());
   for (bool more = walker->First(); more; more = walker->Next()) {
     if (!IsRunning(running)) return 0;
     CObjectEntry* entry = walker->Current();
+    if (later.count(entry) != 0) continue;
     Node* element = cursor.Seek(entry->GetIndex(), entry->GetSubIndex(), running);
     if (element == nullptr) {
       file.ReportEntryError(entry, 3, CStdStr<WCHAR>(IDS_EXCHANGE_INTERNAL_ERROR));
@@ -918,7 +940,9 @@ int CXdcParameterFile::CreateObjectEntries(CObjectDictionary* dictionary, CParam
   if (list == nullptr || dictionary == nullptr) return 0;
   AddProcessTextTo(u"Creating ObjectEntries in File", process);
   Editor editor(*m_pDocument);
+  const std::set<const CObjectEntryBase*> later = LaterOfTheirIndex(*dictionary);
   for (const auto& entry : dictionary->GetEntries()) {
+    if (later.count(entry.get()) != 0) continue;
     Node* object = editor.Append(list, u"CANopenObject");
     CStdStr<WCHAR> text;
     text.Format(u"%.4X", static_cast<unsigned>(entry->GetIndex()));

@@ -174,14 +174,12 @@ TEST(EsiFile, AnEsiFileBecomesAnXdcFile) {
   EXPECT_EQ(Narrow(comments.GetLine(3)), "Application Version: 0x0001");
   CObjectDictionary back;
   ASSERT_TRUE(reread.ReadObjectDictionary(nullptr, &back, nullptr));
-  // The XDC form loses rwr and rww (written rw), the limits and empty object flags (written 0).
+  // The XDC form writes empty object flags as 0; limits, access types and the rest come back as they were.
   std::string wanted;
   for (std::string line : SplitLines(PrintDictionary(records.dictionary))) {
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{" flags= ", " flags=0 "},
-                                   {" low=0x0 high=0xffffffff ", " low= high= "}}) {
-      const auto at = line.find(from);
-      if (at != std::string::npos) line.replace(at, from.size(), to);
-    }
+    const std::string from = " flags= ";
+    const auto at = line.find(from);
+    if (at != std::string::npos) line.replace(at, from.size(), " flags=0 ");
     wanted += line + "\n";
   }
   EXPECT_EQ(PrintDictionary(back), wanted);

@@ -4,6 +4,8 @@
 // and a stored file back to a dictionary with no losses but those of the format.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ExchangeFileTestSupport.h"
 #include "common/XmlParser.h"
 #include "dtm/vantra/exchange/DcfParameterFile.h"
@@ -28,6 +30,23 @@ std::string SlaveDocument(const std::string& objects) {
          "<CANopenObjectList>" +
          objects +
          "</CANopenObjectList></ApplicationLayers></ProfileBody></ISO15745Profile></ISO15745ProfileContainer>";
+}
+
+// The dictionary in an XDC built from the skeleton, stored and read back into `back` with the report's
+// object errors; the stored text.
+std::string ThroughSkeleton(CObjectDictionary& dictionary, CObjectDictionary& back, std::vector<std::string>& errors) {
+  CXdcParameterFile built;
+  EXPECT_TRUE(built.LoadSkeleton(nullptr));
+  EXPECT_TRUE(built.CreateObjectEntries(&dictionary, nullptr));
+  EXPECT_TRUE(built.WriteObjectDictionary(nullptr, &dictionary, nullptr));
+  const std::string stored = StoreBytes(built);
+  CParameterExportImportReportHandling report;
+  CXdcParameterFile reread;
+  reread.SetReportHandling(&report);
+  EXPECT_TRUE(LoadBytes(reread, stored));
+  EXPECT_TRUE(ReadAllObjects(reread, back));
+  errors = ObjectErrors(report);
+  return stored;
 }
 
 }  // namespace
@@ -383,19 +402,23 @@ TEST(XdcFile, ADictionaryThroughTheSkeletonAndAFileComesBackWithTheFormatsLosses
                         "actualValue=\"0x0000019C\"/>"),
             std::string::npos);
   // Written forms: four hexadecimal digits of the index, two of the data type, four decimal digits of the
-  // object flags; rwr and rww as rw with the mapping "optional".
+  // object flags; rwr and rww as themselves with the mapping "optional"; limits behind the data type.
   EXPECT_NE(stored.find("<CANopenObject index=\"607A\" name=\"Target Position\" objectType=\"7\" dataType=\"04\" "
-                        "accessType=\"rw\" defaultValue=\"0\" PDOmapping=\"optional\" objFlags=\"0001\" "
+                        "accessType=\"rww\" defaultValue=\"0\" PDOmapping=\"optional\" objFlags=\"0001\" "
                         "actualValue=\"-1000\"/>"),
+            std::string::npos);
+  EXPECT_NE(stored.find("<CANopenObject index=\"6040\" name=\"Controlword\" objectType=\"7\" dataType=\"06\" "
+                        "lowLimit=\"0\" highLimit=\"0xFFFF\" accessType=\"rww\" defaultValue=\"0\" "
+                        "PDOmapping=\"optional\""),
             std::string::npos);
 
   CXdcParameterFile reread;
   ASSERT_TRUE(LoadBytes(reread, stored));
   CObjectDictionary back;
   ASSERT_TRUE(reread.ReadObjectDictionary(nullptr, &back, nullptr));
-  // rwr and rww come back as rw, limits are not written, hidden sub-entries (the number of entries) are
-  // not written either, so a record with no other sub-entry comes back as an object of its own without a
-  // type; everything else is the same.
+  // Hidden sub-entries (the number of entries) are not written, so a record with no other sub-entry comes
+  // back as an object of its own without a type; everything else is the same, limits and the access types
+  // rwr and rww included.
   std::string wanted;
   for (const std::string& line : SplitLines(PrintDictionary(dictionary))) {
     if (line.rfind("0x6040/", 0) == 0) {
@@ -404,10 +427,6 @@ TEST(XdcFile, ADictionaryThroughTheSkeletonAndAFileComesBackWithTheFormatsLosses
           "default= value=<none>\n";
     }
     std::string adjusted = line;
-    for (const char* limit : {" low=0 high=0xFFFF ", " low= high= "}) {
-      const auto at = adjusted.find(limit);
-      if (at != std::string::npos) adjusted.replace(at, std::string(limit).size(), " low= high= ");
-    }
     const auto flags = adjusted.find(" flags= ");
     if (flags != std::string::npos) adjusted.replace(flags, 8, " flags=0 ");
     wanted += adjusted + "\n";
@@ -420,7 +439,7 @@ TEST(XdcFile, ADictionaryThroughTheSkeletonAndAFileComesBackWithTheFormatsLosses
     walker->Current()->GetDcfAccessTypeText(access);
     accesses += Narrow(access) + " ";
   }
-  EXPECT_EQ(accesses.find("rww"), std::string::npos);
+  EXPECT_NE(accesses.find("rww "), std::string::npos);
   CFileInfo infoBack;
   ASSERT_TRUE(reread.ReadFileInfo(nullptr, &infoBack, nullptr));
   EXPECT_EQ(Narrow(infoBack.FileName), "LirakLike.dcf");
@@ -430,6 +449,96 @@ TEST(XdcFile, ADictionaryThroughTheSkeletonAndAFileComesBackWithTheFormatsLosses
   ASSERT_TRUE(reread.ReadDeviceCommissioning(nullptr, &commissioningBack, nullptr));
   EXPECT_EQ(Narrow(commissioningBack.NetworkName), "Machine");
   EXPECT_EQ(commissioningBack.NodeID, 5);
+}
+
+TEST(XdcFile, AnXdcBuiltFromTheSkeletonCarriesEveryValueLimitAndAccessTypeTheDictionaryHolds) {
+  // Files of other tools as an import reads them (write-only entries with values, limits relative to the
+  // node id, every data type), and XDC files with rwr, rww and limits.
+  const std::pair<const char*, bool> sources[] = {{"outside_node_id.dcf", false},
+                                                  {"outside_shapes.eds", false},
+                                                  {"outside_types.dcf", false},
+                                                  {"lirak_like.dcf", false},
+                                                  {"network.xdc", true}};
+  std::set<std::string> accesses;
+  int writeOnlyValues = 0;
+  for (const auto& [name, xdc] : sources) {
+    SCOPED_TRACE(name);
+    CDcfParameterFile dcf;
+    dcf.SetOutsideFile(true);
+    CXdcParameterFile source;
+    CCANopenParameterFile& file = xdc ? static_cast<CCANopenParameterFile&>(source) : dcf;
+    ASSERT_TRUE(LoadDataFile(file, name));
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(ReadAllObjects(file, dictionary));
+    CObjectDictionary back;
+    std::vector<std::string> errors;
+    ThroughSkeleton(dictionary, back, errors);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    // Entry for entry the same but for the format's own losses: no object flags come back as 0, and the
+    // display number format follows the default's text (else the data type's): the values are compared as
+    // the bytes they are, write-only ones included, which the printed dictionary does not show.
+    const auto kept = [](const CObjectDictionary& printed) {
+      std::string text;
+      for (std::string line : SplitLines(PrintAllEntries(printed))) {
+        if (const auto flags = line.find(" flags= "); flags != std::string::npos) line.replace(flags, 8, " flags=0 ");
+        if (const auto value = line.find(" value="); value != std::string::npos) {
+          line.erase(value, line.find(" dcf=") - value);
+          line.resize(line.size() - 4);
+        }
+        text += line + "\n";
+      }
+      return text;
+    };
+    EXPECT_EQ(kept(back), kept(dictionary));
+    std::unique_ptr<CObjectEntryWalker> walker(dictionary.CreateWalker());
+    for (bool more = walker->First(); more; more = walker->Next()) {
+      const CObjectEntry& entry = *walker->Current();
+      SCOPED_TRACE(Narrow(entry.GetName()));
+      const CObjectEntry* found = back.FindEntry(entry.GetIndex(), entry.GetSubIndex());
+      ASSERT_NE(found, nullptr);
+      const auto bytes = [](const CObjectEntry& e) {
+        return std::string(reinterpret_cast<const char*>(e.GetValue()), e.GetValueSize());
+      };
+      EXPECT_EQ(bytes(*found), bytes(entry));
+      CStdStr<WCHAR> access;
+      entry.GetDcfAccessTypeText(access);
+      accesses.insert(Narrow(access));
+      if (entry.GetAccessType() == korvel::exchange::kAccessWO && entry.GetValueSize() > 0) ++writeOnlyValues;
+    }
+  }
+  EXPECT_EQ(accesses, (std::set<std::string>{"const", "ro", "rw", "rwr", "rww", "wo"}));
+  EXPECT_GT(writeOnlyValues, 0);
+}
+
+TEST(XdcFile, ADictionaryThatHoldsAnIndexTwiceGivesOneObjectOfItsFirstEntry) {
+  // A reader takes the first of two objects of one index: the later entries of an index, a structure
+  // among them, give neither an object nor a value.
+  CObjectDictionary dictionary;
+  AddPlainEntries(dictionary, {0x1019}, u"First", korvel::exchange::kTypeUInt8, u"3");
+  AddPlainEntries(dictionary, {0x2000, 0x1019}, u"Later", korvel::exchange::kTypeUInt8, u"9");
+  CStructuredObjectEntry structure;
+  structure.SetIndex(0x2000);
+  structure.SetName(u"Record");
+  structure.SetObjectType(9);
+  CObjectEntry member;
+  member.SetIndex(0x2000);
+  member.SetSubIndex(1);
+  member.SetName(u"Member");
+  member.SetDataTypeFromCode(korvel::exchange::kTypeUInt8);
+  ASSERT_TRUE(member.SetValueFromText(u"4"));
+  ASSERT_TRUE(structure.AddSubEntry(&member));
+  ASSERT_TRUE(dictionary.AddEntry(&structure));
+  CObjectDictionary back;
+  std::vector<std::string> errors;
+  const std::string stored = ThroughSkeleton(dictionary, back, errors);
+  EXPECT_EQ(stored.find("index=\"1019\""), stored.rfind("index=\"1019\""));
+  EXPECT_EQ(stored.find("index=\"2000\""), stored.rfind("index=\"2000\""));
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  EXPECT_EQ(PrintAllEntries(back),
+            "0x1019/0x00 plain 'First' obj=0 type=UInt8 access=RO pdo=0 flags=0 low= high= default= value=3 dcf=ro "
+            "dec\n"
+            "0x2000/0x00 plain 'Later' obj=0 type=UInt8 access=RO pdo=0 flags=0 low= high= default= value=9 dcf=ro "
+            "dec\n");
 }
 
 TEST(XdcFile, ValuesAreWrittenIntoTheElementOfTheirObjectInAnyOrder) {

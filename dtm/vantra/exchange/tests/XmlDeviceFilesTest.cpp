@@ -68,22 +68,6 @@ std::string InIndexOrder(const std::string& printed) {
   return text;
 }
 
-// What an XDC built from the skeleton keeps of a printed dictionary: the writer gives no limits, and rwr
-// and rww as rw.
-std::string XdcForm(const std::string& printed) {
-  std::string text;
-  for (std::string line : SplitLines(printed)) {
-    const auto low = line.find(" low=");
-    const auto value = line.find(" default=");
-    if (low != std::string::npos && value != std::string::npos) line.replace(low, value - low, " low= high=");
-    for (const char* access : {" dcf=rwr ", " dcf=rww "}) {
-      if (const auto at = line.find(access); at != std::string::npos) line.replace(at, 9, " dcf=rw ");
-    }
-    text += line + "\n";
-  }
-  return text;
-}
-
 // A printed dictionary without the lines of the object of that index ("0x2002").
 std::string WithoutObject(const std::string& printed, const std::string& index) {
   std::string text;
@@ -194,7 +178,7 @@ TEST(XmlDeviceFiles, OwnFixturesReadAsTheyStandAndComeBackThroughEveryFormat) {
     EXPECT_EQ(read, fixture.objects);
     EXPECT_EQ(ObjectErrors(report), fixture.notes);
     EXPECT_EQ(report.GetFileError(), nullptr);
-    EXPECT_EQ(XdcForm(ThroughXdc(dictionary)), XdcForm(read));
+    EXPECT_EQ(ThroughXdc(dictionary), read);
     EXPECT_EQ(InIndexOrder(ThroughDcf(dictionary)), InIndexOrder(read));
   }
 }
@@ -539,7 +523,7 @@ TEST(XmlDeviceFiles, AnEsiFileOfSeveralDevicesGivesTheChosenOnesDictionary) {
     EXPECT_EQ(ObjectErrors(report), notes);
     const std::string read = WithoutObject(PrintAllEntries(dictionary), "0x2002");
     EXPECT_EQ(read, c.objects);
-    EXPECT_EQ(Held(XdcForm(WithoutObject(ThroughXdc(dictionary), "0x2002"))), Held(XdcForm(read)));
+    EXPECT_EQ(Held(WithoutObject(ThroughXdc(dictionary), "0x2002")), Held(read));
     // A DCF holds Windows-1252 text: the export says which name it cannot hold (the road test shows it).
     std::string inDcf = read;
     if (const auto arrow = inDcf.find("\u2192"); arrow != std::string::npos) inDcf.replace(arrow, 3, "?");

@@ -67,8 +67,10 @@ class CXdcParameterFile : public CCANopenParameterFile {
 
   // Replaces the document by the built-in skeleton of a new file.
   int LoadSkeleton(CParameterProcessBase* process);
-  // One object per top-level entry of the dictionary (the visible members of a structured one as its
-  // sub-objects) appended to the slave communication profile's object list.
+  // One object per top-level entry of the dictionary (of entries that share an index, the first; the
+  // visible members of a structured one as its sub-objects) appended to the slave communication profile's object list,
+  // each with its limits where it has them and its access type as the entry holds it (rwr and rww as themselves), so
+  // that the file reads back to the same entries.
   int CreateObjectEntries(CObjectDictionary* dictionary, CParameterProcessBase* process);
   int WriteDeviceInfo(CParameterProcessBase* process, CDeviceInfo* info, RunningFlag* running) override;
   int WriteNodeDeviceInfo(int node, CDeviceInfo* info, RunningFlag* running);
@@ -77,8 +79,9 @@ class CXdcParameterFile : public CCANopenParameterFile {
   int WriteDeviceCommissioning(CParameterProcessBase* process, CDeviceCommissioning* commissioning,
                                RunningFlag* running) override;
   int WriteNodeDeviceCommissioning(int node, CDeviceCommissioning* commissioning, RunningFlag* running);
-  // The value of every visible entry as the "actualValue" of its object or sub-object; 0 at the first
-  // entry that has none (object error "Internal Error", nothing written after it).
+  // The value of every visible entry as the "actualValue" of its object or sub-object (of entries that
+  // share an index and sub-index, the first one's); 0 at the first entry that has none (object error
+  // "Internal Error", nothing written after it).
   int WriteObjectDictionary(CParameterProcessBase* process, CObjectDictionary* dictionary,
                             RunningFlag* running) override;
   int WriteNodeObjectDictionary(CParameterProcessBase* process, int node, CObjectDictionary* dictionary,
