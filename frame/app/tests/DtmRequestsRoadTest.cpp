@@ -7,7 +7,7 @@
 // list stays as it was. With the package in place, the refresh rate changed in the options dialog (or by a
 // DTM through the options server) reaches DtmVantra's refresh and the status monitor, and a finished
 // startup wizard starts the device's regulation tuning when the options ask for it.
-#include "OnlineRoadFixture.h"
+#include "testing/frame_app/FrameRoad.h"
 
 #include "StartupWizardResource.h"
 #include "frame/options/OptionsDialog.h"
@@ -21,6 +21,12 @@
 namespace {
 
 using namespace korvel::testing::road;
+
+// The test control under the classes of DtmVantra's controls, registered into the test's registry: the
+// device's own functions open it in control windows.
+bool RegisterSuiteControls() {
+  return korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {FDT_SUITE_TEST_CONTROLS});
+}
 using korvel::testing::FrameAppDriver;
 using korvel::uitest::Driver;
 

@@ -9,7 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "OnlineRoadFixture.h"
+#include "testing/frame_app/FrameRoad.h"
 #include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "frame/shell/ControllerWatch.h"
 #include "frame/shell/ToolsTree.h"
@@ -22,6 +22,12 @@ constexpr int kScanDeviceList = IDC_SCAN_DEVICE_LIST, kScanStart = IDC_SCAN_STAR
 namespace {
 
 using namespace korvel::testing::road;
+
+// The test control under the classes of DtmVantra's controls, registered into the test's registry: the
+// device's own functions open it in control windows.
+bool RegisterSuiteControls() {
+  return korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {FDT_SUITE_TEST_CONTROLS});
+}
 using korvel::uitest::Driver;
 using korvel::uitest::WaitFor;
 

@@ -33,7 +33,6 @@ int CDcfParameterExport::Work() {
   korvel::exchange::ChooseTheControllersDevice(source, m_pParameterDevice);
   if (Going(running) && !source.ReadFileInfo(this, &r.fileInfo, running)) return 0;
   if (Going(running) && !source.ReadObjectDictionary(this, &r.dictionary, running)) return 0;
-  korvel::exchange::ReportNamesOutsideWindows1252(target, r.dictionary);
   if (Going(running) && !source.ReadDeviceInfo(this, &r.deviceInfo, running)) return 0;
   if (Going(running) && !source.ReadComments(this, &r.comments, running)) return 0;
   if (Going(running) && !FillFileInfo(this, m_sPath, &r.fileInfo, running)) return 0;

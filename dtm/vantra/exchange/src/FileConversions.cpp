@@ -145,7 +145,6 @@ int CXdcToDcfParameterConversion::WriteNetworkDcf(int node, CToolInfos& tools) {
     if (answer != 0 && Going(running)) MakeDcfFileName(r.commissioning, name);
     if (answer != 0 && Going(running)) step(FillFileInfo(this, name, &r.fileInfo, running) != 0);
     if (answer != 0 && Going(running)) {
-      korvel::exchange::ReportNamesOutsideWindows1252(*m_pTarget, r.dictionary);
       step(m_pTarget->BuildNewFile(&r.fileInfo, &tools, &r.commissioning, &r.comments, &r.deviceInfo, &r.dummy,
                                    &r.dictionary, running) != 0);
     }

@@ -26,21 +26,6 @@ void ReportFileNote(CParameterFile& file, const CStdStr<WCHAR>& fileName, const 
   }
 }
 
-void ReportNamesOutsideWindows1252(CParameterFile& file, CObjectDictionary& dictionary) {
-  CParameterExportImportReportHandling* report = file.GetReportHandling();
-  if (report == nullptr) return;
-  const std::unique_ptr<CObjectEntryWalker> walker(dictionary.CreateWalker());
-  for (bool more = walker->First(); more; more = walker->Next()) {
-    const CObjectEntry* entry = walker->Current();
-    std::string bytes;
-    if (TextToAnsiBytes(entry->GetName(), bytes)) continue;
-    report->AddObjectError(
-        3, entry->GetIndex(), entry->GetSubIndex(), entry->GetName(), CStdStr<WCHAR>(), -1,
-        u"the name has characters a DCF file cannot hold (Windows-1252 text): it is written as \"" +
-            CStdStr<WCHAR>(AnsiBytesToText(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) + u"\"");
-  }
-}
-
 CStdStr<WCHAR> MessageFileName(const CParameterFile& file, const CStdStr<WCHAR>& readFrom) {
   return readFrom.empty() ? file.GetDescription() : readFrom;
 }

@@ -20,10 +20,6 @@ void ReportObjectNotRead(CParameterFile& file, std::uint16_t index, std::uint8_t
 // What the import does about the whole file: a record of reading the file without an object.
 void ReportFileNote(CParameterFile& file, const CStdStr<WCHAR>& fileName, const CStdStr<WCHAR>& text);
 
-// Every object name of the dictionary that a file of Windows-1252 text cannot hold (a DCF) is reported
-// as written with '?' for the characters it lacks: a record of writing the file for the object.
-void ReportNamesOutsideWindows1252(CParameterFile& file, CObjectDictionary& dictionary);
-
 // The name messages give a file: the name of the file it was read from, or its format's description.
 CStdStr<WCHAR> MessageFileName(const CParameterFile& file, const CStdStr<WCHAR>& readFrom);
 

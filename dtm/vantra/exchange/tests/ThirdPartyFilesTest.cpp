@@ -51,11 +51,11 @@ const Outcome kOutcomes[] = {
     {"canopen/lely_coapp-fiber-master.dcf", Reader::Dcf, 0, 0, 0, 0, 1, 24, 170, "",
      "no FileInfo; 1F81 with CompactSubObj 127 expands to 127 sub-entries and the one its Value section adds"},
     {"canopen/canopendemo_demoDevice.xdd", Reader::Xdc, 1, 0, 1, 0, 1, 48, 286,
-     "4 0x2100/0x00 the data type 0x0A is not supported: the object is read without its type",
+     "",
      "CiA 311 v1.1 under prefixes, objects taking their types and values from the parameters; the identity has no "
      "orderNumber, the network management no deviceCommissioning"},
     {"canopen/canopennode_DS301_profile.xpd", Reader::Xdc, 1, 0, 1, 0, 1, 55, 241,
-     "4 0x1021/0x00 the data type 0x0A is not supported: the object is read without its type",
+     "",
      "CiA 311 v1.1 as the demo device"},
     {"canopen/canopeneditor_minimal_project.xdd", Reader::Xdc, 1, 0, 1, 0, 1, 10, 28, "",
      "CiA 311 v1.1 as the demo device, empty vendor name and product id"},

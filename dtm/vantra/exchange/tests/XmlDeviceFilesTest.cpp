@@ -524,10 +524,8 @@ TEST(XmlDeviceFiles, AnEsiFileOfSeveralDevicesGivesTheChosenOnesDictionary) {
     const std::string read = WithoutObject(PrintAllEntries(dictionary), "0x2002");
     EXPECT_EQ(read, c.objects);
     EXPECT_EQ(Held(WithoutObject(ThroughXdc(dictionary), "0x2002")), Held(read));
-    // A DCF holds Windows-1252 text: the export says which name it cannot hold (the road test shows it).
-    std::string inDcf = read;
-    if (const auto arrow = inDcf.find("\u2192"); arrow != std::string::npos) inDcf.replace(arrow, 3, "?");
-    EXPECT_EQ(Held(InIndexOrder(WithoutObject(ThroughDcf(dictionary), "0x2002"))), Held(InIndexOrder(inDcf)));
+    // A DCF whose names need more than Windows-1252 is written as UTF-8 and keeps them.
+    EXPECT_EQ(Held(InIndexOrder(WithoutObject(ThroughDcf(dictionary), "0x2002"))), Held(InIndexOrder(read)));
   }
 }
 
@@ -598,16 +596,15 @@ class EsiExportRoad : public ExchangeRoad {
 
 }  // namespace
 
-TEST_F(EsiExportRoad, TheDeviceOfTheControllersIdentityIsExportedAndANameADcfCannotHoldIsReported) {
+TEST_F(EsiExportRoad, TheDeviceOfTheControllersIdentityIsExportedWithEveryNameAsItIs) {
   Identity(8192, 0x00020001);
   const std::string dcf = folder.File("drive.dcf");
   ASSERT_EQ(Run(true, dcf), IPEI_SUCCEEDED) << Report();
   const std::string text = ReadFile(dcf);
   EXPECT_NE(text.find("[2010sub2]"), std::string::npos);
-  EXPECT_NE(text.find("ParameterName=Speed ? Setpoint"), std::string::npos);
-  EXPECT_EQ(ObjectErrors(*manager.GetReportHandling()),
-            (std::vector<std::string>{"kind 3 0x2004/0x00 'Speed \u2192 Setpoint' '' the name has characters a DCF "
-                                      "file cannot hold (Windows-1252 text): it is written as \"Speed ? Setpoint\""}));
+  // A name beyond Windows-1252 is kept: the DCF is written as UTF-8.
+  EXPECT_NE(text.find("ParameterName=Speed \u2192 Setpoint"), std::string::npos);
+  EXPECT_TRUE(ObjectErrors(*manager.GetReportHandling()).empty()) << Report();
   // An XDC holds the name as it is.
   const std::string xdc = folder.File("drive.xdc");
   ASSERT_EQ(Run(true, xdc), IPEI_SUCCEEDED) << Report();
@@ -624,7 +621,7 @@ TEST_F(EsiExportRoad, AControllerTheFileDoesNotDescribeIsRefusedWithItsIdentity)
   EXPECT_FALSE(std::filesystem::exists(folder.File("drive.dcf")));
 }
 
-TEST_F(XmlImportRoad, AnXdcConvertedIntoADcfSaysWhatItLacksAndEachNameTheDcfCannotHold) {
+TEST_F(XmlImportRoad, AnXdcConvertedIntoADcfSaysWhatItLacksAndKeepsEveryName) {
   std::string xdc = ReadFile(TestDataFile("v10_slave_by_default.xdc"));
   xdc.replace(xdc.find("name=\"Device Name\""), 18, "name=\"Device \u2192 Name\"");
   ASSERT_TRUE(UseFamily(u"LIRAK2 P"));
@@ -646,8 +643,6 @@ TEST_F(XmlImportRoad, AnXdcConvertedIntoADcfSaysWhatItLacksAndEachNameTheDcfCann
   xdc.insert(xdc.find("</ApplicationLayers>"), "<dummyUsage><dummy entry=\"Dummy0007=1\"/></dummyUsage>");
   EXPECT_EQ(convert(xdc), 1) << Report();
   EXPECT_EQ(manager.GetReportHandling()->GetFileError(), nullptr);
-  EXPECT_EQ(Notes(), (std::vector<std::string>{"kind 3 0x1008/0x00 'Device \u2192 Name' '' the name has characters a "
-                                               "DCF file cannot hold (Windows-1252 text): it is written as \"Device "
-                                               "? Name\""}));
-  EXPECT_NE(ReadFile(folder.File("axis-Line.dcf")).find("ParameterName=Device ? Name"), std::string::npos);
+  EXPECT_TRUE(Notes().empty());
+  EXPECT_NE(ReadFile(folder.File("axis-Line.dcf")).find("ParameterName=Device \u2192 Name"), std::string::npos);
 }
