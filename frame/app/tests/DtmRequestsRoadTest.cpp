@@ -10,6 +10,8 @@
 // startup wizard starts the device's regulation tuning when the options ask for it.
 #include "OnlineRoadFixture.h"
 
+#include <functional>
+
 #include "StartupWizardResource.h"
 #include "frame/options/OptionsDialog.h"
 #include "frame/options/OptionsPages.h"
@@ -56,6 +58,19 @@ Driver ShowOptionsPage(CPlandekOptionsDlg& options, Driver& dialog, CPlandekOpti
   }
   EXPECT_TRUE(shown.IsWindowVisible());
   return Driver(shown);
+}
+
+// The answer to the password question of the level labelled `label`: each of `passwords` entered in turn
+// with OK, then Cancel when `cancel`.
+std::function<void(Driver&)> AnswerPassword(std::u16string label, std::vector<std::u16string> passwords, bool cancel) {
+  return [=](Driver& password) {
+    EXPECT_EQ(password.Text(IDC_USER_LEVEL), label);
+    for (const std::u16string& text : passwords) {
+      password.Type(IDC_PASSWORD, text);
+      password.Click(IDOK);
+    }
+    if (cancel) password.Click(IDCANCEL);
+  };
 }
 
 class DtmRequestsRoad : public FrameRoad {
@@ -230,10 +245,7 @@ TEST_F(DtmRequestsRoad, TheRefreshRateOfTheOptionsReachesTheDevicesRefreshAndThe
 // included) is refused and the level stays, the right one takes it.
 TEST_F(DtmRequestsRoad, TheDevicesUserLevelsReachTheOptionsAndAProtectedLevelAsksForItsPassword) {
   korvel::uitest::UiScript script;
-  script.OnDialog([](Driver& password) {
-    EXPECT_EQ(password.Text(IDC_USER_LEVEL), u"Expert");
-    password.Click(IDCANCEL);
-  });
+  script.OnDialog(AnswerPassword(u"Expert", {}, true));
   FrameAppDriver driver;
   WriteSettings(driver, FirmwareFolderWithThePackage());
   ASSERT_TRUE(driver.Start());
@@ -279,23 +291,10 @@ TEST_F(DtmRequestsRoad, TheDevicesUserLevelsReachTheOptionsAndAProtectedLevelAsk
         EXPECT_EQ(pane(), u"Expert");
         dialog.Click(IDOK);
       })
-      .OnDialog([](Driver& password) {
-        EXPECT_EQ(password.Text(IDC_USER_LEVEL), u"Service");
-        password.Type(IDC_PASSWORD, u"wrong");
-        password.Click(IDOK);
-        password.Type(IDC_PASSWORD, u"expert-test");
-        password.Click(IDOK);
-        password.Click(IDCANCEL);
-      })
+      .OnDialog(AnswerPassword(u"Service", {u"wrong", u"expert-test"}, true))
       .OnMessageBox(IDOK, u"The password is incorrect.")
       .OnMessageBox(IDOK, u"The password is incorrect.")
-      .OnDialog([](Driver& password) {
-        EXPECT_EQ(password.Text(IDC_USER_LEVEL), u"Expert");
-        password.Type(IDC_PASSWORD, u"wrong");
-        password.Click(IDOK);
-        password.Type(IDC_PASSWORD, u"expert-test");
-        password.Click(IDOK);
-      })
+      .OnDialog(AnswerPassword(u"Expert", {u"wrong", u"expert-test"}, false))
       .OnMessageBox(IDOK, u"The password is incorrect.");
   ASSERT_TRUE(frame.RunCommand(ID_OPTIONS));
   EXPECT_EQ(script.Pending(), 0u);
