@@ -5,9 +5,12 @@
 // Controller Monitor window it opened at the load. A request to start the refresh resumes it, and a request
 // to make the item anew for a catalog device type replaces the device in the network while the controller
 // list stays as it was. With the package in place, the refresh rate changed in the options dialog (or by a
-// DTM through the options server) reaches DtmVantra's refresh and the status monitor, and a finished
+// DTM through the options server) reaches DtmVantra's refresh and the status monitor, DtmVantra's user
+// levels reach the options and the status bar (a protected level asking for its password), and a finished
 // startup wizard starts the device's regulation tuning when the options ask for it.
 #include "testing/frame_app/FrameRoad.h"
+
+#include <functional>
 
 #include "StartupWizardResource.h"
 #include "frame/options/OptionsDialog.h"
@@ -50,6 +53,30 @@ std::vector<CStdStr<WCHAR>> ControllerNames(CMainFrame& frame) {
   std::vector<CStdStr<WCHAR>> names;
   frame.GetFramework().GetControllers()->GetControllerNames(names);
   return names;
+}
+
+// Shows a page of the options dialog by choosing it in the page list, as the user does; a driver of the page.
+Driver ShowOptionsPage(CPlandekOptionsDlg& options, Driver& dialog, CPlandekOptionsDlg::Page page) {
+  CPageBase& shown = *options.GetPage(page);
+  for (int index = 0; index < options.GetPageList().GetItemCount(); ++index) {
+    if (options.GetPageList().GetItem(index)->value == reinterpret_cast<DWORD_PTR>(shown.GetSafeHwnd()))
+      dialog.Select(IDC_PAGE_LIST, index);
+  }
+  EXPECT_TRUE(shown.IsWindowVisible());
+  return Driver(shown);
+}
+
+// The answer to the password question of the level labelled `label`: each of `passwords` entered in turn
+// with OK, then Cancel when `cancel`.
+std::function<void(Driver&)> AnswerPassword(std::u16string label, std::vector<std::u16string> passwords, bool cancel) {
+  return [=](Driver& password) {
+    EXPECT_EQ(password.Text(IDC_USER_LEVEL), label);
+    for (const std::u16string& text : passwords) {
+      password.Type(IDC_PASSWORD, text);
+      password.Click(IDOK);
+    }
+    if (cancel) password.Click(IDCANCEL);
+  };
 }
 
 class DtmRequestsRoad : public FrameRoad {
@@ -194,13 +221,7 @@ TEST_F(DtmRequestsRoad, TheRefreshRateOfTheOptionsReachesTheDevicesRefreshAndThe
   // The Online page of the options dialog, chosen in the page list: 500 ms, OK.
   script.OnDialog([&](Driver& dialog) {
     auto& options = static_cast<CPlandekOptionsDlg&>(dialog.Window());
-    CPageBase& online = *options.GetPage(CPlandekOptionsDlg::kOnline);
-    for (int index = 0; index < options.GetPageList().GetItemCount(); ++index) {
-      if (options.GetPageList().GetItem(index)->value == reinterpret_cast<DWORD_PTR>(online.GetSafeHwnd()))
-        dialog.Select(IDC_PAGE_LIST, index);
-    }
-    ASSERT_TRUE(online.IsWindowVisible());
-    Driver(online).Type(IDC_REFRESH_EDIT, u"500");
+    ShowOptionsPage(options, dialog, CPlandekOptionsDlg::kOnline).Type(IDC_REFRESH_EDIT, u"500");
     dialog.Click(IDOK);
   });
   ASSERT_TRUE(frame.RunCommand(ID_OPTIONS));
@@ -220,6 +241,80 @@ TEST_F(DtmRequestsRoad, TheRefreshRateOfTheOptionsReachesTheDevicesRefreshAndThe
   driver.CloseWith(57665);
   EXPECT_EQ(driver.Exit(), 0);
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
+// The user levels of the controller's description: an operator level without password, then service and
+// expert levels with one. DtmVantra's adjustment hands them to the frame's options. The level stored by
+// the default settings is none of them, so the options take the list's last (expert) and ask for its
+// password; cancelled, they fall back to the first. The status bar's user level pane shows the level. On
+// the options' Advanced page a protected level asks for its password: a wrong one (another level's
+// included) is refused and the level stays, the right one takes it.
+TEST_F(DtmRequestsRoad, TheDevicesUserLevelsReachTheOptionsAndAProtectedLevelAsksForItsPassword) {
+  korvel::uitest::UiScript script;
+  script.OnDialog(AnswerPassword(u"Expert", {}, true));
+  FrameAppDriver driver;
+  WriteSettings(driver, FirmwareFolderWithThePackage());
+  ASSERT_TRUE(driver.Start());
+  CMainFrame& frame = *driver.MainFrame();
+  ASSERT_TRUE(DeviceItem(frame) != nullptr && NetworkOf(frame).refreshing);
+  COptionsProvider* options = nullptr;
+  ASSERT_TRUE(frame.GetFramework().GetOptionsProvider(options));
+  const auto level = [&] {
+    std::u16string value;
+    EXPECT_TRUE(
+        options->GetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserLevel, value));
+    return value;
+  };
+  const auto pane = [&] { return frame.GetPaneText(CWndStatusControlBar::kUserLevelPane); };
+  std::vector<std::u16string> entries;
+  ASSERT_TRUE(korvel::uitest::WaitFor(
+      [&] {
+        entries.clear();
+        return options->GetOptionEntries(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserLevel,
+                                         entries) &&
+               !entries.empty() && script.Pending() == 0;
+      },
+      10000));
+  EXPECT_EQ(entries, (std::vector<std::u16string>{u"UL_Operator", u"UL_Service", u"UL_Expert"}));
+  EXPECT_EQ(level(), u"UL_Operator");
+  EXPECT_EQ(pane(), u"Operator");
+
+  // The user chooses the levels on the Advanced page of the options dialog.
+  script
+      .OnDialog([&](Driver& dialog) {
+        auto& shown = static_cast<CPlandekOptionsDlg&>(dialog.Window());
+        Driver advanced = ShowOptionsPage(shown, dialog, CPlandekOptionsDlg::kAdvanced);
+        EXPECT_EQ(advanced.Text(IDC_LEVEL_COMBO), u"Operator");
+        // Service: two wrong passwords (the second the expert's), then Cancel. The level stays.
+        advanced.Select(IDC_LEVEL_COMBO, u"Service");
+        EXPECT_EQ(level(), u"UL_Operator");
+        EXPECT_EQ(advanced.Text(IDC_LEVEL_COMBO), u"Operator");
+        EXPECT_EQ(pane(), u"Operator");
+        // Expert: a wrong password, then the right one. The level is taken at once.
+        advanced.Select(IDC_LEVEL_COMBO, u"Expert");
+        EXPECT_EQ(level(), u"UL_Expert");
+        EXPECT_EQ(advanced.Text(IDC_LEVEL_COMBO), u"Expert");
+        EXPECT_EQ(pane(), u"Expert");
+        dialog.Click(IDOK);
+      })
+      .OnDialog(AnswerPassword(u"Service", {u"wrong", u"expert-test"}, true))
+      .OnMessageBox(IDOK, u"The password is incorrect.")
+      .OnMessageBox(IDOK, u"The password is incorrect.")
+      .OnDialog(AnswerPassword(u"Expert", {u"wrong", u"expert-test"}, false))
+      .OnMessageBox(IDOK, u"The password is incorrect.");
+  ASSERT_TRUE(frame.RunCommand(ID_OPTIONS));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(level(), u"UL_Expert");
+  EXPECT_EQ(pane(), u"Expert");
+  EXPECT_TRUE(FrameAppDriver::GrabStatusBar(frame, "user_level_expert"));
+
+  // The level and its role are the user's settings from now on.
+  driver.CloseWith(57665);
+  EXPECT_EQ(driver.Exit(), 0);
+  EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+  const std::string saved = ReadText(driver.SettingsFile());
+  EXPECT_EQ(Count(saved, "<Value>UL_Expert</Value>"), 1u);
+  EXPECT_EQ(Count(saved, "<Value>Expert</Value>"), 1u);
 }
 
 // After a finished startup wizard the device's regulation tuning follows when the options ask for it: the

@@ -3,7 +3,8 @@
 // safety instructions are confirmed, the search on the cable finds nothing, "Use Virtual Controller" finds
 // the simulated controller through Saldrow, Next connects it (Saldrow with its channel and DtmVantra below)
 // and waits for the firmware pool's adjustment of the controller: DtmVantra reports the controller's
-// versions, the pool hands it the installed package of that firmware and DtmVantra adjusts to it. The
+// versions, the pool hands it the installed package of that firmware and DtmVantra adjusts to it, handing
+// its user levels to the options (the expert level's password asked for is cancelled: the operator). The
 // controller is chosen and the wizard hands over to DtmVantra's startup wizard (function 201), which the
 // DTM does not run yet: the hand-over is refused, the page stays and Cancel leaves the adjusted controller
 // online in the main window. File > Exit saves, ends with 0 and leaves no simulator behind. The next start in
@@ -13,6 +14,7 @@
 #include "StartupWizardResource.h"
 #include "frame/wizard/StartupWizard.h"
 #include "platform/ui/propsheet.h"
+#include "resource.h"
 #include "testing/frame_app/FrameRoad.h"
 
 namespace {
@@ -136,6 +138,13 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
     EXPECT_EQ(names[0], u"Vantra - IPC0");
     EXPECT_EQ(simulated, u"VANTRA - IPC0");
   });
+  // The adjustment hands the description's user levels to the options. The default settings' level is
+  // none of them, so the options take the list's last, which asks for its password; cancelled, the
+  // options fall back to the first level.
+  script.OnDialog([](Driver& password) {
+    EXPECT_EQ(password.Text(IDC_USER_LEVEL), u"Expert");
+    password.Click(IDCANCEL);
+  });
 
   script.OnMessageBox(IDOK, kHandOverRefused);
 
@@ -156,6 +165,7 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   EXPECT_EQ(list->GetOnlineControllerName(), names[0]);
   EXPECT_TRUE(IsEqualGUID(NetworkOf(*frame).deviceClass, CLSID_DtmVantraDtm));
   ExpectStatusAndToolsWindowsFed(*frame);
+  EXPECT_EQ(frame->GetPaneText(CWndStatusControlBar::kUserLevelPane), u"Operator");
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "road_6_main_window_online"));
 
   driver.CloseWith(57665);  // File > Exit

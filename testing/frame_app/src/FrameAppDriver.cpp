@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+#include <QStatusBar>
+
 #include "frame/wizard/StartupWizard.h"
+#include "platform/ui/dc.h"
 #include "platform/uitest/harness.h"
 #include "testing/support/ChildProcess.h"
 #include "testing/support/SettingsText.h"
@@ -16,6 +20,15 @@ namespace korvel::testing {
 
 namespace {
 constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME"};
+
+// The picture's file KORVEL_UI_REVIEW_DIR/frame/<name>.png (its folder made); empty when none is asked for.
+std::string ReviewFile(const std::string& name) {
+  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
+  if (dir == nullptr || *dir == '\0') return {};
+  const std::filesystem::path folder = std::filesystem::path(dir) / "frame";
+  std::filesystem::create_directories(folder);
+  return (folder / (name + ".png")).string();
+}
 }  // namespace
 
 FrameAppDriver::FrameAppDriver() : m_Temp(std::in_place) {
@@ -100,11 +113,16 @@ bool FrameAppDriver::WriteSettings(const std::string& home, const std::vector<Se
 }
 
 bool FrameAppDriver::Grab(CWnd& window, const std::string& name) {
-  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
-  if (dir == nullptr || *dir == '\0') return true;
-  const std::filesystem::path folder = std::filesystem::path(dir) / "frame";
-  std::filesystem::create_directories(folder);
-  return korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string());
+  const std::string file = ReviewFile(name);
+  return file.empty() || korvel::uitest::GrabToPng(window, file);
+}
+
+bool FrameAppDriver::GrabStatusBar(CFrameWnd& frame, const std::string& name) {
+  const std::string file = ReviewFile(name);
+  if (file.empty()) return true;
+  QMainWindow* window = frame.GetMainWindow();
+  return window != nullptr && window->statusBar() != nullptr &&
+         korvel::ui::SavePng(window->statusBar()->grab().toImage(), file);
 }
 
 }  // namespace korvel::testing
