@@ -14,8 +14,10 @@
 #include "StartupWizardResource.h"
 #include "frame/wizard/StartupWizard.h"
 #include "platform/ui/propsheet.h"
-#include "resource.h"
 #include "testing/frame_app/FrameRoad.h"
+
+// The frame's own ids after the headers whose constants share their names.
+#include "resource.h"
 
 namespace {
 
