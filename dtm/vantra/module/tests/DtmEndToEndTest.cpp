@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -397,6 +398,29 @@ TEST_F(DtmUnderSaldrow, EveryObjectOfTheDescriptionAnswersAtItsWidthThroughThePi
     objects.push_back({address, entry->GetSize(2), access == 1 || access == 2 || access == 4, access == 4});
   }
   ASSERT_GT(objects.size(), 20u);
+  // The commissioning objects that the device views and the startup wizard work on are all among them, each
+  // readable at 1, 2 or 4 bytes (structures included), so that the reads and writes below take every one.
+  struct Range {
+    int index, first, last;
+  };
+  constexpr Range kCommissioning[] = {
+      {0x2000, 0, 0}, {0x2001, 0, 0}, {0x2003, 1, 3}, {0x3000, 0, 0}, {0x3002, 0, 0}, {0x3004, 0, 0},
+      {0x3011, 1, 1}, {0x3012, 0, 0}, {0x3014, 0, 0}, {0x3300, 0, 0}, {0x3301, 0, 0}, {0x4300, 0, 0},
+      {0x4000, 0, 0}, {0x4001, 1, 8}, {0x4010, 1, 5}, {0x4020, 1, 4}, {0x4110, 1, 3}, {0x4111, 0, 0},
+      {0x4120, 0, 0}, {0x4121, 0, 0}, {0x4122, 1, 2}, {0x4123, 0, 0}, {0x4125, 1, 4}, {0x4126, 1, 4},
+      {0x4130, 0, 0}, {0x4131, 0, 0}, {0x4132, 0, 0}, {0x4133, 1, 7}, {0x4134, 1, 3}, {0x4140, 1, 8},
+      {0x4141, 1, 8}, {0x4144, 1, 7}, {0x4145, 1, 6}, {0x5002, 1, 4}};
+  for (const Range& range : kCommissioning) {
+    for (int sub = range.first; sub <= range.last; ++sub) {
+      char address[16];
+      std::snprintf(address, sizeof address, "0x%04X/0x%02X", range.index, sub);
+      const auto found =
+          std::find_if(objects.begin(), objects.end(), [&](const Object& object) { return object.address == address; });
+      ASSERT_NE(found, objects.end()) << address;
+      EXPECT_TRUE(found->size == 1 || found->size == 2 || found->size == 4) << address << " " << found->size;
+      EXPECT_TRUE(found->readable) << address;
+    }
+  }
   std::vector<std::string> reads{"read"};
   for (const Object& object : objects) reads.push_back(object.address);
   const std::vector<std::string> answers = PipeReader(reads);
@@ -571,8 +595,9 @@ class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
 };
 
 TEST_F(AdjustedDtmUnderSaldrow, ItListsTheGroupFiltersAndKeepsADefinedUserFilterInTheProject) {
-  // One predefined filter per group of the controller's description.
-  EXPECT_EQ(FilterNames(dtm_), (std::vector<std::u16string>{u"Motion", u"Identity"}));
+  // One predefined filter per group of the controller's description; a group none of whose parameters the
+  // controller has gives none.
+  EXPECT_EQ(FilterNames(dtm_), (std::vector<std::u16string>{u"Motion", u"Identity", u"Motor"}));
 
   // The user defines a filter in the dialog.
   BSTR selected = SysAllocString(u"");
@@ -590,7 +615,7 @@ TEST_F(AdjustedDtmUnderSaldrow, ItListsTheGroupFiltersAndKeepsADefinedUserFilter
     EXPECT_EQ(script.Pending(), 0u);
   }
   EXPECT_EQ(Take(selected), u"Commissioning");
-  EXPECT_EQ(FilterNames(dtm_), (std::vector<std::u16string>{u"Motion", u"Identity", u"Commissioning"}));
+  EXPECT_EQ(FilterNames(dtm_), (std::vector<std::u16string>{u"Motion", u"Identity", u"Motor", u"Commissioning"}));
   EXPECT_FALSE(project_.Calls(u"ProjectRequest").empty());
   ASSERT_EQ(As<IParameterDictionary>()->SetSelectedParameterFilter(Bstr(u"Commissioning")), S_OK);
 
@@ -643,7 +668,7 @@ TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUplo
   korvel::uitest::UiScript script;
   script.OnFileDialog({file});
   // The upload's progress ends by itself; its report follows. The controller's values reach the file up to the
-  // first object the upload cannot read (today the reference description's ranged entry 0x4300/1-4 ends it).
+  // first object the upload cannot read (today the reference description's ranged entry 0x4310/1-4 ends it).
   script.OnDialog([](korvel::uitest::Driver& d) {
     EXPECT_EQ(d.Window().GetWindowText(), u"Upload Parameters");
     EXPECT_TRUE(
@@ -666,6 +691,15 @@ TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUplo
   const std::size_t mask = uploaded.find("<index>0x2003</index>\n\t\t\t\t\t\t<subIndex>2</subIndex>");
   ASSERT_NE(mask, std::string::npos) << uploaded;
   EXPECT_EQ(uploaded.substr(uploaded.find("<actualValue>", mask), 32), "<actualValue>17185</actualValue>");
+  // Where the upload reaches the motor data, the file holds the nominal current 0x4001/1 as the simulator has it.
+  const std::size_t motor = uploaded.find("<index>0x4001</index>\n\t\t\t\t\t\t<subIndex>1</subIndex>");
+  ASSERT_NE(motor, std::string::npos) << uploaded;
+  if (const std::size_t held = uploaded.find("<actualValue>", motor); held < uploaded.find("</parameter>", motor)) {
+    const std::string read = PipeReader({"read", "0x4001/1"}).at(0);
+    EXPECT_EQ(uploaded.substr(held, uploaded.find('<', held + 1) - held),
+              "<actualValue>" + std::to_string(std::stoul(read.substr(read.rfind(' ') + 1), nullptr, 16)))
+        << read;
+  }
 }
 
 }  // namespace
