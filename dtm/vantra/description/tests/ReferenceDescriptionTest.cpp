@@ -86,12 +86,23 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 4u);
 
   const std::map<std::string, int> codes = {
-      {"UNSIGNED8", kTypeUnsigned8},   {"UNSIGNED16", kTypeUnsigned16}, {"UNSIGNED32", kTypeUnsigned32},
-      {"UNSIGNED64", kTypeUnsigned64}, {"INTEGER16", kTypeInteger16},   {"VISIBLE_STRING", kTypeVisibleString},
-      {"INTEGER32", kTypeInteger32},   {"@T_OperationMode", kTypeEnum}, {"DOMAIN", kTypeOctetString},
-      {"@T_MotorType", kTypeEnum},     {"@T_RotorPosition", kTypeEnum}, {"@T_SpeedSensor", kTypeEnum},
-      {"@T_ControlMode", kTypeEnum},   {"@T_ErrorDetails", kTypeStruct}, {"@T_SensorPolarity", kTypeStruct},
-      {"@T_PinFunctions", kTypeStruct}, {"@T_AnalogInputFunctions", kTypeStruct},
+      {"UNSIGNED8", kTypeUnsigned8},
+      {"UNSIGNED16", kTypeUnsigned16},
+      {"UNSIGNED32", kTypeUnsigned32},
+      {"UNSIGNED64", kTypeUnsigned64},
+      {"INTEGER16", kTypeInteger16},
+      {"VISIBLE_STRING", kTypeVisibleString},
+      {"INTEGER32", kTypeInteger32},
+      {"@T_OperationMode", kTypeEnum},
+      {"DOMAIN", kTypeOctetString},
+      {"@T_MotorType", kTypeEnum},
+      {"@T_RotorPosition", kTypeEnum},
+      {"@T_SpeedSensor", kTypeEnum},
+      {"@T_ControlMode", kTypeEnum},
+      {"@T_ErrorDetails", kTypeStruct},
+      {"@T_SensorPolarity", kTypeStruct},
+      {"@T_PinFunctions", kTypeStruct},
+      {"@T_AnalogInputFunctions", kTypeStruct},
       {"@T_ComparatorConfiguration", kTypeStruct},
   };
   const std::map<std::string, int> accesses = {
