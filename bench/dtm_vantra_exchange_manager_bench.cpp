@@ -43,7 +43,7 @@ std::size_t g_Objects = 0;
 double g_Commands = 0;
 std::string g_FileBytes;  // the vtc the manager wrote, for the raw write beside it
 
-std::string Simulation() { return korvel::testing::SimulationWithInputEnable(ReadAll(SHIPPED_SIMULATION_FILE)); }
+std::string Simulation() { return ReadAll(SHIPPED_SIMULATION_FILE); }
 
 // The persistent objects of the simulation file's description: what the vtc holds.
 std::size_t PersistentObjects(const std::string& simulation) {

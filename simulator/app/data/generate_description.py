@@ -17,8 +17,11 @@ the standard library so that it stands apart from the product's own digest code.
 The user levels carry the SHA-256 digest (lower-case hex) of a password's Windows-1252 bytes. These are test
 passwords only: UL_Service "service-test", UL_Expert "expert-test"; UL_Operator has none.
 
-Usage: generate_description.py --output FILE [--check] [--scale N]
+Usage: generate_description.py [--output FILE] [--variants FOLDER] [--check] [--scale N]
   --output  the description file to write (or to compare).
+  --variants  the folder to write the variants into (or to compare them with), one NAME.xdd per variant of
+            VARIANTS: the reference description with one thing changed (a single motor type, no analog
+            outputs, ...), for the tests of that one case.
   --check   compares the file with what would be written and exits with 1 when it is stale.
   --scale   writes N times the parameters of the table (for the load benchmarks): the table itself, then
             N - 1 copies of it whose objects take fresh indexes from 0x8000 on and whose ids end in _xK.
@@ -46,9 +49,111 @@ UNITS = {
     "U_Increments": ("Q_Position", "inc", "1", "0"),
     "U_Milliseconds": (None, "ms", "1", "0"),
     "U_Millivolts": (None, "mV", "1", "0"),
+    "U_Seconds": (None, "s", "1", "0"),
+    "U_DeciRpm": (None, "rpm", "0.1", "0"),
+    "U_DegreesCelsius": (None, "degC", "1", "0"),
+    "U_Milliohms": (None, "mOhm", "1", "0"),
+    "U_Microhenries": (None, "uH", "1", "0"),
+    "U_RpmPerVolt": (None, "rpm/V", "1", "0"),
+    "U_MillivoltsPerKrpm": (None, "mV/1000rpm", "1", "0"),
+    "U_PulsesPerTurn": (None, "pulses/turn", "1", "0"),
 }
 # The bytes of every VISIBLE_STRING object of the table.
 STRING_BYTES = 16
+# Enumerations: id -> (base type, size in bits or None for the base type's own, entries (id, value, en, de)).
+# The ones with a size of a few bits are the members of the structures below: a structure of the
+# commissioning objects is 1, 2 or 4 bytes wide, as the simulator serves only those widths.
+ENUMS = {
+    "T_OperationMode": ("INTEGER8", None, [("E_ProfilePosition", 1, "Profile position", "Profilposition"),
+                                           ("E_ProfileVelocity", 3, "Profile velocity", "Profilgeschwindigkeit"),
+                                           ("E_ProfileTorque", 4, "Profile torque", "Profildrehmoment")]),
+    "T_TriggerMode": ("UNSIGNED8", None, [("E_TrigRising", 1, "Rising edge", ""), ("E_TrigFalling", 2, "Falling edge", "")]),
+    "T_MotorType": ("UNSIGNED8", None, [("E_MotorEC", 0, "EC", "EC"), ("E_MotorDC", 1, "DC", "DC")]),
+    "T_RotorPosition": ("UNSIGNED8", None, [("E_RotorHall", 0, "Hall sensors", "Hallsensoren"),
+                                            ("E_RotorSensorless", 1, "Sensorless", "Sensorlos")]),
+    "T_SpeedSensor": ("UNSIGNED8", None, [("E_SpeedNone", 0, "None", "Keiner"),
+                                          ("E_SpeedEncoder", 1, "Digital incremental encoder", "Inkrementalgeber"),
+                                          ("E_SpeedTacho", 2, "DC tacho", "DC-Tacho"),
+                                          ("E_SpeedHall", 3, "Hall sensors", "Hallsensoren"),
+                                          ("E_SpeedSensorless", 4, "Sensorless", "Sensorlos")]),
+    "T_ControlMode": ("UNSIGNED8", None, [("E_ModeCurrent", 1, "Current control", "Stromregelung"),
+                                          ("E_ModeClosedSpeed", 2, "Closed-loop speed control", "Drehzahlregelung"),
+                                          ("E_ModeOpenSpeed", 3, "Open-loop speed control", "Drehzahlsteuerung")]),
+    "T_Polarity": ("UNSIGNED8", 1, [("E_PolarityNormal", 0, "Normal", "Normal"),
+                                    ("E_PolarityInverted", 1, "Inverted", "Invertiert")]),
+    "T_ErrorReaction": ("UNSIGNED16", 1, [("E_ReactionWarning", 0, "Warning", "Warnung"),
+                                          ("E_ReactionFault", 1, "Fault", "Fehler")]),
+    "T_DigitalFunction": ("UNSIGNED32", 4, [("E_DfNone", 0, "None", "Keine"), ("E_DfEnable", 1, "Enable", "Freigabe"),
+                                            ("E_DfEnableCw", 2, "Enable clockwise", "Freigabe rechts"),
+                                            ("E_DfEnableCcw", 3, "Enable counter-clockwise", "Freigabe links"),
+                                            ("E_DfDirection", 4, "Direction", "Drehrichtung"),
+                                            ("E_DfStop", 5, "Stop with deceleration", "Stopp mit Verzoegerung"),
+                                            ("E_DfFixedSetValues", 6, "Fixed set values", "Festsollwerte"),
+                                            ("E_DfPwm", 7, "PWM input", "PWM-Eingang"),
+                                            ("E_DfFixedCurrentLimits", 8, "Fixed current limits", "Feste Stromgrenzen"),
+                                            ("E_DfRcServo", 9, "RC servo input", "RC-Servo-Eingang")]),
+    "T_AnalogFunction": ("UNSIGNED32", 4, [("E_AfNone", 0, "None", "Keine"), ("E_AfSetValue", 1, "Set value", "Sollwert"),
+                                           ("E_AfCurrentLimit", 2, "Current limit", "Stromgrenze"),
+                                           ("E_AfTacho", 3, "DC tacho", "DC-Tacho"), ("E_AfOffset", 4, "Offset", "Offset"),
+                                           ("E_AfRamp", 5, "Ramp", "Rampe")]),
+}
+# Structures: id -> members (id, type, size in bits or None, English label); a type "@T_..." names an
+# enumeration above.
+STRUCTS = {
+    "T_PositionWindow": [("V_Width", "UNSIGNED32", None, "Width", "dec"), ("V_Time", "UNSIGNED16", None, "Time", "hex")],
+    # The controller's error causes, one bit each; member 9 tells how the controller reacts to them.
+    "T_ErrorDetails": [(f"V_Error{n}", "UNSIGNED16", 1, label, "") for n, label in enumerate(
+        ["Overcurrent", "Overvoltage", "Undervoltage", "Overtemperature", "Following error", "Hall sensor error",
+         "Encoder error", "Communication error", "Supply error"])] + [
+        ("V_ErrorReaction", "@T_ErrorReaction", None, "Error reaction", ""),
+        ("V_Error10", "UNSIGNED16", 1, "Internal error", ""), ("V_Error11", "UNSIGNED16", 1, "Reserved", "")],
+    # Member 0 the DC tacho's, 1 the encoder's, 2 the Hall sensors' polarity.
+    "T_SensorPolarity": [("V_TachoPolarity", "@T_Polarity", None, "DC tacho polarity", ""),
+                         ("V_EncoderPolarity", "@T_Polarity", None, "Encoder polarity", ""),
+                         ("V_HallPolarity", "@T_Polarity", None, "Hall sensor polarity", "")],
+    # The function of each digital pin, one member per pin.
+    "T_PinFunctions": [(f"V_Pin{pin}", "@T_DigitalFunction", None, pin, "")
+                       for pin in ("DI1", "DI2", "DI3", "DI4", "DI5", "DI6", "DIO7", "DIO8")],
+    # The functionality of each analog input, one member per input: member 2 the PWM input, member 7 the RC
+    # servo input.
+    "T_AnalogInputFunctions": [(f"V_Input{name}", "@T_AnalogFunction", None, name, "")
+                               for name in ("A1", "A2", "PWM", "P1", "P2", "P3", "P4", "RCServo")],
+    "T_ComparatorConfiguration": [("V_CompareEnable", "UNSIGNED8", 1, "Enabled", ""),
+                                  ("V_CompareAbove", "UNSIGNED8", 1, "Above threshold", ""),
+                                  ("V_CompareLatched", "UNSIGNED8", 1, "Latched", ""),
+                                  ("V_CompareOutput", "UNSIGNED8", 2, "Output", "")],
+}
+
+
+def simple_type(type_name):
+    """The plain type an object of `type_name` is stored as: a table type itself, an enumeration its base
+    type, a structure the type of its members' storage unit (the structures here use one)."""
+    name = type_name[1:] if type_name.startswith("@") else None
+    if name in ENUMS:
+        return ENUMS[name][0]
+    if name in STRUCTS:
+        return simple_type(STRUCTS[name][0][1])
+    return type_name
+
+
+# What some parameters carry beside the table's columns: the user levels that see them and the condition
+# under which they are supported.
+PARAMETER_USER_LEVELS = {
+    "P_MotorResistance": ["UL_Expert"], "P_MotorInductance": ["UL_Expert"], "P_TuningCommand": ["UL_Service", "UL_Expert"],
+    "P_ErrorDetails": ["UL_Service", "UL_Expert"],
+}
+PARAMETER_SUPPORT = {"P_MinimalSpeed": "CS_EncoderSensor"}
+
+# What a variant of the description changes beside the table's rows (VARIANTS below); these are the
+# reference description's.
+SHAPE = {
+    "motor_types": ["E_MotorEC", "E_MotorDC"],           # the allowed motor types
+    "speed_sensors": ["E_SpeedEncoder", "E_SpeedTacho"],  # the allowed speed sensors
+    "digital_pins": 6,                                   # DI1 ... DIn of the inputs and outputs
+    "analog_outputs": 2,                                 # AO1 ... AOn
+    "minimal_speed_sensor": "1",                         # the speed sensor under which 0x4111 is supported
+    "analog_functions_left_out": [],                     # analog input functionalities no input can take
+}
 QUANTITIES = [
     ("Q_Current", "Current", "Current", "Strom"),
     ("Q_Velocity", "Velocity", "Velocity", "Geschwindigkeit"),
@@ -100,6 +205,8 @@ def parameter(row):
     else:
         out.append(f'          <dataType><type>{row["type"]}</type></dataType>')
     out.append(f'          <access>{row["access"]}</access>')
+    if row["uniqueID"] in PARAMETER_SUPPORT:
+        out.append(f'          <conditionalSupportIDRef uniqueIDRef={quoteattr(PARAMETER_SUPPORT[row["uniqueID"]])}/>')
     out.append(f'          <defaultValue>{escape(row["default"])}</defaultValue>')
     allowed = row["allowed"]
     if allowed.startswith("#"):
@@ -115,8 +222,54 @@ def parameter(row):
         out += unit_element(10, unit)
     elif unit:
         out.append(f"          <unitIDRef uniqueIDRef={quoteattr(unit)}/>")
+    levels = PARAMETER_USER_LEVELS.get(row["uniqueID"], [])
+    if levels:
+        out += ["          <userLevels>", *[f"            <userLevelIDRef uniqueIDRef={quoteattr(level)}/>" for level in levels],
+                "          </userLevels>"]
     out.append("        </parameter>")
     return out
+
+
+def data_type(indent, name, bits=None):
+    size = f'<size unit="bit">{bits}</size>' if bits else ""
+    return f'{" " * indent}<dataType><type>{name}</type>{size}</dataType>'
+
+
+def conditional_support(support_id, parameter, value):
+    return [f"        <conditionalSupport uniqueID={quoteattr(support_id)}>", "          <supportCase>",
+            "            <condition>", f"              <paramIDRef uniqueIDRef={quoteattr(parameter)}/>",
+            f'              <operator type="equal"><valueEntry><value>{value}</value></valueEntry></operator>',
+            "            </condition>", "          </supportCase>", "        </conditionalSupport>"]
+
+
+def allowed_entries(template_id, entries):
+    return [f"        <allowedValues uniqueID={quoteattr(template_id)}>",
+            *[f"          <enumEntryIDRef uniqueIDRef={quoteattr(entry)}/>" for entry in entries], "        </allowedValues>"]
+
+
+def digital_functions():
+    """The functions a digital input may take: those of every mode of operation, and beside them the switch
+    between two fixed current limits in current control (0x4020/2 = 1) or between two fixed set values in
+    speed control (2 and 3)."""
+    pins = [f"P_Dio{n}Function" for n in range(1, 7)]
+
+    def configuration(configuration_id, mode, function):
+        return [f"          <valueConfiguration uniqueID={quoteattr(configuration_id)}>", "            <condition>",
+                '              <paramIDRef uniqueIDRef="P_OperationMode"/>',
+                f'              <operator type="equal"><valueEntry><value>{mode}</value></valueEntry></operator>',
+                "            </condition>",
+                f"            <defaultValueConfiguration uniqueID={quoteattr('D' + configuration_id)}>",
+                *[line for pin in pins for line in (
+                    "              <defaultCondition>", f"                <paramIDRef uniqueIDRef={quoteattr(pin)}/>",
+                    f"                <valueEntry><value>{function}</value></valueEntry>", "              </defaultCondition>")],
+                "            </defaultValueConfiguration>", "          </valueConfiguration>"]
+
+    return ['        <allowedValues uniqueID="AV_DigitalFunctions">',
+            *[f"          <valueEntry><value>{value}</value></valueEntry>" for value in (0, 1, 2, 3, 4, 5, 7, 9)],
+            '          <valueConfigurationSetIDRef uniqueIDRef="VCS_DigitalFunctions"/>', "        </allowedValues>",
+            '        <valueConfigurationSet uniqueID="VCS_DigitalFunctions">',
+            *configuration("VC_CurrentControl", 1, 8), *configuration("VC_ClosedSpeed", 2, 6),
+            *configuration("VC_OpenSpeed", 3, 6), "        </valueConfigurationSet>"]
 
 
 def application_process(rows):
@@ -124,23 +277,29 @@ def application_process(rows):
            '        <array uniqueID="T_SerialBytes">',
            "          <subrange><lowerLimit>0</lowerLimit><upperLimit>7</upperLimit></subrange>",
            "          <dataType><type>UNSIGNED8</type></dataType>", "        </array>",
-           '        <enum uniqueID="T_OperationMode">', "          <dataType><type>INTEGER8</type></dataType>"]
-    for entry_id, value, en, de in [("E_ProfilePosition", "1", "Profile position", "Profilposition"),
-                                    ("E_ProfileVelocity", "3", "Profile velocity", "Profilgeschwindigkeit"),
-                                    ("E_ProfileTorque", "4", "Profile torque", "Profildrehmoment")]:
-        out += [f"          <enumEntry uniqueID={quoteattr(entry_id)}>", f"            <value>{value}</value>",
-                *labels(12, en, de), "          </enumEntry>"]
-    out += ["        </enum>", '        <enum uniqueID="T_TriggerMode">', "          <dataType><type>UNSIGNED8</type></dataType>"]
-    for entry_id, value, en in [("E_TrigRising", "1", "Rising edge"), ("E_TrigFalling", "2", "Falling edge")]:
-        out += [f"          <enumEntry uniqueID={quoteattr(entry_id)}>", f"            <value>{value}</value>",
-                *labels(12, en), "          </enumEntry>"]
-    out += ["        </enum>", '        <struct uniqueID="T_PositionWindow">']
-    for member, type_name, en, display in [("V_Width", "UNSIGNED32", "Width", "dec"),
-                                           ("V_Time", "UNSIGNED16", "Time", "hex")]:
-        out += [f"          <varDeclaration uniqueID={quoteattr(member)}>",
-                f"            <dataType><type>{type_name}</type></dataType>", *labels(12, en),
-                f"            <displayFormat>{display}</displayFormat>", "          </varDeclaration>"]
-    out += ["        </struct>", "      </dataTypeList>", "      <unitsList>",
+           ]
+    for type_id, (base, bits, entries) in ENUMS.items():
+        out += [f"        <enum uniqueID={quoteattr(type_id)}>", data_type(10, base, bits)]
+        for entry_id, value, en, de in entries:
+            if entry_id in SHAPE["analog_functions_left_out"]:
+                continue
+            out += [f"          <enumEntry uniqueID={quoteattr(entry_id)}>", f"            <value>{value}</value>",
+                    *labels(12, en, de), "          </enumEntry>"]
+        out.append("        </enum>")
+    for type_id, members in STRUCTS.items():
+        out.append(f"        <struct uniqueID={quoteattr(type_id)}>")
+        for member, type_name, bits, en, display in members:
+            out.append(f"          <varDeclaration uniqueID={quoteattr(member)}>")
+            if type_name.startswith("@"):
+                out.append(f"            <dataTypeIDRef uniqueIDRef={quoteattr(type_name[1:])}/>")
+            else:
+                out.append(data_type(12, type_name, bits))
+            out += labels(12, en)
+            if display:
+                out.append(f"            <displayFormat>{display}</displayFormat>")
+            out.append("          </varDeclaration>")
+        out.append("        </struct>")
+    out += ["      </dataTypeList>", "      <unitsList>",
             '        <units uniqueID="US_Axis" kindOfAccess="Axis">']
     for quantity, kind, en, de in QUANTITIES:
         out += [f"          <unitPhysicalQuantity uniqueID={quoteattr(quantity)} type={quoteattr(kind)}>",
@@ -172,6 +331,12 @@ def application_process(rows):
             "            <condition>", '              <paramIDRef uniqueIDRef="P_ModesOfOperation"/>',
             '              <operator type="equal"><valueEntry><value>1</value></valueEntry></operator>',
             "            </condition>", "          </supportCase>", "        </conditionalSupport>",
+            *conditional_support("CS_EncoderSensor", "P_SpeedSensor", SHAPE["minimal_speed_sensor"]),
+            *allowed_entries("AV_SpeedSensors", SHAPE["speed_sensors"]),
+            *allowed_entries("AV_RotorPosition", ["E_RotorHall", "E_RotorSensorless"]),
+            *allowed_entries("AV_MotorTypes", SHAPE["motor_types"]),
+            *allowed_entries("AV_ControlModes", ["E_ModeCurrent", "E_ModeClosedSpeed", "E_ModeOpenSpeed"]),
+            *digital_functions(),
             '        <flags uniqueID="F_ReadOnlyInOperation">',
             '          <Access ReadRestrictions="PreOP" WriteRestrictions="PreOP_SafeOP">rw</Access>',
             "          <Backup>1</Backup>", "          <Setting>0</Setting>", "        </flags>",
@@ -188,6 +353,15 @@ def application_process(rows):
             '        <parameterGroup uniqueID="G_Identity" kindOfAccess="Controller">',
             *labels(10, "Identity", "Identitaet"),
             '          <parameterRange uniqueID="R_Versions" startIndex="0x5000" lastIndex="0x5002"/>',
+            "        </parameterGroup>",
+            # The motor and its sensors, with the structured sensor polarity.
+            '        <parameterGroup uniqueID="G_Motor" kindOfAccess="Axis">', *labels(10, "Motor", "Motor"),
+            '          <paramIDRef uniqueIDRef="P_MotorType"/>',
+            '          <parameterRange uniqueID="R_MotorData" startIndex="0x4001" lastIndex="0x4001"/>',
+            '          <paramIDRef uniqueIDRef="P_SensorPolarity"/>', "        </parameterGroup>",
+            # A group of a former firmware: none of its parameters is in this one.
+            '        <parameterGroup uniqueID="G_Legacy" kindOfAccess="Controller">', *labels(10, "Legacy", "Altbestand"),
+            '          <paramIDRef uniqueIDRef="P_LegacyGain"/>', '          <paramIDRef uniqueIDRef="P_LegacyFilter"/>',
             "        </parameterGroup>", "      </parameterGroupList>", "    </ApplicationProcess>"]
     return out
 
@@ -251,24 +425,31 @@ def device_manager_sections():
         out += [f"        <communicationError uniqueID={quoteattr(error_id)}>", *labels(10, en),
                 f"          <errorCode>{code}</errorCode>", "        </communicationError>"]
     out += ["      </communicationErrors>", "      <inputsOutputsList>", '        <inputsOutputs>']
-    for n in range(1, 5):
+    # DI1 to DI4 can also be outputs; DI5 and DI6 are inputs only.
+    for n in range(1, SHAPE["digital_pins"] + 1):
+        output_side = ["              <outputDirection>", *labels(16, "Output"), "                <value>2</value>",
+                       ref(16, "functionalitySelection", f"P_Dio{n}Function"), "              </outputDirection>"]
         out += [f'          <digitalInputOutput uniqueID="DIO_{n}" id="DI{n}">', *labels(12, f"DI{n}"),
                 ref(12, "mask", "P_DioMask"), ref(12, "polarity", "P_DioPolarity"),
                 '            <direction>', '              <paramIDRef uniqueIDRef="P_DioDirection"/>',
                 "              <inputDirection>", *labels(16, "Input"), "                <value>1</value>",
                 ref(16, "functionalitySelection", f"P_Dio{n}Function"), "              </inputDirection>",
-                "              <outputDirection>", *labels(16, "Output"), "                <value>2</value>",
-                ref(16, "functionalitySelection", f"P_Dio{n}Function"), "              </outputDirection>",
-                '            </direction>', "          </digitalInputOutput>"]
+                *(output_side if n <= 4 else []), '            </direction>', "          </digitalInputOutput>"]
     out += ['          <digitalOutput uniqueID="DO_1" id="DO1">', *labels(12, "DO1"),
             ref(12, "functionalitySelection", "P_DoFunction"), ref(12, "functionalityState", "P_DoFunctionState"),
-            ref(12, "polarity", "P_DioPolarity"), ref(12, "state", "P_DigitalOutputStates"), "          </digitalOutput>",
-            '          <analogInput uniqueID="AI_1" id="AI1">', *labels(12, "AI1"),
-            '            <potentiometerIDRef uniqueIDRef="POT_1"/>', ref(12, "functionalitySelection", "P_AiFunction"),
-            ref(12, "state", "P_AiValue"), "          </analogInput>",
-            '          <analogOutput uniqueID="AO_1" id="AO1">', *labels(12, "AO1"),
-            ref(12, "functionalitySelection", "P_AoFunction"), ref(12, "state", "P_AoValue"), "          </analogOutput>",
-            "        </inputsOutputs>", "      </inputsOutputsList>"]
+            ref(12, "polarity", "P_DioPolarity"), ref(12, "state", "P_DigitalOutputStates"),
+            "          </digitalOutput>"]
+    # A1 and A2 take a voltage; P1 to P4 read the potentiometers of the hardware section.
+    for n, (name, potentiometer) in enumerate([("A1", None), ("A2", None), ("P1", "POT_1"), ("P2", "POT_2"),
+                                               ("P3", "POT_3"), ("P4", "POT_4")], start=1):
+        out += [f'          <analogInput uniqueID="AI_{n}" id="{name}">', *labels(12, name)]
+        if potentiometer:
+            out.append(f'            <potentiometerIDRef uniqueIDRef="{potentiometer}"/>')
+        out += [ref(12, "functionalitySelection", "P_AiFunction"), ref(12, "state", "P_AiValue"), "          </analogInput>"]
+    for n in range(1, SHAPE["analog_outputs"] + 1):
+        out += [f'          <analogOutput uniqueID="AO_{n}" id="AO{n}">', *labels(12, f"AO{n}"),
+                ref(12, "functionalitySelection", "P_AoFunction"), ref(12, "state", "P_AoValue"), "          </analogOutput>"]
+    out += ["        </inputsOutputs>", "      </inputsOutputsList>"]
     out += data_recorder()
     return out
 
@@ -334,8 +515,8 @@ def data_recorder():
 
 
 def device_hardware_sections():
-    out = ["      <potentiometers>", '        <potentiometer uniqueID="POT_1" id="Pot1"/>',
-           '        <potentiometer uniqueID="POT_2" id="Pot2"/>', "      </potentiometers>", "      <connectorsList>"]
+    out = ["      <potentiometers>", *[f'        <potentiometer uniqueID="POT_{n}" id="Pot{n}"/>' for n in range(1, 5)],
+           "      </potentiometers>", "      <connectorsList>"]
     for group_id, kind, connector_id, name, kind_text, parameter in [
             ("CG_Controller", "Controller", "CON_X1", "X1", "General", "P_X1Function"),
             ("CG_Axis", "Axis", "CON_X2", "X2", "Sensor", "P_X2Function")]:
@@ -418,24 +599,85 @@ def scaled(rows, scale):
     return out
 
 
+def without(*indexes, ids=()):
+    return lambda rows: [row for row in rows if row["index"] not in indexes and row["uniqueID"] not in ids]
+
+
+def with_default(unique_id, value):
+    return lambda rows: [dict(row, default=value) if row["uniqueID"] == unique_id else row for row in rows]
+
+
+def with_unit(unique_id, unit):
+    return lambda rows: [dict(row, unit=unit) if row["uniqueID"] == unique_id else row for row in rows]
+
+
+def point_entries(rows):
+    return [row["uniqueID"] for row in rows if "Point" in row["uniqueID"]]
+
+
+# The variants of the reference description that tests of single cases load: name -> (changes of SHAPE,
+# changes of the table's rows).
+VARIANTS = {
+    "single-motor-type": ({"motor_types": ["E_MotorEC"]}, []),
+    "dc-motor": ({}, [with_default("P_MotorType", "1")]),
+    "no-analog-outputs": ({"analog_outputs": 0}, [without("0x4132", "0x4133", "0x4134")]),
+    "one-analog-output": ({"analog_outputs": 1}, [without("0x4134")]),
+    "one-candidate-pin": ({"digital_pins": 1}, []),
+    "speed-sensor-one-value": ({"speed_sensors": ["E_SpeedEncoder"]}, []),
+    "speed-sensor-4": ({}, [with_default("P_SpeedSensor", "4")]),
+    "speed-sensor-4-without-error-details": ({}, [with_default("P_SpeedSensor", "4"), without(ids=["P_ErrorDetails"])]),
+    # No speed sensor has the value its support asks for.
+    "minimal-speed-unsupported": ({"minimal_speed_sensor": "255"}, []),
+    "no-tacho-input": ({"analog_functions_left_out": ["E_AfTacho"]}, []),
+    "scaling-without-points": ({}, [lambda rows: without(ids=point_entries(rows))(rows)]),
+    "offset-without-decimals": ({}, [with_unit("P_SetValueOffsetOffset", "U_Rpm")]),
+}
+
+
+def variant_document(name):
+    shape, changes = VARIANTS[name]
+    saved = dict(SHAPE)
+    SHAPE.update(shape)
+    try:
+        rows = read_table()
+        for change in changes:
+            rows = change(rows)
+        return document(rows)
+    finally:
+        SHAPE.clear()
+        SHAPE.update(saved)
+
+
+def write_or_check(path, text, check):
+    if check:
+        with open(path, encoding="utf-8", newline="") as handle:
+            if handle.read() != text:
+                print(f"{path} is stale: run {__file__} again without --check", file=sys.stderr)
+                return 1
+        return 0
+    temporary = path + ".tmp"
+    with open(temporary, "w", encoding="utf-8", newline="") as handle:
+        handle.write(text)
+    os.replace(temporary, path)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", action="store_true")
-    parser.add_argument("--output", required=True)
+    parser.add_argument("--output")
     parser.add_argument("--scale", type=int, default=1)
+    parser.add_argument("--variants", metavar="FOLDER")
     args = parser.parse_args()
-    text = document(scaled(read_table(), args.scale))
-    if args.check:
-        with open(args.output, encoding="utf-8", newline="") as handle:
-            if handle.read() != text:
-                print(f"{args.output} is stale: run {__file__} --output {args.output}", file=sys.stderr)
-                return 1
-        return 0
-    temporary = args.output + ".tmp"
-    with open(temporary, "w", encoding="utf-8", newline="") as handle:
-        handle.write(text)
-    os.replace(temporary, args.output)
-    return 0
+    if args.output is None and args.variants is None:
+        parser.error("give --output, --variants or both")
+    result = 0
+    if args.output is not None:
+        result |= write_or_check(args.output, document(scaled(read_table(), args.scale)), args.check)
+    if args.variants is not None:
+        for name in VARIANTS:
+            result |= write_or_check(os.path.join(args.variants, name + ".xdd"), variant_document(name), args.check)
+    return result
 
 
 if __name__ == "__main__":

@@ -68,9 +68,24 @@ struct TableObject {
 };
 
 std::uint32_t WidthOf(const std::string& type, const std::string& size) {
-  static const std::map<std::string, std::uint32_t> widths = {
-      {"UNSIGNED8", 1}, {"INTEGER8", 1},   {"@T_OperationMode", 1}, {"UNSIGNED16", 2},
-      {"INTEGER16", 2}, {"UNSIGNED32", 4}, {"INTEGER32", 4},        {"UNSIGNED64", 8}};
+  // The table's types, its enumerations and its bit-field structures (1, 2 or 4 bytes each).
+  static const std::map<std::string, std::uint32_t> widths = {{"UNSIGNED8", 1},
+                                                              {"INTEGER8", 1},
+                                                              {"@T_OperationMode", 1},
+                                                              {"UNSIGNED16", 2},
+                                                              {"INTEGER16", 2},
+                                                              {"UNSIGNED32", 4},
+                                                              {"INTEGER32", 4},
+                                                              {"UNSIGNED64", 8},
+                                                              {"@T_MotorType", 1},
+                                                              {"@T_RotorPosition", 1},
+                                                              {"@T_SpeedSensor", 1},
+                                                              {"@T_ControlMode", 1},
+                                                              {"@T_ErrorDetails", 2},
+                                                              {"@T_SensorPolarity", 1},
+                                                              {"@T_PinFunctions", 4},
+                                                              {"@T_AnalogInputFunctions", 4},
+                                                              {"@T_ComparatorConfiguration", 1}};
   const auto found = widths.find(type);
   if (found != widths.end()) return found->second;
   return size.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(size));  // a string or domain without its size

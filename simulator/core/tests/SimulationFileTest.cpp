@@ -225,7 +225,7 @@ TEST_F(SimulationFileTest, StoredValuesAreReadBackByTheNextStartAndOthersNever) 
     ASSERT_TRUE(sim.Set(0x6081, 0, 4321));        // persistent
     ASSERT_TRUE(sim.Set(0x4130, 0, 0xFEDCBA97));  // persistent, more digits than its own text form keeps
     ASSERT_TRUE(sim.Set(0x2000, 0, 0x000F));      // not persistent
-    ASSERT_TRUE(sim.Set(0x4300, 2, -1234));       // persistent, negative
+    ASSERT_TRUE(sim.Set(0x4310, 2, -1234));       // persistent, negative
     sim.device.QueuePersistenceJob(kStoreRestoreObject, 1);
     sim.device.FinishJobs();
   }
@@ -234,7 +234,7 @@ TEST_F(SimulationFileTest, StoredValuesAreReadBackByTheNextStartAndOthersNever) 
   EXPECT_EQ(next.Number(0x6081, 0), 4321u);
   EXPECT_EQ(next.Number(0x4130, 0), 0xFEDCBA97u);
   EXPECT_EQ(next.Number(0x2000, 0), 0u);
-  EXPECT_EQ(static_cast<std::int16_t>(next.Number(0x4300, 2)), -1234);
+  EXPECT_EQ(static_cast<std::int16_t>(next.Number(0x4310, 2)), -1234);
 }
 
 TEST_F(SimulationFileTest, EveryPersistentValueSurvivesAStoreUnchanged) {
@@ -262,15 +262,15 @@ TEST_F(SimulationFileTest, RestoreGivesThePersistentDefaultsBackAndStoresThem) {
   {
     Opened sim(path);
     ASSERT_TRUE(sim.loaded);
-    ASSERT_TRUE(sim.Set(0x4000, 0, 3));
+    ASSERT_TRUE(sim.Set(0x4000, 0, 1));
     sim.device.QueuePersistenceJob(kStoreRestoreObject, 2);
     sim.device.FinishJobs();
-    EXPECT_EQ(sim.Number(0x4000, 0), 1u);
+    EXPECT_EQ(sim.Number(0x4000, 0), 0u);
     EXPECT_EQ(sim.Number(0x6081, 0), 1000u);
     EXPECT_EQ(sim.Number(0x2003, 2), 0xFFFFFFFFu);
   }
   Opened next(path);
-  EXPECT_EQ(next.Number(0x4000, 0), 1u);
+  EXPECT_EQ(next.Number(0x4000, 0), 0u);
   EXPECT_EQ(next.Number(0x6081, 0), 1000u);
   EXPECT_EQ(next.Number(0x2003, 2), 0xFFFFFFFFu);
 }
@@ -283,12 +283,12 @@ TEST_F(SimulationFileTest, PersistentInCapitalsIsStoredButNotRestored) {
   WriteText(path, text);
   {
     Opened sim(path);
-    ASSERT_TRUE(sim.Set(0x4000, 0, 5));
+    ASSERT_TRUE(sim.Set(0x4000, 0, 1));
     ASSERT_TRUE(sim.device.SaveParameters());
     ASSERT_TRUE(sim.device.RestorePersistentDefaults());
-    EXPECT_EQ(sim.Number(0x4000, 0), 5u);  // its entry is not persistent
+    EXPECT_EQ(sim.Number(0x4000, 0), 1u);  // its entry is not persistent
   }
-  EXPECT_EQ(Opened(path).Number(0x4000, 0), 5u);
+  EXPECT_EQ(Opened(path).Number(0x4000, 0), 1u);
 }
 
 TEST_F(SimulationFileTest, TwoStoresInARowAreBothCarriedOut) {

@@ -26,9 +26,10 @@
 <CANopenObjectList>
 <CANopenObject index="2000" name="Controlword" objectType="7" dataType="06" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="2001" name="Statusword" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="2003" name="Object 2003" objectType="9" subNumber="2">
+<CANopenObject index="2003" name="Object 2003" objectType="9" subNumber="3">
 <CANopenSubObject subIndex="01" name="Error word" objectType="7" dataType="07" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Warning mask" objectType="7" dataType="07" accessType="rw" defaultValue="0xFFFFFFFF" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Error details" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="2005" name="Object 2005" objectType="9" subNumber="3">
 <CANopenSubObject subIndex="01" name="Store parameters" objectType="7" dataType="07" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
@@ -41,7 +42,7 @@
 <CANopenSubObject subIndex="01" name="Position window width" objectType="7" dataType="07" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Position window time" objectType="7" dataType="06" accessType="rw" defaultValue="10" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4300" name="Object 4300" objectType="9" subNumber="4">
+<CANopenObject index="4310" name="Object 4310" objectType="9" subNumber="4">
 <CANopenSubObject subIndex="01" name="Analog input offset 1" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Analog input offset 2" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="03" name="Analog input offset 3" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
@@ -83,6 +84,8 @@
 <CANopenObject index="3104" name="DI2 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3105" name="DI3 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3106" name="DI4 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="310A" name="DI5 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="310B" name="DI6 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3107" name="Digital output function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3108" name="Digital output function state" objectType="7" dataType="05" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3109" name="Digital output states" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
@@ -95,9 +98,9 @@
 <CANopenObject index="2002" name="Object 2002" objectType="9" subNumber="1">
 <CANopenSubObject subIndex="02" name="Info register" objectType="7" dataType="07" accessType="ro" defaultValue="0x00000012" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="3000" name="Actual position" objectType="7" dataType="04" accessType="ro" defaultValue="12345" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3000" name="Actual current" objectType="7" dataType="04" accessType="ro" defaultValue="850" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3001" name="Actual velocity" objectType="7" dataType="04" accessType="ro" defaultValue="1500" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="3002" name="Actual current" objectType="7" dataType="04" accessType="ro" defaultValue="850" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3002" name="Actual speed" objectType="7" dataType="04" accessType="ro" defaultValue="1500" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3003" name="DC bus voltage" objectType="7" dataType="04" accessType="ro" defaultValue="48000" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3004" name="PWM input value" objectType="7" dataType="04" accessType="ro" defaultValue="35" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3005" name="Demand position" objectType="7" dataType="04" accessType="ro" defaultValue="12400" PDOmapping="no" objFlags="0000"/>
@@ -110,9 +113,11 @@
 <CANopenSubObject subIndex="06" name="Analog input value 6" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3011" name="Object 3011" objectType="9" subNumber="1">
-<CANopenSubObject subIndex="01" name="Digital inputs" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="01" name="Temperature" objectType="7" dataType="06" accessType="ro" defaultValue="35" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3014" name="RC servo input value" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3300" name="Tuning status" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3301" name="Tuning result" objectType="7" dataType="07" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3020" name="Object 3020" objectType="9" subNumber="2">
 <CANopenSubObject subIndex="02" name="Current loop 1" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="03" name="Current loop 2" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
@@ -140,44 +145,109 @@
 <CANopenSubObject subIndex="01" name="Speed feedback 1" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Speed feedback 2" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4000" name="Motor type" objectType="7" dataType="05" accessType="rw" defaultValue="1" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="4010" name="Object 4010" objectType="9" subNumber="2">
-<CANopenSubObject subIndex="01" name="Rotor position sensor" objectType="7" dataType="05" accessType="rw" defaultValue="1" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="02" name="Speed sensor" objectType="7" dataType="05" accessType="rw" defaultValue="2" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4000" name="Motor type" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4001" name="Object 4001" objectType="9" subNumber="8">
+<CANopenSubObject subIndex="01" name="Nominal current" objectType="7" dataType="06" accessType="rw" defaultValue="1200" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Max. output current limit" objectType="7" dataType="06" accessType="rw" defaultValue="2400" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Number of pole pairs" objectType="7" dataType="05" accessType="rw" defaultValue="4" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="Max. permissible speed" objectType="7" dataType="06" accessType="rw" defaultValue="12000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="Thermal time constant winding" objectType="7" dataType="06" accessType="rw" defaultValue="14" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="06" name="Terminal resistance" objectType="7" dataType="06" accessType="rw" defaultValue="1500" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="07" name="Terminal inductance" objectType="7" dataType="06" accessType="rw" defaultValue="350" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="08" name="Speed constant" objectType="7" dataType="06" accessType="rw" defaultValue="230" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4020" name="Object 4020" objectType="9" subNumber="3">
-<CANopenSubObject subIndex="02" name="Operation mode" objectType="7" dataType="05" accessType="rw" defaultValue="1" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4010" name="Object 4010" objectType="9" subNumber="5">
+<CANopenSubObject subIndex="01" name="Rotor position detection" objectType="7" dataType="05" accessType="rw" defaultValue="1" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Speed sensor" objectType="7" dataType="05" accessType="rw" defaultValue="2" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Encoder pulse number" objectType="7" dataType="06" accessType="rw" defaultValue="500" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="DC tacho constant" objectType="7" dataType="06" accessType="rw" defaultValue="520" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="Sensor polarity" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="4020" name="Object 4020" objectType="9" subNumber="4">
+<CANopenSubObject subIndex="01" name="Operation enable" objectType="7" dataType="05" accessType="rw" defaultValue="1" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Mode of operation" objectType="7" dataType="05" accessType="rw" defaultValue="2" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="03" name="Operation mode options" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="04" name="Operation mode source" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4110" name="Object 4110" objectType="9" subNumber="2">
-<CANopenSubObject subIndex="01" name="Analog output scale" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="02" name="Analog output offset" objectType="7" dataType="06" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4110" name="Object 4110" objectType="9" subNumber="3">
+<CANopenSubObject subIndex="01" name="Ramp acceleration" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Ramp deceleration" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Input deceleration" objectType="7" dataType="06" accessType="rw" defaultValue="2000" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4111" name="Analog output filter" objectType="7" dataType="06" accessType="rw" defaultValue="10" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4111" name="Minimal speed" objectType="7" dataType="06" accessType="rw" defaultValue="10" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="4120" name="Digital line setup" objectType="7" dataType="07" accessType="rw" defaultValue="0x00000000" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="4121" name="Digital input configuration" objectType="7" dataType="07" accessType="rw" defaultValue="0x00000000" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="4122" name="Object 4122" objectType="9" subNumber="1">
+<CANopenObject index="4121" name="Digital pin functions" objectType="7" dataType="07" accessType="rw" defaultValue="0x00000000" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4122" name="Object 4122" objectType="9" subNumber="2">
 <CANopenSubObject subIndex="01" name="Digital input state" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Digital input function mask" objectType="7" dataType="06" accessType="rw" defaultValue="0x03FE" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="4123" name="Digital output configuration" objectType="7" dataType="07" accessType="rw" defaultValue="0x00000000" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="4124" name="Digital output state" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="4130" name="Analog input configuration" objectType="7" dataType="07" accessType="rw" defaultValue="0x00000001" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4125" name="Object 4125" objectType="9" subNumber="4">
+<CANopenSubObject subIndex="01" name="Speed comparator threshold" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Speed comparator hysteresis" objectType="7" dataType="06" accessType="rw" defaultValue="50" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Speed comparator delay" objectType="7" dataType="06" accessType="rw" defaultValue="10" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="Speed comparator mode" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="4126" name="Object 4126" objectType="9" subNumber="4">
+<CANopenSubObject subIndex="01" name="Current comparator threshold" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Current comparator hysteresis" objectType="7" dataType="06" accessType="rw" defaultValue="50" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Current comparator delay" objectType="7" dataType="06" accessType="rw" defaultValue="10" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="Current comparator configuration" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="4130" name="Analog input functionalities" objectType="7" dataType="07" accessType="rw" defaultValue="0x00000001" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4131" name="Analog input function mask" objectType="7" dataType="05" accessType="rw" defaultValue="0x3E" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="4132" name="Analog output configuration" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="4133" name="Object 4133" objectType="9" subNumber="1">
-<CANopenSubObject subIndex="03" name="Set value scale" objectType="7" dataType="03" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4133" name="Object 4133" objectType="9" subNumber="7">
+<CANopenSubObject subIndex="01" name="Analog output 1 slope" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Analog output 1 offset" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Analog output 1 fixed value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="Analog output 1 point 1 input" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="Analog output 1 point 1 value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="06" name="Analog output 1 point 2 input" objectType="7" dataType="03" accessType="rw" defaultValue="10000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="07" name="Analog output 1 point 2 value" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4134" name="Object 4134" objectType="9" subNumber="1">
-<CANopenSubObject subIndex="03" name="Set value offset" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4134" name="Object 4134" objectType="9" subNumber="3">
+<CANopenSubObject subIndex="01" name="Analog output 2 slope" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Analog output 2 offset" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Analog output 2 fixed value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4140" name="Object 4140" objectType="9" subNumber="1">
-<CANopenSubObject subIndex="03" name="Current set value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4140" name="Object 4140" objectType="9" subNumber="8">
+<CANopenSubObject subIndex="01" name="Current set value slope" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Current set value offset" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Current set value fixed value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="Current set value second fixed value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="Current set value point 1 input" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="06" name="Current set value point 1 value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="07" name="Current set value point 2 input" objectType="7" dataType="03" accessType="rw" defaultValue="10000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="08" name="Current set value point 2 value" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4141" name="Object 4141" objectType="9" subNumber="1">
-<CANopenSubObject subIndex="03" name="Velocity set value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4141" name="Object 4141" objectType="9" subNumber="8">
+<CANopenSubObject subIndex="01" name="Speed set value slope" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Speed set value offset" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Speed set value fixed value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="Speed set value second fixed value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="Speed set value point 1 input" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="06" name="Speed set value point 1 value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="07" name="Speed set value point 2 input" objectType="7" dataType="03" accessType="rw" defaultValue="10000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="08" name="Speed set value point 2 value" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4144" name="Object 4144" objectType="9" subNumber="1">
-<CANopenSubObject subIndex="03" name="Set value offset binding" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4144" name="Object 4144" objectType="9" subNumber="7">
+<CANopenSubObject subIndex="01" name="Set value offset slope" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Set value offset offset" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Set value offset fixed value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="Set value offset point 1 input" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="Set value offset point 1 value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="06" name="Set value offset point 2 input" objectType="7" dataType="03" accessType="rw" defaultValue="10000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="07" name="Set value offset point 2 value" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="4145" name="Object 4145" objectType="9" subNumber="6">
+<CANopenSubObject subIndex="01" name="Ramp slope" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Ramp offset" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Ramp point 1 input" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="Ramp point 1 value" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="Ramp point 2 input" objectType="7" dataType="03" accessType="rw" defaultValue="10000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="06" name="Ramp point 2 value" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="4200" name="Object 4200" objectType="9" subNumber="1">
 <CANopenSubObject subIndex="01" name="Current controller gain" objectType="7" dataType="06" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
@@ -188,6 +258,7 @@
 <CANopenObject index="4202" name="Object 4202" objectType="9" subNumber="1">
 <CANopenSubObject subIndex="01" name="Speed cascade gain" objectType="7" dataType="06" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
+<CANopenObject index="4300" name="Tuning command" objectType="7" dataType="06" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5017" name="Recorder control" objectType="7" dataType="06" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5018" name="Recorder status" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5019" name="Recording running" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>

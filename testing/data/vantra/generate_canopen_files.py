@@ -24,10 +24,11 @@ import generate_description as reference  # noqa: E402
 DCF = os.path.join(HERE, "Vantra.dcf")
 XDC = os.path.join(HERE, "Vantra.xdc")
 
-# CANopen data type codes of the table's types (an enumeration is its base type).
+# CANopen data type codes of the table's types (an enumeration is its base type, a structure the type of its
+# storage unit: reference.simple_type).
 TYPE_CODES = {"BOOLEAN": 0x01, "INTEGER8": 0x02, "INTEGER16": 0x03, "INTEGER32": 0x04, "UNSIGNED8": 0x05,
               "UNSIGNED16": 0x06, "UNSIGNED32": 0x07, "REAL32": 0x08, "VISIBLE_STRING": 0x09, "DOMAIN": 0x0F,
-              "INTEGER64": 0x15, "UNSIGNED64": 0x1B, "@T_OperationMode": 0x02, "@T_TriggerMode": 0x05}
+              "INTEGER64": 0x15, "UNSIGNED64": 0x1B}
 ACCESS = {"rw": "rw", "ro": "ro", "wo": "wo", "const": "const"}
 VERSIONS = dict(reference.VERSIONS)
 PRODUCT = (int(VERSIONS["SW"], 16) << 16) | int(VERSIONS["APPNB"], 16)
@@ -60,7 +61,7 @@ def objects():
 
 def dcf_entry(row, sub_name=None):
     keys = [("ParameterName", sub_name or row["label_en"]), ("ObjectType", "0x7"),
-            ("DataType", f'0x{TYPE_CODES[row["type"]]:04X}'), ("AccessType", ACCESS[row["access"]])]
+            ("DataType", f'0x{TYPE_CODES[reference.simple_type(row["type"])]:04X}'), ("AccessType", ACCESS[row["access"]])]
     if row["default"]:
         keys.append(("DefaultValue", row["default"]))
     keys.append(("PDOMapping", "0"))
@@ -121,7 +122,7 @@ def xdc_object(row, tag, sub=None):
     attributes = []
     if sub is not None:
         attributes.append(f'subIndex="{sub:02X}"')
-    attributes += [f'name={quoteattr(row["label_en"])}', 'objectType="7"', f'dataType="{TYPE_CODES[row["type"]]:02X}"',
+    attributes += [f'name={quoteattr(row["label_en"])}', 'objectType="7"', f'dataType="{TYPE_CODES[reference.simple_type(row["type"])]:02X}"',
                    f'accessType="{ACCESS[row["access"]]}"']
     if row["default"]:
         attributes.append(f'defaultValue={quoteattr(row["default"])}')

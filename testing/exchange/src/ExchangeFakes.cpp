@@ -64,21 +64,4 @@ Notice RecordingCallback::AwaitEnd() {
   return end;
 }
 
-std::string SimulationWithInputEnable(std::string simulation) {
-  const std::size_t state = simulation.find("<parameter uniqueID=\"P_DigitalInputState\"");
-  if (state == std::string::npos) return simulation;
-  simulation.insert(state, R"(<parameter uniqueID="P_DigitalInputEnable" persistent="true">
-          <index>0x4122</index>
-          <subIndex>2</subIndex>
-          <label lang="en">Digital input enable</label>
-          <label lang="de">Digitaleingaenge Freigabe</label>
-          <dataType><type>UNSIGNED16</type></dataType>
-          <access>rw</access>
-          <defaultValue>0</defaultValue>
-          <actualValue>3</actualValue>
-        </parameter>
-        )");
-  return simulation;
-}
-
 }  // namespace korvel::testing

@@ -186,8 +186,10 @@ std::string XdcDescription(const std::string& dcfTemplate) {
 class ExchangeManagerOnTheSimulator : public CoreRig, public ::testing::WithParamInterface<Parent> {
  protected:
   void SetUp() override {
-    text_ = korvel::testing::SimulationWithInputEnable(ReadWhole(SHIPPED_SIMULATION_FILE));
-    ASSERT_NE(text_.find("P_DigitalInputEnable"), std::string::npos);
+    // The shipped file holds the digital input function mask (0x4122/2), which the vtc import switches off
+    // while the new parameters go in and without which it refuses a file.
+    text_ = ReadWhole(SHIPPED_SIMULATION_FILE);
+    ASSERT_NE(text_.find("P_DigitalInputFunctionMask"), std::string::npos);
     Start(text_, true, VANTRASIMULATOR, "Vantra.sim", GetParam());
     if (HasFatalFailure()) return;
     adapter_ = std::make_unique<CExchangeCommunicationAdapter>(Device());
@@ -435,7 +437,8 @@ TEST_P(ExchangeManagerOnTheSimulator, DamagedAndForeignDcfFilesNeverReachTheStor
     const char* reported;
   };
   const Damage damages[] = {
-      {"cut.dcf", whole.substr(0, whole.size() / 3), "Error Loading File"},
+      // Cut inside a section's name, a third into the file.
+      {"cut.dcf", whole.substr(0, whole.find("\n[", whole.size() / 3) + 3), "Error Loading File"},
       {"garbled.dcf", garbled, "Error Reading Values from File: 0x4150 0x01 Position window width"},
   };
   for (const Damage& damage : damages) {

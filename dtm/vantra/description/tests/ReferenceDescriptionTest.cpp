@@ -80,15 +80,30 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   EXPECT_EQ(load.reader.GetStepCounter(), 0u);
   CParameterDictionary& dictionary = *load.process.GetDictionary();
   EXPECT_EQ(load.process.GetDataTypes()->GetArrayTypes().size(), 1u);
-  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 2u);
-  EXPECT_EQ(load.process.GetDataTypes()->GetStructTypes().size(), 1u);
-  EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 2u);
-  EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 2u);
+  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 10u);
+  EXPECT_EQ(load.process.GetDataTypes()->GetStructTypes().size(), 6u);
+  EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 7u);
+  EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 4u);
 
   const std::map<std::string, int> codes = {
-      {"UNSIGNED8", kTypeUnsigned8},   {"UNSIGNED16", kTypeUnsigned16}, {"UNSIGNED32", kTypeUnsigned32},
-      {"UNSIGNED64", kTypeUnsigned64}, {"INTEGER16", kTypeInteger16},   {"VISIBLE_STRING", kTypeVisibleString},
-      {"INTEGER32", kTypeInteger32},   {"@T_OperationMode", kTypeEnum}, {"DOMAIN", kTypeOctetString},
+      {"UNSIGNED8", kTypeUnsigned8},
+      {"UNSIGNED16", kTypeUnsigned16},
+      {"UNSIGNED32", kTypeUnsigned32},
+      {"UNSIGNED64", kTypeUnsigned64},
+      {"INTEGER16", kTypeInteger16},
+      {"VISIBLE_STRING", kTypeVisibleString},
+      {"INTEGER32", kTypeInteger32},
+      {"@T_OperationMode", kTypeEnum},
+      {"DOMAIN", kTypeOctetString},
+      {"@T_MotorType", kTypeEnum},
+      {"@T_RotorPosition", kTypeEnum},
+      {"@T_SpeedSensor", kTypeEnum},
+      {"@T_ControlMode", kTypeEnum},
+      {"@T_ErrorDetails", kTypeStruct},
+      {"@T_SensorPolarity", kTypeStruct},
+      {"@T_PinFunctions", kTypeStruct},
+      {"@T_AnalogInputFunctions", kTypeStruct},
+      {"@T_ComparatorConfiguration", kTypeStruct},
   };
   const std::map<std::string, int> accesses = {
       {"ro", kAccessRead}, {"rw", kAccessReadWrite}, {"wo", kAccessWrite}, {"noAccess", kAccessNoAccess}};
@@ -147,6 +162,53 @@ TEST(ReferenceDescription, ProgressReportsEveryStepOfTheProcess) {
     EXPECT_EQ(posted[i].wParam, i - 5);
   }
   EXPECT_EQ(load.reader.GetStepCounter(), total);
+}
+
+// Every variant of the reference description loads linked, and differs from it in what its name says.
+TEST(ReferenceDescription, TheVariantsLoadLinkedWithTheirOneChange) {
+  struct Object {
+    std::uint16_t index;
+    std::uint8_t subIndex;
+  };
+  const struct {
+    const char* name;
+    std::vector<Object> missing;  // objects of the reference that the variant lacks
+    Object changed;               // an object whose default differs, with the value below
+    std::uint64_t value;
+  } variants[] = {
+      {"single-motor-type", {}, {}, 0},
+      {"dc-motor", {}, {0x4000, 0}, 1},
+      {"no-analog-outputs", {{0x4132, 0}, {0x4133, 1}, {0x4134, 3}}, {}, 0},
+      {"one-analog-output", {{0x4134, 1}, {0x4134, 3}}, {}, 0},
+      {"one-candidate-pin", {}, {}, 0},
+      {"speed-sensor-one-value", {}, {}, 0},
+      {"speed-sensor-4", {}, {0x4010, 2}, 4},
+      {"speed-sensor-4-without-error-details", {{0x2003, 3}}, {0x4010, 2}, 4},
+      {"minimal-speed-unsupported", {}, {}, 0},
+      {"no-tacho-input", {}, {}, 0},
+      {"scaling-without-points", {{0x4133, 4}, {0x4133, 7}, {0x4140, 5}, {0x4141, 8}, {0x4144, 4}, {0x4145, 3}}, {}, 0},
+      {"offset-without-decimals", {}, {}, 0},
+  };
+  for (const auto& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    Load load;
+    LoadFile(load, vantra_test::ReadFile(std::string(VANTRA_DESCRIPTION_VARIANTS) + "/" + variant.name + ".xdd"), u"en",
+             nullptr);
+    ASSERT_TRUE(load.profile);
+    EXPECT_TRUE(load.read);
+    EXPECT_TRUE(load.linked);
+    CParameterDictionary& dictionary = *load.process.GetDictionary();
+    for (const Object& object : variant.missing) {
+      EXPECT_EQ(dictionary.FindEntry(object.index, object.subIndex), nullptr) << std::hex << object.index;
+    }
+    if (variant.changed.index != 0) {
+      CParameterEntry* entry = dictionary.FindEntry(variant.changed.index, variant.changed.subIndex);
+      ASSERT_NE(entry, nullptr);
+      std::uint64_t value = 0;
+      ASSERT_TRUE(entry->GetValueUInt64(value));
+      EXPECT_EQ(value, variant.value);
+    }
+  }
 }
 
 // Truncated and garbled copies never crash or hang (the sanitizer build runs this too); whatever they

@@ -71,9 +71,11 @@ TEST(ReferenceDeviceSections, LoadAndLinkEverySection) {
 
   CInputsOutputs* set = load.manager.GetInputsOutputs(0);
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->GetDigitalInputOutputs().size(), 4u);
-  ASSERT_EQ(set->GetAnalogInputs().size(), 1u);
-  ASSERT_NE(set->GetAnalogInputs()[0]->GetPotentiometers()[0]->GetPotentiometer(), nullptr);
+  EXPECT_EQ(set->GetDigitalInputOutputs().size(), 6u);
+  ASSERT_EQ(set->GetAnalogInputs().size(), 6u);
+  // A1 and A2 take no potentiometer; P1 is the first that does.
+  EXPECT_TRUE(set->GetAnalogInputs()[0]->GetPotentiometers().empty());
+  ASSERT_NE(set->GetAnalogInputs()[2]->GetPotentiometers()[0]->GetPotentiometer(), nullptr);
   EXPECT_TRUE(set->Resolve(load.process.GetDictionary()));
   ASSERT_EQ(load.hardware.GetConnectorsList()->GetGroups().size(), 2u);
   EXPECT_EQ(load.hardware.GetConnectorsList()->GetGroups()[1]->GetKindOfAccess(), CConnectors::kAccessAxis);

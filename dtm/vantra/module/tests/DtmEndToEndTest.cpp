@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -401,6 +402,28 @@ TEST_F(DtmUnderSaldrow, EveryObjectOfTheDescriptionAnswersAtItsWidthThroughThePi
     objects.push_back({address, entry->GetSize(2), access == 1 || access == 2 || access == 4, access == 4});
   }
   ASSERT_GT(objects.size(), 20u);
+  // The commissioning objects that the device views and the startup wizard work on are all among them, each
+  // readable at 1, 2 or 4 bytes (structures included), so that the reads and writes below take every one.
+  struct Range {
+    int index, first, last;
+  };
+  constexpr Range kCommissioning[] = {
+      {0x2000, 0, 0}, {0x2001, 0, 0}, {0x2003, 1, 3}, {0x3000, 0, 0}, {0x3002, 0, 0}, {0x3004, 0, 0}, {0x3011, 1, 1},
+      {0x3012, 0, 0}, {0x3014, 0, 0}, {0x3300, 0, 0}, {0x3301, 0, 0}, {0x4300, 0, 0}, {0x4000, 0, 0}, {0x4001, 1, 8},
+      {0x4010, 1, 5}, {0x4020, 1, 4}, {0x4110, 1, 3}, {0x4111, 0, 0}, {0x4120, 0, 0}, {0x4121, 0, 0}, {0x4122, 1, 2},
+      {0x4123, 0, 0}, {0x4125, 1, 4}, {0x4126, 1, 4}, {0x4130, 0, 0}, {0x4131, 0, 0}, {0x4132, 0, 0}, {0x4133, 1, 7},
+      {0x4134, 1, 3}, {0x4140, 1, 8}, {0x4141, 1, 8}, {0x4144, 1, 7}, {0x4145, 1, 6}, {0x5002, 1, 4}};
+  for (const Range& range : kCommissioning) {
+    for (int sub = range.first; sub <= range.last; ++sub) {
+      char address[16];
+      std::snprintf(address, sizeof address, "0x%04X/0x%02X", range.index, sub);
+      const auto found =
+          std::find_if(objects.begin(), objects.end(), [&](const Object& object) { return object.address == address; });
+      ASSERT_NE(found, objects.end()) << address;
+      EXPECT_TRUE(found->size == 1 || found->size == 2 || found->size == 4) << address << " " << found->size;
+      EXPECT_TRUE(found->readable) << address;
+    }
+  }
   std::vector<std::string> reads{"read"};
   for (const Object& object : objects) reads.push_back(object.address);
   const std::vector<std::string> answers = PipeReader(reads);
@@ -575,8 +598,9 @@ class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
 };
 
 TEST_F(AdjustedDtmUnderSaldrow, ItListsTheGroupFiltersAndKeepsADefinedUserFilterInTheProject) {
-  // One predefined filter per group of the controller's description.
-  EXPECT_EQ(FilterNames(dtm_), (std::vector<std::u16string>{u"Motion", u"Identity"}));
+  // One predefined filter per group of the controller's description; a group none of whose parameters the
+  // controller has gives none.
+  EXPECT_EQ(FilterNames(dtm_), (std::vector<std::u16string>{u"Motion", u"Identity", u"Motor"}));
 
   // The user defines a filter in the dialog.
   BSTR selected = SysAllocString(u"");
@@ -594,7 +618,7 @@ TEST_F(AdjustedDtmUnderSaldrow, ItListsTheGroupFiltersAndKeepsADefinedUserFilter
     EXPECT_EQ(script.Pending(), 0u);
   }
   EXPECT_EQ(Take(selected), u"Commissioning");
-  EXPECT_EQ(FilterNames(dtm_), (std::vector<std::u16string>{u"Motion", u"Identity", u"Commissioning"}));
+  EXPECT_EQ(FilterNames(dtm_), (std::vector<std::u16string>{u"Motion", u"Identity", u"Motor", u"Commissioning"}));
   EXPECT_FALSE(project_.Calls(u"ProjectRequest").empty());
   ASSERT_EQ(As<IParameterDictionary>()->SetSelectedParameterFilter(Bstr(u"Commissioning")), S_OK);
 
@@ -641,9 +665,9 @@ TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUplo
   VariantClear(&value);
 
   // The controller's parameters uploaded into the file the user chooses, among them one sub-index of the
-  // reference description's range 0x4300/1-4.
+  // reference description's range 0x4310/1-4.
   ASSERT_TRUE(Write(0x2003, 2, {0x21, 0x43, 0x00, 0x00}));
-  ASSERT_TRUE(Write(0x4300, 3, {0xFB, 0xFF}));
+  ASSERT_TRUE(Write(0x4310, 3, {0xFB, 0xFF}));
   const std::u16string file = korvel::text::Utf8ToUtf16(temp_.File("upload/axis.vtc"));
   std::filesystem::create_directories(temp_.File("upload"));
   korvel::uitest::UiScript script;
@@ -671,7 +695,7 @@ TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUplo
   // Each sub-index of the range has a parameter of its own, with the value the controller has.
   for (int subIndex = 1; subIndex <= 4; ++subIndex) {
     const std::size_t at =
-        uploaded.find("<index>0x4300</index>\n\t\t\t\t\t\t<subIndex>" + std::to_string(subIndex) + "</subIndex>");
+        uploaded.find("<index>0x4310</index>\n\t\t\t\t\t\t<subIndex>" + std::to_string(subIndex) + "</subIndex>");
     ASSERT_NE(at, std::string::npos) << subIndex << "\n" << uploaded;
     const std::size_t value = uploaded.find("<actualValue>", at);
     EXPECT_EQ(uploaded.substr(value, uploaded.find("</actualValue>", value) + 14 - value),
@@ -679,13 +703,24 @@ TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUplo
   }
   EXPECT_NE(uploaded.find("uniqueID=\"P_AnalogInputOffset_3\""), std::string::npos);
   EXPECT_EQ(uploaded.find("SubIndex>"), std::string::npos);
+  // The file holds the nominal current 0x4001/1 as the simulator has it.
+  const std::size_t motor = uploaded.find("<index>0x4001</index>\n\t\t\t\t\t\t<subIndex>1</subIndex>");
+  ASSERT_NE(motor, std::string::npos) << uploaded;
+  {
+    const std::size_t held = uploaded.find("<actualValue>", motor);
+    ASSERT_LT(held, uploaded.find("</parameter>", motor)) << uploaded;
+    const std::string read = PipeReader({"read", "0x4001/1"}).at(0);
+    EXPECT_EQ(uploaded.substr(held, uploaded.find('<', held + 1) - held),
+              "<actualValue>" + std::to_string(std::stoul(read.substr(read.rfind(' ') + 1), nullptr, 16)))
+        << read;
+  }
   // The file read as an import reads it: the range's values come back with the others.
   CVtcParameterFile imported;
   CMemFile bytes(reinterpret_cast<const BYTE*>(uploaded.data()), uploaded.size());
   ASSERT_TRUE(imported.ReadFromFile(nullptr, &bytes, nullptr));
   CParameterDictionary back;
   ASSERT_TRUE(imported.GetDictionary(back, false));
-  for (const auto& [index, subIndex, expected] : {std::tuple{0x2003, 2, 17185}, {0x4300, 3, -5}, {0x4300, 4, 0}}) {
+  for (const auto& [index, subIndex, expected] : {std::tuple{0x2003, 2, 17185}, {0x4310, 3, -5}, {0x4310, 4, 0}}) {
     CParameterEntry* entry = back.FindEntry(static_cast<std::uint16_t>(index), static_cast<std::uint8_t>(subIndex));
     std::int64_t read = -1;
     ASSERT_TRUE(entry != nullptr && entry->GetValue(read)) << index << "/" << subIndex;

@@ -77,9 +77,4 @@ class RecordingCallback : public CParameterExportImportCallback {
   std::map<Notice::Kind, std::function<void()>> hooks_;
 };
 
-// The text of a simulation file (`simulation`) with the digital input enable object (0x4122 subindex 2, value
-// 3) beside the input state: the vtc import switches it off while the new parameters go in and refuses a file
-// without it, and the shipped simulation file has none. Unchanged when the input state is not there.
-std::string SimulationWithInputEnable(std::string simulation);
-
 }  // namespace korvel::testing
