@@ -9,10 +9,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "testing/frame_app/FrameRoad.h"
 #include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "frame/shell/ControllerWatch.h"
 #include "frame/shell/ToolsTree.h"
+#include "testing/frame_app/FrameRoad.h"
 // The scanning dialog's controls; the one text id the dialog's library and the frame both name goes to the
 // frame's resources below.
 constexpr int kScanDeviceList = IDC_SCAN_DEVICE_LIST, kScanStart = IDC_SCAN_START;
