@@ -7,9 +7,10 @@
 // list stays as it was. With the package in place, the refresh rate changed in the options dialog (or by a
 // DTM through the options server) reaches DtmVantra's refresh and the status monitor, and a finished
 // startup wizard starts the device's regulation tuning when the options ask for it.
-#include "OnlineRoadFixture.h"
+#include "testing/frame_app/FrameRoad.h"
 
 #include "StartupWizardResource.h"
+#include "SuiteTestControls.h"
 #include "frame/options/OptionsDialog.h"
 #include "frame/options/OptionsPages.h"
 #include "frame/wizard/StartupWizard.h"
