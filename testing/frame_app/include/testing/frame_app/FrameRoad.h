@@ -205,10 +205,12 @@ class FrameRoad : public ::testing::Test {
   }
 
   // The default settings of a user past the first start (the first-start wizard off) with the scan of
-  // virtual controllers switched on, as the user's file.
+  // virtual controllers switched on, as the user's file. The user is at the controller's level without a
+  // password, so that the levels the device DTM brings keep it without asking.
   static void WriteSettings(const korvel::testing::FrameAppDriver& driver) {
-    ASSERT_TRUE(
-        driver.WriteSettings({{"ScanVirtualControllers", "false", "true"}, {"ShowStartupWizard", "true", "false"}}));
+    ASSERT_TRUE(driver.WriteSettings({{"ScanVirtualControllers", "false", "true"},
+                                      {"ShowStartupWizard", "true", "false"},
+                                      {"SetUserLevel", "USR_Standard", "UL_Operator"}}));
   }
 
   korvel::testing::TempFolder temp_;
