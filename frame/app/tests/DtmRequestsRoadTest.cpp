@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "StartupWizardResource.h"
+#include "SuiteTestControls.h"
 #include "frame/options/OptionsDialog.h"
 #include "frame/options/OptionsPages.h"
 #include "frame/wizard/StartupWizard.h"
@@ -24,12 +25,6 @@
 namespace {
 
 using namespace korvel::testing::road;
-
-// The test control under the classes of DtmVantra's controls, registered into the test's registry: the
-// device's own functions open it in control windows.
-bool RegisterSuiteControls() {
-  return korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {FDT_SUITE_TEST_CONTROLS});
-}
 using korvel::testing::FrameAppDriver;
 using korvel::uitest::Driver;
 

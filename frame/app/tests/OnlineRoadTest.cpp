@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "SuiteTestControls.h"
 #include "frame/shell/HelpManager.h"
 #include "frame/shell/HelpWindow.h"
 #include "platform/ui/help.h"
@@ -19,12 +20,6 @@
 namespace {
 
 using namespace korvel::testing::road;
-
-// The test control under the classes of DtmVantra's controls, registered into the test's registry: the
-// device's own functions open it in control windows.
-bool RegisterSuiteControls() {
-  return korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {FDT_SUITE_TEST_CONTROLS});
-}
 
 class OnlineRoad : public FrameRoad {};
 

@@ -13,6 +13,8 @@
 #include "frame/shell/ControllerWatch.h"
 #include "frame/shell/ToolsTree.h"
 #include "testing/frame_app/FrameRoad.h"
+
+#include "SuiteTestControls.h"
 // The scanning dialog's controls; the one text id the dialog's library and the frame both name goes to the
 // frame's resources below.
 constexpr int kScanDeviceList = IDC_SCAN_DEVICE_LIST, kScanStart = IDC_SCAN_START;
@@ -22,12 +24,6 @@ constexpr int kScanDeviceList = IDC_SCAN_DEVICE_LIST, kScanStart = IDC_SCAN_STAR
 namespace {
 
 using namespace korvel::testing::road;
-
-// The test control under the classes of DtmVantra's controls, registered into the test's registry: the
-// device's own functions open it in control windows.
-bool RegisterSuiteControls() {
-  return korvel::testing::FrameAppDriver::RegisterModules(KORVEL_REGSVR, {FDT_SUITE_TEST_CONTROLS});
-}
 using korvel::uitest::Driver;
 using korvel::uitest::WaitFor;
 
