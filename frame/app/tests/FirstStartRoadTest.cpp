@@ -100,12 +100,6 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
     EXPECT_TRUE(d.Control(ID_WIZNEXT)->IsWindowEnabled());
     EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_3_virtual_controller_found"));
 
-    // The adjusted DTM brings the controller's user levels, which do not hold the fresh user's level: the
-    // frame takes the last of them, which asks for its password. The user cancels and is at the first level.
-    script.OnDialog([](Driver& password) {
-      EXPECT_EQ(password.Window().GetWindowText(), u"User Level Selection");
-      password.Click(IDCANCEL);
-    });
     // Next: the controller is selected and connected, the network built below the frame; then the page
     // waits for the firmware pool's adjustment of the connected controller.
     d.Click(ID_WIZNEXT);
@@ -150,6 +144,7 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   // none of them, so the options take the list's last, which asks for its password; cancelled, the
   // options fall back to the first level.
   script.OnDialog([](Driver& password) {
+    EXPECT_EQ(password.Window().GetWindowText(), u"User Level Selection");
     EXPECT_EQ(password.Text(IDC_USER_LEVEL), u"Expert");
     password.Click(IDCANCEL);
   });
