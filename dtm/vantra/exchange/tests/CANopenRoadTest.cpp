@@ -126,15 +126,9 @@ TEST_F(DcfRoad, AnUpdatePathExportRunsTwiceAndItsImportBringsTheValuesBack) {
     UseFamilyOnTheController(row.family);
     model.SetObject(0x2100, 1, Le16(3000));
     const std::string path = folder.File("params.dcf");
-    for (int run = 0; run < 2; ++run) {
-      SCOPED_TRACE(run);
-      ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
-      const std::string text = ReadFile(path);
-      EXPECT_NE(text.find("FileName=params.dcf"), std::string::npos);
-      // The template's device information stays; the controller's value is in the file.
-      EXPECT_NE(text.find("ProductName=Lirak Servo"), std::string::npos);
-      EXPECT_NE(text.find("ParameterValue=3000"), std::string::npos);
-    }
+    // The template's device information stays; the controller's value is in the file.
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectExportsTwiceHolding(path, {"FileName=params.dcf", "ProductName=Lirak Servo", "ParameterValue=3000"}));
     model.SetObject(0x2100, 1, Le16(7));
     model.ClearLog();
     const int stores = model.Controller().stores;
@@ -205,24 +199,19 @@ TEST_F(DcfRoad, AFileOfAnotherToolImportsWithoutItsFirmwareVersionAndWithValuesR
 
 TEST_F(DcfRoad, FailingAtEveryCommandNeverStoresAfterAFailedWrite) {
   const std::string path = folder.File("params.dcf");
-  const int commands = ImportCommands(path);
-  ASSERT_GT(commands, 5);
-  for (int n = 1; n <= commands; ++n) {
-    SCOPED_TRACE(n);
-    model.ClearLog();
-    model.FailCommand(n);
-    const std::int32_t state = Run(false, path);
-    model.FailCommand(0);
-    ASSERT_TRUE(state == IPEI_ERROR || state == IPEI_SUCCEEDED) << state;
-    // A store comes only after a write pass in which every command succeeded.
-    bool failedBefore = false;
-    for (const LoggedCommand& command : model.Log()) {
-      if (command.name == u"Store") {
-        EXPECT_FALSE(failedBefore && command.succeeded);
-      }
-      failedBefore = failedBefore || !command.succeeded;
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(ImportFailingEachCommand(
+      path, 5, [&] { model.ClearLog(); },
+      [&](std::int32_t state) {
+        ASSERT_TRUE(state == IPEI_ERROR || state == IPEI_SUCCEEDED) << state;
+        // A store comes only after a write pass in which every command succeeded.
+        bool failedBefore = false;
+        for (const LoggedCommand& command : model.Log()) {
+          if (command.name == u"Store") {
+            EXPECT_FALSE(failedBefore && command.succeeded);
+          }
+          failedBefore = failedBefore || !command.succeeded;
+        }
+      }));
   // Every export succeeds again after failures of its own.
   for (int n = 1; n <= 3; ++n) {
     model.FailCommand(n);
@@ -311,11 +300,8 @@ TEST_F(DcfRoad, XdcToDcfWritesOneFilePerNetworkAndKeepsAHostileNameInTheFolder) 
     const std::string sub = folder.File(row.name);
     std::filesystem::create_directories(sub + "/deeper");
     const std::string source = folder.Write(std::string(row.name) + ".xdc", row.source);
-    RecordingCallback callback;
-    ASSERT_TRUE(manager.StartConversion(Wide(source), Wide(sub + "/deeper/out.dcf"), &callback, false));
-    callback.AwaitEnd();
     int result = -1;
-    manager.WaitForResult(result);
+    Convert(source, sub + "/deeper/out.dcf", &result);
     EXPECT_EQ(result, 0);
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(sub)) {
@@ -395,9 +381,6 @@ class XdcRoad : public ExchangeRoad {
     CObjectDictionary main;
     EXPECT_TRUE(file.ReadObjectDictionary(nullptr, &main, nullptr));
     LoadController(model, main);
-    std::uint16_t words[4] = {};
-    EXPECT_TRUE(file.GetFirmwareVersion(words[0], words[1], words[2], words[3]));
-    std::memcpy(model.Controller().versions, words, sizeof words);
     model.Controller().nodeId = 5;
     // Sub-network 0 is network 1 node 9, sub-network 1 network 2 node 7.
     model.SetObject(0x1F2C, 1, {0x00, 0x09, 0x01, 0x00});
@@ -408,10 +391,7 @@ class XdcRoad : public ExchangeRoad {
       EXPECT_TRUE(file.ReadNodeObjectDictionary(nullptr, node, &dictionary, nullptr));
       LoadController(model, dictionary, &model.SubNode(static_cast<std::uint16_t>(node + 1), node == 0 ? 9 : 7));
     }
-    adjustment.Serve(1, {words[0], words[1], words[2], words[3]}, description);
-    EXPECT_TRUE(UseFamily(u"LIRAK2 P"));
-    manager.SetContext(&adjustment);
-    manager.SetDeviceOption(&model);
+    ServeDescribedController(file, description, u"LIRAK2 P");
   }
 
   std::string description;
@@ -419,14 +399,8 @@ class XdcRoad : public ExchangeRoad {
 
 TEST_F(XdcRoad, ExportTwiceAndImportWriteTheControllerAndBothNetworks) {
   const std::string path = folder.File("machine.xdc");
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
-    ASSERT_EQ(Run(true, path), IPEI_SUCCEEDED) << Report();
-    const std::string text = ReadFile(path);
-    EXPECT_NE(text.find("networkName=\"Internal Network\""), std::string::npos);
-    EXPECT_NE(text.find("networkName=\"Slave Network\""), std::string::npos);
-    EXPECT_NE(text.find("actualValue=\"100\""), std::string::npos);
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectExportsTwiceHolding(
+      path, {"networkName=\"Internal Network\"", "networkName=\"Slave Network\"", "actualValue=\"100\""}));
   // The routing is cleared before the end; the commands of each network went to its node.
   CStdStr<WCHAR> text;
   ASSERT_TRUE(manager.GetExportImportProcessText(1, text));
@@ -511,11 +485,7 @@ TEST_F(XdcRoad, AFailedNodeWriteIsNotStoredAndAStopBetweenNodesWritesNoFile) {
 TEST_F(XdcRoad, TheControllersDcfGoesToXdcAndBack) {
   // XDC to one DCF per network, then the controller's DCF (with a value changed) into its XDC.
   const std::string source = folder.Write("machine.xdc", description);
-  RecordingCallback toDcf;
-  ASSERT_TRUE(manager.StartConversion(Wide(source), Wide(folder.File("split.dcf")), &toDcf, false));
-  ASSERT_EQ(toDcf.AwaitEnd(), (Notice{Notice::End, 1, 0})) << Report();
-  int result = 0;
-  manager.WaitForResult(result);
+  ASSERT_EQ(Convert(source, folder.File("split.dcf")), (Notice{Notice::End, 1, 0})) << Report();
   for (const char* name : {"split-Machine.dcf", "split-Internal Network.dcf", "split-Slave Network.dcf"}) {
     EXPECT_TRUE(std::filesystem::exists(folder.File(name))) << name;
   }
@@ -525,10 +495,7 @@ TEST_F(XdcRoad, TheControllersDcfGoesToXdcAndBack) {
   const std::size_t value = dcf.find("ParameterValue=", section);
   dcf.replace(value, dcf.find('\n', value) - value, "ParameterValue=0x0007");
   const std::string changed = folder.Write("changed.dcf", dcf);
-  RecordingCallback toXdc;
-  ASSERT_TRUE(manager.StartConversion(Wide(changed), Wide(folder.File("back.xdc")), &toXdc, false));
-  ASSERT_EQ(toXdc.AwaitEnd(), (Notice{Notice::End, 1, 0})) << Report();
-  manager.WaitForResult(result);
+  ASSERT_EQ(Convert(changed, folder.File("back.xdc")), (Notice{Notice::End, 1, 0})) << Report();
   const std::string xdc = ReadFile(folder.File("back.xdc"));
   EXPECT_NE(xdc.find("actualValue=\"7\""), std::string::npos);
   EXPECT_NE(xdc.find("actualValue=\"-3\""), std::string::npos);
@@ -542,11 +509,7 @@ TEST_F(XdcRoad, AnObjectNameWithTheCharactersOfTheKeySyntaxGoesIntoADcfThatLoads
   ASSERT_NE(named.find(original), std::string::npos);
   named.replace(named.find(original), original.size(), "name=\"[Axis 1] Controlword; =1\"");
   const std::string source = folder.Write("named.xdc", named);
-  RecordingCallback callback;
-  ASSERT_TRUE(manager.StartConversion(Wide(source), Wide(folder.File("named.dcf")), &callback, false));
-  ASSERT_EQ(callback.AwaitEnd(), (Notice{Notice::End, 1, 0})) << Report();
-  int result = 0;
-  manager.WaitForResult(result);
+  ASSERT_EQ(Convert(source, folder.File("named.dcf")), (Notice{Notice::End, 1, 0})) << Report();
   CDcfParameterFile file;
   ASSERT_TRUE(LoadBytes(file, ReadFile(folder.File("named-Machine.dcf"))));
   CObjectDictionary dictionary;

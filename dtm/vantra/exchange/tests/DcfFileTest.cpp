@@ -32,16 +32,14 @@ struct ReadResult {
 };
 
 ReadResult ReadDictionary(const std::string& bytes, RunningFlag* running = nullptr) {
-  CParameterExportImportReportHandling report;
-  CDcfParameterFile file;
-  file.SetReportHandling(&report);
+  Reporting<CDcfParameterFile> file;
   EXPECT_TRUE(LoadBytes(file, bytes));
   CObjectDictionary dictionary;
   dictionary.filter.allowInternal = 1;
   ReadResult read;
   read.result = file.ReadObjectDictionary(nullptr, &dictionary, running);
   read.entries = PrintAllEntries(dictionary);
-  read.errors = ObjectErrors(report);
+  read.errors = ObjectErrors(file.report);
   return read;
 }
 
@@ -549,15 +547,13 @@ TEST(DcfFile, AnUpdateInPlaceChangesOnlyTheKeysItNames) {
   };
   EXPECT_EQ(untouched(updated), untouched(original));
   // The named keys took their values in place, a missing one behind the section's last key line.
-  EXPECT_NE(updated.find("[6040]\r\nParameterName=Controlword\r\n"), std::string::npos);
-  EXPECT_NE(updated.find("Denotation=a key the reader does not know\r\nParameterValue=15\r\n"), std::string::npos);
-  EXPECT_NE(updated.find("[2100sub3]\r\nParameterName=Continuous Current\r\nObjectType=0x7\r\nDataType=0x0006\r\n"
-                         "AccessType=rw\r\nDefaultValue=1000\r\nParameterValue=1300\r\n"),
-            std::string::npos);
-  EXPECT_NE(updated.find("ModifiedBy=Updater\r\nRevision=internal key"), std::string::npos);
-  EXPECT_NE(updated.find("[ToolInfos]\r\nToolVersion=Exchange 2\r\n\r\n\r\n[Comments]"), std::string::npos);
-  EXPECT_NE(updated.find("NodeID=9\r\n"), std::string::npos);
-  EXPECT_NE(updated.find("NrOfRXPDO=8\r\n"), std::string::npos);
+  ExpectHolds(
+      updated,
+      {"[6040]\r\nParameterName=Controlword\r\n", "Denotation=a key the reader does not know\r\nParameterValue=15\r\n",
+       "[2100sub3]\r\nParameterName=Continuous Current\r\nObjectType=0x7\r\nDataType=0x0006\r\n"
+       "AccessType=rw\r\nDefaultValue=1000\r\nParameterValue=1300\r\n",
+       "ModifiedBy=Updater\r\nRevision=internal key", "[ToolInfos]\r\nToolVersion=Exchange 2\r\n\r\n\r\n[Comments]",
+       "NodeID=9\r\n", "NrOfRXPDO=8\r\n"});
   // The compact objects are written out where they stood, with their values.
   EXPECT_NE(updated.find("[1001]"), std::string::npos);
   EXPECT_NE(updated.find("[1600]\r\nSubNumber=3\r\nParameterName=Receive PDO Mapping\r\nObjectType=9\r\n\r\n"
@@ -687,9 +683,7 @@ TEST(DcfFile, SectionsGivenTwiceReadTheSameWhateverWasReadBefore) {
       "[6000]\nParameterName=First\nDataType=0x0007\n[6000]\nParameterName=Second\nDataType=0x0007\n";
   for (const bool recordsFirst : {false, true}) {
     SCOPED_TRACE(recordsFirst);
-    CParameterExportImportReportHandling report;
-    CDcfParameterFile file;
-    file.SetReportHandling(&report);
+    Reporting<CDcfParameterFile> file;
     ASSERT_TRUE(LoadBytes(file, bytes));
     if (recordsFirst) {
       CComments comments;
@@ -697,7 +691,7 @@ TEST(DcfFile, SectionsGivenTwiceReadTheSameWhateverWasReadBefore) {
     }
     CObjectDictionary dictionary;
     EXPECT_FALSE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
-    EXPECT_EQ(FileMessages(report).back(), "1 [MandatoryObjects] the key SupportedObjects is missing");
+    EXPECT_EQ(FileMessages(file.report).back(), "1 [MandatoryObjects] the key SupportedObjects is missing");
   }
   // With the first list complete, the first object section is read, and an update writes into it.
   std::string good = bytes;

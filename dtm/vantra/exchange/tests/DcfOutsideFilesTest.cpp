@@ -24,9 +24,7 @@ struct Import {
 
 // The dictionary of `bytes` as an import reads it (a file of another tool, for a device of `nodeId`).
 Import ReadOutside(const std::string& bytes, std::uint8_t nodeId = 0, CObjectDictionary* into = nullptr) {
-  CParameterExportImportReportHandling report;
-  CDcfParameterFile file;
-  file.SetReportHandling(&report);
+  Reporting<CDcfParameterFile> file;
   file.SetOutsideFile(true);
   file.SetTargetNodeId(nodeId);
   EXPECT_TRUE(LoadBytes(file, bytes));
@@ -36,8 +34,8 @@ Import ReadOutside(const std::string& bytes, std::uint8_t nodeId = 0, CObjectDic
   Import read;
   read.result = file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
   read.entries = PrintAllEntries(dictionary);
-  read.messages = FileMessages(report);
-  read.errors = ObjectErrors(report);
+  read.messages = FileMessages(file.report);
+  read.errors = ObjectErrors(file.report);
   return read;
 }
 
@@ -291,9 +289,7 @@ TEST(DcfOutsideFiles, AFileWithoutItsFirmwareVersionIsTakenAsOneOfTheControllers
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CParameterExportImportReportHandling report;
-    CDcfParameterFile file;
-    file.SetReportHandling(&report);
+    Reporting<CDcfParameterFile> file;
     ASSERT_TRUE(LoadBytes(file, c.comments + ReadFile(DataFile("outside_types.dcf"))));
     std::uint16_t words[4] = {};
     int asked = 0;
@@ -304,7 +300,7 @@ TEST(DcfOutsideFiles, AFileWithoutItsFirmwareVersionIsTakenAsOneOfTheControllers
     }));
     EXPECT_EQ(words[0], c.software);
     EXPECT_EQ(asked, c.message == nullptr ? 0 : 1);
-    EXPECT_EQ(FileMessages(report),
+    EXPECT_EQ(FileMessages(file.report),
               c.message == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.message});
   }
   // Without the controller's version nothing goes on.

@@ -30,6 +30,21 @@ inline std::string ExternalFile(const std::string& name) {
 
 inline std::string Bytes(const std::vector<BYTE>& bytes) { return {bytes.begin(), bytes.end()}; }
 
+// A parameter file that reports into its own report for as long as it lives.
+template <class File>
+struct Reporting : File {
+  Reporting() { this->SetReportHandling(&report); }
+  ~Reporting() { this->SetReportHandling(nullptr); }
+  Reporting(const Reporting&) = delete;
+  Reporting& operator=(const Reporting&) = delete;
+  CParameterExportImportReportHandling report;
+};
+
+// Fails once for every one of `parts` that `text` does not hold, naming it.
+inline void ExpectHolds(const std::string& text, std::initializer_list<std::string> parts) {
+  for (const std::string& part : parts) EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
 // The file's ReadFromFile over a memory file holding `bytes`.
 inline int LoadBytes(CParameterFile& file, const std::string& bytes, RunningFlag* running = nullptr) {
   CMemFile memory(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
@@ -64,14 +79,18 @@ inline int ReadAllObjects(CCANopenParameterFile& file, CObjectDictionary& dictio
   return file.ReadObjectDictionary(nullptr, &dictionary, nullptr);
 }
 
+// The description of the file error in `report`; empty when there is none.
+inline std::string FileErrorText(CParameterExportImportReportHandling& report) {
+  return report.GetFileError() != nullptr ? Narrow(report.GetFileError()->description) : std::string();
+}
+
 // The file error a file reports when it loads `bytes`: empty when it loads or reports none.
 inline std::string LoadFailure(CParameterFile& file, const std::string& bytes) {
   CParameterExportImportReportHandling report;
   file.SetReportHandling(&report);
   const bool loaded = LoadBytes(file, bytes) != 0;
   file.SetReportHandling(nullptr);
-  if (loaded || report.GetFileError() == nullptr) return {};
-  return Narrow(report.GetFileError()->description);
+  return loaded ? std::string() : FileErrorText(report);
 }
 
 // The object errors of every network of the report, one line each: kind, index/sub-index, name, value and

@@ -65,6 +65,16 @@ std::string Save(CIniFileParser& parser) {
   return {bytes.begin(), bytes.end()};
 }
 
+// The value of `key` in `section` once `bytes` are loaded anew; a failure where they do not load or the
+// key is not there.
+CStdStr<WCHAR> ValueReadBack(const std::string& bytes, const CStdStr<WCHAR>& section, const CStdStr<WCHAR>& key) {
+  CIniFileParser reread;
+  CStdStr<WCHAR> value;
+  EXPECT_TRUE(Load(reread, bytes)) << bytes;
+  EXPECT_TRUE(reread.GetValue(section, key, value));
+  return value;
+}
+
 std::string ErrorOf(const CIniFileParser& parser) {
   CStdStr<WCHAR> text;
   parser.GetErrorText(text);
@@ -192,13 +202,8 @@ TEST(IniFileParser, CharactersWithoutAByteAndLineBreaksInValuesStayInTheirLine) 
   section->SetString(u"Euro", u"\u20AC \u0081 \u4E2D", false);
   const std::string saved = Save(parser);
   EXPECT_EQ(saved, "[A]\r\nName=two  lines and more\r\nEuro=\x80 \x81 ?\r\n");
-  CIniFileParser reread;
-  ASSERT_TRUE(Load(reread, saved));
-  CStdStr<WCHAR> value;
-  ASSERT_TRUE(reread.GetValue(u"a", u"NAME", value));
-  EXPECT_EQ(value, u"two  lines and more");
-  ASSERT_TRUE(reread.GetValue(u"A", u"euro", value));
-  EXPECT_EQ(value, u"\u20AC \u0081 ?");
+  EXPECT_EQ(ValueReadBack(saved, u"a", u"NAME"), u"two  lines and more");
+  EXPECT_EQ(ValueReadBack(saved, u"A", u"euro"), u"\u20AC \u0081 ?");
 }
 
 TEST(IniFileParser, LookupsIgnoreCaseAndResumeWhereTheLastEnded) {
@@ -353,13 +358,9 @@ TEST(IniFileParser, EveryValueWrittenReadsBackAsItWas) {
   CIniFileParser::CSection* section = parser.AddSection(u"A");
   for (std::size_t i = 0; i < std::size(values); ++i) section->SetString(key(i), values[i], false);
   const std::string saved = Save(parser);
-  CIniFileParser reread;
-  ASSERT_TRUE(Load(reread, saved)) << saved;
   for (std::size_t i = 0; i < std::size(values); ++i) {
     SCOPED_TRACE(korvel::text::Utf16ToUtf8(values[i]));
-    CStdStr<WCHAR> value;
-    ASSERT_TRUE(reread.GetValue(u"A", key(i), value));
-    EXPECT_EQ(value, CStdStr<WCHAR>(values[i]));
+    EXPECT_EQ(ValueReadBack(saved, u"A", key(i)), CStdStr<WCHAR>(values[i]));
   }
   // What needs no quotes is written as it is.
   EXPECT_NE(saved.find("\r\n0=Servo; Brake\r\n"), std::string::npos);
@@ -398,10 +399,7 @@ TEST(IniFileParser, TextIsUtf8WhenTheBytesAreUtf8BeyondAsciiAndWindows1252Otherw
     CIniFileParser::CSection* section = nullptr;
     ASSERT_TRUE(parser.FindSection(u"A", &section));
     section->SetString(u"k", CStdStr<WCHAR>(c.value) + u"\u00E9", true);
-    CIniFileParser reread;
-    ASSERT_TRUE(Load(reread, Save(parser)));
-    ASSERT_TRUE(reread.GetValue(u"A", u"k", value));
-    EXPECT_EQ(value, CStdStr<WCHAR>(c.value) + u"\u00E9");
+    EXPECT_EQ(ValueReadBack(Save(parser), u"A", u"k"), CStdStr<WCHAR>(c.value) + u"\u00E9");
   }
   // A character without a byte in Windows-1252: "?" by default, the whole file in UTF-8 when asked.
   for (const bool utf8 : {false, true}) {
@@ -414,10 +412,6 @@ TEST(IniFileParser, TextIsUtf8WhenTheBytesAreUtf8BeyondAsciiAndWindows1252Otherw
     section->SetString(u"new", u"\u2713", true);
     const std::string saved = Save(parser);
     EXPECT_EQ(saved, utf8 ? "[A]\r\nold=\xC3\x84\r\nnew=\xE2\x9C\x93\r\n" : "[A]\r\nold=\xC4\r\nnew=?\r\n");
-    CIniFileParser reread;
-    ASSERT_TRUE(Load(reread, saved));
-    CStdStr<WCHAR> value;
-    ASSERT_TRUE(reread.GetValue(u"A", u"old", value));
-    EXPECT_EQ(value, CStdStr<WCHAR>(u"\u00C4"));
+    EXPECT_EQ(ValueReadBack(saved, u"A", u"old"), CStdStr<WCHAR>(u"\u00C4"));
   }
 }

@@ -343,23 +343,8 @@ class TovixSplitRoad : public ExchangeRoad {
     description = ReadFile(DataFile("tovix_networks.xdc"));
     CXdcParameterFile file;
     EXPECT_TRUE(LoadBytes(file, description));
-    std::uint16_t words[4] = {};
-    EXPECT_TRUE(file.GetFirmwareVersion(words[0], words[1], words[2], words[3]));
-    std::memcpy(model.Controller().versions, words, sizeof words);
     model.Controller().nodeId = 1;
-    adjustment.Serve(1, {words[0], words[1], words[2], words[3]}, description);
-    EXPECT_TRUE(UseFamily(u"LIRAK2 P"));
-    manager.SetContext(&adjustment);
-    manager.SetDeviceOption(&model);
-  }
-
-  Notice Convert(const std::string& dcf, const std::string& xdc) {
-    RecordingCallback callback;
-    EXPECT_TRUE(manager.StartConversion(Wide(dcf), Wide(xdc), &callback, false));
-    const Notice end = callback.AwaitEnd();
-    int result = 0;
-    manager.WaitForResult(result);
-    return end;
+    ServeDescribedController(file, description, u"LIRAK2 P");
   }
 
   // The report followed by the process texts of the run.

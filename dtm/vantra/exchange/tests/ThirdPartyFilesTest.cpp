@@ -116,7 +116,7 @@ TEST(ThirdPartyFiles, EachFileHasTheOutcomeTheRulesGiveIt) {
       }
     }
     EXPECT_EQ(firstError, o.firstError);
-    EXPECT_EQ(report.GetFileError() != nullptr ? Narrow(report.GetFileError()->description) : "", o.refusal);
+    EXPECT_EQ(FileErrorText(report), o.refusal);
     std::int32_t nodes = -1;
     EXPECT_TRUE(file->GetNodeCount(&nodes));
     EXPECT_EQ(nodes, 0);
@@ -242,9 +242,7 @@ TEST(ThirdPartyFiles, EveryDcfAndEdsImportsOrIsRefusedWithItsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    CParameterExportImportReportHandling report;
-    CDcfParameterFile file;
-    file.SetReportHandling(&report);
+    Reporting<CDcfParameterFile> file;
     file.SetOutsideFile(true);
     file.SetTargetNodeId(3);
     ASSERT_TRUE(LoadBytes(file, ReadFile(ExternalFile(c.file))));
@@ -252,7 +250,7 @@ TEST(ThirdPartyFiles, EveryDcfAndEdsImportsOrIsRefusedWithItsReason) {
     EXPECT_EQ(file.ReadObjectDictionary(nullptr, &dictionary, nullptr), c.dictionary);
     std::uint16_t words[4] = {};
     EXPECT_TRUE(file.GetImportFirmwareVersion(words, [](std::uint16_t current[4]) { return current != nullptr; }));
-    EXPECT_EQ(FileMessages(report), c.messages);
+    EXPECT_EQ(FileMessages(file.report), c.messages);
   }
 }
 

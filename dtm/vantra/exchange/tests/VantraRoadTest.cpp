@@ -531,22 +531,17 @@ TEST_F(VantraRoad, AFileThatCannotBeReadReachesNoController) {
 
 TEST_F(VantraRoad, FailingAtEveryCommandEndsTheImportAndNeverStoresAfterAFailedStep) {
   const std::string path = folder.File("params.vtc");
-  const int commands = ImportCommands(path);
-  ASSERT_GT(commands, 10);
-  for (int n = 1; n <= commands; ++n) {
-    SCOPED_TRACE(n);
-    model.Controller().stores = 0;
-    model.FailCommand(n);
-    const std::int32_t state = Run(false, path);
-    model.FailCommand(0);
-    // The command at n may be one whose failure the import tolerates (a read of the input check).
-    EXPECT_TRUE(state == IPEI_ERROR || state == IPEI_SUCCEEDED) << state;
-    if (state == IPEI_ERROR) {
-      EXPECT_EQ(model.Controller().stores, 0);
-    } else {
-      EXPECT_EQ(model.Controller().stores, 1);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(ImportFailingEachCommand(
+      path, 10, [&] { model.Controller().stores = 0; },
+      [&](std::int32_t state) {
+        // The command at n may be one whose failure the import tolerates (a read of the input check).
+        EXPECT_TRUE(state == IPEI_ERROR || state == IPEI_SUCCEEDED) << state;
+        if (state == IPEI_ERROR) {
+          EXPECT_EQ(model.Controller().stores, 0);
+        } else {
+          EXPECT_EQ(model.Controller().stores, 1);
+        }
+      }));
   // The manager is usable after all of them.
   model.Controller().stores = 0;
   EXPECT_EQ(Run(false, path), IPEI_SUCCEEDED);

@@ -163,9 +163,7 @@ TEST(XdcFile, FindsItsProfilesByTheirRules) {
 }
 
 TEST(XdcFile, ReadsObjectListsIntoDictionaries) {
-  CParameterExportImportReportHandling report;
-  CXdcParameterFile file;
-  file.SetReportHandling(&report);
+  Reporting<CXdcParameterFile> file;
   ASSERT_TRUE(LoadDataFile(file, "network.xdc"));
   CObjectDictionary dictionary;
   dictionary.filter.allowInternal = 1;
@@ -194,13 +192,13 @@ TEST(XdcFile, ReadsObjectListsIntoDictionaries) {
             "value=<none> dcf=ro dec\n"
             "0x2000/0x00 plain 'Motor Name' obj=7 type=String access=RW pdo=0 flags=0 low= high= default=Motor "
             "value=Servo & Brake <1> dcf=rw dec\n");
-  EXPECT_TRUE(ObjectErrors(report).empty());
+  EXPECT_TRUE(ObjectErrors(file.report).empty());
   // Node 0's list; node 1 holds a sub-object without its subindex.
   ASSERT_TRUE(file.ReadNodeObjectDictionary(nullptr, 0, &dictionary, nullptr));
   EXPECT_EQ(dictionary.GetCount(), 1u);
   // A list that fails part-way, or a node without one, leaves the dictionary as it was.
   EXPECT_FALSE(file.ReadNodeObjectDictionary(nullptr, 1, &dictionary, nullptr));
-  EXPECT_EQ(ObjectErrors(report), (std::vector<std::string>{"kind 4 0x1016/0x00 '' '' Failed Reading Parameter"}));
+  EXPECT_EQ(ObjectErrors(file.report), (std::vector<std::string>{"kind 4 0x1016/0x00 '' '' Failed Reading Parameter"}));
   EXPECT_EQ(dictionary.GetCount(), 1u);
   EXPECT_FALSE(file.ReadNodeObjectDictionary(nullptr, 2, &dictionary, nullptr));
   EXPECT_EQ(dictionary.GetCount(), 1u);
@@ -301,17 +299,15 @@ TEST(XdcFile, ObjectAttributesAndTheirFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CParameterExportImportReportHandling report;
-    CXdcParameterFile file;
-    file.SetReportHandling(&report);
+    Reporting<CXdcParameterFile> file;
     ASSERT_TRUE(LoadBytes(file, SlaveDocument(c.objects)));
     CObjectDictionary dictionary;
     EXPECT_EQ(file.ReadObjectDictionary(nullptr, &dictionary, nullptr), c.result);
     if (c.result != 0) {
       EXPECT_EQ(PrintAllEntries(dictionary), c.entries);
     }
-    EXPECT_EQ(ObjectErrors(report), c.errors);
-    EXPECT_EQ(report.GetFileError() != nullptr ? Narrow(report.GetFileError()->description) : "", c.refusal);
+    EXPECT_EQ(ObjectErrors(file.report), c.errors);
+    EXPECT_EQ(FileErrorText(file.report), c.refusal);
   }
   // A stop while the list is read keeps what was read; the object being read is not added.
   CXdcParameterFile file;
@@ -339,17 +335,14 @@ TEST(XdcFile, WritersReplaceWhatTheyWroteBefore) {
   ASSERT_TRUE(file.WriteDummyUsage(&dummy));
   ASSERT_TRUE(file.WriteDummyUsage(&dummy));
   const std::string text = StoreBytes(file);
-  EXPECT_NE(text.find("<ProfileName>Vantra</ProfileName>"), std::string::npos);
-  EXPECT_NE(text.find("<vendorID readOnly=\"true\">0x0000019C</vendorID>"), std::string::npos);
-  EXPECT_NE(text.find("<productID readOnly=\"true\">0x01020001</productID>"), std::string::npos);
-  EXPECT_NE(text.find("<version versionType=\"SW\" readOnly=\"true\">0x0102</version>\n\t\t\t\t<version "
-                      "versionType=\"HW\" readOnly=\"true\">0x0003</version>\n\t\t\t\t<version versionType=\"APPNB\" "
-                      "readOnly=\"true\">0x0001</version>\n\t\t\t\t<version versionType=\"APPVER\" "
-                      "readOnly=\"true\">0x0100</version>"),
-            std::string::npos);
-  EXPECT_NE(text.find("<baudRate>\n\t\t\t\t\t\t<supportedBaudRate value=\"500 Kbps\"/>\n\t\t\t\t\t\t<supportedBaudRate "
-                      "value=\"125 Kbps\"/>\n\t\t\t\t\t</baudRate>"),
-            std::string::npos);
+  ExpectHolds(text, {"<ProfileName>Vantra</ProfileName>", "<vendorID readOnly=\"true\">0x0000019C</vendorID>",
+                     "<productID readOnly=\"true\">0x01020001</productID>",
+                     "<version versionType=\"SW\" readOnly=\"true\">0x0102</version>\n\t\t\t\t<version "
+                     "versionType=\"HW\" readOnly=\"true\">0x0003</version>\n\t\t\t\t<version versionType=\"APPNB\" "
+                     "readOnly=\"true\">0x0001</version>\n\t\t\t\t<version versionType=\"APPVER\" "
+                     "readOnly=\"true\">0x0100</version>",
+                     "<baudRate>\n\t\t\t\t\t\t<supportedBaudRate value=\"500 Kbps\"/>\n\t\t\t\t\t\t<supportedBaudRate "
+                     "value=\"125 Kbps\"/>\n\t\t\t\t\t</baudRate>"});
   EXPECT_EQ(text.find("<baudRate"), text.rfind("<baudRate"));
   EXPECT_EQ(text.find("<dummyUsage>"), text.rfind("<dummyUsage>"));
   EXPECT_NE(text.find("<dummy entry=\"Dummy0002=0\"/>\n\t\t\t\t\t<dummy entry=\"Dummy0003=1\"/>"), std::string::npos);

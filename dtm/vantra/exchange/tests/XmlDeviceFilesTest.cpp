@@ -25,17 +25,23 @@ using namespace korvel::testing;
 
 namespace {
 
+// The whole dictionary of the file's stored bytes read again into a file of its kind.
+template <class File>
+std::string ReadBack(File& file) {
+  File reread;
+  EXPECT_TRUE(LoadBytes(reread, StoreBytes(file)));
+  CObjectDictionary back;
+  EXPECT_TRUE(ReadAllObjects(reread, back));
+  return PrintAllEntries(back);
+}
+
 // The dictionary in an XDC built from the skeleton, stored and read back.
 std::string ThroughXdc(CObjectDictionary& dictionary) {
   CXdcParameterFile file;
   EXPECT_TRUE(file.LoadSkeleton(nullptr));
   EXPECT_TRUE(file.CreateObjectEntries(&dictionary, nullptr));
   EXPECT_TRUE(file.WriteObjectDictionary(nullptr, &dictionary, nullptr));
-  CXdcParameterFile reread;
-  EXPECT_TRUE(LoadBytes(reread, StoreBytes(file)));
-  CObjectDictionary back;
-  EXPECT_TRUE(ReadAllObjects(reread, back));
-  return PrintAllEntries(back);
+  return ReadBack(file);
 }
 
 // The dictionary in a DCF built anew, stored and read back.
@@ -48,11 +54,7 @@ std::string ThroughDcf(CObjectDictionary& dictionary) {
   CDeviceInfo device;
   CDummyUsage dummy;
   EXPECT_TRUE(file.BuildNewFile(&info, &tools, &commissioning, &comments, &device, &dummy, &dictionary, nullptr));
-  CDcfParameterFile reread;
-  EXPECT_TRUE(LoadBytes(reread, StoreBytes(file)));
-  CObjectDictionary back;
-  EXPECT_TRUE(ReadAllObjects(reread, back));
-  return PrintAllEntries(back);
+  return ReadBack(file);
 }
 
 // A printed dictionary with its objects in index order (a DCF lists them by the kind of object).
@@ -168,16 +170,14 @@ TEST(XmlDeviceFiles, OwnFixturesReadAsTheyStandAndComeBackThroughEveryFormat) {
   };
   for (const Fixture& fixture : fixtures) {
     SCOPED_TRACE(fixture.name);
-    CParameterExportImportReportHandling report;
-    CXdcParameterFile file;
-    file.SetReportHandling(&report);
+    Reporting<CXdcParameterFile> file;
     ASSERT_TRUE(LoadBytes(file, ReadFile(TestDataFile(fixture.name))));
     CObjectDictionary dictionary;
     ASSERT_TRUE(ReadAllObjects(file, dictionary));
     const std::string read = PrintAllEntries(dictionary);
     EXPECT_EQ(read, fixture.objects);
-    EXPECT_EQ(ObjectErrors(report), fixture.notes);
-    EXPECT_EQ(report.GetFileError(), nullptr);
+    EXPECT_EQ(ObjectErrors(file.report), fixture.notes);
+    EXPECT_EQ(file.report.GetFileError(), nullptr);
     EXPECT_EQ(ThroughXdc(dictionary), read);
     EXPECT_EQ(InIndexOrder(ThroughDcf(dictionary)), InIndexOrder(read));
   }
@@ -263,14 +263,12 @@ TEST(XmlDeviceFiles, ProfilesAndNamespacesOfBothVersions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CParameterExportImportReportHandling report;
-    CXdcParameterFile file;
-    file.SetReportHandling(&report);
+    Reporting<CXdcParameterFile> file;
     ASSERT_TRUE(LoadBytes(file, c.xml));
     CObjectDictionary dictionary;
     EXPECT_EQ(file.ReadObjectDictionary(nullptr, &dictionary, nullptr), c.refusal[0] == '\0' ? 1 : 0);
     EXPECT_EQ(dictionary.GetCount(), c.refusal[0] == '\0' ? 1u : 0u);
-    EXPECT_EQ(report.GetFileError() != nullptr ? Narrow(report.GetFileError()->description) : "", c.refusal);
+    EXPECT_EQ(FileErrorText(file.report), c.refusal);
   }
 }
 
@@ -326,9 +324,7 @@ TEST(XmlDeviceFiles, WhatObjectsTakeFromTheParameters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CParameterExportImportReportHandling report;
-    CXdcParameterFile file;
-    file.SetReportHandling(&report);
+    Reporting<CXdcParameterFile> file;
     ASSERT_TRUE(LoadBytes(file, document(c.parameter, object(c.attributes))));
     CObjectDictionary dictionary;
     if (file.ReadObjectDictionary(nullptr, &dictionary, nullptr)) {
@@ -336,8 +332,8 @@ TEST(XmlDeviceFiles, WhatObjectsTakeFromTheParameters) {
       const auto type = printed.find("type=");
       EXPECT_EQ(printed.substr(type, printed.rfind(' ') - type), c.entry);
     } else {
-      ASSERT_NE(report.GetFileError(), nullptr);
-      EXPECT_EQ(Narrow(report.GetFileError()->description), c.entry);
+      ASSERT_NE(file.report.GetFileError(), nullptr);
+      EXPECT_EQ(Narrow(file.report.GetFileError()->description), c.entry);
     }
   }
 }
@@ -354,9 +350,7 @@ TEST(XmlDeviceFiles, AnObjectOrSubIndexGivenTwiceIsReadOnceAndReported) {
       "</CANopenObject>"
       "<CANopenObject index=\"2000\" name=\"Second\" objectType=\"7\" dataType=\"0006\" actualValue=\"2\"/>"
       "</CANopenObjectList></ApplicationLayers></ProfileBody></ISO15745Profile></ISO15745ProfileContainer>";
-  CParameterExportImportReportHandling report;
-  CXdcParameterFile file;
-  file.SetReportHandling(&report);
+  Reporting<CXdcParameterFile> file;
   ASSERT_TRUE(LoadBytes(file, xml));
   CObjectDictionary dictionary;
   ASSERT_TRUE(ReadAllObjects(file, dictionary));
@@ -364,22 +358,15 @@ TEST(XmlDeviceFiles, AnObjectOrSubIndexGivenTwiceIsReadOnceAndReported) {
   EXPECT_EQ(Narrow(dictionary.FindEntry(0x2000, 0)->GetName()), "First");
   EXPECT_EQ(dictionary.FindEntry(0x2001, 0)->GetEntryCount(), 1);
   EXPECT_EQ(Narrow(dictionary.FindEntry(0x2001, 1)->GetName()), "Peak");
-  EXPECT_EQ(ObjectErrors(report),
+  EXPECT_EQ(ObjectErrors(file.report),
             (std::vector<std::string>{
                 "kind 4 0x2000/0x00 'Second' '' the object is given more than once in the object list: only its "
                 "first definition is read",
                 "kind 4 0x2001/0x01 'Again' '' the sub-index is given more than once in the object: only its first "
                 "sub-object is read"}));
   // Written and read back, the values stay with their entries.
-  CObjectDictionary back;
-  CXdcParameterFile built;
-  ASSERT_TRUE(built.LoadSkeleton(nullptr));
-  ASSERT_TRUE(built.CreateObjectEntries(&dictionary, nullptr));
-  ASSERT_TRUE(built.WriteObjectDictionary(nullptr, &dictionary, nullptr));
-  CXdcParameterFile reread;
-  ASSERT_TRUE(LoadBytes(reread, StoreBytes(built)));
-  ASSERT_TRUE(ReadAllObjects(reread, back));
-  EXPECT_EQ(PrintAllEntries(back), PrintAllEntries(dictionary));
+  const std::string back = ThroughXdc(dictionary);
+  EXPECT_EQ(back, PrintAllEntries(dictionary));
 }
 
 namespace {
@@ -411,12 +398,7 @@ class XmlImportRoad : public ExchangeRoad {
     RecordingCallback callback;
     import->SetCallback(&callback);
     if (!import->Prepare() || !import->Start()) return -1;
-    callback.AwaitEnd();
-    int result = -1;
-    EXPECT_TRUE(manager.WaitForResult(result));
-    std::int32_t state = -1;
-    manager.GetExportImportState(state);
-    return state;
+    return StateAtEnd(callback);
   }
 
   std::vector<std::string> Notes() { return ObjectErrors(*manager.GetReportHandling()); }
@@ -489,9 +471,7 @@ TEST(XmlDeviceFiles, AnEsiFileOfSeveralDevicesGivesTheChosenOnesDictionary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CParameterExportImportReportHandling report;
-    CEsiParameterFile file;
-    file.SetReportHandling(&report);
+    Reporting<CEsiParameterFile> file;
     ASSERT_TRUE(LoadBytes(file, ReadFile(TestDataFile("several_devices_esi.xml"))));
     EXPECT_EQ(file.GetDeviceCount(), 3);
     file.SelectDevice(c.productCode, c.revision);
@@ -500,7 +480,7 @@ TEST(XmlDeviceFiles, AnEsiFileOfSeveralDevicesGivesTheChosenOnesDictionary) {
     CObjectDictionary dictionary;
     dictionary.filter.allowInternal = 1;
     EXPECT_EQ(file.ReadObjectDictionary(nullptr, &dictionary, nullptr), c.refusal[0] == '\0' ? 1 : 0);
-    EXPECT_EQ(report.GetFileError() != nullptr ? Narrow(report.GetFileError()->description) : "", c.refusal);
+    EXPECT_EQ(FileErrorText(file.report), c.refusal);
     if (c.refusal[0] != '\0') continue;
     EXPECT_EQ(device.ProductNumber, c.productCode);
     EXPECT_EQ(device.RevisionNumber, c.revision);
@@ -520,7 +500,7 @@ TEST(XmlDeviceFiles, AnEsiFileOfSeveralDevicesGivesTheChosenOnesDictionary) {
           "kind 4 0x2007/0x00 'Mode Bits' '' the data type \"BIT3\" has no CANopen data type: the object is read "
           "without its type");
     }
-    EXPECT_EQ(ObjectErrors(report), notes);
+    EXPECT_EQ(ObjectErrors(file.report), notes);
     const std::string read = WithoutObject(PrintAllEntries(dictionary), "0x2002");
     EXPECT_EQ(read, c.objects);
     EXPECT_EQ(Held(WithoutObject(ThroughXdc(dictionary), "0x2002")), Held(read));
@@ -543,14 +523,12 @@ TEST(XmlDeviceFiles, AnEsiRecordOfManyMembersLeftOutNamesTheFirstAndCountsTheRes
       members +
       "</DataType></DataTypes><Objects><Object><Index>#x2000</Index><Name>Wide</Name><Type>DT2000</Type></Object>"
       "</Objects></Dictionary></Profile></Device></Devices></Descriptions></EtherCATInfo>";
-  CParameterExportImportReportHandling report;
-  CEsiParameterFile file;
-  file.SetReportHandling(&report);
+  Reporting<CEsiParameterFile> file;
   ASSERT_TRUE(LoadBytes(file, xml));
   CObjectDictionary dictionary;
   ASSERT_TRUE(file.ReadObjectDictionary(nullptr, &dictionary, nullptr));
   ASSERT_NE(dictionary.FindEntry(0x2000, 1), nullptr);
-  const std::vector<std::string> notes = ObjectErrors(report);
+  const std::vector<std::string> notes = ObjectErrors(file.report);
   ASSERT_EQ(notes.size(), 17u);
   EXPECT_EQ(
       notes.front(),
