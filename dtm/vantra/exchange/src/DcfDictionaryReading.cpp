@@ -1,6 +1,7 @@
 // The DCF file's object dictionary: the three object lists and the sections of the objects they name,
 // read as the files of other tools write them, with a file message for every part not read and every
 // part read with a remark.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <thread>
@@ -197,7 +198,17 @@ class CDcfParameterFile::DictionaryReader {
     std::uint16_t subNumber = 0;
     if (CIniFileParser::GetValue(sections.own, u"SubNumber", m_text) &&
         CAsciiDataConversion::TextToUInt16(m_text, subNumber) && subNumber > 0 && subNumber <= 256) {
-      return ReadStructured(index, sections, subNumber);
+      const bool anyNamed = std::any_of(sections.subs.begin(), sections.subs.end(),
+                                        [](const auto& sub) { return sub.second->FindLine(u"ParameterName"); });
+      if (anyNamed) return ReadStructured(index, sections, subNumber);
+      // Not one of the sub-objects it counts is in the file: the object is read from its own section, as
+      // the file would be written again (an object without sub-objects is no record in the format).
+      for (const auto& [sub, section] : sections.subs) {
+        Refuse(Place(section->GetText()), index, static_cast<std::uint8_t>(sub),
+               CStdStr<WCHAR>(IDS_EXCHANGE_DCF_SUB_NO_NAME));
+      }
+      Remark(Place(sections.own->GetText()), index, 0xFF,
+             Formatted(IDS_EXCHANGE_DCF_SUBNUMBER, static_cast<unsigned>(subNumber), 0u));
     }
     std::uint8_t compact = 0;
     if (CIniFileParser::GetValue(sections.own, u"CompactSubObj", m_text) &&

@@ -749,6 +749,13 @@ bool CIniFileParser::Save() {
   if (m_encoding == Encoding::Cp1252 && utf8WhenNeeded && !FitsCp1252()) m_encoding = Encoding::Utf8;
   std::string out;
   if (!WriteElements(out, m_encoding)) return false;
+  // Windows-1252 bytes that happen to form UTF-8 beyond ASCII ("â‚¬" is the UTF-8 of "€") would be read
+  // back as UTF-8 and change the texts: such a file is written as UTF-8.
+  if (m_encoding == Encoding::Cp1252 && utf8WhenNeeded && IsUtf8BeyondAscii(out)) {
+    m_encoding = Encoding::Utf8;
+    out.clear();
+    if (!WriteElements(out, m_encoding)) return false;
+  }
   try {
     m_pFile->SeekToBegin();
     m_pFile->SetLength(0);

@@ -733,3 +733,22 @@ TEST(DcfFile, ANewFileHasOneSectionPerObjectWhenTheDictionaryHoldsAnIndexTwice) 
   ASSERT_TRUE(ReadAllObjects(reread, back));
   EXPECT_EQ(back.GetCount(), 2u);
 }
+
+TEST(DcfFile, AnObjectWithoutAnyOfTheSubObjectsItCountsReadsAsItIsWrittenAgain) {
+  // SubNumber 2 and no sub-object section: read from its own section, with the remark, so that a file
+  // written from the dictionary reads back to the same object.
+  const ReadResult read =
+      ReadDictionary(Dcf("SupportedObjects=1\r\n1=0x1014\r\n", "[1014]\r\nParameterName=Emergency\r\nSubNumber=2\r\n"));
+  ASSERT_EQ(read.result, 1);
+  EXPECT_NE(read.entries.find("0x1014/0x00 plain 'Emergency'"), std::string::npos) << read.entries;
+  CDcfParameterFile file;
+  ASSERT_TRUE(LoadBytes(
+      file, Dcf("SupportedObjects=1\r\n1=0x1014\r\n", "[1014]\r\nParameterName=Emergency\r\nSubNumber=2\r\n")));
+  CObjectDictionary dictionary;
+  ASSERT_TRUE(ReadAllObjects(file, dictionary));
+  Records r;
+  CDcfParameterFile built;
+  ASSERT_TRUE(built.BuildNewFile(&r.fileInfo, &r.toolInfos, &r.commissioning, &r.comments, &r.deviceInfo, &r.dummy,
+                                 &dictionary, nullptr));
+  EXPECT_EQ(ReadDictionary(StoreBytes(built)).entries, read.entries);
+}

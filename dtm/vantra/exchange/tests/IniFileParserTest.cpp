@@ -414,4 +414,18 @@ TEST(IniFileParser, TextIsUtf8WhenTheBytesAreUtf8BeyondAsciiAndWindows1252Otherw
     EXPECT_EQ(saved, utf8 ? "[A]\r\nold=\xC3\x84\r\nnew=\xE2\x9C\x93\r\n" : "[A]\r\nold=\xC4\r\nnew=?\r\n");
     EXPECT_EQ(ValueReadBack(saved, u"A", u"old"), CStdStr<WCHAR>(u"\u00C4"));
   }
+  // Texts whose Windows-1252 bytes form UTF-8 beyond ASCII ("\u00E2\u201A\u00AC" is the UTF-8 of the euro
+  // sign) would read back as that UTF-8: asked for, the file is written as UTF-8 and reads back the same.
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8);
+    CIniFileParser parser;
+    ASSERT_TRUE(Load(parser, "[A]\r\nk=\xB0\r\n"));
+    parser.utf8WhenNeeded = utf8;
+    CIniFileParser::CSection* section = nullptr;
+    ASSERT_TRUE(parser.FindSection(u"A", &section));
+    section->SetString(u"k", u"\u00E2\u201A\u00AC.", true);
+    const std::string saved = Save(parser);
+    EXPECT_EQ(saved, utf8 ? "[A]\r\nk=\xC3\xA2\xE2\x80\x9A\xC2\xAC.\r\n" : "[A]\r\nk=\xE2\x82\xAC.\r\n");
+    EXPECT_EQ(ValueReadBack(saved, u"A", u"k"), CStdStr<WCHAR>(utf8 ? u"\u00E2\u201A\u00AC." : u"\u20AC."));
+  }
 }
