@@ -1,18 +1,17 @@
 #pragma once
 // The road of the parameter exchange to a simulated controller served inside the bench's own process: the
 // simulator's core on a copy of a simulation file, reached through the device DTM's communication model bound
-// to a parent channel. The named-pipe driver always starts a program and connects to the pipe it named; the
-// stand-in program only reports that name, and the core in this process serves it.
+// to a parent channel. The named-pipe driver talks only to a program it started itself, so the core serves a
+// pipe of its own, a file in a simulation folder names that pipe, and the driver starts the relay program in
+// the simulator's place, which hands every byte on to the core's pipe and back.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dtm/vantra/core/DeviceTypeIdent.h"
@@ -49,7 +48,7 @@ inline bool ReadExactly(int fd, std::uint8_t* buffer, std::size_t count) {
 // The core in this process on a copy of `simulation` (the text of a simulation file) in a folder of its own.
 class InProcessCore {
  public:
-  InProcessCore(const std::string& name, const std::string& simulation) {
+  InProcessCore(const std::string& name, const std::string& simulation) : name_(name) {
     folder_ = std::filesystem::temp_directory_path().string() + "/korvel-" + name + "-" + std::to_string(::getpid());
     std::filesystem::create_directories(folder_);
     {
@@ -61,7 +60,6 @@ class InProcessCore {
     opened_ = korvel::simulator::OpenSimulationFile(simulator_.Device(), *file_, u"en", identity);
   }
   ~InProcessCore() {
-    if (watcher_.joinable()) watcher_.join();
     simulator_.Shutdown();
     std::filesystem::remove_all(folder_);
   }
@@ -70,32 +68,26 @@ class InProcessCore {
 
   bool Opened() const { return opened_; }
   const std::string& Folder() const { return folder_; }
+  // The simulation folder for the relay: its one file names the core's pipe.
+  std::string RelayFolder() const { return folder_ + "/simulation/"; }
   korvel::simulator::CSimulatedDevice& Device() { return simulator_.Device(); }
 
-  // Serves the pipe named in the report file as soon as it appears (at most 10 s).
-  void ServeWhenNamed() {
-    watcher_ = std::thread([this] {
-      const std::string report = folder_ + "/Vantra.sim.pipe";
-      for (int i = 0; i < 1000 && !std::filesystem::exists(report); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      pipePath_ = ReadAll(report);
-      serving_ = !pipePath_.empty() && simulator_.Start(pipePath_) == korvel::system::Status::Ok;
-    });
-  }
-  bool Serving() {
-    if (watcher_.joinable()) watcher_.join();
-    return serving_;
+  // Serves the core on a pipe of its own and names that pipe in the relay's simulation folder.
+  bool Serve() {
+    const std::string pipe = "\\\\.\\pipe\\" + name_ + "-core-" + std::to_string(::getpid());
+    if (simulator_.Start(pipe) != korvel::system::Status::Ok) return false;
+    std::filesystem::create_directories(RelayFolder());
+    std::ofstream named(RelayFolder() + "Vantra.sim", std::ios::binary | std::ios::trunc);
+    named << pipe;
+    return static_cast<bool>(named.flush());
   }
 
  private:
+  std::string name_;
   std::string folder_;
   std::unique_ptr<korvel::simulator::CSimulationFile> file_;
   korvel::simulator::CSimulator simulator_;
-  std::thread watcher_;
-  std::string pipePath_;
   bool opened_ = false;
-  bool serving_ = false;
 };
 
 // The same core behind a pipe of its own, for raw V2 round trips beside the exchange's road.
@@ -134,10 +126,11 @@ class ExchangeRoad {
   ExchangeRoad(const ExchangeRoad&) = delete;
   ExchangeRoad& operator=(const ExchangeRoad&) = delete;
 
-  bool Open(InProcessCore& core, const char* pipeNameReporter) {
+  // `pipeRelay` is the relay program the driver starts in the simulator's place.
+  bool Open(InProcessCore& core, const char* pipeRelay) {
+    if (!core.Serve()) return false;
     channel_ = korvel::testing::CParentChannel::Create();
-    core.ServeWhenNamed();
-    if (!channel_->OpenSimulator(core.Folder() + "/", pipeNameReporter) || !core.Serving()) return false;
+    if (!channel_->OpenSimulator(core.RelayFolder(), pipeRelay)) return false;
     if (!impl_.InitNewDataSet() || !impl_.Environment(u"Dtm1", project_.GetContainer())) return false;
     CDtmDeviceType deviceType;
     korvel::dtm_vantra::FillDeviceType(deviceType);

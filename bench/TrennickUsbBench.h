@@ -34,7 +34,8 @@ struct TrennickUsbChannel {
   }
   ~TrennickUsbChannel() {
     deviceType.reset();
-    ftdi.SetPeer(nullptr);
+    // Without the fake provider there is no peer to take back (and nothing to call).
+    if (ftdi.Ready()) ftdi.SetPeer(nullptr);
   }
   TrennickUsbChannel(const TrennickUsbChannel&) = delete;
   TrennickUsbChannel& operator=(const TrennickUsbChannel&) = delete;

@@ -65,7 +65,7 @@ void BM_ManagerVtcExportAndImport(benchmark::State& state) {
   core.Device().SetJobPause(std::chrono::milliseconds(0));
   ExchangeRoad road;
   WORD versions[4] = {};
-  if (!core.Opened() || !road.Open(core, PIPE_NAME_REPORTER) ||
+  if (!core.Opened() || !road.Open(core, PIPE_RELAY) ||
       !road.Wrapper().GetVersion(&versions[0], &versions[1], &versions[2], &versions[3], nullptr)) {
     state.SkipWithError("the road to the in-process core does not open");
     return;

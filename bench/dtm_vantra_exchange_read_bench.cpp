@@ -48,7 +48,7 @@ void BM_ExchangeReadPass(benchmark::State& state) {
   ExchangeRoad road;
   std::size_t objects = 0;
   auto dictionary = WholeDictionary(objects);
-  if (!core.Opened() || dictionary == nullptr || !road.Open(core, PIPE_NAME_REPORTER)) {
+  if (!core.Opened() || dictionary == nullptr || !road.Open(core, PIPE_RELAY)) {
     state.SkipWithError("the road to the in-process core does not open");
     return;
   }
