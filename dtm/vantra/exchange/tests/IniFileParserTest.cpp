@@ -401,31 +401,38 @@ TEST(IniFileParser, TextIsUtf8WhenTheBytesAreUtf8BeyondAsciiAndWindows1252Otherw
     section->SetString(u"k", CStdStr<WCHAR>(c.value) + u"\u00E9", true);
     EXPECT_EQ(ValueReadBack(Save(parser), u"A", u"k"), CStdStr<WCHAR>(c.value) + u"\u00E9");
   }
-  // A character without a byte in Windows-1252: "?" by default, the whole file in UTF-8 when asked.
-  for (const bool utf8 : {false, true}) {
-    SCOPED_TRACE(utf8);
-    CIniFileParser parser;
-    ASSERT_TRUE(Load(parser, "[A]\r\nold=\xC4\r\n"));
-    parser.utf8WhenNeeded = utf8;
-    CIniFileParser::CSection* section = nullptr;
-    ASSERT_TRUE(parser.FindSection(u"A", &section));
-    section->SetString(u"new", u"\u2713", true);
-    const std::string saved = Save(parser);
-    EXPECT_EQ(saved, utf8 ? "[A]\r\nold=\xC3\x84\r\nnew=\xE2\x9C\x93\r\n" : "[A]\r\nold=\xC4\r\nnew=?\r\n");
-    EXPECT_EQ(ValueReadBack(saved, u"A", u"old"), CStdStr<WCHAR>(u"\u00C4"));
-  }
-  // Texts whose Windows-1252 bytes form UTF-8 beyond ASCII ("\u00E2\u201A\u00AC" is the UTF-8 of the euro
-  // sign) would read back as that UTF-8: asked for, the file is written as UTF-8 and reads back the same.
-  for (const bool utf8 : {false, true}) {
-    SCOPED_TRACE(utf8);
-    CIniFileParser parser;
-    ASSERT_TRUE(Load(parser, "[A]\r\nk=\xB0\r\n"));
-    parser.utf8WhenNeeded = utf8;
-    CIniFileParser::CSection* section = nullptr;
-    ASSERT_TRUE(parser.FindSection(u"A", &section));
-    section->SetString(u"k", u"\u00E2\u201A\u00AC.", true);
-    const std::string saved = Save(parser);
-    EXPECT_EQ(saved, utf8 ? "[A]\r\nk=\xC3\xA2\xE2\x80\x9A\xC2\xAC.\r\n" : "[A]\r\nk=\xE2\x82\xAC.\r\n");
-    EXPECT_EQ(ValueReadBack(saved, u"A", u"k"), CStdStr<WCHAR>(utf8 ? u"\u00E2\u201A\u00AC." : u"\u20AC."));
+  // A text written into a Windows-1252 file that the file cannot give back as it is: a character without a
+  // byte ("?" by default, the whole file in UTF-8 when asked), and texts whose Windows-1252 bytes form UTF-8
+  // beyond ASCII ("\u00E2\u201A\u00AC" is the UTF-8 of the euro sign, which they would read back as): asked
+  // for, the file is written as UTF-8 and reads back the same.
+  struct Written {
+    const char* file;
+    const char16_t* key;
+    const char16_t* text;
+    const char* asCp1252;
+    const char* asUtf8;
+    const char16_t* readFromCp1252;
+  };
+  const Written written[] = {
+      {"[A]\r\nold=\xC4\r\n", u"new", u"\u2713", "[A]\r\nold=\xC4\r\nnew=?\r\n",
+       "[A]\r\nold=\xC3\x84\r\nnew=\xE2\x9C\x93\r\n", u"?"},
+      {"[A]\r\nk=\xB0\r\n", u"k", u"\u00E2\u201A\u00AC.", "[A]\r\nk=\xE2\x82\xAC.\r\n",
+       "[A]\r\nk=\xC3\xA2\xE2\x80\x9A\xC2\xAC.\r\n", u"\u20AC."},
+  };
+  for (const Written& w : written) {
+    for (const bool utf8 : {false, true}) {
+      SCOPED_TRACE(std::string(w.file) + (utf8 ? " utf8" : ""));
+      CIniFileParser parser;
+      ASSERT_TRUE(Load(parser, w.file));
+      parser.utf8WhenNeeded = utf8;
+      CIniFileParser::CSection* section = nullptr;
+      ASSERT_TRUE(parser.FindSection(u"A", &section));
+      section->SetString(w.key, w.text, true);
+      const std::string saved = Save(parser);
+      EXPECT_EQ(saved, utf8 ? w.asUtf8 : w.asCp1252);
+      EXPECT_EQ(ValueReadBack(saved, u"A", w.key), CStdStr<WCHAR>(utf8 ? w.text : w.readFromCp1252));
+      if (std::u16string_view(w.key) == u"new")
+        EXPECT_EQ(ValueReadBack(saved, u"A", u"old"), CStdStr<WCHAR>(u"\u00C4"));
+    }
   }
 }
