@@ -37,6 +37,7 @@ TEST_F(ControlsRoad, TheDevicesFunctionsOpenTheirControlsWhichRegisterWithTheDtm
   const Network network = NetworkOf(*frame);
   ASSERT_TRUE(network.connected) << "online on the simulated controller";
   EXPECT_TRUE(IsEqualGUID(network.driverClass, CLSID_SaldrowDtm));
+  ASSERT_TRUE(WaitForAdjustment(*frame));
 
   struct Function {
     LONG id;

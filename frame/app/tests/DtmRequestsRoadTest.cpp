@@ -94,7 +94,10 @@ class DtmRequestsRoad : public FrameRoad {
 };
 
 TEST_F(DtmRequestsRoad, AnAdjustmentWithoutItsPackageStopsTheRefreshAndClosesTheControlsThenResumesAndIsMadeAnew) {
-  korvel::uitest::UiScript script;  // nothing may ask the user
+  // Nothing else may ask the user: the first start's adjustment hands over the description's user levels,
+  // which asks for the expert level's password (cancelled; see the user levels' road below).
+  korvel::uitest::UiScript script;
+  script.OnDialog(AnswerPassword(u"Expert", {}, true));
   ASSERT_TRUE(RegisterSuiteControls());
   // The control registers with DtmVantra as the suite's controls do, for the function it shows. Its
   // script is set through an object of the controls' module, which stays loaded while the test holds it.
@@ -112,6 +115,7 @@ TEST_F(DtmRequestsRoad, AnAdjustmentWithoutItsPackageStopsTheRefreshAndClosesThe
   WriteSettings(first, firmware);
   ASSERT_TRUE(first.Start());
   ASSERT_TRUE(NetworkOf(*first.MainFrame()).refreshing);
+  ASSERT_TRUE(WaitForAdjustment(*first.MainFrame()));
   ASSERT_TRUE(RunToolOfFunction(*first.MainFrame(), kControllerMonitor));
   ASSERT_EQ(ControlWindowsOf(*first.MainFrame()).size(), 1u);
   first.CloseWith(57665);

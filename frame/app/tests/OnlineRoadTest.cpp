@@ -65,6 +65,7 @@ TEST_F(OnlineRoad, TheStartUpScanConnectsTheSimulatedControllerAndTheSavedNetwor
   // The tools window's Controller Monitor: its control opens in an MDI child over the online device, and
   // was initialised with the function's invoke id (its widget shows it).
   const int children = frame->GetChildCount();
+  ASSERT_TRUE(WaitForAdjustment(*frame));
   ASSERT_TRUE(RunToolOfFunction(*frame, 102));
   const std::vector<ShownControlWindow> shown = ControlWindowsOf(*frame);
   ASSERT_EQ(shown.size(), 1u);

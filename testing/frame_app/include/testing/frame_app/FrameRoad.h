@@ -125,6 +125,14 @@ inline void ExpectStatusBarPanes(CMainFrame& frame, const std::u16string& contro
   EXPECT_EQ(frame.GetPaneText(CWndStatusControlBar::kUserLevelPane), label.empty() ? u"No User Level" : label);
 }
 
+// The device DTM adjusts to the firmware of the controller it went online on a little after the connection:
+// while the adjustment is pending its controls refuse to open (and say so), as they do for a user who is
+// quicker than the adjustment. True once the frame handed the controller's package to the DTM.
+inline bool WaitForAdjustment(CMainFrame& frame) {
+  CControllerManager* controllers = frame.GetFramework().GetControllers();
+  return controllers != nullptr && korvel::uitest::WaitFor([&] { return controllers->IsFirmwareAdjusted(); }, 20000);
+}
+
 // Runs the tools window's entry of the device function as the user's double-click does (the entry
 // selected, then run); false when the tree shows no such entry.
 inline bool RunToolOfFunction(CMainFrame& frame, LONG functionId) {
