@@ -79,11 +79,12 @@ class DtmRequestsRoad : public FrameRoad {
   // The user's settings past the first start with the virtual controllers scanned, the installation's
   // firmware searched in this test's own folder; with `role` the user's role.
   void WriteSettings(const FrameAppDriver& driver, const std::string& firmwareFolder,
-                     const std::string& role = "operator") {
+                     const std::string& role = "operator", const std::string& level = "USR_Standard") {
     ASSERT_TRUE(driver.WriteSettings({{"ScanVirtualControllers", "false", "true"},
                                       {"ShowStartupWizard", "true", "false"},
                                       {"AutoScanPath", "&lt;app_path&gt;\\..", firmwareFolder},
-                                      {"SetUserRole", "operator", role}}));
+                                      {"SetUserRole", "operator", role},
+                                      {"SetUserLevel", "USR_Standard", level}}));
   }
   std::string FirmwareFolderWithThePackage() {
     const std::string folder = temp_.Path() + "/firmware";
@@ -94,10 +95,7 @@ class DtmRequestsRoad : public FrameRoad {
 };
 
 TEST_F(DtmRequestsRoad, AnAdjustmentWithoutItsPackageStopsTheRefreshAndClosesTheControlsThenResumesAndIsMadeAnew) {
-  // Nothing else may ask the user: the first start's adjustment hands over the description's user levels,
-  // which asks for the expert level's password (cancelled; see the user levels' road below).
-  korvel::uitest::UiScript script;
-  script.OnDialog(AnswerPassword(u"Expert", {}, true));
+  korvel::uitest::UiScript script;  // nothing may ask the user
   ASSERT_TRUE(RegisterSuiteControls());
   // The control registers with DtmVantra as the suite's controls do, for the function it shows. Its
   // script is set through an object of the controls' module, which stays loaded while the test holds it.
@@ -242,17 +240,18 @@ TEST_F(DtmRequestsRoad, TheRefreshRateOfTheOptionsReachesTheDevicesRefreshAndThe
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
 }
 
-// The user levels of the controller's description: an operator level without password, then service and
-// expert levels with one. DtmVantra's adjustment hands them to the frame's options. The level stored by
-// the default settings is none of them, so the options take the list's last (expert) and ask for its
-// password; cancelled, they fall back to the first. The status bar's user level pane shows the level. On
-// the options' Advanced page a protected level asks for its password: a wrong one (another level's
-// included) is refused and the level stays, the right one takes it.
+// The user levels of the controller's description: the standard level without password (the default
+// settings' level), then expert and internal levels with one. DtmVantra's adjustment hands them to the
+// frame's options. The level this user stored is none of them (one of another controller's description),
+// so the options take the list's last (internal) and ask for its password; cancelled, they fall back to
+// the first. The status bar's user level pane shows the level. On the options' Advanced page a protected
+// level asks for its password: a wrong one (another level's included) is refused and the level stays, the
+// right one takes it.
 TEST_F(DtmRequestsRoad, TheDevicesUserLevelsReachTheOptionsAndAProtectedLevelAsksForItsPassword) {
   korvel::uitest::UiScript script;
-  script.OnDialog(AnswerPassword(u"Expert", {}, true));
+  script.OnDialog(AnswerPassword(u"Internal", {}, true));
   FrameAppDriver driver;
-  WriteSettings(driver, FirmwareFolderWithThePackage());
+  WriteSettings(driver, FirmwareFolderWithThePackage(), "operator", "USR_Service");
   ASSERT_TRUE(driver.Start());
   CMainFrame& frame = *driver.MainFrame();
   ASSERT_TRUE(DeviceItem(frame) != nullptr && NetworkOf(frame).refreshing);
@@ -274,45 +273,45 @@ TEST_F(DtmRequestsRoad, TheDevicesUserLevelsReachTheOptionsAndAProtectedLevelAsk
                !entries.empty() && script.Pending() == 0;
       },
       10000));
-  EXPECT_EQ(entries, (std::vector<std::u16string>{u"UL_Operator", u"UL_Service", u"UL_Expert"}));
-  EXPECT_EQ(level(), u"UL_Operator");
-  EXPECT_EQ(pane(), u"Operator");
+  EXPECT_EQ(entries, (std::vector<std::u16string>{u"USR_Standard", u"USR_Expert", u"USR_Internal"}));
+  EXPECT_EQ(level(), u"USR_Standard");
+  EXPECT_EQ(pane(), u"Standard");
 
   // The user chooses the levels on the Advanced page of the options dialog.
   script
       .OnDialog([&](Driver& dialog) {
         auto& shown = static_cast<CPlandekOptionsDlg&>(dialog.Window());
         Driver advanced = ShowOptionsPage(shown, dialog, CPlandekOptionsDlg::kAdvanced);
-        EXPECT_EQ(advanced.Text(IDC_LEVEL_COMBO), u"Operator");
-        // Service: two wrong passwords (the second the expert's), then Cancel. The level stays.
-        advanced.Select(IDC_LEVEL_COMBO, u"Service");
-        EXPECT_EQ(level(), u"UL_Operator");
-        EXPECT_EQ(advanced.Text(IDC_LEVEL_COMBO), u"Operator");
-        EXPECT_EQ(pane(), u"Operator");
-        // Expert: a wrong password, then the right one. The level is taken at once.
+        EXPECT_EQ(advanced.Text(IDC_LEVEL_COMBO), u"Standard");
+        // Expert: two wrong passwords (the second the internal level's), then Cancel. The level stays.
         advanced.Select(IDC_LEVEL_COMBO, u"Expert");
-        EXPECT_EQ(level(), u"UL_Expert");
-        EXPECT_EQ(advanced.Text(IDC_LEVEL_COMBO), u"Expert");
-        EXPECT_EQ(pane(), u"Expert");
+        EXPECT_EQ(level(), u"USR_Standard");
+        EXPECT_EQ(advanced.Text(IDC_LEVEL_COMBO), u"Standard");
+        EXPECT_EQ(pane(), u"Standard");
+        // Internal: a wrong password, then the right one. The level is taken at once.
+        advanced.Select(IDC_LEVEL_COMBO, u"Internal");
+        EXPECT_EQ(level(), u"USR_Internal");
+        EXPECT_EQ(advanced.Text(IDC_LEVEL_COMBO), u"Internal");
+        EXPECT_EQ(pane(), u"Internal");
         dialog.Click(IDOK);
       })
-      .OnDialog(AnswerPassword(u"Service", {u"wrong", u"expert-test"}, true))
+      .OnDialog(AnswerPassword(u"Expert", {u"wrong", u"internal-test"}, true))
       .OnMessageBox(IDOK, u"The password is incorrect.")
       .OnMessageBox(IDOK, u"The password is incorrect.")
-      .OnDialog(AnswerPassword(u"Expert", {u"wrong", u"expert-test"}, false))
+      .OnDialog(AnswerPassword(u"Internal", {u"wrong", u"internal-test"}, false))
       .OnMessageBox(IDOK, u"The password is incorrect.");
   ASSERT_TRUE(frame.RunCommand(ID_OPTIONS));
   EXPECT_EQ(script.Pending(), 0u);
-  EXPECT_EQ(level(), u"UL_Expert");
-  EXPECT_EQ(pane(), u"Expert");
-  EXPECT_TRUE(FrameAppDriver::GrabStatusBar(frame, "user_level_expert"));
+  EXPECT_EQ(level(), u"USR_Internal");
+  EXPECT_EQ(pane(), u"Internal");
+  EXPECT_TRUE(FrameAppDriver::GrabStatusBar(frame, "user_level_internal"));
 
   // The level and its role are the user's settings from now on.
   driver.CloseWith(57665);
   EXPECT_EQ(driver.Exit(), 0);
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
   const std::string saved = ReadText(driver.SettingsFile());
-  EXPECT_EQ(Count(saved, "<Value>UL_Expert</Value>"), 1u);
+  EXPECT_EQ(Count(saved, "<Value>USR_Internal</Value>"), 1u);
   EXPECT_EQ(Count(saved, "<Value>Expert</Value>"), 1u);
 }
 

@@ -140,15 +140,6 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
     EXPECT_EQ(names[0], u"Vantra - IPC0");
     EXPECT_EQ(simulated, u"VANTRA - IPC0");
   });
-  // The adjustment hands the description's user levels to the options. The default settings' level is
-  // none of them, so the options take the list's last, which asks for its password; cancelled, the
-  // options fall back to the first level.
-  script.OnDialog([](Driver& password) {
-    EXPECT_EQ(password.Window().GetWindowText(), u"User Level Selection");
-    EXPECT_EQ(password.Text(IDC_USER_LEVEL), u"Expert");
-    password.Click(IDCANCEL);
-  });
-
   script.OnMessageBox(IDOK, kHandOverRefused);
 
   ASSERT_TRUE(driver.Start());
@@ -168,7 +159,7 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   EXPECT_EQ(list->GetOnlineControllerName(), names[0]);
   EXPECT_TRUE(IsEqualGUID(NetworkOf(*frame).deviceClass, CLSID_DtmVantraDtm));
   ExpectStatusAndToolsWindowsFed(*frame);
-  EXPECT_EQ(frame->GetPaneText(CWndStatusControlBar::kUserLevelPane), u"Operator");
+  EXPECT_EQ(frame->GetPaneText(CWndStatusControlBar::kUserLevelPane), u"Standard");
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "road_6_main_window_online"));
 
   driver.CloseWith(57665);  // File > Exit

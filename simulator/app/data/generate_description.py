@@ -15,7 +15,7 @@ SHA-256 digest of the UTF-16LE text from "<ProfileBody" to the first "</ProfileB
 the standard library so that it stands apart from the product's own digest code.
 
 The user levels carry the SHA-256 digest (lower-case hex) of a password's Windows-1252 bytes. These are test
-passwords only: UL_Service "service-test", UL_Expert "expert-test"; UL_Operator has none.
+passwords only: USR_Expert "expert-test", USR_Internal "internal-test"; USR_Standard has none.
 
 Usage: generate_description.py [--output FILE] [--variants FOLDER] [--check] [--scale N]
   --output  the description file to write (or to compare).
@@ -139,8 +139,8 @@ def simple_type(type_name):
 # What some parameters carry beside the table's columns: the user levels that see them and the condition
 # under which they are supported.
 PARAMETER_USER_LEVELS = {
-    "P_MotorResistance": ["UL_Expert"], "P_MotorInductance": ["UL_Expert"], "P_TuningCommand": ["UL_Service", "UL_Expert"],
-    "P_ErrorDetails": ["UL_Service", "UL_Expert"],
+    "P_MotorResistance": ["USR_Internal"], "P_MotorInductance": ["USR_Internal"], "P_TuningCommand": ["USR_Expert", "USR_Internal"],
+    "P_ErrorDetails": ["USR_Expert", "USR_Internal"],
 }
 PARAMETER_SUPPORT = {"P_MinimalSpeed": "CS_EncoderSensor"}
 
@@ -389,8 +389,8 @@ def body(rows):
     return out
 
 
-USER_LEVELS = [("UL_Operator", "Operator", "Operator", None), ("UL_Service", "Service", "Service", "service-test"),
-               ("UL_Expert", "Expert", "Expert", "expert-test")]
+USER_LEVELS = [("USR_Standard", "Standard", "Operator", None), ("USR_Expert", "Expert", "Service", "expert-test"),
+               ("USR_Internal", "Internal", "Expert", "internal-test")]
 
 
 def ref(indent, element, parameter):
@@ -475,7 +475,7 @@ def data_recorder():
            '            <parameterSelection uniqueID="PS_Motion">', '              <paramIDRef uniqueIDRef="P_ProfileVelocity"/>',
            '              <paramIDRef uniqueIDRef="P_MaxCurrent"/>', "            </parameterSelection>",
            '            <parameterSelection uniqueID="PS_Expert">', '              <paramIDRef uniqueIDRef="P_Statusword"/>',
-           '              <userLevels><userLevelIDRef uniqueIDRef="UL_Expert"/></userLevels>',
+           '              <userLevels><userLevelIDRef uniqueIDRef="USR_Internal"/></userLevels>',
            "            </parameterSelection>", '            <triggerAttribute type="edit" uniqueID="TA_Level">',
            *labels(14, "Level", "Schwelle"), "            </triggerAttribute>",
            '            <triggerCondition uniqueID="TC_Edge">', ref(14, "triggerConditionParam", "P_TrigVariable"),

@@ -57,17 +57,17 @@ TEST(ReferenceDeviceSections, LoadAndLinkEverySection) {
   EXPECT_EQ(load.manager.GetCommErrors()->GetErrors().size(), 2u);
   const auto& levels = load.manager.GetUserLevels()->GetLevels();
   ASSERT_EQ(levels.size(), 3u);
-  // The digest of the test password "service-test" (its Windows-1252 bytes).
-  EXPECT_EQ(levels[1].password, u"7a41794898362b263d0eea4727e55f7d2493057d789e4593c975c41c8fe94c53");
+  // The digest of the test password "expert-test" (its Windows-1252 bytes).
+  EXPECT_EQ(levels[1].password, u"f34578b3b35880dfaae224e0ed9a0b22df0f9534b9520481ad9ff32869c4f2dd");
   EXPECT_EQ(levels[0].password, u"");
   // The list crosses to the frame as an archive image and comes back in document order.
   const std::vector<std::uint8_t> image = korvel::description::WriteUserLevelsImage(*load.manager.GetUserLevels());
   CUserLevels frame;
   ASSERT_TRUE(korvel::description::ReadUserLevelsImage(image, frame));
   ASSERT_EQ(frame.GetLevels().size(), 3u);
-  EXPECT_EQ(frame.GetLevels()[2].uniqueId, u"UL_Expert");
+  EXPECT_EQ(frame.GetLevels()[2].uniqueId, u"USR_Internal");
   EXPECT_EQ(frame.GetLevels()[2].password, levels[2].password);
-  EXPECT_EQ(frame.GetLevels()[1].labels.GetLabel(), u"Service");
+  EXPECT_EQ(frame.GetLevels()[1].labels.GetLabel(), u"Expert");
 
   CInputsOutputs* set = load.manager.GetInputsOutputs(0);
   ASSERT_NE(set, nullptr);

@@ -558,7 +558,8 @@ class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
   void SetUp() override {
     DtmUnderSaldrow::SetUp();
     if (HasFatalFailure()) return;
-    project_.SetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserLevel, u"UL_Expert");
+    project_.SetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserLevel,
+                             u"USR_Internal");
     project_.SetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserRole, u"operator");
     const std::string package = temp_.File("simulation.bin");
     ASSERT_TRUE(

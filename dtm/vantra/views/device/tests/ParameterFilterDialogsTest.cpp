@@ -25,7 +25,7 @@ using korvel::uitest::UiScript;
 namespace views_tests {
 namespace {
 
-constexpr char16_t kLevel[] = u"UL_Service";
+constexpr char16_t kLevel[] = u"USR_Expert";
 
 void GrabForReview(CWnd& window, const std::string& name) {
   const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
@@ -51,7 +51,7 @@ std::vector<std::string> Rows(CParameterListCtrl& list) {
   return rows;
 }
 
-// The standard fixture visible at the level "UL_Service" (Velocity and the plain P0003 are not), three
+// The standard fixture visible at the level "USR_Expert" (Velocity and the plain P0003 are not), three
 // predefined filters and the dialog on them.
 class FilterDialogTest : public ::testing::Test {
  protected:

@@ -213,12 +213,11 @@ class FrameRoad : public ::testing::Test {
   }
 
   // The default settings of a user past the first start (the first-start wizard off) with the scan of
-  // virtual controllers switched on, as the user's file. The user level is the first of the simulated
-  // controller's description, which needs no password: its adjustment keeps it and asks nothing.
+  // virtual controllers switched on, as the user's file. The default user level is the first of the
+  // simulated controller's description, which needs no password: its adjustment keeps it and asks nothing.
   static void WriteSettings(const korvel::testing::FrameAppDriver& driver) {
-    ASSERT_TRUE(driver.WriteSettings({{"ScanVirtualControllers", "false", "true"},
-                                      {"ShowStartupWizard", "true", "false"},
-                                      {"SetUserLevel", "USR_Standard", "UL_Operator"}}));
+    ASSERT_TRUE(
+        driver.WriteSettings({{"ScanVirtualControllers", "false", "true"}, {"ShowStartupWizard", "true", "false"}}));
   }
 
   korvel::testing::TempFolder temp_;
