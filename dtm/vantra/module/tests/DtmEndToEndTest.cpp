@@ -1,7 +1,7 @@
 // The device DTM under a parent channel over the real protocol stack manager, reaching the real simulator
 // program through the named-pipe port: the simulation file is a copy of the shipped one in the test's own
-// folder. Object values, commands, a stored parameter surviving a restart, two threads at once, the status, and
-// no simulator left behind.
+// folder. Object values, commands, a stored parameter surviving a restart, two threads at once, the status, no
+// simulator left behind, and parameter files moved between the controller and the user's folder.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -21,11 +22,13 @@
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/virtual/ServoCatalog.h"
 #include "common/MessageDialog.h"
+#include "dtm/vantra/core/DtmFunctions.h"
 #include "dtm/vantra/core/VantraStatus.h"
 #include "dtm/vantra/description/DescriptionLoad.h"
 #include "dtm/vantra/exchange/VtcParameterFile.h"
 #include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
+#include "dtm/vantra/support_ui/FileViewers.h"
 #include "dtm/vantra/views/device/ViewsResources.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/archive/archive.h"
@@ -37,6 +40,8 @@
 #include "testing/support/ProcessFolders.h"
 
 using namespace module_tests;
+using korvel::dtm_vantra::kFunctionDownloadParameters;
+using korvel::dtm_vantra::kFunctionUploadParameters;
 
 namespace {
 
@@ -70,6 +75,18 @@ std::string SimulationWithSoftwareVersion(const std::string& version) {
 std::u16string FunctionCall(int functionId) {
   const std::string id = std::to_string(functionId);
   return u"<FDT><FDTFunctionCall func:functionId=\"" + std::u16string(id.begin(), id.end()) + u"\"/></FDT>";
+}
+
+// A parameter file's text with the actual value of the parameter `index`/`subIndex` ("0x4001", 1) replaced;
+// empty when the file has no such parameter.
+std::string WithActualValue(std::string text, const std::string& index, int subIndex, const std::string& value) {
+  const std::size_t at =
+      text.find("<index>" + index + "</index>\n\t\t\t\t\t\t<subIndex>" + std::to_string(subIndex) + "</subIndex>");
+  const std::size_t held = text.find("<actualValue>", at);
+  if (at == std::string::npos || held == std::string::npos || held > text.find("</parameter>", at)) return {};
+  const std::size_t start = held + std::strlen("<actualValue>");
+  text.replace(start, text.find('<', start) - start, value);
+  return text;
 }
 
 // The named pipes' sockets left in this test program's runtime folder.
@@ -551,8 +568,8 @@ TEST_F(DtmUnderSaldrow, TheDtmAdjustsToTheControllersPackageAndNoticesAnotherFir
 }
 
 // What the adjusted device DTM serves from the controller's description: the filters of its parameter groups,
-// a user filter defined in the dialog and kept in the project, the named device parameters and a parameter
-// upload into a file.
+// a user filter defined in the dialog and kept in the project, the named device parameters, and the parameter
+// files the user uploads from the controller and downloads into it with their reports.
 class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
  protected:
   void SetUp() override {
@@ -578,6 +595,47 @@ class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
     DtmUnderSaldrow::TearDown();
   }
 
+  // The user runs the DTM function `functionId` on the file `file` of the test's folder: the progress dialog
+  // titled `title` shows `ending`, then ends by itself (`waitForEnd`) or is closed by the user; `report` drives
+  // the report that follows, when one is expected. The function's answer.
+  bool Transfer(LONG functionId, const std::string& file, const std::u16string& title, const std::u16string& ending,
+                bool waitForEnd, std::function<void(korvel::uitest::Driver&)> report = nullptr) {
+    std::filesystem::create_directories(std::filesystem::path(temp_.File(file)).parent_path());
+    korvel::uitest::UiScript script;
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(temp_.File(file))});
+    script.OnDialog([&](korvel::uitest::Driver& d) {
+      EXPECT_EQ(d.Window().GetWindowText(), title);
+      EXPECT_TRUE(korvel::uitest::WaitFor([&] { return d.Text(IDC_EXCHANGE_PROCESS_TEXT) == ending; }))
+          << korvel::text::Utf16ToUtf8(d.Text(IDC_EXCHANGE_PROCESS_TEXT));
+      if (!waitForEnd) {
+        d.Key(Qt::Key_Escape);
+        return;
+      }
+      auto& progress = static_cast<CDialog&>(d.Window());
+      EXPECT_TRUE(korvel::uitest::WaitFor([&] { return progress.IsEnding(); }, 10000));
+    });
+    if (report) script.OnDialog(std::move(report));
+    project_.ClearCalls();
+    VARIANT_BOOL result = VARIANT_FALSE;
+    const std::u16string invokeId = u"Invoke-" + korvel::text::Utf8ToUtf16(std::to_string(++invocations_));
+    EXPECT_EQ(dtm_->InvokeFunctionRequest(Bstr(invokeId), Bstr(FunctionCall(functionId)), &result), S_OK);
+    EXPECT_EQ(script.Pending(), 0u);
+    // The chosen folder is kept for the next transfer.
+    EXPECT_EQ(project_.Calls(u"SetStringOption Paths ParameterAbsolute").size(), 1u);
+    // The refresh the transfer suspended comes back, and with it the online state the next transfer needs.
+    EXPECT_TRUE(project_.AwaitCall(u"OnOnlineStateChanged Dtm1 1"));
+    return result == VARIANT_TRUE;
+  }
+  // The controller's parameters uploaded into `file` of the test's folder: the file's text.
+  std::string Upload(const std::string& file) {
+    Transfer(kFunctionUploadParameters, file, u"Upload Parameters", u"Parameter Upload succeeded", false);
+    std::ifstream written(temp_.File(file));
+    std::stringstream text;
+    text << written.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << file;
+    return text.str();
+  }
+
   // The filter names the parameter dictionary lists, without the entry its clients read past the end.
   static std::vector<std::u16string> FilterNames(IDtm* dtm) {
     CComPtr<IParameterDictionary> dictionary;
@@ -596,6 +654,8 @@ class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
     if (!result.empty() && result.back() == u"dummyEntry") result.pop_back();
     return result;
   }
+
+  int invocations_ = 0;
 };
 
 TEST_F(AdjustedDtmUnderSaldrow, ItListsTheGroupFiltersAndKeepsADefinedUserFilterInTheProject) {
@@ -669,27 +729,9 @@ TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUplo
   // reference description's range 0x4310/1-4.
   ASSERT_TRUE(Write(0x2003, 2, {0x21, 0x43, 0x00, 0x00}));
   ASSERT_TRUE(Write(0x4310, 3, {0xFB, 0xFF}));
-  const std::u16string file = korvel::text::Utf8ToUtf16(temp_.File("upload/axis.vtc"));
-  std::filesystem::create_directories(temp_.File("upload"));
-  korvel::uitest::UiScript script;
-  script.OnFileDialog({file});
   // The upload's progress ends by itself with every value written; there is nothing to report.
-  script.OnDialog([](korvel::uitest::Driver& d) {
-    EXPECT_EQ(d.Window().GetWindowText(), u"Upload Parameters");
-    EXPECT_TRUE(korvel::uitest::WaitFor([&] {
-      return d.Text(IDC_EXCHANGE_PROCESS_TEXT) == u"Parameter Upload succeeded";
-    })) << korvel::text::Utf16ToUtf8(d.Text(IDC_EXCHANGE_PROCESS_TEXT));
-    d.Key(Qt::Key_Escape);
-  });
-  VARIANT_BOOL result = VARIANT_FALSE;
-  ASSERT_EQ(dtm_->InvokeFunctionRequest(Bstr(u"Invoke-8"), Bstr(FunctionCall(8)), &result), S_OK);
-  EXPECT_EQ(script.Pending(), 0u);
-  // The chosen folder is kept for the next transfer.
-  EXPECT_EQ(project_.Calls(u"SetStringOption Paths ParameterAbsolute").size(), 1u);
-  std::ifstream written(temp_.File("upload/axis.vtc"));
-  std::stringstream text;
-  text << written.rdbuf();
-  const std::string uploaded = text.str();
+  const std::string uploaded = Upload("upload/axis.vtc");
+  if (HasFatalFailure()) return;
   const std::size_t mask = uploaded.find("<index>0x2003</index>\n\t\t\t\t\t\t<subIndex>2</subIndex>");
   ASSERT_NE(mask, std::string::npos) << uploaded;
   EXPECT_EQ(uploaded.substr(uploaded.find("<actualValue>", mask), 32), "<actualValue>17185</actualValue>");
@@ -726,6 +768,63 @@ TEST_F(AdjustedDtmUnderSaldrow, ItReadsBacksUpAndRestoresADeviceParameterAndUplo
     std::int64_t read = -1;
     ASSERT_TRUE(entry != nullptr && entry->GetValue(read)) << index << "/" << subIndex;
     EXPECT_EQ(read, expected) << index << "/" << subIndex;
+  }
+}
+
+// A parameter file the user edited goes into the controller: downloaded into the simulator, its values are
+// what an outside client of the simulator's pipe reads.
+TEST_F(AdjustedDtmUnderSaldrow, ADownloadedParameterFileLeavesItsValuesInTheController) {
+  const std::string uploaded = Upload("parameters/axis.vtc");
+  if (HasFatalFailure()) return;
+  std::string edited = WithActualValue(uploaded, "0x2003", 2, "4660");
+  edited = WithActualValue(edited, "0x4310", 3, "-7");
+  edited = WithActualValue(edited, "0x4001", 1, "1500");
+  ASSERT_FALSE(edited.empty()) << uploaded;
+  temp_.Write("parameters/edited.vtc", edited);
+
+  const std::vector<std::string> downloaded{"0x2003 0x02 0x00001234", "0x4310 0x03 0x0000FFF9",
+                                            "0x4001 0x01 0x000005DC"};
+  EXPECT_NE(PipeReader({"read", "0x2003/2", "0x4310/3", "0x4001/1"}), downloaded);
+
+  EXPECT_TRUE(Transfer(kFunctionDownloadParameters, "parameters/edited.vtc", u"Download Parameters",
+                       u"Parameter Download succeeded", true));
+  EXPECT_EQ(PipeReader({"read", "0x2003/2", "0x4310/3", "0x4001/1"}), downloaded);
+  // The download stored them: they are the controller's values after a restart.
+  ASSERT_EQ(As<IPrivateDtmRefreshParameter>()->StopRefresh(), S_OK);
+  GoOffline();
+  GoOnline();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(PipeReader({"read", "0x2003/2", "0x4310/3", "0x4001/1"}), downloaded);
+}
+
+// The report after a transfer carries the objects' index and sub-index for the role "developer" alone,
+// spelled exactly so.
+TEST_F(AdjustedDtmUnderSaldrow, TheReportOfADownloadShowsTheObjectAddressesOnlyToTheRoleDeveloper) {
+  const std::string uploaded = Upload("parameters/axis.vtc");
+  if (HasFatalFailure()) return;
+  // A value beyond the 16 bits of the nominal current: the download goes on without it and reports it.
+  const std::string beyond = WithActualValue(uploaded, "0x4001", 1, "70000");
+  ASSERT_FALSE(beyond.empty()) << uploaded;
+  temp_.Write("parameters/beyond.vtc", beyond);
+  const struct {
+    const char16_t* role;
+    bool addresses;
+  } roles[] = {{u"developer", true}, {u"Developer", false}};
+  for (const auto& row : roles) {
+    SCOPED_TRACE(korvel::text::Utf16ToUtf8(row.role));
+    project_.SetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserRole, row.role);
+    std::string html;
+    Transfer(kFunctionDownloadParameters, "parameters/beyond.vtc", u"Download Parameters",
+             u"Parameter Download succeeded", false, [&](korvel::uitest::Driver& d) {
+               EXPECT_EQ(d.Window().GetWindowText(), u"Report");
+               auto* viewer = dynamic_cast<CShowHtmlFileContentDlg*>(&d.Window());
+               ASSERT_NE(viewer, nullptr);
+               html = korvel::text::Utf16ToUtf8(viewer->GetHtml());
+               d.Click(IDOK);
+             });
+    EXPECT_NE(html.find("<td class=\"tablerwd\">P_NominalCurrent</td>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("tablehdr Index") != std::string::npos, row.addresses) << html;
+    EXPECT_EQ(html.find("<td class=\"tablerwd\">0x4001</td>") != std::string::npos, row.addresses) << html;
   }
 }
 
