@@ -74,11 +74,13 @@ class WizardRoad {
     WaitFor([&] { return cable.Text(IDC_SCAN_STATUS).starts_with(u"No controller found on a cable"); }, kSlowStepMs);
     Note("cable", Narrow(cable.Text(IDC_SCAN_STATUS)));
     cable.Check(IDC_USE_VIRTUAL_CONTROLLER, true);
-    WaitFor(
-        [&] { return cable.Text(IDC_SCAN_FOUND) == u"Controller found." && d.Control(ID_WIZNEXT)->IsWindowEnabled(); },
-        kSlowStepMs);
+    const auto nextEnabled = [&] {
+      CWnd* next = d.Control(ID_WIZNEXT);
+      return next != nullptr && next->IsWindowEnabled();
+    };
+    WaitFor([&] { return cable.Text(IDC_SCAN_FOUND) == u"Controller found." && nextEnabled(); }, kSlowStepMs);
     Note("found", Narrow(cable.Text(IDC_SCAN_FOUND)));
-    if (d.Control(ID_WIZNEXT)->IsWindowEnabled()) d.Click(ID_WIZNEXT);
+    if (nextEnabled()) d.Click(ID_WIZNEXT);
     // Connected and adjusted, the password asked for and the hand-over refused: the page stays.
     WaitFor([&] { return script_.Pending() == 0; }, kSlowStepMs);
     Note("handover", script_.Boxes().empty() ? "" : Narrow(script_.Boxes().back().text));
