@@ -94,9 +94,10 @@ bool HasEnded(pid_t pid) {
   return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
 }
 
-// Waits (up to a minute) until `done` holds or the process has ended; whether it holds.
-bool AwaitWhileRunning(pid_t pid, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+// Waits (up to a minute, or `limit`) until `done` holds or the process has ended; whether it holds.
+bool AwaitWhileRunning(pid_t pid, const std::function<bool()>& done,
+                       std::chrono::seconds limit = std::chrono::minutes(1)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
     if (HasEnded(pid)) return false;
@@ -406,6 +407,51 @@ TEST_F(InstallTreeTest, TheInstalledFrameTakesTheSimulatedControllerOnlineWithTh
   EXPECT_NE(saved.find("<Port>" + pipe.substr(0, dot) + "</Port>"), std::string::npos)
       << "the channel names the simulator's pipe";
   for (const char* hive : {"HKCR.hive", "HKLM.hive"}) EXPECT_FALSE(fs::exists(user.Registry() / hive));
+}
+
+// A fresh user's first start of the installed program, its first-start wizard driven as the user drives it
+// (by the plug-in of WizardRoadPlugin.cpp, inside the program): "Use Virtual Controller" finds the simulated
+// controller, Next connects it, the device DTM adjusts to the installed simulator's firmware by the installed
+// package (its user levels ask for the expert's password, cancelled), and after Cancel the controller stays
+// online: the status bar's controller pane shows it online and the controller box names it by the adjusted
+// firmware. SIGTERM then ends the program as File > Exit does.
+TEST_F(InstallTreeTest, AfterTheFirstStartWizardsCancelTheInstalledFrameKeepsTheConnectedControllerOnline) {
+  const User user(fs::path(temp_->Path()) / "wizard");
+  const fs::path report = user.home / "wizard-road.txt";
+  std::vector<std::string> environment = user.Environment();
+  environment.push_back("QT_PLUGIN_PATH=" + fs::path(INSTALL_WIZARD_ROAD_PLUGIN_DIR).parent_path().string());
+  environment.push_back("QT_QPA_GENERIC_PLUGINS=korvelwizardroad");
+  environment.push_back("KORVEL_WIZARD_ROAD_REPORT=" + report.string());
+  const std::string errors = (user.home / "errors.txt").string();
+  const pid_t pid = korvel::testing::StartChildWritingErrorsTo(errors, {Command()}, environment);
+  ASSERT_GT(pid, 0);
+  const bool reported = AwaitWhileRunning(
+      pid, [&] { return fs::exists(report); }, std::chrono::seconds(105));
+  const std::vector<pid_t> children = korvel::testing::ChildrenOf(pid);
+  kill(pid, SIGTERM);
+  const int exitCode = korvel::testing::WaitChild(pid);
+  for (const pid_t child : children) {
+    if (fs::exists("/proc/" + std::to_string(child))) kill(child, SIGTERM);  // not left running after a failure
+  }
+  ASSERT_TRUE(reported) << "the road did not reach the main window; the frame wrote:\n" << ReadFile(errors);
+  EXPECT_EQ(exitCode, 0) << ReadFile(errors);
+
+  const std::string road = ReadFile(report.string());
+  SCOPED_TRACE("the road saw:\n" + road);
+  std::map<std::string, std::string> seen;
+  std::istringstream lines(road);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) seen[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  EXPECT_EQ(seen["wizard"], "shown") << "the first start shows the first-start wizard";
+  EXPECT_EQ(seen["cable"].rfind("No controller found on a cable", 0), 0u) << seen["cable"];
+  EXPECT_EQ(seen["found"], "Controller found.");
+  EXPECT_EQ(seen["password"], "User Level Selection");
+  EXPECT_NE(seen["handover"].find("startup wizard is not available"), std::string::npos) << seen["handover"];
+  EXPECT_EQ(seen["controllerPane"], "Controller Online");
+  EXPECT_EQ(seen["controllerBox"], "Vantra - IPC0") << "the controller named by its adjusted firmware";
+  EXPECT_EQ(seen["userLevelPane"], "Operator") << "the expert's password cancelled";
 }
 
 }  // namespace

@@ -329,7 +329,10 @@ bool CNetworkDtmItem::StartRefresh(bool includeChildren) {
       m_pDtmWrapper->SetRefreshRate(optionRate);
     }
   }
-  if (!m_pDtmWrapper->StartRefresh() || !m_pRefreshCommand) return false;
+  if (!m_pDtmWrapper->StartRefresh()) return false;
+  // A device connected before its refresh starts computed "paused": it now waits for its first pass.
+  ComputeState();
+  if (!m_pRefreshCommand) return false;
   if (m_nRefreshing == 0) {
     m_pRefreshCommand->UpdateText();
     m_nRefreshing = 1;
@@ -341,7 +344,9 @@ bool CNetworkDtmItem::StopRefresh(bool includeChildren) {
   if (includeChildren) {
     for (CNetworkItem* child : std::vector<CNetworkItem*>(m_Children)) child->StopRefresh(true);
   }
-  if (!m_pDtmWrapper || !m_pDtmWrapper->StopRefresh() || !m_pRefreshCommand) return false;
+  if (!m_pDtmWrapper || !m_pDtmWrapper->StopRefresh()) return false;
+  ComputeState();  // a device not yet online is paused now, which it does not report itself
+  if (!m_pRefreshCommand) return false;
   if (m_nRefreshing == 1) {
     m_pRefreshCommand->UpdateText();
     m_nRefreshing = 0;

@@ -254,6 +254,25 @@ TEST(DtmItemRefresh, TheRateComesFromTheViewOrTheOptionsBeforeTheRefreshStarts) 
   EXPECT_FALSE(network.driver->SetRefreshRate(100));
 }
 
+// The item's state follows the refresh it starts and stops: a device connected before its refresh ran is
+// paused, waits for its first pass once the refresh runs (it reports going online itself) and is paused
+// again once the refresh is stopped before it went online.
+TEST(DtmItemRefresh, TheStateFollowsTheRefreshTheItemStartsAndStops) {
+  Started network;
+  IUnknown* dtm = network.DeviceDtm();
+  SetAnswer(dtm, u"IsConnected", 1);
+  SetAnswer(dtm, u"IsOnline", 0);
+  SetAnswer(dtm, u"IsStoppedRefresh", 1);
+  ASSERT_TRUE(network.device->Connect(true));
+  EXPECT_EQ(network.device->GetItemState(), kItemPaused);
+  SetAnswer(dtm, u"IsStoppedRefresh", 0);
+  ASSERT_TRUE(network.device->StartRefresh(false));
+  EXPECT_EQ(network.device->GetItemState(), kItemConnected);
+  SetAnswer(dtm, u"IsStoppedRefresh", 1);
+  ASSERT_TRUE(network.device->StopRefresh(false));
+  EXPECT_EQ(network.device->GetItemState(), kItemPaused);
+}
+
 TEST(DtmItemDevices, AChannelTakesDevicesUpToItsCountAndOfItsProtocols) {
   Started network;
   CNetworkFdtChannelItem* internal = network.Channel(network.driver, 1);

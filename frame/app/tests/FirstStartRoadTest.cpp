@@ -197,6 +197,10 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   CMainFrame* second = again.MainFrame();
   ASSERT_TRUE(WaitFor([&] { return second->IsConnected(); }, kSlowStepMs));
   EXPECT_TRUE(second->GetFramework().GetControllerManager()->GetOnlineControllerName().ends_with(u" - IPC0"));
+  // Online and adjusted again, at the level the first start left (the operator).
+  ExpectStatusBarPanes(*second, u"Controller Online");
+  ASSERT_TRUE(WaitForAdjustment(*second));
+  EXPECT_TRUE(WaitFor([&] { return second->GetPaneText(CWndStatusControlBar::kUserLevelPane) == u"Operator"; }, 10000));
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*second, "road_8_main_window_second_start"));
   again.CloseWith(57665);
   EXPECT_EQ(again.Exit(), 0);

@@ -166,10 +166,17 @@ TEST_F(UserRoad, GoingOfflineAndALostControllerComingBack) {
   korvel::testing::FrameAppDriver driver;
   CMainFrame* frame = StartOnline(driver);
   ASSERT_NE(frame, nullptr);
-  EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "main_window_online"));
   CProject* project = frame->GetFramework().GetProjects()->GetProject();
   auto* device = dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem());
   ASSERT_TRUE(device != nullptr && device->GetParent() != nullptr);
+  // Just connected, the refresh runs and the device waits for its first pass: it is not paused. Its first
+  // pass takes it online, its adjustment brings the user levels (the operator's kept).
+  EXPECT_TRUE(frame->IsRefreshing());
+  EXPECT_NE(device->GetItemState(), kItemPaused);
+  ExpectStatusBarPanes(*frame, u"Controller Online");
+  ASSERT_TRUE(WaitForAdjustment(*frame));
+  EXPECT_TRUE(WaitFor([&] { return frame->GetPaneText(CWndStatusControlBar::kUserLevelPane) == u"Operator"; }, 10000));
+  EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "main_window_online"));
 
   // Offline and online again, from the File menu.
   ASSERT_TRUE(frame->RunCommand(ID_DISCONNECT));
