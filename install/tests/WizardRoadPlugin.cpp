@@ -5,7 +5,7 @@
 //
 // The road is a fresh user's first start: the first-start wizard's safety instructions are confirmed, the
 // search on the cable finds nothing, "Use Virtual Controller" finds the simulated controller, Next connects
-// it; the device DTM adjusts to its firmware (the expert level's password it then asks for is cancelled) and
+// it; the device DTM adjusts to its firmware (its user levels keep the default standard level) and
 // the hand-over to its startup wizard is refused; the user presses Cancel. What the main window then shows,
 // the status bar's panes and the controller box, is written to the file $KORVEL_WIZARD_ROAD_REPORT
 // (written to a temporary name, then renamed) as "name=value" lines, for the test to judge.
@@ -50,11 +50,6 @@ class WizardRoad {
  public:
   explicit WizardRoad(std::string report) : report_(std::move(report)) {
     script_.OnDialog([this](Driver& d) { Wizard(d); });
-    // The adjustment hands the device's user levels to the options, whose level asks for its password.
-    script_.OnDialog([this](Driver& password) {
-      Note("password", Narrow(password.Window().GetWindowText()));
-      password.Click(IDCANCEL);
-    });
     script_.OnMessageBox(IDOK, u"startup wizard is not available");
   }
 
@@ -81,7 +76,8 @@ class WizardRoad {
     WaitFor([&] { return cable.Text(IDC_SCAN_FOUND) == u"Controller found." && nextEnabled(); }, kSlowStepMs);
     Note("found", Narrow(cable.Text(IDC_SCAN_FOUND)));
     if (nextEnabled()) d.Click(ID_WIZNEXT);
-    // Connected and adjusted, the password asked for and the hand-over refused: the page stays.
+    // Connected and adjusted (the default user level kept, no password asked) and the hand-over refused:
+    // the page stays.
     WaitFor([&] { return script_.Pending() == 0; }, kSlowStepMs);
     Note("handover", script_.Boxes().empty() ? "" : Narrow(script_.Boxes().back().text));
     d.Click(IDCANCEL);

@@ -4,7 +4,7 @@
 // the simulated controller through Saldrow, Next connects it (Saldrow with its channel and DtmVantra below)
 // and waits for the firmware pool's adjustment of the controller: DtmVantra reports the controller's
 // versions, the pool hands it the installed package of that firmware and DtmVantra adjusts to it, handing
-// its user levels to the options (the expert level's password asked for is cancelled: the operator). The
+// its user levels to the options (the default standard level is among them and asks for no password). The
 // controller is chosen and the wizard hands over to DtmVantra's startup wizard (function 201), which the
 // DTM does not run yet: the hand-over is refused, the page stays and Cancel leaves the adjusted controller
 // online in the main window. File > Exit saves, ends with 0 and leaves no simulator behind. The next start in
@@ -197,10 +197,10 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   CMainFrame* second = again.MainFrame();
   ASSERT_TRUE(WaitFor([&] { return second->IsConnected(); }, kSlowStepMs));
   EXPECT_TRUE(second->GetFramework().GetControllerManager()->GetOnlineControllerName().ends_with(u" - IPC0"));
-  // Online and adjusted again, at the level the first start left (the operator).
+  // Online and adjusted again, at the level the first start left (the standard level).
   ExpectStatusBarPanes(*second, u"Controller Online");
   ASSERT_TRUE(WaitForAdjustment(*second));
-  EXPECT_TRUE(WaitFor([&] { return second->GetPaneText(CWndStatusControlBar::kUserLevelPane) == u"Operator"; }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return second->GetPaneText(CWndStatusControlBar::kUserLevelPane) == u"Standard"; }, 10000));
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*second, "road_8_main_window_second_start"));
   again.CloseWith(57665);
   EXPECT_EQ(again.Exit(), 0);

@@ -170,12 +170,12 @@ TEST_F(UserRoad, GoingOfflineAndALostControllerComingBack) {
   auto* device = dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem());
   ASSERT_TRUE(device != nullptr && device->GetParent() != nullptr);
   // Just connected, the refresh runs and the device waits for its first pass: it is not paused. Its first
-  // pass takes it online, its adjustment brings the user levels (the operator's kept).
+  // pass takes it online, its adjustment brings the user levels (the standard level kept).
   EXPECT_TRUE(frame->IsRefreshing());
   EXPECT_NE(device->GetItemState(), kItemPaused);
   ExpectStatusBarPanes(*frame, u"Controller Online");
   ASSERT_TRUE(WaitForAdjustment(*frame));
-  EXPECT_TRUE(WaitFor([&] { return frame->GetPaneText(CWndStatusControlBar::kUserLevelPane) == u"Operator"; }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return frame->GetPaneText(CWndStatusControlBar::kUserLevelPane) == u"Standard"; }, 10000));
   EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*frame, "main_window_online"));
 
   // Offline and online again, from the File menu.
