@@ -398,10 +398,10 @@ function(korvel_add_tests name)
     list(APPEND _env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0)
   endif()
   if(SANITIZE MATCHES "thread")
-    # A report fails the test (the runtime's exit code at the end); the programs a test starts inherit
-    # the options.
+    # The first report ends the program with the runtime's exit code, which fails the test; the programs a
+    # test starts (peers, the simulator) inherit the options, so that a report of theirs ends them as well.
     list(APPEND _env
-         TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1)
+         TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1)
   endif()
   if(_env)
     # The discovered tests take one environment entry only, so the others reach the test (and its
