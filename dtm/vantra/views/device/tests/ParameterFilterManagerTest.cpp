@@ -359,7 +359,9 @@ TEST_F(FilterManagerTest, ARebuildOnTheWorkerRacesTheLookupsCleanly) {
     manager.GetFilterNames(&names);
     EXPECT_TRUE(names.empty() || names.size() == 3u);
     CParameterFilter copy;
-    if (manager.GetFilter(u"Limits", &copy)) EXPECT_TRUE(copy.IsStructuredIndex(fx::kLimitsIndex));
+    if (manager.GetFilter(u"Limits", &copy)) {
+      EXPECT_TRUE(copy.IsStructuredIndex(fx::kLimitsIndex));
+    }
     manager.GetFilterIndex(u"Plain");
     if (++seen == 1) looking.count_down();
   } while (rebuilding);
