@@ -21,10 +21,12 @@
 #   TEST marks test-only code (fakes, test modules, test support): it is built only with the tests, into
 #   build/tests (or OUTPUT_DIRECTORY), never among the deliverables in build/lib.
 #
-# korvel_add_tests(<name> LABEL <ctest label> SOURCES <files...> [LIBS <targets...>] [FAKES <targets...>]
+# korvel_add_tests(<name> LABEL <ctest label> [tsan] SOURCES <files...> [LIBS <targets...>] [FAKES <targets...>]
 #                  [DEFINES <definitions...>] [INCLUDES <folders...>] [ENV <VAR=value...>] [NO_MAIN])
 #   One GoogleTest executable of the folder, its cases discovered into ctest under the label of the layer
-#   they test, linked with the shared test main (testing_support_main) unless NO_MAIN. Each target named in
+#   they test, linked with the shared test main (testing_support_main) unless NO_MAIN. The second label
+#   `tsan` marks the programs whose threads the ThreadSanitizer tree checks: `ctest -L tsan` runs them, and
+#   the target tsan_tests builds them with what they start (scripts/build-clang-tsan). Each target named in
 #   FAKES is built before the tests, and its path reaches the test code as generated definitions:
 #   <NAME>="<file>" and <NAME>_DIR="<folder>", where NAME is the target's KORVEL_FAKE_NAME (korvel_fake)
 #   or its name in upper case.
@@ -271,7 +273,10 @@ function(korvel_add_library name)
       list(APPEND _symbols "CXX:${_sym}")
     endforeach()
     _korvel_version_script(_map ${name} ${_symbols})
-    target_link_options(${name} PRIVATE "LINKER:--version-script=${_map}" "LINKER:--no-undefined")
+    target_link_options(${name} PRIVATE "LINKER:--version-script=${_map}")
+    if(NOT KORVEL_ALLOW_UNDEFINED_IN_SHARED)
+      target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+    endif()
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${_map})
     set_target_properties(${name} PROPERTIES KORVEL_EXPORTS "${L_EXPORTS}" KORVEL_EXPORTS_CXX "${L_EXPORTS_CXX}")
     set_property(GLOBAL APPEND PROPERTY KORVEL_SHARED_TARGETS ${name})
@@ -354,9 +359,13 @@ function(korvel_fake target)
 endfunction()
 
 function(korvel_add_tests name)
-  cmake_parse_arguments(T "NO_MAIN" "LABEL" "SOURCES;LIBS;FAKES;DEFINES;INCLUDES;ENV" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "" "LABEL;SOURCES;LIBS;FAKES;DEFINES;INCLUDES;ENV" ${ARGN})
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "korvel_add_tests(${name}): unexpected arguments ${T_UNPARSED_ARGUMENTS}")
+  endif()
+  list(LENGTH T_LABEL _labels)
+  if(_labels GREATER 2 OR (_labels EQUAL 2 AND NOT "${T_LABEL}" MATCHES ";tsan$"))
+    message(FATAL_ERROR "korvel_add_tests(${name}): LABEL is the layer's label, optionally followed by tsan")
   endif()
   if(NOT KORVEL_BUILD_TESTS)
     return()
@@ -388,14 +397,32 @@ function(korvel_add_tests name)
   if(SANITIZE)
     list(APPEND _env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0)
   endif()
+  if(SANITIZE MATCHES "thread")
+    # The first report ends the program with the runtime's exit code, which fails the test; the programs a
+    # test starts (peers, the simulator) inherit the options, so that a report of theirs ends them as well.
+    list(APPEND _env
+         TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1)
+  endif()
   if(_env)
     # The discovered tests take one environment entry only, so the others reach the test (and its
     # discovery run) through env(1) as the program's launcher.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${_env}")
   endif()
+  list(GET T_LABEL 0 _layer_label)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
+    PROPERTIES LABELS ${_layer_label} ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
+  if("tsan" IN_LIST T_LABEL)
+    # The discovery cannot carry a list of labels; ctest reads this after the discovered tests (their
+    # names are in <name>_TESTS) and gives them both.
+    set(_label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(CONFIGURE OUTPUT ${_label_script} CONTENT "if(DEFINED ${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABEL}\")
+endif()
+" @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_label_script})
+    set_property(GLOBAL APPEND PROPERTY KORVEL_TSAN_TESTS ${name})
+  endif()
 endfunction()
 
 # The definitions that carry the paths of a test's fakes.
@@ -469,6 +496,12 @@ function(korvel_finalize)
   endforeach()
   korvel_check_layers()
   korvel_check_includes()
+  # The test programs labelled tsan, with the fakes they depend on.
+  get_property(_tsan GLOBAL PROPERTY KORVEL_TSAN_TESTS)
+  if(_tsan)
+    add_custom_target(tsan_tests)
+    add_dependencies(tsan_tests ${_tsan})
+  endif()
 endfunction()
 
 # The targets a target links, directly, through its own or its interface's link list.

@@ -19,6 +19,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_link_options(-shared-libasan "LINKER:-rpath,${_korvel_rt_dir}")
     add_library(korvel_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer/default_options.c)
     set(KORVEL_SANITIZER_OPTIONS ON)
+  elseif(SANITIZE MATCHES "thread")
+    # ThreadSanitizer's runtime must be the program's own: clang 14's shared one crashes in the C++
+    # library's start-up, before it is initialised itself. So every program links it statically and exports
+    # its entry points, and the shared libraries and modules, compiled with -fsanitize=thread as well, call
+    # them through the program that loads them. Their links therefore cannot refuse undefined symbols (the
+    # gcc and AddressSanitizer trees still check that), and no module can be loaded by a program built
+    # without the sanitizer.
+    set(KORVEL_ALLOW_UNDEFINED_IN_SHARED ON)
   endif()
 endif()
 

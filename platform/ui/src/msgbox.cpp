@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 
+#include "handover.h"
 #include "platform/process/per_process.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
@@ -368,8 +369,7 @@ bool AskUserInterfaceThread(const std::function<void()>& work) {
     questions.pending.push_back(&question);
   }
   // The event loop answers it, and so does a user-interface thread that waits for a worker to end.
-  if (!QMetaObject::invokeMethod(
-          app, [] { ServePendingQuestions(); }, Qt::QueuedConnection)) {
+  if (!QMetaObject::invokeMethod(app, HandedOverCall([] { ServePendingQuestions(); }), Qt::QueuedConnection)) {
     std::lock_guard<std::mutex> lock(questions.mutex);
     auto& pending = questions.pending;
     pending.erase(std::remove(pending.begin(), pending.end(), &question), pending.end());

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "handover.h"
 #include "host.h"
 #include "keyboard.h"
 #include "platform/dispatch/DispatchTable.h"
@@ -31,9 +32,12 @@ namespace {
 
 const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x4B1);
 
+// Made by the posting thread and handed over through Qt's queue (handover.h); deleted on the user-interface
+// thread, delivered or not.
 struct PostedMessage : QEvent {
   PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l)
       : QEvent(kPostedMessage), hWnd(h), message(m), wParam(w), lParam(l) {}
+  ~PostedMessage() override { MarkTakenOver(this); }
   HWND hWnd;
   UINT message;
   WPARAM wParam;
@@ -44,6 +48,7 @@ struct PostedMessage : QEvent {
 class Dispatcher : public QObject {
  public:
   bool event(QEvent* e) override {
+    MarkTakenOver(e);
     if (e->type() == kPostedMessage) {
       auto* m = static_cast<PostedMessage*>(e);
       Dispatch(m->hWnd, m->message, m->wParam, m->lParam);
@@ -326,7 +331,9 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   std::lock_guard lock(state->handleMutex);
   QObject* d = state->dispatcher.load();
   if (!d || !state->liveHandles.count(Key(hWnd))) return FALSE;
-  QCoreApplication::postEvent(d, new PostedMessage(hWnd, message, wParam, lParam));
+  auto* posted = new PostedMessage(hWnd, message, wParam, lParam);
+  MarkHandedOver(posted);
+  QCoreApplication::postEvent(d, posted);
   return TRUE;
 }
 
@@ -338,8 +345,12 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   QObject* d = state ? state->dispatcher.load() : nullptr;
   if (!d || !IsWindow(hWnd)) return 0;
   LRESULT result = 0;
-  QMetaObject::invokeMethod(
-      d, [&] { result = Dispatch(hWnd, message, wParam, lParam); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(d, HandedOverCall([&] {
+                              result = Dispatch(hWnd, message, wParam, lParam);
+                              MarkHandedOver(&result);
+                            }),
+                            Qt::BlockingQueuedConnection);
+  MarkTakenOver(&result);
   return result;
 }
 
@@ -409,8 +420,7 @@ CWithdrawableSend::CWithdrawableSend(HWND hWnd, UINT message, WPARAM wParam, LPA
     return;
   }
   auto carrier = std::make_shared<SendCarrier>(m_pState, hWnd, message, wParam, lParam);
-  QMetaObject::invokeMethod(
-      d, [carrier] { carrier->Deliver(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(d, HandedOverCall([carrier] { carrier->Deliver(); }), Qt::QueuedConnection);
 }
 
 CWithdrawableSend::~CWithdrawableSend() = default;

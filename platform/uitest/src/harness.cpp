@@ -139,23 +139,23 @@ UiScript::~UiScript() {
 }
 
 UiScript& UiScript::OnDialog(std::function<void(Driver&)> action) {
-  steps_.push_back(Step{Kind::Dialog, std::move(action), 0, {}, {}, nullptr});
+  steps_.push_back(Step{Kind::Dialog, std::move(action), 0, {}, {}, nullptr, {}, {}});
   return *this;
 }
 
 UiScript& UiScript::OnMessageBox(int answer, std::u16string textPart) {
-  steps_.push_back(Step{Kind::Box, nullptr, answer, std::move(textPart), {}, nullptr});
+  steps_.push_back(Step{Kind::Box, nullptr, answer, std::move(textPart), {}, nullptr, {}, {}});
   return *this;
 }
 
 UiScript& UiScript::OnPopupMenu(UINT command) {
-  steps_.push_back(Step{Kind::Menu, nullptr, static_cast<int>(command), {}, {}, nullptr});
+  steps_.push_back(Step{Kind::Menu, nullptr, static_cast<int>(command), {}, {}, nullptr, {}, {}});
   return *this;
 }
 
 UiScript& UiScript::OnFileDialog(std::vector<std::u16string> paths,
                                  std::function<void(const ui::FileDialogRequest&)> check) {
-  steps_.push_back(Step{Kind::File, nullptr, 0, {}, std::move(paths), std::move(check)});
+  steps_.push_back(Step{Kind::File, nullptr, 0, {}, std::move(paths), std::move(check), {}, {}});
   return *this;
 }
 
@@ -172,7 +172,7 @@ bool UiScript::RunFile(ui::FileDialogRequest& request) {
 }
 
 UiScript& UiScript::OnPopupMenuEntry(std::u16string text, std::u16string submenu) {
-  Step step{Kind::Menu, nullptr, 0, {}, {}, nullptr};
+  Step step{Kind::Menu, nullptr, 0, {}, {}, nullptr, {}, {}};
   step.entry = std::move(text);
   step.submenu = std::move(submenu);
   steps_.push_back(std::move(step));

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <sstream>
 #include <thread>
 
@@ -345,20 +346,25 @@ TEST_F(FilterSettingsTest, ReadingStopsAtTheFirstFilterElementThatCannotBeRead) 
 // The adjustment's worker rebuilds the predefined filters while the user-interface thread asks for them.
 TEST_F(FilterManagerTest, ARebuildOnTheWorkerRacesTheLookupsCleanly) {
   std::atomic<bool> rebuilding{true};
+  // The rebuilds start once the lookups run: a worker done before the first lookup would race nothing.
+  std::latch looking(1);
   std::thread worker([&] {
+    looking.wait();
     for (int i = 0; i < 200; ++i) manager.RebuildGroupFilters(groups, dictionary, nullptr);
     rebuilding = false;
   });
   std::size_t seen = 0;
-  while (rebuilding) {
+  do {
     std::vector<std::u16string> names;
     manager.GetFilterNames(&names);
     EXPECT_TRUE(names.empty() || names.size() == 3u);
     CParameterFilter copy;
-    if (manager.GetFilter(u"Limits", &copy)) EXPECT_TRUE(copy.IsStructuredIndex(fx::kLimitsIndex));
+    if (manager.GetFilter(u"Limits", &copy)) {
+      EXPECT_TRUE(copy.IsStructuredIndex(fx::kLimitsIndex));
+    }
     manager.GetFilterIndex(u"Plain");
-    ++seen;
-  }
+    if (++seen == 1) looking.count_down();
+  } while (rebuilding);
   worker.join();
   EXPECT_GT(seen, 0u);
   EXPECT_EQ(manager.GetPredefinedCount(), 3u);
