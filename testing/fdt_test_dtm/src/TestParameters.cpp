@@ -21,6 +21,7 @@ CTestParameterModel* ModelOf(IParameterModel* model);
 constexpr WORD kStatuswordIndex = 0x2001;
 constexpr WORD kReadOnlyIndex = 0x3100;
 constexpr WORD kOctetStringIndex = 0x3101;
+constexpr WORD kWriteOnlyIndex = 0x3102;
 
 std::u16string Address(WORD index, BYTE subIndex) {
   char text[16];
@@ -60,6 +61,9 @@ class ParameterSide {
     dictionary.AddEntryCopy(&readOnly);
     CParameterEntry blob = Plain(u"Blob", kOctetStringIndex, 0, Simple(u"DOMAIN"), u"");
     dictionary.AddEntryCopy(&blob);
+    CParameterEntry command = Plain(u"WriteOnly", kWriteOnlyIndex, 0, word, u"0");
+    command.SetAccess(korvel::parameters::kAccessWrite);
+    dictionary.AddEntryCopy(&command);
     dictionary.ResolveReferences();
     CParameterEntryIterator it(dictionary);
     for (it.First(); !it.IsDone(); it.Next()) {
