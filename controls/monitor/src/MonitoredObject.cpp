@@ -28,12 +28,12 @@ CMonitorWindowPort& CMonitorWindowPort::Windows() {
 }
 
 void CRegistrationLink::Detach() {
-  std::lock_guard guard(m_lock);
+  korvel::CLockGuard<korvel::CMutex> guard(m_lock);
   m_pRecord = nullptr;
 }
 
 bool CRegistrationLink::MarkChanged() {
-  std::lock_guard guard(m_lock);
+  korvel::CLockGuard<korvel::CMutex> guard(m_lock);
   if (m_pRecord == nullptr) return false;
   m_pRecord->changed.store(true);
   return true;

@@ -45,7 +45,7 @@ class CRegistrationLink {
   bool MarkChanged();
 
  private:
-  std::mutex m_lock;
+  korvel::CMutex m_lock;
   CMonitoredObject* m_pRecord KORVEL_GUARDED_BY(m_lock);
 };
 
