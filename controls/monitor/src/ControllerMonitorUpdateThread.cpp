@@ -220,9 +220,12 @@ bool CControllerMonitorUpdateThread::ConnectAndReadAll() {
     if (!RunFlag()) break;
     CMonitoredObject& object = *held;
     if (object.pConnected != nullptr && object.pCallback != nullptr) {
-      if (object.changed.load() && object.pEntry != nullptr && ReadMonitoredObject(object, true)) {
-        object.changed.store(false);
-        done = true;
+      if (object.pEntry != nullptr && object.changed.exchange(false)) {
+        if (ReadMonitoredObject(object, true)) {
+          done = true;
+        } else {
+          object.changed.store(true);
+        }
       }
     } else {
       done = ConnectObject(object, true) || done;
@@ -331,9 +334,13 @@ void CControllerMonitorUpdateThread::Walk() {
     }
     CMonitoredObject& object = *held;
     if (IsRegistrationConnected(object)) {
-      if (object.changed.load() && object.pEntry != nullptr && ReadMonitoredObject(object, false)) {
-        object.changed.store(false);
-        NotifyWindows(object, *m_pWindows);
+      // Cleared before the read: a value the DTM announces while the read runs is read next time.
+      if (object.pEntry != nullptr && object.changed.exchange(false)) {
+        if (ReadMonitoredObject(object, false)) {
+          NotifyWindows(object, *m_pWindows);
+        } else {
+          object.changed.store(true);
+        }
       }
     } else {
       ConnectObject(object, false);

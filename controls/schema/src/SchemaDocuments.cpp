@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 
 #include "controls/schema/SchemaResources.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
+#include "platform/ui/screens.h"
 
 namespace korvel::schema {
 
@@ -103,6 +105,25 @@ void Localise(XML_PARSER& document, Node* element, std::span<const LocalisedWidg
 }
 
 }  // namespace
+
+int GetHostFrameHeight(const CWnd* window, const std::function<bool(const CWnd*)>& isMonitorControl) {
+  const CWnd* control = window != nullptr ? window->GetParent() : nullptr;
+  while (control != nullptr && !(isMonitorControl && isMonitorControl(control))) control = control->GetParent();
+  const CWnd* frame = control;
+  for (int up = 0; up < 3 && frame != nullptr; ++up) frame = frame->GetParent();
+  WINDOWPLACEMENT placement{};
+  if (frame != nullptr && frame->GetWindowPlacement(&placement)) {
+    const int height = placement.rcNormalPosition.bottom - placement.rcNormalPosition.top;
+    if (height != 0) return height;
+  }
+  return GetMonitorWorkHeight(window);
+}
+
+int GetMonitorWorkHeight(const CWnd* window) {
+  RECT area{};
+  if (GetNearestWorkArea(window, &area) && area.bottom != area.top) return std::abs(area.bottom - area.top);
+  return GetVirtualScreenHeight();
+}
 
 std::u16string ActionDocumentName(std::u16string_view layoutName) {
   const std::size_t at = layoutName.find(u"ui");

@@ -3,6 +3,7 @@
 // (geometry, texts, combo items, read-only, the band of a line and its direction, the scroll extent).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "controls/schema/SchemaResources.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
+#include "platform/ui/screens.h"
+#include "platform/uitest/harness.h"
 
 namespace {
 
@@ -181,6 +184,47 @@ TEST(SchemaDocuments, TheScrollExtentIsTheFarthestEdgeOfTheContent) {
   EXPECT_EQ(ReadScrollExtent(page.Widget(u"area")), CSize(920, 400));
   EXPECT_EQ(ReadScrollExtent(page.Widget(u"empty")), CSize(0, 0));
   EXPECT_EQ(ReadScrollExtent(nullptr), CSize(0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A window chain as the frame hosts a control: the main window, its MDI area, the frame of the view that
+// holds the control, the view, the control, and a page inside it.
+class Chain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvel::uitest::EnsureApplication();
+    ASSERT_TRUE(frame.Create(nullptr, u"frame", WS_POPUP, CRect(0, 0, 900, 700), nullptr, 0));
+    CWnd* parent = &frame;
+    for (CWnd* window : {&area, &containerFrame, &view, &control, &page}) {
+      ASSERT_TRUE(window->Create(nullptr, u"", WS_CHILD, CRect(0, 0, 800, 600), parent, 0));
+      parent = window;
+    }
+  }
+  std::function<bool(const CWnd*)> IsControl() {
+    return [this](const CWnd* window) { return window == &control; };
+  }
+  CWnd frame, area, containerFrame, view, control, page;
+};
+
+TEST_F(Chain, TheHostFrameHeightIsThePlacementThreeParentsAboveTheControl) {
+  EXPECT_EQ(GetHostFrameHeight(&page, IsControl()), 600) << "above the control: its view, the view's frame, the area";
+  area.MoveWindow(0, 0, 800, 646);
+  EXPECT_EQ(GetHostFrameHeight(&page, IsControl()), 646);
+  EXPECT_FALSE(IsLargeFrame(GetHostFrameHeight(&page, IsControl())));
+  area.MoveWindow(0, 0, 800, 647);
+  EXPECT_TRUE(IsLargeFrame(GetHostFrameHeight(&page, IsControl())));
+
+  // No control above the window, or one with fewer than three parents: the screen's work area.
+  RECT work{};
+  ASSERT_TRUE(GetNearestWorkArea(&page, &work));
+  EXPECT_EQ(GetMonitorWorkHeight(&page), work.bottom - work.top);
+  EXPECT_EQ(GetHostFrameHeight(&page, [](const CWnd*) { return false; }), work.bottom - work.top);
+  EXPECT_EQ(GetHostFrameHeight(&page, [this](const CWnd* w) { return w == &containerFrame; }), work.bottom - work.top);
+  EXPECT_EQ(GetHostFrameHeight(&control, IsControl()), work.bottom - work.top) << "the search starts at the parent";
+  EXPECT_EQ(GetHostFrameHeight(nullptr, IsControl()), work.bottom - work.top);
 }
 
 }  // namespace

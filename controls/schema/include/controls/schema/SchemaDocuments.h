@@ -10,6 +10,7 @@
 // Element and attribute names compare exactly; the keyword values the pages use ("true", "false",
 // "always", picture names, ...) without regard to case. A missing element or attribute reads as an empty
 // text. Texts are UTF-8 in the documents and UTF-16 here.
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "common/XmlParser.h"
 #include "platform/ui/types.h"
+#include "platform/ui/wnd.h"
 
 namespace korvel::schema {
 
@@ -29,6 +31,14 @@ inline constexpr std::u16string_view kControllerPage = u"ControllerMonitorView.u
 // Above this host frame height (pixels) the large variants (documents, fonts, layout constants) are used.
 inline constexpr int kCompactFrameHeightLimit = 646;
 inline bool IsLargeFrame(int hostFrameHeight) { return hostFrameHeight > kCompactFrameHeightLimit; }
+
+// The height that chooses the variants for a window of the monitor: from the window's parent up to the
+// first window that is the monitor control (`isMonitorControl`), then three parents further up (the frame
+// that hosts the control's view), that window's normal (restored) height. Without such a window, or when
+// that height is 0, GetMonitorWorkHeight.
+int GetHostFrameHeight(const CWnd* window, const std::function<bool(const CWnd*)>& isMonitorControl);
+// The height of the work area of the screen nearest to the window; when that is 0, the virtual screen's.
+int GetMonitorWorkHeight(const CWnd* window);
 
 // The action document's name of a layout document: the name up to its first "ui", then "ac".
 std::u16string ActionDocumentName(std::u16string_view layoutName);
