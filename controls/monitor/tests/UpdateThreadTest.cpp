@@ -13,11 +13,14 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
+#include "controls/schema/SchemaDocuments.h"
+#include "controls/schema/SchemaResources.h"
 #include "platform/com/atl.h"
 #include "platform/com/bstr.h"
 #include "platform/system/clock.h"
@@ -386,6 +389,38 @@ TEST_F(UpdateThread, AStopWhileTheMutexIsHeldElsewhereEndsWithinALook) {
     if (clock.AwaitWaiters(1, std::chrono::milliseconds(200))) clock.AdvanceTo(clock.NextDeadline());
   }
   EXPECT_LE(clock.Current() - start, Thread::kStopLook);
+}
+
+// Every controller object the Controller page binds, registered by the texts of its action document as its
+// widgets will register them: each connects and is read once, and its window hears of it.
+TEST_F(UpdateThread, TheObjectsThePagesBindAreServedByTheirTexts) {
+  namespace schema = korvel::schema;
+  const std::string text = schema::ResourceText(u"XML", IDR_SCHEMA_CONTROLLER_AC);
+  auto document = std::make_unique<XML_PARSER>();
+  ASSERT_TRUE(document->ParseText(CStdStr<char>(text.c_str())));
+  korvel::testing::RecordingWindow window;
+  Start();
+  std::set<std::u16string> keys;
+  const schema::Node* ui = document->GetDocument().first_node("ui");
+  for (const schema::Node* action = ui->first_node("widget"); action; action = action->next_sibling("widget")) {
+    const schema::Node* values = schema::Property(action, "valueList");
+    for (const schema::Node* v = values ? values->first_node("value") : nullptr; v; v = v->next_sibling("value")) {
+      for (const schema::Node* o = schema::Child(schema::Child(v, "bind"), "object"); o;
+           o = o->next_sibling("object")) {
+        const std::u16string key = thread.RegisterObject(window.GetSafeHwnd(), schema::Text(schema::Child(o, "index")),
+                                                         schema::Text(schema::Child(o, "subIndex")));
+        ASSERT_NE(key, u"");
+        keys.insert(key);
+      }
+    }
+  }
+  EXPECT_EQ(keys.size(), 19u);
+  EXPECT_EQ(keys.count(u"0x4202@0x0001"), 1u);
+  Cycle();
+  Cycle();
+  EXPECT_EQ(LogOf(u"ConnectParameter").size(), keys.size());
+  EXPECT_EQ(LogOf(u"Model.ReadValue").size(), keys.size());
+  EXPECT_EQ(ValueMessages(window), static_cast<int>(keys.size()));
 }
 
 // Run under the address and thread sanitizers: the DTM's thread pushes new values into the callbacks while
