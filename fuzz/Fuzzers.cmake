@@ -88,6 +88,7 @@ korvel_add_fuzzer(fuzz_frame_help SOURCES targets/frame_help.cpp LIBS frame_shel
 korvel_add_fuzzer(fuzz_controller_identity SOURCES targets/controller_identity.cpp LIBS frame_hosting)
 korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_core_scanning)
 korvel_add_fuzzer(fuzz_chart_series SOURCES targets/chart_series.cpp LIBS controls_chart)
+korvel_add_fuzzer(fuzz_ui_schema_documents SOURCES targets/ui_schema_documents.cpp LIBS controls_schema)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
@@ -103,6 +104,8 @@ file(GLOB _fdt_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURC
      ${CMAKE_SOURCE_DIR}/fdt/items/tests/data/*)
 file(GLOB _exchange_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/data/exchange/*
      ${CMAKE_SOURCE_DIR}/testing/data/vantra/filters/*.obf)
+file(GLOB _schema_seed_files LIST_DIRECTORIES false CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/resources/vantracontrols/schema/*.ui ${CMAKE_SOURCE_DIR}/resources/vantracontrols/schema/*.ac)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
   COMMAND fuzz_seeds ${CMAKE_BINARY_DIR}/fuzz/seeds ${CMAKE_SOURCE_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
@@ -110,6 +113,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/.written
           ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/alpha_de.rc
           ${CMAKE_SOURCE_DIR}/platform/resources/tests/modules/beta.rc
           ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework.rc ${_fdt_seed_files} ${_exchange_seed_files}
+          ${_schema_seed_files}
           ${CMAKE_SOURCE_DIR}/testing/data/vantra/device_status.hex
   COMMENT "Writing the generated fuzz seeds"
   VERBATIM)

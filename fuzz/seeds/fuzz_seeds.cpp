@@ -347,6 +347,28 @@ void ControlsParameterImages() {
   }
 }
 
+// The shipped pages: each layout document, a zero byte, its action document.
+void SchemaDocuments(const std::filesystem::path& source) {
+  const std::filesystem::path folder = source / "resources/vantracontrols/schema";
+  const auto read = [&](const char* name) {
+    std::ifstream file(folder / name, std::ios::binary);
+    if (!file) {
+      std::fprintf(stderr, "fuzz_seeds: cannot read %s\n", name);
+      std::exit(1);
+    }
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  const char* pages[][3] = {
+      {"controller-compact", "ControllerMonitorView_compact.ui", "ControllerMonitorView.ac"},
+      {"controller-large", "ControllerMonitorView_large.ui", "ControllerMonitorView.ac"},
+      {"overview-compact", "Overview_compact.ui", "Overview_compact.ac"},
+      {"overview-large", "Overview_large.ui", "Overview_large.ac"},
+  };
+  for (const auto& page : pages) {
+    Write("fuzz_ui_schema_documents", page[0], read(page[1]) + std::string(1, '\0') + read(page[2]));
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
@@ -364,5 +386,6 @@ int main(int argc, char** argv) {
   ExchangeFiles(argv[2]);
   DtmSeeds(argv[2]);
   ControlsParameterImages();
+  SchemaDocuments(argv[2]);
   return 0;
 }

@@ -54,7 +54,8 @@ struct LockTable {
   std::vector<bool> held;  // slot locked by this process
   DWORD owner = 0;         // mutex only: owning thread, 0 when free
   int recursion = 0;
-  void* mapped = nullptr;  // the first slot file's wake word, null when it could not be mapped
+  std::uint64_t releases = 0;  // slots given back by this process, so that a waiter on a clock sees them
+  void* mapped = nullptr;      // the first slot file's wake word, null when it could not be mapped
 
   std::uint32_t* WakeWord() const { return static_cast<std::uint32_t*>(mapped); }
 
@@ -209,20 +210,28 @@ Status OpenTable(std::string_view name, const char* kind, int maximum, bool* alr
 
 // Locks one free slot of the table within the deadline. The caller holds `lock` on table.lock; the wait
 // releases it so that other threads can give slots back meanwhile.
+// Locks one free slot of the table if one is free now: Ok, TimedOut when every slot is taken, or the
+// failure of flock. The caller holds table.lock.
+Status TryTakeSlot(detail::LockTable& table) {
+  for (std::size_t i = 0; i < table.fds.size(); ++i) {
+    if (table.held[i]) continue;
+    if (::flock(table.fds[i], LOCK_EX | LOCK_NB) == 0) {
+      table.held[i] = true;
+      return Status::Ok;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return detail::StatusFromErrno(errno);
+  }
+  return Status::TimedOut;
+}
+
 Status TakeSlot(detail::LockTable& table, std::unique_lock<std::mutex>& lock, const detail::Deadline& deadline) {
   milliseconds step = kFirstStep;
   for (;;) {
     // Read before trying: a release after this changes the word, and the wait below returns at once.
     std::uint32_t* word = table.WakeWord();
     const std::uint32_t seen = word ? std::atomic_ref<std::uint32_t>(*word).load(std::memory_order_acquire) : 0;
-    for (std::size_t i = 0; i < table.fds.size(); ++i) {
-      if (table.held[i]) continue;
-      if (::flock(table.fds[i], LOCK_EX | LOCK_NB) == 0) {
-        table.held[i] = true;
-        return Status::Ok;
-      }
-      if (errno != EWOULDBLOCK && errno != EINTR) return detail::StatusFromErrno(errno);
-    }
+    const Status tried = TryTakeSlot(table);
+    if (tried != Status::TimedOut) return tried;
     if (deadline.Expired()) return detail::Fail(Status::TimedOut);
     milliseconds wait = word ? kDeathCheck : step;
     if (!deadline.IsInfinite()) {
@@ -244,6 +253,7 @@ Status TakeSlot(detail::LockTable& table, std::unique_lock<std::mutex>& lock, co
 void GiveSlot(detail::LockTable& table, std::size_t slot) {
   ::flock(table.fds[slot], LOCK_UN);
   table.held[slot] = false;
+  ++table.releases;
   table.released.notify_all();
   // Unlocked first, counted after: see LockTable.
   if (std::uint32_t* word = table.WakeWord()) {
@@ -297,6 +307,44 @@ Status NamedMutex::Lock(milliseconds timeout) {
   }
   table.recursion = 1;
   return Status::Ok;
+}
+
+Status NamedMutex::Lock(Clock& clock, std::uint64_t deadline) {
+  if (!state_) return detail::Fail(Status::InvalidArgument);
+  if (&clock == &Clock::Real()) {
+    // The real clock counts the steady clock's milliseconds: the wait sleeps on the lock's wake word and
+    // sees another process's release at once.
+    if (deadline == Clock::kNever) return Lock(kInfinite);
+    const std::uint64_t now = clock.Now();
+    return Lock(milliseconds(
+        deadline > now ? static_cast<std::int64_t>(std::min<std::uint64_t>(deadline - now, INT64_MAX)) : 0));
+  }
+  detail::LockTable& table = *state_;
+  const DWORD me = GetCurrentThreadId();
+  std::unique_lock<std::mutex> lock(table.lock);
+  if (table.owner == me) {
+    ++table.recursion;
+    return Status::Ok;
+  }
+  for (;;) {
+    const std::uint64_t seen = table.releases;
+    if (table.owner == 0) {
+      const Status tried = TryTakeSlot(table);
+      if (tried == Status::Ok) {
+        table.owner = me;
+        table.recursion = 1;
+        return Status::Ok;
+      }
+      if (tried != Status::TimedOut) return tried;
+    }
+    const std::uint64_t now = clock.Now();
+    if (now >= deadline) return detail::Fail(Status::TimedOut);
+    // A thread of this process that lets go wakes the wait; a holder in another process is looked for
+    // again after each kDeathCheck of this clock.
+    const auto step = static_cast<std::uint64_t>(kDeathCheck.count());
+    const std::uint64_t next = deadline - now > step ? now + step : deadline;
+    clock.WaitUntil(lock, table.released, next, [&] { return table.releases != seen; });
+  }
 }
 
 Status NamedMutex::Unlock() {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/clock.h"
 #include "test_support.h"
 
 namespace korvel::system {
@@ -144,6 +145,49 @@ TEST(NamedMutexTest, AHolderThatIsKilledReleasesTheMutex) {
   ASSERT_EQ(holder.Wait(kGenerous), Status::Ok);
   EXPECT_EQ(mutex.Lock(kGenerous), Status::Ok);
   EXPECT_EQ(mutex.Unlock(), Status::Ok);
+}
+
+// A wait to a deadline of a clock ends when that clock says so, however little real time passed: a holder
+// in another process keeps a waiter out until the manual clock reaches the deadline, a thread of this
+// process that lets go hands the mutex on at once, and the owner takes it again without waiting.
+TEST(NamedMutexTest, AWaitOnAClockEndsAtThatClocksDeadline) {
+  const std::string name = UniqueName("mutex-clock");
+  const std::string ready = UniquePipePath("holder");
+  Process holder;
+  ASSERT_NO_FATAL_FAILURE(testing::StartServingPeer(holder, {"hold-mutex", name, ready}, ready));
+  ManualClock clock(1000);
+  NamedMutex mutex;
+  ASSERT_EQ(mutex.Open(name), Status::Ok);
+  std::atomic<int> result{-1};
+  std::thread waiter([&] { result = static_cast<int>(mutex.Lock(clock, clock.DeadlineAfter(3000))); });
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  clock.Advance(2999);
+  ASSERT_TRUE(clock.AwaitWaiters(1)) << "still waiting one millisecond before its deadline";
+  EXPECT_EQ(result.load(), -1);
+  clock.Advance(1);
+  waiter.join();
+  EXPECT_EQ(static_cast<Status>(result.load()), Status::TimedOut);
+  EXPECT_EQ(clock.Current(), 4000u);
+  ASSERT_EQ(::kill(holder.Pid(), SIGKILL), 0);
+  ASSERT_EQ(holder.Wait(kGenerous), Status::Ok);
+
+  // Between threads: the release wakes the waiter before its clock moves.
+  ASSERT_EQ(mutex.Lock(clock, clock.DeadlineAfter(0)), Status::Ok);
+  EXPECT_EQ(mutex.Lock(clock, clock.DeadlineAfter(3000)), Status::Ok) << "the owner enters again at once";
+  result = -1;
+  std::thread second([&] {
+    NamedMutex other;
+    if (other.Open(name) != Status::Ok) return;
+    const Status status = other.Lock(clock, Clock::kNever);
+    result = static_cast<int>(status);
+    if (status == Status::Ok) other.Unlock();
+  });
+  EXPECT_EQ(mutex.Unlock(), Status::Ok);
+  EXPECT_EQ(result.load(), -1) << "locked once more";
+  EXPECT_EQ(mutex.Unlock(), Status::Ok);
+  second.join();
+  EXPECT_EQ(static_cast<Status>(result.load()), Status::Ok);
+  EXPECT_EQ(clock.Current(), 4000u);
 }
 
 TEST(NamedMutexTest, ProcessesHandTheMutexOnWithoutOverlap) {

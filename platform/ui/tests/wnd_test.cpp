@@ -1,6 +1,8 @@
 // Window handles, posted and sent messages across threads, timers.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/screens.h"
 #include "platform/ui/wnd.h"
 #include "platform/uitest/harness.h"
 
@@ -341,6 +344,33 @@ TEST(ScrollBars, RangePageAndPositionFollowTheWindowsRules) {
   EXPECT_EQ(hi, 29);
   SCROLLINFO reversed{sizeof(SCROLLINFO), SIF_RANGE, 5, 1, 0, 0, 0};
   EXPECT_FALSE(bar.SetScrollInfo(&reversed));
+}
+
+}  // namespace
+
+namespace {
+
+// The work area of the screen a window is on, and the virtual screen, as the screens of the display give
+// them (the headless display has one screen).
+TEST(Screens, AWindowsWorkAreaIsItsScreensFreeArea) {
+  korvel::uitest::EnsureApplication();
+  Receiver window;
+  ASSERT_TRUE(window.CreateTop());
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  RECT area{};
+  ASSERT_TRUE(GetNearestWorkArea(&window, &area));
+  const QRect free = screen->availableGeometry();
+  EXPECT_EQ(area.left, free.left());
+  EXPECT_EQ(area.top, free.top());
+  EXPECT_EQ(area.bottom - area.top, free.height());
+  EXPECT_GT(area.bottom - area.top, 0);
+  RECT without{};
+  EXPECT_TRUE(GetNearestWorkArea(nullptr, &without)) << "no window: the primary screen";
+  EXPECT_EQ(without.bottom - without.top, free.height());
+  EXPECT_FALSE(GetNearestWorkArea(&window, nullptr));
+  EXPECT_EQ(GetVirtualScreenHeight(), screen->virtualGeometry().height());
+  EXPECT_GT(GetVirtualScreenHeight(), 0);
 }
 
 }  // namespace

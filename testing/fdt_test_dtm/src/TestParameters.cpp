@@ -21,6 +21,7 @@ CTestParameterModel* ModelOf(IParameterModel* model);
 constexpr WORD kStatuswordIndex = 0x2001;
 constexpr WORD kReadOnlyIndex = 0x3100;
 constexpr WORD kOctetStringIndex = 0x3101;
+constexpr WORD kWriteOnlyIndex = 0x3102;
 
 std::u16string Address(WORD index, BYTE subIndex) {
   char text[16];
@@ -60,6 +61,37 @@ class ParameterSide {
     dictionary.AddEntryCopy(&readOnly);
     CParameterEntry blob = Plain(u"Blob", kOctetStringIndex, 0, Simple(u"DOMAIN"), u"");
     dictionary.AddEntryCopy(&blob);
+    CParameterEntry command = Plain(u"WriteOnly", kWriteOnlyIndex, 0, word, u"0");
+    command.SetAccess(korvel::parameters::kAccessWrite);
+    dictionary.AddEntryCopy(&command);
+    // The objects the controller monitor's pages bind (the values of the inputs, set values and limits
+    // the page shows, the objects its value fields write).
+    struct Bound {
+      WORD index;
+      BYTE subIndex;
+      int access;
+    };
+    const Bound bound[] = {
+        {0x3010, 1, korvel::parameters::kAccessRead},      {0x3010, 2, korvel::parameters::kAccessRead},
+        {0x3010, 3, korvel::parameters::kAccessRead},      {0x3010, 4, korvel::parameters::kAccessRead},
+        {0x3010, 5, korvel::parameters::kAccessRead},      {0x3010, 6, korvel::parameters::kAccessRead},
+        {0x3004, 0, korvel::parameters::kAccessRead},      {0x3014, 0, korvel::parameters::kAccessRead},
+        {0x3020, 2, korvel::parameters::kAccessRead},      {0x3020, 3, korvel::parameters::kAccessRead},
+        {0x3021, 2, korvel::parameters::kAccessRead},      {0x3021, 3, korvel::parameters::kAccessRead},
+        {0x3029, 1, korvel::parameters::kAccessRead},      {0x3030, 1, korvel::parameters::kAccessRead},
+        {0x4140, 3, korvel::parameters::kAccessReadWrite}, {0x4141, 3, korvel::parameters::kAccessReadWrite},
+        {0x4200, 1, korvel::parameters::kAccessReadWrite}, {0x4201, 1, korvel::parameters::kAccessReadWrite},
+        {0x4202, 1, korvel::parameters::kAccessReadWrite},
+    };
+    for (const Bound& object : bound) {
+      char id[24];
+      std::snprintf(id, sizeof id, "Monitor_%04X_%u", static_cast<unsigned>(object.index),
+                    static_cast<unsigned>(object.subIndex));
+      CParameterEntry entry =
+          Plain(std::u16string(id, id + std::char_traits<char>::length(id)), object.index, object.subIndex, word, u"0");
+      entry.SetAccess(object.access);
+      dictionary.AddEntryCopy(&entry);
+    }
     dictionary.ResolveReferences();
     CParameterEntryIterator it(dictionary);
     for (it.First(); !it.IsDone(); it.Next()) {

@@ -1,10 +1,12 @@
 #pragma once
 // The parameter dictionary of a test device DTM, as its controls reach it (IParameterDictionary): the
 // standard dictionary of testing/parameter_fixture with a few objects of its own (the controller's
-// statusword 0x2001/0, a read-only word 0x3100/0, an octet string 0x3101/0), held by the DTM side's real
-// connection manager and parameter models over a fake controller. The models the controls receive record
-// every call into the DTM's log and answer as the script says; with "PushThread" a thread of their own
-// pushes the viewed objects' values (a counter in the first byte, so that every push is new) to the views.
+// statusword 0x2001/0, a read-only word 0x3100/0, an octet string 0x3101/0, a write-only word 0x3102/0, and the words
+// the controller monitor's pages bind: 0x3010/1-6, 0x3004/0, 0x3014/0, 0x3020/2-3, 0x3021/2-3, 0x3029/1, 0x3030/1
+// read-only, 0x4140/3, 0x4141/3, 0x4200/1-0x4202/1 read-write), held by the DTM side's real connection manager and
+// parameter models over a fake controller. The models the controls receive record every call into the DTM's log and
+// answer as the script says; with "PushThread" a thread of their own pushes the viewed objects' values (a counter in
+// the first byte, so that every push is new) to the views.
 //
 // Script words (answers): "NoDictionary" (1: neither dictionary interface is offered),
 // "GetParameterDictionary", "GetParameter", "ConnectParameter" (-1: the call fails),

@@ -10,10 +10,12 @@
 //   it; an event whose creator died is replaced by the next Create, atomically.
 // Waits take a time-out: 0 only tries, kInfinite waits for ever.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/system/clock.h"
 #include "platform/system/error.h"
 #include "platform/system/shared_memory.h"
 #include "platform/system/time.h"  // kInfinite
@@ -42,6 +44,10 @@ class NamedMutex {
 
   // Ok when the calling thread owns the mutex; TimedOut when not within `timeout`.
   Status Lock(std::chrono::milliseconds timeout = kInfinite);
+  // The same, up to a deadline of `clock` (Clock::kNever: for ever), so that a test's clock decides when
+  // the wait gives up. On another clock than the real one a holder in another process is looked for again
+  // after every 50 milliseconds of that clock; a thread of this process that lets go is seen at once.
+  Status Lock(Clock& clock, std::uint64_t deadline);
   // AccessDenied when the calling thread does not own it.
   Status Unlock();
 

@@ -1,0 +1,55 @@
+#pragma once
+// Resource ids of the monitor pages' documents, pictures and texts (resources/vantracontrols/schema.rc).
+// Plain defines: the resource script includes this header.
+
+// The layout (".ui") and action (".ac") documents, type "XML": compact and large variants.
+#define IDR_SCHEMA_CONTROLLER_AC 1007
+#define IDR_SCHEMA_CONTROLLER_UI_COMPACT 1008
+#define IDR_SCHEMA_CONTROLLER_UI_LARGE 1011
+#define IDR_SCHEMA_OVERVIEW_AC_COMPACT 1015
+#define IDR_SCHEMA_OVERVIEW_AC_LARGE 1009
+#define IDR_SCHEMA_OVERVIEW_UI_COMPACT 1010
+#define IDR_SCHEMA_OVERVIEW_UI_LARGE 1014
+
+// The pictures the documents name, type "JPEG".
+#define IDR_PICTURE_CONTROLLER 1000
+#define IDR_PICTURE_ANALOG 1001
+#define IDR_PICTURE_DIGITAL_RISING 1002
+#define IDR_PICTURE_POTENTIOMETER 1003
+#define IDR_PICTURE_SENSOR 1004
+#define IDR_PICTURE_MOTOR 1005
+#define IDR_PICTURE_TOOL_INOUT 1006
+#define IDR_PICTURE_PWM_INPUT 1012
+#define IDR_PICTURE_DIGITAL_FALLING 1013
+
+// The texts of the header label's states and those the documents' widgets take from the string table.
+#define IDS_SCHEMA_DISCONNECTED 146
+#define IDS_SCHEMA_PAUSED 147
+#define IDS_SCHEMA_OFFLINE 148
+#define IDS_SCHEMA_DISABLED 149
+#define IDS_SCHEMA_ENABLED 150
+#define IDS_SCHEMA_STOPPED 151
+#define IDS_SCHEMA_ERROR 152
+#define IDS_SCHEMA_POWER_STAGE 153
+#define IDS_SCHEMA_SET_VALUE 155
+#define IDS_SCHEMA_CURRENT_LIMIT 158
+#define IDS_SCHEMA_OFFSET 159
+#define IDS_SCHEMA_SPEED_RAMP 160
+#define IDS_SCHEMA_GAIN 161
+#define IDS_SCHEMA_IXR_FACTOR 162
+#define IDS_SCHEMA_STOP 163
+#define IDS_SCHEMA_INPUTS_OUTPUTS 615
+#define IDS_SCHEMA_ANALOG_INPUTS 616
+#define IDS_SCHEMA_ANALOG_OUTPUTS 617
+#define IDS_SCHEMA_CONTROLLER 618
+#define IDS_SCHEMA_MOTOR_SENSORS 619
+#define IDS_SCHEMA_MOTOR 620
+#define IDS_SCHEMA_ROTOR_POSITION 621
+#define IDS_SCHEMA_SPEED 622
+#define IDS_SCHEMA_DIGITAL_IO 623
+#define IDS_SCHEMA_MODE 624
+#define IDS_SCHEMA_SET_VALUE_LABEL 625
+#define IDS_SCHEMA_OFFSET_LABEL 626
+#define IDS_SCHEMA_RAMP_ACC 627
+#define IDS_SCHEMA_RAMP_DEC 628
+#define IDS_SCHEMA_MIN_SPEED 629

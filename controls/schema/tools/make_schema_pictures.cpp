@@ -1,0 +1,167 @@
+// Draws the pictures of the monitor pages (simple schematic pictograms) and writes them as JPEG files into
+// the folder given, where resources/vantracontrols/schema.rc takes them from. Run it after changing a
+// drawing: build/tests/make_schema_pictures resources/vantracontrols/schema
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+const QColor kInk(40, 56, 96);
+const QColor kAccent(216, 112, 32);
+const QColor kFill(228, 236, 248);
+
+bool Write(const std::string& folder, const char* name, int width, int height,
+           const std::function<void(QPainter&, int, int)>& draw) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(kInk, 2));
+  draw(painter, width, height);
+  painter.end();
+  const std::string path = folder + "/" + name;
+  if (!image.save(QString::fromStdString(path), "JPEG", 92)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A square input box with a terminal on the right, holding `symbol`.
+void Terminal(QPainter& p, int w, int h, const std::function<void(QPainter&, QRectF)>& symbol) {
+  const QRectF box(3, 3, w - 14, h - 6);
+  p.setBrush(kFill);
+  p.drawRoundedRect(box, 4, 4);
+  p.setBrush(Qt::NoBrush);
+  p.drawLine(QPointF(box.right(), h / 2.0), QPointF(w - 2, h / 2.0));
+  symbol(p, box.adjusted(6, 6, -6, -6));
+}
+
+void Edge(QPainter& p, QRectF r, bool rising) {
+  QPainterPath path;
+  const double low = r.bottom(), high = r.top(), mid = r.center().x();
+  path.moveTo(r.left(), rising ? low : high);
+  path.lineTo(mid, rising ? low : high);
+  path.lineTo(mid, rising ? high : low);
+  path.lineTo(r.right(), rising ? high : low);
+  p.setPen(QPen(kAccent, 3));
+  p.drawPath(path);
+  p.drawLine(QPointF(mid - 4, r.center().y() + (rising ? 4 : -4)), QPointF(mid, r.center().y()));
+  p.drawLine(QPointF(mid + 4, r.center().y() + (rising ? 4 : -4)), QPointF(mid, r.center().y()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_schema_pictures <folder>\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  const std::string folder = argv[1];
+  bool ok = true;
+  // The controller: a housing with a display and terminals.
+  ok &= Write(folder, "controller.jpg", 120, 90, [](QPainter& p, int w, int h) {
+    p.setBrush(kFill);
+    p.drawRoundedRect(QRectF(10, 6, w - 20, h - 12), 6, 6);
+    p.setBrush(kInk);
+    p.drawRect(QRectF(22, 16, w - 44, 24));
+    p.setPen(QPen(kAccent, 2));
+    p.drawPolyline(QPolygonF({QPointF(26, 34), QPointF(42, 22), QPointF(58, 30), QPointF(74, 20), QPointF(94, 28)}));
+    p.setPen(QPen(kInk, 2));
+    p.setBrush(Qt::white);
+    for (int i = 0; i < 6; ++i) p.drawEllipse(QPointF(26 + i * 14.0, h - 22.0), 4, 4);
+  });
+  // An analog input: a sine in the terminal box.
+  ok &= Write(folder, "inout_analog.jpg", 48, 48, [](QPainter& p, int w, int h) {
+    Terminal(p, w, h, [](QPainter& q, QRectF r) {
+      QPainterPath wave;
+      wave.moveTo(r.left(), r.center().y());
+      wave.cubicTo(r.left() + r.width() / 4, r.top() - 4, r.center().x() - 2, r.top() - 4, r.center().x(),
+                   r.center().y());
+      wave.cubicTo(r.center().x() + 2, r.bottom() + 4, r.right() - r.width() / 4, r.bottom() + 4, r.right(),
+                   r.center().y());
+      q.setPen(QPen(kAccent, 3));
+      q.drawPath(wave);
+    });
+  });
+  ok &= Write(folder, "inout_digital_rising.jpg", 48, 48,
+              [](QPainter& p, int w, int h) { Terminal(p, w, h, [](QPainter& q, QRectF r) { Edge(q, r, true); }); });
+  ok &= Write(folder, "inout_digital_falling.jpg", 48, 48,
+              [](QPainter& p, int w, int h) { Terminal(p, w, h, [](QPainter& q, QRectF r) { Edge(q, r, false); }); });
+  // A potentiometer: a resistor with its wiper arrow.
+  ok &= Write(folder, "inout_potentiometer.jpg", 48, 48, [](QPainter& p, int w, int h) {
+    Terminal(p, w, h, [](QPainter& q, QRectF r) {
+      q.drawRect(QRectF(r.left(), r.center().y() - 5, r.width(), 10));
+      q.setPen(QPen(kAccent, 3));
+      q.drawLine(QPointF(r.left() + 2, r.bottom()), QPointF(r.right() - 2, r.top()));
+      q.drawLine(QPointF(r.right() - 2, r.top()), QPointF(r.right() - 9, r.top() + 1));
+      q.drawLine(QPointF(r.right() - 2, r.top()), QPointF(r.right() - 3, r.top() + 7));
+    });
+  });
+  // A PWM input: a pulse train.
+  ok &= Write(folder, "inout_pwm_input.jpg", 48, 48, [](QPainter& p, int w, int h) {
+    Terminal(p, w, h, [](QPainter& q, QRectF r) {
+      QPainterPath pulses;
+      const double low = r.bottom(), high = r.top(), step = r.width() / 4;
+      pulses.moveTo(r.left(), low);
+      for (int i = 0; i < 2; ++i) {
+        const double x = r.left() + i * 2 * step;
+        pulses.lineTo(x, high);
+        pulses.lineTo(x + step * 1.3, high);
+        pulses.lineTo(x + step * 1.3, low);
+        pulses.lineTo(x + 2 * step, low);
+      }
+      q.setPen(QPen(kAccent, 3));
+      q.drawPath(pulses);
+    });
+  });
+  // A sensor: an encoder disc with its slots.
+  ok &= Write(folder, "inout_sensor.jpg", 48, 48, [](QPainter& p, int w, int h) {
+    p.setBrush(kFill);
+    p.drawEllipse(QPointF(w / 2.0, h / 2.0), w / 2.0 - 4, h / 2.0 - 4);
+    p.setPen(QPen(kAccent, 3));
+    for (int i = 0; i < 8; ++i) {
+      p.save();
+      p.translate(w / 2.0, h / 2.0);
+      p.rotate(i * 45.0);
+      p.drawLine(QPointF(0, -(h / 2.0 - 8)), QPointF(0, -(h / 2.0 - 14)));
+      p.restore();
+    }
+    p.setPen(QPen(kInk, 2));
+    p.setBrush(kInk);
+    p.drawEllipse(QPointF(w / 2.0, h / 2.0), 4, 4);
+  });
+  // A motor: a housing with its shaft and an "M".
+  ok &= Write(folder, "inout_motor.jpg", 64, 48, [](QPainter& p, int w, int h) {
+    p.setBrush(kFill);
+    p.drawRoundedRect(QRectF(4, 6, w - 22, h - 12), 4, 4);
+    p.setBrush(kInk);
+    p.drawRect(QRectF(w - 18, h / 2.0 - 3, 14, 6));
+    QFont font = p.font();
+    font.setPixelSize(20);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(kAccent);
+    p.drawText(QRectF(4, 6, w - 22, h - 12), Qt::AlignCenter, "M");
+  });
+  // The in/out tool: a wrench over two terminals.
+  ok &= Write(folder, "tool_inout.jpg", 48, 48, [](QPainter& p, int w, int h) {
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(10, h - 10.0), 5, 5);
+    p.drawEllipse(QPointF(w - 10.0, h - 10.0), 5, 5);
+    p.setPen(QPen(kAccent, 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12, 30), QPointF(34, 10));
+    p.setPen(QPen(kAccent, 2));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(36, 9), 6, 6);
+  });
+  return ok ? 0 : 1;
+}
