@@ -17,6 +17,11 @@ class CNetworkScanningManager : public CNetworkScanningManagerBase {
   bool RegisterTransferRateDetections() override;
   // The single setting; false when it is refused.
   bool RegisterSettings() override;
+  // The channel takes a child's whole bus address as its node id: a controller found at the pipe without
+  // an address of its own is reported at its key, the node id of the direct connection ("0"), so that the
+  // frame recognises the device item already there.
+  void CompleteIdentification(const CNetworkScanningDevice& device,
+                              CScannedDeviceIdentification& identification) const override;
 };
 
 }  // namespace korvel::saldrow
