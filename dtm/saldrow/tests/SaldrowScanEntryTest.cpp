@@ -136,8 +136,8 @@ TEST_F(SaldrowRunning, AScanStartedFromTheChannelItemReachesTheFrame) {
   ASSERT_TRUE(document.ParseText(CStdStr<char>(korvel::text::Utf16ToUtf8(documents[0]))));
   ASSERT_EQ(document.GetCount(), 1);
   EXPECT_EQ(document.GetAt(0)->GetIdBusProtocol(), u"KORVEL SERIAL V2");
-  // The controller at the pipe is reported at the node id the channel gives its child, which the frame
-  // compares with the node ids of the device items below the channel.
+  // The controller at the pipe is reported at the node id of the direct connection, a bus address the
+  // channel takes back for a device item the frame creates.
   EXPECT_EQ(document.GetAt(0)->GetIdAddress(), u"0");
   EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
   communication.Release();
