@@ -2,6 +2,7 @@
 
 #include "comm/device_gateways/DeviceGateways.h"
 #include "comm/virtual_gateways/VirtualDeviceGateways.h"
+#include "dtm/core/scanning/ScanningDevice.h"
 #include "dtm/core/scanning/ScanningMethod.h"
 #include "dtm/core/scanning/TransferRateDetection.h"
 
@@ -20,6 +21,11 @@ bool CNetworkScanningManager::RegisterSettings() {
   korvel::comm::InstallDeviceGateways();
   korvel::comm::InstallVirtualDeviceGateways();
   return AddSetting(kProtocolStack, kVirtualDevice, kDevice);
+}
+
+void CNetworkScanningManager::CompleteIdentification(const CNetworkScanningDevice& device,
+                                                     CScannedDeviceIdentification& identification) const {
+  if (identification.m_sAddress.empty()) identification.m_sAddress = device.GetText(kTextKey);
 }
 
 }  // namespace korvel::saldrow

@@ -73,7 +73,7 @@ TEST_F(SaldrowRunning, TheScanEntryOpensTheScanningDialogWithoutSettingsAndLists
 
 // Saldrow created from the stored state of a driver item below a host item; its channel item starts a scan,
 // the user keeps what the dialog found, and the scan identification document reaches the frame under the
-// scan's invoke id.
+// scan's invoke id with the controller's bus address.
 TEST_F(SaldrowRunning, AScanStartedFromTheChannelItemReachesTheFrame) {
   AddSimulationFile("Vantra.sim");
   CComPtr<IStream> stored;
@@ -136,6 +136,9 @@ TEST_F(SaldrowRunning, AScanStartedFromTheChannelItemReachesTheFrame) {
   ASSERT_TRUE(document.ParseText(CStdStr<char>(korvel::text::Utf16ToUtf8(documents[0]))));
   ASSERT_EQ(document.GetCount(), 1);
   EXPECT_EQ(document.GetAt(0)->GetIdBusProtocol(), u"KORVEL SERIAL V2");
+  // The controller at the pipe is reported at the node id of the direct connection, a bus address the
+  // channel takes back for a device item the frame creates.
+  EXPECT_EQ(document.GetAt(0)->GetIdAddress(), u"0");
   EXPECT_EQ(communication->PS_CloseProtocolStack(handle, &error), S_OK);
   communication.Release();
   driver->GetDtmWrapper()->PrepareRelease();

@@ -24,6 +24,7 @@ constexpr int kScanDeviceList = IDC_SCAN_DEVICE_LIST, kScanStart = IDC_SCAN_STAR
 namespace {
 
 using namespace korvel::testing::road;
+using korvel::com::CComPtr;
 using korvel::uitest::Driver;
 using korvel::uitest::WaitFor;
 
@@ -47,6 +48,8 @@ class UserRoad : public FrameRoad {
     frame.OnCmdMsg(command, static_cast<int>(korvel::ui::kUpdateCommandUi), &ui);
     return ui.m_enabled;
   }
+  // The user's double-clicks in the tools window open the controller monitor and the parameters.
+  static void OpenMonitorAndParameters(CMainFrame& frame);
   static void Exit(korvel::testing::FrameAppDriver& driver) {
     driver.CloseWith(57665);  // File > Exit
     EXPECT_EQ(driver.Exit(), 0);
@@ -86,30 +89,45 @@ QRect ChildFrame(CMainFrame& frame, CControlContainerDoc& document) {
   return QRect(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
+// What the control of a window says of itself; it answers E_FAIL once the control's implementation went.
+korvel::com::CComPtr<IPrivateDtmActiveXControlInformation> ControlInformationOf(CControlContainerDoc& document) {
+  korvel::com::CComPtr<IPrivateDtmActiveXControlInformation> information;
+  IUnknown* control = document.GetFrame() ? document.GetFrame()->GetView().GetControl() : nullptr;
+  if (control != nullptr) {
+    control->QueryInterface(IID_IPrivateDtmActiveXControlInformation, reinterpret_cast<void**>(&information));
+  }
+  return information;
+}
+
 CControlContainerDocTemplate& WindowsOf(CMainFrame& frame) {
   return *frame.GetFramework().GetDocumentManager()->GetTemplate();
 }
 
-// Two control windows opened from the tools window: cascaded, stacked, side by side and tabbed again by the
-// Window menu; Close and Close All ask the controls to close; the commands that need a window are enabled
-// only while there is one.
+void UserRoad::OpenMonitorAndParameters(CMainFrame& frame) {
+  ASSERT_TRUE(DoubleClickTool(frame, 102));
+  ASSERT_TRUE(WaitFor([&] { return ControlWindowsOf(frame).size() == 1u; }, kSlowStepMs));
+  ASSERT_TRUE(DoubleClickTool(frame, 101));
+  ASSERT_TRUE(WaitFor([&] { return ControlWindowsOf(frame).size() == 2u; }, kSlowStepMs));
+  const std::vector<ShownControlWindow> shown = ControlWindowsOf(frame);
+  EXPECT_EQ(shown[0].functionId, 102);
+  EXPECT_EQ(shown[1].functionId, 101);
+}
+
+// Two control windows of VantraControls opened from the tools window: cascaded, stacked, side by side and
+// tabbed again by the Window menu; Close closes the active one and Close All the other, each through its
+// control's close, which lets the control go from the device DTM; the commands that need a window are
+// enabled only while there is one.
 TEST_F(UserRoad, TheWindowCommandsArrangeAndCloseTheControlWindowsTheToolsWindowOpened) {
   korvel::uitest::UiScript script;  // nothing may ask the user
-  ASSERT_TRUE(RegisterSuiteControls());
+  ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(Regsvr(), {CONTROLS_MODULE}));
   korvel::testing::FrameAppDriver driver;
   CMainFrame* frame = StartOnline(driver);
   ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitForAdjustment(*frame)) << "the controls open once the device DTM has adjusted";
   for (UINT command : {ID_WINDOWS_TABBED, ID_CLOSE_ALL, ID_TAB_CLOSE, ID_TAB_CLOSE_ALL_BUT_THIS})
     EXPECT_FALSE(Enabled(*frame, command)) << "no window yet: " << command;
 
-  // The user's double-clicks in the tools window open the controller monitor and the parameters.
-  ASSERT_TRUE(DoubleClickTool(*frame, 102));
-  ASSERT_TRUE(WaitFor([&] { return ControlWindowsOf(*frame).size() == 1u; }, kSlowStepMs));
-  ASSERT_TRUE(DoubleClickTool(*frame, 101));
-  ASSERT_TRUE(WaitFor([&] { return ControlWindowsOf(*frame).size() == 2u; }, kSlowStepMs));
-  const std::vector<ShownControlWindow> shown = ControlWindowsOf(*frame);
-  EXPECT_EQ(shown[0].functionId, 102);
-  EXPECT_EQ(shown[1].functionId, 101);
+  ASSERT_NO_FATAL_FAILURE(OpenMonitorAndParameters(*frame));
   for (UINT command : {ID_WINDOWS_TABBED, ID_CLOSE_ALL, ID_TAB_CLOSE, ID_TAB_CLOSE_ALL_BUT_THIS})
     EXPECT_TRUE(Enabled(*frame, command)) << command;
   CControlContainerDoc& first = *WindowsOf(*frame).GetDocument(0);
@@ -141,9 +159,43 @@ TEST_F(UserRoad, TheWindowCommandsArrangeAndCloseTheControlWindowsTheToolsWindow
   ASSERT_NE(frame->GetFramework().GetTabSwitcher()->GetTabBar(), nullptr);
   EXPECT_EQ(frame->GetFramework().GetTabSwitcher()->GetTabBar()->count(), 2);
 
-  // The tab menu's Close (its command, as the tab's shortcut menu sends it) and Window > Close All ask the
-  // windows' controls to close. DtmVantra's controls do not agree to it yet (they answer no release
-  // request): the windows stay and the user is told, never a command that ends in silence.
+  // The tab menu's Close (its command, as the tab's shortcut menu sends it) closes the active window: its
+  // control lets the DTM go and the window goes with it; the other stays, and so do the commands.
+  CComPtr<IPrivateDtmActiveXControlInformation> monitor = ControlInformationOf(first);
+  CComPtr<IPrivateDtmActiveXControlInformation> parameters = ControlInformationOf(second);
+  ASSERT_TRUE(monitor && parameters);
+  frame->MDIActivate(second.GetFrame());
+  frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TAB_CLOSE, 0), 0);
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_TRUE(WaitFor([&] { return ControlWindowsOf(*frame).size() == 1u; }, kSlowStepMs));
+  EXPECT_EQ(ControlWindowsOf(*frame)[0].functionId, 102);
+  LONG id = 0;
+  EXPECT_EQ(parameters->GetFunctionId(&id), E_FAIL) << "the closed control went from the DTM with its window";
+  EXPECT_EQ(monitor->GetFunctionId(&id), S_OK);
+  EXPECT_EQ(id, 102);
+  for (UINT command : {ID_WINDOWS_TABBED, ID_CLOSE_ALL, ID_TAB_CLOSE}) EXPECT_TRUE(Enabled(*frame, command));
+  // Window > Close All closes the rest; nothing needs a window any more.
+  EXPECT_TRUE(frame->RunCommand(ID_CLOSE_ALL));
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_TRUE(WaitFor([&] { return ControlWindowsOf(*frame).empty(); }, kSlowStepMs));
+  EXPECT_EQ(frame->GetChildCount(), 0);
+  EXPECT_EQ(monitor->GetFunctionId(&id), E_FAIL);
+  for (UINT command : {ID_WINDOWS_TABBED, ID_CLOSE_ALL, ID_TAB_CLOSE, ID_TAB_CLOSE_ALL_BUT_THIS})
+    EXPECT_FALSE(Enabled(*frame, command)) << "no window left: " << command;
+  EXPECT_TRUE(frame->IsConnected());
+  Exit(driver);
+}
+
+// Controls that do not agree to close (the suite's test controls answer no release request): Close and
+// Close All leave the windows and tell the user, never a command that ends in silence.
+TEST_F(UserRoad, TheCloseCommandsSayWhenAControlRefusesToClose) {
+  korvel::uitest::UiScript script;
+  ASSERT_TRUE(RegisterSuiteControls());
+  korvel::testing::FrameAppDriver driver;
+  CMainFrame* frame = StartOnline(driver);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenMonitorAndParameters(*frame));
+  CControlContainerDoc& second = *WindowsOf(*frame).GetDocument(1);
   frame->MDIActivate(second.GetFrame());
   script.OnMessageBox(IDOK, u"could not be carried out");
   frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_TAB_CLOSE, 0), 0);
@@ -207,21 +259,24 @@ TEST_F(UserRoad, GoingOfflineAndALostControllerComingBack) {
 }
 
 // The tools window's shortcut menu carries the network's commands: a scan started from Saldrow's channel
-// item finds the simulated controller.
+// item finds the simulated controller at node 0 of the pipe, the device item already there (its channel
+// takes one device), which stays as it is: nothing is asked, nothing is created and it stays online.
 TEST_F(UserRoad, AScanFromTheChannelsShortcutMenuFindsTheSimulatedController) {
-  korvel::uitest::UiScript script;
+  korvel::uitest::UiScript script;  // nothing may ask the user
   korvel::testing::FrameAppDriver driver;
   CMainFrame* frame = StartOnline(driver);
   ASSERT_NE(frame, nullptr);
   CProject* project = frame->GetFramework().GetProjects()->GetProject();
   auto* device = dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem());
   ASSERT_TRUE(device != nullptr && device->GetParent() != nullptr);
+  CNetworkItem* channel = device->GetParent();
+  const CStdStr<WCHAR> tag = device->GetDtmWrapper()->GetSystemTag();
 
   // The scan from the channel item, chosen in the shortcut menu of a tools window entry.
   CToolsTreeCtrl& tree = ToolsTreeOf(*frame);
   CRect rect;
   ASSERT_TRUE(tree.GetItemRect(NodeOfFunction(tree, 102), &rect, TRUE));
-  script.OnPopupMenuEntry(u"Scanning Devices", device->GetParent()->GetDisplayText());
+  script.OnPopupMenuEntry(u"Scanning Devices", channel->GetDisplayText());
   // Saldrow's scanning dialog: Start, the simulated controller listed, OK hands the result to the frame.
   script.OnDialog([&](Driver& d) {
     EXPECT_EQ(d.Window().GetWindowText(), u"Scanning Devices");
@@ -232,15 +287,19 @@ TEST_F(UserRoad, AScanFromTheChannelsShortcutMenuFindsTheSimulatedController) {
     d.Control(IDOK)->SetFocus();
     d.Click(IDOK);
   });
-  // The named pipe's device has no bus address: the frame does not recognise it as the item at node 0 and
-  // asks whether that item, which the scan did not report, goes; the user keeps it.
-  script.OnMessageBox(IDCANCEL);
   korvel::uitest::RightClick(tree, rect.CenterPoint());
   EXPECT_EQ(script.Pending(), 0u);
   CNetworkScanningManager* scanning = project->GetScanningManager();
   ASSERT_NE(scanning, nullptr);
-  EXPECT_EQ(scanning->GetKeptDevices().GetCount() + scanning->GetCreatedDevices().GetCount(), 1)
-      << "the scan found the simulated controller";
+  ASSERT_EQ(scanning->GetKeptDevices().GetCount(), 1) << "the scan found the simulated controller";
+  EXPECT_EQ(scanning->GetCreatedDevices().GetCount(), 0);
+  EXPECT_EQ(scanning->GetKeptDevices().GetAt(0)->GetBusAddress(), u"0");
+  EXPECT_EQ(scanning->GetKeptDevices().GetAt(0)->GetSystemTag(), tag);
+  // The same item, alone below the channel, still the online controller.
+  EXPECT_EQ(project->GetActiveDeviceItem(), device);
+  ASSERT_EQ(channel->GetChildren().size(), 1u);
+  EXPECT_EQ(channel->GetChildren()[0], device);
+  EXPECT_TRUE(frame->IsConnected());
   Exit(driver);
 }
 

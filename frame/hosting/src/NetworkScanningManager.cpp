@@ -17,6 +17,20 @@ bool SpeaksProtocolOf(const CNetworkFdtChannelItem& channel, const CDtmDeviceTyp
   return false;
 }
 
+// The channel's one place when the channel takes a single device and the DTM item there keeps no node id
+// (its DTM has none, so no address can name it): the device a scan finds on that channel is the one at
+// that place. False otherwise.
+bool FindUnaddressedOnlyChild(const CNetworkFdtChannelItem& channel, CStdStr<WCHAR>* tag, CNetworkDtmItem** item) {
+  const CFdtChannelProtocol* protocol = channel.GetFirstProtocol();
+  const CFdtChannelParameters* parameters = protocol ? protocol->GetChannelParameters() : nullptr;
+  if (parameters == nullptr || parameters->GetMaxNbOfChilds() != 1 || channel.GetChildren().size() != 1) return false;
+  auto* only = dynamic_cast<CNetworkDtmItem*>(channel.GetChildren().front());
+  if (only == nullptr || only->GetDtmWrapper() == nullptr || only->GetNodeId() != -1) return false;
+  *tag = only->GetDtmWrapper()->GetSystemTag();
+  *item = only;
+  return true;
+}
+
 }  // namespace
 
 CNetworkScanningManager::CNetworkScanningManager()
@@ -75,7 +89,7 @@ bool CNetworkScanningManager::CreateScannedDevice(const CDtmDeviceType& deviceTy
   if (channel == nullptr || !m_pCreated) return false;
   CNetworkDtmItem* existing = nullptr;
   CStdStr<WCHAR> tag;
-  if (channel->FindChildByAddress(address, &tag, &existing)) {
+  if (channel->FindChildByAddress(address, &tag, &existing) || FindUnaddressedOnlyChild(*channel, &tag, &existing)) {
     if (existing->MatchesDeviceType(&deviceType)) return m_pKept->Add(tag, address);
     if (!m_pTopology->RemoveItem(existing)) return false;
   }
@@ -109,6 +123,15 @@ bool CNetworkScanningManager::IsKnownAddress(const CStdStr<WCHAR>& address) cons
   return false;
 }
 
+bool CNetworkScanningManager::IsKept(const CNetworkDtmItem& item) const {
+  if (item.GetDtmWrapper() == nullptr) return false;
+  const CStdStr<WCHAR> tag = item.GetDtmWrapper()->GetSystemTag();
+  for (int index = 0; index < m_pKept->GetCount(); ++index) {
+    if (m_pKept->GetAt(index)->GetSystemTag() == tag) return true;
+  }
+  return false;
+}
+
 bool CNetworkScanningManager::DeleteNonExistingDevices(bool ask) {
   CNetworkFdtChannelItem* channel = ScanningChannel();
   if (channel == nullptr) return false;
@@ -116,7 +139,7 @@ bool CNetworkScanningManager::DeleteNonExistingDevices(bool ask) {
     CNetworkDtmItem* unreported = nullptr;
     for (CNetworkItem* child : channel->GetChildren()) {
       auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(child);
-      if (dtmItem && !IsKnownAddress(dtmItem->GetNodeIdText())) {
+      if (dtmItem && !IsKnownAddress(dtmItem->GetNodeIdText()) && !IsKept(*dtmItem)) {
         unreported = dtmItem;
         break;
       }

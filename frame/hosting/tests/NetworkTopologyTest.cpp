@@ -968,4 +968,46 @@ TEST(NetworkScan, AFullChannelMakesRoomForTheScannedDevice) {
   EXPECT_EQ(network.NodeIds(), (std::vector<LONG>{6}));
 }
 
+// A channel that takes one device, holding an item whose DTM keeps no node id: the scanned device is the one
+// at that place. Of the same type the item stays, unreported to the channel and without a question; of
+// another type it is replaced.
+TEST(NetworkScan, TheOnlyItemOfAOneDeviceChannelWithoutNodeIdIsTheScannedDevice) {
+  struct Case {
+    const char16_t* type;
+    bool kept;
+  };
+  for (const Case& test : {Case{u"vantra-a", true}, Case{u"vantra-b", false}}) {
+    SCOPED_TRACE(korvel::text::Utf16ToUtf8(test.type));
+    Network network(1);
+    ASSERT_TRUE(network.AddDriver());
+    CNetworkDtmItem* only = nullptr;
+    ASSERT_TRUE(network.topology.AddDtmItem(network.channel, network.Type(test.type), -1, nullptr, &only));
+    // Its DTM keeps no node id (what it answers for one is no number).
+    VARIANT none;
+    VariantInit(&none);
+    none.vt = VT_BSTR;
+    none.bstrVal = SysAllocString(u"none");
+    ASSERT_TRUE(only->GetDtmWrapper()->SetPrivateParameter(u"NodeId", none));
+    VariantClear(&none);
+    ASSERT_EQ(only->GetNodeId(), -1);
+    SetText(network.Dtm(only), u"Parameters", DeviceTypeParameters(test.type));
+    const CStdStr<WCHAR> tag = network.Tag(only);
+    ASSERT_TRUE(network.channel->Scan());
+    korvel::uitest::UiScript script;  // nothing may ask the user
+    ASSERT_TRUE(
+        network.scanning.OnScanResponse(network.scanning.GetScanRequest()->m_sInvokeId, ScanResponse({{u"Ia", u"0"}})));
+    EXPECT_EQ(script.Boxes().size(), 0u);
+    ASSERT_EQ(network.channel->GetChildren().size(), 1u);
+    const CDeviceList& kept = network.scanning.GetKeptDevices();
+    const CDeviceList& created = network.scanning.GetCreatedDevices();
+    ASSERT_EQ(kept.GetCount(), test.kept ? 1 : 0);
+    ASSERT_EQ(created.GetCount(), test.kept ? 0 : 1);
+    const CDevice& found = *(test.kept ? kept : created).GetAt(0);
+    EXPECT_EQ(found.GetBusAddress(), u"0");
+    EXPECT_EQ(found.GetSystemTag() == tag, test.kept);
+    EXPECT_EQ(network.channel->GetChildren()[0] == only, test.kept);
+    EXPECT_EQ(network.Reported().find(u"<DeviceList/>") != std::u16string::npos, test.kept);
+  }
+}
+
 }  // namespace

@@ -684,9 +684,15 @@ BOOL CMDIFrameWnd::AddChild(CWnd* child, const std::u16string& title) {
 
 CWnd* CMDIFrameWnd::MDIGetActive() const {
   QMdiArea* area = MdiArea(this);
-  QMdiSubWindow* sub = area ? area->activeSubWindow() : nullptr;
-  if (!sub && area && !area->subWindowList().isEmpty()) sub = area->currentSubWindow();
-  return sub ? CWnd::FromHandle(korvel::ui::HandleOf(sub->widget())) : nullptr;
+  if (area == nullptr) return nullptr;
+  const QList<QMdiSubWindow*> children = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+  if (children.isEmpty()) return nullptr;
+  // The active child gone while the main window was disabled (a control window closes under the wait
+  // cursor), the area names none or still the one that went: the child active last before it is the one.
+  QMdiSubWindow* sub = area->activeSubWindow();
+  if (!children.contains(sub)) sub = area->currentSubWindow();
+  if (!children.contains(sub)) sub = children.last();
+  return CWnd::FromHandle(korvel::ui::HandleOf(sub->widget()));
 }
 
 void CMDIFrameWnd::MDIActivate(CWnd* child) {

@@ -243,6 +243,15 @@ TEST(Frame, MdiChildrenCascadeTileAndComeBackAsTabs) {
   EXPECT_EQ(frame.MDIGetActive(), &first);
   EXPECT_TRUE(area->activeSubWindow() != nullptr && area->activeSubWindow()->isMaximized());
   EXPECT_EQ(frame.GetChildCount(), 2);
+
+  // The active child destroyed while the main window is disabled (a control window closes under the wait
+  // cursor): the other one is the active child now.
+  frame.MDIActivate(&second);
+  frame.EnableWindow(FALSE);
+  second.DestroyWindow();
+  frame.EnableWindow(TRUE);
+  EXPECT_EQ(frame.GetChildCount(), 1);
+  EXPECT_EQ(frame.MDIGetActive(), &first);
 }
 
 // A docking bar starts as large across its area as its content was made.

@@ -12,6 +12,7 @@ bool FillScanIdentifications(CScanResultSource* source, CScanIdentifications& do
   for (const CNetworkScanningDevice* device : devices) {
     CScannedDeviceIdentification values;
     if (device == nullptr || !device->GetIdentification(values)) continue;
+    source->CompleteIdentification(*device, values);
     auto identification = std::make_unique<CScanIdentification>();
     identification->SetScannedDevice(values.m_sProtocolStackName, values.m_sAddress, values.m_ulVendorId,
                                      values.m_ulDeviceType, values.m_sDeviceName, values.m_sSixthText,

@@ -17,6 +17,12 @@ class CNetworkScanningManager : public CNetworkScanningManagerBase {
   bool RegisterTransferRateDetections() override;
   // The single setting; false when it is refused.
   bool RegisterSettings() override;
+  // The channel takes a child's whole bus address as its node id and refuses one that is no number: a
+  // controller found at the pipe without an address of its own is reported at its key, the node id of the
+  // direct connection ("0"), which the frame compares with its device items' node ids and gives an item it
+  // creates for the controller, and which the channel then takes back.
+  void CompleteIdentification(const CNetworkScanningDevice& device,
+                              CScannedDeviceIdentification& identification) const override;
 };
 
 }  // namespace korvel::saldrow

@@ -3,8 +3,10 @@
 // request in the manager's scan request (handed to the topology's items as their context); when the
 // communication DTM's scan response arrives through the FDT container, each scanned device gets the
 // catalog device type that serves it best: a device item at its address that runs that type stays, another
-// one is replaced, and new items are created through the topology. The devices created are reported to the
-// channel in a device list document, and the user may delete the DTM items the scan no longer found.
+// one is replaced, and new items are created through the topology. On a channel that takes one device, the
+// item there whose DTM keeps no node id counts as the item at the scanned address. The devices created are
+// reported to the channel in a device list document, and the user may delete the DTM items the scan no
+// longer found.
 //
 // The scan belongs to the user-interface thread.
 #include <memory>
@@ -51,6 +53,8 @@ class CNetworkScanningManager : public INetworkScanningManager {
   bool DeleteNonExistingDevices(bool ask);
   // Whether a created or kept device has the address (without regard to case).
   bool IsKnownAddress(const CStdStr<WCHAR>& address) const;
+  // Whether the scan kept the item (its system tag is a kept device's): also an item that keeps no node id.
+  bool IsKept(const CNetworkDtmItem& item) const;
 
   const CDeviceList& GetCreatedDevices() const { return *m_pCreated; }
   const CDeviceList& GetKeptDevices() const { return *m_pKept; }

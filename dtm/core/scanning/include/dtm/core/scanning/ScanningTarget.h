@@ -11,6 +11,7 @@
 
 class CCommandRoot;
 class CNetworkScanningDevice;
+struct CScannedDeviceIdentification;
 
 // What a scan result is built from: the devices in the order the scanner lists them. False when there
 // is no scanner (the result is then an empty list).
@@ -18,6 +19,9 @@ class CScanResultSource {
  public:
   virtual ~CScanResultSource() = default;
   virtual bool GetResultDevices(std::vector<const CNetworkScanningDevice*>& devices) = 0;
+  // The identification the result reports of one of those devices, as the device gives it; a DTM whose
+  // channel addresses its children otherwise completes it here (the bus address its channel takes back).
+  virtual void CompleteIdentification(const CNetworkScanningDevice&, CScannedDeviceIdentification&) const {}
 };
 
 class CScanningTargetWrapper {
