@@ -88,14 +88,24 @@ void CMonitorThread::DropJobs() {
   }
 }
 
-int CMonitorThread::Stop() {
+bool CMonitorThread::Stop() {
+  bool reading = false;
   {
-    // Cleared under the wait's lock, so a wait that has looked at the flag is waiting when it is woken.
+    // Cleared under the jobs' lock: a wait that has looked at the flag is waiting when it is woken, and no
+    // read starts after it.
     korvel::CLockGuard guard(m_JobLock);
     m_bRunning.store(FALSE);
+    reading = m_nReading.load() != 0;
   }
   m_JobReady.notify_all();
-  return CPeriodicalThread::Stop();
+  if (reading) return false;
+  CPeriodicalThread::Stop();
+  return true;
+}
+
+void CMonitorThread::Join() {
+  Stop();
+  CPeriodicalThread::Stop();
 }
 
 void CMonitorThread::WaitForJob(std::uint32_t milliseconds) {
@@ -107,16 +117,17 @@ void CMonitorThread::RunHandedJob() {
   std::unique_ptr<CStatusPassJob> job;
   {
     korvel::CLockGuard guard(m_JobLock);
+    if (!m_bRunning.load()) return;
     job = std::move(m_pHanded);
     m_bHanded.store(false);
+    if (job) ++m_nReading;
   }
   if (!job) return;
   // Here the pass waits for the controllers' answers, however long they take.
-  ++m_nReading;
   job->Read();
-  --m_nReading;
   {
     korvel::CLockGuard guard(m_JobLock);
+    --m_nReading;
     m_pRead = std::move(job);
   }
   // A window that is gone hears nothing: the job waits for DropJobs.
@@ -169,14 +180,16 @@ CStatusMonitor::CStatusMonitor(CStatusManager& status, Gather gather) : m_Status
 }
 
 CStatusMonitor::~CStatusMonitor() {
-  m_Thread.Stop();
+  m_Thread.Join();
   m_Thread.DropJobs();
   DestroyWindow();
 }
 
 bool CStatusMonitor::Start(std::uint32_t period) {
   if (IsRunning()) return true;
-  // A pass of the last run that is still read or not yet finished ends with that run.
+  // The thread of the last run may still be ending after a read; a pass of that run that is still read or
+  // not yet finished ends with it.
+  m_Thread.Join();
   m_Thread.DropJobs();
   m_Thread.SetPeriod(period);
   m_Thread.PassDone();
@@ -184,8 +197,8 @@ bool CStatusMonitor::Start(std::uint32_t period) {
 }
 
 bool CStatusMonitor::Stop() {
-  m_Thread.Stop();
-  m_Thread.DropJobs();
+  // Never waits for a controller's answer: a thread in a read ends after it by itself.
+  if (m_Thread.Stop()) m_Thread.DropJobs();
   return true;
 }
 

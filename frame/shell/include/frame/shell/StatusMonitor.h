@@ -45,7 +45,7 @@ std::unique_ptr<CStatusPassJob> GatherStatusPass(CProject* project, CStatusManag
 class CMonitorThread : public CPeriodicalThread {
  public:
   CMonitorThread() = default;
-  ~CMonitorThread() override { Stop(); }
+  ~CMonitorThread() override { Join(); }
   CMonitorThread(const CMonitorThread&) = delete;
   CMonitorThread& operator=(const CMonitorThread&) = delete;
 
@@ -64,8 +64,13 @@ class CMonitorThread : public CPeriodicalThread {
   void DropJobs() KORVEL_EXCLUDES(m_JobLock);
   // Passes whose reads have started and not yet ended.
   int GetOutstandingReads() const { return m_nReading.load(); }
-  // Wakes the thread's waits, then stops it.
-  int Stop();
+  // Tells the thread to stop and wakes its waits. A thread that is reading from a controller ends when the
+  // read does, without anyone waiting for it (false); otherwise it has ended when this returns (true).
+  bool Stop() KORVEL_EXCLUDES(m_JobLock);
+  // Stops the thread and waits until it has ended (after a read it was in).
+  void Join() KORVEL_EXCLUDES(m_JobLock);
+  // Told to run and not yet told to stop.
+  bool IsActive() const { return m_bRunning.load() != FALSE; }
 
  protected:
   DWORD Run() override;
@@ -100,7 +105,7 @@ class CStatusMonitor : public CWnd, public IStatusMonitorControl {
 
   bool Start(std::uint32_t period) override;
   bool Stop() override;
-  bool IsRunning() override { return m_Thread.IsRunning() != 0; }
+  bool IsRunning() override { return m_Thread.IsActive(); }
   void SetPeriod(std::uint32_t period) override { m_Thread.SetPeriod(period); }
   std::uint32_t GetPeriod() const { return m_Thread.GetPeriod(); }
   void SetClock(korvel::system::Clock* clock) { m_Thread.SetClock(clock); }
