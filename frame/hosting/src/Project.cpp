@@ -20,8 +20,11 @@ CProject::CProject() = default;
 
 CProject::~CProject() {
   if (m_pObserved) m_pObserved->UnregisterObserver(keys::kGroup, keys::kRefreshRate, this);
-  // The monitor's passes walk this network: it stops first.
-  if (m_pMonitor) m_pMonitor->Stop();
+  // The monitor's passes read this network's DTMs: it stops first, with the reads.
+  if (m_pMonitor) {
+    m_pMonitor->Stop();
+    m_pMonitor->AwaitReads();
+  }
   if (!m_pNetwork) return;
   m_pNetwork->topology.StopRefresh();
   // A network that cannot be emptied is destroyed with the topology all the same (nothing outlives it).
@@ -176,6 +179,8 @@ bool CProject::CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) const {
 
 bool CProject::RemoveAllItems() {
   if (!m_pNetwork) return false;
+  // No status pass may read from the items' DTMs once they go.
+  if (m_pMonitor) m_pMonitor->AwaitReads();
   korvel::CLockGuard item(m_ItemLock);
   korvel::CLockGuard network(m_NetworkLock);
   // The control windows of the items close before the items go.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/process/per_process.h"
 #include "platform/system/time.h"
 
 bool RunStatusPass(const std::function<bool(const StatusPush&)>& collect, CStatusManager& status) {
@@ -88,6 +89,27 @@ void CMonitorThread::DropJobs() {
   }
 }
 
+void CMonitorThread::Drain() {
+  constexpr std::uint32_t kStep = 100;
+  std::unique_ptr<CStatusPassJob> handed, read;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(m_JobLock);
+      m_pClock->WaitFor(lock, m_JobReady, kStep, [this] { return m_nReading.load() == 0; });
+    }
+    // What the read asks of the waiting thread meanwhile (a message box) is answered, as a worker's stop does.
+    if (m_nReading.load() != 0) korvel::process::ServeWhileWaiting();
+    // A read starts only under the lock: none runs once it is seen idle here and the handed job is taken.
+    korvel::CLockGuard guard(m_JobLock);
+    if (m_nReading.load() != 0) continue;
+    handed = std::move(m_pHanded);
+    read = std::move(m_pRead);
+    m_bHanded.store(false);
+    break;
+  }
+  PassDone();
+}
+
 bool CMonitorThread::Stop() {
   bool reading = false;
   {
@@ -130,6 +152,7 @@ void CMonitorThread::RunHandedJob() {
     --m_nReading;
     m_pRead = std::move(job);
   }
+  m_JobReady.notify_all();
   // A window that is gone hears nothing: the job waits for DropJobs.
   ::PostMessage(m_hPassWindow, WM_STATUS_PASS_READ, 0, 0);
 }
@@ -201,6 +224,8 @@ bool CStatusMonitor::Stop() {
   if (m_Thread.Stop()) m_Thread.DropJobs();
   return true;
 }
+
+void CStatusMonitor::AwaitReads() { m_Thread.Drain(); }
 
 void CStatusMonitor::EndPass() {
   ++m_nPasses;

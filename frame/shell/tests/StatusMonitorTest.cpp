@@ -75,6 +75,7 @@ class HeldPass : public CStatusPassJob {
     std::condition_variable opened;
     bool open = false;
     std::vector<std::thread::id> readers, finishers;
+    int readsEnded = 0;
     void Open() {
       {
         std::lock_guard guard(lock);
@@ -88,6 +89,7 @@ class HeldPass : public CStatusPassJob {
     std::unique_lock guard(gate_.lock);
     gate_.readers.push_back(std::this_thread::get_id());
     gate_.opened.wait(guard, [this] { return gate_.open; });
+    ++gate_.readsEnded;
   }
   void Finish() override {
     gate_.finishers.push_back(std::this_thread::get_id());
@@ -152,6 +154,23 @@ TEST(StatusMonitor, ReadsWaitOnTheMonitorsThreadAndAStopNeverWaitsForThem) {
   const int passes = monitor.GetPassCount();
   ASSERT_TRUE(monitor.Start(100));
   ASSERT_TRUE(korvel::ui::ProcessEventsUntil([&] { return monitor.GetPassCount() >= passes + 2; }, 10000));
+
+  // Before DTMs go, the wait for the reads: none runs when it returns, and the monitor runs on.
+  {
+    std::lock_guard guard(gate.lock);
+    gate.open = false;
+  }
+  ASSERT_TRUE(korvel::ui::ProcessEventsUntil([&] { return monitor.GetOutstandingReads() == 1; }, 10000));
+  std::thread opener([&] { gate.Open(); });
+  monitor.AwaitReads();
+  opener.join();
+  EXPECT_EQ(monitor.GetOutstandingReads(), 0);
+  {
+    std::lock_guard guard(gate.lock);
+    EXPECT_EQ(static_cast<std::size_t>(gate.readsEnded), gate.readers.size());
+  }
+  const int afterWait = monitor.GetPassCount();
+  ASSERT_TRUE(korvel::ui::ProcessEventsUntil([&] { return monitor.GetPassCount() >= afterWait + 2; }, 10000));
   EXPECT_TRUE(monitor.Stop());
 }
 

@@ -42,6 +42,9 @@ class IStatusMonitorControl {
   virtual bool Stop() = 0;
   virtual bool IsRunning() = 0;
   virtual void SetPeriod(std::uint32_t period) = 0;
+  // Waits until no pass reads from the network's DTMs any more and lets go of what the passes hold of them
+  // (a pass asked for meanwhile reads afresh): before DTMs are released for good.
+  virtual void AwaitReads() {}
 
  protected:
   ~IStatusMonitorControl() = default;

@@ -62,6 +62,8 @@ class CMonitorThread : public CPeriodicalThread {
   std::unique_ptr<CStatusPassJob> TakeRead() KORVEL_EXCLUDES(m_JobLock);
   // Jobs the thread did not end or hand back, taken after it stopped.
   void DropJobs() KORVEL_EXCLUDES(m_JobLock);
+  // Waits until no read runs, then drops the jobs (the pass they were is over: the next may be asked).
+  void Drain() KORVEL_EXCLUDES(m_JobLock);
   // Passes whose reads have started and not yet ended.
   int GetOutstandingReads() const { return m_nReading.load(); }
   // Tells the thread to stop and wakes its waits. A thread that is reading from a controller ends when the
@@ -106,6 +108,7 @@ class CStatusMonitor : public CWnd, public IStatusMonitorControl {
   bool Start(std::uint32_t period) override;
   bool Stop() override;
   bool IsRunning() override { return m_Thread.IsActive(); }
+  void AwaitReads() override;
   void SetPeriod(std::uint32_t period) override { m_Thread.SetPeriod(period); }
   std::uint32_t GetPeriod() const { return m_Thread.GetPeriod(); }
   void SetClock(korvel::system::Clock* clock) { m_Thread.SetClock(clock); }
