@@ -221,7 +221,7 @@ class ProbeWindow : public CWnd {
 
 // A stopped simulator answers nothing, and the status passes wait for it on the monitor's thread: the
 // window goes on handling what is posted to it while a pass is reading from the stopped controller, pass
-// after pass. The simulator continued, the controller is online and its status is listed again.
+// after pass. The simulator continued, the controller is online again and its status is listed.
 TEST_F(UserRoad, TheWindowKeepsHandlingMessagesWhileTheStatusPassesWaitForAStoppedSimulator) {
   korvel::uitest::UiScript script;
   korvel::testing::FrameAppDriver driver;
@@ -256,10 +256,10 @@ TEST_F(UserRoad, TheWindowKeepsHandlingMessagesWhileTheStatusPassesWaitForAStopp
   }
   EXPECT_GE(rounds, 1) << "no pass read from the stopped controller";
 
-  ::kill(simulator, SIGCONT);  // gone already when the frame disconnected it
-  if (!frame->IsConnected()) {
-    ASSERT_TRUE(frame->RunCommand(ID_CONNECT));
-  }
+  // A controller that stays silent is given up as a lost one; continued, Connect brings it back.
+  ASSERT_TRUE(WaitFor([&] { return !frame->IsConnected(); }, kSlowStepMs));
+  ::kill(simulator, SIGCONT);
+  ASSERT_TRUE(frame->RunCommand(ID_CONNECT));
   ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
   ExpectStatusBarPanes(*frame, u"Controller Online");
   ExpectStatusAndToolsWindowsFed(*frame);
