@@ -258,6 +258,73 @@ TEST_F(UserRoad, GoingOfflineAndALostControllerComingBack) {
   Exit(driver);
 }
 
+// A window of the user-interface thread that notes, for each message posted to it, how many status passes
+// were reading from the controller while it handled the message.
+class ProbeWindow : public CWnd {
+ public:
+  static constexpr UINT kProbe = WM_USER + 700;
+  explicit ProbeWindow(CStatusMonitor& monitor) : monitor_(monitor) {
+    Create(nullptr, u"", WS_OVERLAPPED, CRect(0, 0, 0, 0), nullptr, 0);
+  }
+  ~ProbeWindow() override { DestroyWindow(); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kProbe) return CWnd::WindowProc(message, wParam, lParam);
+    readingWhileHandled.push_back(monitor_.GetOutstandingReads());
+    return 0;
+  }
+  std::vector<int> readingWhileHandled;
+
+ private:
+  CStatusMonitor& monitor_;
+};
+
+// A stopped simulator answers nothing, and the status passes wait for it on the monitor's thread: the
+// window goes on handling what is posted to it while a pass is reading from the stopped controller, pass
+// after pass. The simulator continued, the controller is online again and its status is listed.
+TEST_F(UserRoad, TheWindowKeepsHandlingMessagesWhileTheStatusPassesWaitForAStoppedSimulator) {
+  korvel::uitest::UiScript script;
+  korvel::testing::FrameAppDriver driver;
+  CMainFrame* frame = StartOnline(driver);
+  ASSERT_NE(frame, nullptr);
+  ExpectStatusAndToolsWindowsFed(*frame);
+  CStatusMonitor* monitor = frame->GetFramework().GetStatusMonitor();
+  ASSERT_NE(monitor, nullptr);
+  ProbeWindow probe(*monitor);
+  ASSERT_EQ(ChildProcesses().size(), 1u);
+  const pid_t simulator = static_cast<pid_t>(std::stol(ChildProcesses()[0]));
+
+  ASSERT_EQ(::kill(simulator, SIGSTOP), 0);
+  // Each round on a pass of its own that is reading from the stopped controller while the window handles
+  // the posted message. The device DTM gives the controller up once its probes go unanswered and the frame
+  // then disconnects it as a lost one: the rounds end there.
+  int rounds = 0;
+  for (int passes = -1; rounds < 3 && frame->IsConnected(); ++rounds) {
+    if (!WaitFor(
+            [&] {
+              return !frame->IsConnected() || (monitor->GetPassCount() != passes && monitor->GetOutstandingReads() > 0);
+            },
+            kSlowStepMs) ||
+        !frame->IsConnected()) {
+      break;
+    }
+    passes = monitor->GetPassCount();
+    const std::size_t handled = probe.readingWhileHandled.size();
+    ASSERT_TRUE(probe.PostMessage(ProbeWindow::kProbe, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return probe.readingWhileHandled.size() > handled; }, kSlowStepMs));
+    EXPECT_GT(probe.readingWhileHandled.back(), 0) << "round " << rounds << ": handled only after the pass";
+  }
+  EXPECT_GE(rounds, 1) << "no pass read from the stopped controller";
+
+  // A controller that stays silent is given up as a lost one; continued, Connect brings it back.
+  ASSERT_TRUE(WaitFor([&] { return !frame->IsConnected(); }, kSlowStepMs));
+  ::kill(simulator, SIGCONT);
+  ASSERT_TRUE(frame->RunCommand(ID_CONNECT));
+  ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
+  ExpectStatusBarPanes(*frame, u"Controller Online");
+  ExpectStatusAndToolsWindowsFed(*frame);
+  Exit(driver);
+}
+
 // The tools window's shortcut menu carries the network's commands: a scan started from Saldrow's channel
 // item finds the simulated controller at node 0 of the pipe, the device item already there (its channel
 // takes one device), which stays as it is: nothing is asked, nothing is created and it stays online.

@@ -19,10 +19,14 @@ CComPtr<I> Query(CDtmWrapper& wrapper) {
 
 }  // namespace
 
+CComPtr<IPrivateDtmVantraOnlineDiagnosis> OnlineDiagnosisOf(CDtmWrapper& wrapper) {
+  if (wrapper.GetState() != kDtmOnlineReported) return nullptr;
+  return Query<IPrivateDtmVantraOnlineDiagnosis>(wrapper);
+}
+
 bool ReadDeviceStatus(CDtmWrapper& wrapper, CDtmDeviceStatus& status, bool* damaged) {
   if (damaged) *damaged = false;
-  if (wrapper.GetState() != kDtmOnlineReported) return false;
-  auto diagnosis = Query<IPrivateDtmVantraOnlineDiagnosis>(wrapper);
+  auto diagnosis = OnlineDiagnosisOf(wrapper);
   return diagnosis && status.ReadFromDtm(diagnosis, damaged);
 }
 

@@ -20,8 +20,11 @@ CProject::CProject() = default;
 
 CProject::~CProject() {
   if (m_pObserved) m_pObserved->UnregisterObserver(keys::kGroup, keys::kRefreshRate, this);
-  // The monitor's passes walk this network: it stops first.
-  if (m_pMonitor) m_pMonitor->Stop();
+  // The monitor's passes read this network's DTMs: it stops first, with the reads.
+  if (m_pMonitor) {
+    m_pMonitor->Stop();
+    m_pMonitor->AwaitReads();
+  }
   if (!m_pNetwork) return;
   m_pNetwork->topology.StopRefresh();
   // A network that cannot be emptied is destroyed with the topology all the same (nothing outlives it).
@@ -176,6 +179,8 @@ bool CProject::CollectSystemTags(std::vector<CStdStr<WCHAR>>& tags) const {
 
 bool CProject::RemoveAllItems() {
   if (!m_pNetwork) return false;
+  // No status pass may read from the items' DTMs once they go.
+  if (m_pMonitor) m_pMonitor->AwaitReads();
   korvel::CLockGuard item(m_ItemLock);
   korvel::CLockGuard network(m_NetworkLock);
   // The control windows of the items close before the items go.
@@ -210,40 +215,50 @@ bool CProject::LoadDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* reader, 
 }
 
 namespace {
-// The status of the item and its subtree; an item whose DTM asked for its refresh to stop is left out with
-// everything below it (its refresh stopped with theirs).
-void CollectFrom(CNetworkItem* item, const std::function<void(const CStatusInformation&)>& push, bool& damaged,
-                 const std::set<std::u16string>& stopped) {
+// The item and its subtree as status sources; an item whose DTM asked for its refresh to stop is left out
+// with everything below it (its refresh stopped with theirs).
+void GatherFrom(CNetworkItem* item, std::vector<SStatusSource>& sources, const std::set<std::u16string>& stopped) {
   auto* dtmItem = dynamic_cast<CNetworkDtmItem*>(item);
   CDtmWrapper* wrapper = dtmItem ? dtmItem->GetDtmWrapper() : nullptr;
   if (wrapper && stopped.count(wrapper->GetSystemTag()) != 0) return;
-  if (wrapper && wrapper->IsOnline()) {
+  if (wrapper && wrapper->IsOnline()) sources.push_back({OnlineDiagnosisOf(*wrapper), dtmItem->GetDisplayText()});
+  for (CNetworkItem* child : std::vector<CNetworkItem*>(item->GetChildren())) GatherFrom(child, sources, stopped);
+}
+}  // namespace
+
+void ReadStatusSources(const std::vector<SStatusSource>& sources,
+                       const std::function<void(const CStatusInformation&)>& push, bool* damaged) {
+  bool anyDamaged = false;
+  for (const SStatusSource& source : sources) {
     CDtmDeviceStatus status;
     bool broken = false;
-    if (!ReadDeviceStatus(*wrapper, status, &broken)) status.GetEntries() = CStatusInformation();
-    status.GetEntries().SetSource(dtmItem->GetDisplayText());
+    if (!status.ReadFromDtm(source.diagnosis, &broken)) status.GetEntries() = CStatusInformation();
+    status.GetEntries().SetSource(source.name);
     // A damaged image is no status at all: nothing is handed over for it.
     if (broken) {
-      damaged = true;
+      anyDamaged = true;
     } else {
       push(status.GetEntries());
     }
   }
-  for (CNetworkItem* child : std::vector<CNetworkItem*>(item->GetChildren())) {
-    CollectFrom(child, push, damaged, stopped);
-  }
+  if (damaged) *damaged = anyDamaged;
 }
-}  // namespace
 
-bool CProject::CollectDeviceStatus(const std::function<void(const CStatusInformation&)>& push, bool* damaged) {
-  bool broken = false;
-  if (damaged) *damaged = false;
+bool CProject::GatherStatusSources(std::vector<SStatusSource>& sources) {
+  sources.clear();
   if (!m_pNetwork) return false;
   korvel::CLockGuard item(m_ItemLock);
   for (CNetworkItem* top : std::vector<CNetworkItem*>(m_pNetwork->topology.GetItems())) {
-    CollectFrom(top, push, broken, m_StoppedByDtm);
+    GatherFrom(top, sources, m_StoppedByDtm);
   }
-  if (damaged) *damaged = broken;
+  return true;
+}
+
+bool CProject::CollectDeviceStatus(const std::function<void(const CStatusInformation&)>& push, bool* damaged) {
+  if (damaged) *damaged = false;
+  std::vector<SStatusSource> sources;
+  if (!GatherStatusSources(sources)) return false;
+  ReadStatusSources(sources, push, damaged);
   return true;
 }
 

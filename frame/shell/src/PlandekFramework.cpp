@@ -282,9 +282,11 @@ std::span<const CPlandekFramework::MemberStepRow> CPlandekFramework::MemberStepR
        {.build =
             [](F& f) {
               f.m_pStatusManager = std::make_unique<CStatusManager>();
-              f.m_pStatusMonitor = std::make_unique<CStatusMonitor>(*f.m_pStatusManager, [&f] {
-                RunStatusPass(f.m_pProjectManager ? f.m_pProjectManager->GetProject() : nullptr, *f.m_pStatusManager);
-              });
+              // The passes read the controllers on the monitor's thread, never on the window's.
+              f.m_pStatusMonitor = std::make_unique<CStatusMonitor>(*f.m_pStatusManager, CStatusMonitor::Gather([&f] {
+                return GatherStatusPass(f.m_pProjectManager ? f.m_pProjectManager->GetProject() : nullptr,
+                                        *f.m_pStatusManager);
+              }));
               if (f.m_pProjectManager) {
                 f.m_pStatusManager->SetProjectManager(f.m_pProjectManager.get());
                 f.m_pProjectManager->SetStatusManager(f.m_pStatusManager.get(), f.m_pStatusManager.get());

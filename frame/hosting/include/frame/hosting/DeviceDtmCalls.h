@@ -6,8 +6,14 @@
 #include <string>
 
 #include "dtm/vantra/description/UserLevels.h"
+#include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "fdt/wrappers/DtmWrapper.h"
 #include "frame/hosting/DtmDeviceStatus.h"
+#include "platform/com/atl.h"
+
+// The DTM's online diagnosis while the DTM is communicating and online (state 9); null otherwise or when it
+// offers none. The interface holds the DTM: its status can be read through it on another thread.
+korvel::com::CComPtr<IPrivateDtmVantraOnlineDiagnosis> OnlineDiagnosisOf(CDtmWrapper& wrapper);
 
 // Only while the DTM is communicating and online (state 9) and offers its online diagnosis: the status reads
 // the DTM's image. False otherwise or when the image does not load (the status stays as it was).

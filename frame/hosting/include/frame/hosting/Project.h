@@ -15,6 +15,7 @@
 #include "common/ThreadAnnotations.h"
 #include "common/XmlReader.h"
 #include "fdt/option_keys/Observer.h"
+#include "frame/hosting/DeviceDtmCalls.h"
 #include "frame/hosting/DtmDeviceStatus.h"
 #include "frame/hosting/FdtContainerManager.h"
 #include "frame/hosting/NetworkScanningManager.h"
@@ -41,6 +42,9 @@ class IStatusMonitorControl {
   virtual bool Stop() = 0;
   virtual bool IsRunning() = 0;
   virtual void SetPeriod(std::uint32_t period) = 0;
+  // Waits until no pass reads from the network's DTMs any more and lets go of what the passes hold of them
+  // (a pass asked for meanwhile reads afresh): before DTMs are released for good.
+  virtual void AwaitReads() {}
 
  protected:
   ~IStatusMonitorControl() = default;
@@ -60,6 +64,17 @@ class IProjectAccess {
  protected:
   ~IProjectAccess() = default;
 };
+
+// What one status pass reads of an online DTM item: the DTM's diagnosis (null when the DTM offers none or
+// is not yet reported online: its record is empty) and the item's name, the records' source.
+struct SStatusSource {
+  korvel::com::CComPtr<IPrivateDtmVantraOnlineDiagnosis> diagnosis;
+  std::u16string name;
+};
+// Reads every source's device status and hands it to `push` in turn (an empty record for one that cannot
+// be read; nothing for a damaged image, which sets `damaged`). Any thread: only the DTMs are called.
+void ReadStatusSources(const std::vector<SStatusSource>& sources,
+                       const std::function<void(const CStatusInformation&)>& push, bool* damaged = nullptr);
 
 class CProject : public CObserver {
  public:
@@ -132,12 +147,16 @@ class CProject : public CObserver {
   bool SaveDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* writer, IStream* stream);
   bool LoadDtmData(const CStdStr<WCHAR>& systemTag, CXmlReader* reader, IStream* stream);
 
-  // One status pass: under the item lock, every DTM item depth first (each before its children) whose DTM
-  // is online hands `push` its device status as read now (an empty record with both words 0 when it
-  // cannot be read). Runs on the user-interface thread, which owns the DTMs. False without network.
+  // One status pass: every DTM item depth first (each before its children) whose DTM is online hands
+  // `push` its device status as read now (an empty record with both words 0 when it cannot be read); the
+  // items are gathered under the item lock, the reads run after it. False without network.
   // A DTM whose status image is damaged hands over nothing and sets `damaged` (when given): such a pass
   // must not be published.
   bool CollectDeviceStatus(const std::function<void(const CStatusInformation&)>& push, bool* damaged = nullptr);
+  // The first half of such a pass, on the user-interface thread under the item lock: the items whose
+  // device status the pass reads, in the same order. The reads (ReadStatusSources) wait for the
+  // controllers' answers and may run on any thread. False without network.
+  bool GatherStatusSources(std::vector<SStatusSource>& sources);
 
   // --- the modified mark ---
   // Only while tracking is on; false otherwise.
