@@ -1005,7 +1005,10 @@ TEST(NetworkScan, TheOnlyItemOfAOneDeviceChannelWithoutNodeIdIsTheScannedDevice)
     const CDevice& found = *(test.kept ? kept : created).GetAt(0);
     EXPECT_EQ(found.GetBusAddress(), u"0");
     EXPECT_EQ(found.GetSystemTag() == tag, test.kept);
-    EXPECT_EQ(network.channel->GetChildren()[0] == only, test.kept);
+    // By its DTM's tag: a replacing item may take the address the replaced one had.
+    auto* below = dynamic_cast<CNetworkDtmItem*>(network.channel->GetChildren()[0]);
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(network.Tag(below) == tag, test.kept);
     EXPECT_EQ(network.Reported().find(u"<DeviceList/>") != std::u16string::npos, test.kept);
   }
 }
