@@ -212,6 +212,14 @@ bool CDtmVantraDeviceTypeImpl::ReadOption(const std::u16string& group, const std
   return true;
 }
 
+bool CDtmVantraDeviceTypeImpl::ReadFirmwareFolder(std::u16string* folder) {
+  return ReadOption(OptionKeyTable::Paths::kGroup, OptionKeyTable::Paths::kFirmwareAbsolute, folder);
+}
+
+bool CDtmVantraDeviceTypeImpl::WriteFirmwareFolder(const std::u16string& folder) {
+  return WriteOption(OptionKeyTable::Paths::kGroup, OptionKeyTable::Paths::kFirmwareAbsolute, folder);
+}
+
 bool CDtmVantraDeviceTypeImpl::WriteOption(const std::u16string& group, const std::u16string& name,
                                            const std::u16string& value) {
   IOptionsServer* options = GetContainer() != nullptr ? GetContainer()->GetOptions() : nullptr;

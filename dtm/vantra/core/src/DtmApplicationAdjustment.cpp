@@ -231,7 +231,9 @@ bool CDtmApplicationAdjustment::BrowseFirmwareFile(WORD softwareVersion, WORD ha
   if (m_pServices == nullptr) return false;
   CFirmwareInfo firmware =
       CFirmwareInfo::OfVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
-  if (!m_pServices->BrowseFirmwareFile(firmware)) return false;
+  // Asked for a firmware by its words alone: no device is named and the file dialog starts where it would.
+  std::u16string folder;
+  if (!m_pServices->BrowseFirmwareFile(firmware, std::u16string(), nullptr, folder)) return false;
   if (path != nullptr && *path != firmware.GetPackagePath()) *path = firmware.GetPackagePath();
   StoreVersionFile(firmware);
   return true;

@@ -23,43 +23,19 @@ using korvel::common::ScriptedMessagePresenter;
 using korvel::testing::FirmwarePackageEntry;
 using korvel::testing::FirmwarePackageVariant;
 using korvel::testing::TempFolder;
+using vantra_adjustment_fakes::Content;
 using vantra_adjustment_fakes::FakeClient;
 using vantra_adjustment_fakes::FakeServices;
 using vantra_adjustment_fakes::Narrow;
+using vantra_adjustment_fakes::RecordingStep;
+using vantra_adjustment_fakes::VersionFileOf;
 using vantra_adjustment_fakes::Wide;
 using vantra_adjustment_fakes::Words;
 using vantra_adjustment_fakes::WordsText;
 
-// A part that reloads from the firmware it is given (on the adjustment's worker thread).
-struct RecordingStep : CAdjustableClass {
-  bool Adjust(const CFirmwareInfo& firmware, CProgressDlg*) override {
-    runs.push_back(WordsText(firmware) + " " + Narrow(firmware.GetPackagePath()));
-    return succeed;
-  }
-  std::vector<std::string> runs;
-  bool succeed = true;
-};
-
 void SetModified(const std::string& path, long seconds) {
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-std::string Content(CFile& file) {
-  std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
-  file.Seek(0, CFile::begin);
-  if (!bytes.empty()) file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-  return bytes;
-}
-
-std::string VersionFileOf(CDtmVantraApplicationAdjustment& adjustment, const CFirmwareInfo& words) {
-  std::u16string path;
-  std::u16string name;
-  if (!adjustment.GetVersionFile(words.GetSoftwareVersion(), words.GetHardwareVersion(), words.GetApplicationNumber(),
-                                 words.GetApplicationVersion(), &path, &name)) {
-    return "none";
-  }
-  return Narrow(path) + " " + Narrow(name);
 }
 
 class VantraAdjustmentTest : public ::testing::Test {

@@ -213,6 +213,9 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // A text option of the frame (`group`, `name` from the option key table); false without the frame's options.
   bool ReadOption(const std::u16string& group, const std::u16string& name, std::u16string* value);
   bool WriteOption(const std::u16string& group, const std::u16string& name, const std::u16string& value);
+  // The frame's folder of firmware packages (option "Paths"/"FirmwareAbsolute").
+  bool ReadFirmwareFolder(std::u16string* folder);
+  bool WriteFirmwareFolder(const std::u16string& folder);
 
   // --- device status -------------------------------------------------------------------------------------
   // The two error words (0x2003/1 and 0x2003/2, 4 bytes each) translated into errors and warnings, with the
