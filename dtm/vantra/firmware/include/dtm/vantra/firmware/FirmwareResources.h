@@ -23,9 +23,10 @@
 #define IDC_FIRMWARE_DATE 1115
 #define IDC_FIRMWARE_README 1116
 
-// The firmware file browse dialog: its texts, controls and icon.
-#define IDS_BROWSE_FIRMWARE_FILTER 1111
-#define IDS_BROWSE_FIRMWARE_CAPTION 1112
+// The firmware file browse dialog: its texts, controls and icon. The frame's script includes these scripts,
+// and its help window holds 1111 and 1112: the filter and the caption are numbered with the readers' texts.
+#define IDS_BROWSE_FIRMWARE_FILTER 7113
+#define IDS_BROWSE_FIRMWARE_CAPTION 7114
 #define IDS_BROWSE_FIRMWARE_INFOS_READ_ERROR 7110
 #define IDS_BROWSE_FIRMWARE_WRONG_VERSION 7111
 #define IDS_BROWSE_FIRMWARE_NEW_VERSION 7112
