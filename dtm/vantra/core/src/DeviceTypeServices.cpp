@@ -220,6 +220,35 @@ bool CDtmVantraDeviceTypeImpl::WriteFirmwareFolder(const std::u16string& folder)
   return WriteOption(OptionKeyTable::Paths::kGroup, OptionKeyTable::Paths::kFirmwareAbsolute, folder);
 }
 
+bool CDtmVantraDeviceTypeImpl::GetFirmwareFileCount(WORD hardwareVersion, LONG* count) {
+  IPrivateFirmwareFilePool* pool = GetContainer() != nullptr ? GetContainer()->GetFirmwareFilePool() : nullptr;
+  LONG found = 0;
+  if (count == nullptr || pool == nullptr || FAILED(pool->GetFirmwareFileCount(hardwareVersion, &found))) return false;
+  *count = found;
+  return true;
+}
+
+bool CDtmVantraDeviceTypeImpl::GetFirmwareFile(WORD hardwareVersion, LONG index, std::u16string* path) {
+  IPrivateFirmwareFilePool* pool = GetContainer() != nullptr ? GetContainer()->GetFirmwareFilePool() : nullptr;
+  CComBSTR found;
+  if (path == nullptr || pool == nullptr || FAILED(pool->GetFirmwareFile(hardwareVersion, index, &found))) {
+    return false;
+  }
+  *path = found.Text();
+  return true;
+}
+
+bool CDtmVantraDeviceTypeImpl::IsConnectionIdle() {
+  if (!m_pConnections) return false;
+  // The thread's run flag, and its thread still alive until the body returned (a cycle under way).
+  CParameterUpdateThreadBase* thread = m_pConnections->GetUpdateThread();
+  return thread == nullptr || thread->IsRunning() == 0;
+}
+
+void CDtmVantraDeviceTypeImpl::RequestStartRefresh() {
+  if (GetContainer() != nullptr) GetContainer()->RequestStartRefresh(GetSystemTag());
+}
+
 bool CDtmVantraDeviceTypeImpl::WriteOption(const std::u16string& group, const std::u16string& name,
                                            const std::u16string& value) {
   IOptionsServer* options = GetContainer() != nullptr ? GetContainer()->GetOptions() : nullptr;

@@ -134,6 +134,16 @@ std::u16string CDtmApplicationAdjustment::GetTitle() {
   return title;
 }
 
+bool CDtmApplicationAdjustment::GetOption(const std::u16string& group, const std::u16string& key,
+                                          std::u16string* text) {
+  return text != nullptr && m_pServices != nullptr && m_pServices->ReadOption(group, key, *text);
+}
+
+bool CDtmApplicationAdjustment::SetOption(const std::u16string& group, const std::u16string& key,
+                                          const std::u16string& text) {
+  return m_pServices != nullptr && m_pServices->WriteOption(group, key, text);
+}
+
 bool CDtmApplicationAdjustment::DisableAdjustment() {
   m_bEnabled.store(false);
   return true;

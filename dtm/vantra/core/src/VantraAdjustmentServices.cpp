@@ -92,6 +92,16 @@ bool CVantraAdjustmentServices::BrowseFirmwareFile(CFirmwareInfo& firmware, cons
   return ui->BrowseFirmwareFile(u"VANTRA", deviceName, startFolder, firmware, folder);
 }
 
+bool CVantraAdjustmentServices::ReadOption(const std::u16string& group, const std::u16string& key,
+                                           std::u16string& text) {
+  return m_pDeviceType != nullptr && m_pDeviceType->ReadOption(group, key, &text);
+}
+
+bool CVantraAdjustmentServices::WriteOption(const std::u16string& group, const std::u16string& key,
+                                            const std::u16string& text) {
+  return m_pDeviceType != nullptr && m_pDeviceType->WriteOption(group, key, text);
+}
+
 bool CVantraAdjustmentServices::ReadFirmwareFolder(std::u16string& folder) {
   return m_pDeviceType != nullptr && m_pDeviceType->ReadFirmwareFolder(&folder);
 }

@@ -58,6 +58,14 @@ class CAdjustmentServices {
   // Cancel too).
   virtual bool BrowseFirmwareFile(CFirmwareInfo& firmware, const std::u16string& deviceName,
                                   const std::u16string* startFolder, std::u16string& folder) = 0;
+  // A text option of the frame (`group`, `key` of the option key table); false without a frame.
+  virtual bool ReadOption(const std::u16string& /*group*/, const std::u16string& /*key*/, std::u16string& /*text*/) {
+    return false;
+  }
+  virtual bool WriteOption(const std::u16string& /*group*/, const std::u16string& /*key*/,
+                           const std::u16string& /*text*/) {
+    return false;
+  }
   // The frame's folder of firmware packages (its option "Paths"/"FirmwareAbsolute"); false without a frame.
   virtual bool ReadFirmwareFolder(std::u16string& /*folder*/) { return false; }
   virtual bool WriteFirmwareFolder(const std::u16string& /*folder*/) { return false; }
@@ -135,6 +143,9 @@ class CDtmApplicationAdjustment : public CParameterAdjustmentLink, public CAdjus
   bool IsAdjustmentNeeded();
   std::u16string GetTitle();
   std::u16string GetDeviceName();
+  // The frame's text options through the DTM's connection to it; false without a frame.
+  bool GetOption(const std::u16string& group, const std::u16string& key, std::u16string* text);
+  bool SetOption(const std::u16string& group, const std::u16string& key, const std::u16string& text);
   bool DisableAdjustment();
   void EnableAdjustment();
   bool IsAdjustmentEnabled() const { return m_bEnabled.load(); }

@@ -216,6 +216,15 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // The frame's folder of firmware packages (option "Paths"/"FirmwareAbsolute").
   bool ReadFirmwareFolder(std::u16string* folder);
   bool WriteFirmwareFolder(const std::u16string& folder);
+  // The frame's firmware file pool: the number of its packages for a hardware version and the path of the
+  // n-th of them; false without a frame or its pool, and past the end.
+  bool GetFirmwareFileCount(WORD hardwareVersion, LONG* count);
+  bool GetFirmwareFile(WORD hardwareVersion, LONG index, std::u16string* path);
+  // Asks the frame to start the cyclic refresh of the DTM's item again; nothing without a frame or its
+  // private DTM events.
+  void RequestStartRefresh();
+  // True when the parameter connections exist and their update thread neither runs nor works on a cycle.
+  bool IsConnectionIdle();
 
   // --- device status -------------------------------------------------------------------------------------
   // The two error words (0x2003/1 and 0x2003/2, 4 bytes each) translated into errors and warnings, with the

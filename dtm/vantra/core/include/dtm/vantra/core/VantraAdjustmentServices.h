@@ -23,6 +23,8 @@ class CVantraAdjustmentServices : public CAdjustmentServices {
   // The browse dialog for the family "VANTRA".
   bool BrowseFirmwareFile(CFirmwareInfo& firmware, const std::u16string& deviceName, const std::u16string* startFolder,
                           std::u16string& folder) override;
+  bool ReadOption(const std::u16string& group, const std::u16string& key, std::u16string& text) override;
+  bool WriteOption(const std::u16string& group, const std::u16string& key, const std::u16string& text) override;
   bool ReadFirmwareFolder(std::u16string& folder) override;
   bool WriteFirmwareFolder(const std::u16string& folder) override;
   bool ReportVersionToHelp(const CFirmwareInfo&) override { return false; }
