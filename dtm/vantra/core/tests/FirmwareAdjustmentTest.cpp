@@ -3,6 +3,7 @@
 // unadjusted and tells the frame), a package that needs a newer DTM, a controller without versions, and a
 // device description that fails to read leaving nothing a caller could take for a whole one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -162,6 +163,35 @@ TEST_F(FirmwareAdjustmentTest, AControllerWithoutVersionsRunsThePartsWithTheEmpt
             (std::vector<std::string>{"pool delete 0000/0000/0000/0000", "stop refresh", "item action"}));
   EXPECT_EQ(VersionFileOf(adjustment, Words(0x0150, 0x6010, 0, 1)), other + " VantraFirmware1");
   EXPECT_FALSE(adjustment.IsRunning());
+}
+
+// Package paths come from any holder of the adjustment interface, from the frame's pool and from the user:
+// a FIFO (whose open would wait for a writer for ever) or a folder is refused as an unreadable package.
+TEST_F(FirmwareAdjustmentTest, AFifoOrAFolderGivenAsPackageIsRefusedWithoutWaiting) {
+  const std::string fifo = temp.File("pipe.bin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = temp.File("folder.bin");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string good = Package("good.bin", FirmwarePackageVariant::SimulationIdentity);
+  ASSERT_TRUE(adjustment.AddVersionFile(0x0102, 3, 1, 0x100, Wide(good)));
+  ASSERT_TRUE(Report(controller));
+  ASSERT_TRUE(adjustment.DoAdjustment(false));
+  for (const std::string& path : {fifo, folder}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(adjustment.AddVersionFile(0x0200, 1, 2, 3, Wide(path)));
+    EXPECT_FALSE(adjustment.UpdateVersionFile(0x0102, 3, 1, 0x100, Wide(path)));
+    EXPECT_FALSE(adjustment.GetPackageVersion(Wide(path), nullptr, nullptr, nullptr, nullptr));
+    CMemFile sink;
+    EXPECT_FALSE(adjustment.ReadDeviceDescriptionFile(Wide(path), sink));
+    CFirmwareInfo record = Words(0x0300, 1, 2, 3);
+    record.SetPackagePath(Wide(path));
+    adjustment.StoreVersionFile(record);
+    EXPECT_FALSE(adjustment.ReadDeviceDescription(0x0300, 1, 2, 3, sink));
+    EXPECT_EQ(sink.GetLength(), 0u);
+    adjustment.RemoveVersionFile(record);
+  }
+  EXPECT_EQ(VersionFileOf(adjustment, controller), good + " VantraFirmware1");
+  EXPECT_TRUE(boxes.Requests().empty());
 }
 
 // A sink that takes `room` bytes and then fails as a full disk does.
