@@ -225,6 +225,16 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   void RequestStartRefresh();
   // True when the parameter connections exist and their update thread neither runs nor works on a cycle.
   bool IsConnectionIdle();
+  // A modal tool window of the DTM opens (tuning, diagnostics, firmware update): while one is open the update
+  // loop sends nothing to the controller (no reads, no version check, hence no adjustment it would start),
+  // so the tool's device work never interleaves with the loop's requests. A refresh the frame starts or
+  // stops meanwhile only decides whether the loop runs again afterwards.
+  void OnModalToolOpened();
+  // The last modal tool window closed: once the connection is idle the parameter follow-up runs (the
+  // configuration summary rebuilt from the controller's parameters the tool may have changed), then the
+  // update loop resumes when it ran before.
+  void OnModalToolClosed();
+  bool IsModalToolOpen() const { return m_nModalTools.load() > 0; }
 
   // --- device status -------------------------------------------------------------------------------------
   // The two error words (0x2003/1 and 0x2003/2, 4 bytes each) translated into errors and warnings, with the
@@ -341,6 +351,10 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   std::unique_ptr<CCommunicationModel> m_pModel;
   // Its update thread reads through the model: it goes first.
   std::unique_ptr<CParameterConnectionManager> m_pConnections;
+  // The modal tool windows open, and whether the update loop runs again when the last one closes (the user-
+  // interface thread's; the count is read by the frame's refresh calls).
+  std::atomic<int> m_nModalTools{0};
+  bool m_bResumeUpdate = false;
   std::unique_ptr<IDeviceAddressing> m_pAddressing;
   std::unique_ptr<IDeviceParameterManager> m_pDeviceParameters;
   std::unique_ptr<IWizardManager> m_pWizardManager;
