@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AdjustmentFakes.h"
+#include "VantraAdjustmentFixture.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/core/DtmVantraApplicationAdjustment.h"
 #include "dtm/vantra/firmware/VantraApplicationAdjustment.h"
@@ -31,36 +32,9 @@ using vantra_adjustment_fakes::Wide;
 using vantra_adjustment_fakes::Words;
 using vantra_adjustment_fakes::WordsText;
 
-class FirmwareAdjustmentTest : public ::testing::Test {
+class FirmwareAdjustmentTest : public vantra_adjustment_fakes::VantraAdjustmentFixture {
  protected:
-  FirmwareAdjustmentTest() {
-    adjustment.SetServices(&services);
-    adjustment.RegisterAdjustableClass(&step);
-    services.displayName = u"Axis 1";
-  }
-  std::string Package(const std::string& name, FirmwarePackageVariant variant) {
-    const std::string path = temp.File(name);
-    EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, variant));
-    return path;
-  }
-  bool Report(const CFirmwareInfo& words) {
-    services.controller = words;
-    return adjustment.SetDeviceVersion(words.GetSoftwareVersion(), words.GetHardwareVersion(),
-                                       words.GetApplicationNumber(), words.GetApplicationVersion());
-  }
-  std::string AdjustedWords() {
-    WORD w[4] = {};
-    adjustment.GetVersion(&w[0], &w[1], &w[2], &w[3]);
-    return WordsText(Words(w[0], w[1], w[2], w[3]));
-  }
-
-  // The simulation package's words, which no package of the DTM carries at first.
-  const CFirmwareInfo controller = Words(0x0102, 3, 1, 0x100);
-  TempFolder temp;
-  ScriptedMessagePresenter boxes;
-  FakeServices services;
-  RecordingStep step;
-  CDtmVantraApplicationAdjustment adjustment;
+  FirmwareAdjustmentTest() { services.displayName = u"Axis 1"; }
 };
 
 // On a miss the user is asked under the DTM's name, the file dialog starting in the frame's firmware folder

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AdjustmentFakes.h"
+#include "VantraAdjustmentFixture.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/firmware/FirmwareFile.h"
 #include "platform/archive/archive.h"
@@ -38,41 +39,7 @@ void SetModified(const std::string& path, long seconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-class VantraAdjustmentTest : public ::testing::Test {
- protected:
-  VantraAdjustmentTest() {
-    adjustment.SetServices(&services);
-    adjustment.RegisterAdjustableClass(&step);
-  }
-
-  std::string Package(const std::string& name, FirmwarePackageVariant variant) {
-    const std::string path = temp.File(name);
-    EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, variant));
-    return path;
-  }
-  bool Register(const CFirmwareInfo& words, const std::string& path) {
-    return adjustment.AddVersionFile(words.GetSoftwareVersion(), words.GetHardwareVersion(),
-                                     words.GetApplicationNumber(), words.GetApplicationVersion(), Wide(path));
-  }
-  // The controller reports `words` and the update loop offers them: true when an adjustment is to run.
-  bool Report(const CFirmwareInfo& words) {
-    services.controller = words;
-    return adjustment.SetDeviceVersion(words.GetSoftwareVersion(), words.GetHardwareVersion(),
-                                       words.GetApplicationNumber(), words.GetApplicationVersion());
-  }
-  std::string AdjustedWords() {
-    WORD w[4] = {};
-    adjustment.GetVersion(&w[0], &w[1], &w[2], &w[3]);
-    return WordsText(Words(w[0], w[1], w[2], w[3]));
-  }
-
-  const CFirmwareInfo controller = Words(0x0102, 3, 1, 0x100);
-  TempFolder temp;
-  ScriptedMessagePresenter boxes;
-  FakeServices services;
-  RecordingStep step;
-  CDtmVantraApplicationAdjustment adjustment;
-};
+using VantraAdjustmentTest = vantra_adjustment_fakes::VantraAdjustmentFixture;
 
 TEST_F(VantraAdjustmentTest, AConditionalRunAfterARunDoesNothingUntilThePackageIsRewritten) {
   const std::string path = Package("simulation.bin", FirmwarePackageVariant::SimulationIdentity);
