@@ -579,6 +579,14 @@ TEST_F(DtmUnderSaldrow, TheDtmAdjustsToThePoolsPackageAndAsksTheUserWhenThereIsN
   const std::string package = folder + "/simulation.bin";
   ASSERT_TRUE(
       korvel::testing::WriteFirmwarePackage(package, korvel::testing::FirmwarePackageVariant::SimulationIdentity));
+  // The package the user picks holds a second firmware: the choice between them comes up.
+  const std::string twoFirmwares = folder + "/two.bin";
+  korvel::testing::FirmwarePackageEntry second =
+      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::OtherHardware);
+  second.name = "VantraFirmware2";
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(
+      twoFirmwares,
+      {korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity), second}));
   const std::string damaged = folder + "/damaged.bin";
   ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(damaged, korvel::testing::FirmwarePackageVariant::WrongCode));
   project_.SetStringOption(OptionKeyTable::Paths::kGroup, OptionKeyTable::Paths::kFirmwareAbsolute,
@@ -592,8 +600,6 @@ TEST_F(DtmUnderSaldrow, TheDtmAdjustsToThePoolsPackageAndAsksTheUserWhenThereIsN
   ASSERT_EQ(refresh->StartRefresh(), S_OK);
   ASSERT_TRUE(project_.AwaitCall(u"SetItemIdentification "));
   ASSERT_EQ(refresh->StopRefresh(), S_OK);
-  // The progress window comes up at every run and ends itself.
-  korvel::uitest::LetDialogsRun progress(u"Application Adjustment");
   const auto handPoolPackage = [&] {
     const std::optional<std::u16string> path = project_.VersionFile(0x0102, 3, 1, 0x100);
     return path && server->AddVersionFile(0x0102, 3, 1, 0x100, Bstr(*path)) == S_OK;
@@ -627,7 +633,8 @@ TEST_F(DtmUnderSaldrow, TheDtmAdjustsToThePoolsPackageAndAsksTheUserWhenThereIsN
   ASSERT_TRUE(Read(0x5002, 1, value));
   EXPECT_EQ(value[0] | (value[1] << 8), 0x0102);
 
-  // The pool and the DTM forget it: the user is asked and picks it in the frame's firmware folder.
+  // The pool and the DTM forget it: the user is asked, picks the package of two firmwares in the frame's
+  // firmware folder and chooses the controller's; the progress window shows while the DTM adjusts.
   CComPtr<IPrivateVersionFilePool> pool;
   ASSERT_EQ(
       project_.GetContainer()->QueryInterface(KORVEL_IID_OF(IPrivateVersionFilePool), reinterpret_cast<void**>(&pool)),
@@ -642,8 +649,20 @@ TEST_F(DtmUnderSaldrow, TheDtmAdjustsToThePoolsPackageAndAsksTheUserWhenThereIsN
         EXPECT_EQ(browse.Text(IDC_BROWSE_DEVICE_APPLICATION_VERSION), u"0x0100");
         browse.Click(IDC_BROWSE_PICK);
       })
-      .OnFileDialog({korvel::text::Utf8ToUtf16(package)}, [&](const korvel::ui::FileDialogRequest& request) {
-        EXPECT_EQ(request.initialPath, korvel::text::Utf8ToUtf16(temp_.Path()));
+      .OnFileDialog({korvel::text::Utf8ToUtf16(twoFirmwares)},
+                    [&](const korvel::ui::FileDialogRequest& request) {
+                      EXPECT_EQ(request.initialPath, korvel::text::Utf8ToUtf16(temp_.Path()));
+                    })
+      .OnDialog([](korvel::uitest::Driver& selection) {
+        selection.Select(IDC_FIRMWARE_LIST, u"VantraFirmware1");
+        selection.Click(IDOK);
+      })
+      .OnDialog([](korvel::uitest::Driver& progress) {
+        EXPECT_EQ(progress.Window().GetWindowText(), u"Application Adjustment - VANTRA");
+        auto* dialog = dynamic_cast<CDialog*>(&progress.Window());
+        ASSERT_NE(dialog, nullptr);
+        // Its worker ends it once every step reloaded.
+        EXPECT_TRUE(korvel::uitest::WaitFor([&] { return dialog->IsEnding(); }, 20000));
       });
   EXPECT_EQ(server->DoAdjustment(VARIANT_FALSE), S_OK);
   EXPECT_EQ(script.Pending(), 0u);
@@ -654,7 +673,7 @@ TEST_F(DtmUnderSaldrow, TheDtmAdjustsToThePoolsPackageAndAsksTheUserWhenThereIsN
   BSTR path = nullptr;
   BSTR name = nullptr;
   ASSERT_EQ(server->GetVersionFile(0x0102, 3, 1, 0x100, &path, &name), S_OK);
-  EXPECT_EQ(korvel::text::Utf16ToUtf8(path), package);
+  EXPECT_EQ(korvel::text::Utf16ToUtf8(path), twoFirmwares);
   SysFreeString(path);
   SysFreeString(name);
   ASSERT_EQ(server->UnregisterAdjustmentClient(&client), S_OK);
