@@ -133,12 +133,27 @@ bool CFdtContainerWrapper::SetItemIdentification(const CStdStr<WCHAR>& systemTag
                                                         applicationNumber, applicationVersion));
 }
 
-bool CFdtContainerWrapper::RequestStartRefresh(const CStdStr<WCHAR>& systemTag) {
+namespace {
+
+// The frame's private DTM events, or null when it offers none.
+CComPtr<IPrivateDtmEvents2> PrivateEvents(CFdtContainerWrapper& container) {
   CComPtr<IDtmEvents> events;
-  events.Attach(GetFrameEvents());
+  events.Attach(container.GetFrameEvents());
   CComPtr<IPrivateDtmEvents2> privateEvents;
   QueryFrom(events, privateEvents);
-  return privateEvents && SUCCEEDED(privateEvents->RequestStartRefresh(CComBSTR(systemTag)));
+  return privateEvents;
+}
+
+}  // namespace
+
+bool CFdtContainerWrapper::RequestStopRefresh(const CStdStr<WCHAR>& systemTag) {
+  CComPtr<IPrivateDtmEvents2> events = PrivateEvents(*this);
+  return events && SUCCEEDED(events->RequestStopRefresh(CComBSTR(systemTag)));
+}
+
+bool CFdtContainerWrapper::RequestStartRefresh(const CStdStr<WCHAR>& systemTag) {
+  CComPtr<IPrivateDtmEvents2> events = PrivateEvents(*this);
+  return events && SUCCEEDED(events->RequestStartRefresh(CComBSTR(systemTag)));
 }
 
 bool CFdtContainerWrapper::NotifyScanResponse(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& document) {

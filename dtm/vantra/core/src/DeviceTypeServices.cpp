@@ -9,6 +9,7 @@
 #include "dtm/core/DtmImpl.h"
 #include "dtm/vantra/core/CoreResources.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
+#include "dtm/vantra/core/DtmVantraImpl.h"
 #include "dtm/vantra/description/DataRecorder.h"
 #include "dtm/vantra/description/DeviceErrors.h"
 #include "dtm/vantra/description/UserLevels.h"
@@ -236,6 +237,16 @@ bool CDtmVantraDeviceTypeImpl::GetFirmwareFile(WORD hardwareVersion, LONG index,
   }
   *path = found.Text();
   return true;
+}
+
+bool CDtmVantraDeviceTypeImpl::AcquireConnection(bool closeOnRelease, bool tellFrame) {
+  auto* dtm = dynamic_cast<CDtmVantraImpl*>(GetOwner());
+  return dtm != nullptr && dtm->AcquireConnection(closeOnRelease, tellFrame);
+}
+
+bool CDtmVantraDeviceTypeImpl::ReleaseConnection(bool close, bool tellFrame) {
+  auto* dtm = dynamic_cast<CDtmVantraImpl*>(GetOwner());
+  return dtm != nullptr && dtm->ReleaseConnection(close, tellFrame);
 }
 
 bool CDtmVantraDeviceTypeImpl::IsConnectionIdle() {

@@ -1,7 +1,8 @@
 // A modal tool window of the device DTM (tuning, diagnostics, firmware update) holds the update loop: while
 // one is open nothing of the loop reaches the controller behind the parent channel, a refresh the frame
 // starts or stops meanwhile only decides what happens after it, and the loop resumes when the last one
-// closes. On a manual clock: the loop's period passes without real waiting.
+// closes. On a manual clock: the loop's period passes without real waiting. A tool window takes the
+// controller connection from the DTM object and gives it back.
 #include "dtm/vantra/core/ParameterConnections.h"
 #include "dtm/vantra/online/ParameterConnectionManager.h"
 #include "platform/system/clock.h"
@@ -88,6 +89,51 @@ TEST_F(ModalTool, ARefreshStoppedWhileAToolIsOpenStaysStoppedAfterIt) {
   const int before = ParentCommands();
   for (int period = 0; period < 5; ++period) clock_.Advance(1000);
   EXPECT_EQ(ParentCommands(), before);
+}
+
+// The connection a tool takes: an open one is used as it is; one a suspension took away is given back for
+// the tool and taken away again on a release that asks for it; the frame is told with `tellFrame`.
+TEST_F(ModalTool, AToolTakesTheConnectionAndGivesBackOnlyTheOneItOpened) {
+  Start(kController);
+  if (HasFatalFailure()) return;
+  const struct {
+    const char* what;
+    bool suspended, close, tellFrame;
+    bool openAfterRelease;
+  } cases[] = {
+      {"connected, told", false, true, true, true},
+      {"connected, not told", false, true, false, true},
+      {"suspended, closed again", true, true, true, false},
+      {"suspended, kept open", true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.suspended) ASSERT_TRUE(Impl().Suspend(true, false));
+    ASSERT_EQ(Device().IsVirtualDeviceOpen(), !c.suspended);
+    project_.ClearCalls();
+    EXPECT_TRUE(Device().AcquireConnection(false, c.tellFrame));
+    EXPECT_TRUE(Device().IsVirtualDeviceOpen());
+    EXPECT_EQ(project_.Calls(u"RequestStopRefresh").size(), c.tellFrame ? 1u : 0u);
+    EXPECT_TRUE(Device().ReleaseConnection(c.close, c.tellFrame));
+    EXPECT_EQ(Device().IsVirtualDeviceOpen(), c.openAfterRelease);
+    EXPECT_EQ(project_.Calls(u"RequestStartRefresh").size(), c.tellFrame ? 1u : 0u);
+    if (!Device().IsVirtualDeviceOpen()) ASSERT_TRUE(Impl().Resume(false, false));
+    // A second release closes nothing the acquire did not open.
+    EXPECT_TRUE(Device().ReleaseConnection(true, false));
+    EXPECT_TRUE(Device().IsVirtualDeviceOpen());
+  }
+}
+
+TEST_F(ModalTool, WithoutAConnectionToHaveOrWithoutADtmObjectTheAcquireFails) {
+  Start(kController, false);
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(Device().IsVirtualDeviceOpen());
+  project_.ClearCalls();
+  EXPECT_FALSE(Device().AcquireConnection(false, true));
+  EXPECT_TRUE(project_.Calls(u"RequestStopRefresh").empty());
+  CDtmVantraDeviceTypeImpl alone;
+  EXPECT_FALSE(alone.AcquireConnection(false, true));
+  EXPECT_FALSE(alone.ReleaseConnection(true, true));
 }
 
 }  // namespace

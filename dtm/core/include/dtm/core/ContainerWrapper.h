@@ -48,7 +48,9 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
                                             const CStdStr<WCHAR>& name, const VARIANT& value);
   bool SetItemIdentification(const CStdStr<WCHAR>& systemTag, WORD softwareVersion, WORD hardwareVersion,
                              WORD applicationNumber, WORD applicationVersion);
-  // The frame asked, through its private DTM events, to start the cyclic refresh of the DTM's item again.
+  // The frame asked, through its private DTM events, to stop the cyclic refresh of the DTM's item and to
+  // start it again.
+  bool RequestStopRefresh(const CStdStr<WCHAR>& systemTag);
   bool RequestStartRefresh(const CStdStr<WCHAR>& systemTag);
   bool NotifyScanResponse(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& document);
   // The private container events (not offered by the suite's frame).

@@ -225,6 +225,10 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   void RequestStartRefresh();
   // True when the parameter connections exist and their update thread neither runs nor works on a cycle.
   bool IsConnectionIdle();
+  // The controller connection for a tool window, forwarded to the DTM object (CDtmVantraImpl); false
+  // without one.
+  bool AcquireConnection(bool closeOnRelease, bool tellFrame);
+  bool ReleaseConnection(bool close, bool tellFrame);
   // A modal tool window of the DTM opens (tuning, diagnostics, firmware update): while one is open the update
   // loop sends nothing to the controller (no reads, no version check, hence no adjustment it would start),
   // so the tool's device work never interleaves with the loop's requests. A refresh the frame starts or
