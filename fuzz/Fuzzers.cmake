@@ -61,7 +61,7 @@ korvel_add_fuzzer(fuzz_fdt_documents SOURCES targets/fdt_documents.cpp LIBS fdt_
 korvel_add_fuzzer(fuzz_dtm_status_image SOURCES targets/dtm_status_image.cpp LIBS dtm_vantra_description)
 korvel_add_fuzzer(fuzz_dtm_vantra_configuration SOURCES targets/dtm_vantra_configuration.cpp
   LIBS dtm_vantra_core dtm_vantra_views_device)
-korvel_add_fuzzer(fuzz_firmware_package SOURCES targets/firmware_package.cpp LIBS dtm_vantra_firmware)
+korvel_add_fuzzer(fuzz_firmware_package SOURCES targets/firmware_package.cpp LIBS dtm_vantra_firmware dtm_vantra_core)
 korvel_add_fuzzer(fuzz_parameter_filter_file SOURCES targets/parameter_filter_file.cpp LIBS dtm_vantra_views_device)
 korvel_add_fuzzer(fuzz_dtm_invoke_command SOURCES targets/dtm_invoke_command.cpp
   LIBS dtm_vantra_core testing_parent_channel)

@@ -23,6 +23,7 @@ CFdtContainerWrapper::~CFdtContainerWrapper() {
   m_pOptions.Release();
   m_pProject.Release();
   m_pHelp.Release();
+  m_pFirmwareFilePool.Release();
   m_pVersionFilePool.Release();
   m_pTopology.Release();
   m_pContainer.Release();
@@ -44,6 +45,7 @@ bool CFdtContainerWrapper::Attach(IFdtContainer* container) {
   QueryFrom(container, m_pTopology);
   QueryFrom(container, m_pScanEvents);
   QueryFrom(container, m_pVersionFilePool);
+  QueryFrom(container, m_pFirmwareFilePool);
   QueryFrom(container, m_pHelp);
   QueryFrom(container, m_pProject);
   QueryFrom(container, m_pOptions);
@@ -129,6 +131,29 @@ bool CFdtContainerWrapper::SetItemIdentification(const CStdStr<WCHAR>& systemTag
   return privateEvents &&
          SUCCEEDED(privateEvents->SetItemIdentification(CComBSTR(systemTag), softwareVersion, hardwareVersion,
                                                         applicationNumber, applicationVersion));
+}
+
+namespace {
+
+// The frame's private DTM events, or null when it offers none.
+CComPtr<IPrivateDtmEvents2> PrivateEvents(CFdtContainerWrapper& container) {
+  CComPtr<IDtmEvents> events;
+  events.Attach(container.GetFrameEvents());
+  CComPtr<IPrivateDtmEvents2> privateEvents;
+  QueryFrom(events, privateEvents);
+  return privateEvents;
+}
+
+}  // namespace
+
+bool CFdtContainerWrapper::RequestStopRefresh(const CStdStr<WCHAR>& systemTag) {
+  CComPtr<IPrivateDtmEvents2> events = PrivateEvents(*this);
+  return events && SUCCEEDED(events->RequestStopRefresh(CComBSTR(systemTag)));
+}
+
+bool CFdtContainerWrapper::RequestStartRefresh(const CStdStr<WCHAR>& systemTag) {
+  CComPtr<IPrivateDtmEvents2> events = PrivateEvents(*this);
+  return events && SUCCEEDED(events->RequestStartRefresh(CComBSTR(systemTag)));
 }
 
 bool CFdtContainerWrapper::NotifyScanResponse(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& document) {

@@ -95,7 +95,14 @@ class DtmRequestsRoad : public FrameRoad {
 };
 
 TEST_F(DtmRequestsRoad, AnAdjustmentWithoutItsPackageStopsTheRefreshAndClosesTheControlsThenResumesAndIsMadeAnew) {
-  korvel::uitest::UiScript script;  // nothing may ask the user
+  korvel::uitest::UiScript script;
+  // Without the package at the next start the DTM asks the user for it, and so does the DTM made anew:
+  // both times the user closes the question. Nothing else may ask the user.
+  const auto closeBrowse = [](korvel::uitest::Driver& d) {
+    EXPECT_EQ(d.Window().GetWindowText(), u"Browse Firmware File - VANTRA");
+    d.Key(Qt::Key_Escape);
+  };
+  script.OnDialog(closeBrowse).OnDialog(closeBrowse);
   ASSERT_TRUE(RegisterSuiteControls());
   // The control registers with DtmVantra as the suite's controls do, for the function it shows. Its
   // script is set through an object of the controls' module, which stays loaded while the test holds it.
@@ -320,6 +327,8 @@ TEST_F(DtmRequestsRoad, TheDevicesUserLevelsReachTheOptionsAndAProtectedLevelAsk
 // says so itself: here the controller's package is not installed, so the adjustment never gets there.
 TEST_F(DtmRequestsRoad, AFinishedStartupWizardStartsTheDevicesRegulationTuningWhenTheOptionsAskForIt) {
   korvel::uitest::UiScript script;
+  // No package in the firmware folder: the device DTM asks the user for it, who closes the question.
+  script.OnDialog([](Driver& browse) { browse.Key(Qt::Key_Escape); });
   FrameAppDriver driver;
   const std::string firmware = temp_.Path() + "/firmware";
   fs::create_directories(firmware);

@@ -152,10 +152,18 @@ HRESULT LoadChildren(GsfInfile* directory, Node& node, gsf_off_t& budget, int de
 }
 
 HRESULT ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is read. The kind is asked before the open, and the open itself never waits: opening
+  // a FIFO without a writer would block the caller for ever (a path may come from any caller or the user).
+  struct stat before {};
+  if (stat(path.c_str(), &before) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? STG_E_FILENOTFOUND : STG_E_ACCESSDENIED;
+  }
+  if (!S_ISREG(before.st_mode)) return STG_E_ACCESSDENIED;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? STG_E_FILENOTFOUND : STG_E_ACCESSDENIED;
   struct stat info {};
   HRESULT hr = S_OK;
+  // The file may have been swapped for another kind between the two looks: the descriptor decides.
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     hr = STG_E_ACCESSDENIED;
   } else {

@@ -352,6 +352,29 @@ TEST_F(StorageTest, DamagedFilesGiveErrors) {
 
 // Streams whose directory entries share one chain of sectors would each load the whole chain: a small
 // hostile file could then claim any amount of memory. Streams together cannot hold more than the file.
+// A path naming no regular file is refused before it is opened: a FIFO without a writer would block the
+// open for ever, a folder or a device node is no compound file. A link to a compound file still opens.
+TEST_F(StorageTest, PathsOfOtherKindsAreRefusedWithoutWaiting) {
+  const std::string fifo = Path("pipe.fw");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = Path("folder.fw");
+  std::filesystem::create_directory(folder);
+  const std::string good = Path("good.fw");
+  WriteWithGsf(good);
+  const std::string link = Path("link.fw");
+  std::filesystem::create_symlink(good, link);
+  const struct {
+    std::string path;
+    HRESULT expected;
+  } cases[] = {
+      {fifo, STG_E_ACCESSDENIED}, {folder, STG_E_ACCESSDENIED}, {"/dev/null", STG_E_ACCESSDENIED}, {link, S_OK}};
+  for (const auto& c : cases) {
+    CComPtr<IStorage> root;
+    EXPECT_EQ(StgOpenStorage(Wide(c.path).c_str(), nullptr, STGM_READ, nullptr, 0, &root), c.expected) << c.path;
+    EXPECT_EQ(root.p != nullptr, SUCCEEDED(c.expected)) << c.path;
+  }
+}
+
 TEST_F(StorageTest, StreamsSharingSectorsAreDamage) {
   const std::string path = Path("shared.fw");
   {

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
+#include <mutex>
 
 #include "platform/text/codec.h"
 #include "platform/ui/app.h"
@@ -222,7 +224,34 @@ UINT UiScript::RunMenu(CMenu& menu) {
   return command;
 }
 
+namespace {
+
+std::mutex g_letRunLock;
+std::vector<std::u16string> g_letRun;  // caption prefixes of the dialogs that run on their own
+
+bool RunsOnItsOwn(CWnd& dialog) {
+  const std::u16string caption = dialog.GetWindowText();
+  std::lock_guard<std::mutex> lock(g_letRunLock);
+  return std::any_of(g_letRun.begin(), g_letRun.end(),
+                     [&](const std::u16string& prefix) { return caption.starts_with(prefix); });
+}
+
+}  // namespace
+
+LetDialogsRun::LetDialogsRun(std::u16string captionPrefix) : prefix_(std::move(captionPrefix)) {
+  std::lock_guard<std::mutex> lock(g_letRunLock);
+  g_letRun.push_back(prefix_);
+}
+
+LetDialogsRun::~LetDialogsRun() {
+  std::lock_guard<std::mutex> lock(g_letRunLock);
+  const auto found = std::find(g_letRun.rbegin(), g_letRun.rend(), prefix_);
+  if (found != g_letRun.rend()) g_letRun.erase(std::next(found).base());
+}
+
 void UiScript::RunDialog(CWnd& dialog) {
+  // Its own modal loop runs once the hook returns, until the dialog ends itself.
+  if (RunsOnItsOwn(dialog)) return;
   if (steps_.empty() || steps_.front().kind != Kind::Dialog) {
     ADD_FAILURE() << "unexpected dialog \"" << Narrow(dialog.GetWindowText()) << "\"";
     EndIfOpen(dialog);

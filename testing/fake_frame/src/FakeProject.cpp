@@ -1,6 +1,7 @@
 #include "testing/fake_frame/FakeProject.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 namespace fdt_test {
@@ -64,7 +65,8 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
                            public IProject,
                            public IHelp,
                            public IOptionsServer,
-                           public IPrivateVersionFilePool {
+                           public IPrivateVersionFilePool,
+                           public IPrivateFirmwareFilePool {
  public:
   BEGIN_COM_MAP(CFakeProjectObject)
   COM_INTERFACE_ENTRY(IFdtContainer)
@@ -77,6 +79,7 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
   COM_INTERFACE_ENTRY(IHelp)
   COM_INTERFACE_ENTRY(IOptionsServer)
   COM_INTERFACE_ENTRY(IPrivateVersionFilePool)
+  COM_INTERFACE_ENTRY(IPrivateFirmwareFilePool)
   END_COM_MAP()
 
   // Withheld interfaces are answered before the map.
@@ -306,12 +309,62 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
     return Record(u"ImportDtmUserLevels", Text(group) + u" " + Text(name) + u" " + Text(systemTag));
   }
 
-  // --- IPrivateVersionFilePool: recorded, never served ---------------------------------------------------
-  STDMETHOD(AddVersionFile)(WORD, WORD, WORD, WORD, BSTR) override { return RecordRefused(u"AddVersionFile"); }
-  STDMETHOD(GetVersionFile)(WORD, WORD, WORD, WORD, BSTR*) override { return RecordRefused(u"GetVersionFile"); }
-  STDMETHOD(UpdateVersionFile)(WORD, WORD, WORD, WORD, BSTR) override { return RecordRefused(u"UpdateVersionFile"); }
-  STDMETHOD(DeleteVersionFile)(WORD, WORD, WORD, WORD) override { return RecordRefused(u"DeleteVersionFile"); }
-  STDMETHOD(DeleteAllVersionFiles)() override { return RecordRefused(u"DeleteAllVersionFiles"); }
+  // --- IPrivateVersionFilePool: the packages of four words, as the test or the DTM registered them --------
+  STDMETHOD(AddVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR path) override {
+    if (FAILED(Record(u"AddVersionFile", WordsRecord(a, b, c, d) + u" " + Text(path)))) return E_FAIL;
+    std::lock_guard guard(lock);
+    versionFiles[{a, b, c, d}] = Text(path);
+    return S_OK;
+  }
+  STDMETHOD(GetVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR* path) override {
+    if (FAILED(Record(u"GetVersionFile", WordsRecord(a, b, c, d))) || path == nullptr) return E_FAIL;
+    std::lock_guard guard(lock);
+    const auto found = versionFiles.find({a, b, c, d});
+    if (found == versionFiles.end()) return E_FAIL;
+    *path = SysAllocStringLen(found->second.data(), static_cast<UINT>(found->second.size()));
+    return S_OK;
+  }
+  STDMETHOD(UpdateVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR path) override {
+    if (FAILED(Record(u"UpdateVersionFile", WordsRecord(a, b, c, d) + u" " + Text(path)))) return E_FAIL;
+    std::lock_guard guard(lock);
+    const auto found = versionFiles.find({a, b, c, d});
+    if (found == versionFiles.end()) return E_FAIL;
+    found->second = Text(path);
+    return S_OK;
+  }
+  STDMETHOD(DeleteVersionFile)(WORD a, WORD b, WORD c, WORD d) override {
+    if (FAILED(Record(u"DeleteVersionFile", WordsRecord(a, b, c, d)))) return E_FAIL;
+    std::lock_guard guard(lock);
+    return versionFiles.erase({a, b, c, d}) != 0 ? S_OK : E_FAIL;
+  }
+  STDMETHOD(DeleteAllVersionFiles)() override {
+    if (FAILED(Record(u"DeleteAllVersionFiles", u""))) return E_FAIL;
+    std::lock_guard guard(lock);
+    versionFiles.clear();
+    return S_OK;
+  }
+
+  // --- IPrivateFirmwareFilePool: the registered packages of each hardware version, in their order ----------
+  STDMETHOD(GetFirmwareFileCount)(WORD hardware, LONG* count) override {
+    if (FAILED(Record(u"GetFirmwareFileCount", Number(hardware))) || count == nullptr) return E_FAIL;
+    std::lock_guard guard(lock);
+    const auto found = firmwareFiles.find(hardware);
+    *count = found == firmwareFiles.end() ? 0 : static_cast<LONG>(found->second.size());
+    return S_OK;
+  }
+  STDMETHOD(GetFirmwareFile)(WORD hardware, LONG index, BSTR* path) override {
+    if (FAILED(Record(u"GetFirmwareFile", Number(hardware) + u" " + Number(index))) || path == nullptr) return E_FAIL;
+    std::lock_guard guard(lock);
+    const auto found = firmwareFiles.find(hardware);
+    if (found == firmwareFiles.end() || index < 0 || index >= static_cast<LONG>(found->second.size())) return E_FAIL;
+    const std::u16string& file = found->second[static_cast<std::size_t>(index)];
+    *path = SysAllocStringLen(file.data(), static_cast<UINT>(file.size()));
+    return S_OK;
+  }
+
+  static std::u16string WordsRecord(WORD a, WORD b, WORD c, WORD d) {
+    return Number(a) + u"." + Number(b) + u"." + Number(c) + u"." + Number(d);
+  }
 
   struct Node {
     std::u16string parent;
@@ -324,6 +377,8 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
   std::vector<IID> withheldInterfaces;
   std::set<std::u16string> failing;
   std::map<std::u16string, Node> nodes;
+  std::map<std::array<WORD, 4>, std::u16string> versionFiles;
+  std::map<WORD, std::vector<std::u16string>> firmwareFiles;
   std::vector<std::u16string> order;
   std::map<std::u16string, bool> releaseAnswers;
   std::map<std::u16string, std::u16string> parentAnswers;
@@ -364,10 +419,6 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
     calls.push_back(arguments.empty() ? method : method + u" " + arguments);
     recorded.notify_all();
     return failing.count(method) != 0 ? E_FAIL : S_OK;
-  }
-  HRESULT RecordRefused(const std::u16string& method) {
-    Record(method, u"");
-    return E_NOTIMPL;
   }
   static HRESULT HelpAnswer(HRESULT recorded) { return SUCCEEDED(recorded) ? kHelpCarriedOut : recorded; }
   static std::u16string HelpRecord(LONG id, BSTR text1, BSTR text2, LONG a, LONG b, LONG c, LONG d, LONG e) {
@@ -454,6 +505,26 @@ void CFakeProject::SetChildAnswer(const std::u16string& systemTag, const std::u1
                                   const std::u16string& text) {
   std::lock_guard guard(object_->lock);
   object_->childAnswers[{systemTag, channelPath}] = text;
+}
+
+void CFakeProject::SetVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
+                                  WORD applicationVersion, const std::u16string& path) {
+  std::lock_guard guard(object_->lock);
+  object_->versionFiles[{softwareVersion, hardwareVersion, applicationNumber, applicationVersion}] = path;
+}
+
+std::optional<std::u16string> CFakeProject::VersionFile(WORD softwareVersion, WORD hardwareVersion,
+                                                        WORD applicationNumber, WORD applicationVersion) const {
+  std::lock_guard guard(object_->lock);
+  const auto found =
+      object_->versionFiles.find({softwareVersion, hardwareVersion, applicationNumber, applicationVersion});
+  if (found == object_->versionFiles.end()) return std::nullopt;
+  return found->second;
+}
+
+void CFakeProject::AddFirmwareFile(WORD hardwareVersion, const std::u16string& path) {
+  std::lock_guard guard(object_->lock);
+  object_->firmwareFiles[hardwareVersion].push_back(path);
 }
 
 void CFakeProject::SetCatalogAnswer(const std::u16string& text) {

@@ -9,6 +9,7 @@
 #include "dtm/core/DtmImpl.h"
 #include "dtm/vantra/core/CoreResources.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
+#include "dtm/vantra/core/DtmVantraImpl.h"
 #include "dtm/vantra/description/DataRecorder.h"
 #include "dtm/vantra/description/DeviceErrors.h"
 #include "dtm/vantra/description/UserLevels.h"
@@ -210,6 +211,53 @@ bool CDtmVantraDeviceTypeImpl::ReadOption(const std::u16string& group, const std
   if (!GetContainer()->GetStringOption(group, name, text)) return false;
   *value = text;
   return true;
+}
+
+bool CDtmVantraDeviceTypeImpl::ReadFirmwareFolder(std::u16string* folder) {
+  return ReadOption(OptionKeyTable::Paths::kGroup, OptionKeyTable::Paths::kFirmwareAbsolute, folder);
+}
+
+bool CDtmVantraDeviceTypeImpl::WriteFirmwareFolder(const std::u16string& folder) {
+  return WriteOption(OptionKeyTable::Paths::kGroup, OptionKeyTable::Paths::kFirmwareAbsolute, folder);
+}
+
+bool CDtmVantraDeviceTypeImpl::GetFirmwareFileCount(WORD hardwareVersion, LONG* count) {
+  IPrivateFirmwareFilePool* pool = GetContainer() != nullptr ? GetContainer()->GetFirmwareFilePool() : nullptr;
+  LONG found = 0;
+  if (count == nullptr || pool == nullptr || FAILED(pool->GetFirmwareFileCount(hardwareVersion, &found))) return false;
+  *count = found;
+  return true;
+}
+
+bool CDtmVantraDeviceTypeImpl::GetFirmwareFile(WORD hardwareVersion, LONG index, std::u16string* path) {
+  IPrivateFirmwareFilePool* pool = GetContainer() != nullptr ? GetContainer()->GetFirmwareFilePool() : nullptr;
+  CComBSTR found;
+  if (path == nullptr || pool == nullptr || FAILED(pool->GetFirmwareFile(hardwareVersion, index, &found))) {
+    return false;
+  }
+  *path = found.Text();
+  return true;
+}
+
+bool CDtmVantraDeviceTypeImpl::AcquireConnection(bool closeOnRelease, bool tellFrame) {
+  auto* dtm = dynamic_cast<CDtmVantraImpl*>(GetOwner());
+  return dtm != nullptr && dtm->AcquireConnection(closeOnRelease, tellFrame);
+}
+
+bool CDtmVantraDeviceTypeImpl::ReleaseConnection(bool close, bool tellFrame) {
+  auto* dtm = dynamic_cast<CDtmVantraImpl*>(GetOwner());
+  return dtm != nullptr && dtm->ReleaseConnection(close, tellFrame);
+}
+
+bool CDtmVantraDeviceTypeImpl::IsConnectionIdle() {
+  if (!m_pConnections) return false;
+  // The thread's run flag, and its thread still alive until the body returned (a cycle under way).
+  CParameterUpdateThreadBase* thread = m_pConnections->GetUpdateThread();
+  return thread == nullptr || thread->IsRunning() == 0;
+}
+
+void CDtmVantraDeviceTypeImpl::RequestStartRefresh() {
+  if (GetContainer() != nullptr) GetContainer()->RequestStartRefresh(GetSystemTag());
 }
 
 bool CDtmVantraDeviceTypeImpl::WriteOption(const std::u16string& group, const std::u16string& name,

@@ -134,6 +134,16 @@ std::u16string CDtmApplicationAdjustment::GetTitle() {
   return title;
 }
 
+bool CDtmApplicationAdjustment::GetOption(const std::u16string& group, const std::u16string& key,
+                                          std::u16string* text) {
+  return text != nullptr && m_pServices != nullptr && m_pServices->ReadOption(group, key, *text);
+}
+
+bool CDtmApplicationAdjustment::SetOption(const std::u16string& group, const std::u16string& key,
+                                          const std::u16string& text) {
+  return m_pServices != nullptr && m_pServices->WriteOption(group, key, text);
+}
+
 bool CDtmApplicationAdjustment::DisableAdjustment() {
   m_bEnabled.store(false);
   return true;
@@ -231,7 +241,9 @@ bool CDtmApplicationAdjustment::BrowseFirmwareFile(WORD softwareVersion, WORD ha
   if (m_pServices == nullptr) return false;
   CFirmwareInfo firmware =
       CFirmwareInfo::OfVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
-  if (!m_pServices->BrowseFirmwareFile(firmware)) return false;
+  // Asked for a firmware by its words alone: no device is named and the file dialog starts where it would.
+  std::u16string folder;
+  if (!m_pServices->BrowseFirmwareFile(firmware, std::u16string(), nullptr, folder)) return false;
   if (path != nullptr && *path != firmware.GetPackagePath()) *path = firmware.GetPackagePath();
   StoreVersionFile(firmware);
   return true;

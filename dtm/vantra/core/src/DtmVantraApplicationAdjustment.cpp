@@ -65,6 +65,17 @@ void CDtmVantraApplicationAdjustment::AbandonRun() {
   }
 }
 
+bool CDtmVantraApplicationAdjustment::BrowseForTarget(CFirmwareInfo& chosen) {
+  // The file dialog starts in the frame's firmware folder, and the folder the user ended in becomes it,
+  // whatever the answer.
+  std::u16string start;
+  std::u16string folder;
+  const bool frameFolder = m_pServices->ReadFirmwareFolder(start);
+  const bool picked = m_pServices->BrowseFirmwareFile(chosen, GetDeviceName(), frameFolder ? &start : nullptr, folder);
+  if (!folder.empty()) m_pServices->WriteFirmwareFolder(folder);
+  return picked;
+}
+
 bool CDtmVantraApplicationAdjustment::RunSteps(const CFirmwareInfo& target) {
   const CStdStr<WCHAR> heading(static_cast<unsigned>(IDS_ADJUSTMENT_RUNNING));
   const CStdStr<WCHAR> status(static_cast<unsigned>(IDS_ADJUSTMENT_READING_FIRMWARE));
@@ -103,7 +114,7 @@ bool CDtmVantraApplicationAdjustment::DoAdjustment(bool conditional) {
     SetAdjustedFirmwareInfo(target);
   } else if (target.IsValid()) {
     CFirmwareInfo chosen = target;
-    if (m_pServices == nullptr || !m_pServices->BrowseFirmwareFile(chosen)) {
+    if (m_pServices == nullptr || !BrowseForTarget(chosen)) {
       AbandonRun();
       return true;
     }

@@ -245,9 +245,35 @@ bool CDtmVantraDeviceTypeImpl::ReleaseCommunicationModel() {
   return true;
 }
 
-bool CDtmVantraDeviceTypeImpl::StartRefresh() { return m_pConnections->StartUpdate(); }
+bool CDtmVantraDeviceTypeImpl::StartRefresh() {
+  if (IsModalToolOpen()) {
+    m_bResumeUpdate = true;
+    return true;
+  }
+  return m_pConnections->StartUpdate();
+}
 
-bool CDtmVantraDeviceTypeImpl::StopRefresh() { return m_pConnections->StopUpdate(); }
+bool CDtmVantraDeviceTypeImpl::StopRefresh() {
+  m_bResumeUpdate = false;
+  return m_pConnections->StopUpdate();
+}
+
+void CDtmVantraDeviceTypeImpl::OnModalToolOpened() {
+  if (m_nModalTools.fetch_add(1) != 0) return;
+  // The stop waits for a cycle under way: nothing of the loop reaches the controller after it.
+  m_bResumeUpdate = m_pConnections && !m_pConnections->IsUpdateStopped();
+  if (m_bResumeUpdate) m_pConnections->StopUpdate();
+}
+
+void CDtmVantraDeviceTypeImpl::OnModalToolClosed() {
+  int open = m_nModalTools.load();
+  while (open > 0 && !m_nModalTools.compare_exchange_weak(open, open - 1)) {
+  }
+  if (open != 1) return;
+  if (IsConnectionIdle()) PublishConfigurationSummary();
+  if (m_bResumeUpdate && m_pConnections) m_pConnections->StartUpdate();
+  m_bResumeUpdate = false;
+}
 
 bool CDtmVantraDeviceTypeImpl::SetRefreshRate(ULONG rate) { return m_pConnections->SetUpdatePeriod(rate); }
 

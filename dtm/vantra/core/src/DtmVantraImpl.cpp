@@ -55,3 +55,29 @@ bool CDtmVantraImpl::GetDeviceIdentificationInformation(const WCHAR* typeRequest
   const CDtmDeviceType* own = GetInformationDocument()->FindMatchingDeviceType(&requested);
   return own != nullptr && korvel::dtm_vantra::GetDeviceTypeIdentXml(protocolId, *own, out);
 }
+
+bool CDtmVantraImpl::AcquireConnection(bool /*closeOnRelease*/, bool tellFrame) {
+  CDtmVantraDeviceTypeImpl* deviceType = GetVantraDeviceType();
+  if (deviceType == nullptr) return false;
+  if (!deviceType->IsVirtualDeviceOpen()) {
+    if (!IsSuspended() || !Resume(false, false) || !deviceType->IsVirtualDeviceOpen()) return false;
+    m_bConnectionOpenedForTool = true;
+  }
+  if (tellFrame && deviceType->GetContainer() != nullptr) {
+    deviceType->GetContainer()->RequestStopRefresh(deviceType->GetSystemTag());
+  }
+  return true;
+}
+
+bool CDtmVantraImpl::ReleaseConnection(bool close, bool tellFrame) {
+  CDtmVantraDeviceTypeImpl* deviceType = GetVantraDeviceType();
+  if (deviceType == nullptr) return false;
+  // Every release ends the tool's hold: a later one never closes a connection given back already.
+  const bool opened = m_bConnectionOpenedForTool;
+  m_bConnectionOpenedForTool = false;
+  const bool released = !(close && opened) || Suspend(true, false);
+  if (tellFrame && deviceType->GetContainer() != nullptr) {
+    deviceType->GetContainer()->RequestStartRefresh(deviceType->GetSystemTag());
+  }
+  return released;
+}

@@ -3,6 +3,7 @@
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/core/DtmVantraImpl.h"
+#include "dtm/vantra/firmware/FirmwareFile.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "platform/com/bstr.h"
 
@@ -79,6 +80,34 @@ std::u16string CVantraAdjustmentServices::GetDisplayName() {
 
 bool CVantraAdjustmentServices::IsGuiVersionCompatible(std::uint16_t minimumGuiVersion) {
   return minimumGuiVersion <= korvel::dtm_vantra::kMinGuiCompatibilityVersion;
+}
+
+bool CVantraAdjustmentServices::BrowseFirmwareFile(CFirmwareInfo& firmware, const std::u16string& deviceName,
+                                                   const std::u16string* startFolder, std::u16string& folder) {
+  CFirmwareFileUserInterface* ui = GetFirmwareFileUserInterface();
+  if (ui == nullptr) {
+    folder = startFolder != nullptr ? *startFolder : std::u16string();
+    return false;
+  }
+  return ui->BrowseFirmwareFile(u"VANTRA", deviceName, startFolder, firmware, folder);
+}
+
+bool CVantraAdjustmentServices::ReadOption(const std::u16string& group, const std::u16string& key,
+                                           std::u16string& text) {
+  return m_pDeviceType != nullptr && m_pDeviceType->ReadOption(group, key, &text);
+}
+
+bool CVantraAdjustmentServices::WriteOption(const std::u16string& group, const std::u16string& key,
+                                            const std::u16string& text) {
+  return m_pDeviceType != nullptr && m_pDeviceType->WriteOption(group, key, text);
+}
+
+bool CVantraAdjustmentServices::ReadFirmwareFolder(std::u16string& folder) {
+  return m_pDeviceType != nullptr && m_pDeviceType->ReadFirmwareFolder(&folder);
+}
+
+bool CVantraAdjustmentServices::WriteFirmwareFolder(const std::u16string& folder) {
+  return m_pDeviceType != nullptr && m_pDeviceType->WriteFirmwareFolder(folder);
 }
 
 bool CVantraAdjustmentServices::AddVersionFile(const CFirmwareInfo& firmware) {

@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles of the application adjustment's surroundings: the device type's services recording what the
-// adjustment asks of them, a DTM function as the checks see it and an adjustment client.
+// adjustment asks of them, a step that records the firmware it reloads from, a DTM function as the checks
+// see it and an adjustment client.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "dtm/vantra/core/DtmApplicationAdjustment.h"
+#include "platform/archive/archive.h"
 #include "platform/com/oleauto.h"
 #include "platform/text/codec.h"
 
@@ -27,6 +29,35 @@ inline std::string WordsText(const CFirmwareInfo& info) {
   std::snprintf(text, sizeof text, "%04X/%04X/%04X/%04X", info.GetSoftwareVersion(), info.GetHardwareVersion(),
                 info.GetApplicationNumber(), info.GetApplicationVersion());
   return text;
+}
+
+// A part that reloads from the firmware it is given (on the adjustment's worker thread).
+struct RecordingStep : CAdjustableClass {
+  bool Adjust(const CFirmwareInfo& firmware, CProgressDlg*) override {
+    runs.push_back(WordsText(firmware) + " " + Narrow(firmware.GetPackagePath()));
+    return succeed;
+  }
+  std::vector<std::string> runs;
+  bool succeed = true;
+};
+
+// The whole content of a file, read from its start.
+inline std::string Content(CFile& file) {
+  std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
+  file.Seek(0, CFile::begin);
+  if (!bytes.empty()) file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+  return bytes;
+}
+
+// "path entry" of the DTM's version file of the words, "none" without one.
+inline std::string VersionFileOf(CDtmApplicationAdjustment& adjustment, const CFirmwareInfo& words) {
+  std::u16string path;
+  std::u16string name;
+  if (!adjustment.GetVersionFile(words.GetSoftwareVersion(), words.GetHardwareVersion(), words.GetApplicationNumber(),
+                                 words.GetApplicationVersion(), &path, &name)) {
+    return "none";
+  }
+  return Narrow(path) + " " + Narrow(name);
 }
 
 // A DTM function as the checks see it.
@@ -68,10 +99,24 @@ struct FakeServices : CAdjustmentServices {
   }
   std::u16string GetDisplayName() override { return displayName; }
   bool IsGuiVersionCompatible(std::uint16_t minimum) override { return minimum <= 2; }
-  bool BrowseFirmwareFile(CFirmwareInfo& firmware) override {
+  // Answers with the package `browsed` (none: Cancel) and ends in `endFolder`; what the dialog was given goes
+  // to `browses` as "device name|start folder" ("-" for none).
+  bool BrowseFirmwareFile(CFirmwareInfo& firmware, const std::u16string& deviceName, const std::u16string* startFolder,
+                          std::u16string& folder) override {
+    browses.push_back(Narrow(deviceName) + "|" + (startFolder != nullptr ? Narrow(*startFolder) : "-"));
+    folder = endFolder;
     if (browsed.empty()) return false;
     firmware.SetPackagePath(browsed);
     return true;
+  }
+  bool ReadFirmwareFolder(std::u16string& folder) override {
+    if (!frameFolder) return false;
+    folder = *frameFolder;
+    return true;
+  }
+  bool WriteFirmwareFolder(const std::u16string& folder) override {
+    folderWrites.push_back(Narrow(folder));
+    return frameFolder.has_value();
   }
   bool ReportVersionToHelp(const CFirmwareInfo& firmware) override {
     calls.push_back("help " + WordsText(firmware));
@@ -113,6 +158,10 @@ struct FakeServices : CAdjustmentServices {
   std::u16string poolPath;
   std::u16string displayName;
   std::u16string browsed;
+  std::optional<std::u16string> frameFolder;  // the frame's "FirmwareAbsolute" (none: no frame)
+  std::u16string endFolder;
+  std::vector<std::string> browses;
+  std::vector<std::string> folderWrites;
   bool addVersionFile = true;
   std::vector<std::uint32_t> openControls;
   std::vector<std::pair<std::uint32_t, const CAdjustmentDependent*>> functions;

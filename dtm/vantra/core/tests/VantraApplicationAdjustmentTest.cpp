@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AdjustmentFakes.h"
+#include "VantraAdjustmentFixture.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/firmware/FirmwareFile.h"
 #include "platform/archive/archive.h"
@@ -23,80 +24,22 @@ using korvel::common::ScriptedMessagePresenter;
 using korvel::testing::FirmwarePackageEntry;
 using korvel::testing::FirmwarePackageVariant;
 using korvel::testing::TempFolder;
+using vantra_adjustment_fakes::Content;
 using vantra_adjustment_fakes::FakeClient;
 using vantra_adjustment_fakes::FakeServices;
 using vantra_adjustment_fakes::Narrow;
+using vantra_adjustment_fakes::RecordingStep;
+using vantra_adjustment_fakes::VersionFileOf;
 using vantra_adjustment_fakes::Wide;
 using vantra_adjustment_fakes::Words;
 using vantra_adjustment_fakes::WordsText;
-
-// A part that reloads from the firmware it is given (on the adjustment's worker thread).
-struct RecordingStep : CAdjustableClass {
-  bool Adjust(const CFirmwareInfo& firmware, CProgressDlg*) override {
-    runs.push_back(WordsText(firmware) + " " + Narrow(firmware.GetPackagePath()));
-    return succeed;
-  }
-  std::vector<std::string> runs;
-  bool succeed = true;
-};
 
 void SetModified(const std::string& path, long seconds) {
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-std::string Content(CFile& file) {
-  std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
-  file.Seek(0, CFile::begin);
-  if (!bytes.empty()) file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-  return bytes;
-}
-
-std::string VersionFileOf(CDtmVantraApplicationAdjustment& adjustment, const CFirmwareInfo& words) {
-  std::u16string path;
-  std::u16string name;
-  if (!adjustment.GetVersionFile(words.GetSoftwareVersion(), words.GetHardwareVersion(), words.GetApplicationNumber(),
-                                 words.GetApplicationVersion(), &path, &name)) {
-    return "none";
-  }
-  return Narrow(path) + " " + Narrow(name);
-}
-
-class VantraAdjustmentTest : public ::testing::Test {
- protected:
-  VantraAdjustmentTest() {
-    adjustment.SetServices(&services);
-    adjustment.RegisterAdjustableClass(&step);
-  }
-
-  std::string Package(const std::string& name, FirmwarePackageVariant variant) {
-    const std::string path = temp.File(name);
-    EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, variant));
-    return path;
-  }
-  bool Register(const CFirmwareInfo& words, const std::string& path) {
-    return adjustment.AddVersionFile(words.GetSoftwareVersion(), words.GetHardwareVersion(),
-                                     words.GetApplicationNumber(), words.GetApplicationVersion(), Wide(path));
-  }
-  // The controller reports `words` and the update loop offers them: true when an adjustment is to run.
-  bool Report(const CFirmwareInfo& words) {
-    services.controller = words;
-    return adjustment.SetDeviceVersion(words.GetSoftwareVersion(), words.GetHardwareVersion(),
-                                       words.GetApplicationNumber(), words.GetApplicationVersion());
-  }
-  std::string AdjustedWords() {
-    WORD w[4] = {};
-    adjustment.GetVersion(&w[0], &w[1], &w[2], &w[3]);
-    return WordsText(Words(w[0], w[1], w[2], w[3]));
-  }
-
-  const CFirmwareInfo controller = Words(0x0102, 3, 1, 0x100);
-  TempFolder temp;
-  ScriptedMessagePresenter boxes;
-  FakeServices services;
-  RecordingStep step;
-  CDtmVantraApplicationAdjustment adjustment;
-};
+using VantraAdjustmentTest = vantra_adjustment_fakes::VantraAdjustmentFixture;
 
 TEST_F(VantraAdjustmentTest, AConditionalRunAfterARunDoesNothingUntilThePackageIsRewritten) {
   const std::string path = Package("simulation.bin", FirmwarePackageVariant::SimulationIdentity);

@@ -118,6 +118,13 @@ bool CFirmwareFileUserInterface::RunAdjustment(const std::u16string&, const std:
   return RunAdjustmentStepsWithoutWindow(steps, firmware);
 }
 
+bool CFirmwareFileUserInterface::BrowseFirmwareFile(const std::u16string&, const std::u16string&,
+                                                    const std::u16string* startFolder, CFirmwareInfo&,
+                                                    std::u16string& folder) {
+  folder = startFolder != nullptr ? *startFolder : std::u16string();
+  return false;
+}
+
 bool ReadMemoryFileText(CFile* file, std::vector<char>& text, std::size_t& start) {
   text.clear();
   start = 0;

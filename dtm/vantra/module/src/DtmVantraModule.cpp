@@ -5,6 +5,7 @@
 
 #include "DtmObject.h"
 #include "dtm/vantra/core/VantraChannels.h"
+#include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/online/AdjustmentClient.h"
 #include "dtm/vantra/views/device/DeviceViewsFactory.h"
 #include "platform/com/export.h"
@@ -15,7 +16,8 @@ namespace {
 
 // The module's application object. Its start writes the value the HTML views of the device DTM would have
 // needed from the system's browser control (here kept as volatile data that nothing reads) and installs the
-// device views' factory.
+// device views' factory; while it lives the firmware packages' dialogs (the selection and browse dialogs, the
+// adjustment's progress window, the viewers) are the module's firmware user interface.
 class CDtmVantraApp {
  public:
   CDtmVantraApp() { InitInstance(); }
@@ -31,6 +33,8 @@ class CDtmVantraApp {
   }
 
  private:
+  CFirmwareFileDialogs m_FirmwareDialogs;
+
   static void SetBrowserEmulation() {
     std::string program = korvel::system::ProgramPath();
     const std::size_t slash = program.find_last_of("/\\");

@@ -27,6 +27,7 @@
 #include "dtm/vantra/description/DescriptionLoad.h"
 #include "dtm/vantra/exchange/VtcParameterFile.h"
 #include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
+#include "dtm/vantra/firmware/FirmwareResources.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/support_ui/FileViewers.h"
 #include "dtm/vantra/views/device/ViewsResources.h"
@@ -565,6 +566,134 @@ TEST_F(DtmUnderSaldrow, TheDtmAdjustsToTheControllersPackageAndNoticesAnotherFir
   EXPECT_EQ(project_.Calls(u"SetItemIdentification "),
             std::vector<std::u16string>{u"SetItemIdentification Dtm1 259.3.1.256"});
   EXPECT_EQ(refresh->StopRefresh(), S_OK);
+}
+
+// An adjustment client as the controls are one: it records the firmware it is told of.
+struct RecordingAdjustmentClient : IPrivateAdjustmentClient {
+  STDMETHOD(QueryInterface)(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return ++references; }
+  STDMETHOD_(ULONG, Release)() override { return --references; }
+  STDMETHOD(DoAdjustment)(WORD sw, WORD hw, WORD an, WORD av, BSTR path, BSTR name) override {
+    char words[32];
+    std::snprintf(words, sizeof words, "%04X/%04X/%04X/%04X", sw, hw, an, av);
+    calls.push_back(std::string(words) + " " + korvel::text::Utf16ToUtf8(path) + " " + korvel::text::Utf16ToUtf8(name));
+    return S_OK;
+  }
+  std::atomic<ULONG> references{1};
+  std::vector<std::string> calls;
+};
+
+// The frame's part on going online as the frame plays it: the package its pool holds for the controller's
+// words is handed to the DTM, which adjusts to it (its description read and checked) and tells its client;
+// a package whose description fails its check never reaches the parameter model and is forgotten here and
+// in the pool; with the pool empty the DTM asks the user, in the frame's firmware folder.
+TEST_F(DtmUnderSaldrow, TheDtmAdjustsToThePoolsPackageAndAsksTheUserWhenThereIsNone) {
+  const std::string folder = temp_.Path() + "/firmware";
+  std::filesystem::create_directories(folder);
+  const std::string package = folder + "/simulation.bin";
+  ASSERT_TRUE(
+      korvel::testing::WriteFirmwarePackage(package, korvel::testing::FirmwarePackageVariant::SimulationIdentity));
+  // The package the user picks holds a second firmware: the choice between them comes up.
+  const std::string twoFirmwares = folder + "/two.bin";
+  korvel::testing::FirmwarePackageEntry second =
+      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::OtherHardware);
+  second.name = "VantraFirmware2";
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(
+      twoFirmwares,
+      {korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity), second}));
+  const std::string damaged = folder + "/damaged.bin";
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(damaged, korvel::testing::FirmwarePackageVariant::WrongCode));
+  project_.SetStringOption(OptionKeyTable::Paths::kGroup, OptionKeyTable::Paths::kFirmwareAbsolute,
+                           korvel::text::Utf8ToUtf16(temp_.Path()));
+  CComPtr<IPrivateAdjustmentServer> server = As<IPrivateAdjustmentServer>();
+  RecordingAdjustmentClient client;
+  ASSERT_EQ(server->RegisterAdjustmentClient(&client), S_OK);
+  CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>();
+  ASSERT_EQ(refresh->SetRefreshRate(kFrameRefreshRate), S_OK);
+  project_.ClearCalls();
+  ASSERT_EQ(refresh->StartRefresh(), S_OK);
+  ASSERT_TRUE(project_.AwaitCall(u"SetItemIdentification "));
+  ASSERT_EQ(refresh->StopRefresh(), S_OK);
+  const auto handPoolPackage = [&] {
+    const std::optional<std::u16string> path = project_.VersionFile(0x0102, 3, 1, 0x100);
+    return path && server->AddVersionFile(0x0102, 3, 1, 0x100, Bstr(*path)) == S_OK;
+  };
+  const auto adjustedWords = [&] {
+    WORD words[4] = {};
+    server->GetVersion(&words[0], &words[1], &words[2], &words[3]);
+    return std::vector<WORD>(words, words + 4);
+  };
+  const std::vector<WORD> simulation{0x0102, 3, 1, 0x100};
+
+  // A damaged package in the pool: refused by the configuration, forgotten by the DTM and by the pool.
+  korvel::common::ScriptedMessagePresenter user;
+  project_.SetVersionFile(0x0102, 3, 1, 0x100, korvel::text::Utf8ToUtf16(damaged));
+  ASSERT_TRUE(handPoolPackage());
+  EXPECT_EQ(server->DoAdjustment(VARIANT_FALSE), E_FAIL);
+  EXPECT_EQ(adjustedWords(), std::vector<WORD>(4, 0));
+  EXPECT_TRUE(client.calls.empty());
+  EXPECT_FALSE(project_.VersionFile(0x0102, 3, 1, 0x100));
+  // The configuration says why the description was not taken.
+  ASSERT_EQ(user.Requests().size(), 1u);
+  EXPECT_NE(user.Requests()[0].text.find(u"Device description file is not valid"), std::u16string::npos);
+
+  // The pool's package: adjusted to it, the client told.
+  project_.SetVersionFile(0x0102, 3, 1, 0x100, korvel::text::Utf8ToUtf16(package));
+  ASSERT_TRUE(handPoolPackage());
+  EXPECT_EQ(server->DoAdjustment(VARIANT_FALSE), S_OK);
+  EXPECT_EQ(adjustedWords(), simulation);
+  EXPECT_EQ(client.calls, std::vector<std::string>{"0102/0003/0001/0100 " + package + " VantraFirmware1"});
+  std::vector<BYTE> value(2);
+  ASSERT_TRUE(Read(0x5002, 1, value));
+  EXPECT_EQ(value[0] | (value[1] << 8), 0x0102);
+
+  // The pool and the DTM forget it: the user is asked, picks the package of two firmwares in the frame's
+  // firmware folder and chooses the controller's; the progress window shows while the DTM adjusts.
+  CComPtr<IPrivateVersionFilePool> pool;
+  ASSERT_EQ(
+      project_.GetContainer()->QueryInterface(KORVEL_IID_OF(IPrivateVersionFilePool), reinterpret_cast<void**>(&pool)),
+      S_OK);
+  ASSERT_EQ(pool->DeleteAllVersionFiles(), S_OK);
+  ASSERT_EQ(server->DeleteVersionFile(0x0102, 3, 1, 0x100), S_OK);
+  project_.ClearCalls();
+  korvel::uitest::UiScript script;
+  script
+      .OnDialog([](korvel::uitest::Driver& browse) {
+        EXPECT_EQ(browse.Text(IDC_BROWSE_DEVICE_SOFTWARE_VERSION), u"0x0102");
+        EXPECT_EQ(browse.Text(IDC_BROWSE_DEVICE_APPLICATION_VERSION), u"0x0100");
+        browse.Click(IDC_BROWSE_PICK);
+      })
+      .OnFileDialog({korvel::text::Utf8ToUtf16(twoFirmwares)},
+                    [&](const korvel::ui::FileDialogRequest& request) {
+                      EXPECT_EQ(request.initialPath, korvel::text::Utf8ToUtf16(temp_.Path()));
+                    })
+      .OnDialog([](korvel::uitest::Driver& selection) {
+        selection.Select(IDC_FIRMWARE_LIST, u"VantraFirmware1");
+        selection.Click(IDOK);
+      })
+      .OnDialog([](korvel::uitest::Driver& progress) {
+        EXPECT_EQ(progress.Window().GetWindowText(), u"Application Adjustment - VANTRA");
+        auto* dialog = dynamic_cast<CDialog*>(&progress.Window());
+        ASSERT_NE(dialog, nullptr);
+        // Its worker ends it once every step reloaded.
+        EXPECT_TRUE(korvel::uitest::WaitFor([&] { return dialog->IsEnding(); }, 20000));
+      });
+  EXPECT_EQ(server->DoAdjustment(VARIANT_FALSE), S_OK);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(adjustedWords(), simulation);
+  EXPECT_EQ(client.calls.size(), 2u);
+  EXPECT_EQ(project_.Calls(u"SetStringOption"), std::vector<std::u16string>{u"SetStringOption Paths FirmwareAbsolute " +
+                                                                            korvel::text::Utf8ToUtf16(folder)});
+  BSTR path = nullptr;
+  BSTR name = nullptr;
+  ASSERT_EQ(server->GetVersionFile(0x0102, 3, 1, 0x100, &path, &name), S_OK);
+  EXPECT_EQ(korvel::text::Utf16ToUtf8(path), twoFirmwares);
+  SysFreeString(path);
+  SysFreeString(name);
+  ASSERT_EQ(server->UnregisterAdjustmentClient(&client), S_OK);
 }
 
 // What the adjusted device DTM serves from the controller's description: the filters of its parameter groups,

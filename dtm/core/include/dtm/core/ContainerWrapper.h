@@ -26,7 +26,8 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
   CFdtContainerWrapper& operator=(const CFdtContainerWrapper&) = delete;
 
   // Keeps the container, then asks it for the frame's events interface (required) and for the topology,
-  // scan events, version file pool, help, project, options and private container events (each optional).
+  // scan events, version file pool, firmware file pool, help, project, options and private container events
+  // (each optional).
   // False for a null container, or when the events interface is missing: the other members then stay as
   // they were, only the container is the new one.
   bool Attach(IFdtContainer* container);
@@ -47,6 +48,10 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
                                             const CStdStr<WCHAR>& name, const VARIANT& value);
   bool SetItemIdentification(const CStdStr<WCHAR>& systemTag, WORD softwareVersion, WORD hardwareVersion,
                              WORD applicationNumber, WORD applicationVersion);
+  // The frame asked, through its private DTM events, to stop the cyclic refresh of the DTM's item and to
+  // start it again.
+  bool RequestStopRefresh(const CStdStr<WCHAR>& systemTag);
+  bool RequestStartRefresh(const CStdStr<WCHAR>& systemTag);
   bool NotifyScanResponse(const CStdStr<WCHAR>& name, const CStdStr<WCHAR>& document);
   // The private container events (not offered by the suite's frame).
   bool NotifyPrivateContainerEvent(const CStdStr<WCHAR>& channelPath, const CStdStr<WCHAR>& document);
@@ -105,6 +110,7 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
   IFdtContainer* GetContainer() const { return m_pContainer; }
   IFdtTopology* GetTopology() const { return m_pTopology; }
   IPrivateVersionFilePool* GetVersionFilePool() const { return m_pVersionFilePool; }
+  IPrivateFirmwareFilePool* GetFirmwareFilePool() const { return m_pFirmwareFilePool; }
   IProject* GetProject() const { return m_pProject; }
   IOptionsServer* GetOptions() const { return m_pOptions; }
 
@@ -118,6 +124,7 @@ class CFdtContainerWrapper : public IDtmFunctionHost {
   korvel::com::CComPtr<IFdtContainer> m_pContainer;
   korvel::com::CComPtr<IFdtTopology> m_pTopology;
   korvel::com::CComPtr<IPrivateVersionFilePool> m_pVersionFilePool;
+  korvel::com::CComPtr<IPrivateFirmwareFilePool> m_pFirmwareFilePool;
   korvel::com::CComPtr<IHelp> m_pHelp;
   korvel::com::CComPtr<IProject> m_pProject;
   korvel::com::CComPtr<IOptionsServer> m_pOptions;

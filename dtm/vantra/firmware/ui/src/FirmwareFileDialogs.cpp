@@ -1,6 +1,7 @@
 #include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 
 #include "dtm/vantra/exchange/ui/ExchangeDialogs.h"
+#include "dtm/vantra/firmware/ui/BrowseFirmwareFileDlg.h"
 #include "dtm/vantra/firmware/ui/SelectFirmwareInfoDlg.h"
 #include "dtm/vantra/support_ui/FileViewers.h"
 #include "dtm/vantra/support_ui/ProgressDlg.h"
@@ -68,4 +69,18 @@ bool CFirmwareFileDialogs::RunAdjustment(const std::u16string& title, const std:
   dialog.SetStatusText(status);
   dialog.SetAdjustment(&steps, &firmware);
   return dialog.DoModal() == IDOK;
+}
+
+bool CFirmwareFileDialogs::BrowseFirmwareFile(const std::u16string& familyName, const std::u16string& deviceName,
+                                              const std::u16string* startFolder, CFirmwareInfo& firmware,
+                                              std::u16string& folder) {
+  CBrowseFirmwareFileDlg dialog;
+  dialog.SetFamilyName(familyName);
+  dialog.SetDeviceName(deviceName);
+  dialog.SetFirmwareInfo(&firmware);
+  if (startFolder != nullptr) dialog.SetFolder(*startFolder);
+  const bool chosen = dialog.DoModal() == IDOK;
+  dialog.GetFolder(&folder);
+  if (chosen) dialog.GetFirmwareInfo(&firmware);
+  return chosen;
 }

@@ -97,6 +97,20 @@ class UiScript {
   ui::FileDialogHook previousFileHook_;
 };
 
+// While it lives, every script lets the modal dialogs whose caption begins with `captionPrefix` run on their
+// own, without a step: windows that end themselves (a progress window its worker ends) and come up at a
+// moment the test does not choose. Scopes nest; the latest covers its prefix until it ends.
+class LetDialogsRun {
+ public:
+  explicit LetDialogsRun(std::u16string captionPrefix);
+  ~LetDialogsRun();
+  LetDialogsRun(const LetDialogsRun&) = delete;
+  LetDialogsRun& operator=(const LetDialogsRun&) = delete;
+
+ private:
+  std::u16string prefix_;
+};
+
 // Modifier keys held while a key is pressed.
 enum KeyMods : unsigned { kNoMods = 0, kShift = 1, kCtrl = 2, kAlt = 4 };
 constexpr KeyMods operator|(KeyMods a, KeyMods b) { return static_cast<KeyMods>(static_cast<unsigned>(a) | b); }

@@ -223,6 +223,9 @@ class FrameRoad : public ::testing::Test {
   korvel::testing::TempFolder temp_;
   std::string previousRuntime_;
   std::optional<korvel::testing::ProcessClockScope> clockScope_;
+  // The device DTM's adjustment shows its progress window whenever the controller goes online; its worker
+  // ends it, whatever the road's script is answering then.
+  korvel::uitest::LetDialogsRun adjustmentProgress_{u"Application Adjustment"};
 };
 
 }  // namespace korvel::testing::road

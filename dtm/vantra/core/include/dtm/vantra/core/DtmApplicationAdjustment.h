@@ -52,8 +52,23 @@ class CAdjustmentServices {
   virtual std::u16string GetDisplayName() = 0;
   // Whether this DTM's version is at least `minimumGuiVersion`.
   virtual bool IsGuiVersionCompatible(std::uint16_t minimumGuiVersion) = 0;
-  // The firmware file dialog preset with the four words of `firmware`; true with the chosen package.
-  virtual bool BrowseFirmwareFile(CFirmwareInfo& firmware) = 0;
+  // The firmware file browse dialog asking for the package of `firmware`'s four words, naming the device
+  // `deviceName` (may be empty), its file dialog starting in `startFolder` (null: the current folder); true
+  // for OK with the chosen package's record in `firmware`. `folder` gets the folder the user ended in (after
+  // Cancel too).
+  virtual bool BrowseFirmwareFile(CFirmwareInfo& firmware, const std::u16string& deviceName,
+                                  const std::u16string* startFolder, std::u16string& folder) = 0;
+  // A text option of the frame (`group`, `key` of the option key table); false without a frame.
+  virtual bool ReadOption(const std::u16string& /*group*/, const std::u16string& /*key*/, std::u16string& /*text*/) {
+    return false;
+  }
+  virtual bool WriteOption(const std::u16string& /*group*/, const std::u16string& /*key*/,
+                           const std::u16string& /*text*/) {
+    return false;
+  }
+  // The frame's folder of firmware packages (its option "Paths"/"FirmwareAbsolute"); false without a frame.
+  virtual bool ReadFirmwareFolder(std::u16string& /*folder*/) { return false; }
+  virtual bool WriteFirmwareFolder(const std::u16string& /*folder*/) { return false; }
   // The help request with the adjusted firmware's four words.
   virtual bool ReportVersionToHelp(const CFirmwareInfo& firmware) = 0;
   // Registers the package at `path` as the version file of its words (with the frame's pool).
@@ -128,6 +143,9 @@ class CDtmApplicationAdjustment : public CParameterAdjustmentLink, public CAdjus
   bool IsAdjustmentNeeded();
   std::u16string GetTitle();
   std::u16string GetDeviceName();
+  // The frame's text options through the DTM's connection to it; false without a frame.
+  bool GetOption(const std::u16string& group, const std::u16string& key, std::u16string* text);
+  bool SetOption(const std::u16string& group, const std::u16string& key, const std::u16string& text);
   bool DisableAdjustment();
   void EnableAdjustment();
   bool IsAdjustmentEnabled() const { return m_bEnabled.load(); }

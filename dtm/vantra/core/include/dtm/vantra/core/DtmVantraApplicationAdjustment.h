@@ -58,6 +58,8 @@ class CDtmVantraApplicationAdjustment : public CDtmApplicationAdjustment, public
   // asked to stop the refresh and to act on the item.
   void AbandonRun();
   bool RunSteps(const CFirmwareInfo& target);
+  // The browse dialog for the controller's package, under the DTM's name and in the frame's firmware folder.
+  bool BrowseForTarget(CFirmwareInfo& chosen);
 
   std::atomic<bool> m_bInRun{false};
 };

@@ -213,6 +213,32 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // A text option of the frame (`group`, `name` from the option key table); false without the frame's options.
   bool ReadOption(const std::u16string& group, const std::u16string& name, std::u16string* value);
   bool WriteOption(const std::u16string& group, const std::u16string& name, const std::u16string& value);
+  // The frame's folder of firmware packages (option "Paths"/"FirmwareAbsolute").
+  bool ReadFirmwareFolder(std::u16string* folder);
+  bool WriteFirmwareFolder(const std::u16string& folder);
+  // The frame's firmware file pool: the number of its packages for a hardware version and the path of the
+  // n-th of them; false without a frame or its pool, and past the end.
+  bool GetFirmwareFileCount(WORD hardwareVersion, LONG* count);
+  bool GetFirmwareFile(WORD hardwareVersion, LONG index, std::u16string* path);
+  // Asks the frame to start the cyclic refresh of the DTM's item again; nothing without a frame or its
+  // private DTM events.
+  void RequestStartRefresh();
+  // True when the parameter connections exist and their update thread neither runs nor works on a cycle.
+  bool IsConnectionIdle();
+  // The controller connection for a tool window, forwarded to the DTM object (CDtmVantraImpl); false
+  // without one.
+  bool AcquireConnection(bool closeOnRelease, bool tellFrame);
+  bool ReleaseConnection(bool close, bool tellFrame);
+  // A modal tool window of the DTM opens (tuning, diagnostics, firmware update): while one is open the update
+  // loop sends nothing to the controller (no reads, no version check, hence no adjustment it would start),
+  // so the tool's device work never interleaves with the loop's requests. A refresh the frame starts or
+  // stops meanwhile only decides whether the loop runs again afterwards.
+  void OnModalToolOpened();
+  // The last modal tool window closed: once the connection is idle the parameter follow-up runs (the
+  // configuration summary rebuilt from the controller's parameters the tool may have changed), then the
+  // update loop resumes when it ran before.
+  void OnModalToolClosed();
+  bool IsModalToolOpen() const { return m_nModalTools.load() > 0; }
 
   // --- device status -------------------------------------------------------------------------------------
   // The two error words (0x2003/1 and 0x2003/2, 4 bytes each) translated into errors and warnings, with the
@@ -329,6 +355,10 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   std::unique_ptr<CCommunicationModel> m_pModel;
   // Its update thread reads through the model: it goes first.
   std::unique_ptr<CParameterConnectionManager> m_pConnections;
+  // The modal tool windows open, and whether the update loop runs again when the last one closes (the user-
+  // interface thread's; the count is read by the frame's refresh calls).
+  std::atomic<int> m_nModalTools{0};
+  bool m_bResumeUpdate = false;
   std::unique_ptr<IDeviceAddressing> m_pAddressing;
   std::unique_ptr<IDeviceParameterManager> m_pDeviceParameters;
   std::unique_ptr<IWizardManager> m_pWizardManager;

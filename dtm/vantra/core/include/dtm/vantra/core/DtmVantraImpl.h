@@ -41,6 +41,16 @@ class CDtmVantraImpl : public CDtmImpl {
     return static_cast<CDtmVantraDeviceTypeImpl*>(GetDeviceTypeImpl());
   }
 
+  // A tool window takes the controller connection: when none is open, the one a suspension took away is
+  // given back (and remembered as the tool's); with `tellFrame` the frame is asked to stop the item's
+  // cyclic refresh. False without a device type or when no connection can be had.
+  bool AcquireConnection(bool closeOnRelease, bool tellFrame);
+  // It gives the connection back: with `close` a connection the acquire opened is taken away again (none
+  // other, and none a release gave back already); with `tellFrame` the frame is asked to start the item's
+  // refresh again.
+  bool ReleaseConnection(bool close, bool tellFrame);
+
  private:
   CVantraStatus m_Status;
+  bool m_bConnectionOpenedForTool = false;
 };

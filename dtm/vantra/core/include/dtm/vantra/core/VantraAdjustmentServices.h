@@ -1,8 +1,9 @@
 #pragma once
 // The device type's side of the application adjustment: the controller's version words, the frame's
 // item notifications (through the frame's private DTM events) and version file pool, the DTM's name and GUI
-// compatibility, and the adjustment run. What is not there yet (the firmware file dialog, the open
-// controls, the help request) answers false or nothing: a browse for a package is a Cancel.
+// compatibility, the firmware file browse dialog of the module's firmware user interface (without one a
+// browse is a Cancel) and the adjustment run. What is not there yet (the open controls, the help request)
+// answers false or nothing.
 #include "dtm/vantra/core/DtmApplicationAdjustment.h"
 
 class CDtmVantraDeviceTypeImpl;
@@ -19,7 +20,13 @@ class CVantraAdjustmentServices : public CAdjustmentServices {
   // The DTM's "Name".
   std::u16string GetDisplayName() override;
   bool IsGuiVersionCompatible(std::uint16_t minimumGuiVersion) override;
-  bool BrowseFirmwareFile(CFirmwareInfo&) override { return false; }
+  // The browse dialog for the family "VANTRA".
+  bool BrowseFirmwareFile(CFirmwareInfo& firmware, const std::u16string& deviceName, const std::u16string* startFolder,
+                          std::u16string& folder) override;
+  bool ReadOption(const std::u16string& group, const std::u16string& key, std::u16string& text) override;
+  bool WriteOption(const std::u16string& group, const std::u16string& key, const std::u16string& text) override;
+  bool ReadFirmwareFolder(std::u16string& folder) override;
+  bool WriteFirmwareFolder(const std::u16string& folder) override;
   bool ReportVersionToHelp(const CFirmwareInfo&) override { return false; }
   // Keeps the package as the version file of its words, replacing the one the DTM had for them.
   bool AddVersionFile(const CFirmwareInfo& firmware) override;

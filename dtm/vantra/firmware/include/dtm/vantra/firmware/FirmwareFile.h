@@ -16,9 +16,9 @@
 #include "platform/archive/archive.h"
 
 // The user-facing side of the readers: the firmware selection dialog, the document viewers, the folder
-// chooser and the wait cursor live in the user-interface layer, which installs itself here (one per
-// module, see SetFirmwareFileUserInterface). Without one, a choice is cancelled, nothing is shown and no
-// folder is chosen.
+// chooser, the wait cursor, the adjustment's progress window and the firmware file browse dialog live in the
+// user-interface layer, which installs itself here (one per module, see SetFirmwareFileUserInterface). Without one, a
+// choice is cancelled, nothing is shown and no folder is chosen.
 class CFirmwareFileUserInterface {
  public:
   virtual ~CFirmwareFileUserInterface() = default;
@@ -41,6 +41,12 @@ class CFirmwareFileUserInterface {
   // no window (RunAdjustmentStepsWithoutWindow).
   virtual bool RunAdjustment(const std::u16string& title, const std::u16string& heading, const std::u16string& status,
                              const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware);
+  // The firmware file browse dialog asking for the package of `firmware`'s four words, naming the family
+  // and the device (`deviceName` may be empty); its file dialog starts in `startFolder` (null: the current
+  // folder). True for OK with the chosen package's record in `firmware`; `folder` gets the folder the
+  // dialog ended in, after Cancel too. This base shows no dialog: a Cancel in the start folder.
+  virtual bool BrowseFirmwareFile(const std::u16string& familyName, const std::u16string& deviceName,
+                                  const std::u16string* startFolder, CFirmwareInfo& firmware, std::u16string& folder);
 };
 
 // Installs the module's user interface for the readers (null removes it) and returns the previous one.

@@ -1,5 +1,6 @@
 #pragma once
-// Texts of the firmware package readers and of the firmware selection dialog (resources/dtmvantra/firmware.rc).
+// Texts of the firmware package readers, of the firmware selection dialog and of the firmware file browse
+// dialog (resources/dtmvantra/firmware.rc and firmware_ui.rc).
 #define IDS_FIRMWARE_OPEN_ERROR 7100
 #define IDS_FIRMWARE_NONE_FOUND 7101
 #define IDS_FIRMWARE_INFO_READ_ERROR 7102
@@ -21,3 +22,32 @@
 #define IDC_FIRMWARE_MEANING 1114
 #define IDC_FIRMWARE_DATE 1115
 #define IDC_FIRMWARE_README 1116
+
+// The firmware file browse dialog: its texts, controls and icon. The frame's script includes these scripts,
+// and its help window holds 1111 and 1112: the filter and the caption are numbered with the readers' texts.
+#define IDS_BROWSE_FIRMWARE_FILTER 7113
+#define IDS_BROWSE_FIRMWARE_CAPTION 7114
+#define IDS_BROWSE_FIRMWARE_INFOS_READ_ERROR 7110
+#define IDS_BROWSE_FIRMWARE_WRONG_VERSION 7111
+#define IDS_BROWSE_FIRMWARE_NEW_VERSION 7112
+#define IDD_BROWSE_FIRMWARE_FILE 1037
+#define IDI_BROWSE_FIRMWARE_FILE 1078
+#define IDC_BROWSE_MESSAGE 1069
+#define IDC_BROWSE_DEVICE_HEADER 1070
+#define IDC_BROWSE_FILE_HEADER 1071
+#define IDC_BROWSE_PICK 1049
+#define IDC_BROWSE_PATH 1117
+#define IDC_BROWSE_DEVICE_SOFTWARE_VERSION 1118
+#define IDC_BROWSE_DEVICE_HARDWARE_VERSION 1119
+#define IDC_BROWSE_DEVICE_APPLICATION_NUMBER 1120
+#define IDC_BROWSE_DEVICE_APPLICATION_VERSION 1222
+#define IDC_BROWSE_FILE_SOFTWARE_VERSION 1223
+#define IDC_BROWSE_FILE_HARDWARE_VERSION 1224
+#define IDC_BROWSE_FILE_APPLICATION_NUMBER 1225
+#define IDC_BROWSE_FILE_APPLICATION_VERSION 1226
+#define IDC_BROWSE_SELECT_LABEL 1387
+#define IDC_BROWSE_INFOS 1388
+#define IDC_BROWSE_SOFTWARE_LABEL 1389
+#define IDC_BROWSE_HARDWARE_LABEL 1390
+#define IDC_BROWSE_NUMBER_LABEL 1391
+#define IDC_BROWSE_VERSION_LABEL 1392

@@ -1,6 +1,7 @@
 #pragma once
 // The package readers' user interface on the user-interface layer: the firmware selection dialog, the text
-// and HTML viewers, the folder chooser, the wait cursor and the application adjustment's progress window.
+// and HTML viewers, the folder chooser, the wait cursor, the application adjustment's progress window and
+// the firmware file browse dialog.
 // Installed for the module while it lives.
 #include <memory>
 #include <vector>
@@ -27,6 +28,8 @@ class CFirmwareFileDialogs : public CFirmwareFileUserInterface {
   // The application adjustment dialog: the progress window whose worker runs the steps.
   bool RunAdjustment(const std::u16string& title, const std::u16string& heading, const std::u16string& status,
                      const std::vector<CAdjustableClass*>& steps, const CFirmwareInfo& firmware) override;
+  bool BrowseFirmwareFile(const std::u16string& familyName, const std::u16string& deviceName,
+                          const std::u16string* startFolder, CFirmwareInfo& firmware, std::u16string& folder) override;
 
  private:
   CFirmwareFileUserInterface* m_pPrevious;
