@@ -118,6 +118,8 @@ class WizardRoad {
   std::string report_;
   std::vector<std::string> lines_;
   korvel::uitest::UiScript script_;
+  // The device DTM's adjustment shows its progress, which ends by itself.
+  korvel::uitest::LetDialogsRun adjustmentProgress_{u"Application Adjustment"};
 };
 
 // Takes the road once the layer's process state is there (its first window made), before the first dialog.
