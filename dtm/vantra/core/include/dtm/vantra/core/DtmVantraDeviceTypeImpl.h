@@ -293,6 +293,9 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // The configuration summary rebuilt and handed to the controller monitor control (function 102); true
   // without such a control.
   bool PublishConfigurationSummary();
+  // What a view shows the frame when it has changed the configuration: the configuration summary, published
+  // as above (the controls the frame holds show it). `control` 0 is the controller monitor.
+  bool ShowControlInFrame(int control);
   // True when the controller's digital inputs (object 0x3012) will not enable it with the list's
   // configured functions (their default values with `useDefaults`); else the offending parameter's label as
   // "- label" in `message`.
