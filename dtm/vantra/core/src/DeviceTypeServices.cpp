@@ -221,3 +221,30 @@ bool CDtmVantraDeviceTypeImpl::WriteOption(const std::u16string& group, const st
   const CComBSTR valueText{std::u16string_view(value)};
   return SUCCEEDED(options->SetStringOption(groupText, nameText, valueText));
 }
+
+namespace {
+bool IsTrueText(const std::u16string& text) { return text == u"true" || text == u"1"; }
+}  // namespace
+
+bool CDtmVantraDeviceTypeImpl::GetShowStartupWizard() {
+  std::u16string value;
+  return ReadOption(OptionKeyTable::ProgramStart::kGroup, OptionKeyTable::ProgramStart::kShowStartupWizard, &value) &&
+         IsTrueText(value);
+}
+
+bool CDtmVantraDeviceTypeImpl::SetShowStartupWizard(bool on) {
+  return WriteOption(OptionKeyTable::ProgramStart::kGroup, OptionKeyTable::ProgramStart::kShowStartupWizard,
+                     on ? u"true" : u"false");
+}
+
+bool CDtmVantraDeviceTypeImpl::GetShowRegulationTuning() {
+  std::u16string value;
+  return ReadOption(OptionKeyTable::ProgramStart::kGroup, OptionKeyTable::ProgramStart::kShowRegulationTuning,
+                    &value) &&
+         IsTrueText(value);
+}
+
+bool CDtmVantraDeviceTypeImpl::SetShowRegulationTuning(bool on) {
+  return WriteOption(OptionKeyTable::ProgramStart::kGroup, OptionKeyTable::ProgramStart::kShowRegulationTuning,
+                     on ? u"true" : u"false");
+}

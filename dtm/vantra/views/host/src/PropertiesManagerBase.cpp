@@ -6,6 +6,7 @@
 #include "common/MessageDialog.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
+#include "dtm/vantra/parameters/ParameterValue.h"
 #include "dtm/vantra/views/host/HostResources.h"
 #include "platform/com/guid.h"
 #include "platform/resources/resources.h"
@@ -79,7 +80,8 @@ bool CPropertiesManagerBase::AttachModel(CDtmVantraDeviceTypeImpl* owner) {
   if (owner == nullptr || owner->GetConfigurationManager() == nullptr) return false;
   bool copied = false;
   owner->GetConfigurationManager()->WithModel([&](const CConfigurationModel& model) {
-    if (model.dictionary == nullptr) return;
+    // Nothing adjusted yet: no model to edit.
+    if (model.dictionary == nullptr || model.dictionary->GetCount() == 0 || model.inputsOutputs == nullptr) return;
     m_Dictionary = *model.dictionary;
     if (model.identity != nullptr) m_Identity = *model.identity;
     if (model.inputsOutputs != nullptr) {
@@ -321,7 +323,7 @@ void CPropertiesManagerBase::FormatWriteError(std::u16string* text, std::uint32_
     *text += label;
     std::u16string value;
     std::u16string unit;
-    if (entry->GetValueText(value, unit, 0)) *text += u": " + value + unit;
+    if (entry->GetValueText(value, unit, korvel::parameters::kFormatOwn)) *text += u": " + value + unit;
   }
   CStdStr<WCHAR> errorText;
   if (m_pOwner->GetErrorText(errorCode, &errorText) && !errorText.IsEmpty()) {

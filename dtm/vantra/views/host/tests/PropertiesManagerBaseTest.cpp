@@ -3,72 +3,35 @@
 // back through the device type, the order of the writes seen where the requests cross the channel.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
 #include <utility>
 #include <vector>
 
-#include "comm/framework/core/CommandParameters.h"
-#include "comm/protocols/core/ProtocolCommands.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
-#include "dtm/vantra/views/device/ConfigurationManager.h"
-#include "dtm/vantra/views/device/DeviceViewsFactory.h"
 #include "dtm/vantra/views/host/PropertiesManagerBase.h"
-#include "platform/text/codec.h"
-#include "testing/firmware_package/FirmwarePackage.h"
-#include "testing/vantra_core_rig/CoreTestRig.h"
+#include "testing/startup_pages/StartupRig.h"
 
 namespace {
 
 using korvel::common::IDCANCEL;
 using korvel::common::IDOK;
 using korvel::common::ScriptedMessagePresenter;
-
-class ViewsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { previous_ = korvel::dtm_vantra::SetDeviceServicesFactory(&DeviceViewsFactory()); }
-  void TearDown() override { korvel::dtm_vantra::SetDeviceServicesFactory(previous_); }
-
- private:
-  CDeviceServicesFactory* previous_ = nullptr;
-};
-[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ViewsEnvironment);
+using startup_pages::kController;
 
 // A host as the properties view is one, without a window.
 class Host : public CPropertiesManagerBase {};
 
-// The objects the host reads and writes when it opens: statusword, controlword, both masks, the mode of
-// operation, the digital input states and the error word.
-constexpr const char* kController =
-    "2001/00=2:0037\n2000/00=2:000F\n4122/02=2:03FE\n4131/00=1:3E\n4020/01=1:01\n4020/02=1:02\n"
-    "3012/00=1:00\n2003/01=4:00000000\n";
-
-std::string Remove(std::string objects, const std::string& line) {
-  objects.erase(objects.find(line), line.size());
-  return objects;
+std::string Remove(const std::string& objects, const std::string& line) {
+  return startup_pages::Without(objects, line);
 }
 
-class PropertiesHostTest : public vantra_core_tests::CoreRig {
+class PropertiesHostTest : public startup_pages::StartupRig {
  protected:
   // The controller started with `objects`, the model adjusted to the reference description and the host
   // attached.
   void Open(const std::string& objects = kController, bool bind = true) {
-    Start(objects, bind);
+    OpenDevice(objects, bind);
     if (HasFatalFailure()) return;
-    const auto variant = korvel::testing::FirmwarePackageVariant::Reference;
-    const std::string path = temp_.File("package.bin");
-    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, variant));
-    const korvel::testing::FirmwarePackageEntry entry = korvel::testing::VariantEntry(variant);
-    CFirmwareInfo firmware;
-    firmware.SetPackagePath(korvel::text::Utf8ToUtf16(path));
-    firmware.SetStoragePath(korvel::text::Utf8ToUtf16(entry.name));
-    firmware.SetVersions(entry.softwareVersion, entry.hardwareVersion, entry.applicationNumber,
-                         entry.applicationVersion);
-    auto* configuration = dynamic_cast<CConfigurationManager*>(Device().GetConfigurationManager());
-    ASSERT_NE(configuration, nullptr);
-    ASSERT_TRUE(configuration->Adjust(firmware, nullptr));
-    Device().TakeOverAdjustedModel();
     ASSERT_TRUE(host_.AttachModel(&Device()));
   }
 
@@ -80,36 +43,8 @@ class PropertiesHostTest : public vantra_core_tests::CoreRig {
   void Set(std::uint16_t index, std::uint8_t subIndex, std::int64_t value) {
     ASSERT_TRUE(Entry(index, subIndex).SetValue(value)) << std::hex << index << "/" << int(subIndex);
   }
-  std::int64_t Controller(std::uint16_t index, std::uint8_t subIndex, DWORD size) {
-    BYTE data[4] = {};
-    DWORD error = 0;
-    EXPECT_TRUE(Device().ReadObjectChecked(index, subIndex, data, size, &error, 0)) << std::hex << index;
-    return data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::int64_t>(data[3]) << 24;
-  }
-  // The index and subindex of every object write that crosses the parent channel from now on.
-  void RecordWrites() {
-    Channel().SetRewrite([this](CCommandRoot& command) {
-      if (command.GetCommandId() != korvel::comm::kCmdSerialV2Protocol) return;
-      korvel::comm::CommandReader in(command);
-      const BYTE opCode = in.Get<BYTE>(0);
-      const auto data = in.Bytes(2);
-      if (!in.Ok() || opCode != 0x68 || data.size() < 4) return;
-      std::lock_guard<std::mutex> lock(writesLock_);
-      writes_.emplace_back(static_cast<std::uint16_t>(data[1] | data[2] << 8), data[3]);
-    });
-  }
-  std::vector<std::pair<std::uint16_t, std::uint8_t>> Writes() {
-    std::lock_guard<std::mutex> lock(writesLock_);
-    return writes_;
-  }
-  void TearDown() override {
-    if (channel_ != nullptr) Channel().SetRewrite(nullptr);
-    CoreRig::TearDown();
-  }
 
   Host host_;
-  std::mutex writesLock_;
-  std::vector<std::pair<std::uint16_t, std::uint8_t>> writes_;
 };
 
 // The reference description's objects the masks are computed from.

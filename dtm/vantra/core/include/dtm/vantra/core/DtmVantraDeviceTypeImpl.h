@@ -213,6 +213,12 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // A text option of the frame (`group`, `name` from the option key table); false without the frame's options.
   bool ReadOption(const std::u16string& group, const std::u16string& name, std::u16string* value);
   bool WriteOption(const std::u16string& group, const std::u16string& name, const std::u16string& value);
+  // The program-start settings of the frame ("ProgramStart": "ShowStartupWizard", "ShowRegulationTuning"), as
+  // "true" and "false"; a get answers false without the frame's options, a set whether it was stored.
+  bool GetShowStartupWizard();
+  bool SetShowStartupWizard(bool on);
+  bool GetShowRegulationTuning();
+  bool SetShowRegulationTuning(bool on);
 
   // --- device status -------------------------------------------------------------------------------------
   // The two error words (0x2003/1 and 0x2003/2, 4 bytes each) translated into errors and warnings, with the

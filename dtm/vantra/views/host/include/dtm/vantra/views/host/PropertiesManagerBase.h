@@ -47,7 +47,8 @@ class CPropertiesManagerBase {
   // inputs/outputs (the working copies, their references resolved against the working dictionary), taken
   // while no reload runs; then ReadDeviceParameters (false), and the reference copy of the inputs/outputs
   // over a copy of the dictionary as read.
-  // False without device type, configuration manager or dictionary (the owner is kept all the same).
+  // False without device type, configuration manager, entries or inputs/outputs (the owner is kept all the
+  // same).
   bool AttachModel(CDtmVantraDeviceTypeImpl* owner);
   void SetOwner(CDtmVantraDeviceTypeImpl* owner) { m_pOwner = owner; }
   CDtmVantraDeviceTypeImpl* GetOwner() const { return m_pOwner; }
