@@ -5,10 +5,10 @@
 // and waits for the firmware pool's adjustment of the controller: DtmVantra reports the controller's
 // versions, the pool hands it the installed package of that firmware and DtmVantra adjusts to it, handing
 // its user levels to the options (the expert level's password asked for is cancelled: the operator). The
-// controller is chosen and the wizard hands over to DtmVantra's startup wizard (function 201), which the
-// DTM does not run yet: the hand-over is refused, the page stays and Cancel leaves the adjusted controller
-// online in the main window. File > Exit saves, ends with 0 and leaves no simulator behind. The next start in
-// the same home finds and connects the same controller.
+// controller is chosen and the wizard hands over to DtmVantra's startup wizard (function 201), which runs
+// remote-controlled over the hidden first-start wizard; cancelled there, the first-start wizard ends as
+// cancelled too and leaves the adjusted controller online in the main window. File > Exit saves, ends with 0
+// and leaves no simulator behind. The next start in the same home finds and connects the same controller.
 #include <atomic>
 
 #include "StartupWizardResource.h"
@@ -30,8 +30,17 @@ class FirstStartRoad : public FrameRoad {};
 // The simulator's start and the device's first reading take seconds on a loaded machine.
 constexpr int kSlowStepMs = 60000;
 
-// The message that the device DTM's startup wizard is not there, confirmed.
-constexpr char16_t kHandOverRefused[] = u"startup wizard is not available";
+// The device DTM's startup wizard that the first-start wizard hands over to: remote-controlled (no safety
+// instructions of its own), with the first-start wizard hidden meanwhile; cancelled.
+void CancelDeviceWizard(korvel::uitest::UiScript& script, CWnd** firstStart, const char* picture) {
+  script.OnDialog([firstStart, picture](Driver& device) {
+    EXPECT_EQ(dynamic_cast<CStartupWizardSheet*>(&device.Window()), nullptr) << "the device DTM's own wizard";
+    EXPECT_TRUE(device.Window().IsWindowVisible());
+    if (*firstStart != nullptr) EXPECT_FALSE((*firstStart)->IsWindowVisible()) << "the first-start wizard hidden";
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(device.Window(), picture));
+    device.Click(IDCANCEL);
+  });
+}
 
 bool PackageRegistered(CMainFrame& frame) {
   const auto& records = frame.GetFramework().GetFirmwarePool()->GetRecords();
@@ -46,6 +55,7 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   ASSERT_FALSE(fs::exists(driver.SettingsFile())) << "a fresh user";
   std::atomic<int> scans[3] = {};
   bool wizardShown = false;
+  CWnd* firstStart = nullptr;
 
   script.OnDialog([&](Driver& d) {
     auto* sheet = dynamic_cast<CStartupWizardSheet*>(&d.Window());
@@ -118,21 +128,17 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
 
     // DtmVantra reports the controller's versions; the pool gives it the package of that firmware and the
     // DTM adjusts to it, which ends the wait. The controller is chosen and the wizard hands over to the
-    // device DTM's startup wizard (function 201), which DtmVantra refuses while it has no wizards: the
-    // user is told so (the next step of the script answers the message), the page stays, with Cancel as the
-    // way out.
+    // device DTM's startup wizard (function 201), which runs over the hidden first-start wizard (the next
+    // step of the script after the password's); cancelled there, the first-start wizard ends as cancelled.
+    firstStart = sheet;
     ASSERT_TRUE(WaitFor([&] { return controllers->IsFirmwareAdjusted(); }, kSlowStepMs));
     ASSERT_TRUE(WaitFor([&] { return sheet->IsControllerChosen(); }, kSlowStepMs));
     EXPECT_FALSE(sheet->GetRunId().empty()) << "the hand-over to the device DTM's startup wizard";
+    ASSERT_TRUE(WaitFor([&] { return sheet->IsEnding(); }, kSlowStepMs)) << "the device's Cancel ends it";
     EXPECT_FALSE(sheet->CablePage().IsThreadWorking());
-    EXPECT_EQ(sheet->GetActiveIndex(), 1);
-    EXPECT_TRUE(d.Control(IDCANCEL)->IsWindowEnabled());
-    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_4_adjusted_hand_over_refused"));
 
-    // Cancel: the adjusted controller stays online, the one of the list; its name now comes from the
-    // adjusted firmware's product name.
-    d.Click(IDCANCEL);
-    EXPECT_FALSE(sheet->CablePage().IsThreadWorking());
+    // The adjusted controller stays online, the one of the list; its name now comes from the adjusted
+    // firmware's product name.
     ASSERT_NE(controllers->GetOnlineController(), nullptr);
     controllers->GetControllerNames(names, 2);
     ASSERT_EQ(names.size(), 1u);
@@ -149,7 +155,7 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
     password.Click(IDCANCEL);
   });
 
-  script.OnMessageBox(IDOK, kHandOverRefused);
+  CancelDeviceWizard(script, &firstStart, "road_4_device_wizard_remote_controlled");
 
   ASSERT_TRUE(driver.Start());
   EXPECT_TRUE(wizardShown);
@@ -179,10 +185,11 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
 
   // The next start in the same home: the wizard's choice of a virtual controller was kept as the search for
   // virtual controllers, so the start-up search finds the same controller and takes it online. The wizard
-  // comes again (the device DTM's own part, which switches it off, is missing): the controller is known,
-  // so the safety instructions lead straight to the hand-over, whose refusal the user is told of.
+  // comes again (the device's wizard was cancelled, so nothing switched it off): the controller is known,
+  // so the safety instructions lead straight to the hand-over, cancelled in the device's wizard again.
   korvel::testing::FrameAppDriver again(driver.Home());
   bool secondWizard = false;
+  firstStart = nullptr;
   script.OnDialog([&](Driver& d) {
     auto* sheet = dynamic_cast<CStartupWizardSheet*>(&d.Window());
     ASSERT_NE(sheet, nullptr);
@@ -194,12 +201,15 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
         << korvel::text::Utf16ToUtf8(controllers->GetOnlineController()->GetName());
     EXPECT_TRUE(controllers->IsOnlineControllerConnected());
     EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_7_second_start_safety_instructions"));
+    firstStart = sheet;
+    // The device DTM runs its wizard on the adjusted model: the instructions are confirmed once it adjusted
+    // (the wizard hands over at once, without the wait of the first start).
+    ASSERT_TRUE(WaitFor([&] { return controllers->IsFirmwareAdjusted(); }, kSlowStepMs));
     Driver(sheet->SafetyPage()).Check(IDC_CONFIRM_READ, true);
     d.Click(ID_WIZNEXT);
-    EXPECT_EQ(sheet->GetActiveIndex(), 0) << "no page asks anything: the hand-over came, and was refused";
-    d.Click(IDCANCEL);
+    EXPECT_TRUE(sheet->IsEnding()) << "no page asks anything: the hand-over came, and was cancelled";
   });
-  script.OnMessageBox(IDOK, kHandOverRefused);
+  CancelDeviceWizard(script, &firstStart, "road_7_second_start_device_wizard");
   ASSERT_TRUE(again.Start());
   EXPECT_TRUE(secondWizard);
   EXPECT_EQ(script.Pending(), 0u);

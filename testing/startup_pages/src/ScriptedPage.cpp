@@ -94,3 +94,22 @@ CScriptedPage* ScriptedTable::Page(korvel::dtm_vantra::CStartupWizardSheet& shee
 }
 
 }  // namespace startup_pages
+
+namespace startup_pages {
+
+std::vector<std::u16string>& RecordingSheets::Captions() {
+  static std::vector<std::u16string> captions;
+  return captions;
+}
+
+bool& RecordingSheets::Attaches() {
+  static bool attaches = true;
+  return attaches;
+}
+
+bool RecordingSheets::Run(CDtmVantraDeviceTypeImpl& /*owner*/, const CStdStr<WCHAR>& caption) {
+  Captions().emplace_back(caption.c_str());
+  return Attaches();
+}
+
+}  // namespace startup_pages

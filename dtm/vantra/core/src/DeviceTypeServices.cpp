@@ -223,28 +223,38 @@ bool CDtmVantraDeviceTypeImpl::WriteOption(const std::u16string& group, const st
 }
 
 namespace {
-bool IsTrueText(const std::u16string& text) { return text == u"true" || text == u"1"; }
+
+// A boolean option of the frame through its options server; false without one.
+bool ReadFlag(CFdtContainerWrapper* container, const char16_t* name) {
+  IOptionsServer* options = container != nullptr ? container->GetOptions() : nullptr;
+  VARIANT_BOOL value = VARIANT_FALSE;
+  return options != nullptr &&
+         SUCCEEDED(options->GetBooleanOption(CComBSTR{std::u16string_view(OptionKeyTable::ProgramStart::kGroup)},
+                                             CComBSTR{std::u16string_view(name)}, &value)) &&
+         value != VARIANT_FALSE;
+}
+
+bool WriteFlag(CFdtContainerWrapper* container, const char16_t* name, bool on) {
+  IOptionsServer* options = container != nullptr ? container->GetOptions() : nullptr;
+  return options != nullptr &&
+         SUCCEEDED(options->SetBooleanOption(CComBSTR{std::u16string_view(OptionKeyTable::ProgramStart::kGroup)},
+                                             CComBSTR{std::u16string_view(name)}, on ? VARIANT_TRUE : VARIANT_FALSE));
+}
+
 }  // namespace
 
 bool CDtmVantraDeviceTypeImpl::GetShowStartupWizard() {
-  std::u16string value;
-  return ReadOption(OptionKeyTable::ProgramStart::kGroup, OptionKeyTable::ProgramStart::kShowStartupWizard, &value) &&
-         IsTrueText(value);
+  return ReadFlag(GetContainer(), OptionKeyTable::ProgramStart::kShowStartupWizard);
 }
 
 bool CDtmVantraDeviceTypeImpl::SetShowStartupWizard(bool on) {
-  return WriteOption(OptionKeyTable::ProgramStart::kGroup, OptionKeyTable::ProgramStart::kShowStartupWizard,
-                     on ? u"true" : u"false");
+  return WriteFlag(GetContainer(), OptionKeyTable::ProgramStart::kShowStartupWizard, on);
 }
 
 bool CDtmVantraDeviceTypeImpl::GetShowRegulationTuning() {
-  std::u16string value;
-  return ReadOption(OptionKeyTable::ProgramStart::kGroup, OptionKeyTable::ProgramStart::kShowRegulationTuning,
-                    &value) &&
-         IsTrueText(value);
+  return ReadFlag(GetContainer(), OptionKeyTable::ProgramStart::kShowRegulationTuning);
 }
 
 bool CDtmVantraDeviceTypeImpl::SetShowRegulationTuning(bool on) {
-  return WriteOption(OptionKeyTable::ProgramStart::kGroup, OptionKeyTable::ProgramStart::kShowRegulationTuning,
-                     on ? u"true" : u"false");
+  return WriteFlag(GetContainer(), OptionKeyTable::ProgramStart::kShowRegulationTuning, on);
 }

@@ -129,6 +129,9 @@ struct FinishFailure {
   const char16_t* message;  // a part of the last message
 };
 
+constexpr char16_t kProgramStart[] = u"ProgramStart";
+constexpr char16_t kShowWizard[] = u"ShowStartupWizard";
+
 TEST_F(SummaryTest, EveryFailureOfFinishKeepsThePageAndReportsNothingFinished) {
   const std::string registered = "4001/05=2:0001\n";
   const FinishFailure kCases[] = {
@@ -154,11 +157,13 @@ TEST_F(SummaryTest, EveryFailureOfFinishKeepsThePageAndReportsNothingFinished) {
     sheet.SetRemoteControlData(run);
     Page(2)->shown = {{0x4001, 5}};
     ASSERT_TRUE(sheet.AttachDeviceType(&Device()));
+    project_.SetBooleanOption(kProgramStart, kShowWizard, true);
     UiScript script;
     script
         .OnDialog([&](Driver& wizard) {
           Driver(*Page(2)).Type(IDC_SCRIPTED_EDIT1, u"120");
           Press(wizard, ID_WIZNEXT);
+          EXPECT_EQ(Summary().IsDlgButtonChecked(IDC_SUMMARY_SHOW_WIZARD), BST_CHECKED) << "the frame's option";
           Driver(Summary()).Check(IDC_SUMMARY_SHOW_WIZARD, false);
           if (test.loseCommunication) Channel().SetAnswer(korvel::testing::CParentChannel::Answer::kNoAnswer);
           Press(wizard, ID_WIZFINISH);
@@ -171,6 +176,8 @@ TEST_F(SummaryTest, EveryFailureOfFinishKeepsThePageAndReportsNothingFinished) {
     sheet.DoModal();
     EXPECT_EQ(script.Pending(), 0U);
     EXPECT_NE(result, 2) << "nothing finished";
+    // The options are stored once the inputs are safe, before anything is written.
+    EXPECT_EQ(project_.GetBooleanOption(kProgramStart, kShowWizard), test.enableActive);
     TearDown();
     SetUp();
   }

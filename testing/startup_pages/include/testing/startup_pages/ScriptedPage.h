@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/StdString.h"
 #include "dtm/vantra/startup/StartupWizardSheet.h"
 
 namespace startup_pages {
@@ -61,5 +62,16 @@ class ScriptedTable {
 
 // The log every scripted page of the tables made from now on writes to.
 void SetScriptedLog(std::vector<std::string>* log);
+
+}  // namespace startup_pages
+
+namespace startup_pages {
+
+// Stand-ins of the wizards whose sheets live elsewhere: each records its caption and answers `attaches`.
+struct RecordingSheets {
+  static std::vector<std::u16string>& Captions();
+  static bool& Attaches();
+  static bool Run(CDtmVantraDeviceTypeImpl& owner, const CStdStr<WCHAR>& caption);
+};
 
 }  // namespace startup_pages

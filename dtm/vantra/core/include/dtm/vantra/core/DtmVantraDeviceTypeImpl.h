@@ -80,6 +80,7 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   CDeviceConfiguration* GetConfigurationManager() const { return m_pConfiguration.get(); }
   IDeviceAddressing* GetDeviceAddressing() const { return m_pAddressing.get(); }
   IDeviceParameterManager* GetDeviceParameterManager() const { return m_pDeviceParameters.get(); }
+  IWizardManager* GetWizardManager() const { return m_pWizardManager.get(); }
 
   // --- the DTM core's operations -----------------------------------------------------------------------
   // Init: the base keeps the device type, then PostInit.
@@ -213,8 +214,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // A text option of the frame (`group`, `name` from the option key table); false without the frame's options.
   bool ReadOption(const std::u16string& group, const std::u16string& name, std::u16string* value);
   bool WriteOption(const std::u16string& group, const std::u16string& name, const std::u16string& value);
-  // The program-start settings of the frame ("ProgramStart": "ShowStartupWizard", "ShowRegulationTuning"), as
-  // "true" and "false"; a get answers false without the frame's options, a set whether it was stored.
+  // The program-start switches of the frame ("ProgramStart": "ShowStartupWizard", "ShowRegulationTuning"), its
+  // boolean options; a get answers false without the frame's options, a set whether it was stored.
   bool GetShowStartupWizard();
   bool SetShowStartupWizard(bool on);
   bool GetShowRegulationTuning();
@@ -248,8 +249,10 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // "Timeout" set or restored in the DTMs above this one.
   bool SetTimeoutDeviceParameter(DWORD value, bool backup);
   bool RestoreTimeoutDeviceParameter();
-  // The startup wizard's preset from the frame's first-start wizard; false without wizard manager.
-  bool StoreStartupPreset(const CStdStr<WCHAR>& text, WORD value1, WORD value2, const std::uint32_t (&values)[7]);
+  // The startup wizard run that the frame's first-start wizard hands over: the run's data to the wizard manager,
+  // then the startup wizard with the title as its caption. False without wizard manager or when the wizard
+  // could not be shown.
+  bool RunRemoteStartupWizard(const SRemoteWizardData& data, const CStdStr<WCHAR>& title);
 
   // --- functions ----------------------------------------------------------------------------------------
   // The functions anew: the configuration function and the eight that run at once in "functions" (target:

@@ -8,3 +8,5 @@
 #define IDS_HOST_INPUTS_WILL_ENABLE 259
 #define IDS_HOST_SET_INPUTS_DISABLED 260
 #define IDS_HOST_RECOVER_COMMUNICATION 409
+// The wizard manager's step of the application adjustment.
+#define IDS_WIZARDS_ADJUST 399
