@@ -36,6 +36,8 @@ void WizardTest::Grab(CWnd& window, const std::string& name) {
   if (root == nullptr) return;
   const std::filesystem::path folder = std::filesystem::path(root) / "dtm-startup";
   std::filesystem::create_directories(folder);
+  // The buttons' posted state first: the picture shows what the user sees.
+  korvel::uitest::WaitFor([] { return false; }, 0);
   korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string());
 }
 

@@ -3,11 +3,35 @@
 // ids are the module's: none repeats an id of the same type in another of the module's scripts.
 
 // Pages.
+#define IDD_STARTUP_INTRODUCTION 504
+#define IDD_STARTUP_MOTOR_TYPE 511
+#define IDD_STARTUP_MOTOR_DATA 514
+#define IDD_STARTUP_SYSTEM_DATA 515
 #define IDD_STARTUP_SUMMARY 549
 
 // Controls every page has: the title and the group box around the page's content.
 #define IDC_STARTUP_TITLE 256
 #define IDC_STARTUP_GROUP 402
+// The introduction: the controller's description and the help button.
+#define IDC_INTRODUCTION_DESCRIPTION 426
+#define IDC_INTRODUCTION_HELP 427
+// The motor type's buttons: the DC and the EC motor.
+#define IDC_MOTOR_TYPE_DC 428
+#define IDC_MOTOR_TYPE_EC 429
+// The data pages' rows (label, edit) from top to bottom; the summary's caption and value labels take the
+// same ids.
+#define IDC_ROW_LABEL1 430
+#define IDC_ROW_LABEL2 431
+#define IDC_ROW_LABEL3 434
+#define IDC_ROW_LABEL4 435
+#define IDC_ROW_LABEL5 436
+#define IDC_ROW_LABEL6 437
+#define IDC_ROW_EDIT1 438
+#define IDC_ROW_EDIT2 439
+#define IDC_ROW_EDIT3 440
+#define IDC_ROW_EDIT4 441
+#define IDC_ROW_EDIT5 442
+#define IDC_ROW_EDIT6 443
 // The summary's rows (caption, value) from top to bottom, its options and the wiring overview.
 #define IDC_SUMMARY_CAPTION1 430
 #define IDC_SUMMARY_CAPTION2 431
