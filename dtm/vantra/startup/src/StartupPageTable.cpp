@@ -15,6 +15,7 @@ std::unique_ptr<CStartupWizardPage> Make() {
 }
 
 constexpr StartupPageRow kPages[] = {
+    {kSafetyPageNumber, IDD_STARTUP_SAFETY, 0, &Make<CStartupWizardSafetyInstructions>},
     {2, IDD_STARTUP_INTRODUCTION, 0, &Make<CStartupWizardIntroduction>},
     {3, IDD_STARTUP_MOTOR_TYPE, 0, &Make<CStartupWizardMotorType>},
     {4, IDD_STARTUP_MOTOR_DATA, 0, &Make<CStartupWizardMotorData>},

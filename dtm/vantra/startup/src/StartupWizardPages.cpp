@@ -1,10 +1,16 @@
 #include "dtm/vantra/startup/StartupWizardPages.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 
 #include "common/MessageDialog.h"
 #include "dtm/vantra/startup/StartupResources.h"
+#include "dtm/vantra/support/FolderHelpers.h"
+#include "dtm/vantra/support/ZipExtractor.h"
 #include "platform/resources/resources.h"
+#include "platform/system/folders.h"
+#include "platform/text/codec.h"
 #include "platform/ui/app.h"
 
 namespace korvel::dtm_vantra {
@@ -24,6 +30,90 @@ constexpr std::array<int, 6> kRowEdits = {IDC_ROW_EDIT1, IDC_ROW_EDIT2, IDC_ROW_
 constexpr std::uint16_t kMotorTypeIndex = 0x4000;
 
 }  // namespace
+
+// --- the safety instructions ------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CStartupWizardSafetyInstructions, CStartupWizardPage)
+ON_BN_CLICKED(IDC_SAFETY_CONFIRM, &CStartupWizardSafetyInstructions::OnConfirm)
+END_MESSAGE_MAP()
+
+CStartupWizardSafetyInstructions::CStartupWizardSafetyInstructions(bool embedded)
+    : CStartupWizardPage(IDD_STARTUP_SAFETY, embedded) {}
+
+bool CStartupWizardSafetyInstructions::Applies(CWnd* hostWindow, CParameterDictionary* /*dictionary*/,
+                                               CInputsOutputs* /*inputsOutputs*/, int /*key*/) {
+  bool inWizard = true;
+  FindHost(this, &m_pHost, &inWizard, hostWindow);
+  m_bApplies = m_pHost != nullptr && !m_pHost->IsRemoteControlled();
+  if (!m_bApplies && m_pHost != nullptr) m_pHost->NextFrom(this, false);
+  return m_bApplies;
+}
+
+BOOL CStartupWizardSafetyInstructions::OnInitDialog() {
+  CExtPropertyPageHelpProvider::OnInitDialog();
+  ReadTitle();
+  PlaceTitle();
+  if (CWnd* group = GetDlgItem(IDC_STARTUP_GROUP)) {
+    CRect area;
+    group->GetWindowRect(&area);
+    ScreenToClient(&area);
+    // Room below the page for the confirmation.
+    const CRect place(area.left + 5, area.top + 10, area.left + 5 + area.Width() - 10,
+                      area.top + 10 + area.Height() - 40);
+    if (m_Browser.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, place, this, 0)) ShowInstructions();
+  }
+  AttachHelpButton(48, 1, HelpTopic(), 0);
+  return TRUE;
+}
+
+bool CStartupWizardSafetyInstructions::ShowInstructions() {
+  if (m_sFolder.empty()) {
+    const std::u16string guid = m_pHost != nullptr ? m_pHost->CreateGuidText() : std::u16string();
+    if (guid.empty()) return false;
+    const std::string folder =
+        korvel::system::TemporaryFolder() + "/VantraSafetyInstructions" + korvel::text::Utf16ToUtf8(guid);
+    // A new folder of our own, readable by the user only: an existing path (planted or left over) is never
+    // used.
+    if (mkdir(folder.c_str(), 0700) != 0) return false;
+    m_sFolder = korvel::text::Utf8ToUtf16(folder);
+  }
+  CZipExtractor extractor;
+  if (!extractor.ExtractResource(u"#509", m_sFolder)) return false;
+  return m_Browser.Navigate(u"file://" + m_sFolder + u"/SafetyInstructions.htm");
+}
+
+void CStartupWizardSafetyInstructions::DeleteFolder() {
+  // The folder's own entries only: a link inside it is removed, never followed.
+  if (m_sFolder.empty() || !DeleteFolderRecursive(reinterpret_cast<const WCHAR*>(m_sFolder.c_str()))) return;
+  m_sFolder.clear();
+}
+
+BOOL CStartupWizardSafetyInstructions::OnSetActive() {
+  CExtPropertyPageHelpProvider::OnSetActive();
+  // Next once the instructions are confirmed.
+  SetStandardButtons(IsDlgButtonChecked(IDC_SAFETY_CONFIRM) == BST_CHECKED ? PSWIZB_NEXT : 0);
+  return TRUE;
+}
+
+void CStartupWizardSafetyInstructions::OnConfirm() {
+  if (IsDlgButtonChecked(IDC_SAFETY_CONFIRM) != BST_CHECKED) return;
+  // The confirmation cannot be withdrawn.
+  if (CWnd* box = GetDlgItem(IDC_SAFETY_CONFIRM)) box->EnableWindow(FALSE);
+  SetStandardButtons(PSWIZB_NEXT);
+}
+
+LRESULT CStartupWizardSafetyInstructions::OnWizardNext() {
+  if (m_pHost != nullptr && m_bApplies && IsDlgButtonChecked(IDC_SAFETY_CONFIRM) == BST_CHECKED &&
+      Validate(m_bReportErrors)) {
+    m_pHost->NextFrom(this, m_bApplies);
+  }
+  return -1;
+}
+
+BOOL CStartupWizardSafetyInstructions::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_DESTROY) DeleteFolder();
+  return CStartupWizardPage::OnWndMsg(message, wParam, lParam, result);
+}
 
 // --- the introduction -------------------------------------------------------------------------------------
 

@@ -3,9 +3,15 @@
 // the rows of the motor and system data, and a remote-controlled run from the introduction to Finish.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "WizardTestRig.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/startup/StartupWizardPages.h"
+#include "platform/text/codec.h"
 
 namespace startup_tests {
 namespace {
@@ -38,10 +44,16 @@ class PagesTest : public WizardTest {
   }
   int Active() {
     CPropertyPage* active = sheet_->GetActivePage();
-    for (int number : {2, 3, 4, 5, 24}) {
+    for (int number : {1, 2, 3, 4, 5, 24}) {
       if (sheet_->FindPage(number) == active) return number;
     }
     return 0;
+  }
+  // The safety instructions confirmed and left.
+  void PassSafety(Driver& wizard) {
+    ASSERT_EQ(Active(), 1);
+    Driver(*sheet_->FindPage(1)).Check(IDC_SAFETY_CONFIRM, true);
+    Press(wizard, ID_WIZNEXT);
   }
   void Write(std::uint16_t index, std::uint8_t subIndex, std::uint16_t value, DWORD size) {
     BYTE bytes[2] = {static_cast<BYTE>(value & 0xFF), static_cast<BYTE>(value >> 8)};
@@ -67,6 +79,7 @@ TEST_F(PagesTest, TheIntroductionRefusesAnEnabledControllerAndTakesTheController
   UiScript script;
   script
       .OnDialog([&](Driver& wizard) {
+        PassSafety(wizard);
         ASSERT_EQ(Active(), 2);
         Grab(wizard.Window(), "introduction");
         Press(wizard, ID_WIZNEXT);
@@ -101,6 +114,7 @@ TEST_F(PagesTest, TheMotorDataShowThePolePairsOnlyForAnEcMotor) {
   CStartupWizardSheet& sheet = MakeRealSheet();
   UiScript script;
   script.OnDialog([&](Driver& wizard) {
+    PassSafety(wizard);
     Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(Active(), 3) << "the motor type has a choice";
     Grab(wizard.Window(), "motor_type");
@@ -129,6 +143,45 @@ TEST_F(PagesTest, TheMotorDataShowThePolePairsOnlyForAnEcMotor) {
   });
   sheet.DoModal();
   EXPECT_EQ(script.Pending(), 0U);
+}
+
+// The safety instructions unpack into a new folder of the user's own, which goes with the page and takes
+// nothing outside it along (a link planted inside is removed, its target stays); Next comes with the tick,
+// which cannot be taken back.
+TEST_F(PagesTest, TheSafetyInstructionsLiveInAPrivateFolderAndNextWaitsForTheConfirmation) {
+  OpenDevice(kController + kMotor);
+  if (HasFatalFailure()) return;
+  CStartupWizardSheet& sheet = MakeRealSheet();
+  auto* safety = dynamic_cast<korvel::dtm_vantra::CStartupWizardSafetyInstructions*>(sheet.FindPage(1));
+  ASSERT_NE(safety, nullptr);
+  const std::string outside = temp_.File("outside.txt");
+  std::ofstream(outside) << "kept";
+  std::string folder;
+  UiScript script;
+  script.OnDialog([&](Driver& wizard) {
+    ASSERT_EQ(Active(), 1);
+    folder = korvel::text::Utf16ToUtf8(safety->GetFolder());
+    ASSERT_FALSE(folder.empty());
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U) << "private to the user";
+    EXPECT_TRUE(std::ifstream(folder + "/SafetyInstructions.htm").good());
+    EXPECT_TRUE(std::ifstream(folder + "/31general.png").good());
+    ASSERT_EQ(symlink(outside.c_str(), (folder + "/planted").c_str()), 0);
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] { return !Enabled(wizard, ID_WIZNEXT); })) << "not before the tick";
+    Grab(wizard.Window(), "safety_instructions");
+    Driver page(*safety);
+    page.Check(IDC_SAFETY_CONFIRM, true);
+    EXPECT_FALSE(safety->GetDlgItem(IDC_SAFETY_CONFIRM)->IsWindowEnabled()) << "the tick stays";
+    Press(wizard, ID_WIZNEXT);
+    EXPECT_EQ(Active(), 2);
+    Press(wizard, IDCANCEL);
+  });
+  sheet.DoModal();
+  EXPECT_EQ(script.Pending(), 0U);
+  struct stat info {};
+  EXPECT_NE(stat(folder.c_str(), &info), 0) << "the folder is gone";
+  EXPECT_TRUE(std::ifstream(outside).good()) << "the link's target stays";
 }
 
 // The hand-over of the first-start wizard: the introduction is the first page, the values typed reach the

@@ -94,7 +94,7 @@ TEST_F(WizardManagerTest, TheStartupFunctionOpensTheWizardOnTheDeviceWithTheHand
   data.rectangleBack = rectangle;
   UiScript script;
   script.OnDialog([&](Driver& wizard) {
-    EXPECT_EQ(wizard.Window().GetWindowText(), u"Startup Wizard");
+    EXPECT_TRUE(wizard.Window().GetWindowText().starts_with(u"Startup Wizard - ")) << "the caption and the product";
     wizard.Click(IDCANCEL);
   });
   EXPECT_TRUE(Device().RunRemoteStartupWizard(data, CStdStr<WCHAR>(u"Startup Wizard")));

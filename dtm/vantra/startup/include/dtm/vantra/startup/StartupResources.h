@@ -3,6 +3,7 @@
 // ids are the module's: none repeats an id of the same type in another of the module's scripts.
 
 // Pages.
+#define IDD_STARTUP_SAFETY 503
 #define IDD_STARTUP_INTRODUCTION 504
 #define IDD_STARTUP_MOTOR_TYPE 511
 #define IDD_STARTUP_MOTOR_DATA 514
@@ -12,6 +13,9 @@
 // Controls every page has: the title and the group box around the page's content.
 #define IDC_STARTUP_TITLE 256
 #define IDC_STARTUP_GROUP 402
+// The safety instructions' confirmation and their page (a ZIP resource: the page and its pictogram).
+#define IDC_SAFETY_CONFIRM 425
+#define IDR_SAFETY_INSTRUCTIONS 509
 // The introduction: the controller's description and the help button.
 #define IDC_INTRODUCTION_DESCRIPTION 426
 #define IDC_INTRODUCTION_HELP 427

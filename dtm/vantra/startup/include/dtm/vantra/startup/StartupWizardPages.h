@@ -6,8 +6,38 @@
 #include <array>
 
 #include "dtm/vantra/startup/StartupWizardPage.h"
+#include "dtm/vantra/support_ui/FileViewers.h"
 
 namespace korvel::dtm_vantra {
+
+// The safety instructions, unpacked into a folder of the page's own (made new, private to the user) and shown
+// in the page's browser; Next once the user confirmed them. Not part of a remote-controlled run, whose caller
+// shows its own.
+class CStartupWizardSafetyInstructions : public CStartupWizardPage {
+ public:
+  explicit CStartupWizardSafetyInstructions(bool embedded = false);
+  bool Applies(CWnd* hostWindow, CParameterDictionary* dictionary, CInputsOutputs* inputsOutputs, int key) override;
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  LRESULT OnWizardBack() override { return 0; }
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  const std::u16string& GetFolder() const { return m_sFolder; }
+  CWebBrowserCtrl& Browser() { return m_Browser; }
+
+ protected:
+  BYTE HelpTopic() const override { return 4; }
+  bool ChangesDictionary() const override { return false; }
+  void OnConfirm();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool ShowInstructions();
+  void DeleteFolder();
+
+  CWebBrowserCtrl m_Browser;
+  std::u16string m_sFolder;
+};
 
 class CStartupWizardIntroduction : public CStartupWizardPage {
  public:
