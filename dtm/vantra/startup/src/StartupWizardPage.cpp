@@ -5,20 +5,14 @@
 #include <QWidget>
 #include <optional>
 
+#include "StartupTexts.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/startup/StartupResources.h"
-#include "platform/resources/resources.h"
 #include "platform/ui/app.h"
 
 namespace korvel::dtm_vantra {
 
 namespace {
-
-CStdStr<WCHAR> Text(UINT id) {
-  std::u16string text;
-  korvel::resources::LoadString(id, text);
-  return CStdStr<WCHAR>(text.c_str());
-}
 
 // The wait cursor while the page is in the wizard; none in the properties view, which shows its own.
 class CPageWaitCursor {
@@ -167,7 +161,7 @@ bool CStartupWizardPage::Validate(bool report) {
       continue;
     }
     valid = false;
-    if (report) ShowMessageDialog(0, Text(IDS_STARTUP_RANGE_CHECK_ERROR));
+    if (report) ShowMessageDialog(0, StartupText(IDS_STARTUP_RANGE_CHECK_ERROR));
   }
   return valid;
 }

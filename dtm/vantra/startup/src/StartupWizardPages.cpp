@@ -4,11 +4,11 @@
 
 #include <optional>
 
+#include "StartupTexts.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/support/FolderHelpers.h"
 #include "dtm/vantra/support/ZipExtractor.h"
-#include "platform/resources/resources.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "platform/ui/app.h"
@@ -16,12 +16,6 @@
 namespace korvel::dtm_vantra {
 
 namespace {
-
-CStdStr<WCHAR> Text(UINT id) {
-  std::u16string text;
-  korvel::resources::LoadString(id, text);
-  return CStdStr<WCHAR>(text.c_str());
-}
 
 constexpr std::array<int, 6> kRowLabels = {IDC_ROW_LABEL1, IDC_ROW_LABEL2, IDC_ROW_LABEL3,
                                            IDC_ROW_LABEL4, IDC_ROW_LABEL5, IDC_ROW_LABEL6};
@@ -159,7 +153,8 @@ LRESULT CStartupWizardIntroduction::OnWizardNext() {
   std::optional<CWaitCursor> cursor;
   if (m_bInWizard) cursor.emplace();
   if (m_pHost->IsControllerEnabled()) {
-    ShowMessageDialog(3, Text(IDS_STARTUP_ENABLED), CStdStr<WCHAR>(), Text(IDS_STARTUP_DISABLE_TO_CONTINUE));
+    ShowMessageDialog(3, StartupText(IDS_STARTUP_ENABLED), CStdStr<WCHAR>(),
+                      StartupText(IDS_STARTUP_DISABLE_TO_CONTINUE));
     return -1;
   }
   // From here on the controller runs with its input functions off until the wizard ends.

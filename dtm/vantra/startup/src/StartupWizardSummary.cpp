@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include "StartupTexts.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/core/FunctionResources.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
 #include "dtm/vantra/startup/StartupResources.h"
-#include "platform/resources/resources.h"
 #include "platform/ui/app.h"
 
 namespace korvel::dtm_vantra {
@@ -22,12 +22,6 @@ constexpr std::array<int, CStartupWizardSummary::kRows> kValues = {
 
 constexpr std::uint16_t kMotorTypeIndex = 0x4000;
 constexpr std::uint16_t kSensorIndex = 0x4010;
-
-std::u16string Text(UINT id) {
-  std::u16string text;
-  korvel::resources::LoadString(id, text);
-  return text;
-}
 
 // A digital pin's input function code; -1 without a readable function.
 std::int64_t InputFunction(CDigitalInputOutput& pin) {
@@ -131,7 +125,8 @@ void CStartupWizardSummary::FillSummary() {
       FillEntryRow(row, kMotorTypeIndex, 0);
       if (!motor->GetValue(motorType)) motorType = 0;
     }
-    if (motorType == 0) FillEntryRow(row, kSensorIndex, 1, Text(IDS_STARTUP_ROTOR_POSITION));
+    if (motorType == 0)
+      FillEntryRow(row, kSensorIndex, 1, std::u16string(StartupText(IDS_STARTUP_ROTOR_POSITION).c_str()));
     FillEntryRow(row, kSensorIndex, 2);
   }
   if (m_pInputsOutputs != nullptr) {
@@ -156,7 +151,7 @@ void CStartupWizardSummary::FillSummary() {
         source = Label(pin->GetInputDirection());
       }
     }
-    if (!source.empty()) FillRow(row, Text(IDS_STARTUP_SET_VALUE) + u":", source);
+    if (!source.empty()) FillRow(row, std::u16string(StartupText(IDS_STARTUP_SET_VALUE).c_str()) + u":", source);
     // The first enabling input and the first direction input.
     for (const auto& codes : {std::pair<int, int>{1, 3}, std::pair<int, int>{4, 2}}) {
       for (const auto& pin : m_pInputsOutputs->GetDigitalInputOutputs()) {
@@ -178,15 +173,15 @@ bool CStartupWizardSummary::WriteConfiguration() {
   if (!m_pHost->WriteRegisteredEntries(&errorCode, &failed)) {
     std::u16string detail;
     m_pHost->FormatWriteError(&detail, errorCode, failed);
-    ShowMessageDialog(0, CStdStr<WCHAR>(Text(IDS_STARTUP_WRITE_FAILED).c_str()), CStdStr<WCHAR>(detail.c_str()));
+    ShowMessageDialog(0, StartupText(IDS_STARTUP_WRITE_FAILED), CStdStr<WCHAR>(detail.c_str()));
     return false;
   }
   if (!m_pHost->ComputeInputOutputMasks() || !m_pHost->WriteInputOutputMasks(true)) {
-    ShowMessageDialog(0, CStdStr<WCHAR>(Text(IDS_STARTUP_ENABLE_IO_FAILED).c_str()));
+    ShowMessageDialog(0, StartupText(IDS_STARTUP_ENABLE_IO_FAILED));
     return false;
   }
   if (!m_pHost->StoreParameters()) {
-    ShowMessageDialog(0, CStdStr<WCHAR>(Text(IDS_PARAMETERS_SAVE_FAILED).c_str()));
+    ShowMessageDialog(0, StartupText(IDS_PARAMETERS_SAVE_FAILED));
     return false;
   }
   m_pHost->ShowControlInFrame();
