@@ -61,16 +61,16 @@ BOOL CStartupWizardSafetyInstructions::OnInitDialog() {
 }
 
 bool CStartupWizardSafetyInstructions::ShowInstructions() {
-  if (m_sFolder.empty()) {
-    const std::u16string guid = m_pHost != nullptr ? m_pHost->CreateGuidText() : std::u16string();
-    if (guid.empty()) return false;
+  // A new folder of our own, readable by the user only: an existing path (planted or left over) is never
+  // used, another name is taken instead.
+  for (int attempt = 0; attempt < 3 && m_sFolder.empty() && m_pHost != nullptr; ++attempt) {
+    const std::u16string guid = m_pHost->CreateGuidText();
+    if (guid.empty()) continue;
     const std::string folder =
         korvel::system::TemporaryFolder() + "/VantraSafetyInstructions" + korvel::text::Utf16ToUtf8(guid);
-    // A new folder of our own, readable by the user only: an existing path (planted or left over) is never
-    // used.
-    if (mkdir(folder.c_str(), 0700) != 0) return false;
-    m_sFolder = korvel::text::Utf8ToUtf16(folder);
+    if (mkdir(folder.c_str(), 0700) == 0) m_sFolder = korvel::text::Utf8ToUtf16(folder);
   }
+  if (m_sFolder.empty()) return false;
   CZipExtractor extractor;
   if (!extractor.ExtractResource(u"#509", m_sFolder)) return false;
   return m_Browser.Navigate(u"file://" + m_sFolder + u"/SafetyInstructions.htm");

@@ -127,6 +127,7 @@ struct FinishFailure {
   bool enableActive;        // DI1 enables and is active
   bool loseCommunication;   // the controller stops answering before Finish
   const char16_t* message;  // a part of the last message
+  bool registerNothing = false;
 };
 
 constexpr char16_t kProgramStart[] = u"ProgramStart";
@@ -143,6 +144,7 @@ TEST_F(SummaryTest, EveryFailureOfFinishKeepsThePageAndReportsNothingFinished) {
        u"Failed enabling inputs and outputs!"},
       {"refused store", Without(kController, "2005/01=4:00000000\n") + registered, false, false,
        u"Failed store all parameters!"},
+      {"nothing registered", std::string(kController) + registered, false, false, u"Failed writing parameters!", true},
   };
   for (const FinishFailure& test : kCases) {
     SCOPED_TRACE(test.name);
@@ -155,13 +157,13 @@ TEST_F(SummaryTest, EveryFailureOfFinishKeepsThePageAndReportsNothingFinished) {
     korvel::dtm_vantra::StartupRemoteRun run;
     run.result = &result;
     sheet.SetRemoteControlData(run);
-    Page(2)->shown = {{0x4001, 5}};
+    if (!test.registerNothing) Page(2)->shown = {{0x4001, 5}};
     ASSERT_TRUE(sheet.AttachDeviceType(&Device()));
     project_.SetBooleanOption(kProgramStart, kShowWizard, true);
     UiScript script;
     script
         .OnDialog([&](Driver& wizard) {
-          Driver(*Page(2)).Type(IDC_SCRIPTED_EDIT1, u"120");
+          if (!test.registerNothing) Driver(*Page(2)).Type(IDC_SCRIPTED_EDIT1, u"120");
           Press(wizard, ID_WIZNEXT);
           EXPECT_EQ(Summary().IsDlgButtonChecked(IDC_SUMMARY_SHOW_WIZARD), BST_CHECKED) << "the frame's option";
           Driver(Summary()).Check(IDC_SUMMARY_SHOW_WIZARD, false);
