@@ -11,8 +11,27 @@
 #
 # korvel_add_language_pack(<name> <script.rc> OUTPUT <file>)
 #   Builds a language pack file from a translated script (custom target <name>, part of "all").
+#
+# korvel_pack_zip(<archive> <folder> <files...>)
+#   Packs the files of the folder into a ZIP archive of that name in KORVEL_RESOURCE_SETTINGS_DIR when the
+#   build is configured (a change of one of them configures again), for a script's ZIP resource.
 # Headers the build writes for resource scripts (settings of version blocks); every script may include them.
 set(KORVEL_RESOURCE_SETTINGS_DIR ${CMAKE_BINARY_DIR}/settings/resources)
+
+function(korvel_pack_zip archive folder)
+  set(_paths)
+  foreach(_file IN LISTS ARGN)
+    list(APPEND _paths ${folder}/${_file})
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_paths})
+  file(MAKE_DIRECTORY ${KORVEL_RESOURCE_SETTINGS_DIR})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${KORVEL_RESOURCE_SETTINGS_DIR}/${archive} --format=zip ${ARGN}
+    WORKING_DIRECTORY ${folder}
+    RESULT_VARIABLE _packed)
+  if(NOT _packed EQUAL 0)
+    message(FATAL_ERROR "${archive} could not be packed from ${folder}")
+  endif()
+endfunction()
 
 function(korvel_add_resources target script)
   cmake_parse_arguments(R "" "HEADER" "" ${ARGN})

@@ -5,11 +5,13 @@
 // and waits for the firmware pool's adjustment of the controller: DtmVantra reports the controller's
 // versions, the pool hands it the installed package of that firmware and DtmVantra adjusts to it, handing
 // its user levels to the options (the default standard level is among them and asks for no password). The
-// controller is chosen and the wizard hands over to DtmVantra's startup wizard (function 201), which the
-// DTM does not run yet: the hand-over is refused, the page stays and Cancel leaves the adjusted controller
-// online in the main window. File > Exit saves, ends with 0 and leaves no simulator behind. The next start in
-// the same home finds and connects the same controller.
+// controller is chosen and the wizard hands over to DtmVantra's startup wizard (function 201), which runs
+// remote-controlled over the hidden first-start wizard from its introduction to its summary; its Finish
+// (the startup wizard switched off for the next starts) ends the first-start wizard too and leaves the
+// adjusted controller online in the main window. File > Exit saves, ends with 0 and leaves no simulator
+// behind. The next start in the same home finds and connects the same controller, without a wizard.
 #include <atomic>
+#include <string>
 
 #include "StartupWizardResource.h"
 #include "frame/wizard/StartupWizard.h"
@@ -30,8 +32,36 @@ class FirstStartRoad : public FrameRoad {};
 // The simulator's start and the device's first reading take seconds on a loaded machine.
 constexpr int kSlowStepMs = 60000;
 
-// The message that the device DTM's startup wizard is not there, confirmed.
-constexpr char16_t kHandOverRefused[] = u"startup wizard is not available";
+// The device DTM's startup wizard that the first-start wizard hands over to: remote-controlled (no safety
+// instructions of its own), with the first-start wizard hidden meanwhile. `finish`: its pages are gone
+// through and Finish pressed (the regulation tuning not asked for at program start); else it is cancelled.
+void RunDeviceWizard(korvel::uitest::UiScript& script, CWnd** firstStart, const std::string& picture, bool finish) {
+  script.OnDialog([firstStart, picture, finish](Driver& device) {
+    EXPECT_EQ(dynamic_cast<CStartupWizardSheet*>(&device.Window()), nullptr) << "the device DTM's own wizard";
+    EXPECT_TRUE(device.Window().IsWindowVisible());
+    if (*firstStart != nullptr) EXPECT_FALSE((*firstStart)->IsWindowVisible()) << "the first-start wizard hidden";
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(device.Window(), picture + "_introduction"));
+    if (!finish) {
+      device.Click(IDCANCEL);
+      return;
+    }
+    const auto press = [&](int id) {
+      ASSERT_TRUE(WaitFor([&] {
+        CWnd* button = device.Window().GetDlgItem(id);
+        return button != nullptr && button->IsWindowEnabled() && button->IsWindowVisible();
+      }));
+      device.Click(id);
+    };
+    for (int page = 0; page < 4; ++page) press(ID_WIZNEXT);  // introduction, motor type, motor and system data
+    auto& sheet = static_cast<CPropertySheet&>(device.Window());
+    CWnd* summary = sheet.GetActivePage();
+    ASSERT_NE(summary, nullptr);
+    Driver(*summary).Check(461, false);  // "Show Startup Wizard after program start"
+    Driver(*summary).Check(460, false);  // "Open Regulation Tuning"
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(device.Window(), picture + "_summary"));
+    press(ID_WIZFINISH);
+  });
+}
 
 bool PackageRegistered(CMainFrame& frame) {
   const auto& records = frame.GetFramework().GetFirmwarePool()->GetRecords();
@@ -46,6 +76,7 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   ASSERT_FALSE(fs::exists(driver.SettingsFile())) << "a fresh user";
   std::atomic<int> scans[3] = {};
   bool wizardShown = false;
+  CWnd* firstStart = nullptr;
 
   script.OnDialog([&](Driver& d) {
     auto* sheet = dynamic_cast<CStartupWizardSheet*>(&d.Window());
@@ -118,21 +149,17 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
 
     // DtmVantra reports the controller's versions; the pool gives it the package of that firmware and the
     // DTM adjusts to it, which ends the wait. The controller is chosen and the wizard hands over to the
-    // device DTM's startup wizard (function 201), which DtmVantra refuses while it has no wizards: the
-    // user is told so (the next step of the script answers the message), the page stays, with Cancel as the
-    // way out.
+    // device DTM's startup wizard (function 201), which runs over the hidden first-start wizard (the next
+    // step of the script); finished there, the first-start wizard ends by itself.
+    firstStart = sheet;
     ASSERT_TRUE(WaitFor([&] { return controllers->IsFirmwareAdjusted(); }, kSlowStepMs));
     ASSERT_TRUE(WaitFor([&] { return sheet->IsControllerChosen(); }, kSlowStepMs));
     EXPECT_FALSE(sheet->GetRunId().empty()) << "the hand-over to the device DTM's startup wizard";
+    ASSERT_TRUE(WaitFor([&] { return sheet->IsEnding(); }, kSlowStepMs)) << "the device's Finish ends it";
     EXPECT_FALSE(sheet->CablePage().IsThreadWorking());
-    EXPECT_EQ(sheet->GetActiveIndex(), 1);
-    EXPECT_TRUE(d.Control(IDCANCEL)->IsWindowEnabled());
-    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_4_adjusted_hand_over_refused"));
 
-    // Cancel: the adjusted controller stays online, the one of the list; its name now comes from the
-    // adjusted firmware's product name.
-    d.Click(IDCANCEL);
-    EXPECT_FALSE(sheet->CablePage().IsThreadWorking());
+    // The adjusted controller stays online, the one of the list; its name now comes from the adjusted
+    // firmware's product name.
     ASSERT_NE(controllers->GetOnlineController(), nullptr);
     controllers->GetControllerNames(names, 2);
     ASSERT_EQ(names.size(), 1u);
@@ -140,7 +167,7 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
     EXPECT_EQ(names[0], u"Vantra - IPC0");
     EXPECT_EQ(simulated, u"VANTRA - IPC0");
   });
-  script.OnMessageBox(IDOK, kHandOverRefused);
+  RunDeviceWizard(script, &firstStart, "road_4_device_wizard", true);
 
   ASSERT_TRUE(driver.Start());
   EXPECT_TRUE(wizardShown);
@@ -168,31 +195,15 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   const std::string saved = ReadText(driver.SettingsFile());
   EXPECT_EQ(Count(saved, "<Dtm>"), 2u) << "Saldrow and DtmVantra saved";
 
+  const std::size_t option = saved.find("<Name>ShowStartupWizard</Name>");
+  ASSERT_NE(option, std::string::npos);
+  EXPECT_EQ(saved.substr(saved.find("<Value>", option), 20), "<Value>false</Value>") << "switched off by Finish";
+
   // The next start in the same home: the wizard's choice of a virtual controller was kept as the search for
-  // virtual controllers, so the start-up search finds the same controller and takes it online. The wizard
-  // comes again (the device DTM's own part, which switches it off, is missing): the controller is known,
-  // so the safety instructions lead straight to the hand-over, whose refusal the user is told of.
+  // virtual controllers, so the start-up search finds the same controller and takes it online. The device's
+  // finished wizard switched the first-start wizard off: nothing asks the user.
   korvel::testing::FrameAppDriver again(driver.Home());
-  bool secondWizard = false;
-  script.OnDialog([&](Driver& d) {
-    auto* sheet = dynamic_cast<CStartupWizardSheet*>(&d.Window());
-    ASSERT_NE(sheet, nullptr);
-    secondWizard = true;
-    CControllerManager* controllers = again.MainFrame()->GetFramework().GetControllers();
-    ASSERT_NE(controllers->GetOnlineController(), nullptr) << "the start-up search found the controller";
-    // The same controller, the one on the pipe IPC0 (named by its identification now that it is known).
-    EXPECT_TRUE(controllers->GetOnlineController()->GetName().ends_with(u" - IPC0"))
-        << korvel::text::Utf16ToUtf8(controllers->GetOnlineController()->GetName());
-    EXPECT_TRUE(controllers->IsOnlineControllerConnected());
-    EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(*sheet, "road_7_second_start_safety_instructions"));
-    Driver(sheet->SafetyPage()).Check(IDC_CONFIRM_READ, true);
-    d.Click(ID_WIZNEXT);
-    EXPECT_EQ(sheet->GetActiveIndex(), 0) << "no page asks anything: the hand-over came, and was refused";
-    d.Click(IDCANCEL);
-  });
-  script.OnMessageBox(IDOK, kHandOverRefused);
   ASSERT_TRUE(again.Start());
-  EXPECT_TRUE(secondWizard);
   EXPECT_EQ(script.Pending(), 0u);
   CMainFrame* second = again.MainFrame();
   ASSERT_TRUE(WaitFor([&] { return second->IsConnected(); }, kSlowStepMs));

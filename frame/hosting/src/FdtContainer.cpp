@@ -1,10 +1,9 @@
 #include "frame/hosting/FdtContainer.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "common/DebugTrace.h"
 #include "fdt/documents/FdtXml.h"
 #include "fdt/documents/ScanIdentification.h"
 #include "fdt/ui/HelpProviders.h"
@@ -64,11 +63,6 @@ std::u16string FdtBulkDataFolder() {
   return korvel::text::Utf8ToUtf16(folder + "FdtBulkData/");
 }
 
-void DebugTrace(const std::u16string& line) {
-  if (std::getenv("KORVEL_DEBUG_TRACE") == nullptr) return;
-  std::fputs(korvel::text::Utf16ToUtf8(line).c_str(), stderr);
-}
-
 // --- IFdtContainer --------------------------------------------------------------------------------------
 
 STDMETHODIMP CFdtContainer::DataSetRequest1(BSTR, VARIANT_BOOL* result) {
@@ -92,7 +86,7 @@ STDMETHODIMP CFdtContainer::GetSchemaFolder(BSTR* folder) {
 // --- IDtmEvents -----------------------------------------------------------------------------------------
 
 STDMETHODIMP CFdtContainer::OnErrorMessage(BSTR, BSTR message) {
-  DebugTrace(u"OnErrorMessage: " + BstrText(message) + u"\n");
+  korvel::common::DebugTrace(u"OnErrorMessage: " + BstrText(message) + u"\n");
   return S_OK;
 }
 

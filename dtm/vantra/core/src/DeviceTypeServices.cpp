@@ -269,3 +269,40 @@ bool CDtmVantraDeviceTypeImpl::WriteOption(const std::u16string& group, const st
   const CComBSTR valueText{std::u16string_view(value)};
   return SUCCEEDED(options->SetStringOption(groupText, nameText, valueText));
 }
+
+namespace {
+
+// A boolean option of the frame through its options server; false without one.
+bool ReadFlag(CFdtContainerWrapper* container, const char16_t* name) {
+  IOptionsServer* options = container != nullptr ? container->GetOptions() : nullptr;
+  VARIANT_BOOL value = VARIANT_FALSE;
+  return options != nullptr &&
+         SUCCEEDED(options->GetBooleanOption(CComBSTR{std::u16string_view(OptionKeyTable::ProgramStart::kGroup)},
+                                             CComBSTR{std::u16string_view(name)}, &value)) &&
+         value != VARIANT_FALSE;
+}
+
+bool WriteFlag(CFdtContainerWrapper* container, const char16_t* name, bool on) {
+  IOptionsServer* options = container != nullptr ? container->GetOptions() : nullptr;
+  return options != nullptr &&
+         SUCCEEDED(options->SetBooleanOption(CComBSTR{std::u16string_view(OptionKeyTable::ProgramStart::kGroup)},
+                                             CComBSTR{std::u16string_view(name)}, on ? VARIANT_TRUE : VARIANT_FALSE));
+}
+
+}  // namespace
+
+bool CDtmVantraDeviceTypeImpl::GetShowStartupWizard() {
+  return ReadFlag(GetContainer(), OptionKeyTable::ProgramStart::kShowStartupWizard);
+}
+
+bool CDtmVantraDeviceTypeImpl::SetShowStartupWizard(bool on) {
+  return WriteFlag(GetContainer(), OptionKeyTable::ProgramStart::kShowStartupWizard, on);
+}
+
+bool CDtmVantraDeviceTypeImpl::GetShowRegulationTuning() {
+  return ReadFlag(GetContainer(), OptionKeyTable::ProgramStart::kShowRegulationTuning);
+}
+
+bool CDtmVantraDeviceTypeImpl::SetShowRegulationTuning(bool on) {
+  return WriteFlag(GetContainer(), OptionKeyTable::ProgramStart::kShowRegulationTuning, on);
+}

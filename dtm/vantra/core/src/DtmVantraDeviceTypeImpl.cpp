@@ -712,9 +712,9 @@ bool CDtmVantraDeviceTypeImpl::RestoreTimeoutDeviceParameter() {
   return owner != nullptr && owner->RestoreDeviceParameter(u"Timeout", true);
 }
 
-bool CDtmVantraDeviceTypeImpl::StoreStartupPreset(const CStdStr<WCHAR>& text, WORD value1, WORD value2,
-                                                  const std::uint32_t (&values)[7]) {
-  return m_pWizardManager && m_pWizardManager->SetRemoteControlData(text, value1, value2, values);
+bool CDtmVantraDeviceTypeImpl::RunRemoteStartupWizard(const SRemoteWizardData& data, const CStdStr<WCHAR>& title) {
+  if (!m_pWizardManager || !m_pWizardManager->SetRemoteControlData(data)) return false;
+  return m_pWizardManager->RunWizard(IWizardManager::Wizard::kStartup, title);
 }
 
 bool CDtmVantraDeviceTypeImpl::GetFirmwareInfo(CFirmwareInfo* info) {

@@ -147,6 +147,8 @@ bool CDtmVantraDeviceTypeImpl::PublishConfigurationSummary() {
   return SUCCEEDED(events->OnConfigurationSummary(korvel::com::CComBSTR(m_pSummary->GetText())));
 }
 
+bool CDtmVantraDeviceTypeImpl::ShowControlInFrame(int /*control*/) { return PublishConfigurationSummary(); }
+
 bool CDtmVantraDeviceTypeImpl::FindFirstDigitalInput(const CInputsOutputs::List<CDigitalInputOutput>& list,
                                                      BYTE* number) {
   if (number != nullptr) *number = 0;

@@ -127,7 +127,7 @@ class RecordingTarget : public CDtmFunctionTarget {
 
 class RecordingWizards : public IWizardManager {
  public:
-  bool SetRemoteControlData(const CStdStr<WCHAR>&, WORD, WORD, const std::uint32_t (&)[7]) override { return false; }
+  bool SetRemoteControlData(const SRemoteWizardData&) override { return false; }
   bool RunWizard(Wizard wizard, const CStdStr<WCHAR>& title) override {
     log.push_back(u"Wizard " + std::u16string(1, static_cast<char16_t>(u'0' + static_cast<int>(wizard))) + u" " +
                   std::u16string(title));

@@ -297,27 +297,29 @@ STDMETHODIMP CDtm::GetInterface(IOptionsServer** options) {
   });
 }
 
-STDMETHODIMP CDtm::RemoteControlWizard(BSTR, BSTR, BSTR, BSTR text, LONG nextPage, LONG currentPage, LONG* result,
+STDMETHODIMP CDtm::RemoteControlWizard(BSTR, BSTR, BSTR title, BSTR text, LONG nextPage, LONG currentPage, LONG* result,
                                        LONG left, LONG top, LONG right, LONG bottom, LONG* rectangle,
                                        ULONG_PTR hideWindow) {
   return ComEntry([&]() -> HRESULT {
     CDtmVantraDeviceTypeImpl* device = DeviceType();
     if (device == nullptr || result == nullptr) return E_FAIL;
+    SRemoteWizardData data;
+    data.text = CStdStr<WCHAR>(BstrText(text).c_str());
+    data.stepOffset = static_cast<WORD>(nextPage);
+    data.secondStep = static_cast<WORD>(currentPage);
+    data.result = result;
+    data.left = left;
+    data.top = top;
+    data.right = right;
+    data.bottom = bottom;
+    data.rectangleBack = rectangle;
+    data.windowToHide = hideWindow;
+    // The refresh rests while the wizard changes the controller's configuration.
     CDtmVantraImpl* impl = Impl();
     impl->Suspend(false, true);
-    const std::uint32_t values[7] = {static_cast<std::uint32_t>(left),
-                                     static_cast<std::uint32_t>(top),
-                                     static_cast<std::uint32_t>(right),
-                                     static_cast<std::uint32_t>(bottom),
-                                     static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(rectangle)),
-                                     static_cast<std::uint32_t>(hideWindow),
-                                     static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(result))};
-    const std::u16string preset = BstrText(text);
-    // Without a wizard manager the preset is refused; the DTM functions that would start the wizard come with
-    // them, so nothing is invoked yet.
-    device->StoreStartupPreset(preset, static_cast<WORD>(nextPage), static_cast<WORD>(currentPage), values);
+    const bool ran = device->RunRemoteStartupWizard(data, CStdStr<WCHAR>(BstrText(title).c_str()));
     impl->Resume(true, true);
-    return E_FAIL;
+    return ran ? S_OK : E_FAIL;
   });
 }
 

@@ -7,7 +7,7 @@
 #include "dtm/vantra/core/VantraChannels.h"
 #include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/online/AdjustmentClient.h"
-#include "dtm/vantra/views/device/DeviceViewsFactory.h"
+#include "dtm/vantra/views/properties/WizardManager.h"
 #include "platform/com/export.h"
 #include "platform/registry/registry.h"
 #include "platform/system/folders.h"
@@ -16,8 +16,8 @@ namespace {
 
 // The module's application object. Its start writes the value the HTML views of the device DTM would have
 // needed from the system's browser control (here kept as volatile data that nothing reads) and installs the
-// device views' factory; while it lives the firmware packages' dialogs (the selection and browse dialogs, the
-// adjustment's progress window, the viewers) are the module's firmware user interface.
+// device views' factory and the wizard manager; while it lives the firmware packages' dialogs (the selection and
+// browse dialogs, the adjustment's progress window, the viewers) are the module's firmware user interface.
 class CDtmVantraApp {
  public:
   CDtmVantraApp() { InitInstance(); }
@@ -26,9 +26,9 @@ class CDtmVantraApp {
 
   bool InitInstance() {
     SetBrowserEmulation();
-    // Every device type of the module takes its configuration manager, device addressing and device parameter
-    // manager from the device views.
-    korvel::dtm_vantra::SetDeviceServicesFactory(&DeviceViewsFactory());
+    // Every device type of the module takes its configuration manager, device addressing, device parameter
+    // manager and wizard manager from the device views.
+    korvel::dtm_vantra::SetDeviceServicesFactory(&korvel::dtm_vantra::ModuleServicesFactory());
     return true;
   }
 

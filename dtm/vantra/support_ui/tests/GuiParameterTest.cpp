@@ -163,9 +163,10 @@ struct AnalogInputs {
     const std::pair<const char16_t*, const char16_t*> targets[] = {
         {u"Motor", u"ratedCurrent"}, {u"Motor", u"thermalClass"}, {u"Velocity", u""}};
     for (int i = 0; i < 3; ++i) {
-      inputs[i].m_Labels = fx::Label(std::u16string(u"AI") + static_cast<char16_t>(u'1' + i));
-      inputs[i].m_FunctionReference = fx::Reference(targets[i].first, targets[i].second);
-      dictionary.ResolveReference(&inputs[i].m_FunctionReference, nullptr);
+      const std::u16string name = std::u16string(u"AI") + static_cast<char16_t>(u'1' + i);
+      inputs[i].Set(name, name, fx::Label(name));
+      inputs[i].GetFunctionalitySelection() = fx::Reference(targets[i].first, targets[i].second);
+      dictionary.ResolveReference(&inputs[i].GetFunctionalitySelection(), nullptr);
       list.push_back(&inputs[i]);
     }
   }

@@ -12,15 +12,8 @@ namespace views_tests {
 namespace {
 
 // Every device type of the test program takes the views' objects, as the module's do.
-class ViewsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { previous_ = korvel::dtm_vantra::SetDeviceServicesFactory(&DeviceViewsFactory()); }
-  void TearDown() override { korvel::dtm_vantra::SetDeviceServicesFactory(previous_); }
-
- private:
-  CDeviceServicesFactory* previous_ = nullptr;
-};
-[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ViewsEnvironment);
+[[maybe_unused]] auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new vantra_core_tests::ServicesEnvironment(DeviceViewsFactory()));
 
 }  // namespace
 

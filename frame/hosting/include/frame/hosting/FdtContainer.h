@@ -30,8 +30,6 @@ class INetworkTopology;
 const WCHAR* FdtSchemaFolder();
 // The folder of the DTMs' bulk data: "FdtBulkData/" below the user's application data folder.
 std::u16string FdtBulkDataFolder();
-// The program's debug log (standard error, when KORVEL_DEBUG_TRACE is set).
-void DebugTrace(const std::u16string& line);
 
 class CFdtContainer : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
                       public IDispatchImpl<IFdtContainer>,

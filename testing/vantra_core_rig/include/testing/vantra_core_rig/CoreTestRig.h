@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dtm/vantra/core/DeviceServices.h"
 #include "dtm/vantra/core/DtmVantraImpl.h"
 #include "platform/process/per_process.h"
 #include "testing/fake_frame/FakeProject.h"
@@ -67,6 +68,19 @@ class CoreRig : public ::testing::Test {
   korvel::com::CComPtr<IDtm> saldrow_;
   CountingChannel* counting_ = nullptr;
   std::atomic<int> saldrowCommands_{0};
+};
+
+// A test program whose device types take their objects from `factory`, as the module's do; installed for the
+// program's run (::testing::AddGlobalTestEnvironment).
+class ServicesEnvironment : public ::testing::Environment {
+ public:
+  explicit ServicesEnvironment(CDeviceServicesFactory& factory) : factory_(factory) {}
+  void SetUp() override { previous_ = korvel::dtm_vantra::SetDeviceServicesFactory(&factory_); }
+  void TearDown() override { korvel::dtm_vantra::SetDeviceServicesFactory(previous_); }
+
+ private:
+  CDeviceServicesFactory& factory_;
+  CDeviceServicesFactory* previous_ = nullptr;
 };
 
 // The message boxes of the test: each answered with OK and recorded.

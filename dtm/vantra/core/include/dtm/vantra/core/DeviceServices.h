@@ -50,15 +50,32 @@ class IDeviceParameterManager {
   virtual int ShowWiringOverview(CParameterDictionary* /*dictionary*/, CInputsOutputs* /*inputsOutputs*/) { return 0; }
 };
 
-// The device wizards; the startup wizard takes a preset handed over by the frame's first-start wizard.
+// A startup wizard run that the frame's first-start wizard hands over. The cells and the window are the
+// caller's, in this process, for the length of the call: the outcome cell (2 finished, 1 cancelled, 0 left
+// backwards), the four values that get the wizard's rectangle when it closes, and the window to hide while
+// the wizard shows.
+struct SRemoteWizardData {
+  CStdStr<WCHAR> text;
+  WORD stepOffset = 0;
+  WORD secondStep = 0;
+  LONG* result = nullptr;
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+  LONG* rectangleBack = nullptr;
+  ULONG_PTR windowToHide = 0;
+};
+
+// The device wizards; the startup wizard takes a run handed over by the frame's first-start wizard.
 class IWizardManager {
  public:
   enum class Wizard { kStartup, kRegulationTuning, kFirmwareUpdate, kDiagnostics };
   virtual ~IWizardManager() = default;
   // Runs a wizard modally with the window title as its caption; its result.
   virtual bool RunWizard(Wizard /*wizard*/, const CStdStr<WCHAR>& /*windowTitle*/) { return false; }
-  virtual bool SetRemoteControlData(const CStdStr<WCHAR>& text, WORD value1, WORD value2,
-                                    const std::uint32_t (&values)[7]) = 0;
+  // Kept for the next startup wizard run, which takes it; a second request replaces the first.
+  virtual bool SetRemoteControlData(const SRemoteWizardData& data) = 0;
 };
 
 class CXmlReader;

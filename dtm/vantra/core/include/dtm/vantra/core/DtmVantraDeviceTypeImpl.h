@@ -80,6 +80,7 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   CDeviceConfiguration* GetConfigurationManager() const { return m_pConfiguration.get(); }
   IDeviceAddressing* GetDeviceAddressing() const { return m_pAddressing.get(); }
   IDeviceParameterManager* GetDeviceParameterManager() const { return m_pDeviceParameters.get(); }
+  IWizardManager* GetWizardManager() const { return m_pWizardManager.get(); }
 
   // --- the DTM core's operations -----------------------------------------------------------------------
   // Init: the base keeps the device type, then PostInit.
@@ -239,6 +240,12 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // update loop resumes when it ran before.
   void OnModalToolClosed();
   bool IsModalToolOpen() const { return m_nModalTools.load() > 0; }
+  // The program-start switches of the frame ("ProgramStart": "ShowStartupWizard", "ShowRegulationTuning"), its
+  // boolean options; a get answers false without the frame's options, a set whether it was stored.
+  bool GetShowStartupWizard();
+  bool SetShowStartupWizard(bool on);
+  bool GetShowRegulationTuning();
+  bool SetShowRegulationTuning(bool on);
 
   // --- device status -------------------------------------------------------------------------------------
   // The two error words (0x2003/1 and 0x2003/2, 4 bytes each) translated into errors and warnings, with the
@@ -268,8 +275,10 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // "Timeout" set or restored in the DTMs above this one.
   bool SetTimeoutDeviceParameter(DWORD value, bool backup);
   bool RestoreTimeoutDeviceParameter();
-  // The startup wizard's preset from the frame's first-start wizard; false without wizard manager.
-  bool StoreStartupPreset(const CStdStr<WCHAR>& text, WORD value1, WORD value2, const std::uint32_t (&values)[7]);
+  // The startup wizard run that the frame's first-start wizard hands over: the run's data to the wizard manager,
+  // then the startup wizard with the title as its caption. False without wizard manager or when the wizard
+  // could not be shown.
+  bool RunRemoteStartupWizard(const SRemoteWizardData& data, const CStdStr<WCHAR>& title);
 
   // --- functions ----------------------------------------------------------------------------------------
   // The functions anew: the configuration function and the eight that run at once in "functions" (target:
@@ -319,6 +328,9 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // The configuration summary rebuilt and handed to the controller monitor control (function 102); true
   // without such a control.
   bool PublishConfigurationSummary();
+  // What a view shows the frame when it has changed the configuration: the configuration summary, published
+  // as above (the controls the frame holds show it). `control` 0 is the controller monitor.
+  bool ShowControlInFrame(int control);
   // True when the controller's digital inputs (object 0x3012) will not enable it with the list's
   // configured functions (their default values with `useDefaults`); else the offending parameter's label as
   // "- label" in `message`.

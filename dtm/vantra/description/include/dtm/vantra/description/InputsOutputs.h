@@ -31,6 +31,8 @@ class CInputOutputBase {
   const std::u16string& GetUniqueId() const { return m_uniqueId; }
   const std::u16string& GetId() const { return m_id; }
   const CLabels& GetLabels() const { return m_labels; }
+  // The label in the current language.
+  std::u16string GetLabelText() const { return m_labels.GetLabel(); }
 
  private:
   std::u16string m_uniqueId;
@@ -140,6 +142,8 @@ class CAnalogInput : public CInputOutputBase {
   const std::vector<std::unique_ptr<CPotentiometerReference>>& GetPotentiometers() const { return m_potentiometers; }
   bool HasPotentiometers() const { return !m_potentiometers.empty(); }
   CParameterReference& GetFunctionalitySelection() { return m_functionalitySelection; }
+  // The functionality selection, as the parameter-bound controls reach it.
+  CParameterReference* GetParameterReference() { return &m_functionalitySelection; }
   CParameterReference& GetState() { return m_state; }
   bool Resolve(const CParameterDictionary* dictionary);
 

@@ -1,0 +1,67 @@
+#pragma once
+// Resource ids of the startup wizard (resources/dtmvantra/startup.rc holds its pages, texts and pictures). The
+// ids are the module's: none repeats an id of the same type in another of the module's scripts.
+
+// Pages.
+#define IDD_STARTUP_SAFETY 503
+#define IDD_STARTUP_INTRODUCTION 504
+#define IDD_STARTUP_MOTOR_TYPE 511
+#define IDD_STARTUP_MOTOR_DATA 514
+#define IDD_STARTUP_SYSTEM_DATA 515
+#define IDD_STARTUP_SUMMARY 549
+
+// Controls every page has: the title and the group box around the page's content.
+#define IDC_STARTUP_TITLE 256
+#define IDC_STARTUP_GROUP 402
+// The safety instructions' confirmation and their page (a ZIP resource: the page and its pictogram).
+#define IDC_SAFETY_CONFIRM 425
+#define IDR_SAFETY_INSTRUCTIONS 509
+// The introduction: the controller's description and the help button.
+#define IDC_INTRODUCTION_DESCRIPTION 426
+#define IDC_INTRODUCTION_HELP 427
+// The motor type's buttons: the DC and the EC motor.
+#define IDC_MOTOR_TYPE_DC 428
+#define IDC_MOTOR_TYPE_EC 429
+// The data pages' rows (label, edit) from top to bottom; the summary's caption and value labels take the
+// same ids.
+#define IDC_ROW_LABEL1 430
+#define IDC_ROW_LABEL2 431
+#define IDC_ROW_LABEL3 434
+#define IDC_ROW_LABEL4 435
+#define IDC_ROW_LABEL5 436
+#define IDC_ROW_LABEL6 437
+#define IDC_ROW_EDIT1 438
+#define IDC_ROW_EDIT2 439
+#define IDC_ROW_EDIT3 440
+#define IDC_ROW_EDIT4 441
+#define IDC_ROW_EDIT5 442
+#define IDC_ROW_EDIT6 443
+// The summary's rows (caption, value) from top to bottom, its options and the wiring overview.
+#define IDC_SUMMARY_CAPTION1 430
+#define IDC_SUMMARY_CAPTION2 431
+#define IDC_SUMMARY_CAPTION7 432
+#define IDC_SUMMARY_VALUE1 433
+#define IDC_SUMMARY_CAPTION3 434
+#define IDC_SUMMARY_CAPTION4 435
+#define IDC_SUMMARY_CAPTION5 436
+#define IDC_SUMMARY_CAPTION6 437
+#define IDC_SUMMARY_VALUE2 438
+#define IDC_SUMMARY_VALUE3 439
+#define IDC_SUMMARY_VALUE4 440
+#define IDC_SUMMARY_VALUE5 441
+#define IDC_SUMMARY_VALUE6 442
+#define IDC_SUMMARY_VALUE7 443
+#define IDC_SUMMARY_REGULATION_TUNING 460
+#define IDC_SUMMARY_SHOW_WIZARD 461
+#define IDC_SUMMARY_WIRING_OVERVIEW 473
+
+// The wizard's small icon is the startup wizard function's (IDI_FUNCTION_STARTUP_WIZARD, 505).
+
+// Texts.
+#define IDS_STARTUP_SET_VALUE 261
+#define IDS_STARTUP_ROTOR_POSITION 357
+#define IDS_STARTUP_RANGE_CHECK_ERROR 681
+#define IDS_STARTUP_ENABLED 10600
+#define IDS_STARTUP_DISABLE_TO_CONTINUE 10601
+#define IDS_STARTUP_WRITE_FAILED 10602
+#define IDS_STARTUP_ENABLE_IO_FAILED 10603

@@ -1,0 +1,30 @@
+// The wizard's pages in wizard order. The pages between the introduction and the summary join this table as
+// they are built; until then a page leads to the next row here, and the last row before the summary to it.
+#include "dtm/vantra/startup/StartupResources.h"
+#include "dtm/vantra/startup/StartupWizardPages.h"
+#include "dtm/vantra/startup/StartupWizardSheet.h"
+#include "dtm/vantra/startup/StartupWizardSummary.h"
+
+namespace korvel::dtm_vantra {
+
+namespace {
+
+template <class Page>
+std::unique_ptr<CStartupWizardPage> Make() {
+  return std::make_unique<Page>();
+}
+
+constexpr StartupPageRow kPages[] = {
+    {kSafetyPageNumber, IDD_STARTUP_SAFETY, 0, &Make<CStartupWizardSafetyInstructions>},
+    {2, IDD_STARTUP_INTRODUCTION, 0, &Make<CStartupWizardIntroduction>},
+    {3, IDD_STARTUP_MOTOR_TYPE, 0, &Make<CStartupWizardMotorType>},
+    {4, IDD_STARTUP_MOTOR_DATA, 0, &Make<CStartupWizardMotorData>},
+    {5, IDD_STARTUP_SYSTEM_DATA, 0, &Make<CStartupWizardSystemData>},
+    {kSummaryPageNumber, IDD_STARTUP_SUMMARY, 0, &Make<CStartupWizardSummary>},
+};
+
+}  // namespace
+
+std::span<const StartupPageRow> StartupPageTable() { return kPages; }
+
+}  // namespace korvel::dtm_vantra

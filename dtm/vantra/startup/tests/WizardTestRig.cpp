@@ -1,0 +1,44 @@
+#include "WizardTestRig.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace startup_tests {
+
+CStartupWizardSheet& WizardTest::MakeSheet(const std::vector<int>& numbers, bool summary) {
+  sheet_.reset();
+  table_ = std::make_unique<startup_pages::ScriptedTable>(numbers, summary);
+  sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, table_->Rows());
+  sheet_->SetWizardMode();
+  return *sheet_;
+}
+
+int WizardTest::ActiveNumber() {
+  CPropertyPage* active = sheet_->GetActivePage();
+  for (const auto& row : table_->Rows()) {
+    if (sheet_->FindPage(row.number) == active) return row.number;
+  }
+  return 0;
+}
+
+bool WizardTest::Enabled(korvel::uitest::Driver& sheet, int id) {
+  CWnd* button = sheet.Window().GetDlgItem(id);
+  return button != nullptr && button->IsWindowEnabled() && button->IsWindowVisible();
+}
+
+void WizardTest::Press(korvel::uitest::Driver& sheet, int id) {
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return Enabled(sheet, id); })) << "button " << id;
+  sheet.Click(id);
+}
+
+void WizardTest::Grab(CWnd& window, const std::string& name) {
+  const char* root = std::getenv("KORVEL_UI_REVIEW_DIR");
+  if (root == nullptr) return;
+  const std::filesystem::path folder = std::filesystem::path(root) / "dtm-startup";
+  std::filesystem::create_directories(folder);
+  // The buttons' posted state first: the picture shows what the user sees.
+  korvel::uitest::WaitFor([] { return false; }, 0);
+  korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string());
+}
+
+}  // namespace startup_tests

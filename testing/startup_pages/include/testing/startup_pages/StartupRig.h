@@ -1,0 +1,39 @@
+#pragma once
+// The core's rig with the device views' objects: the DTM bound to a parent channel whose controller is a
+// table of scripted objects, its model adjusted to the reference description of a firmware package; the
+// object writes that cross the channel recorded on request; the controller's values read back through the
+// device type.
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dtm/vantra/parameters/ParameterEntry.h"
+#include "testing/vantra_core_rig/CoreTestRig.h"
+
+namespace startup_pages {
+
+// The objects a host reads and writes when it opens: statusword 0x0037 (not enabled), controlword, both
+// masks (0x03FE, 0x3E), the mode of operation, the digital input states (none active), the error word and
+// the store object (0x2005/1, written "save" to store the parameters).
+extern const char* const kController;
+// The object lines without `line`.
+std::string Without(std::string objects, const std::string& line);
+
+class StartupRig : public vantra_core_tests::CoreRig {
+ protected:
+  // The controller started with `objects` and the model adjusted to the reference description.
+  void OpenDevice(const std::string& objects = kController, bool bind = true);
+  // The controller's value of an object of `size` bytes (little-endian).
+  std::int64_t Controller(std::uint16_t index, std::uint8_t subIndex, DWORD size);
+  // The index and subindex of every object write that crosses the parent channel from now on.
+  void RecordWrites();
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> Writes();
+  void TearDown() override;
+
+ private:
+  std::mutex writesLock_;
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> writes_;
+};
+
+}  // namespace startup_pages

@@ -1,0 +1,82 @@
+#include "testing/startup_pages/StartupRig.h"
+
+#include "comm/framework/core/CommandParameters.h"
+#include "comm/protocols/core/ProtocolCommands.h"
+#include "dtm/vantra/views/device/ConfigurationManager.h"
+#include "dtm/vantra/views/device/DeviceViewsFactory.h"
+#include "platform/text/codec.h"
+#include "testing/firmware_package/FirmwarePackage.h"
+
+namespace startup_pages {
+
+namespace {
+
+// Every device type of the test program takes the views' objects, as the module's do.
+[[maybe_unused]] auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new vantra_core_tests::ServicesEnvironment(DeviceViewsFactory()));
+
+constexpr BYTE kWriteObject = 0x68;
+
+}  // namespace
+
+const char* const kController =
+    "2001/00=2:0037\n2000/00=2:000F\n4122/02=2:03FE\n4131/00=1:3E\n4020/01=1:01\n4020/02=1:02\n"
+    "3012/00=1:00\n2003/01=4:00000000\n2005/01=4:00000000\n";
+
+std::string Without(std::string objects, const std::string& line) {
+  const auto place = objects.find(line);
+  if (place != std::string::npos) objects.erase(place, line.size());
+  return objects;
+}
+
+void StartupRig::OpenDevice(const std::string& objects, bool bind) {
+  Start(objects, bind);
+  if (::testing::Test::HasFatalFailure()) return;
+  const auto variant = korvel::testing::FirmwarePackageVariant::Reference;
+  const std::string path = temp_.File("package.bin");
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, variant));
+  const korvel::testing::FirmwarePackageEntry entry = korvel::testing::VariantEntry(variant);
+  CFirmwareInfo firmware;
+  firmware.SetPackagePath(korvel::text::Utf8ToUtf16(path));
+  firmware.SetStoragePath(korvel::text::Utf8ToUtf16(entry.name));
+  firmware.SetVersions(entry.softwareVersion, entry.hardwareVersion, entry.applicationNumber, entry.applicationVersion);
+  auto* configuration = dynamic_cast<CConfigurationManager*>(Device().GetConfigurationManager());
+  ASSERT_NE(configuration, nullptr);
+  ASSERT_TRUE(configuration->Adjust(firmware, nullptr));
+  Device().TakeOverAdjustedModel();
+}
+
+std::int64_t StartupRig::Controller(std::uint16_t index, std::uint8_t subIndex, DWORD size) {
+  BYTE data[4] = {};
+  DWORD error = 0;
+  EXPECT_TRUE(Device().ReadObjectChecked(index, subIndex, data, size, &error, 0)) << std::hex << index;
+  return data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::int64_t>(data[3]) << 24;
+}
+
+void StartupRig::RecordWrites() {
+  Channel().SetRewrite([this](CCommandRoot& command) {
+    if (command.GetCommandId() != korvel::comm::kCmdSerialV2Protocol) return;
+    korvel::comm::CommandReader in(command);
+    const BYTE opCode = in.Get<BYTE>(0);
+    const auto data = in.Bytes(2);
+    // The request's data: the node id, the index (low byte first), the subindex, the value.
+    if (!in.Ok() || opCode != kWriteObject || data.size() < 4) return;
+    std::lock_guard<std::mutex> lock(writesLock_);
+    writes_.emplace_back(static_cast<std::uint16_t>(data[1] | data[2] << 8), data[3]);
+  });
+}
+
+std::vector<std::pair<std::uint16_t, std::uint8_t>> StartupRig::Writes() {
+  std::lock_guard<std::mutex> lock(writesLock_);
+  return writes_;
+}
+
+void StartupRig::TearDown() {
+  if (channel_ != nullptr) Channel().SetRewrite(nullptr);
+  CoreRig::TearDown();
+  // A test may tear down and start again: nothing is released twice.
+  channel_ = nullptr;
+  impl_.reset();
+}
+
+}  // namespace startup_pages
