@@ -412,7 +412,8 @@ TEST_F(InstallTreeTest, TheInstalledFrameTakesTheSimulatedControllerOnlineWithTh
 // A fresh user's first start of the installed program, its first-start wizard driven as the user drives it
 // (by the plug-in of WizardRoadPlugin.cpp, inside the program): "Use Virtual Controller" finds the simulated
 // controller, Next connects it, the device DTM adjusts to the installed simulator's firmware by the installed
-// package (its user levels keep the default standard level), and after Cancel the controller stays
+// package (its user levels keep the default standard level), and after Cancel in the device's startup wizard
+// and in the first-start wizard the controller stays
 // online: the status bar's controller pane shows it online and the controller box names it by the adjusted
 // firmware. SIGTERM then ends the program as File > Exit does.
 TEST_F(InstallTreeTest, AfterTheFirstStartWizardsCancelTheInstalledFrameKeepsTheConnectedControllerOnline) {
@@ -447,7 +448,7 @@ TEST_F(InstallTreeTest, AfterTheFirstStartWizardsCancelTheInstalledFrameKeepsThe
   EXPECT_EQ(seen["wizard"], "shown") << "the first start shows the first-start wizard";
   EXPECT_EQ(seen["cable"].rfind("No controller found on a cable", 0), 0u) << seen["cable"];
   EXPECT_EQ(seen["found"], "Controller found.");
-  EXPECT_NE(seen["handover"].find("startup wizard is not available"), std::string::npos) << seen["handover"];
+  EXPECT_FALSE(seen["handover"].empty()) << "the device DTM's startup wizard was handed over";
   EXPECT_EQ(seen["controllerPane"], "Controller Online");
   EXPECT_EQ(seen["controllerBox"], "Vantra - IPC0") << "the controller named by its adjusted firmware";
   EXPECT_EQ(seen["userLevelPane"], "Standard") << "the default level, which asks for no password";

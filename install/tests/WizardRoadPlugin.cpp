@@ -5,10 +5,11 @@
 //
 // The road is a fresh user's first start: the first-start wizard's safety instructions are confirmed, the
 // search on the cable finds nothing, "Use Virtual Controller" finds the simulated controller, Next connects
-// it; the device DTM adjusts to its firmware (its user levels keep the default standard level) and
-// the hand-over to its startup wizard is refused; the user presses Cancel. What the main window then shows,
-// the status bar's panes and the controller box, is written to the file $KORVEL_WIZARD_ROAD_REPORT
-// (written to a temporary name, then renamed) as "name=value" lines, for the test to judge.
+// it; the device DTM adjusts to its firmware (its user levels keep the default standard level) and the
+// hand-over runs its startup wizard, which the user cancels, and Cancel ends the first-start wizard. What the
+// main window then shows, the status bar's panes and the controller box, is written to the file
+// $KORVEL_WIZARD_ROAD_REPORT (written to a temporary name, then renamed) as "name=value" lines, for the test
+// to judge.
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QMainWindow>
@@ -50,7 +51,12 @@ class WizardRoad {
  public:
   explicit WizardRoad(std::string report) : report_(std::move(report)) {
     script_.OnDialog([this](Driver& d) { Wizard(d); });
-    script_.OnMessageBox(IDOK, u"startup wizard is not available");
+    // The hand-over: the device DTM's startup wizard runs over the hidden first-start wizard; the user
+    // cancels it there.
+    script_.OnDialog([this](Driver& device) {
+      Note("handover", Narrow(device.Window().GetWindowText()));
+      device.Click(IDCANCEL);
+    });
   }
 
  private:
@@ -76,11 +82,10 @@ class WizardRoad {
     WaitFor([&] { return cable.Text(IDC_SCAN_FOUND) == u"Controller found." && nextEnabled(); }, kSlowStepMs);
     Note("found", Narrow(cable.Text(IDC_SCAN_FOUND)));
     if (nextEnabled()) d.Click(ID_WIZNEXT);
-    // Connected and adjusted (the default user level kept, no password asked) and the hand-over refused:
-    // the page stays.
+    // Connected and adjusted (the default user level kept, no password asked), the device's wizard
+    // handed over and cancelled: the first-start wizard is cancelled too, unless it ended with it.
     WaitFor([&] { return script_.Pending() == 0; }, kSlowStepMs);
-    Note("handover", script_.Boxes().empty() ? "" : Narrow(script_.Boxes().back().text));
-    d.Click(IDCANCEL);
+    if (IsWindow(sheet->GetSafeHwnd())) d.Click(IDCANCEL);
     // The main window once the start is over.
     QTimer::singleShot(0, qApp, [this] { MainWindow(); });
   }
