@@ -15,6 +15,7 @@
 #include "frame/shell/Toolbars.h"
 #include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
 #include "resource.h"
 
 namespace keys = OptionKeyTable;
@@ -51,6 +52,7 @@ bool OnProjects(CMainFrame& frame, const CommandRow&, UINT, bool (CProjectManage
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndHelpProvider)
 ON_WM_CREATE()
 ON_WM_CLOSE()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() { m_Framework.SetMainFrame(this); }
@@ -115,8 +117,29 @@ bool CMainFrame::ApplyUserRoleFromOptions() {
 
 void CMainFrame::OnOptionChanged() { ApplyUserRoleFromOptions(); }
 
+namespace {
+// The timer that looks again whether a deferred close can be carried out, and how often (ms).
+constexpr UINT_PTR kDeferredCloseTimer = 0x4D43;
+constexpr UINT kDeferredCloseMs = 50;
+}  // namespace
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+  if (id != kDeferredCloseTimer) return CMDIFrameWndHelpProvider::OnTimer(id);
+  if (korvel::ui::IsModalWindowOpen()) return;
+  KillTimer(kDeferredCloseTimer);
+  PostMessage(WM_CLOSE);
+}
+
 void CMainFrame::OnClose() {
   if (!m_bCloseGuard) return;
+  // A close that arrives inside a modal window's loop (an exit posted while the adjustment's progress or
+  // another dialog runs, perhaps within a DTM's report the window is handling) would take the network down
+  // under that loop, and the DTM's thread waiting for its report would wait for this thread, which waits for
+  // it. The close is carried out once no modal window runs.
+  if (korvel::ui::IsModalWindowOpen()) {
+    SetTimer(kDeferredCloseTimer, kDeferredCloseMs);
+    return;
+  }
   m_bCloseGuard = false;
   int answer = 0;
   SaveSettingsOnExit(&answer);

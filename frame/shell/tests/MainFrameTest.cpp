@@ -262,6 +262,27 @@ TEST_F(MainFrameTest, AFailedSaveAnsweredNoKeepsRunningAndTheNextCloseRunsTheSeq
   EXPECT_FALSE(frame_->GetFramework().GetFdtContainerManager(container)) << "the framework was shut down";
 }
 
+// A close that arrives inside a modal window's loop (an exit posted while the adjustment's progress runs
+// within a DTM's report, say) waits until no modal window runs: closing under the loop would wait for the
+// DTM's thread, which waits for this one.
+TEST_F(MainFrameTest, ACloseArrivingWhileAModalWindowRunsIsCarriedOutOnceItHasEnded) {
+  StartFrame();
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& dialog) {
+    frame_->RunCommand(57665);  // File > Exit, taken up inside the dialog's loop
+    EXPECT_EQ(frame_->saves, 0);
+    EXPECT_EQ(frame_->ClosedCount(), 0);
+    EXPECT_NE(frame_->GetSafeHwnd(), nullptr);
+    dialog.Click(IDOK);
+  });
+  CAboutDlg about(frame_);
+  about.DoModal();
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return frame_->ClosedCount() == 1; }));
+  EXPECT_EQ(frame_->saves, 1);
+  EXPECT_EQ(frame_->GetSafeHwnd(), nullptr);
+}
+
 TEST_F(MainFrameTest, PrivateMessagesForItemsOutsideTheProjectAreIgnored) {
   StartFrame();
   int stale = 0;  // stands for an item that is gone: it must never be dereferenced

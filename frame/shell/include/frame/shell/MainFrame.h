@@ -80,6 +80,8 @@ class CMainFrame : public CMDIFrameWndHelpProvider, public CObserver, public ICo
  protected:
   int OnCreate(LPCREATESTRUCT create);
   void OnClose();
+  // A close deferred while a modal window ran is carried out once none runs any more.
+  void OnTimer(UINT_PTR id);
   // Saves the settings at the end; `answer` 2 keeps the program running.
   virtual bool SaveSettingsOnExit(int* answer) { return m_Framework.SaveSettingsOnExit(answer, true); }
   // Runs the row's action; false when there was nothing to do.
