@@ -14,6 +14,7 @@
 
 #include "StartupWizardResource.h"
 #include "SuiteTestControls.h"
+#include "dtm/vantra/firmware/FirmwareResources.h"
 #include "frame/options/OptionsDialog.h"
 #include "frame/options/OptionsPages.h"
 #include "frame/wizard/StartupWizard.h"
@@ -196,6 +197,79 @@ TEST_F(DtmRequestsRoad, AnAdjustmentWithoutItsPackageStopsTheRefreshAndClosesThe
   fdt_test::RaiseEvent(controls, u"Reset", u"");
   controls.Release();
   CoUninitialize();
+}
+
+// The packages the frame's firmware pool holds, for every hardware version it knows.
+std::vector<std::u16string> PoolPackages(CMainFrame& frame) {
+  std::vector<std::u16string> paths;
+  IApplicationAdjustment* pool = nullptr;
+  std::vector<std::uint16_t> hardware;
+  if (!frame.GetFramework().GetApplicationAdjustment(pool) || pool == nullptr || !pool->GetHardwareVersions(hardware)) {
+    return paths;
+  }
+  for (std::uint16_t version : hardware) {
+    int count = 0;
+    if (!pool->CountFirmwareFiles(version, count)) continue;
+    for (int index = 0; index < count; ++index) {
+      std::u16string path;
+      if (pool->GetFirmwareFile(version, index, path)) paths.push_back(path);
+    }
+  }
+  return paths;
+}
+
+// A package the scan does not find: the user picks it in the browse dialog the DTM shows during its
+// adjustment; the adjustment completes on it (the item keeps its refresh), the DTM hands the package to the
+// frame's pool, and the pool, saved with the settings, serves the next start, which adjusts without asking.
+TEST_F(DtmRequestsRoad, APackageChosenInTheBrowseDialogAdjustsTheDeviceAndStaysInTheFramesPool) {
+  const std::string scanned = temp_.Path() + "/firmware";
+  fs::create_directories(scanned);
+  const std::string elsewhere = temp_.Path() + "/elsewhere";
+  fs::create_directories(elsewhere);
+  const std::string chosen = elsewhere + "/VantraSimulator.bin";
+  fs::copy_file(SIMULATOR_FIRMWARE_PACKAGE, chosen);
+  const std::u16string chosenPath = korvel::text::Utf8ToUtf16(chosen);
+
+  korvel::uitest::UiScript script;
+  script
+      .OnDialog([](Driver& d) {
+        EXPECT_EQ(d.Window().GetWindowText(), u"Browse Firmware File - VANTRA");
+        d.Click(IDC_BROWSE_PICK);  // a matching pick closes the dialog with OK
+      })
+      .OnFileDialog({chosenPath});
+  FrameAppDriver first;
+  WriteSettings(first, scanned);
+  ASSERT_TRUE(first.Start());
+  CMainFrame& frame = *first.MainFrame();
+  const Network network = NetworkOf(frame);
+  ASSERT_TRUE(network.connected);
+  ASSERT_TRUE(WaitForAdjustment(frame));
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return script.Pending() == 0u; }, 20000));
+  EXPECT_TRUE(script.Boxes().empty());
+  CProject* project = frame.GetFramework().GetProjects()->GetProject();
+  EXPECT_FALSE(project->IsItemRefreshStopped(network.deviceTag)) << "the adjustment completed";
+  EXPECT_TRUE(DeviceItem(frame)->IsRefreshing());
+  EXPECT_EQ(PoolPackages(frame), std::vector<std::u16string>{chosenPath});
+  first.CloseWith(57665);
+  ASSERT_EQ(first.Exit(), 0);
+  ASSERT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+
+  // The next start: the pool has the package again and nobody is asked.
+  korvel::uitest::UiScript nobodyAsked;
+  FrameAppDriver again;
+  fs::create_directories(fs::path(again.SettingsFile()).parent_path());
+  fs::copy_file(first.SettingsFile(), again.SettingsFile());
+  ASSERT_TRUE(again.Start());
+  CMainFrame& next = *again.MainFrame();
+  const Network online = NetworkOf(next);
+  ASSERT_TRUE(online.connected);
+  ASSERT_TRUE(WaitForAdjustment(next));
+  EXPECT_FALSE(next.GetFramework().GetProjects()->GetProject()->IsItemRefreshStopped(online.deviceTag));
+  EXPECT_EQ(PoolPackages(next), std::vector<std::u16string>{chosenPath});
+  EXPECT_TRUE(nobodyAsked.Boxes().empty());
+  again.CloseWith(57665);
+  EXPECT_EQ(again.Exit(), 0);
+  EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
 }
 
 // DtmVantra's refresh period as the DTM reports it.

@@ -10,6 +10,7 @@
 #include "dtm/vantra/core/CoreResources.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/core/DtmVantraImpl.h"
+#include "dtm/vantra/core/ExchangeCommunication.h"
 #include "dtm/vantra/description/DataRecorder.h"
 #include "dtm/vantra/description/DeviceErrors.h"
 #include "dtm/vantra/description/UserLevels.h"
@@ -255,6 +256,8 @@ bool CDtmVantraDeviceTypeImpl::IsConnectionIdle() {
   CParameterUpdateThreadBase* thread = m_pConnections->GetUpdateThread();
   return thread == nullptr || thread->IsRunning() == 0;
 }
+
+IExportImportCommunicationModel* CDtmVantraDeviceTypeImpl::GetDeviceOption() { return m_pDeviceOption.get(); }
 
 void CDtmVantraDeviceTypeImpl::RequestStartRefresh() {
   if (GetContainer() != nullptr) GetContainer()->RequestStartRefresh(GetSystemTag());

@@ -13,6 +13,7 @@
 #include "dtm/core/ContainerWrapper.h"
 #include "dtm/core/DtmImpl.h"
 #include "dtm/vantra/core/CoreResources.h"
+#include "dtm/vantra/core/ExchangeCommunication.h"
 #include "dtm/vantra/core/VantraChannels.h"
 #include "platform/com/bstr.h"
 #include "platform/resources/resources.h"
@@ -89,6 +90,7 @@ CDtmVantraDeviceTypeImpl::CDtmVantraDeviceTypeImpl()
   m_pConnections->SetOwner(this);
   SetChannels(m_pOwnChannels.get());
   m_pOwnChannels->SetDeviceType(this);
+  m_pDeviceOption = std::make_unique<CExchangeCommunicationAdapter>(*this);
   CreateDtmFunctions();
   if (CDeviceServicesFactory* factory = korvel::dtm_vantra::GetDeviceServicesFactory()) UseDeviceServices(*factory);
 }

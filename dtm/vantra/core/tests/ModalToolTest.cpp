@@ -4,6 +4,7 @@
 // closes. On a manual clock: the loop's period passes without real waiting. A tool window takes the
 // controller connection from the DTM object and gives it back.
 #include "dtm/vantra/core/ParameterConnections.h"
+#include "dtm/vantra/exchange/ExchangeCommunicationModel.h"
 #include "dtm/vantra/online/ParameterConnectionManager.h"
 #include "platform/system/clock.h"
 #include "platform/uitest/harness.h"
@@ -91,6 +92,25 @@ TEST_F(ModalTool, ARefreshStoppedWhileAToolIsOpenStaysStoppedAfterIt) {
   EXPECT_EQ(ParentCommands(), before);
 }
 
+// A tool closes the connection it gave back only while the update loop is idle: not while the loop runs,
+// again once it stopped (the stop waits for a cycle under way).
+TEST_F(ModalTool, TheConnectionIsIdleOnlyWhileTheUpdateLoopIsStopped) {
+  Start(kController);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(Device().IsConnectionIdle()) << "no loop started yet";
+  StartLoop();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(LoopSends());
+  EXPECT_FALSE(Device().IsConnectionIdle());
+  ASSERT_TRUE(Device().StopRefresh());
+  EXPECT_TRUE(Device().IsConnectionIdle());
+  const int stopped = ParentCommands();
+  for (int period = 0; period < 5; ++period) clock_.Advance(1000);
+  EXPECT_EQ(ParentCommands(), stopped);
+  ASSERT_TRUE(Device().StartRefresh());
+  EXPECT_FALSE(Device().IsConnectionIdle());
+}
+
 // The connection a tool takes: an open one is used as it is; one a suspension took away is given back for
 // the tool and taken away again on a release that asks for it; the frame is told with `tellFrame`.
 TEST_F(ModalTool, AToolTakesTheConnectionAndGivesBackOnlyTheOneItOpened) {
@@ -122,6 +142,28 @@ TEST_F(ModalTool, AToolTakesTheConnectionAndGivesBackOnlyTheOneItOpened) {
     EXPECT_TRUE(Device().ReleaseConnection(true, false));
     EXPECT_TRUE(Device().IsVirtualDeviceOpen());
   }
+}
+
+// The communication a tool hands to its parameter processes is the device type's one, for as long as the
+// device type lives: it reaches the controller while the connection is open, nothing while a suspension took
+// it away, and the controller again once the connection is back.
+TEST_F(ModalTool, TheParameterProcessesReachTheControllerThroughTheDeviceTypesCommunication) {
+  Start(kController);
+  if (HasFatalFailure()) return;
+  IExportImportCommunicationModel* option = Device().GetDeviceOption();
+  ASSERT_NE(option, nullptr);
+  const auto reaches = [&] {
+    ExchangeDeviceHandle handle = nullptr;
+    CStdStr<WCHAR> name;
+    return option->GetDeviceHandle(handle) && handle != nullptr && option->GetVirtualDeviceName(name) &&
+           name == u"SERVO";
+  };
+  EXPECT_TRUE(reaches());
+  ASSERT_TRUE(Impl().Suspend(true, false));
+  EXPECT_FALSE(reaches());
+  ASSERT_TRUE(Impl().Resume(false, false));
+  EXPECT_EQ(Device().GetDeviceOption(), option);
+  EXPECT_TRUE(reaches());
 }
 
 TEST_F(ModalTool, WithoutAConnectionToHaveOrWithoutADtmObjectTheAcquireFails) {

@@ -31,6 +31,8 @@
 
 class CCommandRoot;
 class CDtmVantraChannelsImpl;
+class CExchangeCommunicationAdapter;
+class IExportImportCommunicationModel;
 
 namespace korvel::dtm_vantra {
 // The device DTM's own codes: fewer bytes transferred than asked; the controller is not enabled.
@@ -226,6 +228,10 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   void RequestStartRefresh();
   // True when the parameter connections exist and their update thread neither runs nor works on a cycle.
   bool IsConnectionIdle();
+  // What the parameter processes (export, import, backup and restore of a tool) reach the controller
+  // through: the device type's communication as the exchange sees it, following the model of the binding
+  // at the time of each call. Owned by the device type, never null.
+  IExportImportCommunicationModel* GetDeviceOption();
   // The controller connection for a tool window, forwarded to the DTM object (CDtmVantraImpl); false
   // without one.
   bool AcquireConnection(bool closeOnRelease, bool tellFrame);
@@ -372,6 +378,7 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   std::atomic<int> m_nModalTools{0};
   bool m_bResumeUpdate = false;
   std::unique_ptr<IDeviceAddressing> m_pAddressing;
+  std::unique_ptr<CExchangeCommunicationAdapter> m_pDeviceOption;
   std::unique_ptr<IDeviceParameterManager> m_pDeviceParameters;
   std::unique_ptr<IWizardManager> m_pWizardManager;
   CStdStr<WCHAR> m_sVirtualDevice = CCommunicationModel::kVirtualDevice;
