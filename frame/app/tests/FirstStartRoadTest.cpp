@@ -218,4 +218,70 @@ TEST_F(FirstStartRoad, TheWizardFindsAndConnectsTheSimulatedControllerAndTheMain
   EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
 }
 
+// The first-start wizard of a fresh home taken to the simulated controller: the safety instructions
+// confirmed, "Use Virtual Controller" and Next; it waits for the adjustment and hands over (the next step of
+// the script).
+void ConnectSimulatorThroughWizard(Driver& d) {
+  auto& sheet = dynamic_cast<CStartupWizardSheet&>(d.Window());
+  Driver(sheet.SafetyPage()).Check(IDC_CONFIRM_READ, true);
+  d.Click(ID_WIZNEXT);
+  ASSERT_EQ(sheet.GetActiveIndex(), 1);
+  Driver cable(sheet.CablePage());
+  cable.Check(IDC_USE_VIRTUAL_CONTROLLER, true);
+  ASSERT_TRUE(WaitFor([&] { return cable.Text(IDC_SCAN_FOUND) == u"Controller found."; }, kSlowStepMs));
+  ASSERT_TRUE(WaitFor([&] { return !sheet.CablePage().IsThreadWorking(); }, kSlowStepMs));
+  d.Click(ID_WIZNEXT);
+  ASSERT_TRUE(WaitFor([&] { return sheet.IsEnding(); }, kSlowStepMs));
+}
+
+// The user cancels the device's wizard at the first start, so the first-start wizard stays switched on. At the
+// next start the start-up search has connected the controller before the wizard shows, while DtmVantra is
+// still adjusting to it: the wizard waits for the adjustment on its cable page and then hands over to the
+// device's wizard, which comes up (and is cancelled again).
+TEST_F(FirstStartRoad, AtTheNextStartTheStillSwitchedOnWizardWaitsForTheAdjustmentBeforeItHandsOver) {
+  korvel::uitest::UiScript script;
+  korvel::testing::FrameAppDriver driver;
+  CWnd* firstStart = nullptr;
+  script.OnDialog([&](Driver& d) {
+    firstStart = &d.Window();
+    ConnectSimulatorThroughWizard(d);
+  });
+  RunDeviceWizard(script, &firstStart, "road_next_start_1_device_wizard", false);
+  ASSERT_TRUE(driver.Start());
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_NE(driver.MainFrame(), nullptr);
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(driver.Exit(), 0);
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
+  const std::string saved = ReadText(driver.SettingsFile());
+  const std::size_t option = saved.find("<Name>ShowStartupWizard</Name>");
+  ASSERT_NE(option, std::string::npos);
+  EXPECT_EQ(saved.substr(saved.find("<Value>", option), 19), "<Value>true</Value>") << "still switched on";
+
+  korvel::testing::FrameAppDriver again(driver.Home());
+  bool waited = false;
+  script.OnDialog([&](Driver& d) {
+    auto* sheet = dynamic_cast<CStartupWizardSheet*>(&d.Window());
+    ASSERT_NE(sheet, nullptr) << "the first-start wizard again";
+    firstStart = sheet;
+    Driver(sheet->SafetyPage()).Check(IDC_CONFIRM_READ, true);
+    d.Click(ID_WIZNEXT);
+    // The controller came from the start-up search: no search, but the wait for its adjustment, unless the
+    // adjustment was already over when the safety page was left.
+    waited = sheet->GetActiveIndex() == 1;
+    if (waited) EXPECT_FALSE(sheet->CablePage().IsScanPhase());
+    ASSERT_TRUE(WaitFor([&] { return sheet->IsEnding(); }, kSlowStepMs)) << "handed over and cancelled there";
+    EXPECT_FALSE(sheet->GetRunId().empty()) << "the hand-over to the device DTM's startup wizard";
+  });
+  RunDeviceWizard(script, &firstStart, "road_next_start_2_device_wizard", false);
+  ASSERT_TRUE(again.Start());
+  EXPECT_EQ(script.Pending(), 0u) << "the device's wizard came up at the next start";
+  CMainFrame* second = again.MainFrame();
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return second->IsConnected(); }, kSlowStepMs)) << "the controller stays online";
+  again.CloseWith(57665);
+  EXPECT_EQ(again.Exit(), 0);
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
 }  // namespace

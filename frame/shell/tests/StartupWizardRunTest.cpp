@@ -31,6 +31,9 @@ TEST(FrameworkStartupWizard, RunsOverTheGivenControllersAtStartAndOnRequest) {
   controllers.SetDeviceDtm(&dtm);
   controllers.SetKnown(kCableControllers, {u"Axis A"});
   controllers.SetOnline(0);
+  // Online and adjusted: at start too the safety page hands over at once (a controller still adjusting is
+  // waited for first).
+  controllers.SetAdjusted(true);
   framework.SetWizardControllers(&controllers);
   framework.SetStartupWizardTitle(u"Commissioning Wizard");
 

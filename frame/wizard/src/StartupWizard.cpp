@@ -275,6 +275,14 @@ BOOL CStartupWizardCableConnection::OnSetActive() {
   SetButtons(0);
   const BOOL shown = CStartupWizardThreadPage::OnSetActive();
   SetPicture(IDC_SCAN_PICTURE, IDB_SCAN_CONTROLLERS);
+  if (m_bAwaitKnown) {
+    m_bAwaitKnown = false;
+    SetTextOf(IDC_SCAN_STATUS, IDS_SCANNING_FINISHED);
+    m_bScanPhase.store(false);
+    m_bOneController.store(true);
+    ConnectAndWait();
+    return shown;
+  }
   SetTextOf(IDC_SCAN_STATUS, IDS_SCANNING_CONTROLLERS);
   m_bScanPhase.store(true);
   StartThread();
@@ -369,21 +377,7 @@ LRESULT CStartupWizardCableConnection::OnWizardNext() {
     SetTextOf(IDC_SCAN_STATUS, IDS_SCANNING_FINISHED);
     m_bScanPhase.store(false);
     if (!m_bOneController.load() || controllers == nullptr) return Leave();
-    EnableCancel(false);
-    SetButtons(0);
-    std::vector<std::u16string> names;
-    controllers->GetControllerNames(names, 0);
-    const bool selected = !names.empty() && controllers->SelectControllerByName(names.front());
-    if (selected && (controllers->IsOnlineControllerConnected() || controllers->ConnectOnlineController())) {
-      if (m_Kind.load() == kVirtualControllers) controllers->KeepVirtualControllers();
-      StartThread();  // now it waits for the adjustment
-      // The wait ends only when the device's DTM reports the controller's identification: Cancel stays the
-      // way out of a wait that never ends.
-      EnableCancel(true);
-    } else {
-      EnableCancel(true);
-      SetButtons(PSWIZB_NEXT);
-    }
+    ConnectAndWait();
     return -1;
   }
   // After the wait: the controller counts as chosen once it reported its versions.
@@ -395,6 +389,26 @@ LRESULT CStartupWizardCableConnection::OnWizardNext() {
     m_Sheet.SetControllerChosen(true);
   }
   return Leave();
+}
+
+void CStartupWizardCableConnection::ConnectAndWait() {
+  IWizardControllers* controllers = m_Sheet.Controllers();
+  if (controllers == nullptr) return;
+  EnableCancel(false);
+  SetButtons(0);
+  std::vector<std::u16string> names;
+  controllers->GetControllerNames(names, 0);
+  const bool selected = !names.empty() && controllers->SelectControllerByName(names.front());
+  if (selected && (controllers->IsOnlineControllerConnected() || controllers->ConnectOnlineController())) {
+    if (m_Kind.load() == kVirtualControllers) controllers->KeepVirtualControllers();
+    StartThread();  // now it waits for the adjustment
+    // The wait ends only when the device's DTM reports the controller's identification: Cancel stays the
+    // way out of a wait that never ends.
+    EnableCancel(true);
+  } else {
+    EnableCancel(true);
+    SetButtons(PSWIZB_NEXT);
+  }
 }
 
 LRESULT CStartupWizardCableConnection::Leave() {
@@ -583,17 +597,26 @@ bool CStartupWizardSheet::Navigate(CPropertyPage* left) {
     SetActivePage(&m_Safety);
     return true;
   }
+  bool cableSkipped = false;
   if (left == &m_Safety) {
     if (m_Cable.Prepare()) {
       SetActivePage(&m_Cable);
       return true;
     }
     left = &m_Cable;
+    cableSkipped = true;
   }
   if (left == &m_Cable) {
     CStartupWizardControllerSelection& selection = m_bUseVirtual ? m_VirtualSelection : m_CableSelection;
     if (selection.Prepare()) {
       SetActivePage(&selection);
+      return true;
+    }
+    // A controller the start-up search connected may still be adjusting: the device's wizard cannot come up
+    // before its DTM knows the firmware, so the cable page waits for it as after its own search.
+    if (cableSkipped && !m_bControllerChosen && m_pControllers != nullptr && !m_pControllers->IsAdjustmentDone()) {
+      m_Cable.AwaitKnownController();
+      SetActivePage(&m_Cable);
       return true;
     }
   }

@@ -280,6 +280,53 @@ TEST_F(StartupWizard, TheDeviceWizardsResultDecidesHowTheWizardEnds) {
   }
 }
 
+// A later start with the wizard still switched on: the start-up search found and connected the controller, so
+// neither the search nor the choice is shown, but its DTM is still adjusting. The hand-over waits on the cable
+// page until the adjustment is done, as after the page's own search.
+TEST_F(StartupWizard, AtStartAControllerFoundBeforeTheWizardIsHandedOverOnlyOnceAdjusted) {
+  dtm.answer = 2;
+  controllers.SetKnown(kVirtualControllers, {u"VANTRA - IPC0"});
+  controllers.SetOnline(0);
+  script.OnDialog([&](Driver& d) {
+    CStartupWizardSheet& sheet = SheetOf(d);
+    PassSafetyPage(d);
+    ASSERT_EQ(Active(d), 1) << "the cable page waits";
+    EXPECT_FALSE(sheet.CablePage().IsScanPhase());
+    EXPECT_EQ(Driver(sheet.CablePage()).Text(IDC_SCAN_STATUS), u"Scanning finished.");
+    EXPECT_FALSE(Enabled(d, ID_WIZNEXT));
+    EXPECT_TRUE(Enabled(d, IDCANCEL));
+    const int queries = controllers.AdjustmentQueries();
+    ASSERT_TRUE(WaitFor([&] { return controllers.AdjustmentQueries() > queries + 1; }));
+    EXPECT_TRUE(dtm.Calls().empty()) << "no hand-over before the adjustment";
+    EXPECT_EQ(controllers.ScanCount(kCableControllers) + controllers.ScanCount(kVirtualControllers), 0);
+    controllers.SetAdjusted(true);
+    ASSERT_TRUE(WaitFor([&] { return sheet.IsEnding(); }));
+    EXPECT_TRUE(sheet.IsControllerChosen());
+  });
+  EXPECT_TRUE(Run(true));
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_EQ(dtm.Calls().size(), 1u);
+  EXPECT_EQ(dtm.Calls()[0].currentPage, 2);
+  EXPECT_EQ(controllers.Log(), (Names{u"Select VANTRA - IPC0", u"Connect", u"RunDeviceWizard"}));
+
+  // Already adjusted when the safety page is left: the hand-over follows at once, from the safety page.
+  FakeWizardControllers adjusted;
+  RecordingWizardDtm device;
+  device.answer = 2;
+  adjusted.SetDeviceDtm(&device);
+  adjusted.SetKnown(kVirtualControllers, {u"VANTRA - IPC0"});
+  adjusted.SetOnline(0);
+  adjusted.SetAdjusted(true);
+  UiScript steps;
+  steps.OnDialog([&](Driver& d) {
+    PassSafetyPage(d);
+    EXPECT_TRUE(SheetOf(d).IsEnding());
+  });
+  EXPECT_TRUE(CWizardManager(&adjusted).RunStartupWizard(u"Startup Wizard", true));
+  ASSERT_EQ(device.Calls().size(), 1u);
+  EXPECT_EQ(device.Calls()[0].currentPage, 1);
+}
+
 // The DTM's result 1 after the selection page ends the wizard as cancelled: Cancel, disabled during the
 // wait, is back before the hand-over.
 TEST_F(StartupWizard, TwoControllersAreChosenOnTheSelectionPage) {

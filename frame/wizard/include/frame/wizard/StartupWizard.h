@@ -130,6 +130,9 @@ class CStartupWizardCableConnection : public CStartupWizardThreadPage {
   ~CStartupWizardCableConnection() override;
   // Navigation's initialisation: true when the page is to be shown.
   bool Prepare();
+  // The one known controller was not searched by this page (the start-up search found it): the page comes up
+  // to connect it and wait for its adjustment, as after its own search, before the hand-over.
+  void AwaitKnownController() { m_bAwaitKnown = true; }
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   LRESULT OnWizardNext() override;
@@ -147,11 +150,14 @@ class CStartupWizardCableConnection : public CStartupWizardThreadPage {
  private:
   void Scan(unsigned run);
   void BeginScan();
+  // Selects and connects the one known controller and starts the wait for its adjustment.
+  void ConnectAndWait();
   LRESULT Leave();
 
   std::atomic<int> m_Kind{kCableControllers};
   std::atomic<bool> m_bScanPhase{true};
   std::atomic<bool> m_bOneController{false};
+  bool m_bAwaitKnown = false;
 };
 
 class CControllerGridWnd;
