@@ -98,15 +98,6 @@ bool CBrowseFirmwareFileDlg::GetFolder(std::u16string* folder) const {
   return true;
 }
 
-void CBrowseFirmwareFileDlg::Anchor(int id, int left, int top, int right, int bottom) {
-  CWnd* control = GetDlgItem(id);
-  if (control == nullptr) return;
-  CRect rect;
-  control->GetWindowRect(&rect);
-  ScreenToClient(&rect);
-  m_Anchors.push_back({id, rect, left, top, right, bottom});
-}
-
 void CBrowseFirmwareFileDlg::ShowWords(const int (&ids)[4], const CFirmwareInfo& record) {
   const std::uint16_t words[4] = {record.GetSoftwareVersion(), record.GetHardwareVersion(),
                                   record.GetApplicationNumber(), record.GetApplicationVersion()};
@@ -117,15 +108,12 @@ BOOL CBrowseFirmwareFileDlg::OnInitDialog() {
   CExtStandaloneResizableDialogHelpProvider::OnInitDialog();
   // The message and the path take the width, "..." follows the right edge, the group box takes both
   // directions and OK stays centred at the bottom; the rest keeps its place.
-  CRect client;
-  GetClientRect(&client);
-  m_StartSize = CSize(client.Width(), client.Height());
-  Anchor(IDC_BROWSE_MESSAGE, 0, 0, 100, 0);
-  Anchor(IDC_BROWSE_PATH, 0, 0, 100, 0);
-  Anchor(IDC_BROWSE_PICK, 100, 0, 100, 0);
-  Anchor(IDC_BROWSE_INFOS, 0, 0, 100, 100);
-  Anchor(IDOK, 50, 100, 50, 100);
-  m_bLaidOut = true;
+  m_Anchors.Start(*this);
+  m_Anchors.Add(*this, IDC_BROWSE_MESSAGE, 0, 0, 100, 0);
+  m_Anchors.Add(*this, IDC_BROWSE_PATH, 0, 0, 100, 0);
+  m_Anchors.Add(*this, IDC_BROWSE_PICK, 100, 0, 100, 0);
+  m_Anchors.Add(*this, IDC_BROWSE_INFOS, 0, 0, 100, 100);
+  m_Anchors.Add(*this, IDOK, 50, 100, 50, 100);
 
   std::u16string caption = Text(IDS_BROWSE_FIRMWARE_CAPTION);
   if (!m_sDeviceName.empty()) caption += u" - " + m_sDeviceName;
@@ -148,17 +136,7 @@ BOOL CBrowseFirmwareFileDlg::OnInitDialog() {
   return TRUE;
 }
 
-void CBrowseFirmwareFileDlg::OnSize(UINT, int cx, int cy) {
-  if (!m_bLaidOut) return;
-  const int dx = cx - m_StartSize.cx, dy = cy - m_StartSize.cy;
-  for (const Anchored& a : m_Anchors) {
-    CWnd* control = GetDlgItem(a.id);
-    if (control == nullptr) continue;
-    const int left = a.start.left + dx * a.left / 100, top = a.start.top + dy * a.top / 100;
-    const int right = a.start.right + dx * a.right / 100, bottom = a.start.bottom + dy * a.bottom / 100;
-    control->MoveWindow(left, top, std::max(0, right - left), std::max(0, bottom - top));
-  }
-}
+void CBrowseFirmwareFileDlg::OnSize(UINT, int cx, int cy) { m_Anchors.Apply(*this, cx, cy); }
 
 int CBrowseFirmwareFileDlg::PartnerOf(int id) {
   for (int i = 0; i < 4; ++i) {

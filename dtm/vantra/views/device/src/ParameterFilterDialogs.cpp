@@ -81,15 +81,6 @@ std::u16string CDefineParameterFilterDlg::GetSelection() const {
                                : CParameterFilterManager::AllParametersName();
 }
 
-void CDefineParameterFilterDlg::Anchor(int id, int left, int top, int right, int bottom) {
-  CWnd* control = GetDlgItem(id);
-  if (control == nullptr) return;
-  CRect rect;
-  control->GetWindowRect(&rect);
-  ScreenToClient(&rect);
-  m_Anchors.push_back({id, rect, left, top, right, bottom});
-}
-
 BOOL CDefineParameterFilterDlg::OnInitDialog() {
   CExtStandaloneResizableDialogHelpProvider::OnInitDialog();
   m_SelectionList.CreateInPlaceOf(*this, IDC_FILTER_SELECTION_LIST);
@@ -99,22 +90,20 @@ BOOL CDefineParameterFilterDlg::OnInitDialog() {
 
   // The left column takes the left half, the right column the right half; the buttons between move with
   // the middle; the lists and the status take the height; Exit stays in the bottom-right corner.
-  CRect client;
-  GetClientRect(&client);
-  m_StartSize = CSize(client.Width(), client.Height());
-  Anchor(IDC_FILTER_CHOOSE_LABEL, 0, 0, 50, 0);
-  Anchor(IDC_FILTER_SOURCE_COMBO, 0, 0, 50, 0);
-  Anchor(IDC_FILTER_SELECTION_LIST, 0, 0, 50, 100);
+  m_Anchors.Start(*this);
+  m_Anchors.Add(*this, IDC_FILTER_CHOOSE_LABEL, 0, 0, 50, 0);
+  m_Anchors.Add(*this, IDC_FILTER_SOURCE_COMBO, 0, 0, 50, 0);
+  m_Anchors.Add(*this, IDC_FILTER_SELECTION_LIST, 0, 0, 50, 100);
   for (int id :
        {IDC_FILTER_ADD_PARAMETERS, IDC_FILTER_REMOVE_PARAMETER, IDC_FILTER_REMOVE_ALL_PARAMETERS, IDC_FILTER_NEW,
         IDC_FILTER_SAVE, IDC_FILTER_LOAD, IDC_FILTER_RENAME, IDC_FILTER_DELETE, IDC_FILTER_DELETE_ALL}) {
-    Anchor(id, 50, 0, 50, 0);
+    m_Anchors.Add(*this, id, 50, 0, 50, 0);
   }
-  Anchor(IDC_FILTER_DEFINED_LABEL, 50, 0, 100, 0);
-  Anchor(IDC_FILTER_COMBO, 50, 0, 100, 0);
-  Anchor(IDC_FILTER_DEFINITION_LIST, 50, 0, 100, 100);
-  Anchor(IDC_FILTER_STATUS, 50, 100, 100, 100);
-  Anchor(IDOK, 100, 100, 100, 100);
+  m_Anchors.Add(*this, IDC_FILTER_DEFINED_LABEL, 50, 0, 100, 0);
+  m_Anchors.Add(*this, IDC_FILTER_COMBO, 50, 0, 100, 0);
+  m_Anchors.Add(*this, IDC_FILTER_DEFINITION_LIST, 50, 0, 100, 100);
+  m_Anchors.Add(*this, IDC_FILTER_STATUS, 50, 100, 100, 100);
+  m_Anchors.Add(*this, IDOK, 100, 100, 100, 100);
 
   m_SelectionList.SetOwnerAndRole(this, m_sRole);
   m_SelectionList.SetHelpSink(GetHelpSink());
@@ -139,20 +128,7 @@ BOOL CDefineParameterFilterDlg::OnInitDialog() {
   return TRUE;
 }
 
-void CDefineParameterFilterDlg::OnSize(UINT /*type*/, int cx, int cy) {
-  const int dx = cx - m_StartSize.cx;
-  const int dy = cy - m_StartSize.cy;
-  for (const Anchored& anchored : m_Anchors) {
-    CWnd* control = GetDlgItem(anchored.id);
-    if (control == nullptr || m_StartSize.cx == 0) continue;
-    const CRect& r = anchored.start;
-    const int left = r.left + dx * anchored.left / 100;
-    const int top = r.top + dy * anchored.top / 100;
-    const int right = r.right + dx * anchored.right / 100;
-    const int bottom = r.bottom + dy * anchored.bottom / 100;
-    control->MoveWindow(left, top, std::max(0, right - left), std::max(0, bottom - top));
-  }
-}
+void CDefineParameterFilterDlg::OnSize(UINT /*type*/, int cx, int cy) { m_Anchors.Apply(*this, cx, cy); }
 
 void CDefineParameterFilterDlg::FillFilterCombo(CComboBox& combo) {
   if (m_pManager == nullptr || combo.GetSafeHwnd() == nullptr) return;

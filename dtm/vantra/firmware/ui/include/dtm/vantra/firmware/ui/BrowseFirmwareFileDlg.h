@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dtm/vantra/support/FirmwareInfo.h"
+#include "dtm/vantra/support_ui/ControlAnchors.h"
 #include "dtm/vantra/support_ui/HelpProviders.h"
 
 class CBrowseFirmwareFileDlg : public CExtStandaloneResizableDialogHelpProvider {
@@ -39,12 +40,6 @@ class CBrowseFirmwareFileDlg : public CExtStandaloneResizableDialogHelpProvider 
   DECLARE_MESSAGE_MAP()
 
  private:
-  struct Anchored {
-    int id;
-    CRect start;
-    int left, top, right, bottom;  // percent of the size change each edge follows
-  };
-  void Anchor(int id, int left, int top, int right, int bottom);
   void ShowWords(const int (&ids)[4], const CFirmwareInfo& record);
   // Both columns drawn anew: each word takes its colour again.
   void RedrawWords();
@@ -58,9 +53,7 @@ class CBrowseFirmwareFileDlg : public CExtStandaloneResizableDialogHelpProvider 
   std::u16string m_sDeviceName;
   std::u16string m_sFamilyName;
   std::u16string m_sFolder;
-  std::vector<Anchored> m_Anchors;
-  CSize m_StartSize;
-  bool m_bLaidOut = false;
+  CControlAnchors m_Anchors;
 };
 
 // Takes write permission for the owner of a regular file the user owns ("clears its read-only attribute"),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dtm/vantra/support_ui/ControlAnchors.h"
 #include "dtm/vantra/support_ui/HelpProviders.h"
 #include "dtm/vantra/views/device/ParameterListCtrl.h"
 #include "platform/ui/controls.h"
@@ -73,7 +74,6 @@ class CDefineParameterFilterDlg : public CExtStandaloneResizableDialogHelpProvid
   HGRIDROW AddStructuredToDefinition(const CStructuredParameterEntry& entry, bool showMessages);
   void RemoveDefinitionRow(HGRIDROW row);
   bool Admits(const CParameterEntry& entry) const;
-  void Anchor(int id, int left, int top, int right, int bottom);
 
   std::u16string m_sTitle;
   CParameterDictionary* m_pDictionary = nullptr;
@@ -85,15 +85,7 @@ class CDefineParameterFilterDlg : public CExtStandaloneResizableDialogHelpProvid
   CParameterListCtrl m_DefinitionList;
   CComboBox m_SourceCombo;
   CComboBox m_FilterCombo;
-  // The resizing rules: each control's rectangle at the template's size and how much of a change of the
-  // dialog's width and height (in per cent) its left, top, right and bottom edges take.
-  struct Anchored {
-    int id;
-    CRect start;
-    int left, top, right, bottom;
-  };
-  std::vector<Anchored> m_Anchors;
-  CSize m_StartSize;
+  CControlAnchors m_Anchors;
 };
 
 class CNewParameterFilterNameDlg : public CDialog {
