@@ -250,6 +250,11 @@ bool CDtmVantraDeviceTypeImpl::ReleaseConnection(bool close, bool tellFrame) {
   return dtm != nullptr && dtm->ReleaseConnection(close, tellFrame);
 }
 
+bool CDtmVantraDeviceTypeImpl::CloseConnection() {
+  auto* dtm = dynamic_cast<CDtmVantraImpl*>(GetOwner());
+  return dtm != nullptr && dtm->CloseConnection();
+}
+
 bool CDtmVantraDeviceTypeImpl::IsConnectionIdle() {
   if (!m_pConnections) return false;
   // The thread's run flag, and its thread still alive until the body returned (a cycle under way).

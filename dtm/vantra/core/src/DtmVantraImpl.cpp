@@ -62,7 +62,9 @@ bool CDtmVantraImpl::AcquireConnection(bool /*closeOnRelease*/, bool tellFrame) 
   if (!deviceType->IsVirtualDeviceOpen()) {
     if (!IsSuspended() || !Resume(false, false) || !deviceType->IsVirtualDeviceOpen()) return false;
     m_bConnectionOpenedForTool = true;
+    m_bToolConnectionLeftOpen = false;
   }
+  m_bToolHoldsConnection = true;
   if (tellFrame && deviceType->GetContainer() != nullptr) {
     deviceType->GetContainer()->RequestStopRefresh(deviceType->GetSystemTag());
   }
@@ -75,9 +77,21 @@ bool CDtmVantraImpl::ReleaseConnection(bool close, bool tellFrame) {
   // Every release ends the tool's hold: a later one never closes a connection given back already.
   const bool opened = m_bConnectionOpenedForTool;
   m_bConnectionOpenedForTool = false;
+  m_bToolHoldsConnection = false;
   const bool released = !(close && opened) || Suspend(true, false);
+  // Kept open on the tool's wish: the closing step may still take it away.
+  m_bToolConnectionLeftOpen = opened && !close;
   if (tellFrame && deviceType->GetContainer() != nullptr) {
     deviceType->GetContainer()->RequestStartRefresh(deviceType->GetSystemTag());
   }
   return released;
+}
+
+bool CDtmVantraImpl::CloseConnection() {
+  CDtmVantraDeviceTypeImpl* deviceType = GetVantraDeviceType();
+  if (deviceType == nullptr || m_bToolHoldsConnection) return false;
+  if (!m_bToolConnectionLeftOpen) return true;
+  m_bToolConnectionLeftOpen = false;
+  // A connection the frame or the user took away meanwhile is closed already.
+  return !deviceType->IsVirtualDeviceOpen() || Suspend(true, false);
 }

@@ -166,6 +166,39 @@ TEST_F(ModalTool, TheParameterProcessesReachTheControllerThroughTheDeviceTypesCo
   EXPECT_TRUE(reaches());
 }
 
+// The closing step after a release: it takes away the connection an acquire opened and a release kept
+// open, nothing else, and nothing while a tool still holds the connection.
+TEST_F(ModalTool, TheClosingStepTakesAwayOnlyATooledConnectionThatTheReleaseKeptOpen) {
+  Start(kController);
+  if (HasFatalFailure()) return;
+  const struct {
+    const char* what;
+    bool suspended, releaseFirst, close;
+    bool closes, openAfter;
+  } cases[] = {
+      {"opened for the tool, kept open by the release", true, true, false, true, false},
+      {"opened for the tool, closed by the release", true, true, true, true, false},
+      {"open before the tool", false, true, false, true, true},
+      {"still held by the tool", true, false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.suspended) ASSERT_TRUE(Impl().Suspend(true, false));
+    ASSERT_TRUE(Device().AcquireConnection(false, false));
+    if (c.releaseFirst) ASSERT_TRUE(Device().ReleaseConnection(c.close, false));
+    EXPECT_EQ(Device().CloseConnection(), c.closes);
+    EXPECT_EQ(Device().IsVirtualDeviceOpen(), c.openAfter);
+    // A second closing step finds nothing left to close.
+    if (c.closes) {
+      EXPECT_TRUE(Device().CloseConnection());
+      EXPECT_EQ(Device().IsVirtualDeviceOpen(), c.openAfter);
+    } else {
+      ASSERT_TRUE(Device().ReleaseConnection(true, false));
+    }
+    if (!Device().IsVirtualDeviceOpen()) ASSERT_TRUE(Impl().Resume(false, false));
+  }
+}
+
 TEST_F(ModalTool, WithoutAConnectionToHaveOrWithoutADtmObjectTheAcquireFails) {
   Start(kController, false);
   if (HasFatalFailure()) return;
@@ -176,6 +209,7 @@ TEST_F(ModalTool, WithoutAConnectionToHaveOrWithoutADtmObjectTheAcquireFails) {
   CDtmVantraDeviceTypeImpl alone;
   EXPECT_FALSE(alone.AcquireConnection(false, true));
   EXPECT_FALSE(alone.ReleaseConnection(true, true));
+  EXPECT_FALSE(alone.CloseConnection());
 }
 
 }  // namespace

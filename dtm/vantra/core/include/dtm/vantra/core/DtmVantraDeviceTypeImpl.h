@@ -236,6 +236,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   // without one.
   bool AcquireConnection(bool closeOnRelease, bool tellFrame);
   bool ReleaseConnection(bool close, bool tellFrame);
+  // The DTM object's closing step after a tool's release (CDtmVantraImpl::CloseConnection); false without one.
+  bool CloseConnection();
   // A modal tool window of the DTM opens (tuning, diagnostics, firmware update): while one is open the update
   // loop sends nothing to the controller (no reads, no version check, hence no adjustment it would start),
   // so the tool's device work never interleaves with the loop's requests. A refresh the frame starts or

@@ -49,8 +49,14 @@ class CDtmVantraImpl : public CDtmImpl {
   // other, and none a release gave back already); with `tellFrame` the frame is asked to start the item's
   // refresh again.
   bool ReleaseConnection(bool close, bool tellFrame);
+  // The closing step after a tool's release: a connection that an acquire opened and a release without
+  // `close` left open is taken away now. True when no such connection remains open; false without a device
+  // type, while a tool still holds the connection (nothing is closed under it) or when the close fails.
+  bool CloseConnection();
 
  private:
   CVantraStatus m_Status;
   bool m_bConnectionOpenedForTool = false;
+  bool m_bToolConnectionLeftOpen = false;
+  bool m_bToolHoldsConnection = false;
 };
