@@ -117,6 +117,29 @@ PropertiesTopic ParsePropertiesTopic(const std::u16string& path) {
   return topic;
 }
 
+int FindTopicItem(std::span<const TopicTreeItem> items, const PropertiesTopic& topic) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].page != topic.topic) continue;
+    if (!items[i].group || topic.group) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::vector<TopicTreeItem> TopicTreeOf(std::span<const PropertyPageRow> pages) {
+  std::vector<TopicTreeItem> items;
+  for (PropertyGroup group :
+       {PropertyGroup::kMotorSensors, PropertyGroup::kController, PropertyGroup::kInputsOutputs}) {
+    bool first = true;
+    for (const PropertyPageRow& row : pages) {
+      if (row.group != group) continue;
+      if (first) items.push_back({row.id, true});
+      first = false;
+      items.push_back({row.id, false});
+    }
+  }
+  return items;
+}
+
 BEGIN_MESSAGE_MAP(CPropertiesManager, CExtStandaloneResizableDialogHelpProvider)
 ON_WM_TIMER()
 ON_WM_DESTROY()
@@ -282,21 +305,19 @@ void CPropertiesManager::BuildTree() {
 }
 
 void CPropertiesManager::SelectInitialTopic() {
-  HTREEITEM found = nullptr;
-  for (HTREEITEM root = m_Tree.GetRootItem(); root != nullptr && found == nullptr;
-       root = m_Tree.GetNextSiblingItem(root)) {
+  std::vector<TopicTreeItem> items;
+  std::vector<HTREEITEM> handles;
+  for (HTREEITEM root = m_Tree.GetRootItem(); root != nullptr; root = m_Tree.GetNextSiblingItem(root)) {
     CPageBase* page = PageOf(root);
-    if (m_Topic.group && page != nullptr && page->GetPageId() == m_Topic.topic) {
-      found = root;
-      break;
-    }
+    items.push_back({page != nullptr ? page->GetPageId() : -1, true});
+    handles.push_back(root);
     for (HTREEITEM child = m_Tree.GetChildItem(root); child != nullptr; child = m_Tree.GetNextSiblingItem(child)) {
-      if (PageOf(child)->GetPageId() == m_Topic.topic) {
-        found = child;
-        break;
-      }
+      items.push_back({PageOf(child)->GetPageId(), false});
+      handles.push_back(child);
     }
   }
+  const int at = FindTopicItem(items, m_Topic);
+  const HTREEITEM found = at >= 0 ? handles[static_cast<std::size_t>(at)] : nullptr;
   // Nothing matches: no page shows until the user picks a topic.
   if (found == nullptr) return;
   {

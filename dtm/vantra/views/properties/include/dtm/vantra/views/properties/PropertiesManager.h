@@ -49,6 +49,17 @@ struct PropertiesTopic {
 // later key overrides an earlier one. Unknown and empty keys select nothing.
 PropertiesTopic ParsePropertiesTopic(const std::u16string& path);
 
+// A tree item as the first selection sees it: the id of its page (-1: none) and whether it is a group's item.
+struct TopicTreeItem {
+  int page;
+  bool group;
+};
+// The first item in tree order that the topic selects: a group's item when the topic names the group whose
+// page it carries, else a child that carries the topic's page; -1 for none.
+int FindTopicItem(std::span<const TopicTreeItem> items, const PropertiesTopic& topic);
+// The tree of a view over every page of `pages`, all available: each group's item, then its children.
+std::vector<TopicTreeItem> TopicTreeOf(std::span<const PropertyPageRow> pages);
+
 class CPropertiesManager : public CExtStandaloneResizableDialogHelpProvider,
                            public CPropertiesManagerBase,
                            public CParameterEntryCallback {
