@@ -87,6 +87,12 @@ void ApplyKey(std::u16string_view token, PropertiesTopic& topic) {
   }
 }
 
+// The encoder's debounce in the debug trace, with the process clock's milliseconds.
+void TraceEncoder(const char16_t* step) {
+  korvel::common::DebugTrace(std::u16string(step) + u", timestamp=" +
+                             korvel::text::Utf8ToUtf16(std::to_string(korvel::system::Clock::Process().Now())) + u"\n");
+}
+
 // The page that shows the item (its item data).
 CPageBase* ItemPage(const CTreeCtrl& tree, HTREEITEM item) {
   return item != nullptr ? reinterpret_cast<CPageBase*>(tree.GetItemData(item)) : nullptr;
@@ -563,8 +569,7 @@ bool CPropertiesManager::ValueChanged(CParameterEntry* entry) {
 
 void CPropertiesManager::EncoderPulseChange(HWND panel, HWND edit) {
   if (!m_bReady) return;
-  korvel::common::DebugTrace(u"OnEncoderPulseNumberChange, timestamp=" +
-                             korvel::text::Utf8ToUtf16(std::to_string(korvel::system::Clock::Process().Now())) + u"\n");
+  TraceEncoder(u"OnEncoderPulseNumberChange");
   KillTimer(kEncoderTimer);
   m_EncoderQueue[1] = {panel, edit};
   SetTimer(kEncoderTimer, kTimerPeriod);
@@ -591,9 +596,7 @@ void CPropertiesManager::RunQueuedActions(UINT_PTR id) {
     if (!m_EncoderQueue.empty()) {
       if (id != kEncoderTimer) return;
       KillTimer(kEncoderTimer);
-      korvel::common::DebugTrace(u"ExecEncoderPulseNumberChange, timestamp=" +
-                                 korvel::text::Utf8ToUtf16(std::to_string(korvel::system::Clock::Process().Now())) +
-                                 u"\n");
+      TraceEncoder(u"ExecEncoderPulseNumberChange");
       const WindowPair pair = m_EncoderQueue[1];
       if (FindPage(kPageSpeedSensor) != nullptr) {
         Queue(kReinsert, pair);

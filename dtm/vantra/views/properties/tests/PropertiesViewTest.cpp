@@ -99,6 +99,7 @@ TEST_F(PropertiesViewTest, ItRefusesToOpenWhileTheControllerIsUnreachableOrEnabl
     EXPECT_EQ(script.Pending(), 0U);
     EXPECT_TRUE(Writes().empty()) << "neither mask nor controlword written";
     EXPECT_TRUE(calls_.empty()) << "no page made";
+    EXPECT_FALSE(Device().IsModalToolOpen()) << "the update loop is the device's again";
     if (test.bind) {
       EXPECT_EQ(Controller(0x4122, 2, 2), 0x03FE);
       EXPECT_EQ(Controller(0x4131, 0, 1), 0x3E);
@@ -309,6 +310,7 @@ TEST_F(PropertiesViewTest, APageThatCannotBeMadeEndsTheViewAndTheMasksGoBack) {
   EXPECT_EQ(CallsOf(6), (std::vector<std::string>{"Create"}));
   EXPECT_TRUE(CallsOf(9).empty()) << "creation stopped at the page";
   EXPECT_EQ(CallsOf(0), (std::vector<std::string>{"Create", "Destroy"}));
+  EXPECT_FALSE(Device().IsModalToolOpen());
   using Write = std::pair<std::uint16_t, std::uint8_t>;
   const auto writes = Writes();
   EXPECT_EQ(std::count(writes.begin(), writes.end(), Write{0x4122, 2}), 2) << "zeroed, then restored";
