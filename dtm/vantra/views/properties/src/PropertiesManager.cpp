@@ -9,6 +9,7 @@
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/startup/StartupWizardSummary.h"
 #include "dtm/vantra/views/properties/PropertiesResources.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/text/codec.h"
@@ -612,39 +613,57 @@ void CPropertiesManager::RunQueuedActions(UINT_PTR id) {
     }
     Suspend(true);
     if (id != kUpdateTimer) return;
+    // What each action does; it answers whether the pass starts again.
+    using Row = korvel::DispatchRow<int, bool (*)(CPropertiesManager&, const WindowPair&)>;
+    static constexpr auto kActions = korvel::DispatchTableOf<Row>({
+        {kModeChange,
+         [](CPropertiesManager& view, const WindowPair& pair) {
+           if (CPageBase* mode = view.FindPage(kPageModeOfOperation)) {
+             mode->Apply(true);
+             if (CPageBase* analog = view.FindPage(kPageAnalogInputs)) analog->Apply(true);
+             view.Queue(kReinsert, pair);
+             view.Queue(kRemove, pair);
+           }
+           return true;
+         }},
+        {kRotorPosition,
+         [](CPropertiesManager& view, const WindowPair& pair) {
+           view.UpdateRotorPositionItem(pair.second == view.m_hWnd);
+           return true;
+         }},
+        {kSetValueChange,
+         [](CPropertiesManager& view, const WindowPair& pair) {
+           if (::IsWindow(pair.first) && ::IsWindow(pair.second) && view.FindPage(kPageSetValue) != nullptr) {
+             view.Queue(kReinsert, pair);
+             view.Queue(kRemove, pair);
+           }
+           return true;
+         }},
+        {kReinsert,
+         [](CPropertiesManager& view, const WindowPair&) {
+           view.ReinsertHiddenPages();
+           return false;
+         }},
+        {kRemove,
+         [](CPropertiesManager& view, const WindowPair&) {
+           view.RemovePagesThatDoNotApply();
+           return false;
+         }},
+        {kRefocus,
+         [](CPropertiesManager&, const WindowPair& pair) {
+           if (pair.second != nullptr && ::IsWindow(pair.second)) CWnd::FromHandle(pair.second)->SetFocus();
+           return false;
+         }},
+    });
     bool again = false;
+    // In this order: the tree's own changes first, then what they queued.
     for (int action : {kRotorPosition, kModeChange, kSetValueChange, kReinsert, kRemove, kRefocus}) {
       const auto queued = m_Actions.find(action);
       if (queued == m_Actions.end()) continue;
       const WindowPair pair = queued->second;
       m_Actions.erase(queued);
-      switch (action) {
-        case kRotorPosition: UpdateRotorPositionItem(pair.second == m_hWnd); break;
-        case kModeChange:
-          if (CPageBase* mode = FindPage(kPageModeOfOperation)) {
-            mode->Apply(true);
-            if (CPageBase* analog = FindPage(kPageAnalogInputs)) analog->Apply(true);
-            Queue(kReinsert, pair);
-            Queue(kRemove, pair);
-          }
-          break;
-        case kSetValueChange:
-          if (::IsWindow(pair.first) && ::IsWindow(pair.second) && FindPage(kPageSetValue) != nullptr) {
-            Queue(kReinsert, pair);
-            Queue(kRemove, pair);
-          }
-          break;
-        case kReinsert: ReinsertHiddenPages(); break;
-        case kRemove: RemovePagesThatDoNotApply(); break;
-        case kRefocus:
-          if (pair.second != nullptr && ::IsWindow(pair.second)) CWnd::FromHandle(pair.second)->SetFocus();
-          break;
-        default: break;
-      }
-      if (action == kRotorPosition || action == kModeChange || action == kSetValueChange) {
-        again = true;
-        break;
-      }
+      again = korvel::Dispatch(kActions.Rows(), action, *this, pair);
+      if (again) break;
     }
     if (!again) return;
   }
