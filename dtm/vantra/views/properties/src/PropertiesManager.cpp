@@ -249,8 +249,16 @@ BOOL CPropertiesManager::OnInitDialog() {
   m_Anchors.Add(*this, IDC_PROPERTIES_AREA, 0, 0, 100, 100);
   m_Anchors.Add(*this, IDC_PROPERTIES_SEPARATOR, 0, 100, 100, 100);
   SetTimer(kUpdateTimer, kTimerPeriod);
+  m_pKeyFilter =
+      std::make_unique<korvel::ui::CKeyPreTranslation>([this](MSG* message) { return FilterTreeKey(message); });
+  m_pKeyFilter->Install();
   m_bReady = true;
   return TRUE;
+}
+
+BOOL CPropertiesManager::FilterTreeKey(const MSG* message) {
+  if (message == nullptr || message->message != WM_KEYDOWN || message->hwnd != m_Tree.m_hWnd) return FALSE;
+  return GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 ? TRUE : FALSE;
 }
 
 bool CPropertiesManager::CreatePages() {
@@ -677,6 +685,7 @@ void CPropertiesManager::RestoreMasks() {
 }
 
 void CPropertiesManager::OnDestroy() {
+  m_pKeyFilter.reset();
   KillTimer(kUpdateTimer);
   KillTimer(kEncoderTimer);
   // Closed without a completed OK (Cancel, the close box, a page that could not be made): the controller

@@ -273,6 +273,26 @@ TEST_F(PropertiesViewTest, TheGroupItemNeverAsksThePageAndARefusalKeepsTheSelect
   view.DoModal();
 }
 
+// The arrow keys move the tree's selection, but not while Shift or Ctrl is held.
+TEST_F(PropertiesViewTest, KeysWithShiftOrCtrlHeldLeaveTheTreesSelection) {
+  OpenDevice();
+  if (HasFatalFailure()) return;
+  CPropertiesManager& view = MakeView(u"motor");
+  UiScript script;
+  script.OnDialog([&](Driver& dialog) {
+    dialog.Control(IDC_PROPERTIES_TREE)->SetFocus();
+    for (auto mods : {korvel::uitest::kShift, korvel::uitest::kCtrl}) {
+      korvel::uitest::PressKey(VK_DOWN, mods);
+      EXPECT_EQ(Selected(), u"Motor") << mods;
+    }
+    korvel::uitest::PressKey(VK_DOWN);
+    EXPECT_EQ(Selected(), u"Detection of Rotor Position");
+    EXPECT_EQ(ShownId(), 1);
+    dialog.Click(IDCANCEL);
+  });
+  view.DoModal();
+}
+
 // A burst of encoder pulse changes is handled once, on the encoder timer: one pass over the tree, one redraw,
 // the focus back in the speed sensor page's edit.
 TEST_F(PropertiesViewTest, EncoderChangesWithinTheDebounceAreHandledOnce) {

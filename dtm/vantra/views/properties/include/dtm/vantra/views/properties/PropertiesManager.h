@@ -18,6 +18,7 @@
 #include "dtm/vantra/views/host/PropertiesManagerBase.h"
 #include "dtm/vantra/views/properties/PageBase.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/keyhook.h"
 #include "platform/ui/views.h"
 
 namespace korvel::dtm_vantra {
@@ -139,12 +140,15 @@ class CPropertiesManager : public CExtStandaloneResizableDialogHelpProvider,
   HTREEITEM FindChildItem(int id) const;
   CRect PageArea();
   void RestoreMasks();
+  // A key pressed in the tree while Shift or Ctrl is held goes no further (the tree's selection stays).
+  BOOL FilterTreeKey(const MSG* message);
 
   std::span<const PropertyPageRow> m_Rows;
   std::vector<Page> m_Pages;
   PropertiesTopic m_Topic;
   CExtTreeCtrlHelpProvider m_Tree;
   CControlAnchors m_Anchors;
+  std::unique_ptr<korvel::ui::CKeyPreTranslation> m_pKeyFilter;
   CFont m_Font;
   CFont m_TitleFont;
   HTREEITEM m_hCurrent = nullptr;
