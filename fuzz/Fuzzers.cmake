@@ -89,6 +89,7 @@ korvel_add_fuzzer(fuzz_controller_identity SOURCES targets/controller_identity.c
 korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_core_scanning)
 korvel_add_fuzzer(fuzz_chart_series SOURCES targets/chart_series.cpp LIBS controls_chart)
 korvel_add_fuzzer(fuzz_ui_schema_documents SOURCES targets/ui_schema_documents.cpp LIBS controls_schema)
+korvel_add_fuzzer(fuzz_properties_topic SOURCES targets/properties_topic.cpp LIBS dtm_vantra_views_properties)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.

@@ -1,5 +1,7 @@
 #include "platform/ui/wnd.h"
 
+#include "platform/ui/taborder.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -1047,6 +1049,16 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
 
 void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
   if (rect) MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+
+BOOL MoveBeforeSibling(CWnd* window, CWnd* sibling) {
+  QWidget* w = window != nullptr ? window->GetWidget() : nullptr;
+  QWidget* s = sibling != nullptr ? sibling->GetWidget() : nullptr;
+  if (w == nullptr || s == nullptr || w == s || w->parentWidget() == nullptr || w->parentWidget() != s->parentWidget())
+    return FALSE;
+  // The stacking order is the order of the parent's children, which the dialog keyboard walks.
+  w->stackUnder(s);
+  return TRUE;
 }
 
 BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {

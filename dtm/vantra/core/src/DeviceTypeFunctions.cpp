@@ -127,8 +127,11 @@ bool CDtmVantraDeviceTypeImpl::ShowWiringOverview() {
   return m_pDeviceParameters && m_pDeviceParameters->ShowWiringOverview(nullptr, nullptr) != 0;
 }
 
-// The properties view belongs to the configuration side's views, which are not there yet.
-bool CDtmVantraDeviceTypeImpl::ShowPropertiesDialog(const CStdStr<WCHAR>& /*page*/) { return false; }
+// The properties view belongs to the configuration side's views, which the module's factory makes.
+bool CDtmVantraDeviceTypeImpl::ShowPropertiesDialog(const CStdStr<WCHAR>& page) {
+  CDeviceServicesFactory* factory = korvel::dtm_vantra::GetDeviceServicesFactory();
+  return factory != nullptr && factory->RunPropertiesView(*this, page);
+}
 
 void CDtmVantraDeviceTypeImpl::ShowWaitCursor(bool show) {
   if (m_WaitCursor) {

@@ -432,6 +432,14 @@ STDMETHODIMP CDtm::GetOnlineDiagnosis(BSTR* status) {
   });
 }
 
+STDMETHODIMP CDtm::ShowPropertiesDialog(BSTR url) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    const CStdStr<WCHAR> path(BstrText(url));
+    return device != nullptr && device->ShowPropertiesDialog(path) ? S_OK : E_FAIL;
+  });
+}
+
 STDMETHODIMP CDtm::ExportRecordedData(BSTR filePath, BSTR image, VARIANT_BOOL readFromDevice, LONG* result) {
   // The image is this method's from the start: freed on every path below, the early failures included.
   const auto taken = CComBSTR::Adopt(image);

@@ -163,7 +163,8 @@ class CDtm : public CDtmT<DtmVantraDtmTraits>,
 
   // --- IPrivateDtmVantraOnlineDiagnosis, IControllerMonitor, recorded data, IControllerSpecific ---------------
   STDMETHOD(GetOnlineDiagnosis)(BSTR* status) override;
-  STDMETHOD(ShowPropertiesDialog)(BSTR) override { return E_FAIL; }
+  // The device type's properties view on the topic of the url; S_OK when it closed with OK.
+  STDMETHOD(ShowPropertiesDialog)(BSTR url) override;
   // Takes over the dictionary image and frees it on every path.
   STDMETHOD(ExportRecordedData)(BSTR filePath, BSTR image, VARIANT_BOOL readFromDevice, LONG* result) override;
   STDMETHOD(ImportRecordedData)(BSTR, BSTR*, LONG*) override { return E_FAIL; }

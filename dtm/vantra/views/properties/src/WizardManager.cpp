@@ -5,6 +5,7 @@
 #include "dtm/vantra/support_ui/ProgressDlg.h"
 #include "dtm/vantra/views/device/DeviceViewsFactory.h"
 #include "dtm/vantra/views/host/HostResources.h"
+#include "dtm/vantra/views/properties/PropertiesManager.h"
 #include "platform/dispatch/DispatchTable.h"
 #include "platform/resources/resources.h"
 
@@ -22,6 +23,9 @@ class CModuleServicesFactory : public CDeviceViewsFactory {
  public:
   std::unique_ptr<IWizardManager> CreateWizardManager(CDtmVantraDeviceTypeImpl& owner) override {
     return std::make_unique<CWizardManager>(&owner);
+  }
+  bool RunPropertiesView(CDtmVantraDeviceTypeImpl& owner, const CStdStr<WCHAR>& path) override {
+    return korvel::dtm_vantra::RunPropertiesView(owner, std::u16string(path.c_str()));
   }
 };
 

@@ -99,6 +99,9 @@ class CDeviceServicesFactory {
   virtual std::unique_ptr<CDeviceConfiguration> CreateConfigurationManager(CDtmVantraDeviceTypeImpl& owner) = 0;
   virtual std::unique_ptr<IDeviceParameterManager> CreateDeviceParameterManager(CDtmVantraDeviceTypeImpl& owner) = 0;
   virtual std::unique_ptr<IWizardManager> CreateWizardManager(CDtmVantraDeviceTypeImpl& /*owner*/) { return nullptr; }
+  // The properties view over the device type, opened on the topic of `path` and run modally; true when the
+  // user closed it with OK. False without the view.
+  virtual bool RunPropertiesView(CDtmVantraDeviceTypeImpl& /*owner*/, const CStdStr<WCHAR>& /*path*/) { return false; }
 };
 
 namespace korvel::dtm_vantra {

@@ -1,0 +1,85 @@
+#include "dtm/vantra/views/properties/PageBase.h"
+
+#include "dtm/vantra/startup/StartupResources.h"
+#include "platform/ui/taborder.h"
+
+namespace korvel::dtm_vantra {
+
+CPageBase::CPageBase(UINT templateId, CWnd* host) : CExtPropertyPageHelpProvider(templateId), m_pHostWindow(host) {
+  m_pHost = dynamic_cast<CPropertiesManagerBase*>(host);
+}
+
+CPageBase::~CPageBase() {
+  if (m_hWnd != nullptr) DestroyWindow();
+}
+
+void CPageBase::SetPlacement(int left, int top, int right, int bottom) {
+  if (!m_Placement.IsRectEmpty()) return;
+  m_Placement = CRect(left, top, right, bottom);
+  if (m_hWnd != nullptr) MoveWindow(&m_Placement, TRUE);
+}
+
+bool CPageBase::AttachModel(CParameterDictionary* dictionary, CInputsOutputs* inputsOutputs) {
+  if (m_bModelAttached) return true;
+  m_pDictionary = dictionary;
+  m_pInputsOutputs = inputsOutputs;
+  m_bModelAttached = true;
+  return true;
+}
+
+bool CPageBase::AttachHost(CPropertiesManagerBase* host, CWnd* hostWindow) {
+  m_pHost = host;
+  if (hostWindow != nullptr) m_pHostWindow = hostWindow;
+  if (host == nullptr) return false;
+  // The controls' context help goes where the host's goes.
+  SetHelpSink(host->GetHelpSink());
+  const std::u16string title = GetTitle();
+  if (m_TitleLabel.m_hWnd != nullptr) {
+    m_TitleLabel.SetWindowText(title.c_str());
+    if (CFont* font = host->GetTitleFont()) m_TitleLabel.SetFont(font);
+  }
+  return true;
+}
+
+std::u16string CPageBase::GetTitle() {
+  if (m_sTitle.empty()) {
+    if (m_pEmbeddedPage != nullptr) {
+      m_sTitle = m_pEmbeddedPage->GetTitle();
+    } else if (m_TitleLabel.m_hWnd != nullptr) {
+      m_sTitle = m_TitleLabel.GetWindowText();
+    }
+  }
+  return m_sTitle;
+}
+
+void CPageBase::InsertIntoTabOrder(CWnd* control) {
+  if (m_bInTabOrder || control == nullptr || m_hWnd == nullptr) return;
+  m_bInTabOrder = true;
+  ModifyStyle(0, WS_TABSTOP);
+  MoveBeforeSibling(this, control);
+}
+
+void CPageBase::ShowPage() {
+  if (m_hWnd == nullptr) return;
+  ShowWindow(SW_SHOW);
+  OnShowPage();
+}
+
+void CPageBase::HidePage() {
+  if (m_hWnd == nullptr) return;
+  ShowWindow(SW_HIDE);
+  OnHidePage();
+}
+
+BOOL CPageBase::OnInitDialog() {
+  CExtPropertyPageHelpProvider::OnInitDialog();
+  ModifyStyle(0, WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+  ModifyStyleEx(0, WS_EX_CONTROLPARENT | WS_EX_TRANSPARENT);
+  m_TitleLabel.SubclassDlgItem(IDC_STARTUP_TITLE, this);
+  InvokeCreateContent();
+  // A page shows only when the host selects its topic.
+  ShowWindow(SW_HIDE);
+  return TRUE;
+}
+
+}  // namespace korvel::dtm_vantra

@@ -1,0 +1,37 @@
+#include "dtm/vantra/views/properties/PageMotor.h"
+#include "dtm/vantra/views/properties/PropertiesManager.h"
+#include "dtm/vantra/views/properties/PropertiesResources.h"
+
+namespace korvel::dtm_vantra {
+
+namespace {
+
+template <class Page>
+std::unique_ptr<CPageBase> Make(CWnd* host) {
+  return std::make_unique<Page>(host);
+}
+
+using G = PropertyGroup;
+
+// In tree order; the topics whose pages this build does not have yet are listed without a maker.
+constexpr PropertyPageRow kPages[] = {
+    {kPageMotor, IDD_PAGE_MOTOR, G::kMotorSensors, -1, &Make<CPageMotor>},
+    {kPageRotorPosition, IDD_PAGE_ROTOR_POSITION, G::kMotorSensors, kPageMotor, nullptr},
+    {kPageSpeedSensor, IDD_PAGE_SPEED_SENSOR, G::kMotorSensors, kPageRotorPosition, nullptr},
+    {kPageModeOfOperation, IDD_PAGE_MODE_OF_OPERATION, G::kController, -1, nullptr},
+    {kPageEnable, IDD_PAGE_ENABLE, G::kController, kPageModeOfOperation, nullptr},
+    {kPageSetValue, IDD_PAGE_SET_VALUE, G::kController, kPageEnable, nullptr},
+    {kPageCurrentLimit, IDD_PAGE_CURRENT_LIMIT, G::kController, kPageSetValue, nullptr},
+    {kPageSpeedRamp, IDD_PAGE_SPEED_RAMP, G::kController, kPageCurrentLimit, nullptr},
+    {kPageMinimalSpeed, IDD_PAGE_MINIMAL_SPEED, G::kController, kPageSpeedRamp, nullptr},
+    {kPageOffset, IDD_PAGE_OFFSET, G::kController, kPageMinimalSpeed, nullptr},
+    {kPageDigitalIo, IDD_PAGE_DIGITAL_IO, G::kInputsOutputs, -1, nullptr},
+    {kPageAnalogInputs, IDD_PAGE_ANALOG_INPUTS, G::kInputsOutputs, kPageDigitalIo, nullptr},
+    {kPageAnalogOutputs, IDD_PAGE_ANALOG_OUTPUTS, G::kInputsOutputs, kPageAnalogInputs, nullptr},
+};
+
+}  // namespace
+
+std::span<const PropertyPageRow> PropertyPageTable() { return kPages; }
+
+}  // namespace korvel::dtm_vantra
