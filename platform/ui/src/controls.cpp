@@ -957,7 +957,7 @@ using korvel::ui::WindowRecord;
 namespace korvel::ui {
 BOOL CreateControlWindow(CWnd* self, const char16_t* className, LPCWSTR text, DWORD style, const RECT& rect,
                          CWnd* parent, UINT id) {
-  QWidget* pw = parent ? parent->GetWidget() : nullptr;
+  QWidget* pw = ChildHost(parent);
   if (!pw || self->m_hWnd) return FALSE;
   WindowRecord* r =
       korvel::ui::CreateControl(className, text ? text : u"", static_cast<int>(id), style, 0, pw, parent->m_hWnd);
