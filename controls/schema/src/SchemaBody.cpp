@@ -170,7 +170,10 @@ void CQTSchemaBody::SetDocument(const std::u16string& pageName, bool force) {
 bool CQTSchemaBody::LoadDocument(std::unique_ptr<XML_PARSER>& document, std::string& lastText,
                                  const std::u16string& name, bool force) {
   std::string text = Printed(*document);
-  if (text.empty() || force) text = korvel::schema::GetResourceText(name, GetHostFrameHeight());
+  if (text.empty() || force) {
+    text = m_textSource ? m_textSource(name, GetHostFrameHeight())
+                        : korvel::schema::GetResourceText(name, GetHostFrameHeight());
+  }
   if (text.empty()) return false;
   if (text == lastText && !force) return false;
   // A text that does not parse (a replaced resource, an edit gone wrong) changes nothing: the document

@@ -27,8 +27,9 @@ class CQTSchemaBody : public CExtStandaloneResizableDialogHelpProvider {
   static constexpr UINT_PTR kLayoutTimer = 1;
   static constexpr UINT kLayoutPeriod = 500;
   static constexpr UINT kFirstControlId = 4;
-  // A picture is stretched into rectangles up to this size on each side; a larger one gets none.
-  static constexpr int kMaxPictureSide = 8192;
+  // A picture is stretched into rectangles up to this size on each side (the pages' pictures are a small
+  // part of a page); a larger one gets none.
+  static constexpr int kMaxPictureSide = 1024;
 
   // One built widget.
   struct WidgetRecord {
@@ -57,6 +58,10 @@ class CQTSchemaBody : public CExtStandaloneResizableDialogHelpProvider {
   // of the screen the body is on.
   void SetHostFrameHeightSource(std::function<int()> source) { m_hostFrameHeight = std::move(source); }
   int GetHostFrameHeight() const;
+  // Where the documents' texts come from, by name and host frame height: the module's resources, localised
+  // (GetResourceText), unless a test gives its own.
+  using TextSource = std::function<std::string(std::u16string_view name, int hostFrameHeight)>;
+  void SetDocumentTextSource(TextSource source) { m_textSource = std::move(source); }
 
   // Shows the named page: both documents are reloaded when the name changes or `force` is set, and the
   // tree is built again when either document changed. A text that does not parse changes nothing.
@@ -130,6 +135,7 @@ class CQTSchemaBody : public CExtStandaloneResizableDialogHelpProvider {
   std::map<std::u16string, QImage> m_pictures;
   int m_nPictureDecodes = 0;
   std::function<int()> m_hostFrameHeight;
+  TextSource m_textSource;
 
   DECLARE_MESSAGE_MAP()
 };
