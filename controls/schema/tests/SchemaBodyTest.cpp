@@ -175,6 +175,11 @@ TEST_F(SchemaBodyTest, ThePageIsBuiltAgainOnlyAfterAnEditAForcedCallOrAnotherPag
   EXPECT_EQ(body.GetPageName(), korvel::schema::kOverviewPage);
   EXPECT_EQ(Window(u"QFrame", u"frame_11"), nullptr);
   EXPECT_NE(Window(u"QScrollArea", u"scrollArea"), nullptr);
+  // A page without documents keeps what is shown.
+  HWND overview = body.GetRootWindow()->m_hWnd;
+  body.SetDocument(u"Unknown.ui", false);
+  EXPECT_TRUE(body.IsReady());
+  EXPECT_EQ(body.GetRootWindow()->m_hWnd, overview);
 }
 
 TEST_F(SchemaBodyTest, AnEditThatDoesNotParseKeepsThePreviousDocumentAndTree) {
@@ -298,6 +303,14 @@ TEST_F(SchemaBodyTest, ScrollAreasTakeTheirContentsExtentAndPicturesAreDecodedOn
   SetText(korvel::schema::Child(Property(pictureLabel, "pixmap"), "pixmap"), "ico/none.jpg");
   body.SetDocument(std::u16string(korvel::schema::kOverviewPage), false);
   auto* label = qobject_cast<QLabel*>(Window(u"QLabel", edited.c_str())->GetWidget());
+  EXPECT_TRUE(label->pixmap().isNull());
+  // Nor is a picture stretched into a rectangle beyond what a page's pictures take.
+  Node* rect = korvel::schema::Child(Property(body.FindLayoutWidget(u"QLabel", edited), "geometry"), "rect");
+  SetText(korvel::schema::Child(rect, "width"), "5000");
+  SetText(korvel::schema::Child(Property(body.FindLayoutWidget(u"QLabel", edited), "pixmap"), "pixmap"),
+          "ico/controller.jpg");
+  body.SetDocument(std::u16string(korvel::schema::kOverviewPage), false);
+  label = qobject_cast<QLabel*>(Window(u"QLabel", edited.c_str())->GetWidget());
   EXPECT_TRUE(label->pixmap().isNull());
 }
 
