@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 #include "controls/schema/SchemaResources.h"
 #include "platform/resources/resources.h"
@@ -123,23 +124,24 @@ BOOL CQTHeaderLabel::OnInitDialog() {
 }
 
 HICON CQTHeaderLabel::SmallImage(WORD id) const {
-  switch (id) {
-    case IDI_STATE_IDLE: return m_idle;
-    case IDI_STATE_RUNNING: return m_running;
-    case IDI_STATE_FAULT: return m_fault;
-    default: return nullptr;
+  const std::pair<WORD, HICON> images[] = {
+      {IDI_STATE_IDLE, m_idle}, {IDI_STATE_RUNNING, m_running}, {IDI_STATE_FAULT, m_fault}};
+  for (const auto& [imageId, icon] : images) {
+    if (imageId == id) return icon;
   }
+  return nullptr;
 }
 
 HICON CQTHeaderLabel::LargeIcon(WORD id) const {
-  switch (id) {
-    case IDI_STATE_ONLINE: return m_online;
-    case IDI_STATE_DISCONNECTED: return m_disconnected;
-    case IDI_STATE_PAUSED: return m_paused;
-    case IDI_STATE_OFFLINE: return m_offline;
-    case IDI_HEADER_BAND: return m_band;
-    default: return nullptr;
+  const std::pair<WORD, HICON> icons[] = {{IDI_STATE_ONLINE, m_online},
+                                          {IDI_STATE_DISCONNECTED, m_disconnected},
+                                          {IDI_STATE_PAUSED, m_paused},
+                                          {IDI_STATE_OFFLINE, m_offline},
+                                          {IDI_HEADER_BAND, m_band}};
+  for (const auto& [iconId, icon] : icons) {
+    if (iconId == id) return icon;
   }
+  return nullptr;
 }
 
 void CQTHeaderLabel::SetState(int state) {
