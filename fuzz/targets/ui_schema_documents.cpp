@@ -1,16 +1,22 @@
 // A layout and an action document of a monitor page (split at the first zero byte), localised as the pages
 // load them, parsed, and read as the pages read them: every widget's geometry, text, combo items and
 // read-only flag, the band and direction of every line with its action widget, the scroll extent of every
-// scroll area, and the members of every group of the action document. Nothing may hang, crash or allocate
-// beyond the input's size many times over; nesting is bounded by the XML reader.
+// scroll area, and the members of every group of the action document. Then the schema body builds the page
+// from the two documents in an off-screen window, lays it out, checks it for drift, is asked for the members
+// of every group and loads the page again. Nothing may hang, crash or allocate beyond the input's size many
+// times over; nesting is bounded by the XML reader.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/schema/SchemaBody.h"
 #include "controls/schema/SchemaDocuments.h"
+#include "controls/schema/SchemaResources.h"
+#include "platform/ui/app.h"
 
 namespace {
 
@@ -38,7 +44,39 @@ void Walk(Node* element, const std::map<std::u16string, Node*>& actions, std::si
   }
 }
 
+// The page built by the body from the two texts.
+std::size_t BuildPage(const std::string& layoutText, const std::string& actionText,
+                      const std::map<std::u16string, std::vector<std::u16string>>& groups) {
+  static CWnd* const host = [] {
+    auto* window = new CWnd;  // one window for the whole run
+    window->Create(nullptr, u"monitor", WS_OVERLAPPED, CRect(0, 0, 900, 600), nullptr, 0);
+    return window;
+  }();
+  CQTSchemaBody body(host);
+  body.SetHostFrameHeightSource([] { return 600; });
+  body.SetDocumentTextSource(
+      [&](std::u16string_view name, int) { return name == kOverviewPage ? layoutText : actionText; });
+  if (!body.Create(IDD_SCHEMA_BODY, host)) return 0;
+  body.SetDocument(std::u16string(kOverviewPage), false);
+  body.LayoutToSize(900, 600, true);
+  body.CheckLayout();
+  std::size_t sink = body.GetWidgetRecords().size();
+  for (const auto& [group, names] : groups) {
+    sink += body.GetGroupMembers(group).size();
+    if (!names.empty()) sink += body.FindGroupMember(group, names.front()) != nullptr ? 1 : 0;
+  }
+  body.SetDocument(std::u16string(kOverviewPage), false);
+  body.DestroyWindow();
+  return sink;
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  korvel::ui::InitApplication();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -61,5 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::size_t sink = groups.size();
   if (Node* ui = layout.Ui()) Walk(ui, actions, sink);
+  sink += BuildPage(layoutText, actionText, groups);
   return sink == static_cast<std::size_t>(-1) ? 1 : 0;
 }

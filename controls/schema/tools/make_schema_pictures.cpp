@@ -1,6 +1,7 @@
 // Draws the pictures of the monitor pages (simple schematic pictograms) and writes them as JPEG files into
-// the folder given, where resources/vantracontrols/schema.rc takes them from. Run it after changing a
-// drawing: build/tests/make_schema_pictures resources/vantracontrols/schema
+// the folder given, where resources/vantracontrols/schema.rc takes them from; and the icons of the header
+// label's states and of the footer's buttons, as icon files beside them. Run it after changing a drawing:
+// build/tests/make_schema_pictures resources/vantracontrols/schema
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -31,6 +32,33 @@ bool Write(const std::string& folder, const char* name, int width, int height,
     return false;
   }
   return true;
+}
+
+// An icon of `size` x `size` pixels on a clear ground.
+bool WriteIcon(const std::string& folder, const char* name, int size, const std::function<void(QPainter&, int)>& draw) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(kInk, size >= 32 ? 2 : 1));
+  draw(painter, size);
+  painter.end();
+  const std::string path = folder + "/" + name;
+  if (!image.save(QString::fromStdString(path), "ICO")) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A state lamp: a round light of `colour` with a rim.
+void Lamp(QPainter& p, int size, const QColor& colour) {
+  QRadialGradient glow(size * 0.4, size * 0.35, size * 0.6);
+  glow.setColorAt(0, colour.lighter(160));
+  glow.setColorAt(1, colour);
+  p.setBrush(glow);
+  p.setPen(QPen(colour.darker(170), 1));
+  p.drawEllipse(QRectF(1.5, 1.5, size - 3, size - 3));
 }
 
 // A square input box with a terminal on the right, holding `symbol`.
@@ -162,6 +190,74 @@ int main(int argc, char** argv) {
     p.setPen(QPen(kAccent, 2));
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(36, 9), 6, 6);
+  });
+  // The header label's small state lamps: idle (grey), running (green), fault (red).
+  ok &= WriteIcon(folder, "state_idle.ico", 16, [](QPainter& p, int s) { Lamp(p, s, QColor(150, 150, 156)); });
+  ok &= WriteIcon(folder, "state_running.ico", 16, [](QPainter& p, int s) { Lamp(p, s, QColor(40, 170, 60)); });
+  ok &= WriteIcon(folder, "state_fault.ico", 16, [](QPainter& p, int s) { Lamp(p, s, QColor(210, 40, 30)); });
+  // The large state icons painted beside the state text: an unplugged cable, a pause sign, a broken link
+  // and a connected controller (also the footer's Controller button).
+  ok &= WriteIcon(folder, "state_disconnected.ico", 32, [](QPainter& p, int s) {
+    p.setBrush(kFill);
+    p.drawRoundedRect(QRectF(3, 10, 10, 12), 2, 2);
+    p.drawLine(QPointF(13, 13), QPointF(16, 13));
+    p.drawLine(QPointF(13, 19), QPointF(16, 19));
+    p.drawRoundedRect(QRectF(s - 13, 10, 10, 12), 2, 2);
+    p.setPen(QPen(kAccent, 2));
+    p.drawLine(QPointF(18, 8), QPointF(20, 24));
+  });
+  ok &= WriteIcon(folder, "state_paused.ico", 32, [](QPainter& p, int s) {
+    p.setBrush(kFill);
+    p.drawEllipse(QRectF(2, 2, s - 4, s - 4));
+    p.setBrush(kInk);
+    p.drawRect(QRectF(10, 9, 4, 14));
+    p.drawRect(QRectF(18, 9, 4, 14));
+  });
+  ok &= WriteIcon(folder, "state_offline.ico", 32, [](QPainter& p, int s) {
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(3, 10, 14, 12));
+    p.drawEllipse(QRectF(s - 17, 10, 14, 12));
+    p.setPen(QPen(QColor(210, 40, 30), 3));
+    p.drawLine(QPointF(9, 5), QPointF(s - 9, s - 5));
+  });
+  ok &= WriteIcon(folder, "state_online.ico", 32, [](QPainter& p, int s) {
+    p.setBrush(kFill);
+    p.drawRoundedRect(QRectF(3, 4, s - 6, s - 8), 3, 3);
+    p.setBrush(kInk);
+    p.drawRect(QRectF(7, 8, s - 14, 9));
+    p.setPen(QPen(kAccent, 2));
+    p.drawPolyline(QPolygonF({QPointF(9, 15), QPointF(14, 10), QPointF(18, 14), QPointF(23, 10)}));
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(Qt::white);
+    for (int i = 0; i < 4; ++i) p.drawEllipse(QPointF(9 + i * 5.0, s - 9.0), 1.5, 1.5);
+  });
+  // The header strip's pattern, repeated behind the state: a soft band with a thin rule.
+  ok &= WriteIcon(folder, "header_band.ico", 32, [](QPainter& p, int s) {
+    QLinearGradient band(0, 0, 0, s);
+    band.setColorAt(0, QColor(255, 255, 255, 0));
+    band.setColorAt(0.5, QColor(216, 226, 244, 200));
+    band.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(QRectF(0, 6, s, s - 12), band);
+    p.setPen(QPen(QColor(170, 186, 214), 1));
+    p.drawLine(QPointF(0, s / 2.0), QPointF(s, s / 2.0));
+  });
+  // The footer's Overview (blocks of a diagram) and Properties (a sheet of settings) buttons.
+  ok &= WriteIcon(folder, "page_overview.ico", 32, [](QPainter& p, int s) {
+    p.setBrush(kFill);
+    p.drawRect(QRectF(3, 5, 10, 8));
+    p.drawRect(QRectF(s - 13, 5, 10, 8));
+    p.drawRect(QRectF(11, s - 13, 10, 8));
+    p.setPen(QPen(kAccent, 2));
+    p.drawLine(QPointF(13, 9), QPointF(s - 13, 9));
+    p.drawLine(QPointF(16, 13), QPointF(16, s - 13));
+  });
+  ok &= WriteIcon(folder, "page_properties.ico", 32, [](QPainter& p, int s) {
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6, 3, s - 12, s - 6));
+    p.setPen(QPen(kInk, 1));
+    for (int i = 0; i < 5; ++i) p.drawLine(QPointF(10, 9 + i * 4.0), QPointF(s - 10, 9 + i * 4.0));
+    p.setPen(QPen(kAccent, 2));
+    p.drawEllipse(QPointF(s - 10.0, s - 9.0), 4, 4);
   });
   return ok ? 0 : 1;
 }

@@ -39,6 +39,7 @@
 #include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/image.h"
 #include "platform/ui/views.h"
 #include "window_impl.h"
 
@@ -957,7 +958,7 @@ using korvel::ui::WindowRecord;
 namespace korvel::ui {
 BOOL CreateControlWindow(CWnd* self, const char16_t* className, LPCWSTR text, DWORD style, const RECT& rect,
                          CWnd* parent, UINT id) {
-  QWidget* pw = parent ? parent->GetWidget() : nullptr;
+  QWidget* pw = ChildHost(parent);
   if (!pw || self->m_hWnd) return FALSE;
   WindowRecord* r =
       korvel::ui::CreateControl(className, text ? text : u"", static_cast<int>(id), style, 0, pw, parent->m_hWnd);
@@ -988,6 +989,27 @@ void CButton::SetButtonStyle(UINT style, BOOL) {
   if (auto* p = qobject_cast<QPushButton*>(Button(r))) p->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
 }
 void CButton::Click() { SendMessage(BM_CLICK); }
+namespace {
+// The icon a button or static was given, kept on its widget.
+HICON ExchangeIcon(QWidget* widget, HICON icon) {
+  if (widget == nullptr) return nullptr;
+  auto* previous = reinterpret_cast<HICON>(widget->property("korvel.icon").value<quintptr>());
+  widget->setProperty("korvel.icon", QVariant::fromValue(reinterpret_cast<quintptr>(icon)));
+  return previous;
+}
+HICON IconOf(const QWidget* widget) {
+  return widget ? reinterpret_cast<HICON>(widget->property("korvel.icon").value<quintptr>()) : nullptr;
+}
+}  // namespace
+HICON CButton::SetIcon(HICON icon) {
+  QAbstractButton* b = Button(Rec(this));
+  if (b == nullptr) return nullptr;
+  const QImage image = korvel::ui::IconImage(icon);
+  b->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+  if (!image.isNull()) b->setIconSize(image.size());
+  return ExchangeIcon(b, icon);
+}
+HICON CButton::GetIcon() const { return IconOf(Button(Rec(this))); }
 
 // CEdit
 BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -1092,6 +1114,22 @@ BOOL CStatic::SetImage(const QImage& image) {
   if ((type == SS_ICON || type == SS_BITMAP) && !(r->style & (SS_CENTERIMAGE | SS_REALSIZECONTROL)))
     l->resize(image.size());
   return TRUE;
+}
+
+HICON CStatic::SetIcon(HICON icon) {
+  WindowRecord* r = Rec(this);
+  auto* l = r ? qobject_cast<QLabel*>(r->widget.data()) : nullptr;
+  if (l == nullptr) return nullptr;
+  const QImage image = korvel::ui::IconImage(icon);
+  if (image.isNull())
+    l->setPixmap(QPixmap());
+  else
+    SetImage(image);
+  return ExchangeIcon(l, icon);
+}
+HICON CStatic::GetIcon() const {
+  WindowRecord* r = Rec(this);
+  return r ? IconOf(r->widget.data()) : nullptr;
 }
 
 // CComboBox

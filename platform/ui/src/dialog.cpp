@@ -148,7 +148,7 @@ BOOL CDialog::BuildFromTemplate(const korvel::resources::DialogTemplate& t, CWnd
   using namespace korvel::ui;
   if (m_hWnd) return FALSE;
   InitApplication();
-  QWidget* qtParent = parent ? parent->GetWidget() : nullptr;
+  QWidget* qtParent = ChildHost(parent);
   const bool child = m_asChild || ((t.style & WS_CHILD) != 0 && !modal);
   auto* dlg = new DialogHost(child ? qtParent : (qtParent ? qtParent->window() : nullptr));
   if (child) {

@@ -135,6 +135,11 @@ ProcessState* State();
 // The state, made on first use (UI thread; creates the application object when there is none).
 ProcessState& EnsureState();
 
+// The widget a window's child windows go into: the window's own widget, or the content widget it named
+// (a scroll view's content, which scrolls under its client area).
+QWidget* ChildHost(const CWnd* parent);
+void SetChildHost(QWidget* window, QWidget* host);
+
 // UI-thread lookups.
 WindowRecord* Record(HWND hWnd);
 WindowRecord* RecordOf(const QWidget* widget);

@@ -614,6 +614,17 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
   return item ? Attach(item->m_hWnd) : FALSE;
 }
 
+QWidget* korvel::ui::ChildHost(const CWnd* parent) {
+  QWidget* widget = parent != nullptr ? parent->GetWidget() : nullptr;
+  if (widget == nullptr) return nullptr;
+  auto* host = widget->property("korvel.childHost").value<QWidget*>();
+  return host != nullptr ? host : widget;
+}
+
+void korvel::ui::SetChildHost(QWidget* window, QWidget* host) {
+  window->setProperty("korvel.childHost", QVariant::fromValue(host));
+}
+
 QWidget* CWnd::GetWidget() const {
   WindowRecord* rec = Record(m_hWnd);
   return rec ? rec->widget.data() : nullptr;
@@ -807,7 +818,7 @@ CWnd* CWnd::SetParent(CWnd* newParent) {
   CWnd* old = FromHandle(rec->parent);
   rec->parent = newParent ? newParent->m_hWnd : nullptr;
   if (rec->widget && newParent && newParent->GetWidget() && !rec->widget->isWindow()) {
-    rec->widget->setParent(newParent->GetWidget());
+    rec->widget->setParent(korvel::ui::ChildHost(newParent));
     rec->widget->show();
   }
   return old;
@@ -1263,7 +1274,7 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
   using namespace korvel::ui;
   if (m_hWnd) return FALSE;
   InitApplication();
-  QWidget* qtParent = parent ? parent->GetWidget() : nullptr;
+  QWidget* qtParent = korvel::ui::ChildHost(parent);
   const bool child = (style & WS_CHILD) != 0;
   if (child && !qtParent) return FALSE;
   std::u16string text = windowName ? windowName : u"";

@@ -53,3 +53,31 @@
 #define IDS_SCHEMA_RAMP_ACC 627
 #define IDS_SCHEMA_RAMP_DEC 628
 #define IDS_SCHEMA_MIN_SPEED 629
+
+// The dialogs of the pages: the root dialog and the body (child dialogs the widgets of a page are built
+// in), the footer with its page buttons, the header strip and its label of the controller's state.
+#define IDD_SCHEMA_DIALOG 402
+#define IDD_SCHEMA_BODY 403
+#define IDD_SCHEMA_FOOTER 431
+#define IDD_SCHEMA_HEADER 432
+#define IDD_SCHEMA_HEADER_LABEL 433
+#define IDC_FOOTER_OVERVIEW 434
+#define IDC_FOOTER_CONTROLLER 436
+#define IDC_FOOTER_PROPERTIES 438
+#define IDC_HEADER_TITLE 439
+#define IDC_HEADER_PRODUCT 440
+#define IDC_HEADER_STATE_ICON 441
+#define IDC_HEADER_STATE_TEXT 442
+
+// Icons of the header label's states (16 x 16 lamps, 32 x 32 pictures), of its strip and of the footer's
+// buttons.
+#define IDI_STATE_ONLINE 411
+#define IDI_PAGE_PROPERTIES 413
+#define IDI_HEADER_BAND 417
+#define IDI_STATE_IDLE 419
+#define IDI_STATE_RUNNING 421
+#define IDI_STATE_FAULT 423
+#define IDI_STATE_DISCONNECTED 427
+#define IDI_STATE_PAUSED 428
+#define IDI_STATE_OFFLINE 429
+#define IDI_PAGE_OVERVIEW 1016

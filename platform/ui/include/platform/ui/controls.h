@@ -19,6 +19,9 @@ class CButton : public CWnd {
   void SetButtonStyle(UINT style, BOOL redraw = TRUE);
   // Acts as a user click (BM_CLICK): toggles an automatic button and notifies BN_CLICKED.
   void Click();
+  // The icon shown beside the caption (BM_SETIMAGE with IMAGE_ICON); answers the one it replaces.
+  HICON SetIcon(HICON icon);
+  HICON GetIcon() const;
 };
 
 class CEdit : public CWnd {
@@ -41,6 +44,9 @@ class CStatic : public CWnd {
   BOOL SetImageData(const BYTE* data, std::size_t size);
   // An image already decoded (FALSE for a null one); sized as SetImageData sizes it.
   BOOL SetImage(const QImage& image);
+  // An icon (STM_SETICON), shown as SetImage shows its picture; answers the one it replaces.
+  HICON SetIcon(HICON icon);
+  HICON GetIcon() const;
 };
 
 class CComboBox : public CWnd {
