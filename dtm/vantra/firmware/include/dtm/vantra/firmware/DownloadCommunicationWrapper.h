@@ -41,4 +41,7 @@ class CDownloadCommunicationWrapperBase {
   virtual int ReadData(void* /*buffer*/, DWORD /*count*/, int* /*errorCode*/) { return 0; }
   virtual int WriteByte(char /*byte*/, int* /*errorCode*/) { return 0; }
   virtual int WriteData(const void* /*data*/, DWORD /*count*/, int* /*errorCode*/) { return 0; }
+  // Ends an opened segmented write that will not be completed (after a cancel or a refused count), so
+  // that the connection is free for other commands again.
+  virtual int AbortSegmentedTransfer() { return 0; }
 };
