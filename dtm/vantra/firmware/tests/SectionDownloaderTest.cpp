@@ -389,3 +389,78 @@ TEST(SectionDownload, ABootAndProgramDownloadLeavesTheNewFirmwareRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+// The standard road of a boot and program download, each step only after the last succeeded, the time-out
+// given back on every path; true when the controller came back.
+bool StandardRoad(Rig& rig, bool boot) {
+  CFlashSectionList bootList;
+  CFlashSectionList program;
+  if (boot) rig.downloader.SelectSections(u'B', bootList);
+  rig.downloader.SelectSections(u'P', program);
+  WORD counter = 0;
+  bool ok = rig.downloader.SetDownloadTimeout() && rig.downloader.InitializeDownload(boot, false, true, false, nullptr);
+  ok = ok &&
+       rig.downloader.InitializeSectionCount(boot ? &bootList : nullptr, nullptr, &program, nullptr, counter, nullptr);
+  if (boot) ok = ok && rig.downloader.DownloadSections(bootList, u"Boot Block", counter, nullptr);
+  ok = ok && rig.downloader.DownloadSections(program, u"Program Block", counter, nullptr);
+  rig.downloader.RestoreDownloadTimeout();
+  return ok && rig.downloader.WaitForReboot(nullptr);
+}
+
+TEST(SectionDownload, PowerLossAtEveryRequestLeavesAControllerWithAWayBack) {
+  for (bool boot : {true, false}) {
+    // The requests of a whole run, and the span in which the boot block is being rewritten.
+    Rig whole({0x0100, 0x2000, 0x3000, 0x0001, 5});
+    ASSERT_TRUE(whole.Load(ImageSections(), 8));
+    ASSERT_TRUE(StandardRoad(whole, boot));
+    const std::size_t total = whole.controller.Requests();
+    std::size_t bootFirst = 0;
+    std::size_t bootLast = 0;
+    for (std::size_t i = 0, initiates = 0; i < whole.controller.Log().size(); ++i) {
+      if (whole.controller.Log()[i] != "initiate") continue;
+      ++initiates;
+      if (initiates == 1) bootFirst = i + 1;
+      if (initiates == 3) bootLast = i + 1;  // the first request of the program block
+    }
+    // Old firmware running, new firmware running, download mode, boot loader only.
+    int seen[4] = {};
+    for (std::size_t at = 1; at <= total; ++at) {
+      Rig rig({0x0100, 0x2000, 0x3000, 0x0001, 5});
+      ASSERT_TRUE(rig.Load(ImageSections(), 8));
+      rig.controller.InjectFault(at, DownloadController::Fault::kPowerLoss);
+      const bool done = StandardRoad(rig, boot);
+      EXPECT_EQ(rig.controller.Timeout(), 500) << at;
+      rig.controller.PowerOn();
+      const auto state = rig.controller.GetState();
+      const bool oldRunning =
+          state == DownloadController::State::kFirmwareRunning && rig.controller.Running().software == 0x0100;
+      const bool newRunning =
+          state == DownloadController::State::kFirmwareRunning && rig.controller.Running().software == 0x0200;
+      const bool inBootBlock = boot && at > bootFirst && at <= bootLast;
+      if (done) {
+        EXPECT_TRUE(newRunning) << at;
+      }
+      ++seen[oldRunning ? 0 : newRunning ? 1 : state == DownloadController::State::kDownloadMode ? 2 : 3];
+      if (state == DownloadController::State::kBootLoaderOnly) {
+        EXPECT_TRUE(inBootBlock) << "boot loader only after a loss at request " << at;
+      } else {
+        EXPECT_TRUE(oldRunning || newRunning || state == DownloadController::State::kDownloadMode) << at;
+      }
+      // Download mode is recovered by a program download in mode 'a' (the boot block is current then, or
+      // rewritten again when not).
+      if (state == DownloadController::State::kDownloadMode) {
+        EXPECT_TRUE(rig.downloader.IsInDownloadMode()) << at;
+        EXPECT_TRUE(StandardRoad(rig, !rig.downloader.IsBootBlockCurrent())) << at;
+        EXPECT_EQ(rig.controller.Running().software, 0x0200) << at;
+      }
+    }
+    EXPECT_GT(seen[0], 0) << boot;
+    EXPECT_GT(seen[1], 0) << boot;
+    EXPECT_GT(seen[2], 0) << boot;
+    EXPECT_EQ(seen[3] > 0, boot);
+  }
+}
+
+}  // namespace
