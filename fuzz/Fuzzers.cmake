@@ -90,7 +90,7 @@ korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_
 korvel_add_fuzzer(fuzz_chart_series SOURCES targets/chart_series.cpp LIBS controls_chart)
 korvel_add_fuzzer(fuzz_ui_schema_documents SOURCES targets/ui_schema_documents.cpp LIBS controls_schema)
 korvel_add_fuzzer(fuzz_flash_image SOURCES targets/flash_image.cpp LIBS dtm_vantra_firmware)
-korvel_add_fuzzer(fuzz_stm32_answers SOURCES targets/stm32_answers.cpp LIBS dtm_vantra_firmware)
+korvel_add_fuzzer(fuzz_stm32_answers SOURCES targets/stm32_answers.cpp LIBS dtm_vantra_firmware testing_stm32_bootloader)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.

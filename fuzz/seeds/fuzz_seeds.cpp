@@ -376,11 +376,16 @@ void FlashImages() {
   namespace flash = korvel::testing::flash;
   auto asText = [](const flash::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
   std::vector<flash::Section> sections = {
-      {u"B_Main", u"", 0x0000, flash::Bytes(40, 1)},     {u"B_CRC", u"", 0x0028, {0, 0}},
-      {u"P_Code", u"", 0x1000, flash::Bytes(300, 2)},    {u"P_Note", u"NoCRC", 0x2000, {7, 7}},
-      {u"P_CRC", u"", 0x112C, {0, 0}},                   {u"S_Calibr_Par", u"", 0x4000, flash::Bytes(10, 3)},
-      {u"S_Encryption_Key", u"", 0x400A, flash::Bytes(16, 4)}, {u"S_Security_Key", u"", 0x401A, flash::Bytes(4, 5)},
-      {u"S_CRC", u"", 0x401E, {0, 0}},                   {u"W_Serial_Nr", u"", 0x8000, flash::Bytes(8, 0)},
+      {u"B_Main", u"", 0x0000, flash::Bytes(40, 1)},
+      {u"B_CRC", u"", 0x0028, {0, 0}},
+      {u"P_Code", u"", 0x1000, flash::Bytes(300, 2)},
+      {u"P_Note", u"NoCRC", 0x2000, {7, 7}},
+      {u"P_CRC", u"", 0x112C, {0, 0}},
+      {u"S_Calibr_Par", u"", 0x4000, flash::Bytes(10, 3)},
+      {u"S_Encryption_Key", u"", 0x400A, flash::Bytes(16, 4)},
+      {u"S_Security_Key", u"", 0x401A, flash::Bytes(4, 5)},
+      {u"S_CRC", u"", 0x401E, {0, 0}},
+      {u"W_Serial_Nr", u"", 0x8000, flash::Bytes(8, 0)},
       {u"W_CRC", u"", 0x8008, {0, 0}},
   };
   flash::FillCrcSections(sections);
@@ -402,7 +407,7 @@ void FlashImages() {
   Write("fuzz_flash_image", "layout4-open", asText(flash::WriteImageFile({open})));
   Write("fuzz_flash_image", "layout4-enciphered", asText(flash::WriteImageFile({code}, -1, &flash::TestCipher())));
   const flash::Bytes connect = {0x79, 0x79, 0x0b, 0x22, 0x00, 0x01, 0x02, 0x11, 0x21, 0x31, 0x43, 0x63, 0x73, 0x82,
-                                 0x92, 0x79, 0x79, 0x22, 0x00, 0x00, 0x79, 0x79, 0x01, 0x04, 0x10, 0x79, 0x79, 0x79};
+                                0x92, 0x79, 0x79, 0x22, 0x00, 0x00, 0x79, 0x79, 0x01, 0x04, 0x10, 0x79, 0x79, 0x79};
   flash::Bytes session = connect;
   for (int write = 0; write < 15; ++write) session.push_back(0x79);
   flash::Bytes protectedSession = connect;

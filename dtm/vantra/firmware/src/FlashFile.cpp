@@ -226,6 +226,15 @@ bool CFlashLogicImage::Dump(const std::string& folder) const {
                        m_Header, kHeaderSize, m_Data.data(), m_Data.size());
 }
 
+std::unique_ptr<CFlashFile> LoadFlashFile(CFile& file, const BYTE* key) {
+  auto image = std::make_unique<CFlashFile>();
+  image->SetKey(key);
+  const bool ok = image->Load(file, key != nullptr);
+  image->SetKey(nullptr);
+  if (!ok) image.reset();
+  return image;
+}
+
 CFlashFile::CFlashFile() = default;
 CFlashFile::~CFlashFile() = default;
 

@@ -12,14 +12,6 @@
 
 namespace fw = korvel::firmware;
 
-namespace {
-
-std::u16string Suffix(const std::u16string& blockText) {
-  return blockText.empty() ? std::u16string() : u" - " + blockText;
-}
-
-}  // namespace
-
 std::u16string DownloadBlockText(char16_t group) {
   switch (group) {
     case u'S': return CStdStr<WCHAR>(IDS_BLOCK_STATIC);
@@ -31,23 +23,10 @@ std::u16string DownloadBlockText(char16_t group) {
   }
 }
 
-bool CSectionDownloader::AddProcessText(unsigned id, const std::u16string& suffix) {
-  return m_pReporter == nullptr || m_pReporter->AddProcessText(CStdStr<WCHAR>(id) + suffix);
-}
-
-bool CSectionDownloader::AddHistoryText(unsigned id, bool success, const std::u16string& suffix) {
-  return m_pReporter == nullptr || m_pReporter->AddHistoryText(CStdStr<WCHAR>(id) + suffix, success);
-}
-
 bool CSectionDownloader::LoadImage(CFile& file, const BYTE* key) {
   m_pImage.reset();
-  auto image = std::make_unique<CFlashFile>();
-  image->SetKey(key);
-  const bool ok = image->Load(file, key != nullptr);
-  image->SetKey(nullptr);
-  if (!ok) return false;
-  m_pImage = std::move(image);
-  return true;
+  m_pImage = LoadFlashFile(file, key);
+  return m_pImage != nullptr;
 }
 
 bool CSectionDownloader::EncipherImage(const BYTE* key) {
@@ -222,8 +201,8 @@ bool CSectionDownloader::WriteSection(const CFlashSection& section, WORD& counte
 
 bool CSectionDownloader::DownloadSections(const CFlashSectionList& list, const std::u16string& blockText, WORD& counter,
                                           const std::atomic<BOOL>* cancel) {
-  const std::u16string suffix = Suffix(blockText);
-  AddProcessText(IDS_DOWNLOAD_DOWNLOADING, suffix);
+  const std::u16string suffix = BlockTextSuffix(blockText);
+  ReportProcessText(m_pReporter, IDS_DOWNLOAD_DOWNLOADING, suffix);
   bool ok = true;
   for (const CFlashSection* section : list.Sections()) {
     if (!DownloadGoesOn(cancel) || !WriteSection(*section, counter, cancel)) {
@@ -231,13 +210,13 @@ bool CSectionDownloader::DownloadSections(const CFlashSectionList& list, const s
       break;
     }
   }
-  AddHistoryText(ok ? IDS_DOWNLOAD_DOWNLOADED : IDS_DOWNLOAD_DOWNLOAD_FAILED, ok, suffix);
+  ReportHistoryText(m_pReporter, ok ? IDS_DOWNLOAD_DOWNLOADED : IDS_DOWNLOAD_DOWNLOAD_FAILED, ok, suffix);
   return ok;
 }
 
 bool CSectionDownloader::InitializeDownload(bool boot, bool staticBlock, bool program, bool utility,
                                             const std::atomic<BOOL>* cancel) {
-  AddProcessText(IDS_DOWNLOAD_INITIALIZING);
+  ReportProcessText(m_pReporter, IDS_DOWNLOAD_INITIALIZING);
   if (!DownloadGoesOn(cancel) || m_pWrapper == nullptr) return false;
   char mode = fw::kModeOther;
   if (program && !boot && !staticBlock && !utility) mode = fw::kModeProgram;
@@ -246,14 +225,14 @@ bool CSectionDownloader::InitializeDownload(bool boot, bool staticBlock, bool pr
   const BYTE command[4] = {fw::kDownloadGuard[0], fw::kDownloadGuard[1], fw::kDownloadGuard[2],
                            static_cast<BYTE>(mode)};
   const bool ok = m_pWrapper->WriteObject(fw::kDownloadIndex, fw::kDownloadCommandSub, command, 4) != 0;
-  AddHistoryText(ok ? IDS_DOWNLOAD_INITIALIZED : IDS_DOWNLOAD_INITIALIZE_FAILED, ok);
+  ReportHistoryText(m_pReporter, ok ? IDS_DOWNLOAD_INITIALIZED : IDS_DOWNLOAD_INITIALIZE_FAILED, ok);
   return ok;
 }
 
 bool CSectionDownloader::InitializeSectionCount(const CFlashSectionList* boot, const CFlashSectionList* staticBlock,
                                                 const CFlashSectionList* program, const CFlashSectionList* utility,
                                                 WORD& counter, const std::atomic<BOOL>* cancel) {
-  AddProcessText(IDS_DOWNLOAD_SECTION_COUNT);
+  ReportProcessText(m_pReporter, IDS_DOWNLOAD_SECTION_COUNT);
   if (!DownloadGoesOn(cancel) || m_pWrapper == nullptr) return false;
   DWORD sum = 0;
   for (const CFlashSectionList* list : {boot, staticBlock, program, utility}) {
@@ -274,7 +253,7 @@ bool CSectionDownloader::InitializeSectionCount(const CFlashSectionList* boot, c
     ok = m_pWrapper->WriteObject(fw::kDownloadIndex, fw::kSectionCounterSub, value, 2) != 0;
   }
   if (ok) counter = static_cast<WORD>(sum);
-  AddHistoryText(ok ? IDS_DOWNLOAD_SECTION_COUNT_DONE : IDS_DOWNLOAD_SECTION_COUNT_FAILED, ok);
+  ReportHistoryText(m_pReporter, ok ? IDS_DOWNLOAD_SECTION_COUNT_DONE : IDS_DOWNLOAD_SECTION_COUNT_FAILED, ok);
   if (m_bCountTimeoutSaved) {
     m_bCountTimeoutSaved = false;
     m_pWrapper->SetTimeout(static_cast<int>(m_dwSavedCountTimeout));
@@ -283,7 +262,7 @@ bool CSectionDownloader::InitializeSectionCount(const CFlashSectionList* boot, c
 }
 
 bool CSectionDownloader::WaitForReboot(const std::atomic<BOOL>* cancel) {
-  AddProcessText(IDS_DOWNLOAD_WAITING_FOR_REBOOT);
+  ReportProcessText(m_pReporter, IDS_DOWNLOAD_WAITING_FOR_REBOOT);
   if (!DownloadGoesOn(cancel) || m_pWrapper == nullptr) return false;
   const std::uint64_t limit = m_Clock.DeadlineAfter(kRebootLimit);
   for (;;) {
@@ -291,12 +270,12 @@ bool CSectionDownloader::WaitForReboot(const std::atomic<BOOL>* cancel) {
     if (m_Clock.Now() > limit) break;
     if (m_pWrapper->CheckCommunication() != 0) {
       m_Clock.Sleep(kRebootPoll);
-      AddHistoryText(IDS_DOWNLOAD_REBOOT_DONE, true);
+      ReportHistoryText(m_pReporter, IDS_DOWNLOAD_REBOOT_DONE, true);
       return true;
     }
     if (!DownloadGoesOn(cancel)) break;
   }
-  AddHistoryText(IDS_DOWNLOAD_REBOOT_FAILED, false);
+  ReportHistoryText(m_pReporter, IDS_DOWNLOAD_REBOOT_FAILED, false);
   return false;
 }
 

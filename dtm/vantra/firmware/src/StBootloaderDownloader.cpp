@@ -63,10 +63,6 @@ void Put32(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-std::u16string BlockSuffix(const std::u16string& blockText) {
-  return blockText.empty() ? std::u16string() : u" - " + blockText;
-}
-
 }  // namespace
 
 std::array<BYTE, kStResetProgramSize> StResetProgramFor(DWORD ramStart) {
@@ -81,14 +77,6 @@ std::array<BYTE, kStResetProgramSize> StResetProgramFor(DWORD ramStart) {
 }
 
 CStBootloaderDownloader::~CStBootloaderDownloader() = default;
-
-bool CStBootloaderDownloader::AddProcessText(unsigned id, const std::u16string& suffix) {
-  return m_pReporter == nullptr || m_pReporter->AddProcessText(CStdStr<WCHAR>(id) + suffix);
-}
-
-bool CStBootloaderDownloader::AddHistoryText(unsigned id, bool success, const std::u16string& suffix) {
-  return m_pReporter == nullptr || m_pReporter->AddHistoryText(CStdStr<WCHAR>(id) + suffix, success);
-}
 
 bool CStBootloaderDownloader::IsSerial() {
   std::u16string name;
@@ -237,35 +225,35 @@ bool CStBootloaderDownloader::Go(DWORD address) {
 }
 
 bool CStBootloaderDownloader::Connect(const std::atomic<BOOL>* cancel) {
-  AddProcessText(IDS_BOOTLOADER_CONNECTING);
+  ReportProcessText(m_pReporter, IDS_BOOTLOADER_CONNECTING);
   const bool connected = DownloadGoesOn(cancel) && Synchronize(cancel) && Get() && GetVersion() && GetId();
   if (!connected) {
-    AddHistoryText(IDS_BOOTLOADER_CONNECT_FAILED, false);
+    ReportHistoryText(m_pReporter, IDS_BOOTLOADER_CONNECT_FAILED, false);
     return false;
   }
   if (!EraseAll()) {
-    AddHistoryText(IDS_BOOTLOADER_READ_PROTECTION, false);
+    ReportHistoryText(m_pReporter, IDS_BOOTLOADER_READ_PROTECTION, false);
     return false;
   }
-  AddHistoryText(IDS_BOOTLOADER_CONNECTED, true);
+  ReportHistoryText(m_pReporter, IDS_BOOTLOADER_CONNECTED, true);
   return true;
 }
 
 bool CStBootloaderDownloader::DownloadGroup(const CFlashSectionList& list, const std::u16string& blockText,
                                             const std::atomic<BOOL>* cancel) {
-  const std::u16string suffix = BlockSuffix(blockText);
-  AddProcessText(IDS_BOOTLOADER_DOWNLOADING, suffix);
+  const std::u16string suffix = BlockTextSuffix(blockText);
+  ReportProcessText(m_pReporter, IDS_BOOTLOADER_DOWNLOADING, suffix);
   bool ok = DownloadGoesOn(cancel);
   for (const CFlashSection* section : list.Sections()) {
     if (!ok) break;
     ok = WriteMemory(section->GetAddress(), section->m_Data.data(), section->GetDataSize());
   }
-  AddHistoryText(ok ? IDS_BOOTLOADER_DOWNLOADED : IDS_BOOTLOADER_DOWNLOAD_FAILED, ok, suffix);
+  ReportHistoryText(m_pReporter, ok ? IDS_BOOTLOADER_DOWNLOADED : IDS_BOOTLOADER_DOWNLOAD_FAILED, ok, suffix);
   return ok;
 }
 
 bool CStBootloaderDownloader::Disconnect(const std::atomic<BOOL>* cancel) {
-  AddProcessText(IDS_BOOTLOADER_DISCONNECTING);
+  ReportProcessText(m_pReporter, IDS_BOOTLOADER_DISCONNECTING);
   // Without a device entry there is no RAM start: nothing is written (and never to address 0).
   bool ok = DownloadGoesOn(cancel) && m_Info.device != nullptr;
   if (ok) {
@@ -273,7 +261,7 @@ bool CStBootloaderDownloader::Disconnect(const std::atomic<BOOL>* cancel) {
     const auto program = StResetProgramFor(ramStart);
     ok = WriteMemory(ramStart, program.data(), static_cast<DWORD>(program.size())) && Go(ramStart);
   }
-  AddHistoryText(ok ? IDS_BOOTLOADER_DISCONNECTED : IDS_BOOTLOADER_DISCONNECT_FAILED, ok);
+  ReportHistoryText(m_pReporter, ok ? IDS_BOOTLOADER_DISCONNECTED : IDS_BOOTLOADER_DISCONNECT_FAILED, ok);
   return ok;
 }
 
@@ -301,13 +289,8 @@ bool CStBootloaderDownloader::ProtectDevice(const std::atomic<BOOL>* cancel) {
 
 bool CStBootloaderDownloader::LoadImage(CFile& file, const BYTE* key) {
   m_pImage.reset();
-  auto image = std::make_unique<CFlashFile>();
-  image->SetKey(key);
-  const bool ok = image->Load(file, key != nullptr);
-  image->SetKey(nullptr);
-  if (!ok) return false;
-  m_pImage = std::move(image);
-  return true;
+  m_pImage = LoadFlashFile(file, key);
+  return m_pImage != nullptr;
 }
 
 bool CStBootloaderDownloader::SelectSections(char16_t group, CFlashSectionList& target) const {

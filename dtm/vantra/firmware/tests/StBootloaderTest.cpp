@@ -14,6 +14,7 @@
 #include "dtm/vantra/firmware/DownloadResources.h"
 #include "platform/archive/archive.h"
 #include "testing/flash_image/FlashImage.h"
+#include "testing/stm32_bootloader/ScriptedAnswers.h"
 #include "testing/stm32_bootloader/Stm32Bootloader.h"
 #include "testing/stm32_bootloader/Stm32Wrapper.h"
 #include "testing/stm32_bootloader/TtyWrapper.h"
@@ -74,6 +75,17 @@ struct Rig {
   ManualClock clock;
   Reporter reporter;
   std::unique_ptr<CStBootloaderDownloader> client;
+};
+
+// A boot loader client on another wrapper, with its own manual clock and reporter.
+struct ClientOf {
+  explicit ClientOf(CDownloadCommunicationWrapperBase& wrapper) : clock(0, ManualClock::Stepping{}), client(clock) {
+    client.SetCommunicationWrapper(&wrapper);
+    client.SetReporter(&reporter);
+  }
+  ManualClock clock;
+  Reporter reporter;
+  CStBootloaderDownloader client;
 };
 
 std::string FixturesFolder() { return EXTERNAL_FIXTURES; }
@@ -321,11 +333,9 @@ TEST(Stm32Client, BadAnswersAndRefusedPortsFailTheConnection) {
     stm32::Stm32Bootloader peer;
     stm32::Stm32Wrapper wrapper(peer, variant == 0 ? u"RS232" : u"USB");
     if (variant == 0) wrapper.FailPortMode();
-    ManualClock clock(0, ManualClock::Stepping{});
-    Reporter reporter;
-    CStBootloaderDownloader client(clock);
-    client.SetCommunicationWrapper(&wrapper);
-    client.SetReporter(&reporter);
+    ClientOf on(wrapper);
+    CStBootloaderDownloader& client = on.client;
+    Reporter& reporter = on.reporter;
     EXPECT_FALSE(client.OpenPort());
     EXPECT_FALSE(client.Connect(nullptr));
     EXPECT_EQ(reporter.process, (std::vector<std::string>{"Connecting to Bootloader"}));
@@ -340,36 +350,6 @@ TEST(Stm32Client, BadAnswersAndRefusedPortsFailTheConnection) {
   EXPECT_TRUE(cancelled.wrapper.Written().empty());
 }
 
-// Answers scripted byte by byte, for the answers no sound boot loader gives.
-class ScriptWrapper : public CDownloadCommunicationWrapperBase {
- public:
-  explicit ScriptWrapper(Bytes answers) : m_Answers(answers.begin(), answers.end()) {}
-  int GetInterfaceName(std::u16string& name) override {
-    name = u"RS232";
-    return 1;
-  }
-  int GetPortMode(WORD* mode) override {
-    *mode = 0;
-    return 1;
-  }
-  int SetPortMode(WORD) override { return 1; }
-  int ReadByte(char* byte, int*) override {
-    // Nothing comes before the client has spoken (the drain finds the line quiet).
-    if (!m_bSpoken || m_Answers.empty()) return 0;
-    *byte = static_cast<char>(m_Answers.front());
-    m_Answers.pop_front();
-    return 1;
-  }
-  int WriteData(const void*, DWORD, int*) override {
-    m_bSpoken = true;
-    return 1;
-  }
-
- private:
-  std::deque<std::uint8_t> m_Answers;
-  bool m_bSpoken = false;
-};
-
 TEST(Stm32Client, MalformedAnswersFail) {
   struct Case {
     const char* what;
@@ -382,23 +362,22 @@ TEST(Stm32Client, MalformedAnswersFail) {
       {"silence after Get Version", "79 79 0b 22 00 01 02 11 21 31 43 63 73 82 92 79 79 22"},
   };
   for (const Case& c : cases) {
-    ScriptWrapper wrapper(Hex(c.answers));
-    ManualClock clock(0, ManualClock::Stepping{});
-    Reporter reporter;
-    CStBootloaderDownloader client(clock);
-    client.SetCommunicationWrapper(&wrapper);
-    client.SetReporter(&reporter);
+    const Bytes answers = Hex(c.answers);
+    stm32::ScriptedAnswers wrapper(answers.data(), answers.size());
+    ClientOf on(wrapper);
+    CStBootloaderDownloader& client = on.client;
+    Reporter& reporter = on.reporter;
     ASSERT_TRUE(client.OpenPort());
     EXPECT_FALSE(client.Connect(nullptr)) << c.what;
     EXPECT_EQ(reporter.history, (std::vector<std::string>{"-Failed Connecting to Bootloader"})) << c.what;
   }
   // A longer Get answer than the F1's: the extra codes are read and passed over.
-  ScriptWrapper longer(Hex("79 79 0c 31 00 01 02 11 21 31 43 63 73 82 92 44 79 79 31 00 00 79 79 01 04 10 79 79 79"));
-  ManualClock clock(0, ManualClock::Stepping{});
-  CStBootloaderDownloader client(clock);
-  client.SetCommunicationWrapper(&longer);
-  ASSERT_TRUE(client.OpenPort());
-  EXPECT_TRUE(client.Connect(nullptr));
+  const Bytes longAnswer =
+      Hex("79 79 0c 31 00 01 02 11 21 31 43 63 73 82 92 44 79 79 31 00 00 79 79 01 04 10 79 79 79");
+  stm32::ScriptedAnswers longer(longAnswer.data(), longAnswer.size());
+  ClientOf on(longer);
+  ASSERT_TRUE(on.client.OpenPort());
+  EXPECT_TRUE(on.client.Connect(nullptr));
 }
 
 // A code image with the four groups the boot loader writes, placed in the peer's flash.

@@ -17,5 +17,12 @@ class CDownloadStepReporter {
   virtual void AddProgressDone(DWORD bytes) = 0;
 };
 
+// The text of string resource `id` with `suffix` appended, as a process or a history text of `reporter`
+// (true without one).
+bool ReportProcessText(CDownloadStepReporter* reporter, unsigned id, const std::u16string& suffix = {});
+bool ReportHistoryText(CDownloadStepReporter* reporter, unsigned id, bool success, const std::u16string& suffix = {});
+// " - <block text>", or nothing for an empty block text.
+std::u16string BlockTextSuffix(const std::u16string& blockText);
+
 // The cancel indicator as the steps read it.
 inline bool DownloadGoesOn(const std::atomic<BOOL>* running) { return running == nullptr || running->load() == 1; }

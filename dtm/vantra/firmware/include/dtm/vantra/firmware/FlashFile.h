@@ -139,6 +139,11 @@ class CFlashLogicImage : public CFlashImage {
   std::vector<BYTE> m_Data;
 };
 
+class CFlashFile;
+// A container loaded from `file`, deciphered with `key` when one is given (the key is set for the load
+// only); null when the load fails.
+std::unique_ptr<CFlashFile> LoadFlashFile(CFile& file, const BYTE* key);
+
 class CFlashFile {
  public:
   // The bound of a layout 4 memory image: far beyond any controller's flash.

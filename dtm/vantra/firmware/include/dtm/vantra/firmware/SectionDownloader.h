@@ -68,8 +68,6 @@ class CSectionDownloader {
  private:
   bool WriteSection(const CFlashSection& section, WORD& counter, const std::atomic<BOOL>* cancel);
   bool ReadWord(WORD index, BYTE subIndex, WORD& value);
-  bool AddProcessText(unsigned id, const std::u16string& suffix = {});
-  bool AddHistoryText(unsigned id, bool success, const std::u16string& suffix = {});
 
   korvel::system::Clock& m_Clock;
   CDownloadCommunicationWrapperBase* m_pWrapper = nullptr;

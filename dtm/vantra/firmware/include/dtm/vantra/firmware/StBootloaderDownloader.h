@@ -112,8 +112,6 @@ class CStBootloaderDownloader {
   bool ReadAck();
   bool SendAddress(DWORD address);
   bool IsSerial();
-  bool AddProcessText(unsigned id, const std::u16string& suffix = {});
-  bool AddHistoryText(unsigned id, bool success, const std::u16string& suffix = {});
 
   korvel::system::Clock& m_Clock;
   CDownloadCommunicationWrapperBase* m_pWrapper = nullptr;
