@@ -90,12 +90,14 @@ korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_
 korvel_add_fuzzer(fuzz_chart_series SOURCES targets/chart_series.cpp LIBS controls_chart)
 korvel_add_fuzzer(fuzz_ui_schema_documents SOURCES targets/ui_schema_documents.cpp LIBS controls_schema)
 korvel_add_fuzzer(fuzz_properties_topic SOURCES targets/properties_topic.cpp LIBS dtm_vantra_views_properties)
+korvel_add_fuzzer(fuzz_flash_image SOURCES targets/flash_image.cpp LIBS dtm_vantra_firmware)
+korvel_add_fuzzer(fuzz_stm32_answers SOURCES targets/stm32_answers.cpp LIBS dtm_vantra_firmware testing_stm32_bootloader)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.
 korvel_add_program(fuzz_seeds LAYER testing SOURCES ${CMAKE_CURRENT_LIST_DIR}/seeds/fuzz_seeds.cpp
   LINKS comm_framework platform_storage platform_resources_compiler PkgConfig::KORVEL_MINIZIP testing_exchange
-        testing_firmware_package testing_parameter_fixture
+        testing_firmware_package testing_parameter_fixture testing_flash_image
   RESOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz.rc
   RESOURCE_HEADER ${CMAKE_SOURCE_DIR}/comm/framework/core/resources/framework_resource.h
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -24,6 +24,7 @@
 #include "platform/text/codec.h"
 #include "testing/exchange/LrpWriter.h"
 #include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/flash_image/FlashImage.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
 
 namespace {
@@ -369,6 +370,54 @@ void SchemaDocuments(const std::filesystem::path& source) {
   }
 }
 
+// Code images of every layout as the image writer of the tests makes them, plain and enciphered, and the
+// boot loader's answers to a whole session of the client (connection, two writes, the reset program).
+void FlashImages() {
+  namespace flash = korvel::testing::flash;
+  auto asText = [](const flash::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  std::vector<flash::Section> sections = {
+      {u"B_Main", u"", 0x0000, flash::Bytes(40, 1)},
+      {u"B_CRC", u"", 0x0028, {0, 0}},
+      {u"P_Code", u"", 0x1000, flash::Bytes(300, 2)},
+      {u"P_Note", u"NoCRC", 0x2000, {7, 7}},
+      {u"P_CRC", u"", 0x112C, {0, 0}},
+      {u"S_Calibr_Par", u"", 0x4000, flash::Bytes(10, 3)},
+      {u"S_Encryption_Key", u"", 0x400A, flash::Bytes(16, 4)},
+      {u"S_Security_Key", u"", 0x401A, flash::Bytes(4, 5)},
+      {u"S_CRC", u"", 0x401E, {0, 0}},
+      {u"W_Serial_Nr", u"", 0x8000, flash::Bytes(8, 0)},
+      {u"W_CRC", u"", 0x8008, {0, 0}},
+  };
+  flash::FillCrcSections(sections);
+  Write("fuzz_flash_image", "layout1-empty", asText(flash::WriteSectionFile(1, 0, 0, {})));
+  Write("fuzz_flash_image", "layout2", asText(flash::WriteSectionFile(2, 0x100, 3, sections)));
+  Write("fuzz_flash_image", "layout3", asText(flash::WriteSectionFile(3, 0x100, 3, sections)));
+  Write("fuzz_flash_image", "layout2-enciphered",
+        asText(flash::WriteSectionFile(2, 0, 3, sections, &flash::TestCipher())));
+  flash::Image code;
+  code.address = 0x100;
+  code.blocks = {{0x100, flash::Bytes(64, 0x11)}, {0x200, flash::Bytes(1030, 0xFF)}, {0x300, flash::Bytes(8, 0x22)}};
+  flash::Image open = code;
+  open.closingBlock = false;
+  flash::Image logic;
+  logic.code = false;
+  logic.address = 0x4000;
+  logic.data = flash::Bytes(100, 0x33);
+  Write("fuzz_flash_image", "layout4", asText(flash::WriteImageFile({code, logic})));
+  Write("fuzz_flash_image", "layout4-open", asText(flash::WriteImageFile({open})));
+  Write("fuzz_flash_image", "layout4-enciphered", asText(flash::WriteImageFile({code}, -1, &flash::TestCipher())));
+  const flash::Bytes connect = {0x79, 0x79, 0x0b, 0x22, 0x00, 0x01, 0x02, 0x11, 0x21, 0x31, 0x43, 0x63, 0x73, 0x82,
+                                0x92, 0x79, 0x79, 0x22, 0x00, 0x00, 0x79, 0x79, 0x01, 0x04, 0x10, 0x79, 0x79, 0x79};
+  flash::Bytes session = connect;
+  for (int write = 0; write < 15; ++write) session.push_back(0x79);
+  flash::Bytes protectedSession = connect;
+  protectedSession.back() = 0x1f;
+  Write("fuzz_stm32_answers", "go-silent", asText(session));
+  session.push_back(0x79);
+  Write("fuzz_stm32_answers", "session", asText(session));
+  Write("fuzz_stm32_answers", "read-protected", asText(protectedSession));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
@@ -387,5 +436,6 @@ int main(int argc, char** argv) {
   DtmSeeds(argv[2]);
   ControlsParameterImages();
   SchemaDocuments(argv[2]);
+  FlashImages();
   return 0;
 }

@@ -204,8 +204,41 @@ struct ICurrentMode : IUnknown {};
 struct IPositionMode : IUnknown {};
 struct IVelocityMode : IUnknown {};
 struct IDataRecordingView : IUnknown {};
-struct IFirmwareDownload : IUnknown {};
-struct IFirmwareDownloadEvents : IUnknown {};
+// The firmware download as an interface: the download host carries the same operations and events in
+// process (dtm/vantra/firmware). The slot order is fixed; the events come in this order on the interface,
+// while the host's callback reports the process text before the progress.
+enum EIFirmwareDownloadState : LONG { IFDS_IDLE = 0, IFDS_RUNNING = 1, IFDS_ERROR = 2, IFDS_SUCCEEDED = 3 };
+struct IFirmwareDownloadEvents : IUnknown {
+  STDMETHOD(DownloadStart)() = 0;
+  STDMETHOD(DownloadEnd)(VARIANT_BOOL result) = 0;
+  STDMETHOD(CriticalDownloadSequenceStart)() = 0;
+  STDMETHOD(CriticalDownloadSequenceStop)() = 0;
+  STDMETHOD(UpdateDownloadProgress)(ULONG perMille) = 0;
+  STDMETHOD(UpdateDownloadProcessText)(ULONG processId) = 0;
+  STDMETHOD(UpdateDownloadHistoryText)(ULONG historyId) = 0;
+};
+struct IFirmwareDownload : IUnknown {
+  STDMETHOD(StartDownload)(BSTR firmwareFile, IFirmwareDownloadEvents* events, VARIANT_BOOL showMessages) = 0;
+  STDMETHOD(StopDownload)() = 0;
+  STDMETHOD(GetDownloadState)(EIFirmwareDownloadState* state) = 0;
+  STDMETHOD(GetDownloadResult)(VARIANT_BOOL* result, ULONG* errorCode) = 0;
+  STDMETHOD(GetDownloadHistory)(ULONG* count, ULONG* historyIds) = 0;
+  STDMETHOD(GetProcessText)(ULONG processId, BSTR* text) = 0;
+  STDMETHOD(GetHistoryText)(ULONG historyId, BSTR* text, VARIANT_BOOL* success) = 0;
+  STDMETHOD(GetActiveMethod)(LONG* methodId) = 0;
+  STDMETHOD(GetMethodName)(LONG methodId, BSTR* name) = 0;
+  STDMETHOD(SelectMethodByName)(BSTR name) = 0;
+  STDMETHOD(DetectMethod)(LONG* methodId) = 0;
+  STDMETHOD(ResetMethodDetection)() = 0;
+  STDMETHOD(EnableAutoMethodDetection)(VARIANT_BOOL enable) = 0;
+  STDMETHOD(CheckFirmwareFile)(BSTR firmwareFile, VARIANT_BOOL showMessages) = 0;
+  STDMETHOD(CheckHardwareVersion)(BSTR firmwareFile, VARIANT_BOOL showMessages) = 0;
+  STDMETHOD(CheckSoftwareVersion)(BSTR firmwareFile, VARIANT_BOOL showMessages) = 0;
+  STDMETHOD(EnableAutoHardwareVersionCheck)(VARIANT_BOOL enable) = 0;
+  STDMETHOD(EnableAutoSoftwareVersionCheck)(VARIANT_BOOL enable) = 0;
+  STDMETHOD(SetSerialNumber)(ULONG low, ULONG high) = 0;
+  STDMETHOD(GetSerialNumber)(ULONG* low, ULONG* high) = 0;
+};
 struct IParameterExportImport : IUnknown {};
 struct IParameterExportImportEvents : IUnknown {};
 
