@@ -8,12 +8,14 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -39,6 +41,7 @@
 #include "platform/dispatch/DispatchTable.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/image.h"
 #include "platform/ui/views.h"
 #include "window_impl.h"
 
@@ -988,6 +991,21 @@ void CButton::SetButtonStyle(UINT style, BOOL) {
   if (auto* p = qobject_cast<QPushButton*>(Button(r))) p->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
 }
 void CButton::Click() { SendMessage(BM_CLICK); }
+HICON CButton::SetIcon(HICON icon) {
+  WindowRecord* r = Rec(this);
+  QAbstractButton* button = r ? Button(r) : nullptr;
+  if (button == nullptr) return nullptr;
+  const HICON previous = r->buttonIcon;
+  r->buttonIcon = icon;
+  const QImage image = korvel::ui::IconImage(icon);
+  button->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+  if (!image.isNull()) button->setIconSize(image.size());
+  return previous;
+}
+HICON CButton::GetIcon() const {
+  WindowRecord* r = Rec(this);
+  return r ? r->buttonIcon : nullptr;
+}
 
 // CEdit
 BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
