@@ -124,7 +124,7 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
   ASSERT_TRUE(WaitForAdjustment(*frame));
   ASSERT_EQ(ChildProcesses().size(), 1u) << "the named-pipe driver started the simulator";
 
-  // The controller as shipped, with the road's pin functions.
+  // The controller as shipped, with the road's analog input function.
   ASSERT_EQ(PipeReader(kConfiguration), std::vector<std::string>{"0x3040 0x00 ok"});
   ASSERT_EQ(PipeReader(kMasks), (std::vector<std::string>{"0x4122 0x02 0x00000003", "0x4131 0x00 0x0000003E"}));
   const std::vector<std::string> shipped = PipeReader(kTypedObjects);
