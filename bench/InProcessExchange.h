@@ -156,6 +156,7 @@ class ExchangeRoad {
     }
   }
   CVantraParameterDevice& Device() { return device_; }
+  CDtmVantraDeviceTypeImpl* DeviceType() const { return impl_.GetVantraDeviceType(); }
   CExportImportCommunicationWrapper& Wrapper() { return wrapper_; }
   IExportImportCommunicationModel* Model() { return adapter_.get(); }
   // The commands the parent channel ran so far.

@@ -8,12 +8,14 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -1002,14 +1004,20 @@ HICON IconOf(const QWidget* widget) {
 }
 }  // namespace
 HICON CButton::SetIcon(HICON icon) {
-  QAbstractButton* b = Button(Rec(this));
-  if (b == nullptr) return nullptr;
+  WindowRecord* r = Rec(this);
+  QAbstractButton* button = r ? Button(r) : nullptr;
+  if (button == nullptr) return nullptr;
+  const HICON previous = r->buttonIcon;
+  r->buttonIcon = icon;
   const QImage image = korvel::ui::IconImage(icon);
-  b->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
-  if (!image.isNull()) b->setIconSize(image.size());
-  return ExchangeIcon(b, icon);
+  button->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+  if (!image.isNull()) button->setIconSize(image.size());
+  return previous;
 }
-HICON CButton::GetIcon() const { return IconOf(Button(Rec(this))); }
+HICON CButton::GetIcon() const {
+  WindowRecord* r = Rec(this);
+  return r ? r->buttonIcon : nullptr;
+}
 
 // CEdit
 BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

@@ -70,6 +70,10 @@ struct WindowRecord {
   // its template and hands it to its controls.
   const CFont* font = nullptr;
   std::shared_ptr<CFont> ownFont;
+  // The icons given with CWnd::SetIcon (small, large) and CButton::SetIcon.
+  HICON smallIcon = nullptr;
+  HICON largeIcon = nullptr;
+  HICON buttonIcon = nullptr;
 };
 
 // A replaceable hook (the seams the test harness uses): Set gives back the hook it replaces, and a

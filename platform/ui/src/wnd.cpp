@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QRegion>
 #include <QScreen>
 #include <QThread>
@@ -26,6 +28,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/help.h"
+#include "platform/ui/image.h"
 #include "platform/ui/msgbox.h"
 #include "window_impl.h"
 
@@ -915,6 +918,28 @@ CWnd* CWnd::GetFocus() {
 }
 
 void CWnd::SetWindowText(LPCWSTR text) { SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")); }
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
+  WindowRecord* rec = Record(m_hWnd);
+  if (rec == nullptr) return nullptr;
+  HICON& slot = bigIcon ? rec->largeIcon : rec->smallIcon;
+  const HICON previous = slot;
+  slot = icon;
+  if (QWidget* widget = rec->widget.data()) {
+    QIcon shown;
+    for (HICON each : {rec->smallIcon, rec->largeIcon}) {
+      const QImage image = korvel::ui::IconImage(each);
+      if (!image.isNull()) shown.addPixmap(QPixmap::fromImage(image));
+    }
+    widget->setWindowIcon(shown);
+  }
+  return previous;
+}
+
+HICON CWnd::GetIcon(BOOL bigIcon) const {
+  const WindowRecord* rec = Record(m_hWnd);
+  return rec == nullptr ? nullptr : bigIcon ? rec->largeIcon : rec->smallIcon;
+}
 
 std::u16string CWnd::GetWindowText() const {
   WindowRecord* rec = Record(m_hWnd);

@@ -1,7 +1,9 @@
 // Drawing with GDI conventions into a memory bitmap, compared pixel by pixel; windows grabbed to PNG.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QBuffer>
+#include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -561,6 +563,36 @@ class SwatchList : public CListBox {
   }
   void MeasureItem(LPMEASUREITEMSTRUCT item) override { item->itemHeight = 20; }
 };
+
+// A top-level window shows the small and the large icon it was given, a push button its icon at the icon's
+// size; each call answers the icon it replaced, and a null icon takes it away.
+TEST(Icons, AWindowAndAButtonShowTheIconsTheyAreGiven) {
+  const std::vector<BYTE> ico = TwoColourIcon();
+  HICON large = korvel::ui::SharedIconFromBytes("test:window-icon", ico, 32, 32);
+  HICON small = korvel::ui::SharedIconFromBytes("test:window-icon", ico, 16, 16);
+  HICON button24 = korvel::ui::SharedIconFromBytes("test:window-icon", ico, 24, 24);
+  CWnd window;
+  ASSERT_TRUE(window.Create(nullptr, u"window", WS_POPUP, CRect(0, 0, 80, 60), nullptr, 0));
+  EXPECT_EQ(window.SetIcon(small, FALSE), nullptr);
+  EXPECT_EQ(window.SetIcon(large, TRUE), nullptr);
+  EXPECT_EQ(window.GetIcon(FALSE), small);
+  EXPECT_EQ(window.GetIcon(TRUE), large);
+  const QList<QSize> sizes = window.GetWidget()->windowIcon().availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)));
+  EXPECT_EQ(window.SetIcon(nullptr, TRUE), large);
+  EXPECT_EQ(window.GetWidget()->windowIcon().availableSizes(), QList<QSize>{QSize(16, 16)});
+
+  CButton button;
+  ASSERT_TRUE(button.Create(u"Wiring", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 60, 30), &window, 100));
+  auto* widget = qobject_cast<QAbstractButton*>(button.GetWidget());
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(button.SetIcon(button24), nullptr);
+  EXPECT_FALSE(widget->icon().isNull());
+  EXPECT_EQ(widget->iconSize(), QSize(24, 24));
+  EXPECT_EQ(button.SetIcon(nullptr), button24);
+  EXPECT_TRUE(widget->icon().isNull());
+  window.DestroyWindow();
+}
 
 class PaintDialog : public CDialog {
  public:

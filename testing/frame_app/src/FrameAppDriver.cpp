@@ -21,11 +21,11 @@ namespace korvel::testing {
 namespace {
 constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME"};
 
-// The picture's file KORVEL_UI_REVIEW_DIR/frame/<name>.png (its folder made); empty when none is asked for.
-std::string ReviewFile(const std::string& name) {
+// The picture's file KORVEL_UI_REVIEW_DIR/<below>/<name>.png (its folder made); empty when none is asked for.
+std::string ReviewFile(const std::string& name, const std::string& below = "frame") {
   const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
   if (dir == nullptr || *dir == '\0') return {};
-  const std::filesystem::path folder = std::filesystem::path(dir) / "frame";
+  const std::filesystem::path folder = std::filesystem::path(dir) / below;
   std::filesystem::create_directories(folder);
   return (folder / (name + ".png")).string();
 }
@@ -114,6 +114,11 @@ bool FrameAppDriver::WriteSettings(const std::string& home, const std::vector<Se
 
 bool FrameAppDriver::Grab(CWnd& window, const std::string& name) {
   const std::string file = ReviewFile(name);
+  return file.empty() || korvel::uitest::GrabToPng(window, file);
+}
+
+bool FrameAppDriver::Grab(CWnd& window, const std::string& folder, const std::string& name) {
+  const std::string file = ReviewFile(name, folder);
   return file.empty() || korvel::uitest::GrabToPng(window, file);
 }
 

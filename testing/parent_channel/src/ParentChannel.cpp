@@ -326,12 +326,12 @@ STDMETHODIMP CParentChannel::PS_GetPortName(LONG handle, BSTR* name, ULONG* erro
   return Result(done, error, errorCode);
 }
 
-void CParentChannel::Corrupt(BSTR* image) {
+void CParentChannel::Corrupt(BSTR* image, Answer answer) {
   const UINT length = SysStringByteLen(*image);
   std::string bytes(reinterpret_cast<const char*>(*image), length);
   SysFreeString(*image);
   *image = nullptr;
-  switch (m_Answer.load()) {
+  switch (answer) {
     case Answer::kNull: return;
     case Answer::kTruncated: bytes.resize(bytes.size() / 2); break;
     case Answer::kOversized:
@@ -350,11 +350,13 @@ STDMETHODIMP CParentChannel::PS_ExecuteCommand(BSTR* commandData, LONG handle, L
   if (commandData == nullptr) return E_POINTER;
   ++m_nExecuteCount;
   std::lock_guard<std::mutex> lock(m_Lock);
-  if (m_Answer.load() == Answer::kNoAnswer) return E_FAIL;
+  Answer answer = m_Answer.load();
+  if (m_nCountdown > 0 && --m_nCountdown == 0) answer = m_CountdownAnswer;
+  if (answer == Answer::kNoAnswer) return E_FAIL;
   // The image must load: a channel never runs a command it cannot read.
   CCommand_PS command;
   if (!korvel::comm::LoadCommandFromBstr(*commandData, command, nullptr)) return E_INVALIDARG;
-  if (m_Answer.load() == Answer::kFailedStatus) {
+  if (answer == Answer::kFailedStatus) {
     CErrorInfo error;
     error.SetErrorCode(0x0A000001);
     command.SetStatus(false, &error);
@@ -364,8 +366,14 @@ STDMETHODIMP CParentChannel::PS_ExecuteCommand(BSTR* commandData, LONG handle, L
   }
   SysFreeString(*commandData);
   *commandData = korvel::comm::StoreCommandToBstr(command);
-  if (m_Answer.load() != Answer::kNormal && m_Answer.load() != Answer::kFailedStatus) Corrupt(commandData);
+  if (answer != Answer::kNormal && answer != Answer::kFailedStatus) Corrupt(commandData, answer);
   return S_OK;
+}
+
+void CParentChannel::FailCommandAfter(int count, Answer answer) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_nCountdown = count > 0 ? count : 0;
+  m_CountdownAnswer = answer;
 }
 
 STDMETHODIMP CParentChannel::PS_GetCommands(LONG handle, LONG layer, BSTR* info) {

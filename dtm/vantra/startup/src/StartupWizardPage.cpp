@@ -8,7 +8,9 @@
 #include "StartupTexts.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/startup/StartupResources.h"
+#include "platform/resources/resources.h"
 #include "platform/ui/app.h"
+#include "platform/ui/controls.h"
 
 namespace korvel::dtm_vantra {
 
@@ -102,6 +104,14 @@ bool CStartupWizardPage::IsInStartupWizard(CWnd* page) {
 
 void CStartupWizardPage::ReadTitle() {
   if (CWnd* title = GetDlgItem(IDC_STARTUP_TITLE)) m_sTitle = title->GetWindowText();
+  ShowBitmap(IDC_STARTUP_PICTURE, IDB_STARTUP_SIDE);
+}
+
+bool CStartupWizardPage::ShowBitmap(int control, WORD bitmap) {
+  auto* picture = static_cast<CStatic*>(GetDlgItem(control));
+  const auto* file = korvel::resources::FindFile(korvel::resources::ResId(korvel::resources::kTypeBitmap),
+                                                 korvel::resources::ResId(bitmap));
+  return picture != nullptr && file != nullptr && picture->SetImageData(file->data.data(), file->data.size());
 }
 
 void CStartupWizardPage::PlaceTitle() {

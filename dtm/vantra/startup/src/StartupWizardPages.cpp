@@ -17,6 +17,10 @@ namespace korvel::dtm_vantra {
 
 namespace {
 
+// The model whose picture the module carries (bitmap 520): the one of the reference description, which gives
+// no order number.
+constexpr std::int32_t kBuiltInPictureOrderNumber = 0;
+
 constexpr std::array<int, 6> kRowLabels = {IDC_ROW_LABEL1, IDC_ROW_LABEL2, IDC_ROW_LABEL3,
                                            IDC_ROW_LABEL4, IDC_ROW_LABEL5, IDC_ROW_LABEL6};
 constexpr std::array<int, 6> kRowEdits = {IDC_ROW_EDIT1, IDC_ROW_EDIT2, IDC_ROW_EDIT3,
@@ -134,9 +138,26 @@ BOOL CStartupWizardIntroduction::OnInitDialog() {
     SetDlgItemText(IDC_INTRODUCTION_DESCRIPTION, m_pIdentity->productText.GetLabel().c_str());
     m_pHost->SetTitleText(m_pHost->GetTitleText() + u" - " + m_pIdentity->productName);
     m_pHost->ApplyTitle();
+    ShowProductPicture();
   }
   AttachHelpButton(48, 1, HelpTopic(), 0);
   return TRUE;
+}
+
+void CStartupWizardIntroduction::ShowProductPicture() {
+  if (GetDlgItem(IDC_INTRODUCTION_PICTURE) == nullptr || !m_Picture.SubclassDlgItem(IDC_INTRODUCTION_PICTURE, this)) {
+    return;
+  }
+  constexpr COLORREF kWhite = RGB(255, 255, 255);
+  // The description's picture file; a file that cannot be read counts as none.
+  if (!m_pIdentity->productPicture.empty()) {
+    m_Picture.SetImageFile(m_pIdentity->productPicture, kWhite, kWhite, 255, 255);
+    if (!m_Picture.GetImage().isNull()) return m_Picture.Refresh();
+  }
+  if (m_pIdentity->orderNumber == kBuiltInPictureOrderNumber) {
+    m_Picture.SetImage(IDB_BUILT_IN_CONTROLLER, kWhite, kWhite, 255, 255);
+  }
+  m_Picture.Refresh();
 }
 
 BOOL CStartupWizardIntroduction::OnSetActive() {
@@ -205,6 +226,8 @@ BOOL CStartupWizardMotorType::OnInitDialog() {
   m_Dc.SubclassDlgItem(IDC_MOTOR_TYPE_DC, this);
   m_Binding.AddButton(&m_Ec);
   m_Binding.AddButton(&m_Dc);
+  ShowBitmap(IDC_MOTOR_TYPE_EC_PICTURE, IDB_MOTOR_EC);
+  ShowBitmap(IDC_MOTOR_TYPE_DC_PICTURE, IDB_MOTOR_DC);
   return CStartupWizardPage::OnInitDialog();
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
+#include "dtm/vantra/core/FunctionResources.h"
 #include "platform/ui/app.h"
+#include "platform/ui/image.h"
 
 namespace korvel::dtm_vantra {
 
@@ -197,6 +199,7 @@ BOOL CStartupWizardSheet::OnInitDialog() {
   }
   // The caller's rectangle once the window shows (a modal window is placed when it is shown).
   if (m_bRemote) PostMessage(kTakeRemoteRectangle);
+  SetIcon(korvel::ui::LoadSharedIcon(nullptr, IDI_FUNCTION_STARTUP_WIZARD, 16, 16), FALSE);
   ApplyTitle();
   if (HWND hide = LiveWindowToHide()) CWnd::FromHandle(hide)->ShowWindow(SW_HIDE);
   return TRUE;

@@ -8,6 +8,8 @@
 #include "dtm/vantra/parameters/ParameterValue.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "platform/ui/app.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/image.h"
 
 namespace korvel::dtm_vantra {
 
@@ -61,6 +63,13 @@ BOOL CStartupWizardSummary::OnInitDialog() {
   PlaceTitle();
   AttachHelpButton(48, 1, HelpTopic(), 0);
   return TRUE;
+}
+
+void CStartupWizardSummary::ReadTitle() {
+  CStartupWizardPage::ReadTitle();
+  if (auto* wiring = static_cast<CButton*>(GetDlgItem(IDC_SUMMARY_WIRING_OVERVIEW))) {
+    wiring->SetIcon(korvel::ui::LoadSharedIcon(nullptr, IDI_WIRING_OVERVIEW, 24, 24));
+  }
 }
 
 BOOL CStartupWizardSummary::OnSetActive() {

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QIcon>
+#include <QLabel>
 #include <fstream>
 
 #include "WizardTestRig.h"
@@ -106,6 +109,72 @@ TEST_F(PagesTest, TheIntroductionRefusesAnEnabledControllerAndTakesTheController
   EXPECT_EQ(Controller(0x4122, 2, 2), 0x03FE);
   EXPECT_EQ(Controller(0x4131, 0, 1), 0x3E);
   EXPECT_NE(sheet.GetTitleText().find(u" - "), std::u16string::npos) << "the product's name in the title";
+}
+
+// The picture a picture static shows; a null image for none.
+QImage Shown(CWnd& page, int control) {
+  auto* label = page.GetDlgItem(control) ? qobject_cast<QLabel*>(page.GetDlgItem(control)->GetWidget()) : nullptr;
+  return label != nullptr ? label->pixmap().toImage() : QImage();
+}
+
+// Every page shows the side picture and the motor type both motor kinds; the wizard carries its icon and the
+// summary's wiring button its own. The introduction shows the description's picture file, else the picture
+// built into the module for the reference description's model, and nothing for another model.
+TEST_F(PagesTest, ThePagesShowTheirPicturesAndTheIntroductionTheControllersPicture) {
+  QImage file(30, 20, QImage::Format_RGB32);
+  file.fill(Qt::red);
+  const std::string picture = temp_.File("controller.png");
+  ASSERT_TRUE(file.save(QString::fromStdString(picture)));
+  struct Case {
+    const char* name;
+    std::u16string pictureFile;
+    std::int32_t orderNumber;
+    QSize shown;  // 0 x 0: no picture
+  };
+  const Case kCases[] = {
+      {"the reference description (its file not found)", u"Vantra.png", 0, QSize(96, 120)},
+      {"a picture file", korvel::text::Utf8ToUtf16(picture), 0, QSize(30, 20)},
+      {"another model without a file", u"", 4711, QSize(0, 0)},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.name);
+    OpenDevice(kController + kMotor);
+    if (HasFatalFailure()) return;
+    CStartupWizardSheet& sheet = MakeRealSheet();
+    sheet.GetDeviceIdentity()->productPicture = test.pictureFile;
+    sheet.GetDeviceIdentity()->orderNumber = test.orderNumber;
+    UiScript script;
+    script.OnDialog([&](Driver& wizard) {
+      EXPECT_FALSE(wizard.Window().GetWidget()->windowIcon().isNull()) << "the wizard's icon";
+      const auto side = [&](int number) {
+        EXPECT_EQ(Shown(*sheet.FindPage(number), IDC_STARTUP_PICTURE).size(), QSize(68, 246)) << "page " << number;
+      };
+      side(1);
+      PassSafety(wizard);
+      side(2);
+      EXPECT_EQ(Shown(*sheet.FindPage(2), IDC_INTRODUCTION_PICTURE).size(), test.shown);
+      Press(wizard, ID_WIZNEXT);
+      side(3);
+      EXPECT_FALSE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_EC_PICTURE).isNull());
+      EXPECT_FALSE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_DC_PICTURE).isNull());
+      EXPECT_NE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_EC_PICTURE),
+                Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_DC_PICTURE));
+      for (int number : {4, 5, 24}) {
+        Press(wizard, ID_WIZNEXT);
+        side(number);
+      }
+      auto* wiring =
+          qobject_cast<QAbstractButton*>(sheet.FindPage(24)->GetDlgItem(IDC_SUMMARY_WIRING_OVERVIEW)->GetWidget());
+      ASSERT_NE(wiring, nullptr);
+      EXPECT_FALSE(wiring->icon().isNull());
+      EXPECT_EQ(wiring->iconSize(), QSize(24, 24));
+      Press(wizard, IDCANCEL);
+    });
+    sheet.DoModal();
+    EXPECT_EQ(script.Pending(), 0U);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(PagesTest, TheMotorDataShowThePolePairsOnlyForAnEcMotor) {

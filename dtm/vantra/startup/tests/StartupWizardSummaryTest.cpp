@@ -128,7 +128,13 @@ struct FinishFailure {
   bool loseCommunication;   // the controller stops answering before Finish
   const char16_t* message;  // a part of the last message
   bool registerNothing = false;
+  int failingCommand = 0;  // the command of Finish the controller answers with an error (1: the first); 0 none
 };
+
+// Finish's commands on the wire: the input check's and the connection check's come first, so the registered
+// entry's write is the seventh and the digital mask's the eighth.
+constexpr int kEntryWriteCommand = 7;
+constexpr int kDigitalMaskWriteCommand = 8;
 
 constexpr char16_t kProgramStart[] = u"ProgramStart";
 constexpr char16_t kShowWizard[] = u"ShowStartupWizard";
@@ -145,6 +151,10 @@ TEST_F(SummaryTest, EveryFailureOfFinishKeepsThePageAndReportsNothingFinished) {
       {"refused store", Without(kController, "2005/01=4:00000000\n") + registered, false, false,
        u"Failed store all parameters!"},
       {"nothing registered", std::string(kController) + registered, false, false, u"Failed writing parameters!", true},
+      {"entry write answered with an error", std::string(kController) + registered, false, false,
+       u"Failed writing parameters!\nThermal time constant", false, kEntryWriteCommand},
+      {"mask write answered with an error", std::string(kController) + registered, false, false,
+       u"Failed enabling inputs and outputs!", false, kDigitalMaskWriteCommand},
   };
   for (const FinishFailure& test : kCases) {
     SCOPED_TRACE(test.name);
@@ -168,7 +178,9 @@ TEST_F(SummaryTest, EveryFailureOfFinishKeepsThePageAndReportsNothingFinished) {
           EXPECT_EQ(Summary().IsDlgButtonChecked(IDC_SUMMARY_SHOW_WIZARD), BST_CHECKED) << "the frame's option";
           Driver(Summary()).Check(IDC_SUMMARY_SHOW_WIZARD, false);
           if (test.loseCommunication) Channel().SetAnswer(korvel::testing::CParentChannel::Answer::kNoAnswer);
+          Channel().FailCommandAfter(test.failingCommand, korvel::testing::CParentChannel::Answer::kFailedStatus);
           Press(wizard, ID_WIZFINISH);
+          Channel().FailCommandAfter(0, korvel::testing::CParentChannel::Answer::kFailedStatus);
           EXPECT_EQ(ActiveNumber(), kSummary) << "the page stays";
           Grab(wizard.Window(), std::string("summary_failure_") + test.name);
           Channel().SetAnswer(korvel::testing::CParentChannel::Answer::kNormal);

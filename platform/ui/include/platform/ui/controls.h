@@ -19,7 +19,8 @@ class CButton : public CWnd {
   void SetButtonStyle(UINT style, BOOL redraw = TRUE);
   // Acts as a user click (BM_CLICK): toggles an automatic button and notifies BN_CLICKED.
   void Click();
-  // The icon shown beside the caption (BM_SETIMAGE with IMAGE_ICON); answers the one it replaces.
+  // The picture shown on the button at the icon's size (BM_SETIMAGE with an icon); answers the one it
+  // replaces. A null icon removes it.
   HICON SetIcon(HICON icon);
   HICON GetIcon() const;
 };

@@ -292,6 +292,10 @@ class CWnd {
   CWnd* SetFocus();
   static CWnd* GetFocus();
   void SetWindowText(LPCWSTR text);
+  // The window's icons (WM_SETICON): the small one (`bigIcon` FALSE) and the large one, both shown as the
+  // top-level window's icon; the answer is the icon of that kind it replaces. A null icon removes it.
+  HICON SetIcon(HICON icon, BOOL bigIcon);
+  HICON GetIcon(BOOL bigIcon) const;
   void SetWindowText(const std::u16string& text) { SetWindowText(text.c_str()); }
   int GetWindowText(LPWSTR buffer, int maxCount) const;
   std::u16string GetWindowText() const;

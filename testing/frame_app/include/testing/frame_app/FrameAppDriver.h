@@ -50,6 +50,8 @@ class FrameAppDriver {
   static void CancelStartupWizard(korvel::uitest::UiScript& script);
   // A picture of the window in KORVEL_UI_REVIEW_DIR/frame/<name>.png; true when none is asked for.
   static bool Grab(CWnd& window, const std::string& name);
+  // The same in KORVEL_UI_REVIEW_DIR/<folder>/<name>.png (`folder` relative, e.g. "e2e/startup").
+  static bool Grab(CWnd& window, const std::string& folder, const std::string& name);
   // The same of the frame's status bar alone.
   static bool GrabStatusBar(CFrameWnd& frame, const std::string& name);
 

@@ -58,6 +58,10 @@ class CParentChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMul
   void CloseAll();
 
   void SetAnswer(Answer answer) { m_Answer = answer; }
+  // The countdown switch: the `count`-th command from now (1: the next one) fails once, with the device's
+  // error (kFailedStatus) or without an answer (kNoAnswer); the commands before and after it go as set.
+  // A count of 0 disarms it.
+  void FailCommandAfter(int count, Answer answer);
   // Changes every executed protocol command before it goes back (a device that answers differently); none:
   // unchanged.
   void SetRewrite(std::function<void(CCommandRoot&)> rewrite);
@@ -114,7 +118,7 @@ class CParentChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMul
  private:
   // A selection served entry by entry from a list made at the start.
   HRESULT Select(const CNameList& names, LONG start, BSTR* name, LONG* end);
-  void Corrupt(BSTR* image);
+  void Corrupt(BSTR* image, Answer answer);
 
   std::mutex m_Lock;
   CProtocolStackManager m_Manager;
@@ -125,6 +129,8 @@ class CParentChannel : public korvel::com::CComObjectRootEx<korvel::com::CComMul
   CNameList m_Selection;
   std::size_t m_nSelected = 0;
   std::atomic<Answer> m_Answer{Answer::kNormal};
+  int m_nCountdown = 0;  // under m_Lock
+  Answer m_CountdownAnswer = Answer::kFailedStatus;
   std::string m_AnswerBytes;
   std::function<void(CCommandRoot&)> m_Rewrite;
   std::atomic<int> m_nExecuteCount{0};

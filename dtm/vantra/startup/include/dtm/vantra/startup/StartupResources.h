@@ -10,18 +10,22 @@
 #define IDD_STARTUP_SYSTEM_DATA 515
 #define IDD_STARTUP_SUMMARY 549
 
-// Controls every page has: the title and the group box around the page's content.
+// Controls every page has: the title, the group box around the page's content and the picture on the left.
 #define IDC_STARTUP_TITLE 256
 #define IDC_STARTUP_GROUP 402
+#define IDC_STARTUP_PICTURE 654
 // The safety instructions' confirmation and their page (a ZIP resource: the page and its pictogram).
 #define IDC_SAFETY_CONFIRM 425
 #define IDR_SAFETY_INSTRUCTIONS 509
-// The introduction: the controller's description and the help button.
+// The introduction: the controller's description, its picture and the help button.
 #define IDC_INTRODUCTION_DESCRIPTION 426
 #define IDC_INTRODUCTION_HELP 427
-// The motor type's buttons: the DC and the EC motor.
+#define IDC_INTRODUCTION_PICTURE 454
+// The motor type's buttons: the DC and the EC motor, each below its picture.
 #define IDC_MOTOR_TYPE_DC 428
 #define IDC_MOTOR_TYPE_EC 429
+#define IDC_MOTOR_TYPE_EC_PICTURE 444
+#define IDC_MOTOR_TYPE_DC_PICTURE 445
 // The data pages' rows (label, edit) from top to bottom; the summary's caption and value labels take the
 // same ids.
 #define IDC_ROW_LABEL1 430
@@ -56,6 +60,13 @@
 #define IDC_SUMMARY_WIRING_OVERVIEW 473
 
 // The wizard's small icon is the startup wizard function's (IDI_FUNCTION_STARTUP_WIZARD, 505).
+// Pictures: the side picture of every page, the two motor kinds, the controller built into the module, and
+// the wiring overview button's icon.
+#define IDB_STARTUP_SIDE 504
+#define IDB_MOTOR_DC 512
+#define IDB_MOTOR_EC 513
+#define IDB_BUILT_IN_CONTROLLER 520
+#define IDI_WIRING_OVERVIEW 663
 
 // Texts.
 #define IDS_STARTUP_SET_VALUE 261

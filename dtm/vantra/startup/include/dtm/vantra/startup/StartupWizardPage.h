@@ -49,7 +49,7 @@ class CStartupWizardPage : public CExtPropertyPageHelpProvider, public CParamete
   virtual bool Validate(bool report);
   virtual bool Initialize(bool /*refill*/) { return true; }
   virtual bool FixInputs(bool /*fix*/) { return true; }
-  // The title static's text into the title.
+  // The title static's text into the title; the side picture shown.
   virtual void ReadTitle();
   // An entry shown changed: its first edit binding shows it anew.
   bool ValueChanged(CParameterEntry* entry) override;
@@ -61,6 +61,8 @@ class CStartupWizardPage : public CExtPropertyPageHelpProvider, public CParamete
   static bool IsInStartupWizard(CWnd* page);
   // The title static moved to the host's title rectangle.
   void PlaceTitle();
+  // The module's bitmap `bitmap` on the picture static `control`; false without either.
+  bool ShowBitmap(int control, WORD bitmap);
   std::u16string GetTitle() const { return m_sTitle; }
   CPropertiesManagerBase* GetHost() const { return m_pHost; }
   bool DoesApply() const { return m_bApplies; }

@@ -7,6 +7,7 @@
 
 #include "dtm/vantra/startup/StartupWizardPage.h"
 #include "dtm/vantra/support_ui/FileViewers.h"
+#include "dtm/vantra/support_ui/Pictures.h"
 
 namespace korvel::dtm_vantra {
 
@@ -57,7 +58,10 @@ class CStartupWizardIntroduction : public CStartupWizardPage {
   DECLARE_MESSAGE_MAP()
 
  private:
+  void ShowProductPicture();
+
   CDeviceIdentity* m_pIdentity = nullptr;
+  CZubExtPicture m_Picture;
 };
 
 class CStartupWizardMotorType : public CStartupWizardPage {

@@ -22,6 +22,8 @@ class CStartupWizardSummary : public CStartupWizardPage {
   LRESULT OnWizardBack() override;
   LRESULT OnWizardNext() override { return 0; }
   BOOL OnWizardFinish() override;
+  // The base's, then the wiring overview button's icon.
+  void ReadTitle() override;
   // The rows anew from the working dictionary and inputs/outputs; the rows left over empty.
   void FillSummary();
 

@@ -1,0 +1,214 @@
+// The device's own startup wizard on the running frame: the user opens DtmVantra's "Startup Wizard" from the
+// device item's wizard entry (function 201) while the simulated controller is online through Saldrow. The
+// wizard comes up modal over the main window with its safety instructions; the user confirms them, leaves the
+// introduction (the controller's input functions are switched off from here on), changes the motor type,
+// types the motor and system data and presses Finish. A client of the simulator's pipe of its own, behind the
+// frame's back, then reads what the controller holds: the typed values and the input function masks computed
+// from the controller's input configuration. The next start runs the simulator again on the same file: the
+// values were stored. A second run cancelled after the introduction writes nothing it was given and leaves
+// both masks as they were.
+#include "testing/frame_app/FrameRoad.h"
+
+#include <QWidget>
+
+#include "fdt/items/ItemCommands.h"
+#include "platform/ui/propsheet.h"
+#include "testing/support/ChildProcess.h"
+
+namespace {
+
+using namespace korvel::testing::road;
+using korvel::testing::FrameAppDriver;
+using korvel::uitest::Driver;
+using korvel::uitest::WaitFor;
+
+constexpr LONG kStartupWizard = 201;
+// The device wizard's control ids (the device DTM's resources; the frame links none of its libraries).
+constexpr int kSafetyConfirm = 425;
+constexpr int kMotorTypeDc = 428;
+constexpr int kRowEdit1 = 438;  // the data pages' rows from the top
+constexpr int kRowEdit2 = 439;
+constexpr int kOpenRegulationTuning = 460;
+constexpr int kShowWizardAtStart = 461;
+constexpr int kSlowStepMs = 60000;
+
+// The pictures of this road.
+bool Grab(CWnd& window, const std::string& name) { return FrameAppDriver::Grab(window, "e2e/startup", name); }
+
+// The one simulator pipe of the test's runtime folder, as the pipe client names it.
+std::string SimulatorPipeName() {
+  std::error_code error;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  for (const auto& entry : fs::directory_iterator(std::string(runtime ? runtime : "") + "/korvel/pipe", error)) {
+    if (entry.is_socket()) return entry.path().filename().string();
+  }
+  return {};
+}
+
+// What the independent pipe client prints for `arguments` ("read 0x4000/0 ..."), one line per object.
+std::vector<std::string> PipeReader(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {PYTHON, PIPE_READER, SimulatorPipeName()});
+  const korvel::testing::ChildResult result = korvel::testing::RunChild(arguments);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  std::vector<std::string> lines;
+  std::istringstream output(result.output);
+  for (std::string line; std::getline(output, line);) lines.push_back(line);
+  return lines;
+}
+
+// The motor type, nominal current, maximum speed, thermal time constant and speed constant.
+const std::vector<std::string> kTypedObjects = {"read", "0x4000/0", "0x4001/1", "0x4001/4", "0x4001/5", "0x4001/8"};
+// The digital and the analog input function mask.
+const std::vector<std::string> kMasks = {"read", "0x4122/2", "0x4131/0"};
+
+// What the user types, in the units the pages show (the description's units are the controller's).
+const std::vector<std::string> kTyped = {"0x4000 0x00 0x00000001",   // a DC motor
+                                         "0x4001 0x01 0x000006D6",   // 1750 mA
+                                         "0x4001 0x04 0x00002134",   // 8500 rpm
+                                         "0x4001 0x05 0x0000001B",   // 27 s
+                                         "0x4001 0x08 0x00000159"};  // 345 rpm/V
+// The input functions the road gives the controller: the analog inputs' function 2, bit 0x01 of the analog
+// mask (the shipped simulator has none); no digital pin has a function, so the digital mask is 0.
+const std::vector<std::string> kConfiguration = {"write", "0x3040/0=2:1"};
+const std::vector<std::string> kComputedMasks = {"0x4122 0x02 0x00000000", "0x4131 0x00 0x00000001"};
+
+class DeviceWizardRoad : public FrameRoad {
+ protected:
+  // The device item's wizard entry of `functionId`; null when the item shows none.
+  static CNetworkDtmItemWizard* WizardEntry(CMainFrame& frame, LONG functionId) {
+    CProject* project = frame.GetFramework().GetProjects()->GetProject();
+    auto* device = project ? dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem()) : nullptr;
+    if (device == nullptr || device->GetWizardTree() == nullptr) return nullptr;
+    std::vector<CItemNode*> wizards;
+    device->GetWizardTree()->CollectItems(&wizards);
+    for (CItemNode* node : wizards) {
+      auto* wizard = dynamic_cast<CNetworkDtmItemWizard*>(node);
+      if (wizard != nullptr && wizard->GetFunctionId() == functionId) return wizard;
+    }
+    return nullptr;
+  }
+  static bool Enabled(Driver& sheet, int id) {
+    CWnd* button = sheet.Window().GetDlgItem(id);
+    return button != nullptr && button->IsWindowEnabled() && button->IsWindowVisible();
+  }
+  static void Press(Driver& sheet, int id) {
+    ASSERT_TRUE(WaitFor([&] { return Enabled(sheet, id); })) << "button " << id;
+    sheet.Click(id);
+  }
+  static Driver Page(Driver& sheet) {
+    CPropertyPage* page = static_cast<CPropertySheet&>(sheet.Window()).GetActivePage();
+    EXPECT_NE(page, nullptr);
+    return Driver(*page);
+  }
+  // The safety instructions confirmed and the introduction left: the controller's inputs are off now.
+  static void PassSafetyAndIntroduction(Driver& wizard, const std::string& picture) {
+    Driver safety = Page(wizard);
+    EXPECT_FALSE(Enabled(wizard, ID_WIZNEXT)) << "Next waits for the confirmation";
+    safety.Check(kSafetyConfirm, true);
+    EXPECT_TRUE(Grab(wizard.Window(), picture + "_1_safety_instructions"));
+    Press(wizard, ID_WIZNEXT);
+    EXPECT_TRUE(Grab(wizard.Window(), picture + "_2_introduction"));
+    Press(wizard, ID_WIZNEXT);
+  }
+};
+
+TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChangesNothing) {
+  korvel::uitest::UiScript script;
+  FrameAppDriver driver;
+  WriteSettings(driver);
+  ASSERT_TRUE(driver.Start());
+  CMainFrame* frame = driver.MainFrame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
+  ASSERT_TRUE(WaitForAdjustment(*frame));
+  ASSERT_EQ(ChildProcesses().size(), 1u) << "the named-pipe driver started the simulator";
+
+  // The controller as shipped, with the road's analog input function.
+  ASSERT_EQ(PipeReader(kConfiguration), std::vector<std::string>{"0x3040 0x00 ok"});
+  ASSERT_EQ(PipeReader(kMasks), (std::vector<std::string>{"0x4122 0x02 0x00000003", "0x4131 0x00 0x0000003E"}));
+  const std::vector<std::string> shipped = PipeReader(kTypedObjects);
+  ASSERT_EQ(shipped.size(), kTyped.size());
+  for (std::size_t i = 0; i < kTyped.size(); ++i) ASSERT_NE(shipped[i], kTyped[i]) << "the road changes each";
+
+  CNetworkDtmItemWizard* entry = WizardEntry(*frame, kStartupWizard);
+  ASSERT_NE(entry, nullptr) << "the device item's wizard entry";
+  ASSERT_TRUE(entry->IsEnabled());
+  bool shown = false;
+  script.OnDialog([&](Driver& wizard) {
+    shown = true;
+    EXPECT_TRUE(wizard.Window().IsWindowVisible());
+    ASSERT_NE(wizard.Window().GetWidget(), nullptr);
+    EXPECT_TRUE(wizard.Window().GetWidget()->isModal()) << "modal over the main window";
+    PassSafetyAndIntroduction(wizard, "finished");
+    EXPECT_EQ(PipeReader(kMasks), (std::vector<std::string>{"0x4122 0x02 0x00000000", "0x4131 0x00 0x00000000"}))
+        << "the input functions are off while the wizard runs";
+    Page(wizard).Click(kMotorTypeDc);
+    EXPECT_TRUE(Grab(wizard.Window(), "finished_3_motor_type"));
+    Press(wizard, ID_WIZNEXT);
+    Driver motor = Page(wizard);
+    motor.Type(kRowEdit1, u"345");  // speed constant
+    motor.Type(kRowEdit2, u"27");   // thermal time constant
+    EXPECT_TRUE(Grab(wizard.Window(), "finished_4_motor_data"));
+    Press(wizard, ID_WIZNEXT);
+    Driver system = Page(wizard);
+    system.Type(kRowEdit1, u"8500");  // maximum permissible speed
+    system.Type(kRowEdit2, u"1750");  // nominal current
+    EXPECT_TRUE(Grab(wizard.Window(), "finished_5_system_data"));
+    Press(wizard, ID_WIZNEXT);
+    Driver summary = Page(wizard);
+    summary.Check(kShowWizardAtStart, false);
+    summary.Check(kOpenRegulationTuning, false);
+    EXPECT_TRUE(Grab(wizard.Window(), "finished_6_summary"));
+    EXPECT_EQ(PipeReader(kTypedObjects), shipped) << "nothing is written before Finish";
+    Press(wizard, ID_WIZFINISH);
+  });
+  EXPECT_EQ(entry->Execute(), 1);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(script.Boxes().empty()) << "no message on the way";
+  EXPECT_EQ(PipeReader(kTypedObjects), kTyped);
+  EXPECT_EQ(PipeReader(kMasks), kComputedMasks);
+
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(driver.Exit(), 0);
+  ASSERT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000)) << "the simulator ended";
+
+  // The next start runs the simulator on the same file: the values were stored.
+  FrameAppDriver again(driver.Home());
+  ASSERT_TRUE(again.Start());
+  CMainFrame* second = again.MainFrame();
+  ASSERT_TRUE(WaitFor([&] { return second->IsConnected(); }, kSlowStepMs));
+  ASSERT_TRUE(WaitForAdjustment(*second));
+  ASSERT_EQ(ChildProcesses().size(), 1u) << "a new simulator";
+  EXPECT_EQ(PipeReader(kTypedObjects), kTyped);
+  EXPECT_EQ(PipeReader(kMasks), kComputedMasks);
+
+  // A run cancelled after the introduction: the speed constant typed is not written, the masks come back as
+  // the controller had them (the digital one set aside by the pipe's client, so that a restore shows).
+  const std::vector<std::string> before = {"0x4122 0x02 0x00000003", kComputedMasks[1]};
+  ASSERT_EQ(PipeReader({"write", "0x4122/2=3:2"}), std::vector<std::string>{"0x4122 0x02 ok"});
+  ASSERT_EQ(PipeReader(kMasks), before);
+  entry = WizardEntry(*second, kStartupWizard);
+  ASSERT_NE(entry, nullptr);
+  script.OnDialog([&](Driver& wizard) {
+    PassSafetyAndIntroduction(wizard, "cancelled");
+    EXPECT_EQ(PipeReader(kMasks), (std::vector<std::string>{"0x4122 0x02 0x00000000", "0x4131 0x00 0x00000000"}))
+        << "zeroed again";
+    Press(wizard, ID_WIZNEXT);  // the motor type kept
+    Page(wizard).Type(kRowEdit1, u"999");
+    EXPECT_TRUE(Grab(wizard.Window(), "cancelled_4_motor_data"));
+    wizard.Click(IDCANCEL);
+  });
+  entry->Execute();
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(script.Boxes().empty());
+  EXPECT_EQ(PipeReader(kMasks), before) << "restored";
+  EXPECT_EQ(PipeReader(kTypedObjects), kTyped) << "nothing written";
+
+  again.CloseWith(57665);
+  EXPECT_EQ(again.Exit(), 0);
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
+}  // namespace
