@@ -1,5 +1,5 @@
 #pragma once
-// What the framework's tests share: the test device DTM (testing/fdt_test_dtm) registered into the test's
+// What the controls' tests share: the test device DTM (testing/fdt_test_dtm) registered into the test's
 // own registry, made inside the frame as a DTM sees it (CFakeProject, whose options server its interface
 // provider hands out), and a control's COM face over an implementation, as a shell gives the DTM one.
 #include <gtest/gtest.h>
