@@ -225,18 +225,22 @@ bool CParameterDictionaryControlImpl::LoadParameterFilters() {
   return m_pView->FillFilterCombo(names, selected);
 }
 
-bool CParameterDictionaryControlImpl::GetParameterFilter(const std::u16string& name, CParameterFilter& filter) {
-  if (!m_pDictionary) return false;
-  CComBSTR xml;
-  if (FAILED(m_pDictionary->GetParameterFilter(CComBSTR(name), &xml))) return false;
+bool ParseParameterFilterXml(const std::u16string& xml, CParameterFilter& filter) {
   // The answer is a document whose root is the filter; the reader takes it as a child.
-  const std::string text = korvel::text::Utf16ToUtf8(xml.Text());
+  const std::string text = korvel::text::Utf16ToUtf8(xml);
   const std::size_t start = text.find("<ParameterFilter");
   if (start == std::string::npos) return false;
   const std::string wrapped = "<Filters>" + text.substr(start) + "</Filters>";
   CXmlReader reader;
   return reader.LoadFromMemory(wrapped.data(), static_cast<int>(wrapped.size())) && reader.GotoRootElement() &&
          filter.ReadXml(reader, 0);
+}
+
+bool CParameterDictionaryControlImpl::GetParameterFilter(const std::u16string& name, CParameterFilter& filter) {
+  if (!m_pDictionary) return false;
+  CComBSTR xml;
+  return SUCCEEDED(m_pDictionary->GetParameterFilter(CComBSTR(name), &xml)) &&
+         ParseParameterFilterXml(xml.Text(), filter);
 }
 
 bool CParameterDictionaryControlImpl::SelectParameterFilter(const std::u16string& name) {

@@ -287,7 +287,14 @@ TEST(DictionaryFilters, TheComboListsTheDtmsFiltersWithAllParametersLast) {
         Case{"a null enumerator", u"", true, nullptr, {u"All Parameters"}, 0},
         Case{"selected", u"Motor|Limits", false, u"Limits", {u"Motor", u"Limits", u"All Parameters"}, 1},
         Case{"unknown selection", u"Motor", false, u"Gone", {u"Motor", u"All Parameters"}, 1},
-        Case{"empty selection", u"Motor", false, u"", {u"Motor", u"All Parameters"}, 1}}) {
+        Case{"empty selection", u"Motor", false, u"", {u"Motor", u"All Parameters"}, 1},
+        // The device DTM appends an element after its names: the combo shows what it is given.
+        Case{"a trailing element",
+             u"Motor|dummyEntry",
+             false,
+             u"Motor",
+             {u"Motor", u"dummyEntry", u"All Parameters"},
+             0}}) {
     SCOPED_TRACE(c.name);
     Rig rig;
     if (c.names != nullptr) rig.device.Text(u"FilterNames", c.names);

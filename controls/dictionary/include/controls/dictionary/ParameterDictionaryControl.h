@@ -34,6 +34,10 @@ enum DictionaryHeaderState : int {
   kHeaderNone = 7,
 };
 
+// A filter from the XML document the DTM answers (its root the "ParameterFilter" element); false when the text
+// holds no filter or the filter names an object without its index.
+bool ParseParameterFilterXml(const std::u16string& xml, CParameterFilter& filter);
+
 // The header state of a control state (with the refresh flag) and the controller state bits.
 int DictionaryHeaderStateOf(LONG controlState, bool refreshRequested, unsigned stateBits);
 
