@@ -22,7 +22,21 @@ namespace {
 using namespace korvel::testing::road;
 using korvel::com::CComPtr;
 
-class ControlsRoad : public FrameRoad {};
+// The frame started with VantraControls registered, online on the simulated controller through Saldrow and
+// adjusted to its firmware; null (with the failure reported) otherwise.
+class ControlsRoad : public FrameRoad {
+ protected:
+  CMainFrame* StartOnline(korvel::testing::FrameAppDriver& driver) {
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(Regsvr(), {CONTROLS_MODULE}));
+    WriteSettings(driver);
+    if (!driver.Start() || driver.MainFrame() == nullptr) return nullptr;
+    CMainFrame* frame = driver.MainFrame();
+    const Network network = NetworkOf(*frame);
+    EXPECT_TRUE(network.connected) << "online on the simulated controller";
+    EXPECT_TRUE(IsEqualGUID(network.driverClass, CLSID_SaldrowDtm));
+    return network.connected && WaitForAdjustment(*frame) ? frame : nullptr;
+  }
+};
 
 // A picture of the window in KORVEL_UI_REVIEW_DIR/<folder>/<name>.png; true when none is asked for.
 bool Review(CWnd& window, const std::string& name, const char* subFolder = "controls") {
@@ -35,16 +49,9 @@ bool Review(CWnd& window, const std::string& name, const char* subFolder = "cont
 
 TEST_F(ControlsRoad, TheDevicesFunctionsOpenTheirControlsWhichRegisterWithTheDtmAndGoAgain) {
   korvel::uitest::UiScript script;  // nothing may ask the user
-  ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(Regsvr(), {CONTROLS_MODULE}));
   korvel::testing::FrameAppDriver driver;
-  WriteSettings(driver);
-  ASSERT_TRUE(driver.Start());
-  CMainFrame* frame = driver.MainFrame();
+  CMainFrame* frame = StartOnline(driver);
   ASSERT_NE(frame, nullptr);
-  const Network network = NetworkOf(*frame);
-  ASSERT_TRUE(network.connected) << "online on the simulated controller";
-  EXPECT_TRUE(IsEqualGUID(network.driverClass, CLSID_SaldrowDtm));
-  ASSERT_TRUE(WaitForAdjustment(*frame));
 
   struct Function {
     LONG id;
@@ -133,14 +140,9 @@ int ColumnTitled(QTreeWidget& grid, const char* title) {
 
 TEST_F(ControlsRoad, TheDictionaryListsTheControllersObjectsAndShowsAValueWrittenBehindTheDtmsBack) {
   korvel::uitest::UiScript script;  // nothing may ask the user
-  ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(Regsvr(), {CONTROLS_MODULE}));
   korvel::testing::FrameAppDriver driver;
-  WriteSettings(driver);
-  ASSERT_TRUE(driver.Start());
-  CMainFrame* frame = driver.MainFrame();
+  CMainFrame* frame = StartOnline(driver);
   ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(NetworkOf(*frame).connected) << "online on the simulated controller";
-  ASSERT_TRUE(WaitForAdjustment(*frame));
   EXPECT_TRUE(Review(*frame, "frame_online", "road"));
 
   ASSERT_TRUE(RunToolOfFunction(*frame, 101));
