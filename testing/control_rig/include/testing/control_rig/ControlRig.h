@@ -18,9 +18,12 @@
 
 namespace framework_test {
 
-// The program's one apartment, with the test device DTM registered (one environment for all its files).
+// The program's one apartment, with the test device DTM registered (one environment for all its files). The
+// test programs name the registration tool and the DTM's module (their FAKES).
+#if defined(KORVEL_REGSVR) && defined(FDT_TEST_DTM)
 [[maybe_unused]] inline auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new fdt_test::ComEnvironment(KORVEL_REGSVR, {FDT_TEST_DTM}));
+#endif
 
 using korvel::com::CComBSTR;
 using korvel::com::CComPtr;
