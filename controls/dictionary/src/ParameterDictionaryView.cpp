@@ -8,6 +8,7 @@
 #include <span>
 
 #include "common/StdString.h"
+#include "common/ZubDataConversion.h"
 #include "controls/dictionary/DictionaryResources.h"
 #include "controls/dictionary/ParameterDictionaryControl.h"
 #include "controls/framework/FrameworkResources.h"
@@ -57,24 +58,6 @@ std::u16string TypeText(const CParameterEntry& entry) {
 
 std::u16string AccessText(int access) {
   return access >= 0 && access < static_cast<int>(std::size(kAccessTexts)) ? kAccessTexts[access] : u"";
-}
-
-// A hexadecimal text "0x..." of at most `digits` digits; false for anything else.
-bool ParseHex(const std::u16string& text, unsigned digits, unsigned& value) {
-  if (text.size() < 3 || text.size() > 2 + digits || text[0] != u'0' || (text[1] != u'x' && text[1] != u'X')) {
-    return false;
-  }
-  value = 0;
-  for (std::size_t i = 2; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    const int digit = c >= u'0' && c <= u'9'   ? c - u'0'
-                      : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                      : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                               : -1;
-    if (digit < 0) return false;
-    value = value * 16 + static_cast<unsigned>(digit);
-  }
-  return true;
 }
 
 bool SameObject(const CParameterEntry& a, const CParameterEntry& b) {
@@ -217,13 +200,20 @@ HGRIDROW CParameterListCtrl::AddParameterRow(HGRIDROW parent, const CParameterEn
 }
 
 bool CParameterListCtrl::GetRowObject(HGRIDROW row, WORD& index, BYTE& subIndex) const {
-  unsigned i = 0, s = 0;
-  if (row == nullptr || !ParseHex(GetCellText(row, GetIndexColumn()), 4, i) ||
-      !ParseHex(GetCellText(row, GetSubIndexColumn()), 2, s)) {
+  if (row == nullptr) return false;
+  const std::u16string indexText = GetCellText(row, GetIndexColumn());
+  const std::u16string subIndexText = GetCellText(row, GetSubIndexColumn());
+  // A group row has no subindex text: it names no single object.
+  if (indexText.empty() || subIndexText.empty()) return false;
+  CZubDataConversion conversion;
+  std::uint16_t i = 0;
+  std::uint8_t s = 0;
+  if (!conversion.HexTextToUInt16(CStdStr<WCHAR>(indexText), &i, false) ||
+      !conversion.HexTextToUInt8(CStdStr<WCHAR>(subIndexText), &s, false)) {
     return false;
   }
-  index = static_cast<WORD>(i);
-  subIndex = static_cast<BYTE>(s);
+  index = i;
+  subIndex = s;
   return true;
 }
 
