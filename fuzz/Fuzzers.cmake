@@ -84,6 +84,8 @@ korvel_add_fuzzer(fuzz_dtm_configuration SOURCES targets/dtm_configuration.cpp L
 korvel_add_fuzzer(fuzz_device_status SOURCES targets/device_status.cpp LIBS frame_hosting)
 korvel_add_fuzzer(fuzz_frame_names SOURCES targets/frame_names.cpp LIBS frame_shell)
 korvel_add_fuzzer(fuzz_controls_parameter_images SOURCES targets/controls_parameter_images.cpp LIBS controls_framework)
+korvel_add_fuzzer(fuzz_parameter_filter_xml SOURCES targets/parameter_filter_xml.cpp
+  LIBS controls_dictionary testing_parameter_fixture)
 korvel_add_fuzzer(fuzz_frame_help SOURCES targets/frame_help.cpp LIBS frame_shell)
 korvel_add_fuzzer(fuzz_controller_identity SOURCES targets/controller_identity.cpp LIBS frame_hosting)
 korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_core_scanning)

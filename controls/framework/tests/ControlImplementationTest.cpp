@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "FrameworkTestSupport.h"
 #include "controls/framework/OptionsClient.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/text/codec.h"
+#include "testing/control_rig/ControlRig.h"
 
 using namespace framework_test;
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "FrameworkTestSupport.h"
 #include "controls/framework/ParameterViewConnections.h"
 #include "dtm/vantra/parameters/ParameterDataTypeSize.h"
 #include "platform/archive/archive.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
+#include "testing/control_rig/ControlRig.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
 
 using namespace framework_test;

@@ -23,7 +23,6 @@ constexpr RegistryValue kControlValues[] = {
 
 CControllerMonitorView::CControllerMonitorView() : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW) {}
 CDataRecorderView::CDataRecorderView() : CDtmControlView(IDD_DATARECORDER_VIEW) {}
-CParameterDictionaryView::CParameterDictionaryView() : CDtmControlView(IDD_PARAMETERDICTIONARY_VIEW) {}
 
 // --- the controller monitor -------------------------------------------------------------------------------
 
@@ -93,7 +92,22 @@ std::unique_ptr<CDtmActiveXControlImpl> CParameterDictionaryCtrl::CreateImplemen
   return std::make_unique<CParameterDictionaryControlImpl>();
 }
 std::unique_ptr<CDtmControlView> CParameterDictionaryCtrl::CreateView() {
-  return std::make_unique<CParameterDictionaryView>();
+  auto view = std::make_unique<CParameterDictionaryView>();
+  view->SetShowActiveUpdate(m_bShowActiveUpdate);
+  return view;
+}
+
+bool CParameterDictionaryCtrl::GetShowActiveUpdate() const {
+  const auto* view = dynamic_cast<const CParameterDictionaryView*>(GetView());
+  return view != nullptr ? view->GetShowActiveUpdate() : m_bShowActiveUpdate;
+}
+
+void CParameterDictionaryCtrl::DoPropExchange(CPropExchange* exchange) {
+  CDtmControlShell::DoPropExchange(exchange);
+  DWORD value = GetShowActiveUpdate() ? 1 : 0;
+  if (!exchange->ExchangeBytes(&value, sizeof value) || !exchange->IsLoading()) return;
+  m_bShowActiveUpdate = (value & 0xFF) != 0;
+  if (auto* view = dynamic_cast<CParameterDictionaryView*>(GetView())) view->SetShowActiveUpdate(m_bShowActiveUpdate);
 }
 void* CParameterDictionaryCtrl::GetEventsPart(REFIID iid) {
   return IsEqualIID(iid, IID_IParameterDictionaryEvents) ? &m_xParameterDictionaryEvents : nullptr;

@@ -4,14 +4,16 @@
 // views and implementations are the controls' empty ones until the controls' own logic comes.
 #include <memory>
 
+#include "controls/dictionary/ParameterDictionaryControl.h"
+#include "controls/dictionary/ParameterDictionaryView.h"
 #include "controls/framework/ControlShell.h"
 #include "controls/framework/DtmActiveXControlImpl.h"
 #include "platform/com/atl.h"
 
-// The implementations of the three controls (the shared behaviour so far).
+// The implementations of the monitor and the recorder (the shared behaviour so far); the dictionary's is its
+// own (controls/dictionary).
 class CControllerMonitorControlImpl : public CDtmActiveXControlImpl {};
 class CDataRecorderControlImpl : public CDtmActiveXControlImpl {};
-class CParameterDictionaryControlImpl : public CDtmActiveXControlImpl {};
 
 // Their views, on their dialogs.
 class CControllerMonitorView : public CDtmControlView {
@@ -21,10 +23,6 @@ class CControllerMonitorView : public CDtmControlView {
 class CDataRecorderView : public CDtmControlView {
  public:
   CDataRecorderView();
-};
-class CParameterDictionaryView : public CDtmControlView {
- public:
-  CParameterDictionaryView();
 };
 
 class CControllerMonitorCtl : public CDtmControlShell {
@@ -60,11 +58,14 @@ class CParameterDictionaryCtrl : public CDtmControlShell {
  public:
   CParameterDictionaryCtrl();
   static const korvel::com::ClassRegistration& GetRegistration();
+  bool GetShowActiveUpdate() const;
 
  protected:
   std::unique_ptr<CDtmActiveXControlImpl> CreateImplementation() override;
   std::unique_ptr<CDtmControlView> CreateView() override;
   void* GetEventsPart(REFIID iid) override;
+  // The persisted property: "Show Active Update", one 32-bit value of which loading takes the low byte.
+  void DoPropExchange(CPropExchange* exchange) override;
 
  private:
   // The sink the dictionary hands to the DTM with its connections: no dictionary or filter updates are taken
@@ -76,6 +77,8 @@ class CParameterDictionaryCtrl : public CDtmControlShell {
     STDMETHOD(ReleaseParameterModel)(IParameterModel* model) override;
   };
   XParameterDictionaryEvents m_xParameterDictionaryEvents{this};
+  // The property while the view does not exist.
+  bool m_bShowActiveUpdate = true;
 };
 
 // A control's property page class: registered under its name and made by its class object; the controls show

@@ -163,16 +163,35 @@ TEST(ControlShells, ThePropertyExchangeIsSavedByTheWrapperAndLoadedBack) {
   ULARGE_INTEGER size{};
   LARGE_INTEGER zero{};
   ASSERT_EQ(stream->Seek(zero, STREAM_SEEK_CUR, &size), S_OK);
-  EXPECT_EQ(size.QuadPart, 4u);
+  EXPECT_EQ(size.QuadPart, 8u) << "the version and the dictionary's Show Active Update";
   ASSERT_EQ(stream->Seek(zero, STREAM_SEEK_SET, nullptr), S_OK);
-  BYTE bytes[4] = {};
+  BYTE bytes[8] = {};
   ULONG read = 0;
-  ASSERT_EQ(stream->Read(bytes, 4, &read), S_OK);
+  ASSERT_EQ(stream->Read(bytes, 8, &read), S_OK);
   EXPECT_EQ(std::vector<BYTE>(bytes, bytes + 4), (std::vector<BYTE>{0x00, 0x00, 0x01, 0x00})) << "version 0x10000";
+  EXPECT_EQ(std::vector<BYTE>(bytes + 4, bytes + 8), (std::vector<BYTE>{0x01, 0x00, 0x00, 0x00})) << "on";
   ASSERT_EQ(stream->Seek(zero, STREAM_SEEK_SET, nullptr), S_OK);
   CComPtr<IPersistStreamInit> persist = As<IPersistStreamInit>(container.Control(0));
   EXPECT_EQ(persist->Load(stream), S_OK);
   EXPECT_EQ(persist->IsDirty(), S_FALSE);
+  // Switched off by a load (of whose value only the low byte counts), it is saved off.
+  for (const auto& [stored, saved] : {std::pair<BYTE, BYTE>{0x00, 0x00}, {0x01, 0x01}, {0x00, 0x00}}) {
+    CComPtr<IStream> state;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &state), S_OK);
+    const BYTE image[8] = {0x00, 0x00, 0x01, 0x00, stored, 0x01, 0x00, 0x00};
+    ULONG put = 0;
+    state->Write(image, 8, &put);
+    state->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ASSERT_EQ(persist->Load(state), S_OK);
+    CComPtr<IStream> again;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &again), S_OK);
+    ASSERT_TRUE(wrapper->SaveState(again));
+    again->Seek(zero, STREAM_SEEK_SET, nullptr);
+    BYTE out[8] = {};
+    ASSERT_EQ(again->Read(out, 8, &read), S_OK);
+    EXPECT_EQ(out[4], saved);
+    EXPECT_EQ(out[5], 0x00) << "the high bytes are not kept";
+  }
   // A stream that ends before the version is refused.
   CComPtr<IStream> shortStream;
   ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &shortStream), S_OK);
@@ -249,14 +268,13 @@ TEST(ControlShells, WithoutAWindowTheInterfacesAnswerAsTheyMustAndInitDoesNothin
         {"SetOffline", [](IPrivateDtmActiveXControl* c) { return c->SetOffline(); }, S_OK},
         {"StopRefresh", [](IPrivateDtmActiveXControl* c) { return c->StopRefresh(); }, S_OK},
         {"SetRefreshRate", [](IPrivateDtmActiveXControl* c) { return c->SetRefreshRate(200); }, S_OK},
-        {"GetRefreshRate",
-         [](IPrivateDtmActiveXControl* c) {
-           ULONG value = 0;
-           return c->GetRefreshRate(&value);
-         },
-         E_FAIL},
     };
     for (const Step& step : steps) EXPECT_EQ(step.call(live), step.result) << step.name;
+    // The dictionary's update thread has a period (the one just set); the other controls know none yet.
+    ULONG period = 0;
+    const bool dictionary = control.functionId == 101;
+    EXPECT_EQ(live->GetRefreshRate(&period), dictionary ? S_OK : E_FAIL);
+    EXPECT_EQ(period, dictionary ? 200u : 0u);
     EXPECT_EQ(live->IsOnline(nullptr), E_FAIL);
     EXPECT_EQ(live->IsRefreshing(nullptr), E_FAIL);
     EXPECT_EQ(live->IsConnected(nullptr), E_FAIL);

@@ -2,42 +2,56 @@
 // registered from the build, online on the simulated controller through Saldrow, opens the device's three
 // control functions from the tools window. Each control is made by the class the device DTM's functions
 // name, Init registers it with the DTM (which asks it for its function id), and closing its window lets it go
-// again. Pictures of the three views are written to ui-review/controls/.
+// again. Pictures of the three views are written to ui-review/controls/. The dictionary's road: opened from
+// the tools window, its grid lists the simulated controller's objects with their values, and shows a value
+// that the independent pipe client wrote into the simulator behind the DTM's back (pictures in
+// ui-review/road/).
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <filesystem>
+#include <sstream>
 
 #include "dtm/vantra/typelib/VantraControlsLib.h"
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/com/bstr.h"
 #include "testing/frame_app/FrameRoad.h"
+#include "testing/support/ChildProcess.h"
 
 namespace {
 
 using namespace korvel::testing::road;
 using korvel::com::CComPtr;
 
-class ControlsRoad : public FrameRoad {};
+// The frame started with VantraControls registered, online on the simulated controller through Saldrow and
+// adjusted to its firmware; null (with the failure reported) otherwise.
+class ControlsRoad : public FrameRoad {
+ protected:
+  CMainFrame* StartOnline(korvel::testing::FrameAppDriver& driver) {
+    EXPECT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(Regsvr(), {CONTROLS_MODULE}));
+    WriteSettings(driver);
+    if (!driver.Start() || driver.MainFrame() == nullptr) return nullptr;
+    CMainFrame* frame = driver.MainFrame();
+    const Network network = NetworkOf(*frame);
+    EXPECT_TRUE(network.connected) << "online on the simulated controller";
+    EXPECT_TRUE(IsEqualGUID(network.driverClass, CLSID_SaldrowDtm));
+    return network.connected && WaitForAdjustment(*frame) ? frame : nullptr;
+  }
+};
 
-// A picture of the window in KORVEL_UI_REVIEW_DIR/controls/<name>.png; true when none is asked for.
-bool Review(CWnd& window, const std::string& name) {
+// A picture of the window in KORVEL_UI_REVIEW_DIR/<folder>/<name>.png; true when none is asked for.
+bool Review(CWnd& window, const std::string& name, const char* subFolder = "controls") {
   const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
   if (dir == nullptr || *dir == '\0') return true;
-  const std::filesystem::path folder = std::filesystem::path(dir) / "controls";
+  const std::filesystem::path folder = std::filesystem::path(dir) / subFolder;
   std::filesystem::create_directories(folder);
   return korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string());
 }
 
 TEST_F(ControlsRoad, TheDevicesFunctionsOpenTheirControlsWhichRegisterWithTheDtmAndGoAgain) {
   korvel::uitest::UiScript script;  // nothing may ask the user
-  ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(Regsvr(), {CONTROLS_MODULE}));
   korvel::testing::FrameAppDriver driver;
-  WriteSettings(driver);
-  ASSERT_TRUE(driver.Start());
-  CMainFrame* frame = driver.MainFrame();
+  CMainFrame* frame = StartOnline(driver);
   ASSERT_NE(frame, nullptr);
-  const Network network = NetworkOf(*frame);
-  ASSERT_TRUE(network.connected) << "online on the simulated controller";
-  EXPECT_TRUE(IsEqualGUID(network.driverClass, CLSID_SaldrowDtm));
-  ASSERT_TRUE(WaitForAdjustment(*frame));
 
   struct Function {
     LONG id;
@@ -89,6 +103,90 @@ TEST_F(ControlsRoad, TheDevicesFunctionsOpenTheirControlsWhichRegisterWithTheDtm
     EXPECT_TRUE(korvel::uitest::WaitFor([&] { return windows->GetDocumentCount() == 0; }, 10000));
     EXPECT_EQ(information->GetFunctionId(&id), E_FAIL) << "its implementation went with its window";
   }
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(driver.Exit(), 0);
+  EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
+// The simulator's pipe of the frame (in the road's runtime folder), as testing/pipe_reader names it.
+std::string SimulatorPipeName() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr) return {};
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(runtime) + "/korvel/pipe", error)) {
+    if (entry.is_socket()) return entry.path().filename().string();
+  }
+  return {};
+}
+
+// What the independent pipe client prints for `arguments`, one line per object.
+std::vector<std::string> PipeReader(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {PYTHON, PIPE_READER, SimulatorPipeName()});
+  const korvel::testing::ChildResult result = korvel::testing::RunChild(arguments);
+  EXPECT_EQ(result.errors, "");
+  std::vector<std::string> lines;
+  std::istringstream output(result.output);
+  for (std::string line; std::getline(output, line);) lines.push_back(line);
+  return lines;
+}
+
+// The column of a header text; -1 without one.
+int ColumnTitled(QTreeWidget& grid, const char* title) {
+  for (int c = 0; c < grid.columnCount(); ++c) {
+    if (grid.headerItem()->text(c) == QString::fromUtf8(title)) return c;
+  }
+  return -1;
+}
+
+TEST_F(ControlsRoad, TheDictionaryListsTheControllersObjectsAndShowsAValueWrittenBehindTheDtmsBack) {
+  korvel::uitest::UiScript script;  // nothing may ask the user
+  korvel::testing::FrameAppDriver driver;
+  CMainFrame* frame = StartOnline(driver);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(Review(*frame, "frame_online", "road"));
+
+  ASSERT_TRUE(RunToolOfFunction(*frame, 101));
+  CControlContainerDocTemplate* windows = frame->GetFramework().GetDocumentManager()->GetTemplate();
+  ASSERT_EQ(windows->GetDocumentCount(), 1);
+  CControlContainerDoc* document = windows->GetDocument(0);
+  CWnd& view = document->GetFrame()->GetView();
+  const QList<QTreeWidget*> grids = view.GetWidget()->findChildren<QTreeWidget*>();
+  ASSERT_EQ(grids.size(), 1);
+  QTreeWidget& grid = *grids.front();
+  const int index = ColumnTitled(grid, "Index"), subIndex = ColumnTitled(grid, "SubIndex"),
+            value = ColumnTitled(grid, "Value");
+  ASSERT_TRUE(index >= 0 && subIndex >= 0 && value >= 0);
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return grid.topLevelItemCount() > 50; }, 10000))
+      << "the simulation file's objects";
+  // The visible rows get their values, one per period.
+  const auto valued = [&] {
+    int count = 0;
+    for (int i = 0; i < grid.topLevelItemCount(); ++i) count += grid.topLevelItem(i)->text(value).isEmpty() ? 0 : 1;
+    return count;
+  };
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return valued() >= 3; }, 20000));
+
+  // The independent client writes the current set value's fixed value; the user opens its group and
+  // scrolls it into view, and the rotation shows the new value.
+  ASSERT_EQ(PipeReader({"write", "0x4140/3=1234:2"}), (std::vector<std::string>{"0x4140 0x03 ok"}));
+  QTreeWidgetItem* written = nullptr;
+  for (int i = 0; i < grid.topLevelItemCount() && written == nullptr; ++i) {
+    QTreeWidgetItem* top = grid.topLevelItem(i);
+    if (top->text(index) != "0x4140") continue;
+    if (top->text(subIndex) == "0x03") written = top;
+    top->setExpanded(true);
+    for (int k = 0; k < top->childCount(); ++k) {
+      if (top->child(k)->text(subIndex) == "0x03") written = top->child(k);
+    }
+  }
+  ASSERT_NE(written, nullptr) << "0x4140/3 is listed";
+  grid.scrollToItem(written, QAbstractItemView::PositionAtTop);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return written->text(value).startsWith("1234"); }, 30000))
+      << written->text(value).toStdString();
+  EXPECT_TRUE(Review(view, "dictionary", "road"));
+
+  document->OnCloseDocument();
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return windows->GetDocumentCount() == 0; }, 10000));
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(driver.Exit(), 0);
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));

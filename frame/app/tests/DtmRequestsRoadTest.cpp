@@ -393,7 +393,7 @@ TEST_F(DtmRequestsRoad, TheDevicesUserLevelsReachTheOptionsAndAProtectedLevelAsk
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
   const std::string saved = ReadText(driver.SettingsFile());
   EXPECT_EQ(Count(saved, "<Value>USR_Internal</Value>"), 1u);
-  EXPECT_EQ(Count(saved, "<Value>Expert</Value>"), 1u);
+  EXPECT_EQ(Count(saved, "<Value>developer</Value>"), 1u) << "the role the description gives the level";
 }
 
 // After a finished startup wizard the device's regulation tuning follows when the options ask for it: the

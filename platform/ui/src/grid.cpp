@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 
 #include "platform/ui/views.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr int kDataRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kChoicesRole = Qt::UserRole + 2;
+// The header item's per-column width bounds.
+constexpr int kMinWidthRole = Qt::UserRole + 3;
+constexpr int kMaxWidthRole = Qt::UserRole + 4;
 
 QTreeWidgetItem* Item(HGRIDROW h) { return reinterpret_cast<QTreeWidgetItem*>(h); }
 HGRIDROW Handle(QTreeWidgetItem* i) { return reinterpret_cast<HGRIDROW>(i); }
@@ -111,6 +115,8 @@ BOOL GridWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD
   t->setUniformRowHeights(true);
   t->header()->setSectionsMovable(false);
   t->header()->setStretchLastSection(false);
+  // Columns as narrow as their owner makes them: down to none (a column kept but not shown).
+  t->header()->setMinimumSectionSize(0);
   t->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   WindowRecord* r = RegisterWindow(t, WindowKind::Custom, static_cast<int>(id), style, 0, parent->m_hWnd);
   const HWND h = r->handle;
@@ -146,6 +152,10 @@ BOOL GridWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD
     }
     Notify(h, GRIDN_COLUMNCLICK, nullptr, column);
   });
+  QObject::connect(t->verticalScrollBar(), &QScrollBar::valueChanged, [h](int) {
+    WindowRecord* rec = Record(h);
+    if (rec && !rec->quiet) Notify(h, GRIDN_VSCROLL, nullptr, -1);
+  });
   if (style & WS_VISIBLE) t->show();
   return Attach(h);
 }
@@ -173,9 +183,77 @@ int GridWnd::GetColumnCount() const {
   return g ? g->columnCount() : 0;
 }
 
+namespace {
+int Bounded(QTreeWidget* g, int column, int width) {
+  const QVariant minimum = g->headerItem()->data(column, kMinWidthRole);
+  const QVariant maximum = g->headerItem()->data(column, kMaxWidthRole);
+  if (maximum.isValid() && maximum.toInt() >= 0) width = std::min(width, maximum.toInt());
+  if (minimum.isValid()) width = std::max(width, minimum.toInt());
+  return std::max(0, width);
+}
+}  // namespace
+
 void GridWnd::SetColumnWidth(int column, int width) {
   QTreeWidget* g = Grid(Rec(this));
-  if (g && column >= 0 && column < g->columnCount()) g->setColumnWidth(column, std::max(0, width));
+  if (g && column >= 0 && column < g->columnCount()) g->setColumnWidth(column, Bounded(g, column, width));
+}
+
+void GridWnd::SetColumnWidthLimits(int column, int minimum, int maximum) {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g || column < 0 || column >= g->columnCount()) return;
+  g->headerItem()->setData(column, kMinWidthRole, std::max(0, minimum));
+  g->headerItem()->setData(column, kMaxWidthRole, maximum);
+  g->setColumnWidth(column, Bounded(g, column, g->columnWidth(column)));
+}
+
+int GridWnd::GetColumnMinWidth(int column) const {
+  QTreeWidget* g = Grid(Rec(this));
+  return g && column >= 0 && column < g->columnCount() ? g->headerItem()->data(column, kMinWidthRole).toInt() : 0;
+}
+
+std::u16string GridWnd::GetColumnTitle(int column) const {
+  QTreeWidget* g = Grid(Rec(this));
+  return g && column >= 0 && column < g->columnCount() ? FromQ(g->headerItem()->text(column)) : std::u16string();
+}
+
+int GridWnd::GetSortMark(int column) const {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g || !g->header()->isSortIndicatorShown() || g->header()->sortIndicatorSection() != column) return 0;
+  return g->header()->sortIndicatorOrder() == Qt::AscendingOrder ? 1 : -1;
+}
+
+std::vector<HGRIDROW> GridWnd::GetShownRows() const {
+  std::vector<HGRIDROW> rows;
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g) return rows;
+  for (QTreeWidgetItemIterator it(g); *it; ++it) {
+    bool shown = true;
+    for (QTreeWidgetItem* p = (*it)->parent(); p && shown; p = p->parent()) shown = p->isExpanded();
+    if (shown && !(*it)->isHidden()) rows.push_back(Handle(*it));
+  }
+  return rows;
+}
+
+void GridWnd::GetVisibleRowRange(int* first, int* last) const {
+  int from = 0, to = 0;
+  QTreeWidget* g = Grid(Rec(this));
+  if (g) {
+    const int height = g->viewport()->height();
+    const std::vector<HGRIDROW> rows = GetShownRows();
+    bool found = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const QRect r = g->visualItemRect(Item(rows[i]));
+      const bool visible = r.isValid() && r.bottom() >= 0 && r.top() < height;
+      if (visible && !found) {
+        from = static_cast<int>(i);
+        found = true;
+      }
+      if (visible) to = static_cast<int>(i) + 1;
+      if (found && !visible) break;
+    }
+  }
+  if (first) *first = from;
+  if (last) *last = to;
 }
 
 int GridWnd::GetColumnWidth(int column) const {
@@ -203,6 +281,7 @@ int GridWnd::GetTopRowIndex() const {
 void GridWnd::SetTopRowIndex(int index) {
   QTreeWidget* g = Grid(Rec(this));
   if (!g || index < 0 || index >= g->topLevelItemCount()) return;
+  Quiet q(Rec(this));
   g->scrollToItem(g->topLevelItem(index), QAbstractItemView::PositionAtTop);
 }
 

@@ -3,6 +3,10 @@
 
 #include <vector>
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QScrollBar>
+
 #include "platform/ui/grid.h"
 #include "platform/uitest/harness.h"
 
@@ -27,6 +31,7 @@ ON_NOTIFY_RANGE(GRIDN_SELCHANGED, kGridId, kGridId, &GridHost::OnGrid)
 ON_NOTIFY_RANGE(GRIDN_CELLCHANGED, kGridId, kGridId, &GridHost::OnGrid)
 ON_NOTIFY_RANGE(GRIDN_ROWEXPANDED, kGridId, kGridId, &GridHost::OnGrid)
 ON_NOTIFY_RANGE(GRIDN_COLUMNCLICK, kGridId, kGridId, &GridHost::OnGrid)
+ON_NOTIFY_RANGE(GRIDN_VSCROLL, kGridId, kGridId, &GridHost::OnGrid)
 END_MESSAGE_MAP()
 
 class GridTest : public ::testing::Test {
@@ -134,6 +139,60 @@ TEST_F(GridTest, CellsAreFoundByTheirPointsAndWidthsFollowTheProgram) {
   EXPECT_EQ(grid.GetTopRowIndex(), 0);
   RECT none = grid.GetCellRect(first, 9);
   EXPECT_EQ(none.right - none.left, 0);
+}
+
+TEST_F(GridTest, WidthLimitsHoldAndSortMarksFollowTheSortedColumn) {
+  grid.SetColumnWidthLimits(0, 100, 150);
+  grid.SetColumnWidthLimits(2, 10, 10);  // a fixed column: its present width is brought within
+  EXPECT_EQ(grid.GetColumnWidth(2), 10);
+  struct Case {
+    int column, asked, shown;
+  };
+  for (const Case& c : {Case{0, 40, 100}, Case{0, 400, 150}, Case{0, 130, 130}, Case{2, 0, 10}, Case{1, 0, 0}}) {
+    grid.SetColumnWidth(c.column, c.asked);
+    EXPECT_EQ(grid.GetColumnWidth(c.column), c.shown) << c.column << " " << c.asked;
+  }
+  EXPECT_EQ(grid.GetColumnMinWidth(0), 100);
+  EXPECT_EQ(grid.GetColumnTitle(1), u"Value");
+  EXPECT_EQ(grid.GetColumnTitle(5), u"");
+  EXPECT_EQ(grid.GetSortMark(0), 0);
+  grid.SortByColumn(1, false);
+  EXPECT_EQ(grid.GetSortMark(1), -1);
+  EXPECT_EQ(grid.GetSortMark(0), 0);
+  korvel::ui::UserClickGridHeader(&grid, 0);
+  EXPECT_EQ(grid.GetSortMark(0), 1);
+  EXPECT_EQ(grid.GetSortMark(1), 0);
+}
+
+TEST_F(GridTest, ShownRowsFollowExpansionAndTheVisibleRangeFollowsScrolling) {
+  host.ShowWindow(SW_SHOW);
+  HGRIDROW group = grid.InsertRow();
+  HGRIDROW child = grid.InsertRow(group);
+  for (int i = 0; i < 40; ++i) grid.InsertRow();
+  EXPECT_EQ(grid.GetShownRows().size(), 41u) << "the collapsed group's child is not shown";
+  grid.ExpandRow(group, true);
+  const std::vector<HGRIDROW> shown = grid.GetShownRows();
+  ASSERT_EQ(shown.size(), 42u);
+  EXPECT_EQ(shown[0], group);
+  EXPECT_EQ(shown[1], child);
+  QCoreApplication::processEvents();
+  int first = -1, last = -1;
+  grid.GetVisibleRowRange(&first, &last);
+  EXPECT_EQ(first, 0);
+  EXPECT_GT(last, 2);
+  EXPECT_LT(last, 42) << "a 200-pixel grid shows fewer than 42 rows";
+  const int page = last - first;
+  host.events.clear();
+  grid.SetTopRowIndex(20);  // the program's scrolling is silent
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Codes().empty());
+  grid.GetVisibleRowRange(&first, &last);
+  EXPECT_EQ(first, 21) << "top-level row 20 is shown row 21 below the expanded group";
+  EXPECT_NEAR(last - first, page, 1);
+  qobject_cast<QAbstractScrollArea*>(grid.GetWidget())
+      ->verticalScrollBar()
+      ->setValue(0);  // the user's scrolling notifies
+  EXPECT_EQ(Codes(), (std::vector<UINT>{GRIDN_VSCROLL}));
 }
 
 }  // namespace

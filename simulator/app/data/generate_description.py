@@ -389,8 +389,8 @@ def body(rows):
     return out
 
 
-USER_LEVELS = [("USR_Standard", "Standard", "Operator", None), ("USR_Expert", "Expert", "Service", "expert-test"),
-               ("USR_Internal", "Internal", "Expert", "internal-test")]
+USER_LEVELS = [("USR_Standard", "Standard", "operator", None), ("USR_Expert", "Expert", "engineer", "expert-test"),
+               ("USR_Internal", "Internal", "developer", "internal-test")]
 
 
 def ref(indent, element, parameter):

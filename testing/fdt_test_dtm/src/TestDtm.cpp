@@ -509,6 +509,37 @@ class CTestChannelCollection : public korvel::com::CComObjectRootEx<korvel::com:
 
 // --- DTMs -----------------------------------------------------------------------------------------------
 
+// The filter names a test DTM hands out, one at a time.
+class CNameEnumerator : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>, public IEnumVARIANT {
+ public:
+  BEGIN_COM_MAP(CNameEnumerator)
+  COM_INTERFACE_ENTRY(IEnumVARIANT)
+  END_COM_MAP()
+
+  STDMETHOD(Next)(ULONG count, VARIANT* items, ULONG* fetched) override {
+    ULONG given = 0;
+    for (; given < count && position_ < names_.size(); ++given, ++position_) {
+      VariantInit(&items[given]);
+      items[given].vt = VT_BSTR;
+      items[given].bstrVal = korvel::com::NewBstr(names_[position_]);
+    }
+    if (fetched != nullptr) *fetched = given;
+    return given == count ? S_OK : S_FALSE;
+  }
+  STDMETHOD(Skip)(ULONG count) override {
+    position_ = std::min(names_.size(), position_ + count);
+    return position_ < names_.size() ? S_OK : S_FALSE;
+  }
+  STDMETHOD(Reset)() override {
+    position_ = 0;
+    return S_OK;
+  }
+  STDMETHOD(Clone)(IEnumVARIANT**) override { return E_NOTIMPL; }
+
+  std::vector<std::u16string> names_;
+  std::size_t position_ = 0;
+};
+
 class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMultiThreadModel>,
                      public IDispatchImpl<IDtm>,
                      public IDispatchImpl<IDtmInformation>,
@@ -1046,11 +1077,53 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
   STDMETHOD(GetParameter)(WORD index, BYTE subIndex, BSTR* image) override {
     return Parameters().GetParameter(index, subIndex, image);
   }
-  STDMETHOD(GetParameterFilterNames)(IEnumVARIANT**) override { return E_NOTIMPL; }
-  STDMETHOD(GetParameterFilter)(BSTR, BSTR*) override { return E_NOTIMPL; }
-  STDMETHOD(SetSelectedParameterFilter)(BSTR) override { return E_NOTIMPL; }
-  STDMETHOD(GetSelectedParameterFilter)(BSTR*) override { return E_NOTIMPL; }
-  STDMETHOD(DefineParameterFilter)(BSTR*) override { return E_NOTIMPL; }
+  // The filters: "FilterNames" (names separated by "|"; without it E_NOTIMPL; "NullFilterEnumerator" 1:
+  // success with no enumerator), "Filter.<name>" (its XML; without it E_FAIL), "SelectedFilter" (the
+  // selected name; without it E_FAIL), "DefinedFilter" (the name DefineParameterFilter answers; without it
+  // E_FAIL). Log lines: "SetSelectedParameterFilter <name>", "DefineParameterFilter <name>".
+  STDMETHOD(GetParameterFilterNames)(IEnumVARIANT** names) override {
+    std::u16string text;
+    if (names == nullptr || !state_->Text(u"FilterNames", text)) return E_NOTIMPL;
+    *names = nullptr;
+    if (state_->Answer(u"NullFilterEnumerator", 0) == 1) return S_OK;
+    std::vector<std::u16string> items;
+    for (std::size_t start = 0; !text.empty() && start <= text.size();) {
+      const std::size_t end = std::min(text.find(u'|', start), text.size());
+      items.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    CComObject<CNameEnumerator>* made = nullptr;
+    if (FAILED(CComObject<CNameEnumerator>::CreateInstance(&made))) return E_FAIL;
+    made->names_ = std::move(items);
+    made->AddRef();
+    *names = made;
+    return S_OK;
+  }
+  STDMETHOD(GetParameterFilter)(BSTR name, BSTR* xml) override {
+    std::u16string text;
+    if (xml == nullptr || !state_->Text(u"Filter." + BstrText(name), text)) return E_FAIL;
+    *xml = korvel::com::NewBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(SetSelectedParameterFilter)(BSTR name) override {
+    state_->Log(u"SetSelectedParameterFilter " + BstrText(name));
+    state_->SetText(u"SelectedFilter", BstrText(name));
+    return S_OK;
+  }
+  STDMETHOD(GetSelectedParameterFilter)(BSTR* name) override {
+    std::u16string text;
+    if (name == nullptr || !state_->Text(u"SelectedFilter", text)) return E_FAIL;
+    *name = korvel::com::NewBstr(text);
+    return S_OK;
+  }
+  STDMETHOD(DefineParameterFilter)(BSTR* name) override {
+    std::u16string text;
+    if (name == nullptr) return E_FAIL;
+    state_->Log(u"DefineParameterFilter " + BstrText(*name));
+    if (!state_->Text(u"DefinedFilter", text)) return E_FAIL;
+    korvel::com::ReplaceBstr(*name, korvel::com::NewBstr(text));
+    return S_OK;
+  }
   STDMETHOD(SaveAllParameters)(VARIANT_BOOL* result, VARIANT_BOOL) override {
     state_->Log(u"SaveAllParameters");
     return state_->Reply(u"SaveAllParameters", result);

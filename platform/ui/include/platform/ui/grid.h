@@ -1,8 +1,8 @@
 #pragma once
 // Grid and tree grid: columns of fixed width under an optional header, rows (with child rows in a tree
 // grid) of read-only, editable or drop-down cells, sortable headers. The parent hears of the user's
-// row selections, cell edits, expansions and header clicks through WM_NOTIFY; the program's own
-// changes are silent.
+// row selections, cell edits, expansions, header clicks and vertical scrolling through WM_NOTIFY; the
+// program's own changes are silent.
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@ using HGRIDROW = GRIDROW__*;
 
 inline constexpr UINT GRIDN_SELCHANGED = static_cast<UINT>(-1200), GRIDN_CELLCHANGED = static_cast<UINT>(-1201),
                       GRIDN_ROWEXPANDED = static_cast<UINT>(-1202), GRIDN_ROWCOLLAPSED = static_cast<UINT>(-1203),
-                      GRIDN_COLUMNCLICK = static_cast<UINT>(-1204);
+                      GRIDN_COLUMNCLICK = static_cast<UINT>(-1204), GRIDN_VSCROLL = static_cast<UINT>(-1205);
 
 struct NMGRID {
   NMHDR hdr;
@@ -45,11 +45,23 @@ class GridWnd : public CWnd {
   int GetColumnCount() const;
   void SetColumnWidth(int column, int width);
   int GetColumnWidth(int column) const;
+  // The bounds every later width of the column is held to (maximum < 0: none); the present width is
+  // brought within them.
+  void SetColumnWidthLimits(int column, int minimum, int maximum);
+  int GetColumnMinWidth(int column) const;
+  std::u16string GetColumnTitle(int column) const;
+  // The sort mark a column's header shows: 1 ascending, -1 descending, 0 none.
+  int GetSortMark(int column) const;
   // The width of the area the rows are shown in (the client area less the scroll bars).
   int GetDataWidth() const;
   // The first row shown at the top and the scroll position that shows it (-1 without rows).
   int GetTopRowIndex() const;
   void SetTopRowIndex(int index);
+  // The rows in the order they are shown, children of expanded rows below their parent.
+  std::vector<HGRIDROW> GetShownRows() const;
+  // The positions in GetShownRows() of the first row shown in the data area and of the row after the last
+  // one shown (both 0 when none is shown).
+  void GetVisibleRowRange(int* first, int* last) const;
   void SetImageList(CImageList* images);
 
   // Rows: `parent` null for a top-level row; `before` -1 appends.

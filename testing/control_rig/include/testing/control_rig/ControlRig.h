@@ -1,5 +1,5 @@
 #pragma once
-// What the framework's tests share: the test device DTM (testing/fdt_test_dtm) registered into the test's
+// What the controls' tests share: the test device DTM (testing/fdt_test_dtm) registered into the test's
 // own registry, made inside the frame as a DTM sees it (CFakeProject, whose options server its interface
 // provider hands out), and a control's COM face over an implementation, as a shell gives the DTM one.
 #include <gtest/gtest.h>
@@ -18,9 +18,12 @@
 
 namespace framework_test {
 
-// The program's one apartment, with the test device DTM registered (one environment for all its files).
+// The program's one apartment, with the test device DTM registered (one environment for all its files). The
+// test programs name the registration tool and the DTM's module (their FAKES).
+#if defined(KORVEL_REGSVR) && defined(FDT_TEST_DTM)
 [[maybe_unused]] inline auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new fdt_test::ComEnvironment(KORVEL_REGSVR, {FDT_TEST_DTM}));
+#endif
 
 using korvel::com::CComBSTR;
 using korvel::com::CComPtr;
