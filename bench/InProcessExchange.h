@@ -156,6 +156,7 @@ class ExchangeRoad {
     }
   }
   CVantraParameterDevice& Device() { return device_; }
+  CDtmVantraImpl& Impl() { return impl_; }
   CExportImportCommunicationWrapper& Wrapper() { return wrapper_; }
   IExportImportCommunicationModel* Model() { return adapter_.get(); }
   // The commands the parent channel ran so far.
