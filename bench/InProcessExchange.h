@@ -157,6 +157,7 @@ class ExchangeRoad {
   }
   CVantraParameterDevice& Device() { return device_; }
   CDtmVantraDeviceTypeImpl* DeviceType() const { return impl_.GetVantraDeviceType(); }
+  CDtmVantraImpl& Impl() { return impl_; }
   CExportImportCommunicationWrapper& Wrapper() { return wrapper_; }
   IExportImportCommunicationModel* Model() { return adapter_.get(); }
   // The commands the parent channel ran so far.

@@ -54,8 +54,27 @@ BOOL CStandInPage::Create(UINT templateId, CWnd* parent) {
 BOOL CStandInPage::OnInitDialog() {
   CPageBase::OnInitDialog();
   m_Edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(60, 60, 200, 80), this, kStandInEdit);
+  m_Grid.Create(u"", WS_CHILD | WS_VISIBLE, CRect(60, 90, 200, 150), this, kStandInGrid);
   AttachHelpButton(48, 1, static_cast<BYTE>(100 + m_nId), 0);
   return TRUE;
+}
+
+void CStandInPage::GridPostsFunctionChanged(int row, LPARAM changed) {
+  m_Grid.GetParent()->PostMessage(korvel::dtm_vantra::WM_IO_FUNCTION_CHANGED, static_cast<WPARAM>(row), changed);
+}
+
+LRESULT CStandInPage::GridSendsRowSelected(int row) {
+  return m_Grid.GetParent()->SendMessage(korvel::dtm_vantra::WM_IO_ROW_SELECTED, static_cast<WPARAM>(row), 0);
+}
+
+LRESULT CStandInPage::OnIoFunctionChanged(int row, LPARAM changed) {
+  Log("FunctionChanged " + std::to_string(row) + " " + std::to_string(changed));
+  return script.functionChangedAnswer;
+}
+
+LRESULT CStandInPage::OnIoRowSelected(int row) {
+  Log("RowSelected " + std::to_string(row));
+  return script.rowSelectedAnswer;
 }
 
 void CStandInPage::SetPlacement(int left, int top, int right, int bottom) {

@@ -82,4 +82,14 @@ BOOL CPageBase::OnInitDialog() {
   return TRUE;
 }
 
+BOOL CPageBase::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_IO_FUNCTION_CHANGED || message == WM_IO_ROW_SELECTED) {
+    const int row = static_cast<int>(wParam);
+    const LRESULT answer = message == WM_IO_FUNCTION_CHANGED ? OnIoFunctionChanged(row, lParam) : OnIoRowSelected(row);
+    if (result != nullptr) *result = answer;
+    return TRUE;
+  }
+  return CExtPropertyPageHelpProvider::OnWndMsg(message, wParam, lParam, result);
+}
+
 }  // namespace korvel::dtm_vantra

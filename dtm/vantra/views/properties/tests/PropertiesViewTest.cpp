@@ -143,6 +143,38 @@ TEST_F(PropertiesViewTest, APageIsCreatedPlacedAskedShownLeftAppliedHiddenAndDes
                                                   "Hide", "Destroy"}));
 }
 
+// An I/O grid's reports reach its page, the function change after the loop ran (it is posted) and the row
+// selection at once with the page's answer; the view around the page stays as it was: the same page shown and
+// Enter still pressing OK.
+TEST_F(PropertiesViewTest, AGridsReportsReachItsPageAndLeaveTheViewAsItWas) {
+  OpenDevice();
+  if (HasFatalFailure()) return;
+  StandInTable::Script(10).rowSelectedAnswer = 1;
+  CPropertiesManager& view = MakeView(u"digitalIo");
+  UiScript script;
+  script.OnDialog([&](Driver&) {
+    ASSERT_EQ(ShownId(), 10);
+    auto* page = StandInTable::Page(view, 10);
+    ASSERT_NE(page, nullptr);
+    const DWORD pageDefault = page->GetDefID();
+    calls_.clear();
+    page->GridPostsFunctionChanged(2, 0x4122);
+    EXPECT_TRUE(CallsOf(10).empty()) << "posted: handled when the loop runs";
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] { return !CallsOf(10).empty(); }));
+    EXPECT_EQ(page->GridSendsRowSelected(3), 1) << "the page's answer goes back to the grid";
+    EXPECT_EQ(CallsOf(10), (std::vector<std::string>{"FunctionChanged 2 16674", "RowSelected 3"}));
+    EXPECT_EQ(page->GetDefID(), pageDefault) << "never taken for the page's default button";
+    EXPECT_EQ(LOWORD(view.GetDefID()), IDOK);
+    EXPECT_EQ(ShownId(), 10);
+    EXPECT_EQ(Selected(), u"Digital Inputs and Outputs");
+    page->GetDlgItem(property_pages::kStandInEdit)->SetFocus();
+    korvel::uitest::PressKey(VK_RETURN);
+  });
+  EXPECT_EQ(view.DoModal(), IDOK) << "Enter on the page pressed the view's OK";
+  EXPECT_EQ(CallsOf(10), (std::vector<std::string>{"FunctionChanged 2 16674", "RowSelected 3", "CanLeave", "Apply",
+                                                   "Hide", "Destroy"}));
+}
+
 // Each topic's page on screen for review, with the context help of every page answered by the device type's
 // help sink on F1 and on the Help button.
 TEST_F(PropertiesViewTest, EveryPagesHelpReachesTheDeviceTypesSink) {

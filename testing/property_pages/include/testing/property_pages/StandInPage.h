@@ -1,8 +1,10 @@
 #pragma once
 // A topic page of the properties view whose answers the test sets (available, applicable, may be left,
 // applies, its window can be made) and whose calls it records as "<id>:<call>": Create, Place, Refresh,
-// IsAvailable, IsApplicable, Show, CanLeave, Apply, Hide, Removed, Destroy. It carries an edit the view
-// gives the focus back to after its deferred updates, and the help id 48, 1, 100 + id, 0.
+// IsAvailable, IsApplicable, Show, CanLeave, Apply, Hide, Removed, Destroy, and "FunctionChanged <row>
+// <changed>" and "RowSelected <row>" for what its grid reports. It carries an edit the view gives the focus
+// back to after its deferred updates, a grid that reports to the page as an I/O grid does, and the help id
+// 48, 1, 100 + id, 0.
 #include <map>
 #include <span>
 #include <string>
@@ -13,6 +15,7 @@
 namespace property_pages {
 
 inline constexpr UINT kStandInEdit = 9601;
+inline constexpr UINT kStandInGrid = 461;
 
 struct StandInScript {
   bool available = true;
@@ -20,6 +23,9 @@ struct StandInScript {
   bool canLeave = true;
   bool apply = true;
   bool create = true;
+  // What the page answers its grid.
+  LRESULT functionChangedAnswer = 0;
+  LRESULT rowSelectedAnswer = 0;
 };
 
 class CStandInPage : public korvel::dtm_vantra::CPageBase {
@@ -39,13 +45,21 @@ class CStandInPage : public korvel::dtm_vantra::CPageBase {
   void OnRemovedFromTree() override;
   CWnd* GetRefocusControl() override { return &m_Edit; }
 
+  // The grid's reports to its parent: a function chosen in `row` (posted) and a row clicked (sent, the
+  // page's answer returned).
+  void GridPostsFunctionChanged(int row, LPARAM changed);
+  LRESULT GridSendsRowSelected(int row);
+
   StandInScript script;
   CEdit m_Edit;
+  CStatic m_Grid;
 
  protected:
   BOOL OnInitDialog() override;
   void OnShowPage() override { Log("Show"); }
   void OnHidePage() override { Log("Hide"); }
+  LRESULT OnIoFunctionChanged(int row, LPARAM changed) override;
+  LRESULT OnIoRowSelected(int row) override;
 
  private:
   void Log(const std::string& call) const;

@@ -13,7 +13,9 @@
 namespace korvel::dtm_vantra {
 
 // From an I/O grid to its page: a row's function changed (posted; wParam the row, lParam the changed
-// reference or digital object) and a row was selected (sent; wParam the row).
+// reference or digital object) and a row was selected (sent; wParam the row). Their numbers are those a
+// dialog's default handling takes for its default button (WM_USER + 1 sets it): the page base hands them to
+// its own handlers, never to that handling.
 inline constexpr UINT WM_IO_FUNCTION_CHANGED = WM_USER + 1;
 inline constexpr UINT WM_IO_ROW_SELECTED = WM_USER + 2;
 
@@ -79,6 +81,11 @@ class CPageBase : public CExtPropertyPageHelpProvider {
 
  protected:
   BOOL OnInitDialog() override;
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // An I/O grid of the page reports a function chosen in row `row` (`changed`: its reference or digital
+  // object) or a row selected; the answers go back to the grid. Pages without a grid answer 0.
+  virtual LRESULT OnIoFunctionChanged(int /*row*/, LPARAM /*changed*/) { return 0; }
+  virtual LRESULT OnIoRowSelected(int /*row*/) { return 0; }
   virtual void OnShowPage() {}
   virtual void OnHidePage() {}
 
