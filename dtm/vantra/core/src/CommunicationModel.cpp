@@ -87,9 +87,11 @@ bool CCommunicationModel::SetParentCommunication(const CStdStr<WCHAR>& device, c
 }
 
 bool CCommunicationModel::GetParentCommunication(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack,
-                                                 IPrivateCommunication** communication) {
+                                                 korvel::com::CComPtr<IPrivateCommunication>* communication) {
   CProtocolStackManagerWrapper* wrapper = FindWrapper(device, stack);
-  return wrapper != nullptr && wrapper->GetCommunication(communication);
+  if (wrapper == nullptr || communication == nullptr) return false;
+  *communication = wrapper->Communication();
+  return true;
 }
 
 bool CCommunicationModel::ReleaseParentCommunication(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack) {

@@ -344,8 +344,9 @@ bool CDtmVantraDeviceTypeImpl::ReleaseParentChannel(bool keep) {
 
 bool CDtmVantraDeviceTypeImpl::GetParentFdtCommunication(IUnknown** communication) {
   if (!m_pModel || communication == nullptr) return false;
-  IPrivateCommunication* parent = nullptr;
-  if (!m_pModel->GetParentCommunication(m_sDevice, CCommunicationModel::kProtocolStack, &parent) || parent == nullptr) {
+  korvel::com::CComPtr<IPrivateCommunication> parent;
+  if (!m_pModel->GetParentCommunication(m_sDevice, CCommunicationModel::kProtocolStack, std::addressof(parent)) ||
+      !parent) {
     return false;
   }
   return SUCCEEDED(parent->QueryInterface(KORVEL_IID_OF(IFdtCommunication), reinterpret_cast<void**>(communication)));

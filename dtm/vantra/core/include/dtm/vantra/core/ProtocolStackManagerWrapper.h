@@ -8,11 +8,18 @@
 // type, can hold it; none of that manager's prototypes is ever set up, so nothing of it runs.
 //
 // Without an interface the operations give their fixed answers: closing, aborting and asking whether a
-// name is supported report success, everything else failure (handle 0). The wrapper takes no lock: it
-// calls the interface from the thread that executes the command, so the parent channel must be safe to
-// call from several threads.
+// name is supported report success, everything else failure (handle 0). The interface is called from the
+// thread that executes the command, so the parent channel must be safe to call from several threads.
+//
+// The interface may be set or released on one thread while another forwards a call (the frame's status
+// reads meet the release of the parent channel): each call takes a counted reference to the interface
+// under the wrapper's lock and calls it without the lock, so a release never frees the parent under a
+// call, a call that starts after the release finds no interface, and no lock of the wrapper is held while
+// the parent works (the parent may call back or block for its time-out).
 #include "comm/protocols/stacks/ForwardingProtocolStackManager.h"
+#include "common/ThreadAnnotations.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/atl.h"
 
 class CProtocolStackManagerWrapper : public CForwardingProtocolStackManager {
  public:
@@ -22,11 +29,12 @@ class CProtocolStackManagerWrapper : public CForwardingProtocolStackManager {
 
   // False for null; the same pointer again changes nothing; else the new one is held (AddRef) and the old
   // released.
-  bool SetCommunication(IPrivateCommunication* communication);
-  // The held pointer without a reference; false for a null out-pointer.
-  bool GetCommunication(IPrivateCommunication** communication) const;
-  // Releases and clears; true.
-  bool ReleaseCommunication();
+  bool SetCommunication(IPrivateCommunication* communication) KORVEL_EXCLUDES(m_Lock);
+  // A counted reference to the held interface (empty without one), for a caller that uses it while another
+  // thread may release it.
+  korvel::com::CComPtr<IPrivateCommunication> Communication() const KORVEL_EXCLUDES(m_Lock);
+  // Clears; the interface is released once no call uses it any more. True.
+  bool ReleaseCommunication() KORVEL_EXCLUDES(m_Lock);
   // A new wrapper on the same interface.
   CProtocolStackManagerWrapper* Clone() const;
   // This wrapper for layer code 2.
@@ -71,5 +79,6 @@ class CProtocolStackManagerWrapper : public CForwardingProtocolStackManager {
   int PS_AbortCommands(std::uint32_t handle, BOOL active) override;
 
  private:
-  IPrivateCommunication* m_pCommunication = nullptr;
+  mutable korvel::CMutex m_Lock;
+  IPrivateCommunication* m_pCommunication KORVEL_GUARDED_BY(m_Lock) = nullptr;
 };
