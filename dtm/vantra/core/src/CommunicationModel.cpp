@@ -99,6 +99,14 @@ bool CCommunicationModel::ReleaseParentCommunication(const CStdStr<WCHAR>& devic
   return wrapper != nullptr && wrapper->ReleaseCommunication();
 }
 
+bool CCommunicationModel::CancelParentCalls(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack, bool cancel,
+                                            DWORD thread) {
+  CProtocolStackManagerWrapper* wrapper = FindWrapper(device, stack);
+  if (wrapper == nullptr) return false;
+  wrapper->CancelCalls(cancel, static_cast<korvel::comm::CTransferCancel::ThreadId>(thread));
+  return true;
+}
+
 bool CCommunicationModel::AddNodeIdParameter(CCommandRoot* command, DWORD mode) {
   if (m_pDeviceAddressing == nullptr || command == nullptr) return false;
   const BYTE nodeId = static_cast<BYTE>(m_pDeviceAddressing->GetNodeIdForMode(static_cast<int>(mode)) & 0xFF);

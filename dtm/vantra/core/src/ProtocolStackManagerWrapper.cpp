@@ -75,6 +75,55 @@ bool CProtocolStackManagerWrapper::ReleaseCommunication() {
   return true;
 }
 
+CProtocolStackManagerWrapper::ParentCall::ParentCall(CProtocolStackManagerWrapper& wrapper)
+    : m_Wrapper(wrapper), m_Parent(wrapper.EnterCall()) {}
+
+CProtocolStackManagerWrapper::ParentCall::~ParentCall() { m_Wrapper.LeaveCall(); }
+
+korvel::com::CComPtr<IPrivateCommunication> CProtocolStackManagerWrapper::EnterCall() {
+  const ThreadId thread = korvel::comm::CTransferCancel::CurrentThread();
+  korvel::CLockGuard lock(m_Lock);
+  ++m_Callers[thread];
+  if (IsCancelling(thread)) CancelCaller(thread);
+  return korvel::com::CComPtr<IPrivateCommunication>(m_pCommunication);
+}
+
+void CProtocolStackManagerWrapper::LeaveCall() {
+  const ThreadId thread = korvel::comm::CTransferCancel::CurrentThread();
+  korvel::CLockGuard lock(m_Lock);
+  const auto caller = m_Callers.find(thread);
+  if (caller == m_Callers.end() || --caller->second > 0) return;
+  m_Callers.erase(caller);
+  if (m_Cancelled.erase(thread) != 0) korvel::comm::CTransferCancel::Lift(thread);
+}
+
+bool CProtocolStackManagerWrapper::IsCancelling(ThreadId caller) const {
+  return (m_bCancelling && caller != m_CancellingThread) || m_CancelledThreads.count(caller) != 0;
+}
+
+void CProtocolStackManagerWrapper::CancelCaller(ThreadId caller) {
+  if (m_Cancelled.insert(caller).second) korvel::comm::CTransferCancel::Cancel(caller);
+}
+
+void CProtocolStackManagerWrapper::CancelCalls(bool cancel, ThreadId thread) {
+  const ThreadId self = korvel::comm::CTransferCancel::CurrentThread();
+  korvel::CLockGuard lock(m_Lock);
+  if (thread != 0) {
+    if (!cancel) {
+      m_CancelledThreads.erase(thread);
+      return;
+    }
+    m_CancelledThreads.insert(thread);
+  } else {
+    m_bCancelling = cancel;
+    if (!cancel) return;
+    m_CancellingThread = self;
+  }
+  for (const auto& [caller, calls] : m_Callers) {
+    if (IsCancelling(caller)) CancelCaller(caller);
+  }
+}
+
 CProtocolStackManagerWrapper* CProtocolStackManagerWrapper::Clone() const {
   auto* clone = new CProtocolStackManagerWrapper();
   if (const auto parent = Communication()) clone->SetCommunication(parent);
@@ -89,7 +138,7 @@ bool CProtocolStackManagerWrapper::GetLayerManager(std::int32_t layerCode, CLaye
 
 std::uint32_t CProtocolStackManagerWrapper::PS_OpenProtocolStack(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                                  CStdStr<WCHAR> port, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   ULONG code = 0;
   LONG handle = 0;
@@ -104,14 +153,14 @@ std::uint32_t CProtocolStackManagerWrapper::PS_OpenProtocolStack(CStdStr<WCHAR> 
 }
 
 int CProtocolStackManagerWrapper::PS_CloseProtocolStack(std::uint32_t handle, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 1;
   ULONG code = 0;
   return Outcome(parent->PS_CloseProtocolStack(static_cast<LONG>(handle), &code), code, error);
 }
 
 int CProtocolStackManagerWrapper::PS_CloseAllProtocolStacks(CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   ULONG code = 0;
   return Outcome(parent->PS_CloseAllProtocolStacks(&code), code, error);
@@ -119,7 +168,7 @@ int CProtocolStackManagerWrapper::PS_CloseAllProtocolStacks(CErrorInfo* error) {
 
 int CProtocolStackManagerWrapper::PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                   CStdStr<WCHAR> port, std::uint32_t* handle, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent || handle == nullptr) return 0;
   ULONG code = 0;
   LONG key = 0;
@@ -132,7 +181,7 @@ int CProtocolStackManagerWrapper::PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<
 }
 
 int CProtocolStackManagerWrapper::PS_IsProtocolStackNameSupported(CStdStr<WCHAR> stack, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 1;
   ULONG code = 0;
   return Outcome(parent->PS_IsProtocolStackNameSupported(CComBSTR(stack), &code), code, error);
@@ -141,7 +190,7 @@ int CProtocolStackManagerWrapper::PS_IsProtocolStackNameSupported(CStdStr<WCHAR>
 int CProtocolStackManagerWrapper::PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                                      CStdStr<WCHAR> port, std::uint32_t* baudRate,
                                                                      std::uint32_t* timeout, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   ULONG code = 0;
   ULONG rate = 0;
@@ -157,7 +206,7 @@ int CProtocolStackManagerWrapper::PS_GetDefaultProtocolStackSettings(CStdStr<WCH
 }
 
 int CProtocolStackManagerWrapper::PS_GetProtocolStackNameSelection(CNameList* names, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
     return parent->PS_GetProtocolStackNameSelection(start, entry, end, code);
@@ -166,7 +215,7 @@ int CProtocolStackManagerWrapper::PS_GetProtocolStackNameSelection(CNameList* na
 
 int CProtocolStackManagerWrapper::PS_GetProtocolStackModeSelection(CStdStr<WCHAR> stack, CNameList* names,
                                                                    CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   const CComBSTR name(stack);
   return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
@@ -176,7 +225,7 @@ int CProtocolStackManagerWrapper::PS_GetProtocolStackModeSelection(CStdStr<WCHAR
 
 int CProtocolStackManagerWrapper::PS_GetInterfaceNameSelection(CStdStr<WCHAR> stack, CNameList* names,
                                                                CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   const CComBSTR name(stack);
   return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
@@ -186,7 +235,7 @@ int CProtocolStackManagerWrapper::PS_GetInterfaceNameSelection(CStdStr<WCHAR> st
 
 int CProtocolStackManagerWrapper::PS_GetPortNameSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                           CNameList* names, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   const CComBSTR name(stack);
   const CComBSTR interfaceText(interfaceName);
@@ -198,7 +247,7 @@ int CProtocolStackManagerWrapper::PS_GetPortNameSelection(CStdStr<WCHAR> stack, 
 int CProtocolStackManagerWrapper::PS_GetBaudrateSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                           CStdStr<WCHAR> port, CBaudrateList* baudRates,
                                                           CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent || baudRates == nullptr) return 0;
   baudRates->clear();
   const CComBSTR name(stack);
@@ -219,7 +268,7 @@ int CProtocolStackManagerWrapper::PS_GetBaudrateSelection(CStdStr<WCHAR> stack, 
 
 int CProtocolStackManagerWrapper::PS_GetProtocolStackSettings(std::uint32_t handle, std::uint32_t* baudRate,
                                                               std::uint32_t* timeout, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   ULONG code = 0;
   ULONG rate = 0;
@@ -235,7 +284,7 @@ int CProtocolStackManagerWrapper::PS_GetProtocolStackSettings(std::uint32_t hand
 int CProtocolStackManagerWrapper::PS_SetProtocolStackSettings(std::uint32_t handle, std::uint32_t baudRate,
                                                               std::uint32_t timeout, BOOL changedOnly,
                                                               CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   ULONG code = 0;
   return Outcome(parent->PS_SetProtocolStackSettings(static_cast<LONG>(handle), baudRate, timeout, changedOnly, &code),
@@ -244,7 +293,7 @@ int CProtocolStackManagerWrapper::PS_SetProtocolStackSettings(std::uint32_t hand
 
 int CProtocolStackManagerWrapper::PS_GetProtocolStackMode(std::uint32_t handle, std::uint16_t* mode,
                                                           CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   ULONG code = 0;
   USHORT value = 0;
@@ -256,7 +305,7 @@ int CProtocolStackManagerWrapper::PS_GetProtocolStackMode(std::uint32_t handle, 
 }
 
 int CProtocolStackManagerWrapper::PS_SetProtocolStackMode(std::uint32_t handle, std::uint16_t mode, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 0;
   ULONG code = 0;
   return Outcome(parent->PS_SetProtocolStackMode(static_cast<LONG>(handle), mode, &code), code, error);
@@ -279,28 +328,28 @@ int NameOf(IPrivateCommunication* communication, CStdStr<WCHAR>* name, CErrorInf
 
 int CProtocolStackManagerWrapper::PS_GetProtocolStackName(std::uint32_t handle, CStdStr<WCHAR>* name,
                                                           CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   return NameOf(parent, name, error, [&](BSTR* text, ULONG* code) {
     return parent->PS_GetProtocolStackName(static_cast<LONG>(handle), text, code);
   });
 }
 
 int CProtocolStackManagerWrapper::PS_GetInterfaceName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   return NameOf(parent, name, error, [&](BSTR* text, ULONG* code) {
     return parent->PS_GetInterfaceName(static_cast<LONG>(handle), text, code);
   });
 }
 
 int CProtocolStackManagerWrapper::PS_GetPortName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   return NameOf(parent, name, error,
                 [&](BSTR* text, ULONG* code) { return parent->PS_GetPortName(static_cast<LONG>(handle), text, code); });
 }
 
 int CProtocolStackManagerWrapper::PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle,
                                                     std::int32_t transactionHandle) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent || command == nullptr) return 0;
   auto image = CComBSTR::Adopt(korvel::comm::StoreCommandToBstr(*command));
   if (!image) return 0;
@@ -327,7 +376,7 @@ int CProtocolStackManagerWrapper::PS_ExecuteCommand(CCommandRoot* command, std::
 }
 
 int CProtocolStackManagerWrapper::PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent || info == nullptr) return 0;
   CComBSTR text;
   if (FAILED(parent->PS_GetCommands(static_cast<LONG>(handle), layer, &text))) return 0;
@@ -336,7 +385,7 @@ int CProtocolStackManagerWrapper::PS_GetCommands(std::uint32_t handle, std::int3
 }
 
 int CProtocolStackManagerWrapper::PS_AbortCommands(std::uint32_t handle, BOOL active) {
-  const auto parent = Communication();
+  const ParentCall parent(*this);
   if (!parent) return 1;
   return SUCCEEDED(parent->PS_AbortCommands(static_cast<LONG>(handle), active != 0 ? VARIANT_TRUE : VARIANT_FALSE)) ? 1
                                                                                                                     : 0;

@@ -1,5 +1,6 @@
-// The device DTM's protocol stack layer while its parent channel is let go on another thread: a call that is
-// in the parent keeps it alive until the call ends, and a call after the release reaches no parent.
+// The device DTM's protocol stack layer while another thread lets its parent channel go or cancels its
+// calls: a call that is in the parent keeps it alive until the call ends, a call after the release reaches
+// no parent, and a cancel reaches the transfers of the device's own calls alone.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "comm/drivers/core/TransferCancel.h"
 #include "dtm/vantra/core/ProtocolStackManagerWrapper.h"
 
 namespace vantra_core_tests {
@@ -19,6 +21,8 @@ struct ParentState {
   std::mutex lock;
   std::condition_variable changed;
   int calls = 0;
+  int inCalls = 0;
+  int cancelledCalls = 0;  // calls whose thread was cancelled when they were let go
   bool inCall = false;
   bool open = false;
   bool gone = false;
@@ -86,10 +90,12 @@ class HoldingParent final : public IPrivateCommunication {
     const std::shared_ptr<ParentState> state = state_;
     std::unique_lock<std::mutex> lock(state->lock);
     ++state->calls;
+    ++state->inCalls;
     state->inCall = true;
     state->changed.notify_all();
     state->changed.wait(lock, [&] { return state->open; });
-    state->inCall = false;
+    if (korvel::comm::CTransferCancel::IsCancelled()) ++state->cancelledCalls;
+    state->inCall = --state->inCalls > 0;
     return E_FAIL;
   }
 
@@ -210,6 +216,87 @@ TEST(ParentRelease, ACallInTheParentKeepsItAliveAndACallAfterTheReleaseReachesNo
     std::lock_guard<std::mutex> lock(state->lock);
     EXPECT_EQ(state->calls, 1) << "a call after the release reached the parent";
   }
+}
+
+// Two devices below one parent channel, each with a command in the parent on a thread of its own: the
+// first cancels its calls (as it does when it closes). Its thread's transfers are cancelled, the second
+// device's are not, nor are the calls of the thread that cancels; the first device's thread is free again
+// once its call has returned, and a call it begins after the lift runs uncancelled. A cancel of one
+// thread of a device reaches that thread alone.
+TEST(ParentRelease, ACancelReachesTheCallsOfItsOwnDeviceAlone) {
+  auto state = std::make_shared<ParentState>();
+  auto* parent = new HoldingParent(state);
+  CProtocolStackManagerWrapper closing;
+  CProtocolStackManagerWrapper other;
+  ASSERT_TRUE(closing.SetCommunication(parent));
+  ASSERT_TRUE(other.SetCommunication(parent));
+  parent->Release();
+  const auto execute = [](CProtocolStackManagerWrapper& wrapper) {
+    CCommand_PS command;
+    wrapper.PS_ExecuteCommand(&command, 1, 0);
+  };
+  const auto awaitCalls = [&](int calls) {
+    std::unique_lock<std::mutex> lock(state->lock);
+    state->changed.wait(lock, [&] { return state->inCalls == calls; });
+  };
+  const auto open = [&] {
+    std::lock_guard<std::mutex> lock(state->lock);
+    state->open = true;
+    state->changed.notify_all();
+  };
+
+  std::thread first([&] { execute(closing); });
+  std::thread second([&] { execute(other); });
+  awaitCalls(2);
+  closing.CancelCalls(true);
+  EXPECT_FALSE(korvel::comm::CTransferCancel::IsCancelled()) << "the thread that cancels";
+  open();
+  first.join();
+  second.join();
+  {
+    std::lock_guard<std::mutex> lock(state->lock);
+    EXPECT_EQ(state->cancelledCalls, 1) << "only the closing device's call is cancelled";
+    state->open = false;
+    state->cancelledCalls = 0;
+  }
+
+  // The cancel still on: a call another thread begins on the closing device is cancelled too; lifted,
+  // that device's calls run as ever.
+  std::thread late([&] { execute(closing); });
+  awaitCalls(1);
+  open();
+  late.join();
+  closing.CancelCalls(false);
+  {
+    std::lock_guard<std::mutex> lock(state->lock);
+    EXPECT_EQ(state->cancelledCalls, 1) << "a call begun while the cancel is on";
+    state->cancelledCalls = 0;
+  }
+  std::thread after([&] { execute(closing); });
+  after.join();
+  {
+    std::lock_guard<std::mutex> lock(state->lock);
+    EXPECT_EQ(state->cancelledCalls, 0) << "a call after the lift";
+    EXPECT_EQ(state->calls, 4);
+    state->open = false;
+  }
+
+  // The cancel of one thread of the device (its refresh, as the refresh stops) leaves the device's other
+  // threads' calls alone (an adjustment reading at the same time).
+  std::atomic<korvel::comm::CTransferCancel::ThreadId> refreshThread{0};
+  std::thread refresh([&] {
+    refreshThread = korvel::comm::CTransferCancel::CurrentThread();
+    execute(closing);
+  });
+  std::thread adjustment([&] { execute(closing); });
+  awaitCalls(2);
+  closing.CancelCalls(true, refreshThread.load());
+  open();
+  refresh.join();
+  adjustment.join();
+  closing.CancelCalls(false, refreshThread.load());
+  std::lock_guard<std::mutex> lock(state->lock);
+  EXPECT_EQ(state->cancelledCalls, 1) << "only the refresh's call is cancelled";
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ class CCommunicationModel : public CVantraCommunicationModel, public CDtmDeviceJ
   bool GetParentCommunication(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack,
                               korvel::com::CComPtr<IPrivateCommunication>* communication);
   bool ReleaseParentCommunication(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack);
+  // The wrapper's cancel of the calls that `thread` (0: every other thread) has in the parent (see
+  // CProtocolStackManagerWrapper::CancelCalls); false without a wrapper there.
+  bool CancelParentCalls(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack, bool cancel, DWORD thread = 0);
 
   // The "NodeId" of the addressing mode (0: the stored mode) as the command's device-layer parameter;
   // false without addressing (the command unchanged).
