@@ -333,8 +333,8 @@ TEST_F(UserRoad, TheWindowKeepsHandlingMessagesWhileTheStatusPassesWaitForAStopp
   Exit(driver);
 }
 
-// A window of the user-interface thread that notes on the platform clock when it handled the message
-// posted to it.
+// A window of the user-interface thread that notes on the real clock (the one the exchanges' time-outs run
+// on) when it handled the message posted to it.
 class StampWindow : public CWnd {
  public:
   static constexpr UINT kStamp = WM_USER + 701;
@@ -342,7 +342,7 @@ class StampWindow : public CWnd {
   ~StampWindow() override { DestroyWindow(); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != kStamp) return CWnd::WindowProc(message, wParam, lParam);
-    handledAt = korvel::system::Clock::Process().Now();
+    handledAt = korvel::system::Clock::Real().Now();
     return 0;
   }
   std::uint64_t handledAt = 0;
@@ -366,7 +366,7 @@ TEST_F(UserRoad, DisconnectWhileTheSimulatorIsStoppedCancelsTheReadWaitingForIt)
   ASSERT_EQ(::kill(simulator, SIGSTOP), 0);
   ASSERT_TRUE(WaitFor([] { return CZubNamedPipeHndlBase::ReadsAwaitingBytes() > 0; }, kSlowStepMs));
   StampWindow stamp;
-  const std::uint64_t posted = korvel::system::Clock::Process().Now();
+  const std::uint64_t posted = korvel::system::Clock::Real().Now();
   ASSERT_TRUE(stamp.PostMessage(StampWindow::kStamp, 0, 0));
   ASSERT_TRUE(frame->RunCommand(ID_DISCONNECT));
   ASSERT_TRUE(WaitFor([&] { return stamp.handledAt != 0; }, kSlowStepMs));
