@@ -9,9 +9,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "comm/drivers/core/ZubNamedPipeHndl.h"
 #include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "frame/shell/ControllerWatch.h"
 #include "frame/shell/ToolsTree.h"
+#include "platform/system/clock.h"
 #include "testing/frame_app/FrameRoad.h"
 
 #include "SuiteTestControls.h"
@@ -54,6 +56,12 @@ class UserRoad : public FrameRoad {
     driver.CloseWith(57665);  // File > Exit
     EXPECT_EQ(driver.Exit(), 0);
     EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
+  }
+
+  // The frame's one simulator; 0 unless there is exactly one.
+  static pid_t TheSimulator() {
+    const auto children = ChildProcesses();
+    return children.size() == 1u ? static_cast<pid_t>(std::stol(children[0])) : 0;
   }
 
   // The simulator's start and the device's first reading take seconds on a loaded machine.
@@ -317,6 +325,60 @@ TEST_F(UserRoad, TheWindowKeepsHandlingMessagesWhileTheStatusPassesWaitForAStopp
 
   // A controller that stays silent is given up as a lost one; continued, Connect brings it back.
   ASSERT_TRUE(WaitFor([&] { return !frame->IsConnected(); }, kSlowStepMs));
+  ::kill(simulator, SIGCONT);
+  ASSERT_TRUE(frame->RunCommand(ID_CONNECT));
+  ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
+  ExpectStatusBarPanes(*frame, u"Controller Online");
+  ExpectStatusAndToolsWindowsFed(*frame);
+  Exit(driver);
+}
+
+// A window of the user-interface thread that notes on the real clock (the one the exchanges' time-outs run
+// on) when it handled the message posted to it.
+class StampWindow : public CWnd {
+ public:
+  static constexpr UINT kStamp = WM_USER + 701;
+  StampWindow() { Create(nullptr, u"", WS_OVERLAPPED, CRect(0, 0, 0, 0), nullptr, 0); }
+  ~StampWindow() override { DestroyWindow(); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kStamp) return CWnd::WindowProc(message, wParam, lParam);
+    handledAt = korvel::system::Clock::Real().Now();
+    return 0;
+  }
+  std::uint64_t handledAt = 0;
+};
+
+// The user's Disconnect while the simulator is stopped and a status pass waits for its answer: the close
+// cancels the read in flight instead of waiting for an answer that cannot come, the simulator stopped
+// all along (so nothing but a time-out or the cancel could end that read), and a message posted to the
+// window before the Disconnect is handled well within one exchange's time-out. Continued and connected
+// again, the controller is online.
+TEST_F(UserRoad, DisconnectWhileTheSimulatorIsStoppedCancelsTheReadWaitingForIt) {
+  korvel::uitest::UiScript script;
+  korvel::testing::FrameAppDriver driver;
+  CMainFrame* frame = StartOnline(driver);
+  ASSERT_NE(frame, nullptr);
+  ExpectStatusAndToolsWindowsFed(*frame);
+  const pid_t simulator = TheSimulator();
+  ASSERT_GT(simulator, 0);
+  const int cancelled = CZubNamedPipeHndlBase::CancelledTransfers();
+
+  ASSERT_EQ(::kill(simulator, SIGSTOP), 0);
+  ASSERT_TRUE(WaitFor([] { return CZubNamedPipeHndlBase::ReadsAwaitingBytes() > 0; }, kSlowStepMs));
+  StampWindow stamp;
+  const std::uint64_t posted = korvel::system::Clock::Real().Now();
+  ASSERT_TRUE(stamp.PostMessage(StampWindow::kStamp, 0, 0));
+  ASSERT_TRUE(frame->RunCommand(ID_DISCONNECT));
+  ASSERT_TRUE(WaitFor([&] { return stamp.handledAt != 0; }, kSlowStepMs));
+  EXPECT_LT(stamp.handledAt - posted, CZubNamedPipeHndlBase::kDefaultReadTimeoutMs / 2)
+      << "the window waited for the stopped simulator";
+  EXPECT_FALSE(frame->IsConnected());
+  EXPECT_TRUE(Enabled(*frame, ID_CONNECT));
+  EXPECT_GT(CZubNamedPipeHndlBase::CancelledTransfers(), cancelled) << "the read was not cancelled";
+  EXPECT_EQ(CZubNamedPipeHndlBase::ReadsAwaitingBytes(), 0);
+  EXPECT_EQ(frame->GetFramework().GetControllerWatch()->GetLostCount(), 0) << "a cancel is no lost controller";
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000)) << "the stopped simulator was ended";
+
   ::kill(simulator, SIGCONT);
   ASSERT_TRUE(frame->RunCommand(ID_CONNECT));
   ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));

@@ -329,6 +329,9 @@ Status Process::Terminate(milliseconds grace) {
   if (!HasChild()) return detail::Fail(Status::NotFound);
   if (!IsRunning()) return Status::Ok;
   ::kill(pid_, SIGTERM);
+  // A stopped child acts on SIGTERM only once it runs again: continued, it ends now instead of at the
+  // grace's end by SIGKILL.
+  ::kill(pid_, SIGCONT);
   if (Wait(grace) == Status::Ok) return Status::Ok;
   ::kill(pid_, SIGKILL);
   return Wait(kInfinite);

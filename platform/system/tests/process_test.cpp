@@ -89,6 +89,21 @@ TEST(ProcessTest, TerminateEndsAChildThatIgnoresSigtermAndReapsIt) {
   EXPECT_EQ(child.Terminate(), Status::Ok);  // already ended: nothing more to do
 }
 
+// A stopped child (SIGSTOP) acts on SIGTERM only once it runs again: Terminate continues it, so SIGTERM
+// ends it rather than the SIGKILL at the grace's end.
+TEST(ProcessTest, TerminateEndsAStoppedChildWithSigterm) {
+  Process child;
+  ASSERT_NO_FATAL_FAILURE(StartPeer(child, {"idle", "-"}));
+  const pid_t pid = child.Pid();
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOWAIT), 0);
+  ASSERT_EQ(info.si_code, CLD_STOPPED);
+  ASSERT_EQ(child.Terminate(kGenerous), Status::Ok);
+  EXPECT_EQ(child.TermSignal(), SIGTERM);
+  ExpectReaped(pid);
+}
+
 TEST(ProcessTest, TerminateUsesSigtermFirst) {
   Process child;
   ASSERT_NO_FATAL_FAILURE(StartPeer(child, {"idle", "-"}));

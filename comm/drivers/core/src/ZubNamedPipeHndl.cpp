@@ -1,6 +1,7 @@
 #include "comm/drivers/core/ZubNamedPipeHndl.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "comm/drivers/core/TransferCancel.h"
+#include "platform/process/per_process.h"
 #include "platform/system/folders.h"
 
 namespace {
@@ -30,12 +33,36 @@ std::string ProgramName(const std::string& path) {
 // How often the watch looks at a simulator the kernel gives no end descriptor for.
 constexpr std::uint64_t kWatchStepMs = 100;
 
+// What the tests of a whole process look at, shared by the handles of every module.
+struct TransferCounts {
+  std::atomic<int> awaiting{0};
+  std::atomic<int> cancelled{0};
+};
+
+TransferCounts& Counts() {
+  return korvel::process::ProcessObject<TransferCounts>("korvel.comm.named-pipe.transfer-counts.1");
+}
+
 }  // namespace
+
+CZubNamedPipeHndlBase::CZubNamedPipeHndlBase() {
+  m_CancelEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_Waits = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = m_CancelEvent;
+  if (m_CancelEvent < 0 || m_Waits < 0 || ::epoll_ctl(m_Waits, EPOLL_CTL_ADD, m_CancelEvent, &event) != 0) {
+    if (m_Waits >= 0) ::close(m_Waits);
+    m_Waits = -1;
+  }
+}
 
 CZubNamedPipeHndlBase::~CZubNamedPipeHndlBase() {
   Close();
   // A simulator whose pipe never connected is ended too.
   EndSimulator();
+  if (m_Waits >= 0) ::close(m_Waits);
+  if (m_CancelEvent >= 0) ::close(m_CancelEvent);
 }
 
 bool CZubNamedPipeHndlBase::Open(const CStdStr<WCHAR>& pipeName, const CStdStr<WCHAR>& simulationFile,
@@ -143,6 +170,8 @@ void CZubNamedPipeHndlBase::Watch(int stop) {
 
 bool CZubNamedPipeHndlBase::Close() {
   if (!m_Pipe.IsOpen()) return false;
+  if (m_WatchedFd >= 0) ::epoll_ctl(m_Waits, EPOLL_CTL_DEL, m_WatchedFd, nullptr);
+  m_WatchedFd = -1;
   m_Pipe.Close();
   m_bLost.store(false);
   m_sPipePath.clear();
@@ -156,6 +185,7 @@ bool CZubNamedPipeHndlBase::Reset() { return true; }
 bool CZubNamedPipeHndlBase::Write(const BYTE* buffer, DWORD length, DWORD* bytesWritten) {
   if (!m_Pipe.IsOpen() || buffer == nullptr || bytesWritten == nullptr || length == 0) return false;
   *bytesWritten = 0;
+  if (korvel::comm::CTransferCancel::IsCancelled()) return EndCancelled();
   // Bounded by the port's time-out: a simulator that stops reading would otherwise keep the caller (and
   // the gateway lock it holds) here for good once the socket buffers are full.
   std::size_t sent = 0;
@@ -173,10 +203,25 @@ bool CZubNamedPipeHndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
     std::size_t received = 0;
     // A long read goes to the caller's buffer as it is; a short one takes what has arrived.
     const bool direct = length >= m_ReadAhead.size();
-    const korvel::system::Status status =
-        direct ? m_Pipe.Read(buffer, length, received, std::chrono::milliseconds(m_dReadTimeoutMs), *m_pClock)
-               : m_Pipe.Read(m_ReadAhead.data(), m_ReadAhead.size(), received,
-                             std::chrono::milliseconds(m_dReadTimeoutMs), *m_pClock);
+    BYTE* target = direct ? buffer : m_ReadAhead.data();
+    const std::size_t room = direct ? length : m_ReadAhead.size();
+    korvel::system::Status status = korvel::system::Status::TimedOut;
+    if (!WatchPipe()) {
+      if (korvel::comm::CTransferCancel::IsCancelled()) return EndCancelled();
+      status = m_Pipe.Read(target, room, received, std::chrono::milliseconds(m_dReadTimeoutMs), *m_pClock);
+    } else {
+      // The wait watches the cancel too; the read itself then only takes what is there.
+      const std::uint64_t deadline = m_pClock->DeadlineAfter(m_dReadTimeoutMs);
+      for (;;) {
+        Counts().awaiting.fetch_add(1);
+        const Awaited awaited = AwaitBytes(deadline);
+        Counts().awaiting.fetch_sub(1);
+        if (awaited == Awaited::kCancelled) return EndCancelled();
+        if (awaited == Awaited::kTimedOut) break;
+        status = m_Pipe.Read(target, room, received, std::chrono::milliseconds(0), *m_pClock);
+        if (status != korvel::system::Status::TimedOut) break;
+      }
+    }
     NoteTransfer(status);
     if (status != korvel::system::Status::Ok) return false;
     if (direct) {
@@ -193,10 +238,52 @@ bool CZubNamedPipeHndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
   return n > 0;
 }
 
+bool CZubNamedPipeHndlBase::WatchPipe() {
+  if (m_Waits < 0) return false;
+  if (m_WatchedFd == m_Pipe.Fd()) return true;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = m_Pipe.Fd();
+  if (::epoll_ctl(m_Waits, EPOLL_CTL_ADD, m_Pipe.Fd(), &event) != 0 &&
+      (errno != EEXIST || ::epoll_ctl(m_Waits, EPOLL_CTL_MOD, m_Pipe.Fd(), &event) != 0)) {
+    return false;
+  }
+  m_WatchedFd = m_Pipe.Fd();
+  return true;
+}
+
+CZubNamedPipeHndlBase::Awaited CZubNamedPipeHndlBase::AwaitBytes(std::uint64_t deadline) {
+  const korvel::comm::CTransferCancel::Waiting waiting(m_CancelEvent);
+  for (;;) {
+    if (korvel::comm::CTransferCancel::IsCancelled()) return Awaited::kCancelled;
+    const int ready = m_pClock->PollUntil(m_Waits, POLLIN, deadline);
+    if (korvel::comm::CTransferCancel::IsCancelled()) return Awaited::kCancelled;
+    if (ready == 0) return Awaited::kTimedOut;
+    if (ready < 0) return Awaited::kReady;  // the read says what failed
+    // Bytes, a hang-up or an error of the pipe: the read tells which.
+    pollfd pipe{m_Pipe.Fd(), POLLIN, 0};
+    if (::poll(&pipe, 1, 0) != 0) return Awaited::kReady;
+    // Only the event of a cancel lifted before this wait saw it: taken away, the wait goes on.
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t taken = ::read(m_CancelEvent, &count, sizeof count);
+  }
+}
+
+bool CZubNamedPipeHndlBase::EndCancelled() {
+  m_lErrorState = eErrorCancelled;
+  Counts().cancelled.fetch_add(1);
+  return false;
+}
+
+int CZubNamedPipeHndlBase::ReadsAwaitingBytes() { return Counts().awaiting.load(); }
+
+int CZubNamedPipeHndlBase::CancelledTransfers() { return Counts().cancelled.load(); }
+
 void CZubNamedPipeHndlBase::NoteTransfer(korvel::system::Status status) {
   // A simulator that has ended (or was killed) hangs up its end of the pipe: nothing will ever come again,
   // which the gateways must learn at once instead of waiting out their time-outs.
-  // Once lost, the connection stays lost until it is closed.
+  // Once lost, the connection stays lost until it is closed. A cancel tells only of the transfer it ended.
+  if (m_lErrorState == eErrorCancelled) m_lErrorState = eErrorNone;
   if (status == korvel::system::Status::PeerClosed) m_bLost.store(true);
   if (m_bLost.load() && status != korvel::system::Status::Ok) {
     m_lErrorState = eErrorConnectionClosed;

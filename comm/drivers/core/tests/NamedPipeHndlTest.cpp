@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "DriverTestSupport.h"
+#include "comm/drivers/core/TransferCancel.h"
 #include "platform/system/process.h"
 #include "testing/support/ChildProcess.h"
 
@@ -242,6 +244,98 @@ TEST_F(NamedPipe, WriteToASimulatorThatStopsReadingFailsAtThePortTimeout) {
   EXPECT_LT(written, data.size());
   EXPECT_TRUE(handle.IsOpen());  // stays open until closed
   EXPECT_TRUE(handle.Close());
+}
+
+// A handle on the manual clock (time-out 5 s) connected to a peer that answers only when told.
+struct CancelPeer {
+  CancelPeer() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+    handle.Adopt(korvel::system::PipeConnection(ends[0]));
+    peer = korvel::system::PipeConnection(ends[1]);
+    handle.SetClock(&clock);
+    handle.SetReadTimeout(5000);
+  }
+  bool Connected() const { return handle.IsOpen() && peer.IsOpen(); }
+  korvel::system::ManualClock clock{1000};
+  AdoptingPipeHandle handle;
+  korvel::system::PipeConnection peer;
+};
+
+using korvel::comm::CTransferCancel;
+
+// A read waiting on the manual clock for a peer that never answers: a cancel of its thread ends it at once
+// with the cancel's error state, no time having passed (so no time-out can have ended it). The cancel is
+// the reading thread's alone: meanwhile this thread's exchange on the same connection runs as ever. A
+// cancelled thread's transfers end at once, nothing sent; lifted, they run again.
+TEST(NamedPipeCancel, ACancelEndsTheTransfersOfItsThreadAloneTheWaitingReadAtOnce) {
+  CancelPeer pair;
+  ASSERT_TRUE(pair.Connected());
+  korvel::system::ManualClock& clock = pair.clock;
+  AdoptingPipeHandle& handle = pair.handle;
+  korvel::system::PipeConnection& peer = pair.peer;
+  const int cancelled = CZubNamedPipeHndl::CancelledTransfers();
+  BYTE buffer[8];
+  DWORD count = 7;
+  std::atomic<CTransferCancel::ThreadId> reader{0};
+  auto read = std::async(std::launch::async, [&] {
+    reader = CTransferCancel::CurrentThread();
+    return handle.Read(buffer, sizeof(buffer), &count);
+  });
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_EQ(CZubNamedPipeHndl::ReadsAwaitingBytes(), 1);
+  CTransferCancel::Cancel(reader.load());
+  if (read.wait_for(10s) != std::future_status::ready) {
+    clock.Advance(5000);  // ends the read the cancel did not
+    FAIL() << "the cancel did not end the read";
+  }
+  EXPECT_FALSE(read.get());
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(handle.GetErrorState(), CZubNamedPipeHndl::eErrorCancelled);
+  EXPECT_EQ(clock.Current(), 1000u);
+  EXPECT_EQ(CZubNamedPipeHndl::CancelledTransfers(), cancelled + 1);
+  EXPECT_EQ(CZubNamedPipeHndl::ReadsAwaitingBytes(), 0);
+
+  // The reader still cancelled: this thread's request and its answer pass.
+  const BYTE request[] = {0x90, 0x02};
+  ASSERT_TRUE(handle.Write(request, sizeof(request), &count));
+  ASSERT_EQ(peer.Write("\x4f", 1), korvel::system::Status::Ok);
+  ASSERT_TRUE(handle.Read(buffer, sizeof(buffer), &count));
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(buffer[0], 0x4f);
+  CTransferCancel::Lift(reader.load());
+
+  // This thread cancelled: nothing is sent, nothing waited for; lifted, the next request goes out.
+  CTransferCancel::Cancel(CTransferCancel::CurrentThread());
+  EXPECT_FALSE(handle.Write(request, sizeof(request), &count));
+  EXPECT_FALSE(handle.Read(buffer, sizeof(buffer), &count));
+  EXPECT_EQ(handle.GetErrorState(), CZubNamedPipeHndl::eErrorCancelled);
+  CTransferCancel::Lift(CTransferCancel::CurrentThread());
+  EXPECT_FALSE(CTransferCancel::IsCancelled());
+  ASSERT_TRUE(handle.Write(request, sizeof(request), &count));
+  std::size_t received = 0;
+  BYTE sent[8];
+  ASSERT_EQ(peer.Read(sent, sizeof(sent), received, 0ms), korvel::system::Status::Ok);
+  EXPECT_EQ(received, 4u) << "only the requests of threads not cancelled went out";
+  EXPECT_EQ(clock.Current(), 1000u);
+}
+
+// A cancel of another thread leaves a waiting read alone: it waits as ever, and its time-out ends it.
+TEST(NamedPipeCancel, ACancelOfAnotherThreadLeavesTheReadToItsTimeOut) {
+  CancelPeer pair;
+  ASSERT_TRUE(pair.Connected());
+  korvel::system::ManualClock& clock = pair.clock;
+  AdoptingPipeHandle& handle = pair.handle;
+  BYTE buffer[8];
+  DWORD count = 7;
+  auto read = std::async(std::launch::async, [&] { return handle.Read(buffer, sizeof(buffer), &count); });
+  ASSERT_TRUE(clock.AwaitWaiters(1)) << "the read did not wait";
+  CTransferCancel::Cancel(CTransferCancel::CurrentThread());
+  clock.Advance(5000);
+  EXPECT_FALSE(read.get());
+  CTransferCancel::Lift(CTransferCancel::CurrentThread());
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(handle.GetErrorState(), CZubNamedPipeHndl::eErrorNone);
 }
 
 TEST_F(NamedPipe, SimulatorDyingMidReadFailsTheRead) {

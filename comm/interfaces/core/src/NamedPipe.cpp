@@ -94,7 +94,11 @@ bool CGatewayIPCToNamedPipe::GetPortSettings(DWORD* baudRate, DWORD* timeout, CE
 }
 
 std::uint32_t CGatewayIPCToNamedPipe::HandleFailure(std::uint32_t code) const {
-  return m_Handle.GetErrorState() == CZubErrorHndl::eErrorConnectionClosed ? kErrorConnectionClosed : code;
+  switch (m_Handle.GetErrorState()) {
+    case CZubErrorHndl::eErrorConnectionClosed: return kErrorConnectionClosed;
+    case CZubNamedPipeHndlDef::eErrorCancelled: return kErrorAbortedByUser;
+    default: return code;
+  }
 }
 
 bool CGatewayIPCToNamedPipe::WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error) {

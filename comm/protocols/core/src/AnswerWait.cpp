@@ -14,6 +14,11 @@ void CAnswerWait::Begin(std::uint64_t now, DWORD timeout, Zero zero) {
   m_bDrained = false;
   m_PauseUntil = 0;
   m_bClosed = false;
+  m_dClosedError = 0;
+}
+
+bool CAnswerWait::EndsTheWait(std::uint32_t readError) {
+  return readError == kErrorConnectionClosed || readError == kErrorAbortedByUser;
 }
 
 CAnswerWait::Step CAnswerWait::Next(std::uint64_t now) const {
@@ -24,8 +29,9 @@ CAnswerWait::Step CAnswerWait::Next(std::uint64_t now) const {
 }
 
 void CAnswerWait::EmptyRead(std::uint32_t readError, std::uint64_t began, std::uint64_t ended) {
-  if (readError == kErrorConnectionClosed) {
+  if (EndsTheWait(readError)) {
     m_bClosed = true;
+    m_dClosedError = readError;
     return;
   }
   if (m_bDrain) {

@@ -56,8 +56,8 @@ bool CGatewayKorvelSerialV2ToI::SendFrame(CErrorInfo* error, CInterfaceManager* 
   CErrorInfo writeError;
   if (!WriteData(manager, handle, transactionHandle, frame.data(), static_cast<DWORD>(frame.size()), &written,
                  &writeError)) {
-    // The port's own report of a vanished peer goes up unchanged.
-    if (writeError.GetErrorCode() == kErrorConnectionClosed) {
+    // The port's own report of a vanished peer or an aborted transfer goes up unchanged.
+    if (CAnswerWait::EndsTheWait(writeError.GetErrorCode())) {
       if (error != nullptr) *error = writeError;
       return false;
     }
@@ -81,8 +81,8 @@ bool CGatewayKorvelSerialV2ToI::ReceiveFrame(CInterfaceManager* manager, DWORD h
     if (error != nullptr) error->Reset();
     return receiver.GetFrameData(opCode, length, data, crc);
   }
-  // The port's own report of a vanished peer goes up unchanged.
-  if (receiver.Error() == kErrorConnectionClosed && readError.GetErrorCode() == kErrorConnectionClosed) {
+  // The port's own report of a vanished peer or an aborted read goes up unchanged.
+  if (CAnswerWait::EndsTheWait(receiver.Error()) && readError.GetErrorCode() == receiver.Error()) {
     if (error != nullptr) *error = readError;
     return false;
   }

@@ -37,7 +37,7 @@ CKorvelSerialV2Receiver::Step CKorvelSerialV2Receiver::Next(std::uint64_t now) {
     case korvel::comm::CAnswerWait::Step::Read: return Step::Read;
     case korvel::comm::CAnswerWait::Step::Pause: return Step::Pause;
     case korvel::comm::CAnswerWait::Step::TimedOut: Fail(korvel::comm::kErrorSerialV2Reading); break;
-    case korvel::comm::CAnswerWait::Step::Closed: Fail(korvel::comm::kErrorConnectionClosed); break;
+    case korvel::comm::CAnswerWait::Step::Closed: Fail(m_Wait.ClosedError()); break;
   }
   return Step::Failed;
 }
@@ -50,7 +50,7 @@ void CKorvelSerialV2Receiver::Deliver(const BYTE* bytes, std::uint32_t count, st
     if (m_State == State::WaitDle) {
       m_Wait.EmptyRead(readError, began, ended);
     } else {
-      Fail(readError == korvel::comm::kErrorConnectionClosed ? readError : korvel::comm::kErrorSerialV2Reading);
+      Fail(korvel::comm::CAnswerWait::EndsTheWait(readError) ? readError : korvel::comm::kErrorSerialV2Reading);
     }
     return;
   }

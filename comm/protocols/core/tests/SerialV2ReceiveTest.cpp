@@ -258,6 +258,30 @@ TEST_F(SerialV2Receive, RefusalsLeaveTheCommandUntouched) {
   EXPECT_TRUE(gateway_.written_.empty());
 }
 
+// A read that reports its connection closed or its transfer aborted ends the wait for the answer at once
+// with that code, with nearly all of the time-out left; any other empty read is read again after a pause.
+TEST(SerialV2ReceiveWait, ConnectionClosedAndAbortEndTheWaitAtOnceWithTheirCode) {
+  const struct {
+    std::uint32_t readError;
+    ReceiveStep next;
+    std::uint32_t error;
+  } cases[] = {
+      {kErrorConnectionClosed, ReceiveStep::Failed, kErrorConnectionClosed},
+      {kErrorAbortedByUser, ReceiveStep::Failed, kErrorAbortedByUser},
+      {kErrorInternal, ReceiveStep::Pause, 0},
+      {0, ReceiveStep::Pause, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.readError);
+    CKorvelSerialV2Receiver receiver;
+    receiver.Begin(0, 5000, 4);
+    ASSERT_EQ(receiver.Next(0), ReceiveStep::Read);
+    receiver.Deliver(nullptr, 0, c.readError, 0, 1);
+    EXPECT_EQ(receiver.Next(1), c.next);
+    EXPECT_EQ(receiver.Error(), c.error);
+  }
+}
+
 TEST(SerialV2Gateways, CreatedByInterfaceNameInAnyCase) {
   struct Row {
     const char16_t* name;

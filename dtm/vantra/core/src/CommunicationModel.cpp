@@ -87,14 +87,24 @@ bool CCommunicationModel::SetParentCommunication(const CStdStr<WCHAR>& device, c
 }
 
 bool CCommunicationModel::GetParentCommunication(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack,
-                                                 IPrivateCommunication** communication) {
+                                                 korvel::com::CComPtr<IPrivateCommunication>* communication) {
   CProtocolStackManagerWrapper* wrapper = FindWrapper(device, stack);
-  return wrapper != nullptr && wrapper->GetCommunication(communication);
+  if (wrapper == nullptr || communication == nullptr) return false;
+  *communication = wrapper->Communication();
+  return true;
 }
 
 bool CCommunicationModel::ReleaseParentCommunication(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack) {
   CProtocolStackManagerWrapper* wrapper = FindWrapper(device, stack);
   return wrapper != nullptr && wrapper->ReleaseCommunication();
+}
+
+bool CCommunicationModel::CancelParentCalls(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack, bool cancel,
+                                            DWORD thread) {
+  CProtocolStackManagerWrapper* wrapper = FindWrapper(device, stack);
+  if (wrapper == nullptr) return false;
+  wrapper->CancelCalls(cancel, static_cast<korvel::comm::CTransferCancel::ThreadId>(thread));
+  return true;
 }
 
 bool CCommunicationModel::AddNodeIdParameter(CCommandRoot* command, DWORD mode) {

@@ -241,7 +241,9 @@ std::unique_ptr<CCommunicationModel> CDtmVantraDeviceTypeImpl::NewCommunicationM
 }
 
 bool CDtmVantraDeviceTypeImpl::ReleaseCommunicationModel() {
-  // No update reads through a model that goes.
+  // No update reads through a model that goes; one waiting for the controller is cancelled first, so the
+  // stop does not wait for its answer.
+  if (m_pModel) m_pModel->CancelParentCalls(m_sDevice, CCommunicationModel::kProtocolStack, true);
   m_pConnections->StopUpdate();
   m_pModel.reset();
   return true;
@@ -257,7 +259,17 @@ bool CDtmVantraDeviceTypeImpl::StartRefresh() {
 
 bool CDtmVantraDeviceTypeImpl::StopRefresh() {
   m_bResumeUpdate = false;
-  return m_pConnections->StopUpdate();
+  // The update thread may be waiting for the controller's answer: cancelled, that read ends now and the
+  // stop does not wait for a controller that has stopped answering. Only the update thread's calls are
+  // cancelled, never the device's other work (an adjustment, a tool's reads) nor another user's exchange
+  // on the same channel. The device stays connected, so the cancel is lifted once the thread has ended.
+  const CParameterUpdateThreadBase* updater = m_pConnections->GetUpdateThread();
+  const DWORD thread = updater != nullptr && !m_pConnections->IsUpdateStopped() ? updater->GetThreadId() : 0;
+  const bool cancelled = m_pModel && thread != 0 &&
+                         m_pModel->CancelParentCalls(m_sDevice, CCommunicationModel::kProtocolStack, true, thread);
+  const bool stopped = m_pConnections->StopUpdate();
+  if (cancelled) m_pModel->CancelParentCalls(m_sDevice, CCommunicationModel::kProtocolStack, false, thread);
+  return stopped;
 }
 
 void CDtmVantraDeviceTypeImpl::OnModalToolOpened() {
@@ -320,6 +332,18 @@ bool CDtmVantraDeviceTypeImpl::OpenVirtualDevice(const CStdStr<WCHAR>& stack, IP
 
 bool CDtmVantraDeviceTypeImpl::ReleaseParentChannel(bool keep) {
   if (!m_pModel) return false;
+  // A read in flight on another thread (the refresh, a status read) keeps the device's handle until the
+  // controller answers or its time-out runs out. Cancelled, it ends now, and the close does not wait for a
+  // controller that has stopped answering; the cancel is lifted once the parent is let go, so that the
+  // device can be bound again.
+  const CStdStr<WCHAR> stack = m_sProtocolStack;
+  m_pModel->CancelParentCalls(m_sDevice, stack, true);
+  const bool released = ReleaseParentChannelOf(keep);
+  m_pModel->CancelParentCalls(m_sDevice, stack, false);
+  return released;
+}
+
+bool CDtmVantraDeviceTypeImpl::ReleaseParentChannelOf(bool keep) {
   if (keep) {
     CStdStr<WCHAR> interfaceName;
     CStdStr<WCHAR> port;
@@ -344,8 +368,9 @@ bool CDtmVantraDeviceTypeImpl::ReleaseParentChannel(bool keep) {
 
 bool CDtmVantraDeviceTypeImpl::GetParentFdtCommunication(IUnknown** communication) {
   if (!m_pModel || communication == nullptr) return false;
-  IPrivateCommunication* parent = nullptr;
-  if (!m_pModel->GetParentCommunication(m_sDevice, CCommunicationModel::kProtocolStack, &parent) || parent == nullptr) {
+  korvel::com::CComPtr<IPrivateCommunication> parent;
+  if (!m_pModel->GetParentCommunication(m_sDevice, CCommunicationModel::kProtocolStack, std::addressof(parent)) ||
+      !parent) {
     return false;
   }
   return SUCCEEDED(parent->QueryInterface(KORVEL_IID_OF(IFdtCommunication), reinterpret_cast<void**>(communication)));

@@ -45,28 +45,88 @@ CProtocolStackManagerWrapper::~CProtocolStackManagerWrapper() { ReleaseCommunica
 
 bool CProtocolStackManagerWrapper::SetCommunication(IPrivateCommunication* communication) {
   if (communication == nullptr) return false;
-  if (communication == m_pCommunication) return true;
-  communication->AddRef();
-  if (m_pCommunication != nullptr) m_pCommunication->Release();
-  m_pCommunication = communication;
+  IPrivateCommunication* previous = nullptr;
+  {
+    korvel::CLockGuard lock(m_Lock);
+    if (communication == m_pCommunication) return true;
+    communication->AddRef();
+    previous = m_pCommunication;
+    m_pCommunication = communication;
+  }
+  // Let go outside the lock: the last reference runs the parent's destructor.
+  if (previous != nullptr) previous->Release();
   return true;
 }
 
-bool CProtocolStackManagerWrapper::GetCommunication(IPrivateCommunication** communication) const {
-  if (communication == nullptr) return false;
-  *communication = m_pCommunication;
-  return true;
+korvel::com::CComPtr<IPrivateCommunication> CProtocolStackManagerWrapper::Communication() const {
+  korvel::CLockGuard lock(m_Lock);
+  return korvel::com::CComPtr<IPrivateCommunication>(m_pCommunication);
 }
 
 bool CProtocolStackManagerWrapper::ReleaseCommunication() {
-  if (m_pCommunication != nullptr) m_pCommunication->Release();
-  m_pCommunication = nullptr;
+  IPrivateCommunication* previous = nullptr;
+  {
+    korvel::CLockGuard lock(m_Lock);
+    previous = m_pCommunication;
+    m_pCommunication = nullptr;
+  }
+  // A call in flight holds its own reference: the parent lives until that call ends.
+  if (previous != nullptr) previous->Release();
   return true;
+}
+
+CProtocolStackManagerWrapper::ParentCall::ParentCall(CProtocolStackManagerWrapper& wrapper)
+    : m_Wrapper(wrapper), m_Parent(wrapper.EnterCall()) {}
+
+CProtocolStackManagerWrapper::ParentCall::~ParentCall() { m_Wrapper.LeaveCall(); }
+
+korvel::com::CComPtr<IPrivateCommunication> CProtocolStackManagerWrapper::EnterCall() {
+  const ThreadId thread = korvel::comm::CTransferCancel::CurrentThread();
+  korvel::CLockGuard lock(m_Lock);
+  ++m_Callers[thread];
+  if (IsCancelling(thread)) CancelCaller(thread);
+  return korvel::com::CComPtr<IPrivateCommunication>(m_pCommunication);
+}
+
+void CProtocolStackManagerWrapper::LeaveCall() {
+  const ThreadId thread = korvel::comm::CTransferCancel::CurrentThread();
+  korvel::CLockGuard lock(m_Lock);
+  const auto caller = m_Callers.find(thread);
+  if (caller == m_Callers.end() || --caller->second > 0) return;
+  m_Callers.erase(caller);
+  if (m_Cancelled.erase(thread) != 0) korvel::comm::CTransferCancel::Lift(thread);
+}
+
+bool CProtocolStackManagerWrapper::IsCancelling(ThreadId caller) const {
+  return (m_bCancelling && caller != m_CancellingThread) || m_CancelledThreads.count(caller) != 0;
+}
+
+void CProtocolStackManagerWrapper::CancelCaller(ThreadId caller) {
+  if (m_Cancelled.insert(caller).second) korvel::comm::CTransferCancel::Cancel(caller);
+}
+
+void CProtocolStackManagerWrapper::CancelCalls(bool cancel, ThreadId thread) {
+  const ThreadId self = korvel::comm::CTransferCancel::CurrentThread();
+  korvel::CLockGuard lock(m_Lock);
+  if (thread != 0) {
+    if (!cancel) {
+      m_CancelledThreads.erase(thread);
+      return;
+    }
+    m_CancelledThreads.insert(thread);
+  } else {
+    m_bCancelling = cancel;
+    if (!cancel) return;
+    m_CancellingThread = self;
+  }
+  for (const auto& [caller, calls] : m_Callers) {
+    if (IsCancelling(caller)) CancelCaller(caller);
+  }
 }
 
 CProtocolStackManagerWrapper* CProtocolStackManagerWrapper::Clone() const {
   auto* clone = new CProtocolStackManagerWrapper();
-  if (m_pCommunication != nullptr) clone->SetCommunication(m_pCommunication);
+  if (const auto parent = Communication()) clone->SetCommunication(parent);
   return clone;
 }
 
@@ -78,39 +138,42 @@ bool CProtocolStackManagerWrapper::GetLayerManager(std::int32_t layerCode, CLaye
 
 std::uint32_t CProtocolStackManagerWrapper::PS_OpenProtocolStack(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                                  CStdStr<WCHAR> port, CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   ULONG code = 0;
   LONG handle = 0;
   HRESULT hr = E_FAIL;
   if (!interfaceName.empty() && !port.empty()) {
-    hr = m_pCommunication->PS_OpenProtocolStack(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port), &code,
-                                                &handle);
+    hr = parent->PS_OpenProtocolStack(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port), &code, &handle);
   } else {
-    hr = m_pCommunication->PS_GetProtocolStack(CComBSTR(stack), &code, &handle);
+    hr = parent->PS_GetProtocolStack(CComBSTR(stack), &code, &handle);
   }
   if (Outcome(hr, code, error) == 0) return 0;
   return static_cast<std::uint32_t>(handle);
 }
 
 int CProtocolStackManagerWrapper::PS_CloseProtocolStack(std::uint32_t handle, CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 1;
+  const ParentCall parent(*this);
+  if (!parent) return 1;
   ULONG code = 0;
-  return Outcome(m_pCommunication->PS_CloseProtocolStack(static_cast<LONG>(handle), &code), code, error);
+  return Outcome(parent->PS_CloseProtocolStack(static_cast<LONG>(handle), &code), code, error);
 }
 
 int CProtocolStackManagerWrapper::PS_CloseAllProtocolStacks(CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   ULONG code = 0;
-  return Outcome(m_pCommunication->PS_CloseAllProtocolStacks(&code), code, error);
+  return Outcome(parent->PS_CloseAllProtocolStacks(&code), code, error);
 }
 
 int CProtocolStackManagerWrapper::PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                   CStdStr<WCHAR> port, std::uint32_t* handle, CErrorInfo* error) {
-  if (m_pCommunication == nullptr || handle == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent || handle == nullptr) return 0;
   ULONG code = 0;
   LONG key = 0;
-  if (Outcome(m_pCommunication->PS_GetKeyHandle(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port), &code, &key),
-              code, error) == 0) {
+  if (Outcome(parent->PS_GetKeyHandle(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port), &code, &key), code,
+              error) == 0) {
     return 0;
   }
   *handle = static_cast<std::uint32_t>(key);
@@ -118,20 +181,22 @@ int CProtocolStackManagerWrapper::PS_GetKeyHandle(CStdStr<WCHAR> stack, CStdStr<
 }
 
 int CProtocolStackManagerWrapper::PS_IsProtocolStackNameSupported(CStdStr<WCHAR> stack, CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 1;
+  const ParentCall parent(*this);
+  if (!parent) return 1;
   ULONG code = 0;
-  return Outcome(m_pCommunication->PS_IsProtocolStackNameSupported(CComBSTR(stack), &code), code, error);
+  return Outcome(parent->PS_IsProtocolStackNameSupported(CComBSTR(stack), &code), code, error);
 }
 
 int CProtocolStackManagerWrapper::PS_GetDefaultProtocolStackSettings(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                                      CStdStr<WCHAR> port, std::uint32_t* baudRate,
                                                                      std::uint32_t* timeout, CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   ULONG code = 0;
   ULONG rate = 0;
   ULONG time = 0;
-  if (Outcome(m_pCommunication->PS_GetDefaultProtocolStackSettings(CComBSTR(stack), CComBSTR(interfaceName),
-                                                                   CComBSTR(port), &rate, &time, &code),
+  if (Outcome(parent->PS_GetDefaultProtocolStackSettings(CComBSTR(stack), CComBSTR(interfaceName), CComBSTR(port),
+                                                         &rate, &time, &code),
               code, error) == 0) {
     return 0;
   }
@@ -141,44 +206,49 @@ int CProtocolStackManagerWrapper::PS_GetDefaultProtocolStackSettings(CStdStr<WCH
 }
 
 int CProtocolStackManagerWrapper::PS_GetProtocolStackNameSelection(CNameList* names, CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
-    return m_pCommunication->PS_GetProtocolStackNameSelection(start, entry, end, code);
+    return parent->PS_GetProtocolStackNameSelection(start, entry, end, code);
   });
 }
 
 int CProtocolStackManagerWrapper::PS_GetProtocolStackModeSelection(CStdStr<WCHAR> stack, CNameList* names,
                                                                    CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   const CComBSTR name(stack);
   return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
-    return m_pCommunication->PS_GetProtocolStackModeSelection(name, start, entry, end, code);
+    return parent->PS_GetProtocolStackModeSelection(name, start, entry, end, code);
   });
 }
 
 int CProtocolStackManagerWrapper::PS_GetInterfaceNameSelection(CStdStr<WCHAR> stack, CNameList* names,
                                                                CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   const CComBSTR name(stack);
   return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
-    return m_pCommunication->PS_GetInterfaceNameSelection(name, start, entry, end, code);
+    return parent->PS_GetInterfaceNameSelection(name, start, entry, end, code);
   });
 }
 
 int CProtocolStackManagerWrapper::PS_GetPortNameSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                           CNameList* names, CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   const CComBSTR name(stack);
   const CComBSTR interfaceText(interfaceName);
   return Select(names, error, [&](LONG start, BSTR* entry, LONG* end, ULONG* code) {
-    return m_pCommunication->PS_GetPortNameSelection(name, interfaceText, start, entry, end, code);
+    return parent->PS_GetPortNameSelection(name, interfaceText, start, entry, end, code);
   });
 }
 
 int CProtocolStackManagerWrapper::PS_GetBaudrateSelection(CStdStr<WCHAR> stack, CStdStr<WCHAR> interfaceName,
                                                           CStdStr<WCHAR> port, CBaudrateList* baudRates,
                                                           CErrorInfo* error) {
-  if (m_pCommunication == nullptr || baudRates == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent || baudRates == nullptr) return 0;
   baudRates->clear();
   const CComBSTR name(stack);
   const CComBSTR interfaceText(interfaceName);
@@ -188,8 +258,7 @@ int CProtocolStackManagerWrapper::PS_GetBaudrateSelection(CStdStr<WCHAR> stack, 
     ULONG rate = 0;
     LONG end = 0;
     ULONG code = 0;
-    const HRESULT hr =
-        m_pCommunication->PS_GetBaudrateSelection(name, interfaceText, portText, start, &rate, &end, &code);
+    const HRESULT hr = parent->PS_GetBaudrateSelection(name, interfaceText, portText, start, &rate, &end, &code);
     if (FAILED(hr)) return Outcome(hr, code, error);
     baudRates->push_back(rate);
     if (end != 0) return 1;
@@ -199,12 +268,12 @@ int CProtocolStackManagerWrapper::PS_GetBaudrateSelection(CStdStr<WCHAR> stack, 
 
 int CProtocolStackManagerWrapper::PS_GetProtocolStackSettings(std::uint32_t handle, std::uint32_t* baudRate,
                                                               std::uint32_t* timeout, CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   ULONG code = 0;
   ULONG rate = 0;
   ULONG time = 0;
-  if (Outcome(m_pCommunication->PS_GetProtocolStackSettings(static_cast<LONG>(handle), &rate, &time, &code), code,
-              error) == 0) {
+  if (Outcome(parent->PS_GetProtocolStackSettings(static_cast<LONG>(handle), &rate, &time, &code), code, error) == 0) {
     return 0;
   }
   if (baudRate != nullptr) *baudRate = rate;
@@ -215,19 +284,20 @@ int CProtocolStackManagerWrapper::PS_GetProtocolStackSettings(std::uint32_t hand
 int CProtocolStackManagerWrapper::PS_SetProtocolStackSettings(std::uint32_t handle, std::uint32_t baudRate,
                                                               std::uint32_t timeout, BOOL changedOnly,
                                                               CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   ULONG code = 0;
-  return Outcome(
-      m_pCommunication->PS_SetProtocolStackSettings(static_cast<LONG>(handle), baudRate, timeout, changedOnly, &code),
-      code, error);
+  return Outcome(parent->PS_SetProtocolStackSettings(static_cast<LONG>(handle), baudRate, timeout, changedOnly, &code),
+                 code, error);
 }
 
 int CProtocolStackManagerWrapper::PS_GetProtocolStackMode(std::uint32_t handle, std::uint16_t* mode,
                                                           CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   ULONG code = 0;
   USHORT value = 0;
-  if (Outcome(m_pCommunication->PS_GetProtocolStackMode(static_cast<LONG>(handle), &value, &code), code, error) == 0) {
+  if (Outcome(parent->PS_GetProtocolStackMode(static_cast<LONG>(handle), &value, &code), code, error) == 0) {
     return 0;
   }
   if (mode != nullptr) *mode = value;
@@ -235,9 +305,10 @@ int CProtocolStackManagerWrapper::PS_GetProtocolStackMode(std::uint32_t handle, 
 }
 
 int CProtocolStackManagerWrapper::PS_SetProtocolStackMode(std::uint32_t handle, std::uint16_t mode, CErrorInfo* error) {
-  if (m_pCommunication == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent) return 0;
   ULONG code = 0;
-  return Outcome(m_pCommunication->PS_SetProtocolStackMode(static_cast<LONG>(handle), mode, &code), code, error);
+  return Outcome(parent->PS_SetProtocolStackMode(static_cast<LONG>(handle), mode, &code), code, error);
 }
 
 namespace {
@@ -257,29 +328,32 @@ int NameOf(IPrivateCommunication* communication, CStdStr<WCHAR>* name, CErrorInf
 
 int CProtocolStackManagerWrapper::PS_GetProtocolStackName(std::uint32_t handle, CStdStr<WCHAR>* name,
                                                           CErrorInfo* error) {
-  return NameOf(m_pCommunication, name, error, [&](BSTR* text, ULONG* code) {
-    return m_pCommunication->PS_GetProtocolStackName(static_cast<LONG>(handle), text, code);
+  const ParentCall parent(*this);
+  return NameOf(parent, name, error, [&](BSTR* text, ULONG* code) {
+    return parent->PS_GetProtocolStackName(static_cast<LONG>(handle), text, code);
   });
 }
 
 int CProtocolStackManagerWrapper::PS_GetInterfaceName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) {
-  return NameOf(m_pCommunication, name, error, [&](BSTR* text, ULONG* code) {
-    return m_pCommunication->PS_GetInterfaceName(static_cast<LONG>(handle), text, code);
+  const ParentCall parent(*this);
+  return NameOf(parent, name, error, [&](BSTR* text, ULONG* code) {
+    return parent->PS_GetInterfaceName(static_cast<LONG>(handle), text, code);
   });
 }
 
 int CProtocolStackManagerWrapper::PS_GetPortName(std::uint32_t handle, CStdStr<WCHAR>* name, CErrorInfo* error) {
-  return NameOf(m_pCommunication, name, error, [&](BSTR* text, ULONG* code) {
-    return m_pCommunication->PS_GetPortName(static_cast<LONG>(handle), text, code);
-  });
+  const ParentCall parent(*this);
+  return NameOf(parent, name, error,
+                [&](BSTR* text, ULONG* code) { return parent->PS_GetPortName(static_cast<LONG>(handle), text, code); });
 }
 
 int CProtocolStackManagerWrapper::PS_ExecuteCommand(CCommandRoot* command, std::uint32_t handle,
                                                     std::int32_t transactionHandle) {
-  if (m_pCommunication == nullptr || command == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent || command == nullptr) return 0;
   auto image = CComBSTR::Adopt(korvel::comm::StoreCommandToBstr(*command));
   if (!image) return 0;
-  const HRESULT hr = m_pCommunication->PS_ExecuteCommand(image.InOut(), static_cast<LONG>(handle), transactionHandle);
+  const HRESULT hr = parent->PS_ExecuteCommand(image.InOut(), static_cast<LONG>(handle), transactionHandle);
   int result = 0;
   if (SUCCEEDED(hr)) {
     // The parent's image is outside input. It is loaded into a scratch command first: a damaged one must not
@@ -302,17 +376,17 @@ int CProtocolStackManagerWrapper::PS_ExecuteCommand(CCommandRoot* command, std::
 }
 
 int CProtocolStackManagerWrapper::PS_GetCommands(std::uint32_t handle, std::int32_t layer, CStdStr<WCHAR>* info) {
-  if (m_pCommunication == nullptr || info == nullptr) return 0;
+  const ParentCall parent(*this);
+  if (!parent || info == nullptr) return 0;
   CComBSTR text;
-  if (FAILED(m_pCommunication->PS_GetCommands(static_cast<LONG>(handle), layer, &text))) return 0;
+  if (FAILED(parent->PS_GetCommands(static_cast<LONG>(handle), layer, &text))) return 0;
   *info = text.Text();
   return 1;
 }
 
 int CProtocolStackManagerWrapper::PS_AbortCommands(std::uint32_t handle, BOOL active) {
-  if (m_pCommunication == nullptr) return 1;
-  return SUCCEEDED(
-             m_pCommunication->PS_AbortCommands(static_cast<LONG>(handle), active != 0 ? VARIANT_TRUE : VARIANT_FALSE))
-             ? 1
-             : 0;
+  const ParentCall parent(*this);
+  if (!parent) return 1;
+  return SUCCEEDED(parent->PS_AbortCommands(static_cast<LONG>(handle), active != 0 ? VARIANT_TRUE : VARIANT_FALSE)) ? 1
+                                                                                                                    : 0;
 }

@@ -80,7 +80,8 @@ class Process {
   // Waits for the child to end and reaps it. TimedOut when it still runs after `timeout`.
   Status Wait(std::chrono::milliseconds timeout);
 
-  // SIGTERM, then SIGKILL when the child has not ended after `grace`; reaps it in every case.
+  // SIGTERM (with SIGCONT, so that a stopped child acts on it), then SIGKILL when the child has not ended
+  // after `grace`; reaps it in every case.
   // Ok also when the child had already ended; NotFound when there is no child.
   Status Terminate(std::chrono::milliseconds grace = kDefaultGrace);
 

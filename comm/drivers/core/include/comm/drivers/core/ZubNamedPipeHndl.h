@@ -12,10 +12,16 @@
 // (or one it started), and a name another program serves is reported as in use, never shared. The
 // simulator ends with this process however it ends, and one that ends by itself is reaped at once and the
 // connection reported lost.
+//
+// The transfers of a thread can be cancelled from another (CTransferCancel): the thread's wait for the
+// simulator in flight ends at once with the error state eErrorCancelled, so that closing a device whose
+// read waits for a simulator that has stopped answering never waits out the transfer's time-out, while
+// other threads' transfers on the same connection go on.
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 
 #include "comm/drivers/core/ZubErrorHndl.h"
@@ -27,6 +33,9 @@ class CZubNamedPipeHndlDef {
  public:
   // The error state of an Open that found the pipe's name served by another program.
   enum : LONG { eErrorPipeInUse = 3 };
+  // The error state of a transfer that a cancel of its thread (CTransferCancel) ended before it had its
+  // bytes.
+  enum : LONG { eErrorCancelled = 4 };
   static constexpr const WCHAR* kPipePrefix = u"\\\\.\\pipe\\";
   static constexpr int kConnectAttempts = 11;
   static constexpr std::chrono::milliseconds kConnectDelay{100};
@@ -39,7 +48,7 @@ class CZubNamedPipeHndlDef {
 
 class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl {
  public:
-  CZubNamedPipeHndlBase() = default;
+  CZubNamedPipeHndlBase();
   // Closes as Close does: the pipe is disconnected and the simulator ended and reaped.
   virtual ~CZubNamedPipeHndlBase();
   CZubNamedPipeHndlBase(const CZubNamedPipeHndlBase&) = delete;
@@ -69,6 +78,15 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   // until Close. A short read takes what has arrived from the pipe at once and keeps the rest for the next
   // reads, so that a frame read as a header and then the rest costs one receive.
   virtual bool Read(BYTE* buffer, DWORD length, DWORD* bytesRead);
+  // A transfer on a cancelled thread (CTransferCancel) ends at once with false (count 0) and the error
+  // state eErrorCancelled, and a read of the thread that is waiting for the simulator's bytes when the
+  // cancel comes ends so at once. The connection stays as it is: the transfers of other threads, and the
+  // thread's own once the cancel is lifted, run as before. A write that has begun to send before the
+  // cancel still waits for room in a full pipe up to its time-out.
+  // For tests, over every handle of every module of the process: the reads waiting for bytes now, and
+  // the transfers a cancel has ended so far.
+  static int ReadsAwaitingBytes();
+  static int CancelledTransfers();
 
   // The port's time-out that bounds a read and a write (milliseconds; the gateway passes its transfer
   // time-out).
@@ -101,6 +119,16 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   void StartWatch();
   void StopWatch();
   void Watch(int stop);
+  // Puts the connection among the waits at its first read (a connection may also come other than by
+  // Open); false when it cannot be watched so: the read then waits on the pipe alone.
+  bool WatchPipe();
+  // How a wait for the pipe's bytes ended.
+  enum class Awaited { kReady, kTimedOut, kCancelled };
+  // Waits on the clock until the pipe has bytes or hung up, the deadline comes, or the calling thread is
+  // cancelled.
+  Awaited AwaitBytes(std::uint64_t deadline);
+  // Notes a transfer ended by a cancel: false with eErrorCancelled.
+  bool EndCancelled();
 
   korvel::system::PipeConnection m_Pipe;
   // Arrived bytes not yet handed out, in order: m_ReadAhead[m_dReadAheadBegin, m_dReadAheadEnd).
@@ -117,6 +145,12 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   DWORD m_dReadTimeoutMs = kDefaultReadTimeoutMs;
   std::chrono::milliseconds m_IdleWait = kIdleWait;
   korvel::system::Clock* m_pClock = &korvel::system::Clock::Real();
+  // The cancel of the waiting thread signals the event, and a wait for bytes watches the event and the
+  // pipe together through one epoll descriptor (-1 when the system gives none: the reads then wait on the
+  // pipe alone, and a cancel ends only the transfers that follow it).
+  int m_CancelEvent = -1;
+  int m_Waits = -1;
+  int m_WatchedFd = -1;  // the connection's descriptor among the waits, -1 while none is
 };
 
 class CZubNamedPipeHndl : public CZubNamedPipeHndlBase {

@@ -2,7 +2,9 @@
 // The gateway of the named-pipe interface: opening a port starts the simulator program with the port's
 // simulation file and connects to the pipe it serves; "IPC WriteData" and "IPC ReadData" write and read
 // raw bytes (serial protocol V2 frames) on that pipe. A read waits at most the port's time-out, so a
-// simulator that never answers cannot hold the gateway lock for ever. Closing the port ends the simulator.
+// simulator that never answers cannot hold the gateway lock for ever, and a cancel of the thread that
+// transfers (CTransferCancel) ends its read waiting for the simulator at once. Closing the port ends the
+// simulator.
 #include <cstdint>
 #include <span>
 
@@ -36,7 +38,8 @@ class CGatewayIPCToNamedPipe : public CDriverGatewayOf<CGatewayIPCToNamedPipe, C
 
   // The transfers behind the commands. Nothing to transfer: false, no error code. A failed write gives
   // 0x27000001, a read that gets nothing within the time-out 0x27000002; either finding the simulator
-  // gone gives 0x2000000A at once. A read returns what has arrived, up to `length` bytes.
+  // gone gives 0x2000000A at once, and one that a cancel of its thread ended 0x1000000D. A read returns
+  // what has arrived, up to `length` bytes.
   bool WriteData(const BYTE* buffer, DWORD length, DWORD* written, CErrorInfo* error);
   bool ReadData(BYTE* buffer, DWORD length, DWORD* read, CErrorInfo* error);
 
@@ -52,7 +55,8 @@ class CGatewayIPCToNamedPipe : public CDriverGatewayOf<CGatewayIPCToNamedPipe, C
   bool ExecuteWriteData(CCommandRoot* command);
   bool ExecuteReadData(CCommandRoot* command);
 
-  // `code`, or 0x2000000A when the handle found the simulator gone.
+  // `code`, or 0x2000000A when the handle found the simulator gone, or 0x1000000D when a cancel ended the
+  // transfer.
   std::uint32_t HandleFailure(std::uint32_t code) const;
 
   CZubNamedPipeHndl m_Handle;

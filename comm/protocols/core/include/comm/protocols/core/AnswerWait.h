@@ -3,7 +3,8 @@
 // what each read brought: go on reading until an answer begins, pause before reading again when a read
 // came back empty at once (a port that fails immediately must not be asked again and again in a tight
 // loop), give up when the command's time-out has run out, and stop at once when the port reports its
-// connection closed. The gateways do the reading and the waiting as it tells them.
+// connection closed or the read aborted (nothing more can come of that wait). The gateways do the reading and the
+// waiting as it tells them.
 //
 // Before a request that follows an exchange which gave up waiting, the serial V1 and infoteam gateways
 // drain what the device has already sent of that late answer: a drain takes what has come and waits for
@@ -32,6 +33,11 @@ class CAnswerWait {
   // A read that brought nothing of the answer: the interface's error code (0 when it gave none) and when
   // the read began and ended.
   void EmptyRead(std::uint32_t readError, std::uint64_t began, std::uint64_t ended);
+  // The read error that closed the wait (Step::Closed): 0x2000000A (connection closed) or 0x1000000D
+  // (aborted).
+  std::uint32_t ClosedError() const { return m_dClosedError; }
+  // Whether a read that failed with this code ends the wait at once.
+  static bool EndsTheWait(std::uint32_t readError);
 
  private:
   std::uint64_t m_Start = 0;
@@ -41,6 +47,7 @@ class CAnswerWait {
   bool m_bDrained = false;
   std::uint64_t m_PauseUntil = 0;
   bool m_bClosed = false;
+  std::uint32_t m_dClosedError = 0;
 };
 
 // What a serial receiver asks its gateway to do next: read ReadSize() bytes, pause until PauseUntil(),

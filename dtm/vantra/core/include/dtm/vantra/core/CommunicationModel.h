@@ -8,6 +8,7 @@
 #include "comm/virtual/VirtualDeviceCommunicationModel.h"
 #include "common/ThreadAnnotations.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "platform/com/atl.h"
 
 class CCommErrors;
 class IDeviceAddressing;
@@ -53,12 +54,16 @@ class CCommunicationModel : public CVantraCommunicationModel, public CDtmDeviceJ
   bool GetErrorText(std::uint32_t code, CStdStr<WCHAR>* text);
 
   // The wrapper of the device and protocol stack takes, gives or lets go of the parent's interface; false
-  // when the layers hold no wrapper there.
+  // when the layers hold no wrapper there. The interface given is a counted reference (empty without one), as
+  // another thread may let go of it meanwhile.
   bool SetParentCommunication(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack,
                               IPrivateCommunication* communication);
   bool GetParentCommunication(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack,
-                              IPrivateCommunication** communication);
+                              korvel::com::CComPtr<IPrivateCommunication>* communication);
   bool ReleaseParentCommunication(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack);
+  // The wrapper's cancel of the calls that `thread` (0: every other thread) has in the parent (see
+  // CProtocolStackManagerWrapper::CancelCalls); false without a wrapper there.
+  bool CancelParentCalls(const CStdStr<WCHAR>& device, const CStdStr<WCHAR>& stack, bool cancel, DWORD thread = 0);
 
   // The "NodeId" of the addressing mode (0: the stored mode) as the command's device-layer parameter;
   // false without addressing (the command unchanged).

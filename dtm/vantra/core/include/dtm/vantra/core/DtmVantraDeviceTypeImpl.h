@@ -357,6 +357,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   virtual std::unique_ptr<CCommunicationModel> NewCommunicationModel();
 
  private:
+  // ReleaseParentChannel's work, while the calls of other threads in the parent are cancelled.
+  bool ReleaseParentChannelOf(bool keep);
   // The archive image of one part of the configuration manager's model, taken under its lock.
   template <class Part>
   bool ModelImage(Part* CConfigurationModel::*part, BSTR* image);

@@ -42,6 +42,8 @@ class CPeriodicalThread : public CThreadBase {
   }
   // Wakes a wait of the thread, then stops it as CThreadBase::Stop does.
   int Stop();
+  // The kernel's id of the running thread, 0 without one.
+  DWORD GetThreadId() const { return m_Thread.Id(); }
 
  protected:
   DWORD Run() override;
