@@ -22,7 +22,6 @@ constexpr RegistryValue kControlValues[] = {
 }  // namespace
 
 CControllerMonitorView::CControllerMonitorView() : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW) {}
-CDataRecorderView::CDataRecorderView() : CDtmControlView(IDD_DATARECORDER_VIEW) {}
 CParameterDictionaryView::CParameterDictionaryView() : CDtmControlView(IDD_PARAMETERDICTIONARY_VIEW) {}
 
 // --- the controller monitor -------------------------------------------------------------------------------

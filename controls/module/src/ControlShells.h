@@ -6,21 +6,18 @@
 
 #include "controls/framework/ControlShell.h"
 #include "controls/framework/DtmActiveXControlImpl.h"
+#include "controls/recorder/DataRecorderControlImpl.h"
+#include "controls/recorder/DataRecorderView.h"
 #include "platform/com/atl.h"
 
 // The implementations of the three controls (the shared behaviour so far).
 class CControllerMonitorControlImpl : public CDtmActiveXControlImpl {};
-class CDataRecorderControlImpl : public CDtmActiveXControlImpl {};
 class CParameterDictionaryControlImpl : public CDtmActiveXControlImpl {};
 
 // Their views, on their dialogs.
 class CControllerMonitorView : public CDtmControlView {
  public:
   CControllerMonitorView();
-};
-class CDataRecorderView : public CDtmControlView {
- public:
-  CDataRecorderView();
 };
 class CParameterDictionaryView : public CDtmControlView {
  public:

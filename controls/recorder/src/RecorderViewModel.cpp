@@ -157,12 +157,19 @@ std::vector<CRecorderViewModel::Curve> CRecorderViewModel::CollectCurves() {
   if (m_pCurrentRecorder == nullptr || m_pCurrentRecorder->GetBuffer() == nullptr) return curves;
   CRecorderBuffer* buffer = m_pCurrentRecorder->GetBuffer();
   for (const auto& channel : m_pCurrentRecorder->GetChannels()) {
-    const std::int32_t announced = channel->OpenSamples();
-    CParameterEntry* holder = channel->GetValueHolder();
-    if (holder == nullptr) continue;
     Curve curve;
     curve.channel = channel->GetNumber();
-    curve.label = channel->GetLabels().GetLabel();
+    const std::int32_t announced = channel->OpenSamples();
+    CParameterEntry* holder = channel->GetValueHolder();
+    if (holder == nullptr) {
+      // A channel recording nothing known keeps its place (its curve has no name and no points).
+      curves.push_back(std::move(curve));
+      continue;
+    }
+    curve.label = holder->GetLabels().GetLabel();
+    double multiplier = 1;
+    double offset = 0;
+    holder->GetCurrentUnitScaling(multiplier, offset, curve.unit);
     // Every sample within the buffer's real bytes: a buffer shorter than announced gives those it holds.
     for (std::int32_t sample = 0; sample < announced; ++sample) {
       CParameterEntry* period = nullptr;

@@ -46,7 +46,8 @@ class CDataRecorderControlImpl : public CDtmActiveXControlImpl, public CObserver
   CDataRecorderControlImpl();
   ~CDataRecorderControlImpl() override;
 
-  // Also takes the control's IParameterDictionaryEvents; true only when it has one.
+  // Also takes the control's IParameterDictionaryEvents when it has one (the DTM then tells it of models it
+  // withdraws); true only when it has one.
   bool SetControlInterface(IPrivateDtmActiveXControl* control) override;
   // The framework's binding, then the DTM's dictionary interfaces and recorder (each must be there), the
   // connections, the dictionary and recorder description loaded into the view, the option followed, the

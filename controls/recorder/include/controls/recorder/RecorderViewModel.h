@@ -32,11 +32,13 @@ class CRecorderViewModel {
   // Where the view's messages go: its window's message queue (the tests' queue); true when posted.
   using Poster = std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)>;
 
-  // One channel's recording: every sample read, as the values of the channel's parameter and the times of
-  // the samples (sample number times the sampling period).
+  // One channel's recording: the name and unit of the parameter it records, every sample read, as the
+  // values of that parameter and the times of the samples (sample number times the sampling period). A
+  // channel recording no known parameter has no name and no points.
   struct Curve {
     std::int32_t channel = 0;
     std::u16string label;
+    std::u16string unit;
     std::vector<double> times;
     std::vector<double> values;
   };
@@ -75,7 +77,7 @@ class CRecorderViewModel {
   // first one missing there.
   bool CopyEntryValues(const std::vector<CParameterEntry*>& entries);
 
-  // Every channel with a selected parameter and its samples, as the chart shows them.
+  // The curve of every channel, in channel order, as the chart shows them.
   std::vector<Curve> CollectCurves();
 
   // Shows the new header state (only when it changed, when asked so).
