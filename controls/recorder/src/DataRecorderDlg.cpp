@@ -239,6 +239,7 @@ void CDataRecorderDlg::EnablePanel(bool curveSelected, bool automatic) {
 
 void CDataRecorderDlg::SelectCurve(int index) {
   CChartFixDivLineSerie* series = Series(index);
+  m_nEditSeries = series != nullptr ? index : -1;
   CListCtrl* list = Curves();
   auto* autoScale = static_cast<CButton*>(GetDlgItem(IDC_RECORDER_AUTO_SCALE));
   if (series == nullptr) {
@@ -394,19 +395,28 @@ void CDataRecorderDlg::OnCurveListChanged(NMHDR* header, LRESULT* result) {
   } else if ((change->uOldState & LVIS_SELECTED) != 0 && (change->uNewState & LVIS_SELECTED) == 0) {
     // A value typed for this curve takes effect on it when the user clicks another one.
     m_bSelectionChanged = true;
-    CChartFixDivLineSerie* series = Series(index);
-    double scale = 0;
-    double offset = 0;
-    if (series != nullptr && EditValue(IDC_RECORDER_SCALE, scale) && EditValue(IDC_RECORDER_OFFSET, offset) &&
-        !series->ValueScale().automatic &&
-        (scale != series->ValueScale().perDivision || offset != series->ValueScale().origin)) {
-      series->ValueScale().perDivision = scale;
-      series->ValueScale().origin = offset;
-      m_pActive->Redraw();
-    }
-  } else if ((change->uNewState & (LVIS_SELECTED | LVIS_FOCUSED)) != 0) {
+    ApplyEditsTo(m_nEditSeries);
+  } else if ((change->uNewState & (LVIS_SELECTED | LVIS_FOCUSED)) != 0 &&
+             (change->uOldState & (LVIS_SELECTED | LVIS_FOCUSED)) == 0) {
     m_bSelectionChanged = true;
+    // The edits still show the curve selected before (whichever of the two changes comes first).
+    if (m_nEditSeries != index) ApplyEditsTo(m_nEditSeries);
     SelectCurve(index);
+  }
+}
+
+void CDataRecorderDlg::ApplyEditsTo(int index) {
+  CChartFixDivLineSerie* series = Series(index);
+  double scale = 0;
+  double offset = 0;
+  if (series == nullptr || series->ValueScale().automatic || !EditValue(IDC_RECORDER_SCALE, scale) ||
+      !EditValue(IDC_RECORDER_OFFSET, offset)) {
+    return;
+  }
+  if (scale != series->ValueScale().perDivision || offset != series->ValueScale().origin) {
+    series->ValueScale().perDivision = scale;
+    series->ValueScale().origin = offset;
+    m_pActive->Redraw();
   }
 }
 

@@ -54,6 +54,7 @@ void CDataRecorderView::InitView() {
   }
   CRect client;
   GetClientRect(&client);
+  m_lastClient = CRect();  // the chart window is new: placed whatever size the view had before
   Layout(client.Width(), client.Height());
 }
 

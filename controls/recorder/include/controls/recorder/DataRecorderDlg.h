@@ -84,6 +84,8 @@ class CDataRecorderDlg : public CDialog {
   void HideCurve(int index);
   void EnablePanel(bool curveSelected, bool automatic);
   void UpdateScaleEdits(CChartFixDivLineSerie* series);
+  // The Scale and Offset edits' values into the series (unless it scales itself).
+  void ApplyEditsTo(int index);
   bool EditValue(int id, double& value) const;
   void SetEditValue(int id, double value);
   void Enable(int id, bool enable);
@@ -100,6 +102,8 @@ class CDataRecorderDlg : public CDialog {
   bool m_bListReady = false;
   bool m_bListIdle = true;
   bool m_bSelectionChanged = false;
+  // The series whose scale and offset the edits show (-1: none).
+  int m_nEditSeries = -1;
   int m_nCursorLive = -1;
   int m_nCursorImport = -1;
   std::uint32_t m_nLastStatus = 0;
