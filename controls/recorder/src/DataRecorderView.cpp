@@ -30,7 +30,7 @@ CDataRecorderView::CDataRecorderView() : CDtmControlView(IDD_DATARECORDER_VIEW) 
 }
 
 CDataRecorderView::~CDataRecorderView() {
-  SetPoster(nullptr);
+  // The control and its threads went before the view (the shell lets the implementation go first).
   if (m_pChart && m_pChart->GetSafeHwnd() != nullptr) m_pChart->DestroyWindow();
 }
 

@@ -141,6 +141,32 @@ TEST_F(RecorderControl, InitConnectsTheThreeStatusObjectsWithTheirPrioritiesAndL
   EXPECT_EQ(BufferReads(), 1);
 }
 
+TEST_F(RecorderControl, DamagedImagesFromTheDtmLeaveTheEarlierData) {
+  ASSERT_TRUE(Init());
+  const std::string image = RecorderImage();
+  struct Case {
+    const char* what;
+    const char16_t* word;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"a recorder image cut short", u"DataRecorder", Chars(image.substr(0, image.size() / 2))},
+      {"a dictionary image cut short", u"DictionaryImage", Chars(ReadFile(REFERENCE_DICTIONARY_IMAGE).substr(0, 100))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Text(c.word, c.text);
+    EXPECT_FALSE(c.word == std::u16string(u"DataRecorder") ? control.LoadRecorderDescription()
+                                                           : control.LoadParameterDictionary());
+    korvel::CLockGuard guard(view.DataLock());
+    EXPECT_EQ(view.GetCurrentRecorder()->GetChannels().size(), 2U);
+    EXPECT_NE(view.GetCurrentDictionary()->FindEntry(0x2400, 0), nullptr);
+    EXPECT_TRUE(view.IsRecorderLoaded());
+  }
+  // The description still reaches the dictionary's entries: the data read as before.
+  EXPECT_TRUE(view.ReadRecordedData());
+}
+
 TEST_F(RecorderControl, ReadsTheRecordedDataInItsOrderWithEntriesReadTwice) {
   ASSERT_TRUE(Init());
   fdt_test::ClearLog(dtm);
