@@ -127,25 +127,19 @@ bool CDataRecorderControlImpl::DoAdjustment(WORD softwareVersion, WORD, WORD, WO
 bool CDataRecorderControlImpl::LoadParameterDictionary() {
   CRecorderViewModel* view = GetRecorderView();
   if (!m_pDictionary || view == nullptr) return false;
-  BSTR image = nullptr;
-  if (FAILED(m_pDictionary->GetParameterDictionary(&image))) {
-    SysFreeString(image);
-    return false;
-  }
-  const CComBSTR owned = CComBSTR::Adopt(image);
-  return view->SetParameterDictionaryArchive(owned);
+  // The image is the control's to free, whatever the answer.
+  CComBSTR image;
+  if (FAILED(m_pDictionary->GetParameterDictionary(&image))) return false;
+  return view->SetParameterDictionaryArchive(image);
 }
 
 bool CDataRecorderControlImpl::LoadRecorderDescription() {
   CRecorderViewModel* view = GetRecorderView();
   if (!m_pDataRecorder || view == nullptr) return false;
-  BSTR image = nullptr;
-  if (FAILED(m_pDataRecorder->GetDataRecorder(&image))) {
-    SysFreeString(image);
-    return false;
-  }
-  const CComBSTR owned = CComBSTR::Adopt(image);
-  return view->SetRecorderArchive(owned);
+  // The image is the control's to free, whatever the answer.
+  CComBSTR image;
+  if (FAILED(m_pDataRecorder->GetDataRecorder(&image))) return false;
+  return view->SetRecorderArchive(image);
 }
 
 bool CDataRecorderControlImpl::ConnectStatusObjects() {

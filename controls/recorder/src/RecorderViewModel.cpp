@@ -8,6 +8,7 @@
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "platform/archive/archive.h"
 #include "platform/com/bstr.h"
+#include "platform/dispatch/DispatchTable.h"
 
 using namespace korvel::recorder;
 
@@ -192,23 +193,31 @@ bool CRecorderViewModel::UpdateHeaderState(bool onlyWhenChanged) {
   return true;
 }
 
+void CRecorderViewModel::OnHeaderMessage(WPARAM wParam, LPARAM) { UpdateHeaderState(wParam != 0); }
+
+void CRecorderViewModel::OnUpdateMessage(WPARAM wParam, LPARAM lParam) {
+  if (!IsRecorderLoaded()) return;
+  m_lastStatus.store(m_statusSlot.load());
+  OnRecorderStatus(m_lastStatus.load(), wParam != 0, lParam != 0);
+}
+
+void CRecorderViewModel::OnEndedMessage(WPARAM, LPARAM) { OnRecordingEnded(); }
+
+void CRecorderViewModel::OnReadMessage(WPARAM, LPARAM) {
+  ReadRecordedData();
+  Post(kRecordingEnded, 0, 0);
+  if (CDataRecorderControlImpl* control = GetRecorderControl()) SetStatusSlot(control->GetLastRecorderStatus());
+  Post(kRecorderUpdate, 1, 1);
+}
+
 bool CRecorderViewModel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case kControlStateChanged: UpdateHeaderState(wParam != 0); return true;
-    case kHeaderStateUpdate: UpdateHeaderState(wParam != 0); return true;
-    case kRecorderUpdate:
-      if (!IsRecorderLoaded()) return true;
-      m_lastStatus.store(m_statusSlot.load());
-      OnRecorderStatus(m_lastStatus.load(), wParam != 0, lParam != 0);
-      return true;
-    case kRecordingEnded: OnRecordingEnded(); return true;
-    case kReadRecordedData: {
-      ReadRecordedData();
-      Post(kRecordingEnded, 0, 0);
-      if (CDataRecorderControlImpl* control = GetRecorderControl()) SetStatusSlot(control->GetLastRecorderStatus());
-      Post(kRecorderUpdate, 1, 1);
-      return true;
-    }
-    default: return false;
-  }
+  using Row = korvel::DispatchRow<UINT, void (CRecorderViewModel::*)(WPARAM, LPARAM)>;
+  static constexpr auto kMessages = korvel::DispatchTableOf<Row>({
+      {kControlStateChanged, &CRecorderViewModel::OnHeaderMessage},
+      {kHeaderStateUpdate, &CRecorderViewModel::OnHeaderMessage},
+      {kRecorderUpdate, &CRecorderViewModel::OnUpdateMessage},
+      {kRecordingEnded, &CRecorderViewModel::OnEndedMessage},
+      {kReadRecordedData, &CRecorderViewModel::OnReadMessage},
+  });
+  return korvel::Dispatch(kMessages.Rows(), message, *this, wParam, lParam);
 }

@@ -125,6 +125,11 @@ class CRecorderViewModel {
 
  private:
   bool LoadRecorder(BSTR image) KORVEL_REQUIRES(m_dataLock);
+  // The private messages' handlers.
+  void OnHeaderMessage(WPARAM wParam, LPARAM lParam);
+  void OnUpdateMessage(WPARAM wParam, LPARAM lParam);
+  void OnEndedMessage(WPARAM wParam, LPARAM lParam);
+  void OnReadMessage(WPARAM wParam, LPARAM lParam);
 
   std::atomic<CDataRecorderControlImpl*> m_pControl{nullptr};
   Poster m_poster;
