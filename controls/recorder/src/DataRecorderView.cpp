@@ -11,11 +11,11 @@ using namespace korvel::recorder;
 
 BEGIN_MESSAGE_MAP(CDataRecorderView, CDtmControlView)
 ON_WM_SIZE()
-ON_MESSAGE(kControlStateChanged, &CDataRecorderView::OnControlState)
-ON_MESSAGE(kHeaderStateUpdate, &CDataRecorderView::OnHeaderUpdate)
-ON_MESSAGE(kRecorderUpdate, &CDataRecorderView::OnUpdate)
-ON_MESSAGE(kRecordingEnded, &CDataRecorderView::OnEnded)
-ON_MESSAGE(kReadRecordedData, &CDataRecorderView::OnReadRequest)
+ON_MESSAGE(kControlStateChanged, &CDataRecorderView::OnPrivateMessage<kControlStateChanged>)
+ON_MESSAGE(kHeaderStateUpdate, &CDataRecorderView::OnPrivateMessage<kHeaderStateUpdate>)
+ON_MESSAGE(kRecorderUpdate, &CDataRecorderView::OnPrivateMessage<kRecorderUpdate>)
+ON_MESSAGE(kRecordingEnded, &CDataRecorderView::OnPrivateMessage<kRecordingEnded>)
+ON_MESSAGE(kReadRecordedData, &CDataRecorderView::OnPrivateMessage<kReadRecordedData>)
 END_MESSAGE_MAP()
 
 namespace {
@@ -100,25 +100,4 @@ void CDataRecorderView::OnRecorderLoaded() {
 void CDataRecorderView::SetBlackBackground(bool black) {
   CRecorderViewModel::SetBlackBackground(black);
   if (m_pChart) m_pChart->SetColourScheme(black);
-}
-
-LRESULT CDataRecorderView::OnControlState(WPARAM wParam, LPARAM lParam) {
-  HandleMessage(kControlStateChanged, wParam, lParam);
-  return 0;
-}
-LRESULT CDataRecorderView::OnHeaderUpdate(WPARAM wParam, LPARAM lParam) {
-  HandleMessage(kHeaderStateUpdate, wParam, lParam);
-  return 0;
-}
-LRESULT CDataRecorderView::OnUpdate(WPARAM wParam, LPARAM lParam) {
-  HandleMessage(kRecorderUpdate, wParam, lParam);
-  return 0;
-}
-LRESULT CDataRecorderView::OnEnded(WPARAM wParam, LPARAM lParam) {
-  HandleMessage(kRecordingEnded, wParam, lParam);
-  return 0;
-}
-LRESULT CDataRecorderView::OnReadRequest(WPARAM wParam, LPARAM lParam) {
-  HandleMessage(kReadRecordedData, wParam, lParam);
-  return 0;
 }

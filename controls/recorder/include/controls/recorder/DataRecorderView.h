@@ -28,11 +28,12 @@ class CDataRecorderView : public CDtmControlView, public CRecorderViewModel {
   void OnRecorderLoaded() override;
 
   void OnSize(UINT type, int cx, int cy);
-  LRESULT OnControlState(WPARAM wParam, LPARAM lParam);
-  LRESULT OnHeaderUpdate(WPARAM wParam, LPARAM lParam);
-  LRESULT OnUpdate(WPARAM wParam, LPARAM lParam);
-  LRESULT OnEnded(WPARAM wParam, LPARAM lParam);
-  LRESULT OnReadRequest(WPARAM wParam, LPARAM lParam);
+  // The view's private messages, handled by the view's data (HandleMessage).
+  template <UINT Message>
+  LRESULT OnPrivateMessage(WPARAM wParam, LPARAM lParam) {
+    HandleMessage(Message, wParam, lParam);
+    return 0;
+  }
   DECLARE_MESSAGE_MAP()
 
  private:
