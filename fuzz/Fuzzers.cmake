@@ -51,6 +51,11 @@ korvel_add_fuzzer(fuzz_picture_decode SOURCES targets/picture_decode.cpp LIBS dt
 korvel_add_fuzzer(fuzz_device_gateway_v2_answer SOURCES targets/device_gateway_v2_answer.cpp
   LIBS comm_device_gateways)
 korvel_add_fuzzer(fuzz_recorder_image SOURCES targets/recorder_image.cpp LIBS dtm_vantra_description)
+korvel_add_fuzzer(fuzz_recorder_buffer SOURCES targets/recorder_buffer.cpp LIBS controls_recorder)
+if(TARGET fuzz_recorder_buffer)
+  target_compile_definitions(fuzz_recorder_buffer PRIVATE
+    REFERENCE_DICTIONARY_IMAGE="${CMAKE_SOURCE_DIR}/testing/data/vantra/reference_description.dictionary.image")
+endif()
 korvel_add_fuzzer(fuzz_device_sections SOURCES targets/device_sections.cpp LIBS dtm_vantra_description)
 korvel_add_fuzzer(fuzz_device_gateway_serial_answer SOURCES targets/device_gateway_serial_answer.cpp
   LIBS comm_device_gateways)

@@ -22,7 +22,6 @@ constexpr RegistryValue kControlValues[] = {
 }  // namespace
 
 CControllerMonitorView::CControllerMonitorView() : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW) {}
-CDataRecorderView::CDataRecorderView() : CDtmControlView(IDD_DATARECORDER_VIEW) {}
 
 // --- the controller monitor -------------------------------------------------------------------------------
 

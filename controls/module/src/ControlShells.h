@@ -8,21 +8,18 @@
 #include "controls/dictionary/ParameterDictionaryView.h"
 #include "controls/framework/ControlShell.h"
 #include "controls/framework/DtmActiveXControlImpl.h"
+#include "controls/recorder/DataRecorderControlImpl.h"
+#include "controls/recorder/DataRecorderView.h"
 #include "platform/com/atl.h"
 
-// The implementations of the monitor and the recorder (the shared behaviour so far); the dictionary's is its
-// own (controls/dictionary).
+// The implementation of the monitor (the shared behaviour so far); the dictionary's and the recorder's are
+// their own (controls/dictionary, controls/recorder).
 class CControllerMonitorControlImpl : public CDtmActiveXControlImpl {};
-class CDataRecorderControlImpl : public CDtmActiveXControlImpl {};
 
-// Their views, on their dialogs.
+// Its view, on its dialog.
 class CControllerMonitorView : public CDtmControlView {
  public:
   CControllerMonitorView();
-};
-class CDataRecorderView : public CDtmControlView {
- public:
-  CDataRecorderView();
 };
 
 class CControllerMonitorCtl : public CDtmControlShell {

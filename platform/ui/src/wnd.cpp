@@ -836,6 +836,15 @@ CWnd* CWnd::GetDlgItem(int id) const {
   return nullptr;
 }
 
+CWnd* CWnd::GetDescendantWindow(int id) const {
+  WindowRecord* self = Record(m_hWnd);
+  if (!self || !self->widget) return nullptr;
+  for (WindowRecord* r : korvel::ui::RecordsUnder(self->widget)) {
+    if (r != self && r->id == id) return FromHandle(r->handle);
+  }
+  return nullptr;
+}
+
 int CWnd::GetDlgCtrlID() const {
   WindowRecord* rec = Record(m_hWnd);
   return rec ? rec->id : 0;

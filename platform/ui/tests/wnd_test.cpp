@@ -179,6 +179,20 @@ TEST(WindowTree, LogicalParentIsSeparateFromTheWidgetParent) {
   EXPECT_EQ(child.GetWindowText(), u"named");
 }
 
+TEST(WindowTree, ADescendantIsFoundByItsIdAtAnyDepth) {
+  Receiver top;
+  ASSERT_TRUE(top.CreateTop());
+  CWnd middle, deep, sibling;
+  ASSERT_TRUE(middle.Create(nullptr, u"middle", WS_CHILD, CRect(0, 0, 30, 30), &top, 1));
+  ASSERT_TRUE(sibling.Create(nullptr, u"sibling", WS_CHILD, CRect(0, 0, 5, 5), &top, 2));
+  ASSERT_TRUE(deep.Create(nullptr, u"deep", WS_CHILD, CRect(0, 0, 10, 10), &middle, 77));
+  EXPECT_EQ(top.GetDlgItem(77), nullptr);  // no child of its own
+  EXPECT_EQ(top.GetDescendantWindow(77), &deep);
+  EXPECT_EQ(top.GetDescendantWindow(2), &sibling);
+  EXPECT_EQ(top.GetDescendantWindow(78), nullptr);
+  EXPECT_EQ(deep.GetDescendantWindow(77), nullptr);  // never the window itself
+}
+
 TEST(WindowHandles, WindowsOfAnotherModuleAreReachable) {
   Receiver top;
   ASSERT_TRUE(top.CreateTop());

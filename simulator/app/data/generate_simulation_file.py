@@ -31,6 +31,25 @@ def domain_bytes():
     return bytes((i * 7 + i // 256) & 0xFF for i in range(700))
 
 
+RECORDER_SAMPLES = 512   # per channel: two channels of 4-byte slots fill the 4096-byte recorder memory
+RECORDER_START = 100     # the ring slot of the first sample
+
+
+def recording_bytes():
+    """The recorder memory after a recording: channel 1 (profile velocity) a ramp of 10 rpm per sample,
+    channel 2 (maximum current) a square wave of 0 and 1000 mA with a period of 64 samples. Each channel's
+    block holds its samples in 4-byte little-endian slots, sample k in slot (k + start) mod samples."""
+    memory = bytearray(2 * RECORDER_SAMPLES * 4)
+    for sample in range(RECORDER_SAMPLES):
+        slot = (sample + RECORDER_START) % RECORDER_SAMPLES
+        ramp = sample * 10
+        square = 1000 if (sample // 32) % 2 else 0
+        memory[slot * 4:slot * 4 + 4] = ramp.to_bytes(4, "little")
+        second = (RECORDER_SAMPLES + slot) * 4
+        memory[second:second + 4] = square.to_bytes(4, "little")
+    return bytes(memory)
+
+
 def rows():
     table = [dict(row, actual="", encoding="") for row in reference.read_table()]
     objects = {(row["index"], row["subindex"]): row for row in table}
@@ -43,6 +62,8 @@ def rows():
             if values["default"] == "@DOMAIN@":
                 size = int(values["size"] or row["size"])
                 values["default"] = base64.b64encode(domain_bytes()[:size]).decode("ascii")
+            if values["default"] == "@RECORDING@":
+                values["default"] = base64.b64encode(recording_bytes()).decode("ascii")
             row.update({key: value for key, value in values.items() if value and key not in ("index", "subindex")})
     single = []
     for row in table:

@@ -49,8 +49,13 @@ bool ScriptBytes(ScriptState& state, const std::u16string& name, std::vector<std
 // The DTM's side: the dictionary, the fake controller holding each of its objects, the connection manager.
 class ParameterSide {
  public:
-  ParameterSide() {
+  explicit ParameterSide(ScriptState& state) {
     using namespace parameter_fixture;
+    std::u16string file;
+    if (state.Text(u"DictionaryFile", file) && LoadFile(file)) {
+      Finish();
+      return;
+    }
     BuildStandard(dictionary, 4);
     const CParameterSimpleDataType word = Simple(u"UINT");
     CParameterEntry statusword = Plain(u"Statusword", kStatuswordIndex, 0, word, u"0");
@@ -92,6 +97,23 @@ class ParameterSide {
       entry.SetAccess(object.access);
       dictionary.AddEntryCopy(&entry);
     }
+    Finish();
+  }
+  ~ParameterSide() { manager.StopUpdate(); }
+
+  // The dictionary of a stored image in place of the standard one (a device's whole description).
+  bool LoadFile(const std::u16string& path) {
+    std::FILE* file = std::fopen(std::string(path.begin(), path.end()).c_str(), "rb");
+    if (file == nullptr) return false;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return LoadDictionaryImage(bytes, dictionary);
+  }
+
+  void Finish() {
     dictionary.ResolveReferences();
     CParameterEntryIterator it(dictionary);
     for (it.First(); !it.IsDone(); it.Next()) {
@@ -106,7 +128,6 @@ class ParameterSide {
     manager.SetCommunication(std::make_unique<online_fakes::FakeCommunication>(controller));
     manager.SetParameterDictionary(&dictionary);
   }
-  ~ParameterSide() { manager.StopUpdate(); }
 
   CParameterDictionary dictionary;
   online_fakes::FakeController controller;
@@ -244,6 +265,7 @@ class CTestParameterModel : public korvel::com::CComObjectRootEx<korvel::com::CC
    ULONG mode) override {
     Log(u"ReadValue", u" " + Number(size));
     if (Scripted(errorCode)) return E_FAIL;
+    NextOfSequence();
     return Model() ? model2_->ReadValue(size, value, read, multiplier, offset, unit, errorCode, mode) : E_FAIL;
   }
   STDMETHOD(WriteValue)(ULONG size, BYTE* value, ULONG* errorCode, ULONG mode) override {
@@ -263,6 +285,22 @@ class CTestParameterModel : public korvel::com::CComObjectRootEx<korvel::com::CC
   bool Model() {
     std::lock_guard guard(lock_);
     return controller_ != nullptr && model_ && model2_;
+  }
+  // "Sequence.<index>.<sub>": the values the object takes, one per read (comma-separated numbers; the last
+  // one stays).
+  void NextOfSequence() {
+    const std::u16string key = Key(u"Sequence.", index_, subIndex_);
+    std::u16string values;
+    if (!state_->Text(key, values) || values.empty()) return;
+    const std::size_t comma = values.find(u',');
+    const std::u16string first = values.substr(0, comma);
+    if (comma != std::u16string::npos) state_->SetText(key, values.substr(comma + 1));
+    const long value = std::stol(std::string(first.begin(), first.end()), nullptr, 0);
+    std::lock_guard guard(lock_);
+    if (controller_ == nullptr) return;
+    std::vector<std::uint8_t> bytes = controller_->Get(index_, subIndex_);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    controller_->Set(index_, subIndex_, bytes);
   }
   // A failure the script gives the object: its code.
   bool Scripted(ULONG* errorCode) {
@@ -288,7 +326,7 @@ CTestParameterModel* ModelOf(IParameterModel* model) { return static_cast<CTestP
 }  // namespace
 
 TestParameters::TestParameters(std::shared_ptr<ScriptState> state)
-    : state_(std::move(state)), side_(std::make_unique<ParameterSide>()) {}
+    : state_(std::move(state)), side_(std::make_unique<ParameterSide>(*state_)) {}
 
 TestParameters::~TestParameters() {
   stop_.store(true);
@@ -329,6 +367,8 @@ HRESULT TestParameters::ConnectParameter(BSTR invokeId, IParameterDictionaryEven
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     side_->controller.Set(index, subIndex, bytes);
   }
+  std::vector<std::uint8_t> raw;
+  if (ScriptBytes(*state_, Key(u"Bytes.", index, subIndex), raw)) side_->controller.Set(index, subIndex, raw);
   IParameterModel* own = nullptr;
   if (!side_->manager.ConnectParameter(BstrText(invokeId), events, index, subIndex, &own) || own == nullptr) {
     return E_FAIL;

@@ -277,6 +277,9 @@ class CWnd {
   CWnd* GetOwner() const { return GetParent(); }
   CWnd* SetParent(CWnd* newParent);
   CWnd* GetDlgItem(int id) const;
+  // The first window with the id at any depth below this one (children before their children's children
+  // as the records list them); null when none.
+  CWnd* GetDescendantWindow(int id) const;
   int GetDlgCtrlID() const;
   int SetDlgCtrlID(int id);
   CWnd* GetTopLevelParent() const;

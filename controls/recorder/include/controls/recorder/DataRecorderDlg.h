@@ -1,0 +1,110 @@
+#pragma once
+// The recorder's chart window: the recorded channels as curves of a chart with a fixed grid (the live chart,
+// and the import chart at the same place), the list of curves with their check boxes, the display mode, the
+// vertical scale and offset of the selected curve, a measuring cursor, and the buttons that run a recording
+// (Start, Stop, Force Trigger). User-interface thread; the threads reach it only through the view's messages.
+#include <cstdint>
+#include <vector>
+
+#include "controls/chart/ChartCtrl.h"
+#include "controls/recorder/RecorderViewModel.h"
+#include "dtm/vantra/support_ui/ControlAnchors.h"
+#include "platform/ui/dialog.h"
+
+class CDataRecorderControlImpl;
+class CChartFixDivLineSerie;
+class CListCtrl;
+
+class CDataRecorderDlg : public CDialog {
+ public:
+  // The colours of the first four channels' curves; the others are black.
+  static COLORREF CurveColour(std::size_t channel);
+
+  CDataRecorderDlg(CRecorderViewModel* view, CDataRecorderControlImpl* control);
+
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  // The series of the recorder's channels, anew, then the list and the curves.
+  void RebuildCurves();
+  // The status the view passed on with its kRecorderUpdate.
+  void OnRecorderStatus(std::uint32_t status, bool updateButtons, bool reloadCurves);
+  void UpdateButtons();
+  void StartRecording();
+  void StopRecording();
+  void ForceTrigger();
+  // Every listed curve shown or hidden by its check box.
+  void ReloadCurves();
+  void ApplyDisplayMode();
+  void CursorOn();
+  void CursorOff();
+  void SelectCurve(int index);
+  void ApplyScale();
+  void ApplyOffset();
+  void ToggleAutoScale();
+  // The colour scheme of both charts: dark or light.
+  void SetColourScheme(bool dark);
+  void ShowImportChart();
+
+  CChartCtrl& GetActiveChart() { return *m_pActive; }
+  CChartCtrl& GetLiveChart() { return m_live; }
+  int GetRecordingMode() const { return m_nMode; }
+  void SetRecordingMode(int mode) { m_nMode = mode; }
+  static constexpr int kContinuous = 0;
+  static constexpr int kSingleTrigger = 1;
+
+  BOOL PreTranslateMessage(MSG* message) override;
+
+ protected:
+  void OnSize(UINT type, int cx, int cy);
+  void OnStart() { StartRecording(); }
+  void OnStop() { StopRecording(); }
+  void OnForceTrigger() { ForceTrigger(); }
+  void OnDisplayMode() { ApplyDisplayMode(); }
+  void OnCursorOff() { CursorOff(); }
+  void OnCursorOn() { CursorOn(); }
+  void OnAutoScale() { ToggleAutoScale(); }
+  void OnScaleKillFocus();
+  void OnOffsetKillFocus();
+  void OnCurveListChanged(NMHDR* header, LRESULT* result);
+  void OnScaleSpin(NMHDR* header, LRESULT* result);
+  void OnOffsetSpin(NMHDR* header, LRESULT* result);
+  LRESULT OnChartZoomChanged(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CListCtrl* Curves() const;
+  CChartFixDivLineSerie* Series(int index) const;
+  // The first selected list item, 0 when none.
+  int SelectedItem() const;
+  bool HasChannels() const;
+  void FillList();
+  void ShowCurve(int index);
+  void HideCurve(int index);
+  void EnablePanel(bool curveSelected, bool automatic);
+  void UpdateScaleEdits(CChartFixDivLineSerie* series);
+  // The Scale and Offset edits' values into the series (unless it scales itself).
+  void ApplyEditsTo(int index);
+  bool EditValue(int id, double& value) const;
+  void SetEditValue(int id, double value);
+  void Enable(int id, bool enable);
+  bool CreateChart(CChartCtrl& chart, int id, const CRect& place);
+
+  CRecorderViewModel* m_pView;
+  CDataRecorderControlImpl* m_pControl;
+  CChartCtrl m_live;
+  CChartCtrl m_import;
+  CChartCtrl* m_pActive = &m_live;
+  CControlAnchors m_anchors;
+  std::vector<CRecorderViewModel::Curve> m_curves;
+  int m_nMode = kContinuous;
+  bool m_bListReady = false;
+  bool m_bListIdle = true;
+  bool m_bSelectionChanged = false;
+  // The series whose scale and offset the edits show (-1: none).
+  int m_nEditSeries = -1;
+  int m_nCursorLive = -1;
+  int m_nCursorImport = -1;
+  std::uint32_t m_nLastStatus = 0;
+};

@@ -1,0 +1,103 @@
+#include "controls/recorder/DataRecorderView.h"
+
+#include "controls/framework/FrameworkResources.h"
+#include "controls/recorder/DataRecorderControlImpl.h"
+#include "controls/recorder/RecorderMessages.h"
+#include "controls/recorder/RecorderResources.h"
+#include "platform/resources/resources.h"
+#include "platform/ui/controls.h"
+
+using namespace korvel::recorder;
+
+BEGIN_MESSAGE_MAP(CDataRecorderView, CDtmControlView)
+ON_WM_SIZE()
+ON_MESSAGE(kControlStateChanged, &CDataRecorderView::OnPrivateMessage<kControlStateChanged>)
+ON_MESSAGE(kHeaderStateUpdate, &CDataRecorderView::OnPrivateMessage<kHeaderStateUpdate>)
+ON_MESSAGE(kRecorderUpdate, &CDataRecorderView::OnPrivateMessage<kRecorderUpdate>)
+ON_MESSAGE(kRecordingEnded, &CDataRecorderView::OnPrivateMessage<kRecordingEnded>)
+ON_MESSAGE(kReadRecordedData, &CDataRecorderView::OnPrivateMessage<kReadRecordedData>)
+END_MESSAGE_MAP()
+
+namespace {
+constexpr int kHeaderHeight = 42;
+}  // namespace
+
+CDataRecorderView::CDataRecorderView() : CDtmControlView(IDD_DATARECORDER_VIEW) {
+  SetPoster([this](UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND window = GetSafeHwnd();
+    return window != nullptr && ::PostMessage(window, message, wParam, lParam) != FALSE;
+  });
+}
+
+CDataRecorderView::~CDataRecorderView() {
+  // The control and its threads went before the view (the shell lets the implementation go first).
+  if (m_pChart && m_pChart->GetSafeHwnd() != nullptr) m_pChart->DestroyWindow();
+}
+
+BOOL CDataRecorderView::OnInitDialog() {
+  CDtmControlView::OnInitDialog();
+  std::u16string title;
+  korvel::resources::LoadString(IDS_RECORDER_TITLE, title);
+  m_title.Create(title.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(8, 4, 300, 22), this, IDC_RECORDER_HEADER_TITLE);
+  m_state.Create(u"", WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(8, 24, 300, 42), this, IDC_RECORDER_HEADER_STATE);
+  OnHeaderState(GetHeaderStateShown());
+  return TRUE;
+}
+
+void CDataRecorderView::InitView() {
+  auto* control = dynamic_cast<CDataRecorderControlImpl*>(GetImplementation());
+  SetRecorderControl(control);
+  if (control != nullptr) control->SetRecorderView(this);
+  if (!m_pChart) {
+    m_pChart = std::make_unique<CDataRecorderDlg>(this, control);
+    if (m_pChart->Create(IDD_RECORDER_CHART, this)) m_pChart->ShowWindow(SW_SHOW);
+  }
+  CRect client;
+  GetClientRect(&client);
+  m_lastClient = CRect();  // the chart window is new: placed whatever size the view had before
+  Layout(client.Width(), client.Height());
+}
+
+void CDataRecorderView::Layout(int cx, int cy) {
+  const CRect now(0, 0, cx, cy);
+  if (now == m_lastClient) return;
+  m_lastClient = now;
+  if (CWnd* title = GetDlgItem(IDC_RECORDER_HEADER_TITLE)) title->MoveWindow(8, 4, std::max(cx - 16, 0), 18);
+  if (CWnd* state = GetDlgItem(IDC_RECORDER_HEADER_STATE)) state->MoveWindow(8, 24, std::max(cx - 16, 0), 18);
+  if (m_pChart && m_pChart->GetSafeHwnd() != nullptr) {
+    m_pChart->MoveWindow(4, kHeaderHeight + 4, std::max(cx - 8, 0), std::max(cy - kHeaderHeight - 4, 0));
+  }
+}
+
+void CDataRecorderView::OnSize(UINT, int cx, int cy) { Layout(cx, cy); }
+
+void CDataRecorderView::OnHeaderState(int state) {
+  std::u16string text;
+  korvel::resources::LoadString(IDS_RECORDER_STATE_FIRST + static_cast<UINT>(state >= 0 && state <= 6 ? state : 0),
+                                text);
+  SetDlgItemText(IDC_RECORDER_HEADER_STATE, text.c_str());
+  Invalidate();
+  if (m_pChart && IsRecorderLoaded()) m_pChart->UpdateButtons();
+}
+
+void CDataRecorderView::OnRecorderStatus(std::uint32_t status, bool updateButtons, bool reloadCurves) {
+  if (m_pChart) m_pChart->OnRecorderStatus(status, updateButtons, reloadCurves);
+}
+
+void CDataRecorderView::OnRecordingEnded() {
+  if (!m_pChart) return;
+  m_pChart->StopRecording();
+  m_pChart->RebuildCurves();
+}
+
+void CDataRecorderView::OnRecorderLoaded() {
+  if (!m_pChart) return;
+  m_pChart->RebuildCurves();
+  m_pChart->OnRecorderStatus(GetLastStatus(), true, false);
+  m_pChart->ReloadCurves();
+}
+
+void CDataRecorderView::SetBlackBackground(bool black) {
+  CRecorderViewModel::SetBlackBackground(black);
+  if (m_pChart) m_pChart->SetColourScheme(black);
+}

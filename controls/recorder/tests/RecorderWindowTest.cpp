@@ -1,0 +1,210 @@
+// The recorder's window against the test device DTM, whose controller holds a recording (a ramp on channel 1,
+// a square wave on channel 2): the curves and their list, the buttons by state, the scale and offset of the
+// selected curve as the user types, spins and clicks, the cursor, the colour scheme the option gives, and
+// pictures for review.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+
+#include "RecorderTestSupport.h"
+#include "controls/chart/ChartFixDivLineSerie.h"
+#include "controls/framework/FrameworkResources.h"
+#include "controls/recorder/DataRecorderControlImpl.h"
+#include "controls/recorder/DataRecorderView.h"
+#include "controls/recorder/RecorderResources.h"
+#include "fdt/option_keys/OptionKeyTable.h"
+#include "platform/system/clock.h"
+#include "platform/ui/app.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/keyhook.h"
+#include "platform/ui/views.h"
+#include "platform/uitest/harness.h"
+
+namespace {
+
+using namespace recorder_test;
+
+constexpr int kSamples = 512;
+
+// The recorder memory of a recording of kSamples per channel starting in slot `start`.
+std::u16string Recording(int start) {
+  std::u16string memory(2 * kSamples * 4, u'\0');
+  for (int sample = 0; sample < kSamples; ++sample) {
+    const int slot = (sample + start) % kSamples;
+    const int ramp = sample * 10;
+    memory[slot * 4] = static_cast<char16_t>(ramp & 0xFF);
+    memory[slot * 4 + 1] = static_cast<char16_t>((ramp >> 8) & 0xFF);
+    memory[(kSamples + slot) * 4 + 1] = (sample / 32) % 2 != 0 ? 0x03 : 0;  // 768 or 0
+  }
+  return memory;
+}
+
+class RecorderWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device.Answer(Word(u"Value.", 0x2403), kSamples);
+    device.Answer(Word(u"Value.", 0x2404), kSamples);
+    device.Answer(Word(u"Value.", 0x2405), 100);
+    device.Answer(Word(u"Value.", 0x2401), 1);
+    device.Answer(Word(u"Value.", 0x2410), 0x60810000);
+    device.Answer(Word(u"Value.", 0x2411), 0x60730000);
+    device.Text(Word(u"Bytes.", 0x2400), Recording(100));
+    korvel::uitest::EnsureApplication();
+    ASSERT_TRUE(keys.Install());
+    ASSERT_TRUE(host.Create(nullptr, u"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1200, 700), nullptr, 0));
+    ASSERT_TRUE(view.Create(IDD_DATARECORDER_VIEW, &host));
+    view.MoveWindow(0, 0, 1200, 700);
+    view.ShowWindow(SW_SHOW);
+    view.SetImplementation(&control);
+    control.SetControlInterface(device.shell);
+    control.GetContinuousThread().SetClock(&clock);
+    control.GetSingleTriggerThread().SetClock(&clock);
+    view.InitView();
+    CComBSTR call;
+    ASSERT_TRUE(control.Init(u"recorder", &call, device.dtm));
+    ASSERT_TRUE(control.Connect());
+    ASSERT_TRUE(control.StartRefresh());
+    ASSERT_TRUE(control.SetOnline());
+    Drain();
+    chart = view.GetChartWindow();
+    ASSERT_NE(chart, nullptr);
+  }
+  void TearDown() override {
+    control.StopAcquisition();
+    control.GetConnectionManager()->DisconnectAll();
+    Drain();
+  }
+  void Drain() {
+    korvel::ui::ProcessEventsUntil([] { return false; }, 0);
+  }
+  CWnd* Item(int id) { return chart->GetDlgItem(id); }
+  bool Enabled(int id) { return Item(id) != nullptr && Item(id)->IsWindowEnabled() != FALSE; }
+  CChartFixDivLineSerie* Series(std::size_t i) {
+    return dynamic_cast<CChartFixDivLineSerie*>(chart->GetActiveChart().GetSeriesAt(i));
+  }
+  void Review(const std::string& name) {
+    const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    const std::filesystem::path folder = std::filesystem::path(dir) / "recorder";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(korvel::uitest::GrabToPng(view, (folder / (name + ".png")).string()));
+  }
+
+  TestDevice device;
+  korvel::system::ManualClock clock{1000};
+  CWnd host;
+  // The keys reach the recorder's windows first, as the controls module's pre-translation gives them.
+  korvel::ui::CKeyPreTranslation keys{
+      [this](MSG* message) { return CWnd::WalkPreTranslateTree(host.m_hWnd, message); }};
+  CDataRecorderView view;
+  CDataRecorderControlImpl control;
+  CDataRecorderDlg* chart = nullptr;
+};
+
+TEST_F(RecorderWindow, ShowsEachChannelAsACurveOfItsColourWithEverySample) {
+  ASSERT_EQ(chart->GetActiveChart().GetSeriesCount(), 2U);
+  const COLORREF colours[] = {0x00D8FF, 0x0000FF};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    CChartFixDivLineSerie* series = Series(i);
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->GetColour(), colours[i]);
+    ASSERT_EQ(series->GetPointCount(), static_cast<std::uint32_t>(kSamples));
+    EXPECT_TRUE(series->IsVisible());
+  }
+  // The ring starts at slot 100: the samples come in recording order.
+  EXPECT_EQ(Series(0)->GetPoints()[0].Y, 0.0);
+  EXPECT_EQ(Series(0)->GetPoints()[511].X, 511.0);
+  EXPECT_EQ(Series(0)->GetPoints()[511].Y, 5110.0);
+  EXPECT_EQ(Series(1)->GetPoints()[31].Y, 0.0);
+  EXPECT_EQ(Series(1)->GetPoints()[32].Y, 768.0);
+  auto* list = static_cast<CListCtrl*>(Item(IDC_RECORDER_CURVES));
+  ASSERT_EQ(list->GetItemCount(), 2);
+  EXPECT_EQ(list->GetItemText(0, 0), u"Profile velocity");
+  EXPECT_TRUE(list->GetCheck(0));
+  // Unchecking a curve hides it and leaves the other.
+  korvel::ui::UserToggleListCheck(list, 1);
+  EXPECT_FALSE(Series(1)->IsVisible());
+  EXPECT_EQ(Series(1)->GetPointCount(), 0U);
+  EXPECT_TRUE(Series(0)->IsVisible());
+  EXPECT_EQ(CDataRecorderDlg::CurveColour(4), 0x000000U);
+}
+
+TEST_F(RecorderWindow, ButtonsFollowTheAcquisition) {
+  struct State {
+    const char* what;
+    bool start, stop, force;
+  };
+  auto expect = [&](const State& state) {
+    SCOPED_TRACE(state.what);
+    EXPECT_EQ(Enabled(IDC_RECORDER_START), state.start);
+    EXPECT_EQ(Enabled(IDC_RECORDER_STOP), state.stop);
+    EXPECT_EQ(Enabled(IDC_RECORDER_FORCE_TRIGGER), state.force);
+  };
+  expect({"online, idle", true, false, false});
+  device.Text(Word(u"Sequence.", 0x5018), u"1");
+  korvel::uitest::Driver driver(*chart);
+  fdt_test::ClearLog(device.dtm);
+  driver.Click(IDC_RECORDER_START);
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  expect({"continuous", false, true, false});
+  // The continuous start stops the recorder first, then restarts it at once.
+  const std::vector<std::u16string> writes = device.LogOf(u"Model.WriteValue 5017/0");
+  EXPECT_GE(writes.size(), 2U);
+  driver.Click(IDC_RECORDER_STOP);
+  expect({"stopped", true, false, false});
+  // Single trigger (the mode the settings choose): started, the recorder waits for its trigger.
+  chart->SetRecordingMode(CDataRecorderDlg::kSingleTrigger);
+  driver.Click(IDC_RECORDER_START);
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  Drain();
+  expect({"single trigger, not triggered", false, true, true});
+  fdt_test::ClearLog(device.dtm);
+  driver.Click(IDC_RECORDER_STOP);
+  // Stopping the single trigger stops the recorder.
+  EXPECT_EQ(device.LogOf(u"Model.WriteValue 5017/0").size(), 1U);
+  control.SetOffline();
+  chart->UpdateButtons();
+  expect({"offline", false, false, false});
+}
+
+TEST_F(RecorderWindow, ScaleAndOffsetApplyToTheCurveTheyWereTypedFor) {
+  auto* list = static_cast<CListCtrl*>(Item(IDC_RECORDER_CURVES));
+  korvel::uitest::Driver driver(*chart);
+  driver.Click(IDC_RECORDER_AUTO_SCALE);  // curve 1 selected: automatic off
+  ASSERT_FALSE(Series(0)->ValueScale().automatic);
+  EXPECT_TRUE(Enabled(IDC_RECORDER_SCALE));
+  const double secondScale = Series(1)->ValueScale().perDivision;
+  driver.Type(IDC_RECORDER_SCALE, u"123");
+  korvel::ui::UserSelectListRow(list, 1);
+  EXPECT_EQ(Series(0)->ValueScale().perDivision, 123.0);
+  EXPECT_EQ(Series(1)->ValueScale().perDivision, secondScale);
+  // Back on curve 1: a spin step changes the offset by exactly 1, Return applies a typed one at once.
+  korvel::ui::UserSelectListRow(list, 0);
+  driver.Type(IDC_RECORDER_OFFSET, u"5");
+  Item(IDC_RECORDER_OFFSET)->SetFocus();
+  driver.Key(Qt::Key_Return);
+  EXPECT_EQ(Series(0)->ValueScale().origin, 5.0);
+  korvel::ui::UserSpin(Item(IDC_RECORDER_OFFSET_SPIN), 1);
+  EXPECT_EQ(Series(0)->ValueScale().origin, 6.0);
+  korvel::ui::UserSpin(Item(IDC_RECORDER_OFFSET_SPIN), -1);
+  EXPECT_EQ(Series(0)->ValueScale().origin, 5.0);
+}
+
+TEST_F(RecorderWindow, CursorAndColourSchemeWithPictures) {
+  korvel::uitest::Driver driver(*chart);
+  driver.Click(IDC_RECORDER_CURSOR_ON);
+  EXPECT_TRUE(chart->GetLiveChart().HasDragLineCursors());
+  Review("recorder_light");
+  device.project.SetBooleanOption(OptionKeyTable::DataRecorder::kGroup, OptionKeyTable::DataRecorder::kBlackBackground,
+                                  true);
+  device.project.ChangeOption(OptionKeyTable::DataRecorder::kGroup, OptionKeyTable::DataRecorder::kBlackBackground);
+  Drain();
+  EXPECT_EQ(chart->GetLiveChart().GetColourScheme(), CChartCtrl::kDarkScheme);
+  Review("recorder_dark");
+  driver.Click(IDC_RECORDER_CURSOR_OFF);
+  EXPECT_FALSE(chart->GetLiveChart().HasDragLineCursors());
+}
+
+}  // namespace
