@@ -10,6 +10,7 @@
 #include "dtm/vantra/support/ApplicationAdjustment.h"
 #include "platform/com/oleauto.h"
 
+class CDtmFunctionBaseImpl;
 class CDtmVantraDeviceTypeImpl;
 class CDeviceConfiguration;
 class CInputsOutputs;
@@ -99,6 +100,12 @@ class CDeviceServicesFactory {
   virtual std::unique_ptr<CDeviceConfiguration> CreateConfigurationManager(CDtmVantraDeviceTypeImpl& owner) = 0;
   virtual std::unique_ptr<IDeviceParameterManager> CreateDeviceParameterManager(CDtmVantraDeviceTypeImpl& owner) = 0;
   virtual std::unique_ptr<IWizardManager> CreateWizardManager(CDtmVantraDeviceTypeImpl& /*owner*/) { return nullptr; }
+  // The configuration function's dialog for `owner`: `path` the package in, the chosen one out; true when
+  // the user confirmed it.
+  virtual bool ShowFirmwareProperties(CDtmVantraDeviceTypeImpl& /*owner*/, CDtmFunctionBaseImpl* /*function*/,
+                                      CStdStr<WCHAR>* /*path*/) {
+    return false;
+  }
 };
 
 namespace korvel::dtm_vantra {
