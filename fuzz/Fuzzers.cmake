@@ -85,6 +85,7 @@ korvel_add_fuzzer(fuzz_device_status SOURCES targets/device_status.cpp LIBS fram
 korvel_add_fuzzer(fuzz_frame_names SOURCES targets/frame_names.cpp LIBS frame_shell)
 korvel_add_fuzzer(fuzz_controls_parameter_images SOURCES targets/controls_parameter_images.cpp LIBS controls_framework)
 korvel_add_fuzzer(fuzz_frame_help SOURCES targets/frame_help.cpp LIBS frame_shell)
+korvel_add_fuzzer(fuzz_wiring_mapping SOURCES targets/wiring_mapping.cpp LIBS dtm_vantra_views_device)
 korvel_add_fuzzer(fuzz_controller_identity SOURCES targets/controller_identity.cpp LIBS frame_hosting)
 korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_core_scanning)
 korvel_add_fuzzer(fuzz_chart_series SOURCES targets/chart_series.cpp LIBS controls_chart)

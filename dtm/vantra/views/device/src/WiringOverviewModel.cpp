@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/MessageDialog.h"
+#include "dtm/core/ContainerWrapper.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/description/InputsOutputs.h"
 #include "dtm/vantra/online/ParameterConnectionManager.h"
@@ -307,6 +308,11 @@ std::u16string CWiringOverviewModel::GetTemplateFileName(bool withSoftwareVersio
 std::u16string CWiringOverviewModel::FindTemplate(std::u16string& pattern) const {
   CStdStr<WCHAR> language;
   if (m_pDeviceType == nullptr || !m_pDeviceType->GetPrivateParameterText(&language)) return {};
+  // A frame that never set the DTM's language leaves the text empty: the frame's own active language
+  // counts then.
+  if (language.empty() && m_pDeviceType->GetContainer() != nullptr) {
+    m_pDeviceType->GetContainer()->GetStringOption(u"Language", u"ActiveLanguage", language);
+  }
   std::string searched;
   const std::vector<std::string> candidates =
       wiring_templates::ListTemplates(korvel::system::ProgramPath(), std::u16string(language), searched);
