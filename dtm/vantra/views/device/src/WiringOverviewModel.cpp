@@ -129,7 +129,8 @@ std::vector<std::string> ListTemplates(const std::string& programPath, const std
     const std::string templateFolder = folder + "/_" + Utf8(language) + "/Templates/Wiring Overview";
     pattern = templateFolder + "/*.htm";
     for (const std::string& name : Entries(templateFolder, false)) {
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".htm") == 0) {
+      // "*.htm" as the search pattern matches it: the extension in any case.
+      if (name.size() > 4 && LowerCase(name.substr(name.size() - 4)) == ".htm") {
         templates.push_back(templateFolder + "/" + name);
       }
     }

@@ -171,6 +171,11 @@ bool CopyWiringFolder(const std::string& source, const std::string& destination,
 
 // --- the band -------------------------------------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CWiringOverviewTopMenu, CDialog)
+ON_NOTIFY(HTMLN_LINKACTIVATED, kWiringPageId, &CWiringOverviewTopMenu::OnLinkActivated)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
 CWiringOverviewTopMenu::CWiringOverviewTopMenu(CWnd* parent) : CDialog(IDD_WIRING_OVERVIEW_TOP_MENU, parent) {}
 
 std::u16string CWiringOverviewTopMenu::InsertTopMenu(const std::u16string& page) {
@@ -232,21 +237,27 @@ void CWiringOverviewTopMenu::OnLink(const std::u16string& elementId) {
   if (message != 0 && parent != nullptr && ::IsWindow(parent->GetSafeHwnd())) parent->PostMessage(message, 0, 0);
 }
 
-BOOL CWiringOverviewTopMenu::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_NOTIFY && lParam != 0) {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header->code == HTMLN_LINKACTIVATED) {
-      const auto* link = reinterpret_cast<const NMHTMLLINK*>(lParam);
-      OnLink(link->elementId != nullptr ? link->elementId : u"");
-      *result = 1;  // the link's own target is not followed
-      return TRUE;
-    }
-  }
-  if (message == WM_SIZE && m_View.GetSafeHwnd()) m_View.MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam));
-  return CDialog::OnWndMsg(message, wParam, lParam, result);
+void CWiringOverviewTopMenu::OnLinkActivated(NMHDR* header, LRESULT* result) {
+  const auto* link = reinterpret_cast<const NMHTMLLINK*>(header);
+  OnLink(link->elementId != nullptr ? link->elementId : u"");
+  *result = 1;  // the link's own target is not followed
+}
+
+void CWiringOverviewTopMenu::OnSize(UINT, int cx, int cy) {
+  if (m_View.GetSafeHwnd()) m_View.MoveWindow(0, 0, cx, cy);
 }
 
 // --- the viewer -----------------------------------------------------------------------------------------------
+
+// 1025 is also the dialog's "set default button" message: mapped here, it never reaches the dialog's own
+// handling.
+BEGIN_MESSAGE_MAP(CWiringOverviewViewer, CDialog)
+ON_MESSAGE(WM_WIRING_SAVE, &CWiringOverviewViewer::OnSaveRequest)
+ON_MESSAGE(WM_WIRING_PRINT, &CWiringOverviewViewer::OnPrintRequest)
+ON_MESSAGE(WM_WIRING_CLOSE, &CWiringOverviewViewer::OnCloseRequest)
+ON_NOTIFY(HTMLN_LINKACTIVATED, kWiringPageId, &CWiringOverviewViewer::OnLinkActivated)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
 
 CWiringOverviewViewer::CWiringOverviewViewer() : CDialog(IDD_WIRING_OVERVIEW_VIEWER, nullptr) {}
 
@@ -321,38 +332,24 @@ bool CWiringOverviewViewer::PrintPage(const std::string& pdfPath) {
   return (pdfPath.empty() ? m_View.Print(bands) : m_View.PrintToPdf(pdfPath, bands)) != FALSE;
 }
 
-void CWiringOverviewViewer::OnSaveRequest() {
+LRESULT CWiringOverviewViewer::OnSaveRequest(WPARAM, LPARAM) {
   CFileDialog dialog(FALSE, u"html", nullptr, 0, kSaveFilter, this);
-  if (dialog.DoModal() != IDOK) return;
-  SavePage(dialog.GetPathName());
+  if (dialog.DoModal() == IDOK) SavePage(dialog.GetPathName());
+  return 0;
 }
 
-BOOL CWiringOverviewViewer::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  switch (message) {
-    case WM_WIRING_SAVE:
-      OnSaveRequest();
-      *result = 0;
-      return TRUE;
-    case WM_WIRING_PRINT:
-      PrintPage();
-      *result = 0;
-      return TRUE;
-    case WM_WIRING_CLOSE:
-      EndDialog(IDCANCEL);
-      *result = 0;
-      return TRUE;
-    case WM_NOTIFY:
-      if (lParam != 0 && reinterpret_cast<const NMHDR*>(lParam)->code == HTMLN_LINKACTIVATED) {
-        *result = 1;  // the page follows no link out of itself
-        return TRUE;
-      }
-      break;
-    case WM_SIZE: {
-      const BOOL handled = CDialog::OnWndMsg(message, wParam, lParam, result);
-      Layout(LOWORD(lParam), HIWORD(lParam));
-      return handled;
-    }
-    default: break;
-  }
-  return CDialog::OnWndMsg(message, wParam, lParam, result);
+LRESULT CWiringOverviewViewer::OnPrintRequest(WPARAM, LPARAM) {
+  PrintPage();
+  return 0;
 }
+
+LRESULT CWiringOverviewViewer::OnCloseRequest(WPARAM, LPARAM) {
+  EndDialog(IDCANCEL);
+  return 0;
+}
+
+void CWiringOverviewViewer::OnLinkActivated(NMHDR*, LRESULT* result) {
+  *result = 1;  // the page follows no link out of itself
+}
+
+void CWiringOverviewViewer::OnSize(UINT, int cx, int cy) { Layout(cx, cy); }

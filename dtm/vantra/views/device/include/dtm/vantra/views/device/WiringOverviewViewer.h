@@ -31,13 +31,16 @@ class CWiringOverviewTopMenu : public CDialog {
   korvel::ui::HtmlView& GetView() { return m_View; }
 
   BOOL OnInitDialog() override;
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   // A link of the band: tells the parent (when it is a live window) and keeps the band where it is.
   void OnLink(const std::u16string& elementId);
+  void OnLinkActivated(NMHDR* header, LRESULT* result);
+  void OnSize(UINT type, int cx, int cy);
 
   korvel::ui::HtmlView m_View;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 class CWiringOverviewViewer : public CDialog {
@@ -66,11 +69,15 @@ class CWiringOverviewViewer : public CDialog {
   // Runs the viewer; the wait cursor of its caller is lifted while the user works in it.
   INT_PTR DoModal() override;
   BOOL OnInitDialog() override;
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   void Layout(int cx, int cy);
-  void OnSaveRequest();
+  // The band's messages: save, print, close.
+  LRESULT OnSaveRequest(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPrintRequest(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCloseRequest(WPARAM wParam, LPARAM lParam);
+  void OnLinkActivated(NMHDR* header, LRESULT* result);
+  void OnSize(UINT type, int cx, int cy);
 
   std::u16string m_sTemplateFile;
   std::u16string m_sTemplateName;
@@ -79,6 +86,8 @@ class CWiringOverviewViewer : public CDialog {
   CWiringOverviewFill m_Fill;
   korvel::ui::HtmlView m_View;
   CWiringOverviewTopMenu m_TopMenu;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 // Copies the folder tree `source` into `destination` (made when missing), overwriting files of the same
