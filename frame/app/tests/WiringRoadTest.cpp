@@ -159,6 +159,9 @@ TEST_F(WiringRoad, AboutTheControllerShowsItsVersionWordsAndRefusesAPackageOfOth
     EXPECT_EQ(d.Text(IDC_PROPERTIES_FIRMWARE_FILE), package);
     d.Click(IDCANCEL);
   });
+  // The frame still takes a DTM dialog that ran to its end for a function that did not run, and says so
+  // (its report of the functions the DTM does not serve yet rests on the same answer).
+  script.OnMessageBox(IDOK, u"could not be carried out");
   frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ABOUT_CONTROLLER, 0), 0);
   EXPECT_EQ(script.Pending(), 0u);
 }
