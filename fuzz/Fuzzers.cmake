@@ -92,6 +92,7 @@ korvel_add_fuzzer(fuzz_controls_parameter_images SOURCES targets/controls_parame
 korvel_add_fuzzer(fuzz_parameter_filter_xml SOURCES targets/parameter_filter_xml.cpp
   LIBS controls_dictionary testing_parameter_fixture)
 korvel_add_fuzzer(fuzz_frame_help SOURCES targets/frame_help.cpp LIBS frame_shell)
+korvel_add_fuzzer(fuzz_wiring_mapping SOURCES targets/wiring_mapping.cpp LIBS dtm_vantra_views_device)
 korvel_add_fuzzer(fuzz_controller_identity SOURCES targets/controller_identity.cpp LIBS frame_hosting)
 korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_core_scanning)
 korvel_add_fuzzer(fuzz_chart_series SOURCES targets/chart_series.cpp LIBS controls_chart)

@@ -439,8 +439,8 @@ TEST_F(UserRoad, TheControllersFunctionsAreDisabledOrSayWhyTheyDidNotRun) {
   korvel::testing::FrameAppDriver driver;
   CMainFrame* frame = StartOnline(driver);
   ASSERT_NE(frame, nullptr);
-  for (UINT command :
-       {ID_REGULATION_TUNING, ID_FIRMWARE_UPDATE, ID_DIAGNOSTICS, ID_WIRING_OVERVIEW, ID_ABOUT_CONTROLLER}) {
+  // The wiring overview and About Vantra Controller are served (WiringRoadTest.cpp).
+  for (UINT command : {ID_REGULATION_TUNING, ID_FIRMWARE_UPDATE, ID_DIAGNOSTICS}) {
     SCOPED_TRACE(command);
     if (!Enabled(*frame, command)) continue;  // the function is not offered: its entry is disabled
     const std::size_t windows = ControlWindowsOf(*frame).size();

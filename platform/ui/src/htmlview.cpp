@@ -1,14 +1,20 @@
 #include "platform/ui/htmlview.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextBrowser>
 #include <QUrl>
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +28,106 @@ namespace {
 const UINT kDocumentComplete = RegisterWindowMessage(u"korvel.html.documentComplete");
 
 QTextBrowser* Browser(const CWnd* w) { return w ? qobject_cast<QTextBrowser*>(w->GetWidget()) : nullptr; }
+
+// The browser of a view: pictures of data addresses come from the address itself, and nothing is fetched
+// from another machine (the view shows local documents only).
+class LocalBrowser : public QTextBrowser {
+ public:
+  using QTextBrowser::QTextBrowser;
+
+  QVariant loadResource(int type, const QUrl& name) override {
+    const QString scheme = name.scheme().toLower();
+    if (scheme == QStringLiteral("data")) return DataOf(name);
+    if (!scheme.isEmpty() && scheme != QStringLiteral("file") && scheme != QStringLiteral("qrc")) return {};
+    return QTextBrowser::loadResource(type, name);
+  }
+
+ private:
+  // "data:[<type>][;base64],<data>": the bytes, decoded from Base64 when marked so.
+  static QVariant DataOf(const QUrl& url) {
+    const QString text = url.toString(QUrl::FullyEncoded);
+    const qsizetype comma = text.indexOf(u',');
+    if (comma < 0) return {};
+    const QString header = text.mid(5, comma - 5);
+    const QByteArray payload = text.mid(comma + 1).toLatin1();
+    if (header.endsWith(QStringLiteral(";base64"), Qt::CaseInsensitive)) return QByteArray::fromBase64(payload);
+    return QByteArray::fromPercentEncoding(payload);
+  }
+};
+
+// A band line with its codes replaced: [left, centre, right].
+std::array<QString, 3> BandParts(const std::u16string& band, int page, int pages, const QDateTime& now) {
+  std::vector<QString> parts(1);
+  const QString text = ToQ(band);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != u'&' || i + 1 >= text.size()) {
+      parts.back() += text[i];
+      continue;
+    }
+    const QChar code = text[++i];
+    if (code == u'd') {
+      parts.back() += QLocale().toString(now.date(), QLocale::ShortFormat);
+    } else if (code == u't') {
+      parts.back() += QLocale().toString(now.time(), QLocale::ShortFormat);
+    } else if (code == u'p') {
+      parts.back() += QString::number(page);
+    } else if (code == u'P') {
+      parts.back() += QString::number(pages);
+    } else if (code == u'b') {
+      parts.emplace_back();
+    } else {
+      parts.back() += code;  // "&&" and unknown codes: the character itself
+    }
+  }
+  std::array<QString, 3> placed;
+  if (parts.size() == 1) {
+    placed[0] = parts[0];
+  } else if (parts.size() == 2) {
+    placed[0] = parts[0];
+    placed[2] = parts[1];
+  } else {
+    placed = {parts[0], parts[1], parts[2]};
+  }
+  return placed;
+}
+
+void DrawBand(QPainter& painter, const QRectF& area, const std::array<QString, 3>& parts) {
+  painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, parts[0]);
+  painter.drawText(area, Qt::AlignHCenter | Qt::AlignVCenter, parts[1]);
+  painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, parts[2]);
+}
+
+// Prints the document page by page with the bands above and below each page's body.
+bool PrintWithBands(const QTextDocument& source, QPrinter& printer, const HtmlView::PageBands& bands) {
+  std::unique_ptr<QTextDocument> document(source.clone());
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  document->documentLayout()->setPaintDevice(&printer);
+  QFont font = painter.font();
+  font.setPointSizeF(8);
+  painter.setFont(font);
+  const qreal band = QFontMetricsF(font, &printer).height() * 2;
+  const QRectF page(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
+  const QSizeF body(page.width(), page.height() - 2 * band);
+  if (body.height() <= 0) return false;
+  document->setPageSize(body);
+  const int pages = document->pageCount();
+  const QDateTime now = QDateTime::currentDateTime();
+  for (int i = 0; i < pages; ++i) {
+    if (i > 0 && !printer.newPage()) return false;
+    DrawBand(painter, QRectF(0, 0, page.width(), band), BandParts(bands.header, i + 1, pages, now));
+    painter.save();
+    painter.translate(0, band - i * body.height());
+    const QRectF clip(0, i * body.height(), body.width(), body.height());
+    painter.setClipRect(clip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    document->documentLayout()->draw(&painter, context);
+    painter.restore();
+    DrawBand(painter, QRectF(0, page.height() - band, page.width(), band), BandParts(bands.footer, i + 1, pages, now));
+  }
+  return painter.end();
+}
 
 // The characters of the tag grammar: ASCII only, as HTML names them.
 bool IsAsciiWord(char16_t c) {
@@ -111,7 +217,7 @@ std::optional<AnchorMatch> FindAnchor(std::u16string_view html, std::size_t from
 BOOL HtmlView::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   QWidget* pw = parent ? parent->GetWidget() : nullptr;
   if (!pw || m_hWnd) return FALSE;
-  auto* b = new QTextBrowser(pw);
+  auto* b = new LocalBrowser(pw);
   b->setOpenLinks(false);
   b->setOpenExternalLinks(false);
   b->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
@@ -193,6 +299,45 @@ BOOL HtmlView::PrintToPdf(const std::string& path) const {
   if (!QFileInfo::exists(temp)) return FALSE;
   QFile::remove(target);
   return QFile::rename(temp, target) ? TRUE : FALSE;
+}
+
+BOOL HtmlView::Print(const PageBands& bands) {
+  QTextBrowser* b = Browser(this);
+  if (!b) return FALSE;
+  QPrinter printer;
+  QPrintDialog dialog(&printer, b);
+  if (dialog.exec() != QDialog::Accepted) return FALSE;
+  return PrintWithBands(*b->document(), printer, bands) ? TRUE : FALSE;
+}
+
+BOOL HtmlView::PrintToPdf(const std::string& path, const PageBands& bands) const {
+  QTextBrowser* b = Browser(this);
+  if (!b) return FALSE;
+  QString target = QString::fromStdString(path), temp = target + QStringLiteral(".part");
+  bool printed = false;
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(temp);
+    printed = PrintWithBands(*b->document(), printer, bands);
+  }
+  if (!printed || !QFileInfo::exists(temp)) {
+    QFile::remove(temp);
+    return FALSE;
+  }
+  QFile::remove(target);
+  return QFile::rename(temp, target) ? TRUE : FALSE;
+}
+
+void HtmlView::SetTextSelectable(bool selectable) {
+  if (QTextBrowser* b = Browser(this)) {
+    b->setTextInteractionFlags(selectable ? Qt::TextBrowserInteraction
+                                          : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  }
+}
+
+void HtmlView::SetContextMenuAllowed(bool allowed) {
+  if (QTextBrowser* b = Browser(this)) b->setContextMenuPolicy(allowed ? Qt::DefaultContextMenu : Qt::NoContextMenu);
 }
 
 void HtmlView::ActivateLink(std::size_t index) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the icons of the device views (views.rc) as 32-bit icon files, with the standard library only:
 help.ico, the help command of the parameter lists' menu (16 x 16), and filters.ico, the parameter filter
-dialog's icon (16 x 16 and 32 x 32): a funnel over a list. Run it from anywhere; it writes beside itself."""
+dialog's icon (16 x 16 and 32 x 32): a funnel over a list, and properties.ico, the configuration function's
+dialog (16 x 16 and 32 x 32): a chip with its legs and an "i". Run it from anywhere; it writes beside itself."""
 import math
 import os
 import struct
@@ -70,11 +71,31 @@ def filter_icon(size):
     return pixels
 
 
+def properties_icon(size):
+    """A grey chip with legs on two sides and a white "i" on a blue badge."""
+    pixels = canvas(size)
+    s = size / 16
+    for y in range(size):
+        for x in range(size):
+            u, v = x / s, y / s
+            if 3 <= u < 13 and 3 <= v < 13:
+                pixels[y][x] = (70, 75, 85, 255)
+            elif (1 <= u < 3 or 13 <= u < 15) and 4 <= v < 12 and int(v) % 2 == 0:
+                pixels[y][x] = (170, 170, 175, 255)
+            if math.hypot(u - 8, v - 8) <= 3.2:
+                pixels[y][x] = (30, 90, 200, 255)
+                if 7.3 <= u < 8.7 and (5.6 <= v < 6.6 or 7.2 <= v < 10.6):
+                    pixels[y][x] = (255, 255, 255, 255)
+    return pixels
+
+
 def main():
     with open(os.path.join(HERE, "help.ico"), "wb") as handle:
         handle.write(ico([(16, help_icon())]))
     with open(os.path.join(HERE, "filters.ico"), "wb") as handle:
         handle.write(ico([(16, filter_icon(16)), (32, filter_icon(32))]))
+    with open(os.path.join(HERE, "properties.ico"), "wb") as handle:
+        handle.write(ico([(16, properties_icon(16)), (32, properties_icon(32))]))
 
 
 if __name__ == "__main__":

@@ -142,12 +142,31 @@ void CDtmVantraDeviceTypeImpl::ShowWaitCursor(bool show) {
   }
 }
 
-// The application adjustment and the properties dialog with the firmware package reader are not there yet:
-// no current path, no dialog, nothing registered.
-bool CDtmVantraDeviceTypeImpl::GetFirmwareFilePath(CStdStr<WCHAR>* /*path*/) { return false; }
-
-bool CDtmVantraDeviceTypeImpl::ShowFirmwareProperties(CDtmFunctionBaseImpl* /*function*/, CStdStr<WCHAR>* /*path*/) {
-  return false;
+// The configuration function: the package of the adjusted firmware, the dialog of the views (through the
+// module's factory), and the chosen package registered for its firmware's words here and with the frame.
+bool CDtmVantraDeviceTypeImpl::GetFirmwareFilePath(CStdStr<WCHAR>* path) {
+  CFirmwareInfo current;
+  if (path == nullptr || !m_pApplicationAdjustment || !m_pApplicationAdjustment->GetAdjustedFirmwareInfo(&current)) {
+    return false;
+  }
+  *path = current.GetPackagePath();
+  return true;
 }
 
-bool CDtmVantraDeviceTypeImpl::RegisterFirmwarePackage(const CStdStr<WCHAR>& /*path*/) { return false; }
+bool CDtmVantraDeviceTypeImpl::ShowFirmwareProperties(CDtmFunctionBaseImpl* function, CStdStr<WCHAR>* path) {
+  CDeviceServicesFactory* factory = korvel::dtm_vantra::GetDeviceServicesFactory();
+  return factory != nullptr && path != nullptr && factory->ShowFirmwareProperties(*this, function, path);
+}
+
+bool CDtmVantraDeviceTypeImpl::RegisterFirmwarePackage(const CStdStr<WCHAR>& path) {
+  if (!m_pApplicationAdjustment) return false;
+  WORD words[4] = {0, 0, 0, 0};
+  if (!m_pApplicationAdjustment->GetPackageVersion(path, &words[0], &words[1], &words[2], &words[3]) ||
+      !m_pApplicationAdjustment->AddVersionFile(words[0], words[1], words[2], words[3], path)) {
+    return false;
+  }
+  CFirmwareInfo record = CFirmwareInfo::OfVersions(words[0], words[1], words[2], words[3]);
+  record.SetPackagePath(path);
+  if (m_pAdjustmentServices) m_pAdjustmentServices->AddPoolVersionFile(record);
+  return true;
+}

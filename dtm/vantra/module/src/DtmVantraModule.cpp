@@ -7,6 +7,7 @@
 #include "dtm/vantra/core/VantraChannels.h"
 #include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/online/AdjustmentClient.h"
+#include "dtm/vantra/views/device/WiringOverviewModel.h"
 #include "dtm/vantra/views/properties/WizardManager.h"
 #include "platform/com/export.h"
 #include "platform/registry/registry.h"
@@ -34,30 +35,6 @@ class CDtmVantraApp {
 
  private:
   CFirmwareFileDialogs m_FirmwareDialogs;
-
-  static void SetBrowserEmulation() {
-    std::string program = korvel::system::ProgramPath();
-    const std::size_t slash = program.find_last_of("/\\");
-    if (slash != std::string::npos) program.erase(0, slash + 1);
-    if (program.empty()) return;
-    // The setting lasts for the session (a volatile key), but its parents are ordinary keys: made volatile
-    // on a user registry that has none of them yet, "Software" itself would turn volatile and every later
-    // setting below it would fail until the process ends.
-    HKEY parent = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl", 0, nullptr,
-                        0, KEY_CREATE_SUB_KEY, nullptr, &parent, nullptr) != ERROR_SUCCESS) {
-      return;
-    }
-    HKEY key = nullptr;
-    const LONG created = RegCreateKeyExW(parent, u"FEATURE_BROWSER_EMULATION", 0, nullptr, REG_OPTION_VOLATILE,
-                                         KEY_WRITE, nullptr, &key, nullptr);
-    RegCloseKey(parent);
-    if (created != ERROR_SUCCESS) return;
-    const std::u16string name(program.begin(), program.end());
-    const DWORD value = 8888;
-    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-  }
 };
 
 BEGIN_OBJECT_MAP(g_objects)

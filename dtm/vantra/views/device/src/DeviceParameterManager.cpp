@@ -8,6 +8,7 @@
 #include "dtm/vantra/core/ExchangeCommunication.h"
 #include "dtm/vantra/exchange/ExportImportManager.h"
 #include "dtm/vantra/exchange/ui/ExchangeDialogs.h"
+#include "dtm/vantra/views/device/WiringOverviewModel.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 
 namespace {
@@ -169,9 +170,16 @@ bool CDeviceParameterManager::UploadParameters() { return Transfer(true); }
 
 bool CDeviceParameterManager::DownloadParameters() { return Transfer(false); }
 
-int CDeviceParameterManager::ShowWiringOverview(CParameterDictionary* /*dictionary*/,
-                                                CInputsOutputs* /*inputsOutputs*/) {
-  return 0;
+int CDeviceParameterManager::ShowWiringOverview(CParameterDictionary* dictionary, CInputsOutputs* inputsOutputs) {
+  if (m_pOwner == nullptr) return 0;
+  m_pOwner->ShowWaitCursor(true);
+  int shown = 0;
+  {
+    CWiringOverviewModel model(m_pOwner, dictionary, inputsOutputs);
+    shown = model.Show();
+  }
+  m_pOwner->ShowWaitCursor(false);
+  return shown;
 }
 
 bool CDeviceParameterManager::Transfer(bool upload) {

@@ -4,6 +4,7 @@
 #include "dtm/vantra/views/device/ConfigurationManager.h"
 #include "dtm/vantra/views/device/DeviceAddressing.h"
 #include "dtm/vantra/views/device/DeviceParameterManager.h"
+#include "dtm/vantra/views/device/PropertiesDlg.h"
 
 std::unique_ptr<IDeviceAddressing> CDeviceViewsFactory::CreateDeviceAddressing(CDtmVantraDeviceTypeImpl& owner) {
   return std::make_unique<CDeviceAddressing>(&owner);
@@ -20,6 +21,17 @@ std::unique_ptr<IDeviceParameterManager> CDeviceViewsFactory::CreateDeviceParame
   auto manager = std::make_unique<CDeviceParameterManager>();
   manager->Init(&owner, CCommunicationModel::kDevice);
   return manager;
+}
+
+bool CDeviceViewsFactory::ShowFirmwareProperties(CDtmVantraDeviceTypeImpl& owner, CDtmFunctionBaseImpl* function,
+                                                 CStdStr<WCHAR>* path) {
+  CPropertiesDlg dialog;
+  dialog.Init(function, &owner, *path);
+  if (dialog.DoModal() != IDOK) return false;
+  std::u16string chosen;
+  dialog.GetFirmwareFile(&chosen);
+  *path = chosen;
+  return true;
 }
 
 CDeviceViewsFactory& DeviceViewsFactory() {

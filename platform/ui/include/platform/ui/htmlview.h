@@ -41,6 +41,19 @@ class HtmlView : public CWnd {
   // Prints through the print dialog; PrintToPdf writes the printed pages to a PDF file.
   BOOL Print();
   BOOL PrintToPdf(const std::string& path) const;
+  // Lines printed above and below every page. Codes: &d the date, &t the time, &p the page number, &P the
+  // page count, && an ampersand; &b splits the line into a left, a centred and a right part (one &b: left
+  // and right).
+  struct PageBands {
+    std::u16string header, footer;
+  };
+  BOOL Print(const PageBands& bands);
+  BOOL PrintToPdf(const std::string& path, const PageBands& bands) const;
+
+  // Whether the user may select (and drag) the text, and whether the view offers its context menu; both
+  // are allowed by default.
+  void SetTextSelectable(bool selectable);
+  void SetContextMenuAllowed(bool allowed);
 
   struct Link {
     std::u16string href, elementClass, elementId;

@@ -10,6 +10,7 @@
 #include "dtm/vantra/support/ApplicationAdjustment.h"
 #include "platform/com/oleauto.h"
 
+class CDtmFunctionBaseImpl;
 class CDtmVantraDeviceTypeImpl;
 class CDeviceConfiguration;
 class CInputsOutputs;
@@ -102,6 +103,12 @@ class CDeviceServicesFactory {
   // The properties view over the device type, opened on the topic of `path` and run modally; true when the
   // user closed it with OK. False without the view.
   virtual bool RunPropertiesView(CDtmVantraDeviceTypeImpl& /*owner*/, const CStdStr<WCHAR>& /*path*/) { return false; }
+  // The configuration function's dialog for `owner`: `path` the package in, the chosen one out; true when
+  // the user confirmed it.
+  virtual bool ShowFirmwareProperties(CDtmVantraDeviceTypeImpl& /*owner*/, CDtmFunctionBaseImpl* /*function*/,
+                                      CStdStr<WCHAR>* /*path*/) {
+    return false;
+  }
 };
 
 namespace korvel::dtm_vantra {
