@@ -146,8 +146,10 @@ void CCommandInterpreter::AnswerWriteObject(FrameWorkArea& area, CTransferState&
       error = kDeviceServiceParameter;
       return;
     }
-    // A refused value is answered as success and changes nothing, as the controller does.
+    // A value the object does not take changes nothing, and the client is told so: answered as success it
+    // would look stored until the next read.
     taken = entry.SetValueFromData(bytes, size);
+    if (!taken) error = kDeviceValueRange;
   });
   if (taken) objects->QueuePersistenceJob(index, subIndex);
   Answer(area, 2, found != 0 ? found : error);
