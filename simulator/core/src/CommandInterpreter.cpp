@@ -24,6 +24,9 @@ constexpr std::size_t kSegmentCount = 8;
 constexpr std::size_t kSegmentControl = 9;
 constexpr std::size_t kSegmentData = 10;
 
+// What a controller answers to a value its object does not take ("Value Range Error").
+constexpr std::uint32_t kDeviceValueRange = 0x06090030;
+
 std::uint16_t Index(const FrameWorkArea& area) {
   return static_cast<std::uint16_t>(area[kIndex] | (area[kIndex + 1] << 8));
 }

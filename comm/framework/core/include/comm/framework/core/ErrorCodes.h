@@ -117,7 +117,6 @@ inline constexpr std::uint32_t kDeviceAccessDenied = 0x06010000;
 inline constexpr std::uint32_t kDeviceObjectReadOnly = 0x06010002;
 inline constexpr std::uint32_t kDeviceObjectMissing = 0x06020000;
 inline constexpr std::uint32_t kDeviceServiceParameter = 0x06070010;
-inline constexpr std::uint32_t kDeviceValueRange = 0x06090030;
 inline constexpr std::uint32_t kDeviceGeneralError = 0x08000000;
 inline constexpr std::uint32_t kDeviceIllegalCommand = 0x0F00FFBF;
 inline constexpr std::uint32_t kDeviceSegmentedTransferRequired = 0x0F00FFC2;
