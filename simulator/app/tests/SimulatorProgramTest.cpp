@@ -86,6 +86,38 @@ korvel::testing::SimBytes Object(std::uint16_t index, std::uint8_t subIndex) {
   return {1, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8), subIndex};
 }
 
+// The program on a copy of the shipped file, with the independent pipe client the end-to-end tests use: a
+// digital input's function written is the one read back, and a function the controller does not offer is
+// reported as refused (exit code 1) and leaves the one before.
+TEST(SimulatorProgram, ThePipeClientSetsADigitalInputsFunctionOrIsToldItWasRefused) {
+  korvel::testing::TempFolder folder;
+  const std::string file = folder.Path() + "/Vantra.sim";
+  std::filesystem::copy_file(SHIPPED_SIMULATION_FILE, file);
+  const std::string pipe = korvel::simulator::test::UniquePipePath("simdio");
+  pid_t pid = StartSimulator(pipe, file);
+  ChildGuard guard{pid};
+  ASSERT_GT(pid, 0);
+  {
+    korvel::system::PipeConnection client;  // the program serves its pipe
+    ASSERT_EQ(korvel::system::ConnectPipe(pipe, client, 400, std::chrono::milliseconds(25)),
+              korvel::system::Status::Ok);
+  }
+  const auto reader = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {PYTHON, PIPE_READER, pipe});
+    return korvel::testing::RunChild(arguments);
+  };
+  const auto written = reader({"write", "0x3103/0=4:1", "0x310B/0=5:1"});
+  EXPECT_EQ(written.exitCode, 0) << written.output << written.errors;
+  EXPECT_EQ(written.output, "0x3103 0x00 ok\n0x310B 0x00 ok\n");
+  const auto refused = reader({"write", "0x3103/0=200:1"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.output, "0x3103 0x00 error 0x06090030\n");
+  const auto read = reader({"read", "0x3103/0", "0x310B/0"});
+  EXPECT_EQ(read.exitCode, 0) << read.errors;
+  EXPECT_EQ(read.output, "0x3103 0x00 0x00000004\n0x310B 0x00 0x00000005\n");
+  EXPECT_EQ(Terminate(pid), 0);
+}
+
 // The program on a copy of the shipped simulation file, exchanged with by a V2 client of this test's own;
 // a stored value survives SIGTERM and is served again after a restart.
 TEST(SimulatorProgram, ServesTheShippedFileAndKeepsAStoredValueAcrossARestart) {

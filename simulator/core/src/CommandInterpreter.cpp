@@ -24,6 +24,9 @@ constexpr std::size_t kSegmentCount = 8;
 constexpr std::size_t kSegmentControl = 9;
 constexpr std::size_t kSegmentData = 10;
 
+// What a controller answers to a value its object does not take ("Value Range Error").
+constexpr std::uint32_t kDeviceValueRange = 0x06090030;
+
 std::uint16_t Index(const FrameWorkArea& area) {
   return static_cast<std::uint16_t>(area[kIndex] | (area[kIndex + 1] << 8));
 }
@@ -146,8 +149,10 @@ void CCommandInterpreter::AnswerWriteObject(FrameWorkArea& area, CTransferState&
       error = kDeviceServiceParameter;
       return;
     }
-    // A refused value is answered as success and changes nothing, as the controller does.
+    // A value the object does not take changes nothing, and the client is told so: answered as success it
+    // would look stored until the next read.
     taken = entry.SetValueFromData(bytes, size);
+    if (!taken) error = kDeviceValueRange;
   });
   if (taken) objects->QueuePersistenceJob(index, subIndex);
   Answer(area, 2, found != 0 ? found : error);

@@ -25,6 +25,7 @@ constexpr std::uint32_t kAccessDenied = 0x06010000;
 constexpr std::uint32_t kReadOnly = 0x06010002;
 constexpr std::uint32_t kMissing = 0x06020000;
 constexpr std::uint32_t kGeneralError = 0x08000000;
+constexpr std::uint32_t kValueRange = 0x06090030;
 
 SimBytes Object(std::uint16_t index, std::uint8_t subIndex) {
   return {1, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8), subIndex};
@@ -118,13 +119,13 @@ TEST_F(Interpreter, SingleRequestsWhenIdle) {
 TEST_F(Interpreter, WritesChangeOnlyWhatTheObjectTakes) {
   EXPECT_EQ(Exchange(WriteObjectRequest(0x2001, 0, 0xFFFF90AB)).Error(), 0u);
   EXPECT_EQ(table_.Value(0x2001, 0), (SimBytes{0xAB, 0x90}));  // the object's own 2 bytes only
-  // A value outside the allowed values is answered as success and changes nothing.
-  EXPECT_EQ(Exchange(WriteObjectRequest(0x3005, 0, 12)).Error(), 0u);
+  // A value outside the allowed values is refused with the range error and changes nothing.
+  EXPECT_EQ(Exchange(WriteObjectRequest(0x3005, 0, 12)).Error(), kValueRange);
   EXPECT_EQ(table_.Value(0x3005, 0), (SimBytes{5, 0, 0, 0}));
   EXPECT_EQ(Exchange(WriteObjectRequest(0x3005, 0, 9)).Error(), 0u);
   EXPECT_EQ(table_.Value(0x3005, 0), (SimBytes{9, 0, 0, 0}));
   // Only a taken value is handed on for a store.
-  EXPECT_EQ(Exchange(WriteObjectRequest(0x2005, 1, 'x')).Error(), 0u);
+  EXPECT_EQ(Exchange(WriteObjectRequest(0x2005, 1, 'x')).Error(), kValueRange);
   EXPECT_EQ(Exchange(WriteObjectRequest(0x2005, 1, 's')).Error(), 0u);
   const std::vector<std::pair<std::uint16_t, std::uint8_t>> expected{{0x2001, 0}, {0x3005, 0}, {0x2005, 1}};
   EXPECT_EQ(table_.QueuedJobs(), expected);

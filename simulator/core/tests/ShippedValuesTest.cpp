@@ -92,5 +92,33 @@ TEST(ShippedValues, AFileWhoseValueDoesNotFitIsRefusedWithTheReason) {
   EXPECT_FALSE(sim.loaded);
 }
 
+// Each digital input pin's function as a client writes it: every value the controller offers is kept and
+// read back; a value it does not offer is refused with the range error and leaves the function as it was.
+TEST(ShippedValues, TheDigitalInputFunctionsKeepWhatIsWrittenAndRefuseWhatIsNotOffered) {
+  Opened sim(SHIPPED_SIMULATION_FILE);
+  ASSERT_TRUE(sim.loaded);
+  korvel::testing::SimulatorByteFeed feed(sim.device);
+  const auto request = [&](const SimBytes& frame) {
+    const auto answers = korvel::testing::ParseAnswers(feed.Feed(frame));
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? korvel::testing::V2Answer{} : answers[0];
+  };
+  const auto read = [&](std::uint16_t index) {
+    const auto answer = request(korvel::testing::ReadObjectRequest(index, 0));
+    EXPECT_EQ(answer.Error(), 0u);
+    return answer.data.size() >= 8 ? answer.data[4] : -1;
+  };
+  for (const std::uint16_t pin : {0x3103, 0x3104, 0x3105, 0x3106, 0x310A, 0x310B}) {
+    for (const std::uint32_t function : {1u, 4u, 5u, 9u, 2u, 0u}) {
+      EXPECT_EQ(request(korvel::testing::WriteObjectRequest(pin, 0, function)).Error(), 0u)
+          << std::hex << pin << " := " << function;
+      EXPECT_EQ(read(pin), static_cast<int>(function)) << std::hex << pin << " := " << function;
+    }
+    ASSERT_EQ(request(korvel::testing::WriteObjectRequest(pin, 0, 3)).Error(), 0u);
+    EXPECT_EQ(request(korvel::testing::WriteObjectRequest(pin, 0, 200)).Error(), 0x06090030u) << std::hex << pin;
+    EXPECT_EQ(read(pin), 3) << std::hex << pin;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::simulator

@@ -102,8 +102,8 @@ TEST_F(SimulatedDeviceTest, OpenSetsTheObjectsAControllerReportsItself) {
   EXPECT_EQ(Read(korvel::testing::kWriteOnlyObject, 0), 0x06010000u);
   EXPECT_EQ(Write(0x2001, 0, 7), 0x06010002u);
   EXPECT_EQ(Read(0x7777, 0), 0x06020000u);
-  // A value outside the allowed values is answered as success and not taken.
-  EXPECT_EQ(Write(kPersistentObject, 0, 5000), 0u);
+  // A value outside the allowed values is refused with the range error and not taken.
+  EXPECT_EQ(Write(kPersistentObject, 0, 5000), 0x06090030u);
   EXPECT_EQ(Read(kPersistentObject, 0), 0u);
   // Members of a structured entry answer for themselves.
   EXPECT_EQ(Read(fixture::kLimitsIndex, 1), 100u);
@@ -155,7 +155,7 @@ TEST_F(SimulatedDeviceTest, StoreAndRestoreThroughTheSimulatorThread) {
   }
 
   // Neither a refused signature nor another sub-index queues anything.
-  EXPECT_EQ(Write(0x2005, 1, kLoad), 0u);
+  EXPECT_EQ(Write(0x2005, 1, kLoad), 0x06090030u);
   EXPECT_EQ(Write(0x2005, 4, kSave), 0x06020000u);
   device_.FinishJobs();
   EXPECT_EQ(store_.StoreCount(), 3u);

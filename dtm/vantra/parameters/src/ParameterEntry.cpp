@@ -1252,6 +1252,17 @@ template <class T>
 bool Contains(const std::vector<T>& list, T x) {
   return std::find(list.begin(), list.end(), x) != list.end();
 }
+
+// A number of a type that is no enumeration: inside the range when there is one. Allowed values given as
+// single values only (no range) name the numbers the object takes; without this every write is refused.
+template <class T, class Range, class List>
+bool InRangeOrListed(T x, Range&& range, List&& list) {
+  T minimum{};
+  T maximum{};
+  if (range(minimum, maximum)) return minimum <= x && x <= maximum;
+  std::vector<T> values;
+  return list(values) && Contains(values, x);
+}
 }  // namespace
 
 bool CParameterEntry::IsValueAllowedDouble(double x) { return IsStructMemberValueAllowedDouble(std::u16string(), x); }
@@ -1267,9 +1278,9 @@ bool CParameterEntry::IsStructMemberValueAllowedDouble(const std::u16string& mem
     std::vector<double> list;
     return GetStructMemberAllowedValuesDouble(member, list) && Contains(list, x);
   }
-  double minimum = 0;
-  double maximum = 0;
-  return GetStructMemberRange(member, minimum, maximum) && minimum <= x && x <= maximum;
+  return InRangeOrListed(
+      x, [&](double& minimum, double& maximum) { return GetStructMemberRange(member, minimum, maximum); },
+      [&](std::vector<double>& list) { return GetStructMemberAllowedValuesDouble(member, list); });
 }
 
 bool CParameterEntry::IsStructMemberValueAllowed(const std::u16string& member, std::int64_t x) {
@@ -1279,9 +1290,10 @@ bool CParameterEntry::IsStructMemberValueAllowed(const std::u16string& member, s
     std::vector<std::int64_t> list;
     return GetStructMemberAllowedValues(member, list) && Contains(list, x);
   }
-  std::int64_t minimum = 0;
-  std::int64_t maximum = 0;
-  return GetStructMemberRangeInt64(member, minimum, maximum) && minimum <= x && x <= maximum;
+  return InRangeOrListed(
+      x,
+      [&](std::int64_t& minimum, std::int64_t& maximum) { return GetStructMemberRangeInt64(member, minimum, maximum); },
+      [&](std::vector<std::int64_t>& list) { return GetStructMemberAllowedValues(member, list); });
 }
 
 bool CParameterEntry::IsStructMemberValueAllowedUInt64(const std::u16string& member, std::uint64_t x) {
@@ -1291,9 +1303,12 @@ bool CParameterEntry::IsStructMemberValueAllowedUInt64(const std::u16string& mem
     std::vector<std::uint64_t> list;
     return GetStructMemberAllowedValuesUInt64(member, list) && Contains(list, x);
   }
-  std::uint64_t minimum = 0;
-  std::uint64_t maximum = 0;
-  return GetStructMemberRangeUInt64(member, minimum, maximum) && minimum <= x && x <= maximum;
+  return InRangeOrListed(
+      x,
+      [&](std::uint64_t& minimum, std::uint64_t& maximum) {
+        return GetStructMemberRangeUInt64(member, minimum, maximum);
+      },
+      [&](std::vector<std::uint64_t>& list) { return GetStructMemberAllowedValuesUInt64(member, list); });
 }
 
 bool CParameterEntry::GetAllowedValueTexts(std::vector<std::u16string>& list, int format) {

@@ -372,6 +372,33 @@ TEST(ParameterEntry, DefaultNumberRules) {
   EXPECT_EQ(Read(natural), 0);
 }
 
+// A number type whose allowed values are single values and no range (a pin's function, say): a checked
+// write takes exactly the listed values, in every width and from raw bytes, and refuses the others.
+TEST(ParameterEntry, ACheckedWriteTakesTheListedValuesOfANumberType) {
+  const auto type = fx::Simple(u"UINT");
+  CParameterEntry listed = fx::Plain(u"F", 0x3103, 0, type, u"0");
+  CParameterAllowedValues values;
+  for (const int value : {0, 1, 4, 9}) values.AddValue(fx::Number(type, value));
+  listed.AddAllowedValues(values);
+  listed.SetValueCheck(1);
+  struct Case {
+    int x;
+    bool taken;
+  };
+  for (const Case c : {Case{4, true}, Case{9, true}, Case{0, true}, Case{1, true}, Case{2, false}, Case{10, false}}) {
+    EXPECT_EQ(listed.SetValueDouble(c.x), c.taken) << c.x;
+    EXPECT_EQ(listed.SetValue(static_cast<std::int64_t>(c.x)), c.taken) << c.x;
+    EXPECT_EQ(listed.SetValueUInt64(static_cast<std::uint64_t>(c.x)), c.taken) << c.x;
+    ASSERT_TRUE(listed.SetValue(1));
+    const ByteList bytes = {static_cast<std::uint8_t>(c.x), 0};
+    EXPECT_EQ(listed.SetValueFromData(bytes.data(), 2), c.taken) << c.x;
+    EXPECT_EQ(Read(listed), c.taken ? c.x : 1) << c.x;
+  }
+  // The default is one of the listed values, so a restore of the defaults takes it.
+  EXPECT_TRUE(listed.ApplyDefaultValue());
+  EXPECT_EQ(Read(listed), 0);
+}
+
 TEST(ParameterEntry, ReferencesReadAndWriteThroughTheEntry) {
   CParameterDictionary dictionary;
   fx::BuildStandard(dictionary, 0);
