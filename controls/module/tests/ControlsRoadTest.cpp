@@ -8,7 +8,6 @@
 // ui-review/road/).
 #include <QHeaderView>
 #include <QTreeWidget>
-#include <filesystem>
 
 #include "dtm/vantra/typelib/VantraControlsLib.h"
 #include "fdt/wrappers/GuiWrappers.h"
@@ -40,11 +39,7 @@ class ControlsRoad : public FrameRoad {
 
 // A picture of the window in KORVEL_UI_REVIEW_DIR/<folder>/<name>.png; true when none is asked for.
 bool Review(CWnd& window, const std::string& name, const char* subFolder = "controls") {
-  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
-  if (dir == nullptr || *dir == '\0') return true;
-  const std::filesystem::path folder = std::filesystem::path(dir) / subFolder;
-  std::filesystem::create_directories(folder);
-  return korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string());
+  return korvel::testing::FrameAppDriver::Grab(window, subFolder, name);
 }
 
 TEST_F(ControlsRoad, TheDevicesFunctionsOpenTheirControlsWhichRegisterWithTheDtmAndGoAgain) {

@@ -49,13 +49,7 @@ class PropertiesRoad : public FrameRoad {
     }
     return values;
   }
-  static void Grab(CWnd& window, const std::string& name) {
-    const char* root = std::getenv("KORVEL_UI_REVIEW_DIR");
-    if (root == nullptr) return;
-    const fs::path folder = fs::path(root) / "e2e" / "properties";
-    fs::create_directories(folder);
-    korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string());
-  }
+  static void Grab(CWnd& window, const std::string& name) { FrameAppDriver::Grab(window, "e2e/properties", name); }
   // The view's page that holds the control: the parent of the tab stop of that id (the shown page's
   // controls are among the view's tab stops).
   static CWnd* PageWith(CWnd& view, int control) {
