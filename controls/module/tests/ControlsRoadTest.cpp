@@ -8,19 +8,18 @@
 // ui-review/road/).
 #include <QHeaderView>
 #include <QTreeWidget>
-#include <filesystem>
-#include <sstream>
 
 #include "dtm/vantra/typelib/VantraControlsLib.h"
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/com/bstr.h"
 #include "testing/frame_app/FrameRoad.h"
-#include "testing/support/ChildProcess.h"
+#include "testing/pipe_reader/PipeReader.h"
 
 namespace {
 
 using namespace korvel::testing::road;
 using korvel::com::CComPtr;
+using korvel::testing::PipeReader;
 
 // The frame started with VantraControls registered, online on the simulated controller through Saldrow and
 // adjusted to its firmware; null (with the failure reported) otherwise.
@@ -40,11 +39,7 @@ class ControlsRoad : public FrameRoad {
 
 // A picture of the window in KORVEL_UI_REVIEW_DIR/<folder>/<name>.png; true when none is asked for.
 bool Review(CWnd& window, const std::string& name, const char* subFolder = "controls") {
-  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
-  if (dir == nullptr || *dir == '\0') return true;
-  const std::filesystem::path folder = std::filesystem::path(dir) / subFolder;
-  std::filesystem::create_directories(folder);
-  return korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string());
+  return korvel::testing::FrameAppDriver::Grab(window, subFolder, name);
 }
 
 TEST_F(ControlsRoad, TheDevicesFunctionsOpenTheirControlsWhichRegisterWithTheDtmAndGoAgain) {
@@ -106,28 +101,6 @@ TEST_F(ControlsRoad, TheDevicesFunctionsOpenTheirControlsWhichRegisterWithTheDtm
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(driver.Exit(), 0);
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
-}
-
-// The simulator's pipe of the frame (in the road's runtime folder), as testing/pipe_reader names it.
-std::string SimulatorPipeName() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr) return {};
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(runtime) + "/korvel/pipe", error)) {
-    if (entry.is_socket()) return entry.path().filename().string();
-  }
-  return {};
-}
-
-// What the independent pipe client prints for `arguments`, one line per object.
-std::vector<std::string> PipeReader(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {PYTHON, PIPE_READER, SimulatorPipeName()});
-  const korvel::testing::ChildResult result = korvel::testing::RunChild(arguments);
-  EXPECT_EQ(result.errors, "");
-  std::vector<std::string> lines;
-  std::istringstream output(result.output);
-  for (std::string line; std::getline(output, line);) lines.push_back(line);
-  return lines;
 }
 
 // The column of a header text; -1 without one.

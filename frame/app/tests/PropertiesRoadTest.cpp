@@ -12,7 +12,7 @@
 #include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "fdt/items/ItemCommands.h"
 #include "fdt/items/NetworkDtmItem.h"
-#include "testing/support/ChildProcess.h"
+#include "testing/pipe_reader/PipeReader.h"
 
 namespace {
 
@@ -39,29 +39,17 @@ class PropertiesRoad : public FrameRoad {
   // The values the simulator's pipe answers for the objects ("0x4001/1", ...), as the independent client
   // prints them.
   static std::vector<std::string> Read(const std::vector<std::string>& objects) {
-    std::string pipe;
-    std::error_code error;
-    // The road's own runtime folder (XDG_RUNTIME_DIR) holds the simulator's socket.
-    for (const auto& entry :
-         fs::directory_iterator(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/korvel/pipe", error)) {
-      if (entry.is_socket()) pipe = entry.path().filename().string();
-    }
-    std::vector<std::string> arguments{PYTHON, PIPE_READER, pipe, "read"};
+    std::vector<std::string> arguments{"read"};
     arguments.insert(arguments.end(), objects.begin(), objects.end());
-    const korvel::testing::ChildResult result = korvel::testing::RunChild(arguments);
-    EXPECT_EQ(result.errors, "");
     std::vector<std::string> values;
-    std::istringstream output(result.output);
-    for (std::string index, sub, value; output >> index >> sub >> value;) values.push_back(value);
+    for (const std::string& line : korvel::testing::PipeReader(arguments)) {
+      std::istringstream fields(line);
+      std::string index, sub, value;
+      if (fields >> index >> sub >> value) values.push_back(value);
+    }
     return values;
   }
-  static void Grab(CWnd& window, const std::string& name) {
-    const char* root = std::getenv("KORVEL_UI_REVIEW_DIR");
-    if (root == nullptr) return;
-    const fs::path folder = fs::path(root) / "e2e" / "properties";
-    fs::create_directories(folder);
-    korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string());
-  }
+  static void Grab(CWnd& window, const std::string& name) { FrameAppDriver::Grab(window, "e2e/properties", name); }
   // The view's page that holds the control: the parent of the tab stop of that id (the shown page's
   // controls are among the view's tab stops).
   static CWnd* PageWith(CWnd& view, int control) {

@@ -36,13 +36,14 @@
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
-#include "testing/support/ChildProcess.h"
+#include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/FastClock.h"
 #include "testing/support/ProcessFolders.h"
 
 using namespace module_tests;
 using korvel::dtm_vantra::kFunctionDownloadParameters;
 using korvel::dtm_vantra::kFunctionUploadParameters;
+using korvel::testing::PipeReader;
 
 namespace {
 
@@ -99,28 +100,6 @@ int PipeSockets() {
     if (entry.is_socket()) ++count;
   }
   return count;
-}
-
-// The one simulator pipe of this test program, as testing/pipe_reader names it.
-std::string SimulatorPipeName() {
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(korvel::testing::ProcessRuntimeDir() + "/korvel/pipe", error)) {
-    if (entry.is_socket()) return entry.path().filename().string();
-  }
-  return {};
-}
-
-// What the independent pipe client prints for `arguments` ("read 0x5002/1 ...", "write 0x2003/2=5:4 ..."),
-// one line per object.
-std::vector<std::string> PipeReader(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {PYTHON, PIPE_READER, SimulatorPipeName()});
-  const korvel::testing::ChildResult result = korvel::testing::RunChild(arguments);
-  EXPECT_EQ(result.errors, "");
-  std::vector<std::string> lines;
-  std::istringstream output(result.output);
-  for (std::string line; std::getline(output, line);) lines.push_back(line);
-  return lines;
 }
 
 // The children of this process whose program name is the simulator's.
