@@ -11,6 +11,7 @@
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/uitest/harness.h"
 #include "testing/frame_app/FrameRoad.h"
+#include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/ChildProcess.h"
 
 namespace {
@@ -27,24 +28,10 @@ std::filesystem::path ReviewFolder() {
   return folder;
 }
 
-// The simulator's pipe: the one socket in this test's runtime folder.
-std::string SimulatorPipe() {
-  std::error_code error;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(runtime) + "/korvel/pipe", error)) {
-    if (entry.is_socket()) return entry.path().filename().string();
-  }
-  return {};
-}
-
 // What the independent pipe client reads of an object ("0x5017 0x00 0x00000003").
 std::string ReadObject(const std::string& object) {
-  const korvel::testing::ChildResult result =
-      korvel::testing::RunChild({PYTHON, PIPE_READER, SimulatorPipe(), "read", object});
-  std::istringstream lines(result.output);
-  std::string line;
-  std::getline(lines, line);
-  return line;
+  const std::vector<std::string> lines = korvel::testing::PipeReader({"read", object});
+  return lines.empty() ? std::string() : lines.front();
 }
 
 // Pixels of the picture in this colour (COLORREF 0x00BBGGRR).

@@ -13,6 +13,7 @@
 #include "frame/shell/ToolsTree.h"
 #include "frame/wizard/StartupWizard.h"
 #include "platform/ui/propsheet.h"
+#include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/ChildProcess.h"
 
 namespace {
@@ -34,26 +35,10 @@ constexpr int kSlowStepMs = 60000;
 // The pictures of this road.
 bool Grab(CWnd& window, const std::string& name) { return FrameAppDriver::Grab(window, "e2e/startup", name); }
 
-// The one simulator pipe of the test's runtime folder, as the pipe client names it.
-std::string SimulatorPipeName() {
-  std::error_code error;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  for (const auto& entry : fs::directory_iterator(std::string(runtime ? runtime : "") + "/korvel/pipe", error)) {
-    if (entry.is_socket()) return entry.path().filename().string();
-  }
-  return {};
-}
-
-// What the independent pipe client prints for `arguments` ("read 0x4000/0 ..."), one line per object.
-std::vector<std::string> PipeReader(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {PYTHON, PIPE_READER, SimulatorPipeName()});
-  const korvel::testing::ChildResult result = korvel::testing::RunChild(arguments);
-  EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  std::vector<std::string> lines;
-  std::istringstream output(result.output);
-  for (std::string line; std::getline(output, line);) lines.push_back(line);
-  return lines;
+// What the independent pipe client prints for `arguments` ("read 0x4000/0 ..."), one line per object; the
+// client must end without an error.
+std::vector<std::string> PipeReader(const std::vector<std::string>& arguments) {
+  return korvel::testing::PipeReader(arguments, korvel::testing::PipeExit::Success);
 }
 
 // The motor type, the maximum speed and the speed constant.
