@@ -7,13 +7,13 @@
 // from the controller's input configuration. The next start runs the simulator again on the same file: the
 // values were stored. A second run cancelled after the introduction writes nothing it was given and leaves
 // both masks as they were.
+#include "DeviceWizardRoad.h"
 #include "testing/frame_app/FrameRoad.h"
 
 #include <QWidget>
 
 #include "fdt/items/ItemCommands.h"
 #include "platform/ui/propsheet.h"
-#include "testing/pipe_reader/PipeReader.h"
 
 namespace {
 
@@ -22,24 +22,7 @@ using korvel::testing::FrameAppDriver;
 using korvel::uitest::Driver;
 using korvel::uitest::WaitFor;
 
-constexpr LONG kStartupWizard = 201;
-// The device wizard's control ids (the device DTM's resources; the frame links none of its libraries).
-constexpr int kSafetyConfirm = 425;
-constexpr int kMotorTypeDc = 428;
-constexpr int kRowEdit1 = 438;  // the data pages' rows from the top
-constexpr int kRowEdit2 = 439;
-constexpr int kOpenRegulationTuning = 460;
-constexpr int kShowWizardAtStart = 461;
-constexpr int kSlowStepMs = 60000;
-
-// The pictures of this road.
-bool Grab(CWnd& window, const std::string& name) { return FrameAppDriver::Grab(window, "e2e/startup", name); }
-
-// What the independent pipe client prints for `arguments` ("read 0x4000/0 ..."), one line per object; every
-// object of this road is one the simulator takes.
-std::vector<std::string> PipeReader(const std::vector<std::string>& arguments) {
-  return korvel::testing::PipeReader(arguments, korvel::testing::PipeExit::Success);
-}
+using namespace device_wizard_road;
 
 // The motor type, nominal current, maximum speed, thermal time constant and speed constant.
 const std::vector<std::string> kTypedObjects = {"read", "0x4000/0", "0x4001/1", "0x4001/4", "0x4001/5", "0x4001/8"};

@@ -5,6 +5,7 @@
 // without safety instructions of its own, over the hidden first-start wizard; the user changes the motor type,
 // types the motor and system data and presses Finish, which ends the first-start wizard too. A client of the
 // simulator's pipe of its own, behind the frame's back, then reads the typed values from the controller.
+#include "DeviceWizardRoad.h"
 #include "testing/frame_app/FrameRoad.h"
 
 #include <QWidget>
@@ -13,7 +14,6 @@
 #include "frame/shell/ToolsTree.h"
 #include "frame/wizard/StartupWizard.h"
 #include "platform/ui/propsheet.h"
-#include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/ChildProcess.h"
 
 namespace {
@@ -23,23 +23,7 @@ using korvel::testing::FrameAppDriver;
 using korvel::uitest::Driver;
 using korvel::uitest::WaitFor;
 
-constexpr LONG kStartupWizard = 201;
-// The device wizard's control ids (the device DTM's resources; the frame links none of its libraries).
-constexpr int kMotorTypeDc = 428;
-constexpr int kRowEdit1 = 438;  // the data pages' rows from the top
-constexpr int kRowEdit2 = 439;
-constexpr int kOpenRegulationTuning = 460;
-constexpr int kShowWizardAtStart = 461;
-constexpr int kSlowStepMs = 60000;
-
-// The pictures of this road.
-bool Grab(CWnd& window, const std::string& name) { return FrameAppDriver::Grab(window, "e2e/startup", name); }
-
-// What the independent pipe client prints for `arguments` ("read 0x4000/0 ..."), one line per object; the
-// client must end without an error.
-std::vector<std::string> PipeReader(const std::vector<std::string>& arguments) {
-  return korvel::testing::PipeReader(arguments, korvel::testing::PipeExit::Success);
-}
+using namespace device_wizard_road;
 
 // The motor type, the maximum speed and the speed constant.
 const std::vector<std::string> kTypedObjects = {"read", "0x4000/0", "0x4001/4", "0x4001/8"};
