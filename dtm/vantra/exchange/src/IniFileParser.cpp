@@ -591,6 +591,12 @@ bool CIniFileParser::ReadSectionBody(Reader& reader, CSection& section) {
     const std::size_t lineStart = reader.LineStart(token.start);
     switch (token.kind) {
       case kText:
+        // Blanks alone (a vertical tab, a form feed) are no key, as "=" at the start of a line is none:
+        // taken as the empty key, the line would be written as "=", which no longer reads.
+        if (token.text.empty()) {
+          ReportError(reader.Next(true));
+          return false;
+        }
         if (!ReadKeyLine(reader, section, lineStart, token)) {
           ReportError(token, token.text);
           return false;

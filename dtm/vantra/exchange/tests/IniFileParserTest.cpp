@@ -113,6 +113,10 @@ TEST(IniFileParser, LinesTokensAndErrors) {
       {"[A]\r\nkey\r\n", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 1): 'key'"},
       {"[A]\r\nk\r=v\r\n", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 1): 'k'"},
       {"[A]\r\n=v\r\n", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 1): '='"},
+      // A key of blanks a line's start does not skip is no key either (taken as the empty key, it was written
+      // as the line above, which no longer read).
+      {"[A]\r\n\v=v\r\n", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 2): '='"},
+      {"[A]\r\n\f =v\r\n", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 3): '='"},
       {"[A]\r\nk=;c\r\n", true, "[A]\\r\\nk=;c\\r\\n", ""},
       {"[A]\r\nk=  ", false, "[A]\\r\\n", "Bad Symbol detected. (Line 2/Column 1): 'k'"},
       {"[\r\n", false, "", "New Line detected. (Line 1/Column 2)"},
