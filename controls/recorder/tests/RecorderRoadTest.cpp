@@ -79,11 +79,12 @@ TEST_F(RecorderRoad, TheRecordingOfTheSimulatedControllerIsDrawnAndTheContinuous
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return ReadObject("0x5017/0") == "0x5017 0x00 0x00000003"; }, 10000));
   CWnd* stop = chart.Control(IDC_RECORDER_STOP);
   ASSERT_NE(stop, nullptr);
-  EXPECT_TRUE(stop->IsWindowEnabled());
-  EXPECT_FALSE(start->IsWindowEnabled());
+  // The buttons follow the recorder's state, which the window learns by a posted message after the write.
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return stop->IsWindowEnabled() && !start->IsWindowEnabled(); }, 10000))
+      << "Stop offered, Start not, while recording";
   chart.Click(IDC_RECORDER_STOP);
-  EXPECT_TRUE(start->IsWindowEnabled());
-  EXPECT_FALSE(stop->IsWindowEnabled());
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return start->IsWindowEnabled() && !stop->IsWindowEnabled(); }, 10000))
+      << "Start offered again, Stop not, once stopped";
 
   document->OnCloseDocument();
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return windows->GetDocumentCount() == 0; }, 10000));
