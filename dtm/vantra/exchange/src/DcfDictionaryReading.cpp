@@ -318,6 +318,12 @@ class CDcfParameterFile::DictionaryReader {
     entry.SetDataTypeFromCode(dataType);
     entry.SetAccessTypeFromText(access);
     entry.SetDefaultValue(defaultValue);
+    // The entries show their values in the number format of their default, as they do once written out in
+    // sections of their own; without a default that gives one, those sections give the data type in
+    // hexadecimal, the format the entries keep.
+    if (CObjectEntry probe; !defaultValue.empty() && probe.SetNumberFormatFromText(defaultValue)) {
+      entry.SetNumberFormatFromText(defaultValue);
+    }
     entry.SetPdoMapping(pdoMapping);
     entry.SetObjFlags(objFlags);
     entry.SetLowLimit(lowLimit);

@@ -65,7 +65,8 @@ std::string AsWrittenOut(const std::string& entries) {
 }  // namespace
 
 TEST(DcfOutsideFiles, ADictionaryReadIsWrittenAnewAndUpdatedInPlaceAndReadsBackEqual) {
-  for (const char* name : {"outside_node_id.dcf", "outside_shapes.eds", "outside_types.dcf"}) {
+  for (const char* name :
+       {"outside_node_id.dcf", "outside_shapes.eds", "outside_types.dcf", "outside_compact_formats.eds"}) {
     SCOPED_TRACE(name);
     const std::string bytes = ReadFile(DataFile(name));
     CObjectDictionary dictionary;
