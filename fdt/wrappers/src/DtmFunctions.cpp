@@ -444,6 +444,9 @@ bool CDtmFunctionLeaf::CloseAll() {
 }
 
 bool CDtmFunctionLeaf::ForwardToInstance(const CStdStr<WCHAR>& invokeId, const VARIANT& value) {
+  // An empty value is nothing to hand over: a function that ran to its end while it opened (a dialog of
+  // the DTM) has no control that could take one.
+  if (value.vt == VT_EMPTY) return true;
   for (const auto& instance : m_OpenInstances) {
     if (instance->HasInvokeId(invokeId)) return instance->HostOperation4(value) != 0;
   }

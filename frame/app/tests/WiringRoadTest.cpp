@@ -159,16 +159,8 @@ TEST_F(WiringRoad, AboutTheControllerShowsItsVersionWordsAndRefusesAPackageOfOth
     EXPECT_EQ(d.Text(IDC_PROPERTIES_FIRMWARE_FILE), package);
     d.Click(IDCANCEL);
   });
-  // The device item's function 1, as the main window's "About Vantra Controller" opens it (the command itself
-  // then still tells that the function did not run: the frame takes a DTM dialog that ran to its end for
-  // one that did not, as its report of the functions the DTM does not serve yet needs).
-  CProject* project = frame->GetFramework().GetProjects()->GetProject();
-  ASSERT_NE(project, nullptr);
-  auto* device = dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem());
-  ASSERT_NE(device, nullptr);
-  VARIANT none;
-  VariantInit(&none);
-  device->OpenFunctionWithValue(1, CStdStr<WCHAR>(), none);
+  // The main window's "About Vantra Controller": the dialog, and no word of a command not carried out after it.
+  ASSERT_TRUE(frame->RunCommand(ID_ABOUT_CONTROLLER));
   EXPECT_EQ(script.Pending(), 0u);
 }
 

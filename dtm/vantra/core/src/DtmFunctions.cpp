@@ -309,7 +309,10 @@ CDtmWizardFunctionImpl::CDtmWizardFunctionImpl(IWizardManager::Wizard wizard, ko
 }
 
 bool CDtmWizardFunctionImpl::StartApplication(const CStdStr<WCHAR>& invokeId, const CStdStr<WCHAR>& windowTitle) {
-  return RunModal(invokeId, [&] { return m_pTarget != nullptr && m_pTarget->RunWizard(m_Wizard, windowTitle); });
+  // A wizard without its sheet does not start, so that the frame tells the user it could not be carried
+  // out instead of taking it for one that ran.
+  if (m_pTarget == nullptr || !m_pTarget->HasWizard(m_Wizard)) return false;
+  return RunModal(invokeId, [&] { return m_pTarget->RunWizard(m_Wizard, windowTitle); });
 }
 
 bool CDtmWizardFunctionImpl::ExitApplication(bool /*flag*/) {

@@ -134,9 +134,11 @@ class RecordingWizards : public IWizardManager {
     if (during) during();
     return result;
   }
+  bool HasWizard(Wizard) const override { return has; }
   std::vector<std::u16string> log;
   std::function<void()> during;
   bool result = true;
+  bool has = true;
 };
 
 CDtmFunctionImpl* Function(CDtmVantraDeviceTypeImpl& device, LONG functionId) {
@@ -443,6 +445,13 @@ TEST(FunctionInvocation, AWizardRunsModallyAndItsEndIsReportedTenMillisecondsLat
   ASSERT_TRUE(clock.AwaitWaiters(1));
   clock.Advance(10);
   ASSERT_TRUE(frame.Project().AwaitCall(u"OnApplicationClosed Invoke-3"));
+
+  // A wizard the DTM has no sheet for does not start: the frame is told it did not run.
+  wizards.has = false;
+  wizards.log.clear();
+  EXPECT_FALSE(wizard.StartApplication(u"Invoke-4", u""));
+  EXPECT_FALSE(wizard.IsRunning());
+  EXPECT_TRUE(wizards.log.empty());
 }
 
 TEST(FunctionInvocation, TheConfigurationFunctionRegistersANewlyChosenPackage) {
@@ -519,7 +528,7 @@ TEST(DeviceTypeFunctions, TheListIsRebuiltOnRequestButNotUnderARunningFunction) 
   device.SetWizardManager(std::move(next));
   EXPECT_TRUE(device.GetFunctionsRoot()->FindByFunctionId(kFunctionDiagnostics)->StartApplication(u"Invoke-2", u"D"));
   EXPECT_EQ(nextManager->log, std::vector<std::u16string>{u"Wizard 3 D"});
-  // Without manager (the old one is deleted) the wizard runs nothing.
+  // Without manager (the old one is deleted) the wizard runs nothing, and says it did not start.
   device.SetWizardManager(nullptr);
-  EXPECT_TRUE(device.GetFunctionsRoot()->FindByFunctionId(kFunctionDiagnostics)->StartApplication(u"Invoke-3", u"D"));
+  EXPECT_FALSE(device.GetFunctionsRoot()->FindByFunctionId(kFunctionDiagnostics)->StartApplication(u"Invoke-3", u"D"));
 }

@@ -63,6 +63,16 @@ bool CWizardManager::RunWizard(Wizard wizard, const CStdStr<WCHAR>& windowTitle)
   return korvel::Dispatch(kWizards.Rows(), wizard, *this, windowTitle);
 }
 
+bool CWizardManager::HasWizard(Wizard wizard) const {
+  switch (wizard) {
+    case Wizard::kStartup: return true;
+    case Wizard::kRegulationTuning: return Sheets().regulationTuning != nullptr;
+    case Wizard::kFirmwareUpdate: return Sheets().firmwareUpdate != nullptr;
+    case Wizard::kDiagnostics: return Sheets().diagnostics != nullptr;
+  }
+  return false;
+}
+
 bool CWizardManager::RunSheet(bool (*runner)(CDtmVantraDeviceTypeImpl&, const CStdStr<WCHAR>&),
                               const CStdStr<WCHAR>& caption) {
   return runner != nullptr && m_pOwner != nullptr && runner(*m_pOwner, caption);

@@ -80,7 +80,8 @@ class CDtmFunctionBase : public CObject {
   // Closes and deletes the open instance of that invoke id; false when it refuses or none has it.
   virtual bool CloseInstance(const CStdStr<WCHAR>& invokeId);
   virtual bool CloseAll();
-  // The value to the instance of that invoke id (its host's fourth operation); true when none has it.
+  // The value to the instance of that invoke id (its host's fourth operation); true when none has it or the
+  // value is empty (nothing to hand over).
   virtual bool ForwardToInstance(const CStdStr<WCHAR>& invokeId, const VARIANT& value);
   // Takes the definition of the same function from a newly read document; closes its instances when the
   // new definition hides or disables it.

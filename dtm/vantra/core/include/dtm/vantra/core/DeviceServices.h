@@ -75,6 +75,8 @@ class IWizardManager {
   virtual ~IWizardManager() = default;
   // Runs a wizard modally with the window title as its caption; its result.
   virtual bool RunWizard(Wizard /*wizard*/, const CStdStr<WCHAR>& /*windowTitle*/) { return false; }
+  // Whether the wizard can be run at all: a wizard this DTM has no sheet for is not started.
+  virtual bool HasWizard(Wizard /*wizard*/) const { return false; }
   // Kept for the next startup wizard run, which takes it; a second request replaces the first.
   virtual bool SetRemoteControlData(const SRemoteWizardData& data) = 0;
 };

@@ -25,6 +25,7 @@ class CWizardManager : public IWizardManager, public CAdjustableClass {
   explicit CWizardManager(CDtmVantraDeviceTypeImpl* owner) : m_pOwner(owner) {}
 
   bool RunWizard(Wizard wizard, const CStdStr<WCHAR>& windowTitle) override;
+  bool HasWizard(Wizard wizard) const override;
   bool SetRemoteControlData(const SRemoteWizardData& data) override;
   // The step's texts on the progress dialog ("Adjust Wizards ...", no status, range 0 to 100 at 0); without a
   // dialog nothing is posted. Always true: the step never stops an adjustment.
