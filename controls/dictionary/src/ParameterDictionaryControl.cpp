@@ -6,6 +6,7 @@
 #include "controls/dictionary/ParameterDictionaryView.h"
 #include "dtm/vantra/parameters/ParameterAccess.h"
 #include "dtm/vantra/parameters/ParameterDataType.h"
+#include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
@@ -254,6 +255,34 @@ bool CParameterDictionaryControlImpl::DefineParameterFilter(std::u16string& name
   name = text.Text();
   LoadParameterFilters();
   return true;
+}
+
+bool CParameterDictionaryControlImpl::SaveAllParameters() {
+  VARIANT_BOOL result = VARIANT_FALSE;
+  return m_pDictionary && SUCCEEDED(m_pDictionary->SaveAllParameters(&result, VARIANT_TRUE)) && result == VARIANT_TRUE;
+}
+
+bool CParameterDictionaryControlImpl::RestoreFactoryParameters() {
+  VARIANT_BOOL result = VARIANT_FALSE;
+  return m_pDictionary && SUCCEEDED(m_pDictionary->RestoreDefaultParameters(&result, VARIANT_TRUE)) &&
+         result == VARIANT_TRUE;
+}
+
+bool CParameterDictionaryControlImpl::ExportRecordedData(const std::u16string& path,
+                                                         const std::vector<BYTE>& dictionaryImage, LONG& code) {
+  code = 0;
+  IPrivateDtm* dtm = GetPrivateDtm();
+  CComPtr<IDataRecorderExportImport> exporter;
+  if (dtm == nullptr ||
+      FAILED(dtm->QueryInterface(IID_IDataRecorderExportImport, reinterpret_cast<void**>(&exporter))) || !exporter) {
+    return false;
+  }
+  // The image goes as a byte string, which the DTM takes over and frees.
+  BSTR image = SysAllocStringByteLen(reinterpret_cast<const char*>(dictionaryImage.data()),
+                                     static_cast<UINT>(dictionaryImage.size()));
+  CComBSTR file(path);
+  const HRESULT hr = exporter->ExportRecordedData(file, image, VARIANT_TRUE, &code);
+  return SUCCEEDED(hr) && code == 0;
 }
 
 bool CParameterDictionaryControlImpl::GetSelectedParameterFilter(std::u16string& name) {

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
 #include <QStyle>
 #include <algorithm>
 #include <span>
 
+#include "common/MessageDialog.h"
 #include "common/StdString.h"
 #include "common/ZubDataConversion.h"
 #include "controls/dictionary/DictionaryResources.h"
@@ -18,7 +20,10 @@
 #include "dtm/vantra/parameters/StructuredParameterEntry.h"
 #include "platform/archive/archive.h"
 #include "platform/text/format.h"
+#include "platform/ui/app.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/image.h"
+#include "platform/ui/shell.h"
 
 namespace {
 
@@ -90,6 +95,8 @@ void CopyValue(CParameterEntry& from, CParameterEntry& to) {
 
 BEGIN_MESSAGE_MAP(CParameterListCtrl, CExtTreeGridWndHelpProvider)
 ON_WM_SIZE()
+ON_WM_CONTEXTMENU()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CParameterListCtrl::CParameterListCtrl(CParameterDictionaryView* owner) : m_pOwner(owner) {}
@@ -248,6 +255,8 @@ ON_NOTIFY_RANGE(GRIDN_SELCHANGED, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CPa
 ON_NOTIFY_RANGE(GRIDN_COLUMNCLICK, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CParameterDictionaryView::OnGridNotify)
 ON_NOTIFY_RANGE(GRIDN_ROWEXPANDED, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CParameterDictionaryView::OnGridNotify)
 ON_NOTIFY_RANGE(GRIDN_ROWCOLLAPSED, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CParameterDictionaryView::OnGridNotify)
+ON_NOTIFY_RANGE(NM_DBLCLK, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CParameterDictionaryView::OnGridNotify)
+ON_WM_CONTEXTMENU()
 ON_WM_SIZE()
 ON_WM_TIMER()
 END_MESSAGE_MAP()
@@ -560,6 +569,12 @@ void CParameterDictionaryView::OnGridNotify(UINT, NMHDR* header, LRESULT*) {
     case GRIDN_SELCHANGED:
       if (grid->row != nullptr) SetCurrentRow(grid->row);
       break;
+    case NM_DBLCLK:
+      // A double click on a parameter row edits it.
+      if (grid->row != nullptr && m_List.GetRowCount(grid->row) == 0) {
+        m_Helper.EditValue(EntryOfRow(grid->row), grid->row);
+      }
+      break;
     case GRIDN_COLUMNCLICK:
       if (m_List.IsSortable(grid->column)) {
         const bool ascending = m_List.GetSortColumn() == grid->column ? !m_List.IsSortAscending() : true;
@@ -613,4 +628,220 @@ LRESULT CParameterDictionaryView::OnControlStateChanged(WPARAM, LPARAM) {
 void CParameterDictionaryView::SetShowActiveUpdate(bool show) {
   m_bShowActiveUpdate = show;
   if (m_List.m_hWnd != nullptr) m_List.ResizeColumns(show);
+}
+
+// --- the context menu -------------------------------------------------------------------------------------
+
+namespace {
+
+namespace kp = korvel::parameters;
+
+constexpr WORD kRecorderIndex = 0x501C;
+
+// The menu's items in order: command, text, fallback, icon (0: none); 0 as command is a separator.
+struct MenuItem {
+  UINT command;
+  UINT text;
+  const char16_t* fallback;
+  WORD icon;
+};
+
+constexpr MenuItem kMenuItems[] = {
+    {ID_DICTIONARY_READ_VALUE, IDS_DICTIONARY_MENU_READ_VALUE, u"Read Value", IDI_DICTIONARY_READ},
+    {ID_DICTIONARY_WRITE_VALUE, IDS_DICTIONARY_MENU_WRITE_VALUE, u"Write Value", IDI_DICTIONARY_WRITE},
+    {ID_DICTIONARY_EDIT_VALUE, IDS_DICTIONARY_MENU_EDIT_VALUE, u"Edit Value", IDI_DICTIONARY_EDIT},
+    {0, 0, nullptr, 0},
+    {ID_DICTIONARY_READ_ALL, IDS_DICTIONARY_MENU_READ_ALL, u"Read All Values", IDI_DICTIONARY_READ_ALL},
+    {ID_DICTIONARY_EXPORT_RECORDED, IDS_DICTIONARY_MENU_EXPORT_RECORDED, u"Export Recorded Data", 0},
+    {0, 0, nullptr, 0},
+    {ID_DICTIONARY_STORE, IDS_DICTIONARY_MENU_STORE, u"Store Parameters", IDI_DICTIONARY_STORE},
+    {ID_DICTIONARY_RESTORE_FACTORY, IDS_DICTIONARY_MENU_RESTORE_FACTORY, u"Restore Factory Parameters",
+     IDI_DICTIONARY_RESTORE},
+    {0, 0, nullptr, 0},
+    {ID_DICTIONARY_EXPAND_ALL, IDS_DICTIONARY_MENU_EXPAND_ALL, u"Expand All", 0},
+    {ID_DICTIONARY_COLLAPSE_ALL, IDS_DICTIONARY_MENU_COLLAPSE_ALL, u"Collaps All", 0},
+    {0, 0, nullptr, 0},
+    {ID_DICTIONARY_SHOW_ACTIVE_UPDATE, IDS_DICTIONARY_MENU_SHOW_ACTIVE_UPDATE, u"Show Active Update", 0},
+    {0, 0, nullptr, 0},
+    {ID_DICTIONARY_DEFINE_FILTER, IDS_DICTIONARY_MENU_DEFINE_FILTER, u"Define Parameter Filter", IDI_DICTIONARY_FILTER},
+    {0, 0, nullptr, 0},
+    {ID_DICTIONARY_HELP, IDS_DICTIONARY_MENU_HELP, u"Help", IDI_DICTIONARY_HELP},
+};
+
+bool CanRead(int access) {
+  return access == kp::kAccessConst || access == kp::kAccessRead || access == kp::kAccessReadWrite;
+}
+bool CanWrite(int access) { return access == kp::kAccessWrite || access == kp::kAccessReadWrite; }
+
+}  // namespace
+
+void CParameterListCtrl::OnContextMenu(CWnd*, CPoint point) {
+  if (m_pOwner != nullptr) {
+    m_pOwner->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(point.x, point.y));
+  }
+}
+
+void CParameterListCtrl::OnKeyDown(UINT key, UINT, UINT) {
+  if (key != VK_RETURN || m_pOwner == nullptr) return;
+  HGRIDROW row = GetSelectedRow();
+  if (row != nullptr && GetRowCount(row) == 0) m_pOwner->GetHelper().EditValue(m_pOwner->EntryOfRow(row), row);
+}
+
+void CParameterDictionaryView::OnContextMenu(CWnd*, CPoint point) { ShowContextMenu(point); }
+
+int CParameterDictionaryView::HitTestMenu(CPoint screen, HGRIDROW& row, CParameterEntry*& entry) {
+  row = nullptr;
+  entry = nullptr;
+  if (m_List.m_hWnd == nullptr) return 0;
+  HGRIDROW hit = nullptr;
+  int column = 0;
+  if (!m_List.CellFromPoint(m_List.DataPointFromScreen(POINT{screen.x, screen.y}), &hit, &column, nullptr) ||
+      hit == nullptr) {
+    return 0;
+  }
+  row = hit;
+  m_List.SelectRow(hit);
+  entry = EntryOfRow(hit);
+  return m_List.GetRowCount(hit) == 0 ? 2 : 1;
+}
+
+bool CParameterDictionaryView::OffersExport(const CParameterEntry* entry) const {
+  return entry != nullptr && entry->GetIndex() == kRecorderIndex && entry->GetSubIndex() == 0 &&
+         m_sRole == u"developer";
+}
+
+void CParameterDictionaryView::ShowContextMenu(CPoint screen) {
+  HGRIDROW row = nullptr;
+  CParameterEntry* entry = nullptr;
+  const int kind = HitTestMenu(screen, row, entry);
+  const int access = kind == 2 && entry != nullptr ? entry->GetAccess() : kp::kAccessNone;
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  const bool offersExport = OffersExport(kind == 2 ? entry : nullptr);
+  for (std::size_t i = 0; i < std::size(kMenuItems); ++i) {
+    const MenuItem& item = kMenuItems[i];
+    // The export comes with a separator of its own before it, or not at all.
+    if (item.command == ID_DICTIONARY_EXPORT_RECORDED) {
+      if (!offersExport) continue;
+      menu.AppendMenu(MF_SEPARATOR);
+    }
+    if (item.command == 0) {
+      menu.AppendMenu(MF_SEPARATOR);
+      continue;
+    }
+    std::u16string text = Text(item.text, item.fallback);
+    if (item.command == ID_DICTIONARY_HELP) text += u"\tF1";
+    UINT flags = MF_STRING;
+    if ((item.command == ID_DICTIONARY_READ_VALUE && !CanRead(access)) ||
+        (item.command == ID_DICTIONARY_WRITE_VALUE && !CanWrite(access)) ||
+        (item.command == ID_DICTIONARY_EDIT_VALUE && access != kp::kAccessReadWrite)) {
+      flags |= MF_GRAYED;
+    }
+    if (item.command == ID_DICTIONARY_SHOW_ACTIVE_UPDATE && m_bShowActiveUpdate) flags |= MF_CHECKED;
+    menu.AppendMenu(flags, item.command, text.c_str());
+    if (item.icon == 0) continue;
+    if (QMenu* shown = menu.GetQMenu(); shown != nullptr && !shown->actions().isEmpty()) {
+      const QImage icon = korvel::ui::IconImage(korvel::ui::LoadSharedIcon(nullptr, item.icon, 16, 16));
+      if (!icon.isNull()) shown->actions().back()->setIcon(QIcon(QPixmap::fromImage(icon)));
+    }
+  }
+  const UINT command = menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, nullptr);
+  if (command == 0) return;
+  // A disabled item is never chosen by the user; a command the menu did not offer runs nothing.
+  if ((command == ID_DICTIONARY_READ_VALUE && !CanRead(access)) ||
+      (command == ID_DICTIONARY_WRITE_VALUE && !CanWrite(access)) ||
+      (command == ID_DICTIONARY_EDIT_VALUE && access != kp::kAccessReadWrite) ||
+      (command == ID_DICTIONARY_EXPORT_RECORDED && !offersExport)) {
+    return;
+  }
+  RunMenuCommand(command, kind == 2 ? entry : nullptr, kind == 2 ? row : nullptr);
+}
+
+bool CParameterDictionaryView::RunMenuCommand(UINT command, CParameterEntry* entry, HGRIDROW row) {
+  CParameterDictionaryControlImpl* control = GetControl();
+  if (m_List.m_hWnd == nullptr || control == nullptr) return false;
+  switch (command) {
+    case ID_DICTIONARY_READ_VALUE: return m_Helper.ReadValue(entry, row, true, true);
+    case ID_DICTIONARY_WRITE_VALUE: return m_Helper.WriteValue(entry, row);
+    case ID_DICTIONARY_EDIT_VALUE: return m_Helper.EditValue(entry, row);
+    case ID_DICTIONARY_READ_ALL: return ReadAllValues();
+    case ID_DICTIONARY_EXPORT_RECORDED: return ExportRecordedData();
+    case ID_DICTIONARY_STORE: return control->SaveAllParameters();
+    case ID_DICTIONARY_RESTORE_FACTORY: return control->RestoreFactoryParameters();
+    case ID_DICTIONARY_EXPAND_ALL: ExpandAll(true); return true;
+    case ID_DICTIONARY_COLLAPSE_ALL: ExpandAll(false); return true;
+    case ID_DICTIONARY_SHOW_ACTIVE_UPDATE: SetShowActiveUpdate(!m_bShowActiveUpdate); return true;
+    case ID_DICTIONARY_DEFINE_FILTER: {
+      std::u16string name = GetComboText();
+      return control->DefineParameterFilter(name);
+    }
+    case ID_DICTIONARY_HELP: {
+      CWnd* focused = CWnd::GetFocus();
+      CWnd* target = focused != nullptr ? focused : this;
+      return target->SendMessage(WM_COMMANDHELP, 0, 0) != 0;
+    }
+    default: return false;
+  }
+}
+
+bool CParameterDictionaryView::ReadAllValues() {
+  CWaitCursor wait;
+  bool all = true;
+  for (int i = 0; i < m_List.GetRowCount(); ++i) {
+    HGRIDROW row = m_List.GetRow(i);
+    if (CParameterEntry* entry = EntryOfRow(row)) {
+      if (!m_Helper.ReadValue(entry, row, false, false)) all = false;
+    }
+    for (int m = 0; m < m_List.GetRowCount(row); ++m) {
+      HGRIDROW member = m_List.GetRow(m, row);
+      if (CParameterEntry* entry = EntryOfRow(member)) {
+        if (!m_Helper.ReadValue(entry, member, false, false)) all = false;
+      }
+    }
+  }
+  return all;
+}
+
+void CParameterDictionaryView::ExpandAll(bool expand) {
+  for (int i = 0; i < m_List.GetRowCount(); ++i) {
+    HGRIDROW row = m_List.GetRow(i);
+    if (m_List.GetRowCount(row) > 0) m_List.ExpandRow(row, expand);
+  }
+  if (expand) {
+    korvel::CLockGuard guard(m_lock);
+    m_ShownRows = m_List.GetShownRows();
+    m_nCurrentRow = m_ShownRows.empty() ? -1 : 0;
+  }
+  m_List.Invalidate(FALSE);
+}
+
+bool CParameterDictionaryView::ExportRecordedData() {
+  CParameterDictionaryControlImpl* control = GetControl();
+  LONG code = 0;
+  std::u16string path;
+  {
+    const std::u16string filter = Text(IDS_DICTIONARY_RECORDER_FILE_FILTER, u"Recorder Data (*.csv)") + u"|*.csv||";
+    CFileDialog dialog(FALSE, u"csv", nullptr, OFN_HIDEREADONLY, filter.c_str(), this);
+    if (control != nullptr && dialog.DoModal() == IDOK) path = dialog.GetPathName();
+  }
+  bool exported = false;
+  if (!path.empty()) {
+    CWaitCursor wait;
+    const std::vector<BYTE> image = korvel::archive::StoreToBytes([&](CArchive& ar) { m_Dictionary.Serialize(ar); });
+    exported = control->ExportRecordedData(path, image, code);
+  }
+  if (exported) {
+    ShowMessageDialog(3, CStdStr<WCHAR>(Text(IDS_DICTIONARY_RECORDED_SAVED, u"Recorded data successfully saved.")));
+    return true;
+  }
+  if (code == 3) return false;
+  const CStdStr<WCHAR> failed(Text(IDS_DICTIONARY_RECORDED_FAILED, u"Failed saving recorded data"));
+  if (code == 2) {
+    ShowMessageDialog(
+        0, failed, CStdStr<WCHAR>(Text(IDS_DICTIONARY_FILE_IN_USE, u"File is used by another application.")),
+        CStdStr<WCHAR>(Text(IDS_DICTIONARY_CLOSE_FILE_FIRST, u"Close file before exporting recorded data.")));
+  } else {
+    ShowMessageDialog(0, failed);
+  }
+  return false;
 }

@@ -4,6 +4,8 @@
 // and the pushed controller state, the adjustment, and "Show Active Update".
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/archive/archive.h"
 #include "platform/system/clock.h"
 #include "platform/text/codec.h"
+#include "platform/ui/frame.h"
 #include "platform/uitest/harness.h"
 #include "testing/control_rig/ControlRig.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
@@ -503,6 +506,308 @@ TEST_F(Dictionary, ShowActiveUpdateSwitchesTheMarkerColumn) {
   EXPECT_EQ(List().GetColumnWidth(marker), 0);
   view.SetShowActiveUpdate(true);
   EXPECT_EQ(List().GetColumnWidth(marker), 10);
+}
+
+// --- single values: reading, editing, writing, value files ------------------------------------------------
+
+constexpr WORD kReadOnly = 0x3100;
+constexpr WORD kBlob = 0x3101;
+constexpr WORD kWriteOnly = 0x3102;
+constexpr WORD kCurrentLimit = 0x4140;
+
+// The value the controller holds, as the test DTM's log saw it last written: "<index>/<sub> <size>".
+std::vector<std::u16string> Writes(Rig& rig) { return rig.device.LogOf(u"Model.WriteValue "); }
+
+TEST_F(Dictionary, EditValueOpensOnlyOnReadWriteParametersAndWritesWhatTheUserTyped) {
+  ASSERT_TRUE(Init());
+  // Not read-write: told so, no dialog.
+  for (WORD index : {kReadOnly, kWriteOnly}) {
+    HGRIDROW row = RowOf(index);
+    ASSERT_NE(row, nullptr) << index;
+    korvel::uitest::UiScript script;
+    script.OnMessageBox(IDOK, u"Parameter is not ReadWrite.");
+    EXPECT_FALSE(view.GetHelper().EditValue(view.EntryOfRow(row), row));
+    EXPECT_EQ(script.Pending(), 0u);
+  }
+  HGRIDROW row = RowOf(kCurrentLimit, 3);
+  ASSERT_NE(row, nullptr);
+  const int column = List().GetValueColumn();
+  // Cancel writes nothing and the cell shows the value just read.
+  device.Answer(u"Value.16704.3", 250);
+  {
+    korvel::uitest::UiScript script;
+    script.OnDialog([](korvel::uitest::Driver& d) {
+      EXPECT_EQ(d.Text(IDC_DICTIONARY_EDIT_VALUE).substr(0, 3), u"250");
+      d.Click(IDCANCEL);
+    });
+    EXPECT_FALSE(view.GetHelper().EditValue(view.EntryOfRow(row), row));
+    EXPECT_EQ(script.Pending(), 0u);
+  }
+  EXPECT_TRUE(Writes(*this).empty());
+  EXPECT_EQ(List().GetCellText(row, column).substr(0, 4), u"250 ");
+  // OK writes the typed value; the cell shows it.
+  {
+    korvel::uitest::UiScript script;
+    script.OnDialog([](korvel::uitest::Driver& d) {
+      d.Type(IDC_DICTIONARY_EDIT_VALUE, u"1234");
+      d.Click(IDOK);
+    });
+    EXPECT_TRUE(view.GetHelper().EditValue(view.EntryOfRow(row), row));
+    EXPECT_EQ(script.Pending(), 0u);
+  }
+  ASSERT_EQ(Writes(*this).size(), 1u);
+  EXPECT_EQ(List().GetCellText(row, column).substr(0, 5), u"1234 ");
+  // The controller holds it: read back.
+  device.Answer(u"Value.16704.3", -1);
+  EXPECT_TRUE(view.GetHelper().ReadValue(view.EntryOfRow(row), row, true, true));
+  EXPECT_EQ(List().GetCellText(row, column).substr(0, 5), u"1234 ");
+}
+
+TEST_F(Dictionary, WriteValueStartsWithinTheRangeAndAWriteOnlyValueIsNotKept) {
+  ASSERT_TRUE(Init());
+  HGRIDROW row = RowOf(kReadOnly);
+  {
+    korvel::uitest::UiScript script;
+    script.OnMessageBox(IDOK, u"Parameter is not writable.");
+    EXPECT_FALSE(view.GetHelper().WriteValue(view.EntryOfRow(row), row));
+    EXPECT_EQ(script.Pending(), 0u);
+  }
+  // A write-only word shown with a fixed point and no decimal places: edited as an integer, written as a
+  // number of its unit, and nothing read, since it cannot be.
+  row = RowOf(kWriteOnly);
+  ASSERT_NE(row, nullptr);
+  CParameterEntry* entry = view.EntryOfRow(row);
+  korvel::uitest::UiScript script;
+  script.OnDialog([](korvel::uitest::Driver& d) {
+    EXPECT_EQ(d.Text(IDC_DICTIONARY_EDIT_VALUE), u"0");
+    d.Type(IDC_DICTIONARY_EDIT_VALUE, u"77");
+    d.Click(IDOK);
+  });
+  EXPECT_TRUE(view.GetHelper().WriteValue(entry, row));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(device.LogOf(u"Model.ReadValue ").size(), 0u) << "nothing read before the write";
+  EXPECT_EQ(device.LogOf(u"Model.ReadUnit ").size(), 2u) << "the unit for the range and for the write";
+  ASSERT_EQ(Writes(*this).size(), 1u);
+  std::int64_t kept = -1;
+  EXPECT_TRUE(entry->GetValue(kept));
+  EXPECT_EQ(kept, 0) << "the value written is not kept";
+}
+
+// A dictionary of its own for the DTM: an enumeration and a Domain of 1 MiB, both read-write, and an empty
+// Domain; stored into a file the test DTM reads for its parameters.
+constexpr WORD kChoice = 0x2400;
+constexpr WORD kImage = 0x2401;
+constexpr WORD kEmpty = 0x2402;
+
+std::u16string WriteValuesDictionary(const std::string& folder) {
+  CParameterDictionary dictionary;
+  CParameterEntry choice = Plain(u"Choice", kChoice, 0, parameter_fixture::OptionEnum(), u"2");
+  dictionary.AddEntryCopy(&choice);
+  CParameterSimpleDataType octets = Simple(u"DOMAIN");
+  octets.SetSize(u"byte", static_cast<int>(kMaxValueFileBytes));
+  CParameterEntry image = Plain(u"Image", kImage, 0, octets, u"");
+  const std::vector<std::uint8_t> zeros(kMaxValueFileBytes, 0);
+  image.SetValueFromData(zeros.data(), static_cast<int>(zeros.size()));
+  dictionary.AddEntryCopy(&image);
+  CParameterEntry empty = Plain(u"Empty", kEmpty, 0, Simple(u"DOMAIN"), u"");
+  dictionary.AddEntryCopy(&empty);
+  dictionary.ResolveReferences();
+  const std::vector<BYTE> bytes = korvel::archive::StoreToBytes([&](CArchive& ar) { dictionary.Serialize(ar); });
+  const std::string path = folder + "/values_dictionary.image";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(file, nullptr);
+  if (file != nullptr) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  return korvel::text::Utf8ToUtf16(path);
+}
+
+TEST_F(Dictionary, AnEnumerationIsEditedByItsTextsAndWrittenAsTheChosenOne) {
+  device.Text(u"DictionaryFile", WriteValuesDictionary(::testing::TempDir()));
+  ASSERT_TRUE(Init());
+  HGRIDROW row = RowOf(kChoice);
+  ASSERT_NE(row, nullptr);
+  device.Answer(u"Value.9216.0", 2);  // the controller holds "opt2"
+  korvel::uitest::UiScript script;
+  script.OnDialog([](korvel::uitest::Driver& d) {
+    CComboBox* combo = static_cast<CComboBox*>(d.Window().GetDlgItem(IDC_DICTIONARY_EDIT_ENUM));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCount(), 4);
+    ASSERT_GE(combo->GetCurSel(), 0) << "the current text is selected";
+    EXPECT_EQ(combo->GetLBText(combo->GetCurSel()).substr(0, 4), u"opt2");
+    d.Select(IDC_DICTIONARY_EDIT_ENUM, u"opt4");
+    d.Click(IDOK);
+  });
+  EXPECT_TRUE(view.GetHelper().EditValue(view.EntryOfRow(row), row));
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_EQ(Writes(*this).size(), 1u);
+  EXPECT_NE(List().GetCellText(row, List().GetValueColumn()).find(u"opt4"), std::u16string::npos);
+}
+
+TEST_F(Dictionary, DomainValuesGoToAndComeFromValueFiles) {
+  const std::string folder = ::testing::TempDir();
+  device.Text(u"DictionaryFile", WriteValuesDictionary(folder));
+  ASSERT_TRUE(Init());
+  // A Domain without content is an error, and no file is asked for or written.
+  {
+    HGRIDROW row = RowOf(kEmpty);
+    ASSERT_NE(row, nullptr);
+    korvel::uitest::UiScript script;
+    script.OnMessageBox(IDOK, u"Error reading object.");
+    EXPECT_TRUE(view.GetHelper().ReadValue(view.EntryOfRow(row), row, true, true));
+    EXPECT_EQ(script.Pending(), 0u);
+  }
+  // Read All Values never opens a file dialog (a dialog would fail the script).
+  {
+    korvel::uitest::UiScript script;
+    EXPECT_TRUE(view.ReadAllValues());
+    EXPECT_TRUE(script.Boxes().empty());
+  }
+  HGRIDROW row = RowOf(kImage);
+  ASSERT_NE(row, nullptr);
+  CParameterEntry* entry = view.EntryOfRow(row);
+  // Loading: a missing file is said, a file beyond 1 MiB gives its first 1 MiB.
+  {
+    korvel::uitest::UiScript script;
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(folder + "/no/such/file.mem")});
+    script.OnMessageBox(IDOK, u"Unable to open file.");
+    EXPECT_FALSE(view.GetHelper().WriteValue(entry, row));
+    EXPECT_EQ(script.Pending(), 0u);
+  }
+  const std::string big = folder + "/big.mem";
+  std::vector<char> bytes(kMaxValueFileBytes + 100);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  {
+    std::FILE* file = std::fopen(big.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  korvel::uitest::UiScript script;
+  script.OnFileDialog({korvel::text::Utf8ToUtf16(big)},
+                      [](const korvel::ui::FileDialogRequest& request) { EXPECT_TRUE(request.open); });
+  script.OnMessageBox(IDOK, u"Data loaded from file.");
+  EXPECT_TRUE(view.GetHelper().WriteValue(entry, row));
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_EQ(Writes(*this).size(), 1u);
+  EXPECT_NE(Writes(*this)[0].find(u" 1048576"), std::u16string::npos) << korvel::text::Utf16ToUtf8(Writes(*this)[0]);
+  // What the controller holds is saved again, byte for byte, without a header.
+  const std::string saved = folder + "/saved.mem";
+  script.OnFileDialog({korvel::text::Utf8ToUtf16(saved)},
+                      [](const korvel::ui::FileDialogRequest& request) { EXPECT_FALSE(request.open); });
+  script.OnMessageBox(IDOK, u"Data saved to file.");
+  EXPECT_TRUE(view.GetHelper().ReadValue(entry, row, true, true));
+  EXPECT_EQ(script.Pending(), 0u);
+  std::FILE* file = std::fopen(saved.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<char> back(kMaxValueFileBytes + 1);
+  const std::size_t got = std::fread(back.data(), 1, back.size(), file);
+  std::fclose(file);
+  ASSERT_EQ(got, kMaxValueFileBytes);
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(got), bytes.begin()));
+}
+
+// The menu the next right click opens: its items' states, and the command chosen.
+struct MenuLook {
+  MenuLook(UINT choose) {
+    previous = korvel::ui::SetPopupMenuHook([this, choose](CMenu& menu) {
+      for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+        const UINT id = menu.GetMenuItemID(i);
+        if (id != 0) states[id] = menu.GetMenuState(id, MF_BYCOMMAND);
+      }
+      ++shown;
+      return choose;
+    });
+  }
+  ~MenuLook() { korvel::ui::SetPopupMenuHook(previous); }
+  bool Enabled(UINT id) const { return states.count(id) && (states.at(id) & MF_GRAYED) == 0; }
+  std::map<UINT, UINT> states;
+  int shown = 0;
+  korvel::ui::PopupMenuHook previous;
+};
+
+TEST_F(Dictionary, TheContextMenuOffersTheRowsCommandsByWhatWasClickedAndRunsThem) {
+  ASSERT_TRUE(Init());
+  const auto rightClick = [&](HGRIDROW row) {
+    POINT point{5, 5000};
+    if (row != nullptr) {
+      const RECT cell = List().GetCellRect(row, List().GetNameColumn());
+      point = POINT{cell.left + 5, cell.top + 3};
+    }
+    const POINT screen = List().ScreenPointFromData(point);
+    List().SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(List().m_hWnd), MAKELPARAM(screen.x, screen.y));
+  };
+  const UINT single[] = {ID_DICTIONARY_READ_VALUE, ID_DICTIONARY_WRITE_VALUE, ID_DICTIONARY_EDIT_VALUE};
+  struct Case {
+    HGRIDROW row;
+    bool read, write, edit;
+  };
+  HGRIDROW group = nullptr;
+  for (int i = 0; i < List().GetRowCount() && group == nullptr; ++i) {
+    if (List().GetRowCount(List().GetRow(i)) > 0) group = List().GetRow(i);
+  }
+  ASSERT_NE(group, nullptr);
+  for (const Case& c : {Case{nullptr, false, false, false}, Case{group, false, false, false},
+                        Case{RowOf(kReadOnly), true, false, false}, Case{RowOf(kWriteOnly), false, true, false},
+                        Case{RowOf(kCurrentLimit, 3), true, true, true}}) {
+    MenuLook look(0);
+    rightClick(c.row);
+    ASSERT_EQ(look.shown, 1);
+    EXPECT_EQ(look.Enabled(single[0]), c.read);
+    EXPECT_EQ(look.Enabled(single[1]), c.write);
+    EXPECT_EQ(look.Enabled(single[2]), c.edit);
+    for (UINT always :
+         {ID_DICTIONARY_READ_ALL, ID_DICTIONARY_STORE, ID_DICTIONARY_RESTORE_FACTORY, ID_DICTIONARY_EXPAND_ALL,
+          ID_DICTIONARY_COLLAPSE_ALL, ID_DICTIONARY_DEFINE_FILTER, ID_DICTIONARY_HELP}) {
+      EXPECT_TRUE(look.Enabled(always)) << always;
+    }
+    EXPECT_EQ(look.states.count(ID_DICTIONARY_EXPORT_RECORDED), 0u) << "no recorder object here";
+  }
+  // A command chosen runs on the clicked row: Read Value reads it.
+  device.ClearLog();
+  {
+    MenuLook look(ID_DICTIONARY_READ_VALUE);
+    rightClick(RowOf(kReadOnly));
+  }
+  EXPECT_EQ(Reads(), std::vector<std::u16string>{u"3100/0"});
+  // Store Parameters asks the DTM, with its own messages.
+  device.Answer(u"SaveAllParameters", 1);
+  {
+    MenuLook look(ID_DICTIONARY_STORE);
+    rightClick(nullptr);
+  }
+  EXPECT_EQ(device.LogOf(u"SaveAllParameters").size(), 1u);
+  // "Show Active Update" toggles at every choice, the check mark following.
+  for (bool on : {false, true, false}) {
+    MenuLook look(ID_DICTIONARY_SHOW_ACTIVE_UPDATE);
+    rightClick(nullptr);
+    EXPECT_EQ(view.GetShowActiveUpdate(), on);
+    EXPECT_EQ((look.states[ID_DICTIONARY_SHOW_ACTIVE_UPDATE] & MF_CHECKED) != 0, !on);
+  }
+  // A double click on a parameter row edits it.
+  korvel::uitest::UiScript script;
+  script.OnMessageBox(IDOK, u"Parameter is not ReadWrite.");
+  NMGRID notify{{List().m_hWnd, IDC_DICTIONARY_GRID, NM_DBLCLK}, RowOf(kReadOnly), 0};
+  view.SendMessage(WM_NOTIFY, IDC_DICTIONARY_GRID, reinterpret_cast<LPARAM>(&notify));
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
+TEST_F(Dictionary, ExportRecordedDataIsOfferedOnTheRecorderObjectToDevelopersOnly) {
+  ASSERT_TRUE(Init());
+  CParameterEntry recorder =
+      parameter_fixture::Plain(u"RecorderData", 0x501C, 0, parameter_fixture::Simple(u"UINT"), u"0");
+  EXPECT_FALSE(view.OffersExport(&recorder)) << "the operator is not offered it";
+  view.SetRoleAndLevel(u"developer", kLevelService, false);
+  EXPECT_TRUE(view.OffersExport(&recorder));
+  CParameterEntry other = parameter_fixture::Plain(u"Other", 0x501C, 1, parameter_fixture::Simple(u"UINT"), u"0");
+  EXPECT_FALSE(view.OffersExport(&other));
+  // A cancelled file dialog is a failure, said as one.
+  korvel::uitest::UiScript script;
+  script.OnFileDialog({});
+  script.OnMessageBox(IDOK, u"Failed saving recorded data");
+  EXPECT_FALSE(view.ExportRecordedData());
+  EXPECT_EQ(script.Pending(), 0u);
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ bool CViewConnectedParameter::ReadValue(ULONG* errorCode, ULONG* bytesRead, bool
     hr = m_pModel->ReadValue(size, buffer.data(), &read, &multiplier, &offset, &unit, &error);
   }
   if (errorCode) *errorCode = error;
+  m_nLastError.store(error);
   bool recorded = false;
   if (SUCCEEDED(hr)) {
     CLockGuard<CRecursiveMutex> guard(m_lock);
@@ -210,6 +211,7 @@ bool CViewConnectedParameter::ReadUnit(ULONG* errorCode, bool showError) {
     hr = m_pModel->ReadUnit(&multiplier, &offset, &unit, &error);
   }
   if (errorCode) *errorCode = error;
+  m_nLastError.store(error);
   if (FAILED(hr)) {
     if (showError) ReportFailure(IDS_ERROR_WRITING_PARAMETER, error);
     return false;
@@ -230,6 +232,7 @@ bool CViewConnectedParameter::WriteValue(ULONG* errorCode, bool showError) {
   const HRESULT hr = m_pModel2 ? m_pModel2->WriteValue(size, bytes.data(), &error, 0)
                                : m_pModel->WriteValue(size, bytes.data(), &error);
   if (errorCode) *errorCode = error;
+  m_nLastError.store(error);
   if (FAILED(hr) && showError) ReportFailure(IDS_ERROR_WRITING_PARAMETER, error);
   return SUCCEEDED(hr);
 }

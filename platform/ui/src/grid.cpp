@@ -306,6 +306,20 @@ RECT GridWnd::GetCellRect(HGRIDROW row, int column) const {
   return RECT{left, r.top(), left + g->columnWidth(column), r.bottom() + 1};
 }
 
+POINT GridWnd::DataPointFromScreen(POINT screen) const {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g) return screen;
+  const QPoint p = g->viewport()->mapFromGlobal(QPoint(screen.x, screen.y));
+  return POINT{p.x(), p.y()};
+}
+
+POINT GridWnd::ScreenPointFromData(POINT data) const {
+  QTreeWidget* g = Grid(Rec(this));
+  if (!g) return data;
+  const QPoint p = g->viewport()->mapToGlobal(QPoint(data.x, data.y));
+  return POINT{p.x(), p.y()};
+}
+
 void GridWnd::SetImageList(CImageList* images) {
   if (QTreeWidget* g = Grid(Rec(this))) {
     g->setProperty("korvel.images", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(images)));

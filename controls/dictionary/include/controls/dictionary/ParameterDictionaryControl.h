@@ -114,6 +114,13 @@ class CParameterDictionaryControlImpl : public CDtmActiveXControlImpl, public CO
   bool SelectParameterFilter(const std::u16string& name);
   bool DefineParameterFilter(std::u16string& name);
   bool GetSelectedParameterFilter(std::u16string& name);
+  // The DTM stores or restores the controller's parameters and shows its own messages; true when the DTM
+  // succeeded and said so.
+  bool SaveAllParameters();
+  bool RestoreFactoryParameters();
+  // The DTM writes the recorded data with the dictionary image into a file: true when it succeeded (its
+  // status 0); `code` is the DTM's status, 0 also when the DTM has no export.
+  bool ExportRecordedData(const std::u16string& path, const std::vector<BYTE>& dictionaryImage, LONG& code);
   // The user's role and level from the frame's options (each empty when it cannot be read).
   void ReadRoleAndLevel(std::u16string& role, std::u16string& level);
 

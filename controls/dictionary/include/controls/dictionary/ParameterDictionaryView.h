@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ThreadAnnotations.h"
+#include "controls/dictionary/ParameterEntryHelper.h"
 #include "controls/framework/ControlShell.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
@@ -61,6 +62,9 @@ class CParameterListCtrl : public CExtTreeGridWndHelpProvider {
   void ClearRows();
 
   void OnSize(UINT type, int cx, int cy);
+  // The menu is the view's: a right click on the grid goes to it; Enter edits the selected row.
+  void OnContextMenu(CWnd* wnd, CPoint point);
+  void OnKeyDown(UINT key, UINT repeat, UINT flags);
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -126,6 +130,24 @@ class CParameterDictionaryView : public CDtmControlView {
   // The value text of an entry ("<value> <unit>"); empty for a Domain.
   static std::u16string ValueText(CParameterEntry& entry);
 
+  // The operations on single rows.
+  CParameterEntryListCtrlHelper& GetHelper() { return m_Helper; }
+  // What the context menu offers at a point of the screen: kind 0 (no data row), 1 (a group row) or 2 (a
+  // parameter row), with the row and its entry; the row is focused.
+  int HitTestMenu(CPoint screen, HGRIDROW& row, CParameterEntry*& entry);
+  // Builds the menu for the point, shows it and runs the chosen command.
+  void ShowContextMenu(CPoint screen);
+  // A command of the menu on the row (null and -1 when none); false when it did nothing or failed.
+  bool RunMenuCommand(UINT command, CParameterEntry* entry, HGRIDROW row);
+  // Every row's entry read without messages and without files; true only when each read succeeded.
+  bool ReadAllValues();
+  // Expands or collapses every group row.
+  void ExpandAll(bool expand);
+  // The recorded data with this dictionary into a file the user chooses, through the DTM.
+  bool ExportRecordedData();
+  // Whether the menu offers the export for this entry: 0x501C/0, for the role "developer".
+  bool OffersExport(const CParameterEntry* entry) const;
+
   // The number of WM_PARAMETER_VALUE_UPDATED handled (for the tests' waits).
   int GetHandledUpdates() const { return m_nHandledUpdates; }
 
@@ -135,6 +157,7 @@ class CParameterDictionaryView : public CDtmControlView {
   void OnSize(UINT type, int cx, int cy);
   void OnTimer(UINT_PTR id);
   void OnGridNotify(UINT id, NMHDR* header, LRESULT* result);
+  void OnContextMenu(CWnd* wnd, CPoint point);
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -149,6 +172,7 @@ class CParameterDictionaryView : public CDtmControlView {
   void ShowHeaderState();
 
   CParameterListCtrl m_List{this};
+  CParameterEntryListCtrlHelper m_Helper{*this};
   CStatic m_Header;
   CParameterDictionary m_Dictionary;
 

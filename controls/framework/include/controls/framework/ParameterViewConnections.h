@@ -143,6 +143,11 @@ class CViewConnectedParameter {
   bool WriteInt64(std::int64_t value);
   // The model's text of an error code; false (text emptied) when it has none.
   bool GetErrorText(ULONG errorCode, std::u16string& text);
+  // The error code of the last read, unit read or write through the model (0 after a success).
+  ULONG GetLastErrorCode() const { return m_nLastError.load(); }
+  // Tells the user of a failure: the headline, the error code with the model's text of it, the
+  // parameter's name, index and subindex.
+  void ReportError(UINT headline, ULONG errorCode) { ReportFailure(headline, errorCode); }
   // The model's range of a variable, as two doubles or two 64-bit integers: false unless both answers are
   // of that type.
   bool GetRange(const std::u16string& variableUniqueId, double& minimum, double& maximum);
@@ -191,6 +196,7 @@ class CViewConnectedParameter {
   korvel::com::CComPtr<IParameterModel2> m_pModel2;
   korvel::com::CComPtr<CParameterView> m_pView;
   std::atomic<bool> m_bUpdatesStarted{false};
+  std::atomic<ULONG> m_nLastError{0};
   ULONG m_nPriority = 2;
 
   korvel::CRecursiveMutex m_lock;

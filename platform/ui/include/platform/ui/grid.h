@@ -97,6 +97,10 @@ class GridWnd : public CWnd {
   bool CellFromPoint(POINT point, HGRIDROW* row, int* column, RECT* cell) const;
   // A shown cell's rectangle in the coordinates above; empty when the row is not shown.
   RECT GetCellRect(HGRIDROW row, int column) const;
+  // A point of the data area's coordinates from a point of the screen, and back (a context menu's point
+  // comes in screen coordinates).
+  POINT DataPointFromScreen(POINT screen) const;
+  POINT ScreenPointFromData(POINT data) const;
 };
 
 // The user's actions on a grid, for tests.
