@@ -540,3 +540,21 @@ TEST(DownloadHost, TheHostsWrapperFollowsTheCommunicationModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inside the device DTM the port's serial mode is out of reach: the boot-loader run ends before any byte.
+TEST(DownloadMethods, TheBootLoaderRunThroughTheDeviceDtmsWrapperEndsWithoutAByte) {
+  Rig rig;
+  CVantraCommunicationModel model;
+  CVantraDownloadCommunicationWrapper wrapper;
+  wrapper.SetCommunicationModel(&model);
+  rig.list.SetCommunicationWrapper(&wrapper);
+  EXPECT_FALSE(rig.Run(kStBootloaderDownloadMethod, rig.Package({{"VantraCode.msdc", Image(8)}})));
+  EXPECT_EQ(rig.History(), (std::vector<std::string>{"-" + Res(IDS_BOOTLOADER_CONNECT_FAILED)}));
+  const std::vector<std::string> events = rig.recorder.Events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "critical start"), 0);
+  EXPECT_EQ(rig.State(), IFDS_ERROR);
+}
+
+}  // namespace
