@@ -10,10 +10,10 @@
 #include "common/ThreadAnnotations.h"
 #include "dtm/vantra/firmware/DownloadCallback.h"
 #include "dtm/vantra/firmware/DownloadMethods.h"
+#include "dtm/vantra/firmware/VantraDownloadCommunicationWrapper.h"
 
 class CDownloadHost;
 class CVantraCommunicationModel;
-class CVantraDownloadCommunicationWrapper;
 
 class CDownloadMethodList {
  public:
