@@ -39,6 +39,10 @@ CLayerParameterStack NodeStack(BYTE node) {
 // `taken` says, the "RS232" transfers answering `serialCount` bytes.
 class Model : public CVantraCommunicationModel {
  public:
+  using CVantraCommunicationModel::ExecuteCommand;
+  using CVantraCommunicationModel::GetInterfaceName;
+  using CVantraCommunicationModel::GetProtocolStackSettings;
+  using CVantraCommunicationModel::SetProtocolStackSettings;
   bool GetHandle(std::uint32_t* handle) const override {
     if (handle == nullptr || !open) return false;
     *handle = 7;
