@@ -220,9 +220,9 @@ bool CDownloadMethodBase::CommonStart() {
 
 DWORD CDownloadMethodBase::Run() {
   bool result = false;
-  if (HasDownloader()) {
+  {
     ComApartment apartment;
-    if (apartment.Initialized()) {
+    if (HasDownloader() && apartment.Initialized()) {
       DownloadStart();
       ClearProcessTexts();
       ClearHistory();
@@ -232,9 +232,10 @@ DWORD CDownloadMethodBase::Run() {
         // Nothing leaves the worker: a run that cannot get its memory fails.
         result = false;
       }
-      SetResult(result);
-      DownloadEnd(result);
     }
+    // A run that could not even begin ends too: the page waits for its end before it lets the user go.
+    SetResult(result);
+    DownloadEnd(result);
   }
   m_bRunning.store(FALSE);
   return result ? 0 : 1;

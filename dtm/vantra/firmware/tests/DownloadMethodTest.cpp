@@ -19,6 +19,8 @@
 #include "testing/download_controller/DownloadController.h"
 #include "testing/firmware_package/FirmwarePackage.h"
 #include "testing/flash_image/FlashImage.h"
+#include "testing/stm32_bootloader/Stm32Bootloader.h"
+#include "testing/stm32_bootloader/Stm32Wrapper.h"
 #include "testing/support/TempFolder.h"
 
 namespace {
@@ -396,13 +398,17 @@ class Scripted : public CDownloadMethodBase {
     m_Go.notify_all();
   }
   bool fileOk = true;
+  bool hasDownloader = true;
   int hardwareChecks = 0;
   std::atomic<bool> inRun{false};
 
  protected:
-  bool HasDownloader() const override { return true; }
+  bool HasDownloader() const override { return hasDownloader; }
   bool LoadImage(CFile&, bool) override { return true; }
   bool RunSteps() override {
+    // Nothing counted yet: the share reported is 0.
+    ResetProgress();
+    ReportProgress(5);
     AddHistoryText(u"failed", false);
     AddHistoryText(u"done", true);
     AddProcessText(u"working");
@@ -498,6 +504,37 @@ TEST(DownloadHost, TheRunningStateHoldsWhileTheThreadLivesAndASecondStartIsRefus
   EXPECT_EQ(state, IFDS_SUCCEEDED);
 }
 
+// A run that cannot begin (here: no downloader) still ends, so that the page lets the user go.
+TEST(DownloadHost, ARunThatCannotBeginEndsAsAFailure) {
+  HostRig rig;
+  Scripted* method = rig.Add(kStandardDownloadMethod, true);
+  method->hasDownloader = false;
+  CDownloadMethodBase* current = method;
+  Recorder recorder(current);
+  ASSERT_EQ(rig.host.RunDownload(WritePackage(rig.folder, {{"VantraCode.msd", Image(8)}}), &recorder, false), 1);
+  recorder.AwaitEnd();
+  method->Stop();
+  EXPECT_EQ(recorder.Events(), (std::vector<std::string>{"end 0"}));
+  int state = -1;
+  rig.host.GetDownloadState(&state);
+  EXPECT_EQ(state, IFDS_ERROR);
+}
+
+TEST(DownloadHost, AProgressWithoutTotalIsZero) {
+  HostRig rig;
+  Scripted* method = rig.Add(kStandardDownloadMethod, true);
+  CDownloadMethodBase* current = method;
+  Recorder recorder(current);
+  ASSERT_EQ(rig.host.RunDownload(WritePackage(rig.folder, {{"VantraCode.msd", Image(8)}}), &recorder, false), 1);
+  while (!method->inRun) std::this_thread::yield();
+  method->Release();
+  recorder.AwaitEnd();
+  method->Stop();
+  EXPECT_EQ(recorder.last.load(), 0u);
+  const std::vector<std::string> events = recorder.Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "progress"), events.end());
+}
+
 TEST(DownloadHost, TheAutomaticChecksActOnceAndComeBackAfterATransfer) {
   HostRig rig;
   Scripted* method = rig.Add(kStandardDownloadMethod, true);
@@ -555,6 +592,61 @@ TEST(DownloadMethods, TheBootLoaderRunThroughTheDeviceDtmsWrapperEndsWithoutAByt
   const std::vector<std::string> events = rig.recorder.Events();
   EXPECT_EQ(std::count(events.begin(), events.end(), "critical start"), 0);
   EXPECT_EQ(rig.State(), IFDS_ERROR);
+}
+
+}  // namespace
+
+namespace {
+
+namespace stm32 = korvel::testing::stm32;
+
+// The boot-loader method made applicable, as no road of the system selects it by detection.
+struct ForcedBootloader : CStBootloaderDownloadMethod {
+  using CStBootloaderDownloadMethod::CStBootloaderDownloadMethod;
+  bool IsApplicable() override { return true; }
+};
+
+// Detection prefers the boot-loader method over the standard one when both apply; its run writes the
+// package's four groups through the processor's boot loader, the serial number into its section, and gives
+// the port back.
+TEST(DownloadMethods, TheBootLoaderMethodSelectedFirstWritesTheFourGroups) {
+  std::vector<flash::Section> sections = {
+      {u"B_Boot", u"", 0x08000000, Data(700, 1)},     {u"B_CRC", u"", 0x080002BC, {0, 0, 0, 0}},
+      {u"P_Program", u"", 0x08002000, Data(3001, 2)}, {u"P_CRC", u"", 0x08002BBC, {0, 0, 0, 0}},
+      {u"S_Static", u"", 0x08010000, Data(256, 3)},   {u"S_CRC", u"", 0x08010100, {0, 0, 0, 0}},
+      {u"W_Serial_Nr", u"", 0x08018000, Bytes(8, 0)}, {u"W_Static", u"", 0x08018008, Data(24, 4)},
+      {u"W_CRC", u"", 0x08018020, {0, 0, 0, 0}},
+  };
+  const Bytes image = flash::WriteSectionFile(2, 0, 3, sections);
+  ManualClock clock(0, ManualClock::Stepping{});
+  stm32::Stm32Bootloader peer;
+  stm32::Stm32Wrapper wrapper(peer);
+  Rig rig;
+  rig.list.Clear();
+  rig.list.SetCommunicationWrapper(&wrapper);
+  rig.list.AddMethod(std::make_unique<ForcedBootloader>(clock));
+  auto standard = std::make_unique<Visible<CStandardDownloadMethod>>(clock);
+  rig.list.AddMethod(std::move(standard));
+  int id = 0;
+  ASSERT_TRUE(rig.list.DetectMethod(&id));
+  ASSERT_EQ(id, kStBootloaderDownloadMethod);
+  CDownloadMethodBase* method = rig.Method(id);
+  ASSERT_TRUE(method->SetSerialNumber(0x1122334455667788ull));
+
+  EXPECT_TRUE(rig.Run(id, rig.Package({{"VantraCode.msdc", std::string(image.begin(), image.end())}})));
+  const std::vector<std::string> events = rig.recorder.Events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "critical start"), 0);
+  EXPECT_EQ(rig.History().back(), "+" + Res(IDS_BOOTLOADER_DISCONNECTED));
+  for (const flash::Section& section : sections) {
+    if (section.name.find(u"CRC") != std::u16string::npos || section.name == u"W_Serial_Nr") continue;
+    const std::size_t offset = section.address - 0x08000000;
+    EXPECT_TRUE(std::equal(section.data.begin(), section.data.end(), peer.Flash().begin() + offset))
+        << Text(section.name);
+  }
+  EXPECT_EQ(Bytes(peer.Flash().begin() + 0x18000, peer.Flash().begin() + 0x18008),
+            (Bytes{0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}));
+  EXPECT_EQ(wrapper.PortModes(), (std::vector<WORD>{1, 0}));
+  EXPECT_EQ(rig.State(), IFDS_SUCCEEDED);
 }
 
 }  // namespace
