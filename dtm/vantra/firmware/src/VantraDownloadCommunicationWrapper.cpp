@@ -71,47 +71,47 @@ int CVantraDownloadCommunicationWrapper::GetInterfaceName(std::u16string& name) 
   return 1;
 }
 
-int CVantraDownloadCommunicationWrapper::GetTransferRate(int* rate) {
+// The rate and the time-out are read and written together; a set writes only a value that differs, with the
+// other one as it stands.
+struct CVantraDownloadCommunicationWrapper::Settings {
   std::uint32_t handle = 0;
-  std::uint32_t baudRate = 0;
+  std::uint32_t rate = 0;
   std::uint32_t timeout = 0;
-  if (rate == nullptr || !GetDeviceHandle(&handle) ||
-      !m_pModel->GetProtocolStackSettings(handle, &baudRate, &timeout, nullptr)) {
-    return 0;
-  }
-  *rate = static_cast<int>(baudRate);
+};
+
+bool CVantraDownloadCommunicationWrapper::ReadSettings(Settings& settings) {
+  return GetDeviceHandle(&settings.handle) &&
+         m_pModel->GetProtocolStackSettings(settings.handle, &settings.rate, &settings.timeout, nullptr);
+}
+
+int CVantraDownloadCommunicationWrapper::WriteSettings(const Settings& before, std::uint32_t rate,
+                                                       std::uint32_t timeout) {
+  if (before.rate == rate && before.timeout == timeout) return 1;
+  return m_pModel->SetProtocolStackSettings(before.handle, rate, timeout, true, nullptr) ? 1 : 0;
+}
+
+int CVantraDownloadCommunicationWrapper::GetTransferRate(int* rate) {
+  Settings settings;
+  if (rate == nullptr || !ReadSettings(settings)) return 0;
+  *rate = static_cast<int>(settings.rate);
   return 1;
 }
 
 int CVantraDownloadCommunicationWrapper::SetTransferRate(int rate) {
-  std::uint32_t handle = 0;
-  std::uint32_t baudRate = 0;
-  std::uint32_t timeout = 0;
-  if (!GetDeviceHandle(&handle) || !m_pModel->GetProtocolStackSettings(handle, &baudRate, &timeout, nullptr)) return 0;
-  if (baudRate == static_cast<std::uint32_t>(rate)) return 1;
-  return m_pModel->SetProtocolStackSettings(handle, static_cast<std::uint32_t>(rate), timeout, true, nullptr) ? 1 : 0;
+  Settings settings;
+  return ReadSettings(settings) ? WriteSettings(settings, static_cast<std::uint32_t>(rate), settings.timeout) : 0;
 }
 
 int CVantraDownloadCommunicationWrapper::GetTimeout(int* timeout) {
-  std::uint32_t handle = 0;
-  std::uint32_t baudRate = 0;
-  std::uint32_t value = 0;
-  if (timeout == nullptr || !GetDeviceHandle(&handle) ||
-      !m_pModel->GetProtocolStackSettings(handle, &baudRate, &value, nullptr)) {
-    return 0;
-  }
-  *timeout = static_cast<int>(value);
+  Settings settings;
+  if (timeout == nullptr || !ReadSettings(settings)) return 0;
+  *timeout = static_cast<int>(settings.timeout);
   return 1;
 }
 
 int CVantraDownloadCommunicationWrapper::SetTimeout(int timeout) {
-  std::uint32_t handle = 0;
-  std::uint32_t baudRate = 0;
-  std::uint32_t value = 0;
-  if (!GetDeviceHandle(&handle) || !m_pModel->GetProtocolStackSettings(handle, &baudRate, &value, nullptr)) return 0;
-  if (value == static_cast<std::uint32_t>(timeout)) return 1;
-  return m_pModel->SetProtocolStackSettings(handle, baudRate, static_cast<std::uint32_t>(timeout), true, nullptr) ? 1
-                                                                                                                  : 0;
+  Settings settings;
+  return ReadSettings(settings) ? WriteSettings(settings, settings.rate, static_cast<std::uint32_t>(timeout)) : 0;
 }
 
 // The parent channel's protocol stack manager does not hand out the interface layer, so the serial mode of

@@ -53,6 +53,9 @@ class CVantraDownloadCommunicationWrapper : public CDownloadCommunicationWrapper
   BYTE GetNodeId();
 
  private:
+  struct Settings;
+  bool ReadSettings(Settings& settings);
+  int WriteSettings(const Settings& before, std::uint32_t rate, std::uint32_t timeout);
   bool GetDeviceHandle(std::uint32_t* handle) const;
   bool ApplyLayerParameters(CCommandRoot& command);
   bool Execute(CCommandRoot& command);
