@@ -54,7 +54,10 @@ std::vector<flash::Section> Sections() {
 }
 
 std::map<char, DownloadController::GroupLayout> Layout() {
-  return {{'B', {0x0000, 0x1000, 0x012C}}, {'P', {0x1000, 0x4000, 0x12BC}}, {'S', {0x4000, 0x5000, 0xFFFFFFFF}}};
+  return {{'B', {0x0000, 0x1000, 0x012C}},
+          {'P', {0x1000, 0x4000, 0x12BC}},
+          {'S', {0x4000, 0x5000, 0xFFFFFFFF}},
+          {'U', {0x6000, 0x7000, 0xFFFFFFFF}}};
 }
 
 std::string Image(WORD bootVersion, std::vector<flash::Section> sections = Sections()) {
@@ -647,6 +650,52 @@ TEST(DownloadMethods, TheBootLoaderMethodSelectedFirstWritesTheFourGroups) {
             (Bytes{0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}));
   EXPECT_EQ(wrapper.PortModes(), (std::vector<WORD>{1, 0}));
   EXPECT_EQ(rig.State(), IFDS_SUCCEEDED);
+}
+
+}  // namespace
+
+namespace {
+
+// The trim data goes into the static block, written inside the critical sequence with the utility block after
+// it; the download time-out is given back whether the utility block went or not.
+TEST(DownloadMethods, TheTrimDataRunWritesTheStaticAndUtilityBlocksAndGivesTheTimeoutBack) {
+  const std::vector<flash::Section> sections = {
+      {u"S_Calibr_Par", u"", 0x4000, Bytes(10, 0)},
+      {u"S_Security_Key", u"", 0x400A, Bytes(4, 0)},
+      {u"U_Utility", u"", 0x6000, Data(100, 5)},
+  };
+  const Bytes trim = Data(10, 9);
+  for (const bool utilityFails : {false, true}) {
+    SCOPED_TRACE(utilityFails ? "the utility block fails" : "both blocks go");
+    Rig rig;
+    const std::u16string package = rig.Package({{"VantraCode.msd", Image(8, sections)}});
+    CDownloadMethodBase* method = rig.Method(kTrimDataDownloadMethod);
+    ASSERT_TRUE(method->SetTrimData(trim.data(), static_cast<DWORD>(trim.size())));
+    if (utilityFails) {
+      // Every request from the one that opens the utility block's transfer on is refused.
+      Rig probe;
+      probe.Method(kTrimDataDownloadMethod)->SetTrimData(trim.data(), static_cast<DWORD>(trim.size()));
+      ASSERT_TRUE(probe.Run(kTrimDataDownloadMethod, probe.Package({{"VantraCode.msd", Image(8, sections)}})));
+      const std::vector<std::string>& log = probe.controller.Log();
+      const auto last = std::find(log.rbegin(), log.rend(), "initiate");
+      ASSERT_NE(last, log.rend());
+      const std::size_t at = static_cast<std::size_t>(log.rend() - last);
+      for (std::size_t request = at; request <= log.size(); ++request) {
+        rig.controller.InjectFault(request, DownloadController::Fault::kError);
+      }
+    }
+    EXPECT_EQ(rig.Run(kTrimDataDownloadMethod, package), !utilityFails);
+    EXPECT_EQ(rig.controller.Mode(), 'c');
+    const std::vector<std::string> events = rig.recorder.Events();
+    const auto start = std::find(events.begin(), events.end(), "critical start");
+    ASSERT_NE(start, events.end());
+    const auto stop = std::find(start, events.end(), "critical stop");
+    ASSERT_NE(stop, events.end());
+    const std::string utility = Text(BlockTextSuffix(DownloadBlockText(u'U')));
+    EXPECT_NE(std::find(stop, events.end(), "process " + Res(IDS_DOWNLOAD_DOWNLOADING) + utility), events.end());
+    EXPECT_EQ(rig.controller.FlashAt(0x4000), trim);
+    EXPECT_EQ(rig.controller.Timeout(), 500);
+  }
 }
 
 }  // namespace
