@@ -43,6 +43,10 @@ void CDownloadMethodList::SetCommunicationWrapper(CDownloadCommunicationWrapperB
   for (const auto& method : m_Methods) method->SetCommunicationWrapper(wrapper);
 }
 
+void CDownloadMethodList::StopRuns() {
+  for (const auto& method : m_Methods) method->Stop();
+}
+
 void CDownloadMethodList::Clear() {
   // Each method ends its worker before it goes.
   m_Methods.clear();
@@ -141,6 +145,8 @@ int CDownloadHost::CreateCommunicationWrapper() {
 }
 
 int CDownloadHost::SetCommunicationModel(CVantraCommunicationModel* model) {
+  // A run writes through the model it started with: it ends before the model is replaced or goes.
+  if (model != m_pModel && m_pMethodList) m_pMethodList->StopRuns();
   m_pModel = model;
   if (m_pWrapper) m_pWrapper->SetCommunicationModel(model);
   return 1;

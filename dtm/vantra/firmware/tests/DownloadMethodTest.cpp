@@ -400,6 +400,7 @@ class Scripted : public CDownloadMethodBase {
     m_bRelease = true;
     m_Go.notify_all();
   }
+  bool Flag() const { return m_bRunning.load() == TRUE; }
   bool fileOk = true;
   bool hasDownloader = true;
   int hardwareChecks = 0;
@@ -563,6 +564,25 @@ TEST(DownloadHost, TheAutomaticChecksActOnceAndComeBackAfterATransfer) {
   ASSERT_EQ(boxes.Requests().size(), 1u);
   EXPECT_EQ(Text(boxes.Requests()[0].text), Res(IDS_DOWNLOAD_FILE_WRONG));
   EXPECT_FALSE(bad->inRun);
+}
+
+// A run never writes through a model that has gone: the host ends it before it lets the model go.
+TEST(DownloadHost, ARunEndsBeforeItsCommunicationModelGoes) {
+  HostRig rig;
+  Scripted* method = rig.Add(kStandardDownloadMethod, true);
+  CVantraCommunicationModel model;
+  rig.host.SetCommunicationModel(&model);
+  ASSERT_EQ(rig.host.CheckedStart(WritePackage(rig.folder, {{"VantraCode.msd", Image(8)}}), false), 1);
+  while (!method->inRun) std::this_thread::yield();
+  // The run goes on until its thread has been told to stop.
+  std::thread release([method] {
+    while (method->Flag()) std::this_thread::yield();
+    method->Release();
+  });
+  rig.host.SetCommunicationModel(nullptr);
+  EXPECT_FALSE(method->IsThreadRunning());
+  EXPECT_EQ(rig.host.GetCommunicationWrapper()->GetCommunicationModel(), nullptr);
+  release.join();
 }
 
 TEST(DownloadHost, TheHostsWrapperFollowsTheCommunicationModel) {

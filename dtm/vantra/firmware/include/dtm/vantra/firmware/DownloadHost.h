@@ -31,6 +31,8 @@ class CDownloadMethodList {
   void SetHost(CDownloadHost* host);
   void SetCommunicationWrapper(CDownloadCommunicationWrapperBase* wrapper);
   void Clear();
+  // Ends every method's worker, each after its critical sequence.
+  void StopRuns();
   bool FindMethod(int methodId, CDownloadMethodBase*& method) const;
   bool GetSelectedMethod(CDownloadMethodBase*& method) const;
   bool ClearSelection();
