@@ -50,11 +50,12 @@
 </CANopenObject>
 <CANopenObject index="5000" name="Device name" objectType="7" dataType="09" accessType="ro" defaultValue="Vantra" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5001" name="Serial number" objectType="7" dataType="1B" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="5002" name="Object 5002" objectType="9" subNumber="4">
+<CANopenObject index="5002" name="Object 5002" objectType="9" subNumber="5">
 <CANopenSubObject subIndex="01" name="Software version" objectType="7" dataType="06" accessType="ro" defaultValue="0x0102" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Hardware version" objectType="7" dataType="06" accessType="ro" defaultValue="0x0003" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="03" name="Application number" objectType="7" dataType="06" accessType="ro" defaultValue="0x0001" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="04" name="Application version" objectType="7" dataType="06" accessType="ro" defaultValue="0x0100" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="Boot block version" objectType="7" dataType="06" accessType="ro" defaultValue="0x0001" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="6060" name="Modes of operation" objectType="7" dataType="02" accessType="rw" defaultValue="1" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="6073" name="Maximum current" objectType="7" dataType="06" accessType="rw" defaultValue="2500" PDOmapping="no" objFlags="0000"/>
@@ -268,6 +269,11 @@
 <CANopenObject index="5020" name="Operating hours" objectType="7" dataType="07" accessType="ro" defaultValue="1234" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5021" name="Power cycles" objectType="7" dataType="07" accessType="ro" defaultValue="56" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5022" name="Error count" objectType="7" dataType="07" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="5FFF" name="Object 5FFF" objectType="9" subNumber="3">
+<CANopenSubObject subIndex="01" name="Download command" objectType="7" dataType="07" accessType="wo" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Section counter" objectType="7" dataType="06" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Section data" objectType="7" dataType="0F" accessType="rw" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
 </CANopenObjectList>
 </ApplicationLayers>
 <TransportLayers><PhysicalLayer><baudRate><supportedBaudRate value="1000 Kbps"/><supportedBaudRate value="500 Kbps"/><supportedBaudRate value="250 Kbps"/><supportedBaudRate value="125 Kbps"/></baudRate></PhysicalLayer></TransportLayers>

@@ -117,6 +117,14 @@ bool CCommunicationModel::AddNodeIdParameter(CCommandRoot* command, DWORD mode) 
   return command->SetLayerParameterStack(stack);
 }
 
+bool CCommunicationModel::GetDeviceAddressing(CLayerParameterStack* stack) {
+  if (m_pDeviceAddressing == nullptr || stack == nullptr) return false;
+  const BYTE nodeId = static_cast<BYTE>(m_pDeviceAddressing->GetNodeIdForMode(0) & 0xFF);
+  CLayerParameterSet set(3);
+  set.AddEntryWithValue(u"NodeId", &nodeId, 1, korvel::comm::kTypeUInt8);
+  return stack->Push(set);
+}
+
 bool CCommunicationModel::ConfirmNodeId(std::uint32_t ask) {
   return m_pDeviceAddressing != nullptr && m_pDeviceAddressing->CheckNodeIdChange(ask != 0);
 }

@@ -92,12 +92,17 @@ CDtmVantraDeviceTypeImpl::CDtmVantraDeviceTypeImpl()
   m_pOwnChannels->SetDeviceType(this);
   m_pDeviceOption = std::make_unique<CExchangeCommunicationAdapter>(*this);
   CreateDtmFunctions();
+  m_pDownloadHost = std::make_unique<CDownloadHost>();
+  m_pDownloadHost->Init();
+  m_pDownloadHost->SetCommunicationModel(m_pModel.get());
   if (CDeviceServicesFactory* factory = korvel::dtm_vantra::GetDeviceServicesFactory()) UseDeviceServices(*factory);
 }
 
 CDtmVantraDeviceTypeImpl::~CDtmVantraDeviceTypeImpl() {
   // The update thread ends before the model it reads through; the model's layers close their handles while
-  // the addressing still exists.
+  // the addressing still exists. A download's worker ends before the model it writes through.
+  if (m_pDownloadHost) m_pDownloadHost->Release();
+  m_pDownloadHost.reset();
   m_pConnections.reset();
   m_pModel.reset();
 }
@@ -233,6 +238,7 @@ bool CDtmVantraDeviceTypeImpl::CreateCommunicationModel() {
   m_pModel->SetDeviceAddressing(m_pAddressing.get());
   m_pModel->SetDeviceType(this);
   m_pConnections->LinkDeviceType(this);
+  if (m_pDownloadHost) m_pDownloadHost->SetCommunicationModel(m_pModel.get());
   return true;
 }
 
@@ -245,6 +251,7 @@ bool CDtmVantraDeviceTypeImpl::ReleaseCommunicationModel() {
   // stop does not wait for its answer.
   if (m_pModel) m_pModel->CancelParentCalls(m_sDevice, CCommunicationModel::kProtocolStack, true);
   m_pConnections->StopUpdate();
+  if (m_pDownloadHost) m_pDownloadHost->SetCommunicationModel(nullptr);
   m_pModel.reset();
   return true;
 }

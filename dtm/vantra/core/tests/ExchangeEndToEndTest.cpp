@@ -215,11 +215,12 @@ TEST_P(ExchangeOnTheSimulator, TheWholeDictionaryReadsAsTheFileSaysAndUnreadable
     if (expected.empty()) expected = ValueOf(*described->FindEntry(key.first, key.second));
     EXPECT_EQ(value, expected) << Name(key) << " " << parameter.type << " " << parameter.value;
   }
-  EXPECT_EQ(unreadable, (std::vector<std::string>{"0x2100/0", "0x2101/0"}));
+  EXPECT_EQ(unreadable, (std::vector<std::string>{"0x2100/0", "0x2101/0", "0x5FFF/1"}));
   const std::vector<std::string> errors = Errors();
-  ASSERT_EQ(errors.size(), 2u);
+  ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0].substr(0, 12), "2 0x2100/0 0");
   EXPECT_EQ(errors[1].substr(0, 12), "2 0x2101/0 0");
+  EXPECT_EQ(errors[2].substr(0, 12), "2 0x5FFF/1 0");
   EXPECT_NE(errors[0], "2 0x2100/0 0x00000000");
   EXPECT_NE(errors[1], "2 0x2101/0 0x00000000");
 }

@@ -5,8 +5,8 @@
 // CCommunicationModel owned by the device type.
 #include <memory>
 
-#include "comm/virtual/VirtualDeviceCommunicationModel.h"
 #include "common/ThreadAnnotations.h"
+#include "dtm/vantra/firmware/VantraCommunicationModel.h"
 #include "fdt/typelib/PrivateInterfaces.h"
 #include "platform/com/atl.h"
 
@@ -15,13 +15,6 @@ class IDeviceAddressing;
 class CDtmVantraDeviceTypeImpl;
 class CJournalManagerBase;
 class CProtocolStackManagerWrapper;
-
-// The family layer: the time-out operations that the device type serves (false here).
-class CVantraCommunicationModel : public CVirtualDeviceCommunicationModel {
- public:
-  virtual bool SetTimeout(std::uint32_t /*timeout*/, bool /*backup*/) { return false; }
-  virtual bool RestoreTimeout() { return false; }
-};
 
 // The journal part: the parent channel's interface (not counted; the wrapper holds the reference).
 class CDtmDeviceJournalCommunicationModel {
@@ -74,6 +67,8 @@ class CCommunicationModel : public CVantraCommunicationModel, public CDtmDeviceJ
   // The device type's "Timeout" device parameter of the DTMs above; false without device type.
   bool SetTimeout(std::uint32_t timeout, bool backup) override;
   bool RestoreTimeout() override;
+  // The "NodeId" of the stored addressing mode as a device-layer set; false without addressing.
+  bool GetDeviceAddressing(CLayerParameterStack* stack) override;
 
   // An event journal of the held device with the sink; its id (0: failure). The journal manager is made on
   // first use: over the parent channel's journal when the parent offers one, else in process.

@@ -27,6 +27,7 @@
 #include "dtm/vantra/core/VantraStatus.h"
 #include "dtm/vantra/core/object_access/ServoObjectAccess.h"
 #include "dtm/vantra/description/InputsOutputs.h"
+#include "dtm/vantra/firmware/DownloadHost.h"
 #include "dtm/vantra/online/ConfigurationSummary.h"
 
 class CCommandRoot;
@@ -134,6 +135,8 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
 
   // --- connection to the parent communication DTM ------------------------------------------------------------
   CCommunicationModel* GetCommunicationModel() const { return m_pModel.get(); }
+  // The firmware download of this device type (the update wizard's); it lives as long as the device type.
+  CDownloadHost* GetDownloadHost() const { return m_pDownloadHost.get(); }
   bool CreateCommunicationModel();
   bool ReleaseCommunicationModel();
   // The channel's IPrivateCommunication binds the model and opens the virtual device; with `keep` on the
@@ -375,6 +378,7 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
 
   std::unique_ptr<CDtmVantraChannelsImpl> m_pOwnChannels;
   std::unique_ptr<CCommunicationModel> m_pModel;
+  std::unique_ptr<CDownloadHost> m_pDownloadHost;
   // Its update thread reads through the model: it goes first.
   std::unique_ptr<CParameterConnectionManager> m_pConnections;
   // The modal tool windows open, and whether the update loop runs again when the last one closes (the user-
