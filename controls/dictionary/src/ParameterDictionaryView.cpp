@@ -19,6 +19,7 @@
 #include "dtm/vantra/parameters/ParameterDataType.h"
 #include "dtm/vantra/parameters/StructuredParameterEntry.h"
 #include "platform/archive/archive.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/text/format.h"
 #include "platform/ui/app.h"
 #include "platform/ui/frame.h"
@@ -255,7 +256,7 @@ ON_NOTIFY_RANGE(GRIDN_SELCHANGED, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CPa
 ON_NOTIFY_RANGE(GRIDN_COLUMNCLICK, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CParameterDictionaryView::OnGridNotify)
 ON_NOTIFY_RANGE(GRIDN_ROWEXPANDED, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CParameterDictionaryView::OnGridNotify)
 ON_NOTIFY_RANGE(GRIDN_ROWCOLLAPSED, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CParameterDictionaryView::OnGridNotify)
-ON_NOTIFY_RANGE(NM_DBLCLK, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CParameterDictionaryView::OnGridNotify)
+ON_NOTIFY_RANGE(NM_DBLCLK, IDC_DICTIONARY_GRID, IDC_DICTIONARY_GRID, &CParameterDictionaryView::OnGridDoubleClick)
 ON_WM_CONTEXTMENU()
 ON_WM_SIZE()
 ON_WM_TIMER()
@@ -569,12 +570,6 @@ void CParameterDictionaryView::OnGridNotify(UINT, NMHDR* header, LRESULT*) {
     case GRIDN_SELCHANGED:
       if (grid->row != nullptr) SetCurrentRow(grid->row);
       break;
-    case NM_DBLCLK:
-      // A double click on a parameter row edits it.
-      if (grid->row != nullptr && m_List.GetRowCount(grid->row) == 0) {
-        m_Helper.EditValue(EntryOfRow(grid->row), grid->row);
-      }
-      break;
     case GRIDN_COLUMNCLICK:
       if (m_List.IsSortable(grid->column)) {
         const bool ascending = m_List.GetSortColumn() == grid->column ? !m_List.IsSortAscending() : true;
@@ -689,6 +684,12 @@ void CParameterListCtrl::OnKeyDown(UINT key, UINT, UINT) {
 
 void CParameterDictionaryView::OnContextMenu(CWnd*, CPoint point) { ShowContextMenu(point); }
 
+void CParameterDictionaryView::OnGridDoubleClick(UINT, NMHDR* header, LRESULT*) {
+  // A double click on a parameter row edits it.
+  const auto* grid = reinterpret_cast<const NMGRID*>(header);
+  if (grid->row != nullptr && m_List.GetRowCount(grid->row) == 0) m_Helper.EditValue(EntryOfRow(grid->row), grid->row);
+}
+
 int CParameterDictionaryView::HitTestMenu(CPoint screen, HGRIDROW& row, CParameterEntry*& entry) {
   row = nullptr;
   entry = nullptr;
@@ -758,30 +759,48 @@ void CParameterDictionaryView::ShowContextMenu(CPoint screen) {
 }
 
 bool CParameterDictionaryView::RunMenuCommand(UINT command, CParameterEntry* entry, HGRIDROW row) {
-  CParameterDictionaryControlImpl* control = GetControl();
-  if (m_List.m_hWnd == nullptr || control == nullptr) return false;
-  switch (command) {
-    case ID_DICTIONARY_READ_VALUE: return m_Helper.ReadValue(entry, row, true, true);
-    case ID_DICTIONARY_WRITE_VALUE: return m_Helper.WriteValue(entry, row);
-    case ID_DICTIONARY_EDIT_VALUE: return m_Helper.EditValue(entry, row);
-    case ID_DICTIONARY_READ_ALL: return ReadAllValues();
-    case ID_DICTIONARY_EXPORT_RECORDED: return ExportRecordedData();
-    case ID_DICTIONARY_STORE: return control->SaveAllParameters();
-    case ID_DICTIONARY_RESTORE_FACTORY: return control->RestoreFactoryParameters();
-    case ID_DICTIONARY_EXPAND_ALL: ExpandAll(true); return true;
-    case ID_DICTIONARY_COLLAPSE_ALL: ExpandAll(false); return true;
-    case ID_DICTIONARY_SHOW_ACTIVE_UPDATE: SetShowActiveUpdate(!m_bShowActiveUpdate); return true;
-    case ID_DICTIONARY_DEFINE_FILTER: {
-      std::u16string name = GetComboText();
-      return control->DefineParameterFilter(name);
-    }
-    case ID_DICTIONARY_HELP: {
-      CWnd* focused = CWnd::GetFocus();
-      CWnd* target = focused != nullptr ? focused : this;
-      return target->SendMessage(WM_COMMANDHELP, 0, 0) != 0;
-    }
-    default: return false;
-  }
+  if (m_List.m_hWnd == nullptr || GetControl() == nullptr) return false;
+  using View = CParameterDictionaryView;
+  using Row = korvel::DispatchRow<UINT, bool (*)(View&, CParameterEntry*, HGRIDROW)>;
+  static constexpr auto kCommands = korvel::DispatchTableOf<Row>({
+      {ID_DICTIONARY_EXPAND_ALL,
+       [](View& v, CParameterEntry*, HGRIDROW) {
+         v.ExpandAll(true);
+         return true;
+       }},
+      {ID_DICTIONARY_COLLAPSE_ALL,
+       [](View& v, CParameterEntry*, HGRIDROW) {
+         v.ExpandAll(false);
+         return true;
+       }},
+      {ID_DICTIONARY_EXPORT_RECORDED, [](View& v, CParameterEntry*, HGRIDROW) { return v.ExportRecordedData(); }},
+      {ID_DICTIONARY_DEFINE_FILTER,
+       [](View& v, CParameterEntry*, HGRIDROW) {
+         std::u16string name = v.GetComboText();
+         return v.GetControl()->DefineParameterFilter(name);
+       }},
+      {ID_DICTIONARY_READ_ALL, [](View& v, CParameterEntry*, HGRIDROW) { return v.ReadAllValues(); }},
+      {ID_DICTIONARY_STORE, [](View& v, CParameterEntry*, HGRIDROW) { return v.GetControl()->SaveAllParameters(); }},
+      {ID_DICTIONARY_RESTORE_FACTORY,
+       [](View& v, CParameterEntry*, HGRIDROW) { return v.GetControl()->RestoreFactoryParameters(); }},
+      {ID_DICTIONARY_SHOW_ACTIVE_UPDATE,
+       [](View& v, CParameterEntry*, HGRIDROW) {
+         v.SetShowActiveUpdate(!v.m_bShowActiveUpdate);
+         return true;
+       }},
+      {ID_DICTIONARY_READ_VALUE,
+       [](View& v, CParameterEntry* e, HGRIDROW r) { return v.m_Helper.ReadValue(e, r, true, true); }},
+      {ID_DICTIONARY_EDIT_VALUE, [](View& v, CParameterEntry* e, HGRIDROW r) { return v.m_Helper.EditValue(e, r); }},
+      {ID_DICTIONARY_WRITE_VALUE, [](View& v, CParameterEntry* e, HGRIDROW r) { return v.m_Helper.WriteValue(e, r); }},
+      {ID_DICTIONARY_HELP,
+       [](View& v, CParameterEntry*, HGRIDROW) {
+         // The help of the focused window, else of the view.
+         CWnd* focused = CWnd::GetFocus();
+         CWnd* target = focused != nullptr ? focused : static_cast<CWnd*>(&v);
+         return target->SendMessage(WM_COMMANDHELP, 0, 0) != 0;
+       }},
+  });
+  return korvel::Dispatch(kCommands.Rows(), command, *this, entry, row);
 }
 
 bool CParameterDictionaryView::ReadAllValues() {

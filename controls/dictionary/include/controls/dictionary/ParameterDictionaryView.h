@@ -157,6 +157,7 @@ class CParameterDictionaryView : public CDtmControlView {
   void OnSize(UINT type, int cx, int cy);
   void OnTimer(UINT_PTR id);
   void OnGridNotify(UINT id, NMHDR* header, LRESULT* result);
+  void OnGridDoubleClick(UINT id, NMHDR* header, LRESULT* result);
   void OnContextMenu(CWnd* wnd, CPoint point);
 
  protected:
