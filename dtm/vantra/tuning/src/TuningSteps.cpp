@@ -8,6 +8,7 @@
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
+#include "dtm/vantra/tuning/ChartModel.h"
 #include "dtm/vantra/tuning/RegulationTuningManager.h"
 
 namespace korvel::tuning {
@@ -385,6 +386,31 @@ bool CVerification::ReadRecording() {
   }
   const bool filled = m_DataSet.Fill(recording);
   return ok && filled;
+}
+
+void CVerification::DrawChart(CGraph_Chart& chart) const {
+  const CVerificationDataSet& data = m_DataSet;
+  const double span = data.GetMaximum() - data.GetMinimum();
+  const double upper = data.GetMaximum() + 0.25 * span;
+  const double lower = data.GetMinimum() - 0.25 * span;
+  chart.Clear();
+  chart.Configure(false, false, data.GetLatestTime(), data.GetEarliestTime(), upper, lower);
+  chart.SetMinorTimeTicksOnly(true);
+  chart.SetValueAxes(data.GetUnit(), true, u"", false);
+  chart.SetValueScales(data.GetMultiplier(), data.GetDecimals(), 0.0, 0);
+  chart.SetValueRange(upper, lower, 1);
+  chart.SetTimeRange(data.GetLatestTime(), data.GetEarliestTime(), u"");
+  chart.SetTitleSpace(false);
+  chart.ShowLegend(true);
+  chart.SetCursorMode(1, 1);
+  for (std::uint16_t c = 0; c < 2; ++c) {
+    for (const SDataPoint& point : data.GetChannel(c))
+      chart.AddPoint(c, 1, data.GetChannelName(c), {point.time, point.value});
+    chart.SetCurveVisible(c, true);
+    chart.SetCurveSteps(c, false);
+  }
+  chart.SetCurveColour(0, 0x00FF0000);
+  chart.SetCurveColour(1, 0x000000FF);
 }
 
 std::u16string CVerification::GetResultText() const { return m_sName + u": " + m_DataSet.GetPeakText(); }

@@ -16,6 +16,7 @@ class CParameterEntry;
 
 namespace korvel::tuning {
 
+class CGraph_Chart;
 class CRegulationTuningManager;
 
 // Regulator states, as the views show them.
@@ -156,6 +157,9 @@ class CVerification {
   bool ReadRecording();
 
   const CVerificationDataSet& GetDataSet() const { return m_DataSet; }
+  // Fills a chart with the data set: both channels as straight curves on the left axis (blue and red), the
+  // value range a quarter of the span beyond the samples, time ticks without labels, the legend shown.
+  void DrawChart(CGraph_Chart& chart) const;
   const std::u16string& GetName() const { return m_sName; }
   // The name, ": " and the peak text of the data set.
   std::u16string GetResultText() const;
