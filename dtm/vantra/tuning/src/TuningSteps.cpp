@@ -388,8 +388,7 @@ bool CVerification::ReadRecording() {
   return ok && filled;
 }
 
-void CVerification::DrawChart(CGraph_Chart& chart) const {
-  const CVerificationDataSet& data = m_DataSet;
+void FillChart(const CVerificationDataSet& data, CGraph_Chart& chart) {
   const double span = data.GetMaximum() - data.GetMinimum();
   const double upper = data.GetMaximum() + 0.25 * span;
   const double lower = data.GetMinimum() - 0.25 * span;

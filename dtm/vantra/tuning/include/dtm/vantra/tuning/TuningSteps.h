@@ -94,6 +94,11 @@ class CVerificationDataSet {
   double m_multiplier = 1.0;
 };
 
+// Fills a chart with a data set as a verification shows it: both channels as straight curves on the left axis
+// (blue and red), the value range a quarter of the span beyond the samples, time ticks without labels, the
+// legend shown.
+void FillChart(const CVerificationDataSet& data, CGraph_Chart& chart);
+
 // The entries of a phase in ascending key order.
 using EntryMap = std::map<std::int32_t, CParameterEntry*>;
 
@@ -157,9 +162,7 @@ class CVerification {
   bool ReadRecording();
 
   const CVerificationDataSet& GetDataSet() const { return m_DataSet; }
-  // Fills a chart with the data set: both channels as straight curves on the left axis (blue and red), the
-  // value range a quarter of the span beyond the samples, time ticks without labels, the legend shown.
-  void DrawChart(CGraph_Chart& chart) const;
+  void DrawChart(CGraph_Chart& chart) const { FillChart(m_DataSet, chart); }
   const std::u16string& GetName() const { return m_sName; }
   // The name, ": " and the peak text of the data set.
   std::u16string GetResultText() const;
