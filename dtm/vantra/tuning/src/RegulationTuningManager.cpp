@@ -218,9 +218,19 @@ bool CRegulationTuningManager::SetAbort(bool flag) {
 }
 
 bool CRegulationTuningManager::SendCommand(std::int64_t value) {
-  if (m_pCommandEntry == nullptr) return false;
-  m_pCommandEntry->SetValue(value);
-  return WriteEntry(m_pCommandEntry);
+  if (m_pCommandEntry == nullptr || m_pConnectionManager == nullptr) return false;
+  // The worker's commands and the user's abort share the command entry: each sets and writes it whole. The
+  // failure box is shown after the lock is let go, since the user-interface thread shows it.
+  std::u16string failure;
+  {
+    korvel::CLockGuard guard(m_CommandLock);
+    m_pCommandEntry->SetValue(value);
+    std::uint32_t errorCode = 0;
+    if (m_pConnectionManager->WriteEntry(m_pCommandEntry, &errorCode, 0)) return true;
+    failure = FailureDetail(m_pCommandEntry, errorCode);
+  }
+  ShowMessageDialog(0, u"Failed writing parameters!", failure);
+  return false;
 }
 
 bool CRegulationTuningManager::SetOnOffFlag(bool on) {
@@ -255,11 +265,11 @@ bool CRegulationTuningManager::ReadEntry(CParameterEntry* entry) {
   return ShowAccessFailure(false, entry, errorCode);
 }
 
-bool CRegulationTuningManager::ShowAccessFailure(bool writing, CParameterEntry* entry, std::uint32_t errorCode) {
+std::u16string CRegulationTuningManager::FailureDetail(CParameterEntry* entry, std::uint32_t errorCode) {
   std::u16string detail;
   entry->GetLabel(detail);
   int typeCode = 0;
-  if (!detail.empty() && !(entry->GetDataTypeCode(typeCode) && typeCode == korvel::parameters::kTypeOctetString)) {
+  if (!(entry->GetDataTypeCode(typeCode) && typeCode == korvel::parameters::kTypeOctetString)) {
     std::u16string value;
     std::u16string unit;
     entry->GetValueText(value, unit, korvel::parameters::kFormatOwn);
@@ -270,7 +280,12 @@ bool CRegulationTuningManager::ShowAccessFailure(bool writing, CParameterEntry* 
   if (m_pDeviceType != nullptr && m_pDeviceType->GetErrorText(errorCode, errorText) && !errorText.empty()) {
     detail = detail.empty() ? errorText : detail + u" (" + errorText + u")";
   }
-  ShowMessageDialog(0, writing ? u"Failed writing parameters!" : u"Failed reading parameters!", detail);
+  return detail;
+}
+
+bool CRegulationTuningManager::ShowAccessFailure(bool writing, CParameterEntry* entry, std::uint32_t errorCode) {
+  ShowMessageDialog(0, writing ? u"Failed writing parameters!" : u"Failed reading parameters!",
+                    FailureDetail(entry, errorCode));
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ThreadAnnotations.h"
 #include "common/ZubThread.h"
 #include "dtm/vantra/tuning/TuningSteps.h"
 #include "platform/system/clock.h"
@@ -109,6 +110,8 @@ class CRegulationTuningManager : public CThreadBase {
   bool SetAccessFlag(std::int64_t value);
   bool BuildSteps(std::uint32_t type);
   bool ShowAccessFailure(bool writing, CParameterEntry* entry, std::uint32_t errorCode);
+  // The box's second part: label, value and unit, and the error text.
+  std::u16string FailureDetail(CParameterEntry* entry, std::uint32_t errorCode);
 
   CTuningDeviceType* m_pDeviceType = nullptr;
   CParameterDictionary* m_pDictionary = nullptr;
@@ -121,6 +124,8 @@ class CRegulationTuningManager : public CThreadBase {
   bool m_bStartupLoop = true;
   CParameterEntry* m_pOnOffEntry = nullptr;
   CParameterEntry* m_pCommandEntry = nullptr;
+  // Held while the command entry is set and written (the worker and the user's abort).
+  korvel::CMutex m_CommandLock;
   CParameterEntry* m_pStatusEntry = nullptr;
   CParameterEntry* m_pErrorEntry = nullptr;
   std::atomic<CTuningWindow*> m_pWindow{nullptr};
