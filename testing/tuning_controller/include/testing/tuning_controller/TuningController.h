@@ -112,7 +112,6 @@ class ScriptedTuningController : public CParameterConnectionCommunicationWrapper
   int m_pollsLeft = 0;
   int m_endState = 0;
   std::int64_t m_endError = 0;
-  std::int64_t m_flags = 0;
   std::int64_t m_queryBusyFlags = 0;
   int m_queryPollsLeft = 0;
   std::int64_t m_pendingFlags = 0;
