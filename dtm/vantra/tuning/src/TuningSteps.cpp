@@ -267,10 +267,10 @@ std::u16string CVerificationDataSet::GetPeakText() const {
 
 // ---- phases --------------------------------------------------------------------------------------------
 
-CIdentification::CIdentification(std::vector<SPhaseObject> objects, std::int64_t command)
+CPhase::CPhase(std::vector<SPhaseObject> objects, std::int64_t command)
     : m_objects(std::move(objects)), m_command(command) {}
 
-bool CIdentification::Init(CRegulationTuningManager* manager, CParameterDictionary* dictionary) {
+bool CPhase::Init(CRegulationTuningManager* manager, CParameterDictionary* dictionary) {
   if (manager == nullptr || dictionary == nullptr) return false;
   m_pManager = manager;
   m_pDictionary = dictionary;
@@ -288,16 +288,6 @@ bool CIdentification::Run() {
   if (!ok || !ReadAll(*m_pManager, m_entries)) return false;
   m_pending.store(0);
   return true;
-}
-
-CCalculation::CCalculation(std::vector<SPhaseObject> objects, std::int64_t command)
-    : m_objects(std::move(objects)), m_command(command) {}
-
-bool CCalculation::Init(CRegulationTuningManager* manager, CParameterDictionary* dictionary) {
-  if (manager == nullptr || dictionary == nullptr) return false;
-  m_pManager = manager;
-  m_pDictionary = dictionary;
-  return LookUp(*dictionary, m_objects, m_entries) && ReadAll(*manager, m_entries);
 }
 
 bool CCalculation::Run() {

@@ -109,44 +109,43 @@ struct SPhaseObject {
   std::uint8_t subIndex;
 };
 
-class CIdentification {
+// A phase's entries and the command that starts it: looked up in key order (a missing object fails the lookup
+// and leaves the later keys out), then read from the controller once, so the dictionary shows the present values.
+class CPhase {
  public:
-  CIdentification(std::vector<SPhaseObject> objects, std::int64_t command);
-  virtual ~CIdentification() = default;
-  // Looks the entries up in key order (a missing one fails and leaves the later keys out), then reads them
-  // from the controller once.
+  CPhase(std::vector<SPhaseObject> objects, std::int64_t command);
+  virtual ~CPhase() = default;
   virtual bool Init(CRegulationTuningManager* manager, CParameterDictionary* dictionary);
-  virtual bool Run();
-
-  void SetPending(std::int32_t pending) { m_pending.store(pending); }
-  bool IsPending() const { return m_pending.load() != 0; }
+  virtual bool Run() = 0;
   const EntryMap& GetEntries() const { return m_entries; }
 
- private:
+ protected:
   CRegulationTuningManager* m_pManager = nullptr;
   CParameterDictionary* m_pDictionary = nullptr;
   std::vector<SPhaseObject> m_objects;
   std::int64_t m_command;
   EntryMap m_entries;
+};
+
+// Identifies the plant once: later runs reuse the result until it is made pending again.
+class CIdentification : public CPhase {
+ public:
+  using CPhase::CPhase;
+  bool Run() override;
+
+  void SetPending(std::int32_t pending) { m_pending.store(pending); }
+  bool IsPending() const { return m_pending.load() != 0; }
+
+ private:
   // Set by the expert page on the user-interface thread, read by the worker.
   std::atomic<std::int32_t> m_pending{1};
 };
 
-class CCalculation {
+// A command of 0: the calculation only writes its entries and reads them back.
+class CCalculation : public CPhase {
  public:
-  // A command of 0: the calculation only writes its entries and reads them back.
-  CCalculation(std::vector<SPhaseObject> objects, std::int64_t command);
-  virtual ~CCalculation() = default;
-  virtual bool Init(CRegulationTuningManager* manager, CParameterDictionary* dictionary);
-  virtual bool Run();
-  const EntryMap& GetEntries() const { return m_entries; }
-
- private:
-  CRegulationTuningManager* m_pManager = nullptr;
-  CParameterDictionary* m_pDictionary = nullptr;
-  std::vector<SPhaseObject> m_objects;
-  std::int64_t m_command;
-  EntryMap m_entries;
+  using CPhase::CPhase;
+  bool Run() override;
 };
 
 class CVerification {
