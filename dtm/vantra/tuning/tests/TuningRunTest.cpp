@@ -129,6 +129,8 @@ TEST_F(TuningTest, ARunFramesTheStepsWithTheAccessFlagAndPostsTheFinishOnce) {
   RecordingWindow second;
   ASSERT_TRUE(manager->Start(&second));
   ASSERT_TRUE(second.WaitForFinish());
+  // The worker ends before the window it posts to goes.
+  manager->Stop();
 }
 
 TEST_F(TuningTest, StartWhileRunningIsRefused) {
