@@ -100,6 +100,7 @@ korvel_add_fuzzer(fuzz_ui_schema_documents SOURCES targets/ui_schema_documents.c
 korvel_add_fuzzer(fuzz_properties_topic SOURCES targets/properties_topic.cpp LIBS dtm_vantra_views_properties)
 korvel_add_fuzzer(fuzz_flash_image SOURCES targets/flash_image.cpp LIBS dtm_vantra_firmware)
 korvel_add_fuzzer(fuzz_stm32_answers SOURCES targets/stm32_answers.cpp LIBS dtm_vantra_firmware testing_stm32_bootloader)
+korvel_add_fuzzer(fuzz_tuning_recording SOURCES targets/tuning_recording.cpp LIBS dtm_vantra_tuning_ui)
 
 # Seeds that are easier to write with the code than to keep as files: binary formats produced by the
 # writers of the same tree (so they follow format changes) and the large hostile inputs.

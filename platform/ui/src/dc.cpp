@@ -26,7 +26,7 @@ QString MapFontFace(std::u16string_view face) {
       face == u"MS Sans Serif" || face == u"Arial" || face == u"Tahoma" || face == u"Segoe UI" ||
       face == u"Microsoft Sans Serif" || face == u"Verdana")
     return QStringLiteral("Liberation Sans");
-  if (face == u"Times New Roman") return QStringLiteral("Liberation Serif");
+  if (face == u"Times New Roman" || face == u"MS Serif") return QStringLiteral("Liberation Serif");
   if (face == u"Courier New" || face == u"Courier" || face == u"Consolas" || face == u"Lucida Console")
     return QStringLiteral("Liberation Mono");
   return ToQ(face);
