@@ -99,6 +99,34 @@ void CStartupWizardChoicePage::PrepareControls() {
   }
 }
 
+bool CStartupWizardChoicePage::Initialize(bool refill) {
+  m_bRefillPending = refill && m_bApplies;
+  ReadTitle();
+  Refill();
+  PlaceTitle();
+  AttachHelpButton(48, 1, HelpTopic(), 0);
+  return true;
+}
+
+BOOL CStartupWizardChoicePage::OnSetActive() {
+  CExtPropertyPageHelpProvider::OnSetActive();
+  UpdateData(TRUE);
+  SetStandardButtons();
+  if (m_pHost != nullptr) m_pHost->TakeSnapshot();
+  BeforeRefill();
+  Refill();
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+bool CStartupWizardChoicePage::MayGoOn() { return m_pHost != nullptr && m_bApplies && Validate(m_bReportErrors); }
+
+void CStartupWizardChoicePage::Commit(CGuiParameter& binding) {
+  if (binding.GetEntry() == nullptr) return;
+  binding.StoreValue();
+  m_pHost->RegisterEntry(binding.GetEntry());
+}
+
 void CStartupWizardChoicePage::ShowPicture(WORD id) {
   if (m_Picture.m_hWnd == nullptr) return;
   if (id == 0) return m_Picture.ClearImage();
@@ -139,16 +167,7 @@ BOOL CStartupWizardSensorRotor::OnInitDialog() {
   }
   m_Sensor.SetControl(&m_TypeCombo);
   Initialize(true);
-  AttachHelpButton(48, 1, HelpTopic(), 0);
   return TRUE;
-}
-
-bool CStartupWizardSensorRotor::Initialize(bool refill) {
-  m_bRefillPending = refill && m_bApplies;
-  ReadTitle();
-  Refill();
-  PlaceTitle();
-  return true;
 }
 
 void CStartupWizardSensorRotor::Refill() {
@@ -158,16 +177,6 @@ void CStartupWizardSensorRotor::Refill() {
   m_Sensor.SetEntry(sensor);
   m_Sensor.UpdateControl();
   OnTypeChanged();
-}
-
-BOOL CStartupWizardSensorRotor::OnSetActive() {
-  CExtPropertyPageHelpProvider::OnSetActive();
-  UpdateData(TRUE);
-  SetStandardButtons();
-  if (m_pHost != nullptr) m_pHost->TakeSnapshot();
-  Refill();
-  UpdateData(FALSE);
-  return TRUE;
 }
 
 void CStartupWizardSensorRotor::ShowHallPicture() {
@@ -200,16 +209,10 @@ void CStartupWizardSensorRotor::OnPolarityClicked() {
 }
 
 LRESULT CStartupWizardSensorRotor::OnWizardNext() {
-  if (m_pHost == nullptr || !m_bApplies || !Validate(m_bReportErrors)) return -1;
+  if (!MayGoOn()) return -1;
   CPageCursor cursor(m_bInWizard);
-  if (m_Sensor.GetEntry() != nullptr) {
-    m_Sensor.StoreValue();
-    m_pHost->RegisterEntry(m_Sensor.GetEntry());
-  }
-  if (m_HallPolarity.GetEntry() != nullptr) {
-    m_HallPolarity.StoreValue();
-    m_pHost->RegisterEntry(m_HallPolarity.GetEntry());
-  }
+  Commit(m_Sensor);
+  Commit(m_HallPolarity);
   m_pHost->NextFrom(this, m_bApplies);
   return -1;
 }
@@ -281,15 +284,6 @@ BOOL CStartupWizardSensorSpeed::OnInitDialog() {
   return TRUE;
 }
 
-bool CStartupWizardSensorSpeed::Initialize(bool refill) {
-  m_bRefillPending = refill && m_bApplies;
-  ReadTitle();
-  Refill();
-  PlaceTitle();
-  AttachHelpButton(48, 1, HelpTopic(), 0);
-  return true;
-}
-
 void CStartupWizardSensorSpeed::PrepareTacho() {
   m_TachoInput.SetLabel(GetDlgItem(IDC_ROW_LABEL1));
   m_TachoInput.SetControl(&m_InputCombo);
@@ -342,17 +336,6 @@ void CStartupWizardSensorSpeed::Refill() {
     }
   }
   OnTypeChanged();
-}
-
-BOOL CStartupWizardSensorSpeed::OnSetActive() {
-  CExtPropertyPageHelpProvider::OnSetActive();
-  UpdateData(TRUE);
-  SetStandardButtons();
-  if (m_pHost != nullptr) m_pHost->TakeSnapshot();
-  FixInputs(false);
-  Refill();
-  UpdateData(FALSE);
-  return TRUE;
 }
 
 void CStartupWizardSensorSpeed::ShowPolarityPicture(int member, WORD normal, WORD inverted) {
@@ -455,17 +438,10 @@ bool CStartupWizardSensorSpeed::ValueChanged(CParameterEntry* entry) {
 }
 
 LRESULT CStartupWizardSensorSpeed::OnWizardNext() {
-  if (m_pHost == nullptr || !m_bApplies || !Validate(m_bReportErrors)) return -1;
+  if (!MayGoOn()) return -1;
   CPageCursor cursor(m_bInWizard);
-  if (m_Sensor.GetEntry() != nullptr) {
-    m_Sensor.StoreValue();
-    m_pHost->RegisterEntry(m_Sensor.GetEntry());
-  }
-  for (CGuiParameter* binding : Bindings()) {
-    if (binding->GetEntry() == nullptr) continue;
-    binding->StoreValue();
-    m_pHost->RegisterEntry(binding->GetEntry());
-  }
+  Commit(m_Sensor);
+  for (CGuiParameter* binding : Bindings()) Commit(*binding);
   if (ValueOf(m_Sensor.GetEntry()) != kTacho) {
     // Another sensor: the input that held the tacho is free again.
     CParameterBatchItem* holder = nullptr;
@@ -533,15 +509,6 @@ BOOL CStartupWizardOperationMode::OnInitDialog() {
   return TRUE;
 }
 
-bool CStartupWizardOperationMode::Initialize(bool refill) {
-  m_bRefillPending = refill && m_bApplies;
-  ReadTitle();
-  Refill();
-  PlaceTitle();
-  AttachHelpButton(48, 1, HelpTopic(), 0);
-  return true;
-}
-
 void CStartupWizardOperationMode::Refill() {
   if (!m_bRefillPending || m_pHost == nullptr || m_pDictionary == nullptr || m_TypeCombo.m_hWnd == nullptr) return;
   m_bRefillPending = false;
@@ -550,16 +517,6 @@ void CStartupWizardOperationMode::Refill() {
   m_Mode.SetEntry(mode);
   m_Mode.UpdateControl();
   OnModeChanged();
-}
-
-BOOL CStartupWizardOperationMode::OnSetActive() {
-  CExtPropertyPageHelpProvider::OnSetActive();
-  UpdateData(TRUE);
-  SetStandardButtons();
-  if (m_pHost != nullptr) m_pHost->TakeSnapshot();
-  Refill();
-  UpdateData(FALSE);
-  return TRUE;
 }
 
 std::int64_t CStartupWizardOperationMode::Read(std::uint16_t index, std::uint8_t subIndex) const {
@@ -613,16 +570,10 @@ void CStartupWizardOperationMode::OnModeChanged() {
 }
 
 LRESULT CStartupWizardOperationMode::OnWizardNext() {
-  if (m_pHost == nullptr || !m_bApplies || !Validate(m_bReportErrors)) return -1;
+  if (!MayGoOn()) return -1;
   CPageCursor cursor(m_bInWizard);
-  if (m_Mode.GetEntry() != nullptr) {
-    m_Mode.StoreValue();
-    m_pHost->RegisterEntry(m_Mode.GetEntry());
-  }
-  if (m_Variant.GetEntry() != nullptr) {
-    m_Variant.StoreValue();
-    m_pHost->RegisterEntry(m_Variant.GetEntry());
-  }
+  Commit(m_Mode);
+  Commit(m_Variant);
   m_pHost->NextFrom(this, m_bApplies);
   return -1;
 }

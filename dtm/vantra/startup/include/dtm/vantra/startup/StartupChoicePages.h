@@ -19,8 +19,20 @@ class CStartupWizardChoicePage : public CStartupWizardPage {
  public:
   using CStartupWizardPage::CStartupWizardPage;
   CZubExtPicture& Picture() { return m_Picture; }
+  // The title read, the controls refilled when `refill` (and the page applies), the title placed.
+  bool Initialize(bool refill) override;
+  // The standard buttons, the snapshot, then the refill when one is pending.
+  BOOL OnSetActive() override;
 
  protected:
+  // The controls filled from the working dictionary while a refill is pending.
+  virtual void Refill() = 0;
+  // Before an activation's refill.
+  virtual void BeforeRefill() {}
+  // Whether Next may go on: a host, the page applies and its input is valid.
+  bool MayGoOn();
+  // The binding's control into its entry, the entry registered; nothing for an unbound binding.
+  void Commit(CGuiParameter& binding);
   // The frame dropped and the content moved when the page is embedded; the picture control taken over.
   void PrepareControls();
   // `id` on the picture, 0 clears it.
@@ -38,9 +50,7 @@ class CStartupWizardSensorRotor : public CStartupWizardChoicePage {
   explicit CStartupWizardSensorRotor(bool embedded = false);
   // Applies for an EC motor; else the next page is asked.
   bool Applies(CWnd* hostWindow, CParameterDictionary* dictionary, CInputsOutputs* inputsOutputs, int key) override;
-  bool Initialize(bool refill) override;
   BOOL OnInitDialog() override;
-  BOOL OnSetActive() override;
   LRESULT OnWizardNext() override;
   LRESULT OnWizardBack() override;
 
@@ -51,7 +61,7 @@ class CStartupWizardSensorRotor : public CStartupWizardChoicePage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void Refill();
+  void Refill() override;
   void ShowHallPicture();
 
   CGuiParameterCombo m_Sensor;
@@ -79,9 +89,7 @@ class CStartupWizardSensorSpeed : public CStartupWizardChoicePage {
   ~CStartupWizardSensorSpeed() override;
   // Applies when the speed sensor offers a choice; else the next page is asked.
   bool Applies(CWnd* hostWindow, CParameterDictionary* dictionary, CInputsOutputs* inputsOutputs, int key) override;
-  bool Initialize(bool refill) override;
   BOOL OnInitDialog() override;
-  BOOL OnSetActive() override;
   LRESULT OnWizardNext() override;
   LRESULT OnWizardBack() override;
   // The analog input chosen for the DC tacho marked fixed (kept for Back) or released.
@@ -92,6 +100,7 @@ class CStartupWizardSensorSpeed : public CStartupWizardChoicePage {
 
  protected:
   BYTE HelpTopic() const override { return 9; }
+  void BeforeRefill() override { FixInputs(false); }
   std::vector<CGuiParameter*> Bindings() override;
   void OnTypeChanged();
   void OnPolarityClicked();
@@ -100,7 +109,7 @@ class CStartupWizardSensorSpeed : public CStartupWizardChoicePage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void Refill();
+  void Refill() override;
   void PrepareTacho();
   // Writes `value` into `reference` with the batch's notifications on.
   void WriteLoud(CParameterReference* reference, std::int64_t value);
@@ -129,9 +138,7 @@ class CStartupWizardOperationMode : public CStartupWizardChoicePage {
  public:
   explicit CStartupWizardOperationMode(bool embedded = false);
   bool Applies(CWnd* hostWindow, CParameterDictionary* dictionary, CInputsOutputs* inputsOutputs, int key) override;
-  bool Initialize(bool refill) override;
   BOOL OnInitDialog() override;
-  BOOL OnSetActive() override;
   LRESULT OnWizardNext() override;
   // The entry the variant radios are bound to (null: none).
   CParameterEntry* VariantEntry() const { return m_Variant.GetEntry(); }
@@ -142,7 +149,7 @@ class CStartupWizardOperationMode : public CStartupWizardChoicePage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void Refill();
+  void Refill() override;
   std::int64_t Read(std::uint16_t index, std::uint8_t subIndex) const;
   // The entry set to its first allowed value, when it has any.
   void SetFirstAllowed(std::uint16_t index, std::uint8_t subIndex);
