@@ -123,6 +123,11 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
     system.Type(kRowEdit2, u"1750");  // nominal current
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5_system_data"));
     Press(wizard, ID_WIZNEXT);
+    // No rotor position for a DC motor: the speed sensor and the mode of operation as the controller has them.
+    EXPECT_TRUE(Grab(wizard.Window(), "finished_5b_speed_sensor"));
+    Press(wizard, ID_WIZNEXT);
+    EXPECT_TRUE(Grab(wizard.Window(), "finished_5c_mode_of_operation"));
+    Press(wizard, ID_WIZNEXT);
     Driver summary = Page(wizard);
     summary.Check(kShowWizardAtStart, false);
     summary.Check(kOpenRegulationTuning, false);

@@ -52,8 +52,13 @@ void RunDeviceWizard(korvel::uitest::UiScript& script, CWnd** firstStart, const 
       }));
       device.Click(id);
     };
-    for (int page = 0; page < 4; ++page) press(ID_WIZNEXT);  // introduction, motor type, motor and system data
+    // The introduction, the motor type, the motor and system data, the sensors and the mode of operation as
+    // the controller has them, up to the summary (its option 461).
     auto& sheet = static_cast<CPropertySheet&>(device.Window());
+    for (int page = 0;
+         page < 12 && (sheet.GetActivePage() == nullptr || sheet.GetActivePage()->GetDlgItem(461) == nullptr); ++page) {
+      press(ID_WIZNEXT);
+    }
     CWnd* summary = sheet.GetActivePage();
     ASSERT_NE(summary, nullptr);
     Driver(*summary).Check(461, false);  // "Show Startup Wizard after program start"

@@ -121,6 +121,11 @@ TEST_F(ToolsWizardRoad, TheToolsWindowsEntryHandsOverFromTheFirstStartWizardAndT
     system.Type(kRowEdit2, u"1750");  // nominal current
     EXPECT_TRUE(Grab(device.Window(), "tools_5_device_system_data"));
     press(ID_WIZNEXT);
+    // No rotor position for a DC motor: the speed sensor and the mode of operation as the controller has them.
+    EXPECT_TRUE(Grab(device.Window(), "tools_5b_device_speed_sensor"));
+    press(ID_WIZNEXT);
+    EXPECT_TRUE(Grab(device.Window(), "tools_5c_device_mode_of_operation"));
+    press(ID_WIZNEXT);
     Driver summary = Page(device);
     summary.Check(kShowWizardAtStart, false);
     summary.Check(kOpenRegulationTuning, false);

@@ -103,9 +103,11 @@ TEST_F(WiringRoad, TheStartupWizardsSummaryShowsTheWizardsWorkingValues) {
     press(ID_WIZNEXT);  // the introduction
     ASSERT_NE(sheet.GetActivePage(), nullptr);
     Driver(*sheet.GetActivePage()).Click(IDC_MOTOR_TYPE_DC);
-    for (int page = 0; page < 3; ++page) press(ID_WIZNEXT);  // motor type, motor data, system data
+    // The motor type, motor and system data, the speed sensor and the mode of operation.
+    for (int page = 0; page < 5; ++page) press(ID_WIZNEXT);
     CWnd* summary = sheet.GetActivePage();
     ASSERT_NE(summary, nullptr);
+    ASSERT_NE(summary->GetDlgItem(IDC_SUMMARY_WIRING_OVERVIEW), nullptr) << "the summary";
     korvel::uitest::UiScript overview;
     overview.OnDialog([&](Driver& viewer) {
       ASSERT_TRUE(WaitFor([&] { return PageText(viewer).find(u"DI1") != std::u16string::npos; }));

@@ -2,6 +2,8 @@
 """Draws the startup wizard's pictures (startup.rc) with the standard library only, and writes them beside
 itself: side.bmp, the picture on the left of every page; motor_ec.bmp and motor_dc.bmp, the two motor kinds
 above the motor type's buttons; controller.bmp, the built-in picture of the controller on the introduction;
+the sensor pages' signal drawings (hall*, back_emf, encoder*, tacho*) and the operation mode's control loops
+(loop_*), 280 x 100 each;
 wiring.ico, the summary's wiring overview button (24 x 24); wizard.ico, the startup wizard's icon (16 x 16 and
 32 x 32). Run it from anywhere. The icon file layout is the one the device views' icons use
 (views/make_icons.py)."""
@@ -46,6 +48,186 @@ def line(pixels, x0, y0, x1, y1, colour, width=1.0):
     for i in range(steps + 1):
         t = i / steps
         disc(pixels, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, width / 2, colour)
+
+
+# A 5 x 7 font for the few labels of the technical drawings.
+GLYPHS = {
+    "A": "01110 10001 10001 11111 10001 10001 10001", "B": "11110 10001 11110 10001 10001 10001 11110",
+    "C": "01111 10000 10000 10000 10000 10000 01111", "D": "11110 10001 10001 10001 10001 10001 11110",
+    "E": "11111 10000 11110 10000 10000 10000 11111", "F": "11111 10000 11110 10000 10000 10000 10000",
+    "G": "01111 10000 10000 10111 10001 10001 01111", "K": "10001 10010 10100 11000 10100 10010 10001",
+    "H": "10001 10001 11111 10001 10001 10001 10001", "I": "01110 00100 00100 00100 00100 00100 01110",
+    "L": "10000 10000 10000 10000 10000 10000 11111", "M": "10001 11011 10101 10001 10001 10001 10001",
+    "N": "10001 11001 10101 10011 10001 10001 10001", "O": "01110 10001 10001 10001 10001 10001 01110",
+    "P": "11110 10001 11110 10000 10000 10000 10000", "R": "11110 10001 11110 10100 10010 10001 10001",
+    "S": "01111 10000 01110 00001 00001 00001 11110", "T": "11111 00100 00100 00100 00100 00100 00100",
+    "U": "10001 10001 10001 10001 10001 10001 01110", "V": "10001 10001 10001 10001 01010 01010 00100",
+    "W": "10001 10001 10001 10101 10101 11011 10001", "X": "10001 01010 00100 00100 00100 01010 10001",
+    "0": "01110 10011 10101 10101 11001 10001 01110", "1": "00100 01100 00100 00100 00100 00100 01110",
+    "2": "01110 10001 00010 00100 01000 10000 11111", "3": "11110 00001 00110 00001 00001 00001 11110",
+    "6": "00110 01000 10000 11110 10001 10001 01110", "9": "01110 10001 10001 01111 00001 00010 01100",
+    "+": "00000 00100 00100 11111 00100 00100 00000", "-": "00000 00000 00000 11111 00000 00000 00000",
+    "/": "00001 00010 00010 00100 01000 01000 10000", "*": "00000 10101 01110 11111 01110 10101 00000",
+    " ": "00000 00000 00000 00000 00000 00000 00000",
+}
+INK = (30, 30, 30, 255)
+
+
+def text(pixels, x, y, label, colour=INK):
+    """`label` with its top left at (x, y), one pixel between the letters."""
+    for n, char in enumerate(label.upper()):
+        for row, bits in enumerate(GLYPHS[char].split()):
+            for col, bit in enumerate(bits):
+                if bit == "1":
+                    fill(pixels, x + 6 * n + col, y + row, x + 6 * n + col + 1, y + row + 1, colour)
+
+
+def frame(pixels, x0, y0, x1, y1, colour=INK):
+    fill(pixels, x0, y0, x1, y0 + 1, colour)
+    fill(pixels, x0, y1 - 1, x1, y1, colour)
+    fill(pixels, x0, y0, x0 + 1, y1, colour)
+    fill(pixels, x1 - 1, y0, x1, y1, colour)
+
+
+def arrow(pixels, x0, y0, x1, y1, colour=INK):
+    """A line from (x0, y0) to (x1, y1), axis-parallel, with its head at the end."""
+    line(pixels, x0, y0, x1, y1, colour, 1.0)
+    dx, dy = (x1 > x0) - (x1 < x0), (y1 > y0) - (y1 < y0)
+    for k in range(1, 4):
+        if dx:
+            fill(pixels, x1 - dx * k, y1 - k, x1 - dx * k + 1, y1 + k + 1, colour)
+        else:
+            fill(pixels, x1 - k, y1 - dy * k, x1 + k + 1, y1 - dy * k + 1, colour)
+
+
+def axes(pixels, x0, y0, x1, y1):
+    """A horizontal axis at y1 from x0 to x1 and a vertical one at x0 from y1 up to y0."""
+    arrow(pixels, x0, y1, x1, y1)
+    arrow(pixels, x0, y1, x0, y0)
+
+
+SIGNAL_COLOURS = [(200, 40, 40, 255), (30, 140, 60, 255), (40, 90, 200, 255)]
+
+
+def hall_signals(inverted):
+    """The three Hall signals over one electrical turn (0 to 360 degrees), 120 degrees apart; inverted, each
+    signal is low where it was high."""
+    w, h = 280, 100
+    pixels = image(w, h)
+    x0, x1 = 40, 270
+    for n in range(3):
+        base = 30 + 25 * n
+        text(pixels, 4, base - 10, "H%d" % (n + 1), SIGNAL_COLOURS[n])
+        previous = None
+        for x in range(x0, x1):
+            angle = (x - x0) * 360.0 / (x1 - x0)
+            high = ((angle - 120 * n) % 360) < 180
+            if inverted:
+                high = not high
+            y = base - 14 if high else base
+            if previous is not None and previous != y:
+                fill(pixels, x, min(previous, y), x + 1, max(previous, y) + 1, SIGNAL_COLOURS[n])
+            fill(pixels, x, y, x + 1, y + 2, SIGNAL_COLOURS[n])
+            previous = y
+    axes(pixels, x0 - 4, 4, x1 + 6, 92)
+    for degrees in (0, 120, 360):
+        x = x0 + (x1 - x0) * degrees // 360
+        fill(pixels, x, 90, x + 1, 95, INK)
+    text(pixels, 120, 2, "INV" if inverted else "HALL")
+    return pixels
+
+
+def back_emf():
+    """Three phase voltages of a turning motor without sensor, their zero crossings marked."""
+    w, h = 280, 100
+    pixels = image(w, h)
+    x0, x1, mid = 30, 270, 52
+    axes(pixels, x0 - 4, 4, x1 + 6, 96)
+    fill(pixels, x0, mid, x1, mid + 1, (160, 160, 160, 255))
+    for n in range(3):
+        for x in range(x0, x1):
+            angle = math.radians((x - x0) * 720.0 / (x1 - x0) - 120 * n)
+            y = mid - 32 * math.sin(angle)
+            disc(pixels, x, y, 0.9, SIGNAL_COLOURS[n])
+    for k in range(12):
+        disc(pixels, x0 + (x1 - x0) * (k / 12.0), mid, 2.2, INK)
+    text(pixels, 4, 10, "EMF")
+    return pixels
+
+
+def encoder(inverted):
+    """Channels A and B of an incremental encoder, B a quarter period after A; for the other turning
+    direction (on the right) B leads. Inverted, channel B is drawn upside down."""
+    w, h = 280, 100
+    pixels = image(w, h)
+    for start, label, lead in ((30, "CW", 1), (160, "CCW", -1)):
+        text(pixels, start + 40, 2, label)
+        for n, colour in enumerate(SIGNAL_COLOURS[:2]):
+            base = 40 + 32 * n
+            previous = None
+            for x in range(start, start + 110):
+                shift = 0 if n == 0 else 10 * lead
+                high = ((x - start - shift) % 40) < 20
+                if n == 1 and inverted:
+                    high = not high
+                y = base - 16 if high else base
+                if previous is not None and previous != y:
+                    fill(pixels, x, min(previous, y), x + 1, max(previous, y) + 1, colour)
+                fill(pixels, x, y, x + 1, y + 2, colour)
+                previous = y
+    text(pixels, 4, 28, "A", SIGNAL_COLOURS[0])
+    text(pixels, 4, 60, "B", SIGNAL_COLOURS[1])
+    return pixels
+
+
+def tacho(rising):
+    """The tacho voltage over the speed from CCW (left) to CW (right): a straight line through zero, falling
+    or rising."""
+    w, h = 280, 100
+    pixels = image(w, h)
+    cx, cy = 140, 50
+    arrow(pixels, 20, cy, 262, cy)
+    arrow(pixels, cx, 94, cx, 6)
+    text(pixels, 230, cy + 6, "N")
+    text(pixels, cx + 6, 4, "U")
+    text(pixels, 24, cy + 6, "CCW")
+    text(pixels, 222, cy - 12, "CW")
+    sign = -1 if rising else 1
+    line(pixels, 40, cy - sign * 38, 240, cy + sign * 38, SIGNAL_COLOURS[2], 2.0)
+    return pixels
+
+
+def control_loop(kind, motor_kind, sensor):
+    """A block diagram: the set value into a summing point, the regulator, the motor, and (closed loops) the
+    feedback from the sensor back into the summing point; `kind` "I" current, "N" speed, "OPEN" open loop."""
+    w, h = 280, 100
+    pixels = image(w, h)
+    text(pixels, 4, 30, "SET")
+    arrow(pixels, 4, 44, 40, 44)
+    if kind != "OPEN":
+        disc(pixels, 48, 44, 8, INK)
+        disc(pixels, 48, 44, 7, (255, 255, 255, 255))
+        fill(pixels, 44, 44, 53, 45, INK)
+        fill(pixels, 48, 40, 49, 49, INK)
+    arrow(pixels, 56, 44, 84, 44)
+    frame(pixels, 84, 30, 144, 58)
+    text(pixels, 96, 36, "REG " + ("I" if kind == "I" else "N"))
+    text(pixels, 90, 47, "OPEN" if kind == "OPEN" else "LOOP")
+    arrow(pixels, 144, 44, 176, 44)
+    disc(pixels, 198, 44, 20, INK)
+    disc(pixels, 198, 44, 18, (235, 240, 248, 255))
+    text(pixels, 193, 34, "M")
+    text(pixels, 190, 46, motor_kind)
+    fill(pixels, 218, 43, 240, 46, INK)  # the shaft
+    if sensor:
+        frame(pixels, 184, 74, 276, 96)
+        text(pixels, 190, 81, sensor)
+        line(pixels, 230, 46, 230, 74, INK)
+        if kind != "OPEN":
+            line(pixels, 184, 85, 48, 85, INK)
+            arrow(pixels, 48, 85, 48, 53)
+            text(pixels, 56, 70, "-")
+    return pixels
 
 
 def side_picture():
@@ -149,6 +331,23 @@ if __name__ == "__main__":
         "controller.bmp": bmp(controller()),
         "wiring.ico": ico([(24, wiring_icon(24))]),
         "wizard.ico": ico([(16, wizard_icon(16)), (32, wizard_icon(32))]),
+        "hall.bmp": bmp(hall_signals(False)),
+        "hall_inverted.bmp": bmp(hall_signals(True)),
+        "back_emf.bmp": bmp(back_emf()),
+        "encoder.bmp": bmp(encoder(False)),
+        "encoder_inverted.bmp": bmp(encoder(True)),
+        "tacho_falling.bmp": bmp(tacho(False)),
+        "tacho_rising.bmp": bmp(tacho(True)),
+        "loop_current_dc.bmp": bmp(control_loop("I", "DC", "I")),
+        "loop_current_ec.bmp": bmp(control_loop("I", "EC", "HALL")),
+        "loop_speed_dc_encoder.bmp": bmp(control_loop("N", "DC", "ENC")),
+        "loop_speed_dc_tacho.bmp": bmp(control_loop("N", "DC", "TACHO")),
+        "loop_speed_ec_encoder.bmp": bmp(control_loop("N", "EC", "HALL+ENC")),
+        "loop_speed_ec_hall.bmp": bmp(control_loop("N", "EC", "HALL")),
+        "loop_speed_ec_emf.bmp": bmp(control_loop("N", "EC", "EMF")),
+        "loop_open_dc.bmp": bmp(control_loop("OPEN", "DC", "U")),
+        "loop_open_ec_hall.bmp": bmp(control_loop("OPEN", "EC", "HALL")),
+        "loop_open_ec.bmp": bmp(control_loop("OPEN", "EC", "")),
     }
     for name, data in outputs.items():
         with open(os.path.join(HERE, name), "wb") as f:

@@ -153,6 +153,7 @@ SHAPE = {
     "analog_outputs": 2,                                 # AO1 ... AOn
     "minimal_speed_sensor": "1",                         # the speed sensor under which 0x4111 is supported
     "analog_functions_left_out": [],                     # analog input functionalities no input can take
+    "analog_selections_in_4130": False,                  # each analog input's function a member of 0x4130
 }
 QUANTITIES = [
     ("Q_Current", "Current", "Current", "Strom"),
@@ -445,7 +446,14 @@ def device_manager_sections():
         out += [f'          <analogInput uniqueID="AI_{n}" id="{name}">', *labels(12, name)]
         if potentiometer:
             out.append(f'            <potentiometerIDRef uniqueIDRef="{potentiometer}"/>')
-        out += [ref(12, "functionalitySelection", "P_AiFunction"), ref(12, "state", "P_AiValue"), "          </analogInput>"]
+        if SHAPE["analog_selections_in_4130"]:
+            out += ["            <functionalitySelection>",
+                    '              <paramIDRef uniqueIDRef="P_AnalogInputConfiguration"/>',
+                    f'              <varDeclarationIDRef uniqueIDRef="V_Input{name}"/>',
+                    "            </functionalitySelection>"]
+        else:
+            out.append(ref(12, "functionalitySelection", "P_AiFunction"))
+        out += [ref(12, "state", "P_AiValue"), "          </analogInput>"]
     for n in range(1, SHAPE["analog_outputs"] + 1):
         out += [f'          <analogOutput uniqueID="AO_{n}" id="AO{n}">', *labels(12, f"AO{n}"),
                 ref(12, "functionalitySelection", "P_AoFunction"), ref(12, "state", "P_AoValue"), "          </analogOutput>"]
@@ -629,6 +637,7 @@ VARIANTS = {
     # No speed sensor has the value its support asks for.
     "minimal-speed-unsupported": ({"minimal_speed_sensor": "255"}, []),
     "no-tacho-input": ({"analog_functions_left_out": ["E_AfTacho"]}, []),
+    "analog-inputs-in-4130": ({"analog_selections_in_4130": True}, []),
     "scaling-without-points": ({}, [lambda rows: without(ids=point_entries(rows))(rows)]),
     "offset-without-decimals": ({}, [with_unit("P_SetValueOffsetOffset", "U_Rpm")]),
 }

@@ -1,5 +1,8 @@
 #include "testing/startup_pages/StartupRig.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "comm/framework/core/CommandParameters.h"
 #include "comm/protocols/core/ProtocolCommands.h"
 #include "dtm/vantra/views/device/ConfigurationManager.h"
@@ -29,13 +32,18 @@ std::string Without(std::string objects, const std::string& line) {
   return objects;
 }
 
-void StartupRig::OpenDevice(const std::string& objects, bool bind) {
+void StartupRig::OpenDevice(const std::string& objects, bool bind, const std::string& variant) {
   Start(objects, bind);
   if (::testing::Test::HasFatalFailure()) return;
-  const auto variant = korvel::testing::FirmwarePackageVariant::Reference;
+  korvel::testing::FirmwarePackageEntry entry =
+      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::Reference);
+  if (!variant.empty()) {
+    std::ifstream file(std::string(VANTRA_DESCRIPTION_VARIANTS) + "/" + variant + ".xdd", std::ios::binary);
+    ASSERT_TRUE(file.good()) << variant;
+    entry.descriptionText = std::string(std::istreambuf_iterator<char>(file), {});
+  }
   const std::string path = temp_.File("package.bin");
-  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, variant));
-  const korvel::testing::FirmwarePackageEntry entry = korvel::testing::VariantEntry(variant);
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, std::vector<korvel::testing::FirmwarePackageEntry>{entry}));
   CFirmwareInfo firmware;
   firmware.SetPackagePath(korvel::text::Utf8ToUtf16(path));
   firmware.SetStoragePath(korvel::text::Utf8ToUtf16(entry.name));

@@ -65,12 +65,14 @@ bool CParameterBatch::SaveAndSetInputSides(std::int64_t value, CSavedSelections&
   return true;
 }
 
+// Both restores go backwards: items that share one reference saved its value first and the cleared value
+// after it, and the value saved first is the one that must come back last.
 bool CParameterBatch::RestoreSelections(const CSavedSelections& saved) {
   const bool quiet = m_quiet;
   m_quiet = true;
   bool ok = true;
-  for (const auto& [reference, value] : saved) {
-    if (!reference->SetValue(value)) {
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+    if (!it->first->SetValue(it->second)) {
       ok = false;
       break;
     }
@@ -81,8 +83,8 @@ bool CParameterBatch::RestoreSelections(const CSavedSelections& saved) {
 
 bool CParameterBatch::RestoreSavedValues(const CSavedSelections& saved) {
   if (saved.empty()) return false;
-  for (const auto& [reference, value] : saved) {
-    if (!reference->SetValue(value)) return false;
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+    if (!it->first->SetValue(it->second)) return false;
   }
   return true;
 }

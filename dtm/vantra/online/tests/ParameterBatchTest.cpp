@@ -125,6 +125,29 @@ TEST_F(BatchFixture, SelectionsComeBackWhenAnItemFailsHalfway) {
   }
 }
 
+// Inputs whose functions live in one shared object (the description gives each the same reference): every
+// operation leaves the shared value as it found it.
+TEST_F(BatchFixture, ItemsSharingOneReferenceKeepItsValue) {
+  items[2]->selection.SetIds(u"Sel1", u"");
+  items[2]->input.SetIds(u"In1", u"");
+  ASSERT_TRUE(dictionary.ResolveReference(&items[2]->selection, nullptr));
+  ASSERT_TRUE(dictionary.ResolveReference(&items[2]->input, nullptr));
+  Set(u"Sel", {4, 1});
+  Set(u"In", {2, 3});
+  Set(u"Dir", {0, 0, 0});
+  CParameterBatchItem* found = nullptr;
+  std::vector<CParameterBatchItem*> collected;
+  std::vector<std::u16string> texts;
+  EXPECT_TRUE(batch.FindItemWithValue(4, found));
+  EXPECT_EQ(found, list[0]);
+  EXPECT_TRUE(batch.CollectItemsAllowingValue(8, collected));
+  batch.FindItemWithInputValue(3, found, false);
+  batch.CollectItemsAllowingInputValue(-1, collected);
+  batch.CollectInputValueTexts(texts);
+  EXPECT_EQ(Get(u"Sel"), (std::vector<std::int64_t>{4, 1, 1})) << "Sel3 is no item's now and keeps its default";
+  EXPECT_EQ(Get(u"In"), (std::vector<std::int64_t>{2, 3, 1}));
+}
+
 TEST_F(BatchFixture, CollectItemsAllowingAValueOrAny) {
   Set(u"Sel", {1, 4, 8});
   const struct {

@@ -1,5 +1,6 @@
 // The wizard's pages in wizard order. The pages between the introduction and the summary join this table as
 // they are built; until then a page leads to the next row here, and the last row before the summary to it.
+#include "dtm/vantra/startup/StartupChoicePages.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/startup/StartupWizardPages.h"
 #include "dtm/vantra/startup/StartupWizardSheet.h"
@@ -20,6 +21,9 @@ constexpr StartupPageRow kPages[] = {
     {3, IDD_STARTUP_MOTOR_TYPE, 0, &Make<CStartupWizardMotorType>},
     {4, IDD_STARTUP_MOTOR_DATA, 0, &Make<CStartupWizardMotorData>},
     {5, IDD_STARTUP_SYSTEM_DATA, 0, &Make<CStartupWizardSystemData>},
+    {6, IDD_STARTUP_SENSOR_ROTOR, 0, &Make<CStartupWizardSensorRotor>},
+    {7, IDD_STARTUP_SENSOR_SPEED, 0, &Make<CStartupWizardSensorSpeed>},
+    {8, IDD_STARTUP_OPERATION_MODE, 0, &Make<CStartupWizardOperationMode>},
     {kSummaryPageNumber, IDD_STARTUP_SUMMARY, 0, &Make<CStartupWizardSummary>},
 };
 

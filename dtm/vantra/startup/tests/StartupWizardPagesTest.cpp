@@ -26,38 +26,16 @@ using korvel::uitest::UiScript;
 using startup_pages::kController;
 using startup_pages::Without;
 
-// The motor record and the motor type as the controller holds them.
+// The motor record and the motor type as the controller holds them, its sensors (Hall sensors, an encoder),
+// the variants of its mode and the functions of its analog inputs.
 const std::string kMotor =
     "4000/00=1:00\n4001/01=2:04B0\n4001/02=2:0960\n4001/03=1:01\n4001/04=2:1388\n"
-    "4001/05=2:0028\n4001/08=2:00C8\n";
+    "4001/05=2:0028\n4001/08=2:00C8\n4010/01=1:00\n4010/02=1:01\n4010/03=2:01F4\n4010/04=2:0208\n"
+    "4010/05=1:00\n4020/03=1:00\n4020/04=1:00\n4130/00=4:00000001\n";
 
 class PagesTest : public WizardTest {
  protected:
-  CStartupWizardSheet& MakeRealSheet(LONG* result = nullptr, WORD offset = 0) {
-    sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, StartupPageTable());
-    if (result != nullptr) {
-      korvel::dtm_vantra::StartupRemoteRun run;
-      run.result = result;
-      run.stepOffset = offset;
-      sheet_->SetRemoteControlData(run);
-    }
-    sheet_->SetWizardMode();
-    EXPECT_TRUE(sheet_->AttachDeviceType(&Device()));
-    return *sheet_;
-  }
-  int Active() {
-    CPropertyPage* active = sheet_->GetActivePage();
-    for (int number : {1, 2, 3, 4, 5, 24}) {
-      if (sheet_->FindPage(number) == active) return number;
-    }
-    return 0;
-  }
-  // The safety instructions confirmed and left.
-  void PassSafety(Driver& wizard) {
-    ASSERT_EQ(Active(), 1);
-    Driver(*sheet_->FindPage(1)).Check(IDC_SAFETY_CONFIRM, true);
-    Press(wizard, ID_WIZNEXT);
-  }
+  int Active() { return ActivePage(); }
   void Write(std::uint16_t index, std::uint8_t subIndex, std::uint16_t value, DWORD size) {
     BYTE bytes[2] = {static_cast<BYTE>(value & 0xFF), static_cast<BYTE>(value >> 8)};
     DWORD error = 0;
@@ -159,8 +137,9 @@ TEST_F(PagesTest, ThePagesShowTheirPicturesAndTheIntroductionTheControllersPictu
       EXPECT_FALSE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_DC_PICTURE).isNull());
       EXPECT_NE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_EC_PICTURE),
                 Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_DC_PICTURE));
-      for (int number : {4, 5, 24}) {
+      for (int number : {4, 5, 6, 7, 8, 24}) {
         Press(wizard, ID_WIZNEXT);
+        ASSERT_EQ(Active(), number);
         side(number);
       }
       auto* wiring =
@@ -272,6 +251,10 @@ TEST_F(PagesTest, ARemoteRunFromTheIntroductionToFinishWritesWhatWasTyped) {
     Press(wizard, ID_WIZNEXT);
     Driver systemData(*sheet.FindPage(5));
     systemData.Type(IDC_ROW_EDIT1, u"6000");  // maximum permissible speed
+    Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(Active(), 7) << "no rotor position for a DC motor";
+    Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(Active(), 8);
     Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(Active(), 24);
     Grab(wizard.Window(), "summary_remote_run");

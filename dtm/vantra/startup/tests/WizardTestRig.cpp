@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "dtm/vantra/startup/StartupResources.h"
+
 namespace startup_tests {
 
 CStartupWizardSheet& WizardTest::MakeSheet(const std::vector<int>& numbers, bool summary) {
@@ -11,6 +13,33 @@ CStartupWizardSheet& WizardTest::MakeSheet(const std::vector<int>& numbers, bool
   sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, table_->Rows());
   sheet_->SetWizardMode();
   return *sheet_;
+}
+
+CStartupWizardSheet& WizardTest::MakeRealSheet(LONG* result, WORD offset) {
+  sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, korvel::dtm_vantra::StartupPageTable());
+  if (result != nullptr) {
+    korvel::dtm_vantra::StartupRemoteRun run;
+    run.result = result;
+    run.stepOffset = offset;
+    sheet_->SetRemoteControlData(run);
+  }
+  sheet_->SetWizardMode();
+  EXPECT_TRUE(sheet_->AttachDeviceType(&Device()));
+  return *sheet_;
+}
+
+int WizardTest::ActivePage() {
+  CPropertyPage* active = sheet_->GetActivePage();
+  for (const auto& row : korvel::dtm_vantra::StartupPageTable()) {
+    if (sheet_->FindPage(row.number) == active) return row.number;
+  }
+  return 0;
+}
+
+void WizardTest::PassSafety(korvel::uitest::Driver& wizard) {
+  ASSERT_EQ(ActivePage(), 1);
+  korvel::uitest::Driver(*sheet_->FindPage(1)).Check(IDC_SAFETY_CONFIRM, true);
+  Press(wizard, ID_WIZNEXT);
 }
 
 int WizardTest::ActiveNumber() {

@@ -25,6 +25,12 @@ class WizardTest : public startup_pages::StartupRig {
     startup_pages::SetScriptedLog(nullptr);
     StartupRig::TearDown();
   }
+  // A sheet over the module's pages attached to the device, remote-controlled when `result` is given.
+  CStartupWizardSheet& MakeRealSheet(LONG* result = nullptr, WORD offset = 0);
+  // The active page's number in the module's table; 0 for none.
+  int ActivePage();
+  // The safety instructions confirmed and left.
+  void PassSafety(korvel::uitest::Driver& wizard);
   // A sheet over the pages of `numbers` (a 24 the real summary when `summary`).
   CStartupWizardSheet& MakeSheet(const std::vector<int>& numbers, bool summary = false);
   CScriptedPage* Page(int number) { return startup_pages::ScriptedTable::Page(*sheet_, number); }

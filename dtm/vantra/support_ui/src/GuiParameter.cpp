@@ -16,6 +16,26 @@ void ShowWindowIf(CWnd* window, int command) {
   if (window && window->GetSafeHwnd() && IsWindow(window->GetSafeHwnd())) window->ShowWindow(command);
 }
 
+// The position of the entry's value among its allowed values (the texts pair with the values by position);
+// -1 when it holds none of them. The value's own text names an enumerated value by its number, so the
+// numbers are compared, and the text only for entries whose allowed values are no numbers.
+int ActualPosition(CParameterEntry& entry, const std::vector<std::u16string>& texts) {
+  std::vector<std::int64_t> values;
+  std::int64_t value = 0;
+  if (entry.GetAllowedValues(values) && entry.GetValue(value)) {
+    for (std::size_t i = 0; i < values.size() && i < texts.size(); ++i) {
+      if (values[i] == value) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  std::u16string current, unit;
+  entry.FormatValueText(entry.ActualValue(), current, unit, kOwnFormat);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == current) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 bool IsChecked(CWnd* button) { return button && button->SendMessage(BM_GETCHECK) == BST_CHECKED; }
 void SetChecked(CWnd* button, bool checked) {
   if (button) button->SendMessage(BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED);
@@ -153,9 +173,7 @@ void CGuiParameterCombo::UpdateControl() {
   std::vector<std::u16string> texts;
   m_pEntry->GetAllowedValueTexts(texts, kOwnFormat);
   for (const auto& text : texts) combo->AddString(text.c_str());
-  std::u16string current, unit;
-  m_pEntry->FormatValueText(m_pEntry->ActualValue(), current, unit, kOwnFormat);
-  int selected = combo->FindString(-1, current.c_str());
+  const int selected = ActualPosition(*m_pEntry, texts);
   combo->SetCurSel(selected >= 0 ? selected : 0);
   combo->ShowWindow(SW_SHOW);
 }
@@ -189,15 +207,14 @@ void CGuiParameterRadio::UpdateControl() {
   m_pEntry->GetAllowedValueTexts(texts, kOwnFormat);
   const bool several = texts.size() >= 2;
   if (several) ShowLabel(EntryLabel());
-  std::u16string current, unit;
-  m_pEntry->FormatValueText(m_pEntry->ActualValue(), current, unit, kOwnFormat);
+  const int current = ActualPosition(*m_pEntry, texts);
   std::u16string defaultWord = u"Default";
   korvel::resources::LoadString(IDS_DEFAULT, defaultWord);
   bool anyChecked = false;
   for (std::size_t i = 0; i < m_Buttons.size() && i < texts.size(); ++i) {
     auto& [button, text] = m_Buttons[i];
     text = texts[i];
-    const bool checked = text == current;
+    const bool checked = static_cast<int>(i) == current;
     SetChecked(button, checked);
     anyChecked = anyChecked || checked;
     std::u16string caption = text;

@@ -1,3 +1,4 @@
+#include "dtm/vantra/views/properties/PageEmbedded.h"
 #include "dtm/vantra/views/properties/PageMotor.h"
 #include "dtm/vantra/views/properties/PropertiesManager.h"
 #include "dtm/vantra/views/properties/PropertiesResources.h"
@@ -16,9 +17,9 @@ using G = PropertyGroup;
 // In tree order; the topics whose pages this build does not have yet are listed without a maker.
 constexpr PropertyPageRow kPages[] = {
     {kPageMotor, IDD_PAGE_MOTOR, G::kMotorSensors, -1, &Make<CPageMotor>},
-    {kPageRotorPosition, IDD_PAGE_ROTOR_POSITION, G::kMotorSensors, kPageMotor, nullptr},
-    {kPageSpeedSensor, IDD_PAGE_SPEED_SENSOR, G::kMotorSensors, kPageRotorPosition, nullptr},
-    {kPageModeOfOperation, IDD_PAGE_MODE_OF_OPERATION, G::kController, -1, nullptr},
+    {kPageRotorPosition, IDD_PAGE_ROTOR_POSITION, G::kMotorSensors, kPageMotor, &Make<CPageRotorPosition>},
+    {kPageSpeedSensor, IDD_PAGE_SPEED_SENSOR, G::kMotorSensors, kPageRotorPosition, &Make<CPageSensorSpeed>},
+    {kPageModeOfOperation, IDD_PAGE_MODE_OF_OPERATION, G::kController, -1, &Make<CPageModeOfOperation>},
     {kPageEnable, IDD_PAGE_ENABLE, G::kController, kPageModeOfOperation, nullptr},
     {kPageSetValue, IDD_PAGE_SET_VALUE, G::kController, kPageEnable, nullptr},
     {kPageCurrentLimit, IDD_PAGE_CURRENT_LIMIT, G::kController, kPageSetValue, nullptr},

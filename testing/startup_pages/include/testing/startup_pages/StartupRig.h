@@ -22,8 +22,9 @@ std::string Without(std::string objects, const std::string& line);
 
 class StartupRig : public vantra_core_tests::CoreRig {
  protected:
-  // The controller started with `objects` and the model adjusted to the reference description.
-  void OpenDevice(const std::string& objects = kController, bool bind = true);
+  // The controller started with `objects` and the model adjusted to the reference description, or to its
+  // variant `variant` (testing/data/vantra/variants/NAME.xdd, one case changed).
+  void OpenDevice(const std::string& objects = kController, bool bind = true, const std::string& variant = "");
   // The controller's value of an object of `size` bytes (little-endian).
   std::int64_t Controller(std::uint16_t index, std::uint8_t subIndex, DWORD size);
   // The index and subindex of every object write that crosses the parent channel from now on.

@@ -9,6 +9,9 @@
 #define IDD_STARTUP_MOTOR_DATA 514
 #define IDD_STARTUP_SYSTEM_DATA 515
 #define IDD_STARTUP_SUMMARY 549
+#define IDD_STARTUP_SENSOR_ROTOR 516
+#define IDD_STARTUP_SENSOR_SPEED 517
+#define IDD_STARTUP_OPERATION_MODE 523
 
 // Controls every page has: the title, the group box around the page's content and the picture on the left.
 #define IDC_STARTUP_TITLE 256
@@ -58,6 +61,17 @@
 #define IDC_SUMMARY_REGULATION_TUNING 460
 #define IDC_SUMMARY_SHOW_WIZARD 461
 #define IDC_SUMMARY_WIRING_OVERVIEW 473
+// The choice pages (sensors, mode of operation): the prompt above the type combo, the type combo and the
+// second combo below it, the two pairs of radio buttons and the picture of the choice. Their rows of label
+// and edit are the data pages' (430, 431, 434; 438, 439).
+#define IDC_CHOICE_PROMPT 655
+#define IDC_CHOICE_TYPE 450
+#define IDC_CHOICE_INPUT 451
+#define IDC_CHOICE_RADIO1 452
+#define IDC_CHOICE_RADIO2 453
+#define IDC_CHOICE_PICTURE 454
+#define IDC_CHOICE_RADIO3 455
+#define IDC_CHOICE_RADIO4 456
 
 // The wizard's small icon is the startup wizard function's (IDI_FUNCTION_STARTUP_WIZARD, 505).
 // Pictures: the side picture of every page, the two motor kinds, the controller built into the module, and
@@ -67,9 +81,32 @@
 #define IDB_MOTOR_EC 513
 #define IDB_BUILT_IN_CONTROLLER 520
 #define IDI_WIRING_OVERVIEW 663
+// The sensors' signals: Hall sensors normal and inverted, the back-EMF, the encoder channels normal and with
+// channel B inverted, the tacho voltage falling and rising from CCW to CW.
+#define IDB_HALL_NORMAL 517
+#define IDB_HALL_INVERTED 555
+#define IDB_BACK_EMF 519
+#define IDB_ENCODER_NORMAL 522
+#define IDB_ENCODER_INVERTED 556
+#define IDB_TACHO_FALLING 557
+#define IDB_TACHO_RISING 558
+// The control loops of the modes of operation: current control (DC, EC with Hall sensors), speed control
+// (DC with encoder, DC with tacho, EC with Hall sensors and encoder, EC with speed from the Hall sensors, EC
+// with speed from the back-EMF), open loop (DC, EC with Hall sensors, EC without sensor).
+#define IDB_LOOP_CURRENT_DC 524
+#define IDB_LOOP_CURRENT_EC 525
+#define IDB_LOOP_SPEED_DC_ENCODER 526
+#define IDB_LOOP_SPEED_DC_TACHO 527
+#define IDB_LOOP_SPEED_EC_ENCODER 528
+#define IDB_LOOP_SPEED_EC_HALL 529
+#define IDB_LOOP_SPEED_EC_EMF 530
+#define IDB_LOOP_OPEN_DC 531
+#define IDB_LOOP_OPEN_EC_HALL 532
+#define IDB_LOOP_OPEN_EC 533
 
 // Texts.
 #define IDS_STARTUP_SET_VALUE 261
+#define IDS_STARTUP_INPUT 223
 #define IDS_STARTUP_ROTOR_POSITION 357
 #define IDS_STARTUP_RANGE_CHECK_ERROR 681
 #define IDS_STARTUP_ENABLED 10600

@@ -67,6 +67,8 @@ class CStartupWizardPage : public CExtPropertyPageHelpProvider, public CParamete
   CPropertiesManagerBase* GetHost() const { return m_pHost; }
   bool DoesApply() const { return m_bApplies; }
   bool IsInWizard() const { return m_bInWizard; }
+  // Whether Next and leaving the page report invalid input (a host clears it for silent checks).
+  void SetReportErrors(bool report) { m_bReportErrors = report; }
 
  protected:
   // The standard forms.
