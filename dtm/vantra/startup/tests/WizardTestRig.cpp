@@ -13,9 +13,24 @@ CStartupWizardSheet& WizardTest::MakeSheet(const std::vector<int>& numbers, bool
   return *sheet_;
 }
 
+CStartupWizardSheet& WizardTest::MakeRealSheet(LONG* result, WORD offset) {
+  table_.reset();
+  sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, korvel::dtm_vantra::StartupPageTable());
+  if (result != nullptr) {
+    korvel::dtm_vantra::StartupRemoteRun run;
+    run.result = result;
+    run.stepOffset = offset;
+    sheet_->SetRemoteControlData(run);
+  }
+  sheet_->SetWizardMode();
+  EXPECT_TRUE(sheet_->AttachDeviceType(&Device()));
+  return *sheet_;
+}
+
 int WizardTest::ActiveNumber() {
   CPropertyPage* active = sheet_->GetActivePage();
-  for (const auto& row : table_->Rows()) {
+  const auto rows = table_ != nullptr ? table_->Rows() : korvel::dtm_vantra::StartupPageTable();
+  for (const auto& row : rows) {
     if (sheet_->FindPage(row.number) == active) return row.number;
   }
   return 0;

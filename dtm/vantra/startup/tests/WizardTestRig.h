@@ -28,6 +28,8 @@ class WizardTest : public startup_pages::StartupRig {
   // A sheet over the pages of `numbers` (a 24 the real summary when `summary`).
   CStartupWizardSheet& MakeSheet(const std::vector<int>& numbers, bool summary = false);
   CScriptedPage* Page(int number) { return startup_pages::ScriptedTable::Page(*sheet_, number); }
+  // A sheet over the module's own pages, attached to the rig's device; remote-controlled with `result`.
+  CStartupWizardSheet& MakeRealSheet(LONG* result = nullptr, WORD offset = 0);
   // The active page's number in the table; 0 for none.
   int ActiveNumber();
   // Presses a wizard button once the sheet shows it enabled.

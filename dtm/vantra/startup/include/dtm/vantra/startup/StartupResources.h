@@ -9,6 +9,9 @@
 #define IDD_STARTUP_MOTOR_DATA 514
 #define IDD_STARTUP_SYSTEM_DATA 515
 #define IDD_STARTUP_SUMMARY 549
+#define IDD_STARTUP_DIGITAL_IO_LIST 550
+#define IDD_STARTUP_ANALOG_IN_LIST 551
+#define IDD_STARTUP_ANALOG_OUT_LIST 552
 
 // Controls every page has: the title, the group box around the page's content and the picture on the left.
 #define IDC_STARTUP_TITLE 256
