@@ -123,6 +123,7 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
     system.Type(kRowEdit2, u"1750");  // nominal current
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5_system_data"));
     Press(wizard, ID_WIZNEXT);
+    for (int list = 0; list < kFunctionLists; ++list) Press(wizard, ID_WIZNEXT);  // left as they are
     Driver summary = Page(wizard);
     summary.Check(kShowWizardAtStart, false);
     summary.Check(kOpenRegulationTuning, false);

@@ -52,7 +52,9 @@ void RunDeviceWizard(korvel::uitest::UiScript& script, CWnd** firstStart, const 
       }));
       device.Click(id);
     };
-    for (int page = 0; page < 4; ++page) press(ID_WIZNEXT);  // introduction, motor type, motor and system data
+    // The introduction, the motor type, the motor and system data, and the function lists of the digital pins,
+    // the analog inputs and the analog outputs.
+    for (int page = 0; page < 7; ++page) press(ID_WIZNEXT);
     auto& sheet = static_cast<CPropertySheet&>(device.Window());
     CWnd* summary = sheet.GetActivePage();
     ASSERT_NE(summary, nullptr);

@@ -121,6 +121,7 @@ TEST_F(ToolsWizardRoad, TheToolsWindowsEntryHandsOverFromTheFirstStartWizardAndT
     system.Type(kRowEdit2, u"1750");  // nominal current
     EXPECT_TRUE(Grab(device.Window(), "tools_5_device_system_data"));
     press(ID_WIZNEXT);
+    for (int list = 0; list < kFunctionLists; ++list) press(ID_WIZNEXT);  // left as they are
     Driver summary = Page(device);
     summary.Check(kShowWizardAtStart, false);
     summary.Check(kOpenRegulationTuning, false);

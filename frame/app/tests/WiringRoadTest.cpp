@@ -103,7 +103,9 @@ TEST_F(WiringRoad, TheStartupWizardsSummaryShowsTheWizardsWorkingValues) {
     press(ID_WIZNEXT);  // the introduction
     ASSERT_NE(sheet.GetActivePage(), nullptr);
     Driver(*sheet.GetActivePage()).Click(IDC_MOTOR_TYPE_DC);
-    for (int page = 0; page < 3; ++page) press(ID_WIZNEXT);  // motor type, motor data, system data
+    // The motor type, the motor data, the system data and the function lists of the digital pins, the analog
+    // inputs and the analog outputs.
+    for (int page = 0; page < 6; ++page) press(ID_WIZNEXT);
     CWnd* summary = sheet.GetActivePage();
     ASSERT_NE(summary, nullptr);
     korvel::uitest::UiScript overview;

@@ -1,6 +1,7 @@
 // The wizard's pages in wizard order. The pages between the introduction and the summary join this table as
 // they are built; until then a page leads to the next row here, and the last row before the summary to it.
 #include "dtm/vantra/startup/StartupResources.h"
+#include "dtm/vantra/startup/StartupWizardIoPages.h"
 #include "dtm/vantra/startup/StartupWizardPages.h"
 #include "dtm/vantra/startup/StartupWizardSheet.h"
 #include "dtm/vantra/startup/StartupWizardSummary.h"
@@ -20,6 +21,9 @@ constexpr StartupPageRow kPages[] = {
     {3, IDD_STARTUP_MOTOR_TYPE, 0, &Make<CStartupWizardMotorType>},
     {4, IDD_STARTUP_MOTOR_DATA, 0, &Make<CStartupWizardMotorData>},
     {5, IDD_STARTUP_SYSTEM_DATA, 0, &Make<CStartupWizardSystemData>},
+    {15, IDD_STARTUP_DIGITAL_IO_LIST, 0, &Make<CStartupWizardDigitalInOutList>},
+    {16, IDD_STARTUP_ANALOG_IN_LIST, 0, &Make<CStartupWizardAnalogInList>},
+    {17, IDD_STARTUP_ANALOG_OUT_LIST, 0, &Make<CStartupWizardAnalogOutList>},
     {kSummaryPageNumber, IDD_STARTUP_SUMMARY, 0, &Make<CStartupWizardSummary>},
 };
 
