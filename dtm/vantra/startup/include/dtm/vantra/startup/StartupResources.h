@@ -12,6 +12,8 @@
 #define IDD_STARTUP_DIGITAL_IO_LIST 550
 #define IDD_STARTUP_ANALOG_IN_LIST 551
 #define IDD_STARTUP_ANALOG_OUT_LIST 552
+#define IDD_STARTUP_INPUT_POLARITY 553
+#define IDD_STARTUP_OUTPUT_POLARITY 554
 
 // Controls every page has: the title, the group box around the page's content and the picture on the left.
 #define IDC_STARTUP_TITLE 256
@@ -62,6 +64,14 @@
 #define IDC_SUMMARY_SHOW_WIZARD 461
 #define IDC_SUMMARY_WIRING_OVERVIEW 473
 
+// The polarity pages: the polarity list, and the stop input's deceleration with its caption; the pages'
+// description.
+#define IDC_POLARITY_LABEL 430
+#define IDC_POLARITY_DECELERATION_LABEL 431
+#define IDC_POLARITY_DECELERATION 439
+#define IDC_POLARITY_COMBO 450
+#define IDC_STARTUP_DESCRIPTION 655
+
 // The wizard's small icon is the startup wizard function's (IDI_FUNCTION_STARTUP_WIZARD, 505).
 // Pictures: the side picture of every page, the two motor kinds, the controller built into the module, and
 // the wiring overview button's icon.
@@ -73,6 +83,7 @@
 
 // Texts.
 #define IDS_STARTUP_SET_VALUE 261
+#define IDS_STARTUP_DECELERATION 319
 #define IDS_STARTUP_ROTOR_POSITION 357
 #define IDS_STARTUP_RANGE_CHECK_ERROR 681
 #define IDS_STARTUP_ENABLED 10600
