@@ -2,6 +2,7 @@
 // they are built; until then a page leads to the next row here, and the last row before the summary to it.
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/startup/StartupWizardIoPages.h"
+#include "dtm/vantra/startup/StartupWizardPolarityPages.h"
 #include "dtm/vantra/startup/StartupWizardPages.h"
 #include "dtm/vantra/startup/StartupWizardSheet.h"
 #include "dtm/vantra/startup/StartupWizardSummary.h"
@@ -24,6 +25,8 @@ constexpr StartupPageRow kPages[] = {
     {15, IDD_STARTUP_DIGITAL_IO_LIST, 0, &Make<CStartupWizardDigitalInOutList>},
     {16, IDD_STARTUP_ANALOG_IN_LIST, 0, &Make<CStartupWizardAnalogInList>},
     {17, IDD_STARTUP_ANALOG_OUT_LIST, 0, &Make<CStartupWizardAnalogOutList>},
+    {18, IDD_STARTUP_INPUT_POLARITY, 5, &Make<CStartupWizardDigitalInputPolarity>},
+    {19, IDD_STARTUP_OUTPUT_POLARITY, 1, &Make<CStartupWizardDigitalOutputPolarity>},
     {kSummaryPageNumber, IDD_STARTUP_SUMMARY, 0, &Make<CStartupWizardSummary>},
 };
 
