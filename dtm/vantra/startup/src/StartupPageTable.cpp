@@ -1,9 +1,10 @@
 // The wizard's pages in wizard order. The pages between the introduction and the summary join this table as
 // they are built; until then a page leads to the next row here, and the last row before the summary to it.
 #include "dtm/vantra/startup/StartupResources.h"
+#include "dtm/vantra/startup/StartupWizardAnalogOutPage.h"
 #include "dtm/vantra/startup/StartupWizardIoPages.h"
-#include "dtm/vantra/startup/StartupWizardPolarityPages.h"
 #include "dtm/vantra/startup/StartupWizardPages.h"
+#include "dtm/vantra/startup/StartupWizardPolarityPages.h"
 #include "dtm/vantra/startup/StartupWizardSheet.h"
 #include "dtm/vantra/startup/StartupWizardSummary.h"
 
@@ -27,6 +28,8 @@ constexpr StartupPageRow kPages[] = {
     {17, IDD_STARTUP_ANALOG_OUT_LIST, 0, &Make<CStartupWizardAnalogOutList>},
     {18, IDD_STARTUP_INPUT_POLARITY, 5, &Make<CStartupWizardDigitalInputPolarity>},
     {19, IDD_STARTUP_OUTPUT_POLARITY, 1, &Make<CStartupWizardDigitalOutputPolarity>},
+    {22, IDD_STARTUP_ANALOG_OUT_SCALING, 0, &Make<CStartupWizardAnalogOutConfig>},
+    {23, IDD_STARTUP_ANALOG_OUT_SCALING, 1, &Make<CStartupWizardAnalogOutConfig>},
     {kSummaryPageNumber, IDD_STARTUP_SUMMARY, 0, &Make<CStartupWizardSummary>},
 };
 
