@@ -100,47 +100,57 @@ struct Window {
   korvel::ui::GridWnd plain;
 };
 
-void Fill(benchmark::State& state) {
+// The controller, its grid filled once, and the plain grid beside it.
+struct Filled {
+  Filled() {
+    if (controller.selections == nullptr) return;
+    window.grid.Fill(&controller.model.GetDigitalInputOutputs(), controller.selections);
+    rows = RowsOf(window.grid);
+  }
+  bool Usable(benchmark::State& state) {
+    if (controller.selections != nullptr) return true;
+    state.SkipWithError("no reference description");
+    return false;
+  }
   Controller controller;
   Window window;
-  if (controller.selections == nullptr) return state.SkipWithError("no reference description");
-  auto* pins = &controller.model.GetDigitalInputOutputs();
-  MeasureFastest(state, &g_FillNs, [&] { benchmark::DoNotOptimize(window.grid.Fill(pins, controller.selections)); });
+  Rows rows;
+};
+
+void Fill(benchmark::State& state) {
+  Filled filled;
+  if (!filled.Usable(state)) return;
+  auto* pins = &filled.controller.model.GetDigitalInputOutputs();
+  MeasureFastest(state, &g_FillNs,
+                 [&] { benchmark::DoNotOptimize(filled.window.grid.Fill(pins, filled.controller.selections)); });
 }
 
 void PlainFillBench(benchmark::State& state) {
-  Controller controller;
-  Window window;
-  if (controller.selections == nullptr) return state.SkipWithError("no reference description");
-  window.grid.Fill(&controller.model.GetDigitalInputOutputs(), controller.selections);
-  const Rows rows = RowsOf(window.grid);
-  MeasureFastest(state, &g_PlainFillNs, [&] { PlainFill(window.plain, rows); });
+  Filled filled;
+  if (!filled.Usable(state)) return;
+  MeasureFastest(state, &g_PlainFillNs, [&] { PlainFill(filled.window.plain, filled.rows); });
 }
 
 // One choice on the first pin, alternating between the stop input and none: the pin's cells are written and
 // every row is rebuilt.
 void Edit(benchmark::State& state) {
-  Controller controller;
-  Window window;
-  if (controller.selections == nullptr) return state.SkipWithError("no reference description");
-  window.grid.Fill(&controller.model.GetDigitalInputOutputs(), controller.selections);
+  Filled filled;
+  if (!filled.Usable(state)) return;
+  CDigitalInOutGridWnd& grid = filled.window.grid;
   bool stop = false;
   int refused = 0;
   Measure(state, &g_EditNs, [&] {
     stop = !stop;
-    if (!korvel::ui::UserEditGridCell(&window.grid, window.grid.GetRow(0), 1, stop ? u"5" : u"0")) ++refused;
+    if (!korvel::ui::UserEditGridCell(&grid, grid.GetRow(0), 1, stop ? u"5" : u"0")) ++refused;
   });
   if (refused > 0) state.SkipWithError("a choice was refused");
 }
 
 void PlainEdit(benchmark::State& state) {
-  Controller controller;
-  Window window;
-  if (controller.selections == nullptr) return state.SkipWithError("no reference description");
-  window.grid.Fill(&controller.model.GetDigitalInputOutputs(), controller.selections);
-  const Rows rows = RowsOf(window.grid);
-  PlainFill(window.plain, rows);
-  Measure(state, &g_PlainEditNs, [&] { PlainRewrite(window.plain, rows); });
+  Filled filled;
+  if (!filled.Usable(state)) return;
+  PlainFill(filled.window.plain, filled.rows);
+  Measure(state, &g_PlainEditNs, [&] { PlainRewrite(filled.window.plain, filled.rows); });
 }
 
 BENCHMARK(Fill)->Unit(benchmark::kMicrosecond);
