@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidget>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,16 @@ class RecordingParent : public CDialog {
 };
 
 std::string Utf8(const std::u16string& text) { return korvel::text::Utf16ToUtf8(text); }
+
+// The window as a picture below ui-review/dtm-views/.
+void GrabForReview(CWnd& window, const std::string& name) {
+  const char* root = std::getenv("KORVEL_UI_REVIEW_DIR");
+  if (root == nullptr) return;
+  const std::string folder = std::string(root) + "/dtm-views";
+  std::filesystem::create_directories(folder);
+  window.ShowWindow(SW_SHOW);
+  korvel::uitest::GrabToPng(window, folder + "/" + name + ".png");
+}
 
 void Settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -173,6 +185,7 @@ TEST_F(IoGridTest, AnAnalogInputShowsTheFunctionsOtherPagesOwnAndOffersNoneAndTh
     EXPECT_EQ(Value(kPin5Function), test.stored);
     EXPECT_EQ(grid.RowObject<CAnalogInput>(0), inputs[0].get());
   }
+  GrabForReview(parent_, "io_grid_analog_inputs");
   Settle();
   EXPECT_TRUE(parent_.reports.empty());
 }
@@ -220,6 +233,7 @@ TEST_F(IoGridTest, AnAnalogOutputOffersEveryAllowedFunctionAndAChoiceRebuildsEve
     EXPECT_EQ(CellOf(grid, row).text, "3");
   }
   // Both rows name the same entry: a choice on row 1 shows in row 0 too.
+  GrabForReview(parent_, "io_grid_analog_outputs");
   ASSERT_TRUE(korvel::ui::UserEditGridCell(&grid, grid.GetRow(1), 1, u"7"));
   EXPECT_EQ(Value(kPin5Function), 7);
   EXPECT_EQ(CellOf(grid, 0).text, "7");
@@ -285,6 +299,7 @@ TEST_F(DigitalGridTest, APinOffersNoneStopAndItsOutputFunctionsAndShowsWhatOther
       EXPECT_EQ(cell.choices, pinOne);
     }
   }
+  GrabForReview(parent_, "io_grid_digital");
   // Without the selections entry the grid keeps its rows.
   EXPECT_FALSE(grid.Fill(&pins, nullptr));
   EXPECT_FALSE(grid.Fill(nullptr, &selections));
