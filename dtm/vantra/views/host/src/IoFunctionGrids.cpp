@@ -308,7 +308,9 @@ void CDigitalInOutGridWnd::OnFunctionChosen(int row, const std::u16string& text)
   CParameterReference& output = pin->GetOutputDirection().GetParameter();
   input.SetValue(kNoFunction);
   const bool isInputFunction = input.SetValueText(text, kFormatNamed);
-  output.SetValue(kNoFunction);
+  // Where both sides select through the same value, clearing the output side would clear the input's choice.
+  const bool sameValue = output.GetEntry() == input.GetEntry() && output.GetMemberId() == input.GetMemberId();
+  if (!isInputFunction || !sameValue) output.SetValue(kNoFunction);
   bool asOutput = false;
   if (!isInputFunction) asOutput = output.SetValueText(text, kFormatNamed) && ValueOf(output) != kNoFunction;
   pin->GetDirection().SetValue(asOutput ? 1 : 0);

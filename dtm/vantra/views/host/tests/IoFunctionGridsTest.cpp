@@ -346,6 +346,22 @@ TEST_F(DigitalGridTest, AnOutputChoiceMakesThePinAnOutputAndAnInputChoiceAnInput
   EXPECT_EQ(Entry(kPinFunctions).GetStructMemberCount(), 8);
 }
 
+// In the shipped description both sides of DI1 to DI4 select through the pin's one function value.
+TEST_F(IoGridTest, AnInputChoiceStaysWhereBothSidesOfAPinShareTheirValue) {
+  CDigitalInOutGridWnd grid;
+  Attach(grid);
+  auto& pins = host_.GetInputsOutputs().GetDigitalInputOutputs();
+  ASSERT_EQ(pins[1]->GetOutputDirection().GetParameter().GetEntry(), &Entry(kPin1Function + 1));
+  ASSERT_TRUE(grid.Fill(&pins, &Entry(kAnalogSelections)));
+  for (const char* choice : {"5", "0", "5"}) {
+    SCOPED_TRACE(choice);
+    ASSERT_TRUE(korvel::ui::UserEditGridCell(&grid, grid.GetRow(1), 1, korvel::text::Utf8ToUtf16(choice)));
+    EXPECT_EQ(Value(kPin1Function + 1), std::stoi(choice));
+    EXPECT_EQ(Value(kDirection), 0);
+    EXPECT_EQ(CellOf(grid, 1).text, choice);
+  }
+}
+
 TEST_F(DigitalGridTest, UpDownAndClicksSelectAndReportARowLeftRightDoNot) {
   CDigitalInOutGridWnd grid;
   Attach(grid);
