@@ -96,6 +96,18 @@ TEST_F(IoListTest, NextRegistersTheListsObjectsEvenUnchangedAndEachOnce) {
     ASSERT_EQ(ActiveNumber(), kDigitalList);
     EXPECT_EQ(Grid(kDigitalList).GetRowCount(), 6);
     Grab(wizard.Window(), "digital_io_list");
+    // A choice in row 2: the grid's report reaches the page, whose default button stays its own.
+    CDialog* list = sheet.FindPage(kDigitalList);
+    const DWORD pageDefault = list->GetDefID();
+    CIoFunctionGridWnd& pins = Grid(kDigitalList);
+    ASSERT_TRUE(korvel::ui::UserEditGridCell(&pins, pins.GetRow(2), 1, u"5"));
+    korvel::uitest::WaitFor([] { return false; }, 0);  // the posted report handled
+    EXPECT_EQ(list->GetDefID(), pageDefault);
+    EXPECT_EQ(ActiveNumber(), kDigitalList);
+    // Taken by the working dictionary: DI3 is the stop input (and the page of its polarity follows the lists).
+    std::int64_t stop = -1;
+    EXPECT_TRUE(sheet.GetDictionary().FindEntry(0x3105, 0)->GetValue(stop));
+    EXPECT_EQ(stop, 5);
     const std::size_t before = sheet.GetRegisteredEntries().size();
     Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(ActiveNumber(), kAnalogInList);
@@ -111,13 +123,16 @@ TEST_F(IoListTest, NextRegistersTheListsObjectsEvenUnchangedAndEachOnce) {
     EXPECT_EQ(Grid(kAnalogOutList).GetRowCount(), 2);
     Grab(wizard.Window(), "analog_out_list");
     Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(ActiveNumber(), 18) << "the stop input's polarity";
+    Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(ActiveNumber(), 24);
     EXPECT_TRUE(Registered(0x4132, 0));
-    EXPECT_EQ(sheet.GetRegisteredEntries().size(), before + 5);
-    // Back to the analog outputs and Next again: nothing is added twice.
+    // With the stop input's deceleration from its polarity page (0x4120 it registers again, kept once).
+    EXPECT_EQ(sheet.GetRegisteredEntries().size(), before + 6);
+    // Back to the polarity and Next again: nothing is added twice.
     Press(wizard, ID_WIZBACK);
     Press(wizard, ID_WIZNEXT);
-    EXPECT_EQ(sheet.GetRegisteredEntries().size(), before + 5);
+    EXPECT_EQ(sheet.GetRegisteredEntries().size(), before + 6);
     Press(wizard, IDCANCEL);
   });
   sheet.DoModal();
