@@ -351,11 +351,14 @@ void CStartupWizardAnalogOutConfig::ShowPointsFromSlope() {
 
 void CStartupWizardAnalogOutConfig::ShowPoint(int field, double value, CParameterEntry* entry, bool /*voltage*/) {
   CStartupWizardEdit& edit = m_Fields[static_cast<std::size_t>(field)];
-  // The widest range first, so that a value outside the entry's range is still shown, and marked.
-  edit.SetFloatRange(-1e300, 1e300);
+  // A range that holds the value first, so that a value outside the entry's range is still shown, and then
+  // marked by the entry's range.
+  const std::optional<scaling::Limits> limits = LimitsOf(entry);
+  edit.SetFloatRange(limits ? std::min(value, limits->minimum) : value,
+                     limits ? std::max(value, limits->maximum) : value);
   edit.SetFloatValue(value);
   edit.SetUnitText(UnitText(entry));
-  if (const auto limits = LimitsOf(entry)) edit.SetFloatRange(limits->minimum, limits->maximum);
+  if (limits) edit.SetFloatRange(limits->minimum, limits->maximum);
 }
 
 void CStartupWizardAnalogOutConfig::SetPoints(double v1, double q1, double v2, double q2) {
