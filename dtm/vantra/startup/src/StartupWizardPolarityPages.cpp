@@ -119,6 +119,10 @@ LRESULT CStartupWizardPolarityPage::OnWizardNext() {
 
 // --- the input page ---------------------------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CStartupWizardDigitalInputPolarity, CStartupWizardPolarityPage)
+ON_MESSAGE(WM_WIZARD_EDIT_COMMIT, &CStartupWizardDigitalInputPolarity::OnDecelerationCommit)
+END_MESSAGE_MAP()
+
 CStartupWizardDigitalInputPolarity::CStartupWizardDigitalInputPolarity(bool embedded)
     : CStartupWizardPolarityPage(IDD_STARTUP_INPUT_POLARITY, false, embedded) {}
 
@@ -144,6 +148,14 @@ void CStartupWizardDigitalInputPolarity::InitializeOwnControls() {
     return;
   }
   m_Binding.Show();
+}
+
+LRESULT CStartupWizardDigitalInputPolarity::OnDecelerationCommit(WPARAM, LPARAM lParam) {
+  if (reinterpret_cast<CWnd*>(lParam) == &m_Deceleration && m_Binding.GetEntry() != nullptr &&
+      m_Deceleration.IsValueValid()) {
+    m_Binding.StoreValue();
+  }
+  return 0;
 }
 
 // --- the output page --------------------------------------------------------------------------------------

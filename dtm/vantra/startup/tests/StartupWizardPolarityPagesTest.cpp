@@ -170,15 +170,26 @@ TEST_F(PolarityTest, TheStopInputsDecelerationIsAnIntegerWhoseRangeBlocksNext) {
         ASSERT_TRUE(edit->IsWindowVisible());
         EXPECT_EQ(label->GetWindowText(), u"Deceleration:");
         EXPECT_EQ(page.Text(IDC_POLARITY_DECELERATION).substr(0, 4), u"2000") << "the integer, then its unit";
+        CParameterEntry* deceleration = sheet.GetDictionary().FindEntry(0x4110, 3);
+        const auto stored = [&] {
+          std::int64_t value = -1;
+          deceleration->GetValue(value);
+          return value;
+        };
+        // Enter in the edit: a valid value reaches the working dictionary at once, an invalid one never.
+        page.Type(IDC_POLARITY_DECELERATION, u"1800");
+        static_cast<korvel::dtm_vantra::CStartupWizardEdit*>(edit)->PostCommit();
+        EXPECT_TRUE(korvel::uitest::WaitFor([&] { return stored() == 1800; }));
         page.Type(IDC_POLARITY_DECELERATION, u"70000");
+        static_cast<korvel::dtm_vantra::CStartupWizardEdit*>(edit)->PostCommit();
+        korvel::uitest::WaitFor([] { return false; }, 0);  // the posted commit handled
+        EXPECT_EQ(stored(), 1800);
         Press(wizard, ID_WIZNEXT);
         EXPECT_EQ(Shown(), kInputPage) << "outside 1 to 65000";
         page.Type(IDC_POLARITY_DECELERATION, u"1500");
         Press(wizard, ID_WIZNEXT);
         ASSERT_EQ(Shown(), 24);
-        std::int64_t deceleration = -1;
-        EXPECT_TRUE(sheet.GetDictionary().FindEntry(0x4110, 3)->GetValue(deceleration));
-        EXPECT_EQ(deceleration, 1500);
+        EXPECT_EQ(stored(), 1500);
         EXPECT_TRUE(Registered(0x4110, 3));
         EXPECT_TRUE(Registered(0x4120, 0));
         Press(wizard, IDCANCEL);

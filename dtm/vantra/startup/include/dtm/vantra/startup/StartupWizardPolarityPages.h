@@ -51,6 +51,9 @@ class CStartupWizardDigitalInputPolarity : public CStartupWizardPolarityPage {
   void InitializeOwnControls() override;
   std::vector<std::pair<std::uint16_t, std::uint8_t>> ShownEntries() override;
   std::vector<CGuiParameter*> Bindings() override { return {&m_Binding}; }
+  // The deceleration the user finished typing, written only when it is valid.
+  LRESULT OnDecelerationCommit(WPARAM, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
 
  private:
   CParameterEntry* m_pDeceleration = nullptr;
