@@ -94,18 +94,13 @@ TEST(Scaling, APointTextTakesItsDecimalsAsAnArgumentClampedToFifteen) {
 
 // --- the page ---------------------------------------------------------------------------------------------
 
-template <class Page>
-std::unique_ptr<CStartupWizardPage> Make() {
-  return std::make_unique<Page>();
-}
-
 constexpr int kFirst = 22;
 constexpr int kSecond = 23;
 constexpr StartupPageRow kRows[] = {
-    {2, IDD_STARTUP_INTRODUCTION, 0, &Make<CStartupWizardIntroduction>},
-    {kFirst, IDD_STARTUP_ANALOG_OUT_SCALING, 0, &Make<CStartupWizardAnalogOutConfig>},
-    {kSecond, IDD_STARTUP_ANALOG_OUT_SCALING, 1, &Make<CStartupWizardAnalogOutConfig>},
-    {24, IDD_STARTUP_SUMMARY, 0, &Make<CStartupWizardSummary>},
+    {2, IDD_STARTUP_INTRODUCTION, 0, &MakePage<CStartupWizardIntroduction>},
+    {kFirst, IDD_STARTUP_ANALOG_OUT_SCALING, 0, &MakePage<CStartupWizardAnalogOutConfig>},
+    {kSecond, IDD_STARTUP_ANALOG_OUT_SCALING, 1, &MakePage<CStartupWizardAnalogOutConfig>},
+    {24, IDD_STARTUP_SUMMARY, 0, &MakePage<CStartupWizardSummary>},
 };
 
 class ScalingPageTest : public WizardTest {
@@ -115,21 +110,10 @@ class ScalingPageTest : public WizardTest {
     char line[32];
     std::snprintf(line, sizeof line, "3050/00=1:%02X\n", function);
     OpenDevice(std::string(startup_pages::kController) + line + more);
-    sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, kRows);
-    korvel::dtm_vantra::StartupRemoteRun run;
-    run.result = &result_;
-    sheet_->SetRemoteControlData(run);
-    sheet_->SetWizardMode();
-    EXPECT_TRUE(sheet_->AttachDeviceType(&Device()));
+    MakeRealSheet(&result_, 0, kRows);
     return *sheet_;
   }
-  int Shown() {
-    CPropertyPage* active = sheet_->GetActivePage();
-    for (const auto& row : kRows) {
-      if (sheet_->FindPage(row.number) == active) return row.number;
-    }
-    return 0;
-  }
+  int Shown() { return ActiveNumber(); }
   CStartupWizardAnalogOutConfig& Page(int number) {
     return *static_cast<CStartupWizardAnalogOutConfig*>(sheet_->FindPage(number));
   }
@@ -145,11 +129,6 @@ class ScalingPageTest : public WizardTest {
       if (Page(number).GetDlgItem(id)->IsWindowVisible()) shown.push_back(id);
     }
     return shown;
-  }
-  bool Registered(std::uint16_t index, std::uint8_t subIndex) {
-    const auto& entries = sheet_->GetRegisteredEntries();
-    CParameterEntry* entry = sheet_->GetDictionary().FindEntry(index, subIndex);
-    return std::find(entries.begin(), entries.end(), entry) != entries.end();
   }
   LONG result_ = -1;
 };

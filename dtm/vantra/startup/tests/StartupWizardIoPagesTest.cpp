@@ -26,12 +26,6 @@ class IoListTest : public WizardTest {
   CIoFunctionGridWnd& Grid(int number) {
     return static_cast<CStartupWizardIoListPage*>(sheet_->FindPage(number))->Grid();
   }
-  bool Registered(std::uint16_t index, std::uint8_t subIndex) {
-    const auto& entries = sheet_->GetRegisteredEntries();
-    return std::any_of(entries.begin(), entries.end(), [&](CParameterEntry* entry) {
-      return entry == sheet_->GetDictionary().FindEntry(index, subIndex);
-    });
-  }
   // From the introduction to the system data's Next.
   void ToTheLists(Driver& wizard) {
     ASSERT_EQ(ActiveNumber(), 2);

@@ -22,18 +22,13 @@ using korvel::dtm_vantra::StartupPageRow;
 using korvel::uitest::Driver;
 using korvel::uitest::UiScript;
 
-template <class Page>
-std::unique_ptr<CStartupWizardPage> Make() {
-  return std::make_unique<Page>();
-}
-
 constexpr int kInputPage = 18;
 constexpr int kOutputPage = 19;
 // The two pages and the summary, as the wizard has them.
 constexpr StartupPageRow kRows[] = {
-    {kInputPage, IDD_STARTUP_INPUT_POLARITY, 5, &Make<CStartupWizardDigitalInputPolarity>},
-    {kOutputPage, IDD_STARTUP_OUTPUT_POLARITY, 1, &Make<CStartupWizardDigitalOutputPolarity>},
-    {24, IDD_STARTUP_SUMMARY, 0, &Make<CStartupWizardSummary>},
+    {kInputPage, IDD_STARTUP_INPUT_POLARITY, 5, &MakePage<CStartupWizardDigitalInputPolarity>},
+    {kOutputPage, IDD_STARTUP_OUTPUT_POLARITY, 1, &MakePage<CStartupWizardDigitalOutputPolarity>},
+    {24, IDD_STARTUP_SUMMARY, 0, &MakePage<CStartupWizardSummary>},
 };
 
 // The reference description's pins: the functions of DI1 to DI4 (both sides), DI5 and DI6 (inputs only), the
@@ -53,13 +48,7 @@ class PolarityTest : public WizardTest {
     }
     std::snprintf(line, sizeof line, "%04X/00=1:%02X\n", kDirection, static_cast<unsigned>(direction));
     OpenDevice(objects + line);
-    sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, kRows);
-    LONG* result = &result_;
-    korvel::dtm_vantra::StartupRemoteRun run;
-    run.result = result;
-    sheet_->SetRemoteControlData(run);
-    sheet_->SetWizardMode();
-    EXPECT_TRUE(sheet_->AttachDeviceType(&Device()));
+    MakeRealSheet(&result_, 0, kRows);
     // The pins' polarity as a value with named texts ("Normal", "Inverted").
     for (auto& pin : sheet_->GetInputsOutputs().GetDigitalInputOutputs()) {
       pin->GetPolarity().SetIds(u"P_SensorPolarity", u"V_TachoPolarity");
@@ -72,18 +61,7 @@ class PolarityTest : public WizardTest {
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(entry->SetValue(value));
   }
-  int Shown() {
-    CPropertyPage* active = sheet_->GetActivePage();
-    for (const auto& row : kRows) {
-      if (sheet_->FindPage(row.number) == active) return row.number;
-    }
-    return 0;
-  }
-  bool Registered(std::uint16_t index, std::uint8_t subIndex) {
-    const auto& entries = sheet_->GetRegisteredEntries();
-    CParameterEntry* entry = sheet_->GetDictionary().FindEntry(index, subIndex);
-    return std::find(entries.begin(), entries.end(), entry) != entries.end();
-  }
+  int Shown() { return ActiveNumber(); }
   CStartupWizardDigitalInputPolarity& InputPage() {
     return *static_cast<CStartupWizardDigitalInputPolarity*>(sheet_->FindPage(kInputPage));
   }

@@ -1,5 +1,6 @@
 #include "WizardTestRig.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,9 +14,11 @@ CStartupWizardSheet& WizardTest::MakeSheet(const std::vector<int>& numbers, bool
   return *sheet_;
 }
 
-CStartupWizardSheet& WizardTest::MakeRealSheet(LONG* result, WORD offset) {
+CStartupWizardSheet& WizardTest::MakeRealSheet(LONG* result, WORD offset,
+                                               std::span<const korvel::dtm_vantra::StartupPageRow> rows) {
   table_.reset();
-  sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, korvel::dtm_vantra::StartupPageTable());
+  rows_ = rows;
+  sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, rows);
   if (result != nullptr) {
     korvel::dtm_vantra::StartupRemoteRun run;
     run.result = result;
@@ -29,11 +32,17 @@ CStartupWizardSheet& WizardTest::MakeRealSheet(LONG* result, WORD offset) {
 
 int WizardTest::ActiveNumber() {
   CPropertyPage* active = sheet_->GetActivePage();
-  const auto rows = table_ != nullptr ? table_->Rows() : korvel::dtm_vantra::StartupPageTable();
+  const auto rows = table_ != nullptr ? table_->Rows() : rows_;
   for (const auto& row : rows) {
     if (sheet_->FindPage(row.number) == active) return row.number;
   }
   return 0;
+}
+
+bool WizardTest::Registered(std::uint16_t index, std::uint8_t subIndex) {
+  const auto& entries = sheet_->GetRegisteredEntries();
+  CParameterEntry* entry = sheet_->GetDictionary().FindEntry(index, subIndex);
+  return entry != nullptr && std::find(entries.begin(), entries.end(), entry) != entries.end();
 }
 
 bool WizardTest::Enabled(korvel::uitest::Driver& sheet, int id) {
