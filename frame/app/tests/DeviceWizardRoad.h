@@ -18,6 +18,9 @@ constexpr int kRowEdit2 = 439;
 constexpr int kOpenRegulationTuning = 460;
 constexpr int kShowWizardAtStart = 461;
 constexpr int kSlowStepMs = 60000;
+// The function lists of the digital pins, the analog inputs and the analog outputs, between the system data
+// and the summary (the shipped description has elements of all three kinds).
+constexpr int kFunctionLists = 3;
 
 // The pictures of these roads.
 inline bool Grab(CWnd& window, const std::string& name) {

@@ -126,6 +126,7 @@ TEST_F(ToolsWizardRoad, TheToolsWindowsEntryHandsOverFromTheFirstStartWizardAndT
     press(ID_WIZNEXT);
     EXPECT_TRUE(Grab(device.Window(), "tools_5c_device_mode_of_operation"));
     press(ID_WIZNEXT);
+    for (int list = 0; list < kFunctionLists; ++list) press(ID_WIZNEXT);  // left as they are
     Driver summary = Page(device);
     summary.Check(kShowWizardAtStart, false);
     summary.Check(kOpenRegulationTuning, false);

@@ -103,8 +103,9 @@ TEST_F(WiringRoad, TheStartupWizardsSummaryShowsTheWizardsWorkingValues) {
     press(ID_WIZNEXT);  // the introduction
     ASSERT_NE(sheet.GetActivePage(), nullptr);
     Driver(*sheet.GetActivePage()).Click(IDC_MOTOR_TYPE_DC);
-    // The motor type, motor and system data, the speed sensor and the mode of operation.
-    for (int page = 0; page < 5; ++page) press(ID_WIZNEXT);
+    // The motor type, motor and system data, the speed sensor and the mode of operation, and the function
+    // lists of the digital pins, the analog inputs and the analog outputs.
+    for (int page = 0; page < 8; ++page) press(ID_WIZNEXT);
     CWnd* summary = sheet.GetActivePage();
     ASSERT_NE(summary, nullptr);
     ASSERT_NE(summary->GetDlgItem(IDC_SUMMARY_WIRING_OVERVIEW), nullptr) << "the summary";

@@ -9,6 +9,8 @@
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 
+#include "host.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/views.h"
 #include "window_impl.h"
 
@@ -97,10 +99,63 @@ void Notify(HWND h, UINT code, QTreeWidgetItem* row, int column) {
 
 }  // namespace
 
-BOOL GridWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD gridStyle) {
-  QWidget* pw = parent ? parent->GetWidget() : nullptr;
-  if (!pw || m_hWnd) return FALSE;
-  auto* t = new QTreeWidget(pw);
+namespace {
+
+HWND HandleOfGrid(const QWidget* widget) {
+  WindowRecord* r = RecordOf(widget);
+  return r ? r->handle : nullptr;
+}
+
+// The grid's widget; with kGridWindowInput the window's map hears the user's presses and keys too.
+class GridTree : public QTreeWidget {
+ public:
+  GridTree(QWidget* parent, bool windowInput) : QTreeWidget(parent), m_bWindowInput(windowInput) {}
+
+ protected:
+  CWnd* Mapped(UINT message) const {
+    if (!m_bWindowInput) return nullptr;
+    CWnd* w = CWnd::FromHandlePermanent(HandleOfGrid(this));
+    return w && w->HasHandler(message) ? w : nullptr;
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    QTreeWidget::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    if (CWnd* w = Mapped(WM_LBUTTONDOWN)) {
+      const QPoint p = e->position().toPoint();
+      w->SendMessage(
+          WM_LBUTTONDOWN, MK_LBUTTON,
+          MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x())), static_cast<WORD>(static_cast<SHORT>(p.y()))));
+    }
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const QString text = e->text();
+    if (!text.isEmpty() && text.front().isPrint() && (e->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+      if (CWnd* w = Mapped(WM_CHAR)) {
+        w->SendMessage(WM_CHAR, text.front().unicode(), 1);
+        return;
+      }
+    }
+    QTreeWidget::keyPressEvent(e);
+    if (CWnd* w = Mapped(WM_KEYDOWN)) {
+      if (UINT vk = VirtualKeyOf(e->key())) w->SendMessage(WM_KEYDOWN, vk, 1);
+    }
+  }
+
+ private:
+  bool m_bWindowInput;
+};
+
+void NotifyUserChange(HWND h, UINT code, QTreeWidgetItem* item, int column) {
+  if (code == GRIDN_CELLCHANGED) {
+    if (auto* grid = dynamic_cast<GridWnd*>(CWnd::FromHandlePermanent(h))) grid->OnUserCellChange(Handle(item), column);
+  }
+  if (Record(h) != nullptr) Notify(h, code, item, column);
+}
+
+// The grid's widget and its notifications; the window is found from the widget when a signal comes, so the
+// widget may be made before its window is registered (a dialog template's control).
+QTreeWidget* MakeGridTree(QWidget* pw, DWORD gridStyle) {
+  auto* t = new GridTree(pw, (gridStyle & kGridWindowInput) != 0);
   t->setProperty("korvel.grid", true);
   t->setProperty("korvel.gridlines", (gridStyle & kGridLines) != 0);
   t->setItemDelegate(new CellDelegate(t));
@@ -117,47 +172,73 @@ BOOL GridWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD
   t->header()->setStretchLastSection(false);
   // Columns as narrow as their owner makes them: down to none (a column kept but not shown).
   t->header()->setMinimumSectionSize(0);
-  t->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  WindowRecord* r = RegisterWindow(t, WindowKind::Custom, static_cast<int>(id), style, 0, parent->m_hWnd);
-  const HWND h = r->handle;
-  QObject::connect(t, &QTreeWidget::itemSelectionChanged, [h] {
+  QObject::connect(t, &QTreeWidget::itemSelectionChanged, [t] {
+    const HWND h = HandleOfGrid(t);
     WindowRecord* rec = Record(h);
-    QTreeWidget* g = Grid(rec);
-    if (!g || rec->quiet) return;
-    QList<QTreeWidgetItem*> s = g->selectedItems();
+    if (!rec || rec->quiet) return;
+    QList<QTreeWidgetItem*> s = t->selectedItems();
     Notify(h, GRIDN_SELCHANGED, s.isEmpty() ? nullptr : s.front(), -1);
   });
-  QObject::connect(t, &QTreeWidget::itemChanged, [h](QTreeWidgetItem* item, int column) {
+  QObject::connect(t, &QTreeWidget::itemChanged, [t](QTreeWidgetItem* item, int column) {
+    const HWND h = HandleOfGrid(t);
     WindowRecord* rec = Record(h);
-    if (rec && !rec->quiet) Notify(h, GRIDN_CELLCHANGED, item, column);
+    if (rec && !rec->quiet) NotifyUserChange(h, GRIDN_CELLCHANGED, item, column);
   });
-  QObject::connect(t, &QTreeWidget::itemExpanded, [h](QTreeWidgetItem* item) {
+  QObject::connect(t, &QTreeWidget::itemExpanded, [t](QTreeWidgetItem* item) {
+    const HWND h = HandleOfGrid(t);
     WindowRecord* rec = Record(h);
     if (rec && !rec->quiet) Notify(h, GRIDN_ROWEXPANDED, item, -1);
   });
-  QObject::connect(t, &QTreeWidget::itemCollapsed, [h](QTreeWidgetItem* item) {
+  QObject::connect(t, &QTreeWidget::itemCollapsed, [t](QTreeWidgetItem* item) {
+    const HWND h = HandleOfGrid(t);
     WindowRecord* rec = Record(h);
     if (rec && !rec->quiet) Notify(h, GRIDN_ROWCOLLAPSED, item, -1);
   });
-  QObject::connect(t, &QTreeWidget::itemDoubleClicked,
-                   [h](QTreeWidgetItem* item, int column) { Notify(h, NM_DBLCLK, item, column); });
-  QObject::connect(t->header(), &QHeaderView::sectionClicked, [h](int column) {
-    WindowRecord* rec = Record(h);
-    QTreeWidget* g = Grid(rec);
-    if (!g) return;
-    if (g->headerItem()->data(column, kDataRole).toBool()) {
+  QObject::connect(t, &QTreeWidget::itemDoubleClicked, [t](QTreeWidgetItem* item, int column) {
+    if (const HWND h = HandleOfGrid(t)) Notify(h, NM_DBLCLK, item, column);
+  });
+  QObject::connect(t->header(), &QHeaderView::sectionClicked, [t](int column) {
+    const HWND h = HandleOfGrid(t);
+    if (!h) return;
+    if (t->headerItem()->data(column, kDataRole).toBool()) {
       // A sortable column sorts ascending first, then alternates.
-      bool ascending = !(g->sortColumn() == column && g->header()->sortIndicatorOrder() == Qt::AscendingOrder);
+      bool ascending = !(t->sortColumn() == column && t->header()->sortIndicatorOrder() == Qt::AscendingOrder);
       static_cast<GridWnd*>(CWnd::FromHandle(h))->SortByColumn(column, ascending);
     }
     Notify(h, GRIDN_COLUMNCLICK, nullptr, column);
   });
-  QObject::connect(t->verticalScrollBar(), &QScrollBar::valueChanged, [h](int) {
+  QObject::connect(t->verticalScrollBar(), &QScrollBar::valueChanged, [t](int) {
+    const HWND h = HandleOfGrid(t);
     WindowRecord* rec = Record(h);
     if (rec && !rec->quiet) Notify(h, GRIDN_VSCROLL, nullptr, -1);
   });
+  return t;
+}
+
+}  // namespace
+
+BOOL GridWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, DWORD gridStyle) {
+  QWidget* pw = parent ? parent->GetWidget() : nullptr;
+  if (!pw || m_hWnd) return FALSE;
+  QTreeWidget* t = MakeGridTree(pw, gridStyle);
+  t->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  WindowRecord* r = RegisterWindow(t, WindowKind::Custom, static_cast<int>(id), style, 0, parent->m_hWnd);
   if (style & WS_VISIBLE) t->show();
-  return Attach(h);
+  return Attach(r->handle);
+}
+
+void RegisterGridControlClass(std::u16string_view className, DWORD gridStyle) {
+  RegisterControlClass(className, [gridStyle](QWidget* parent, DWORD) -> QWidget* {
+    return MakeGridTree(parent, gridStyle | kGridWindowInput);
+  });
+}
+
+bool GridWnd::GetFocusedCell(HGRIDROW* row, int* column) const {
+  QTreeWidget* g = Grid(Rec(this));
+  QTreeWidgetItem* current = g ? g->currentItem() : nullptr;
+  if (row) *row = Handle(current);
+  if (column) *column = g ? g->currentColumn() : -1;
+  return current != nullptr;
 }
 
 void GridWnd::SetColumns(const std::vector<GridColumn>& columns) {

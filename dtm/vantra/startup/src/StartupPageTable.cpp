@@ -2,7 +2,10 @@
 // they are built; until then a page leads to the next row here, and the last row before the summary to it.
 #include "dtm/vantra/startup/StartupChoicePages.h"
 #include "dtm/vantra/startup/StartupResources.h"
+#include "dtm/vantra/startup/StartupWizardAnalogOutPage.h"
+#include "dtm/vantra/startup/StartupWizardIoPages.h"
 #include "dtm/vantra/startup/StartupWizardPages.h"
+#include "dtm/vantra/startup/StartupWizardPolarityPages.h"
 #include "dtm/vantra/startup/StartupWizardSheet.h"
 #include "dtm/vantra/startup/StartupWizardSummary.h"
 
@@ -24,6 +27,13 @@ constexpr StartupPageRow kPages[] = {
     {6, IDD_STARTUP_SENSOR_ROTOR, 0, &Make<CStartupWizardSensorRotor>},
     {7, IDD_STARTUP_SENSOR_SPEED, 0, &Make<CStartupWizardSensorSpeed>},
     {8, IDD_STARTUP_OPERATION_MODE, 0, &Make<CStartupWizardOperationMode>},
+    {15, IDD_STARTUP_DIGITAL_IO_LIST, 0, &Make<CStartupWizardDigitalInOutList>},
+    {16, IDD_STARTUP_ANALOG_IN_LIST, 0, &Make<CStartupWizardAnalogInList>},
+    {17, IDD_STARTUP_ANALOG_OUT_LIST, 0, &Make<CStartupWizardAnalogOutList>},
+    {18, IDD_STARTUP_INPUT_POLARITY, 5, &Make<CStartupWizardDigitalInputPolarity>},
+    {19, IDD_STARTUP_OUTPUT_POLARITY, 1, &Make<CStartupWizardDigitalOutputPolarity>},
+    {22, IDD_STARTUP_ANALOG_OUT_SCALING, 0, &Make<CStartupWizardAnalogOutConfig>},
+    {23, IDD_STARTUP_ANALOG_OUT_SCALING, 1, &Make<CStartupWizardAnalogOutConfig>},
     {kSummaryPageNumber, IDD_STARTUP_SUMMARY, 0, &Make<CStartupWizardSummary>},
 };
 

@@ -32,6 +32,10 @@ const std::string kMotor =
     "4000/00=1:00\n4001/01=2:04B0\n4001/02=2:0960\n4001/03=1:01\n4001/04=2:1388\n"
     "4001/05=2:0028\n4001/08=2:00C8\n4010/01=1:00\n4010/02=1:01\n4010/03=2:01F4\n4010/04=2:0208\n"
     "4010/05=1:00\n4020/03=1:00\n4020/04=1:00\n4130/00=4:00000001\n";
+// The objects the function lists register: the digital line setup, the pins' functions, the digital outputs'
+// configuration, the analog inputs' functionalities and the analog outputs' configuration.
+const std::string kFunctions =
+    "4120/00=4:00000000\n4121/00=4:00000000\n4123/00=4:00000000\n4130/00=4:00000001\n4132/00=1:00\n";
 
 class PagesTest : public WizardTest {
  protected:
@@ -137,7 +141,7 @@ TEST_F(PagesTest, ThePagesShowTheirPicturesAndTheIntroductionTheControllersPictu
       EXPECT_FALSE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_DC_PICTURE).isNull());
       EXPECT_NE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_EC_PICTURE),
                 Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_DC_PICTURE));
-      for (int number : {4, 5, 6, 7, 8, 24}) {
+      for (int number : {4, 5, 6, 7, 8, 15, 16, 17, 24}) {
         Press(wizard, ID_WIZNEXT);
         ASSERT_EQ(Active(), number);
         side(number);
@@ -235,7 +239,7 @@ TEST_F(PagesTest, TheSafetyInstructionsLiveInAPrivateFolderAndNextWaitsForTheCon
 // The hand-over of the first-start wizard: the introduction is the first page, the values typed reach the
 // controller on Finish, the outcome is 2.
 TEST_F(PagesTest, ARemoteRunFromTheIntroductionToFinishWritesWhatWasTyped) {
-  OpenDevice(kController + kMotor);
+  OpenDevice(kController + kMotor + kFunctions);
   if (HasFatalFailure()) return;
   LONG result = -1;
   CStartupWizardSheet& sheet = MakeRealSheet(&result, 3);
@@ -251,6 +255,11 @@ TEST_F(PagesTest, ARemoteRunFromTheIntroductionToFinishWritesWhatWasTyped) {
     Press(wizard, ID_WIZNEXT);
     Driver systemData(*sheet.FindPage(5));
     systemData.Type(IDC_ROW_EDIT1, u"6000");  // maximum permissible speed
+    // The function lists of the digital pins, the analog inputs and the analog outputs, left as they are.
+    for (int number : {15, 16, 17}) {
+      Press(wizard, ID_WIZNEXT);
+      ASSERT_EQ(Active(), number);
+    }
     Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(Active(), 7) << "no rotor position for a DC motor";
     Press(wizard, ID_WIZNEXT);

@@ -1,5 +1,6 @@
 #include "WizardTestRig.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,8 +16,11 @@ CStartupWizardSheet& WizardTest::MakeSheet(const std::vector<int>& numbers, bool
   return *sheet_;
 }
 
-CStartupWizardSheet& WizardTest::MakeRealSheet(LONG* result, WORD offset) {
-  sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, korvel::dtm_vantra::StartupPageTable());
+CStartupWizardSheet& WizardTest::MakeRealSheet(LONG* result, WORD offset,
+                                               std::span<const korvel::dtm_vantra::StartupPageRow> rows) {
+  table_.reset();
+  rows_ = rows;
+  sheet_ = std::make_unique<CStartupWizardSheet>(u"Startup Wizard", nullptr, 0, rows);
   if (result != nullptr) {
     korvel::dtm_vantra::StartupRemoteRun run;
     run.result = result;
@@ -30,7 +34,7 @@ CStartupWizardSheet& WizardTest::MakeRealSheet(LONG* result, WORD offset) {
 
 int WizardTest::ActivePage() {
   CPropertyPage* active = sheet_->GetActivePage();
-  for (const auto& row : korvel::dtm_vantra::StartupPageTable()) {
+  for (const auto& row : table_ != nullptr ? table_->Rows() : rows_) {
     if (sheet_->FindPage(row.number) == active) return row.number;
   }
   return 0;
@@ -44,10 +48,17 @@ void WizardTest::PassSafety(korvel::uitest::Driver& wizard) {
 
 int WizardTest::ActiveNumber() {
   CPropertyPage* active = sheet_->GetActivePage();
-  for (const auto& row : table_->Rows()) {
+  const auto rows = table_ != nullptr ? table_->Rows() : rows_;
+  for (const auto& row : rows) {
     if (sheet_->FindPage(row.number) == active) return row.number;
   }
   return 0;
+}
+
+bool WizardTest::Registered(std::uint16_t index, std::uint8_t subIndex) {
+  const auto& entries = sheet_->GetRegisteredEntries();
+  CParameterEntry* entry = sheet_->GetDictionary().FindEntry(index, subIndex);
+  return entry != nullptr && std::find(entries.begin(), entries.end(), entry) != entries.end();
 }
 
 bool WizardTest::Enabled(korvel::uitest::Driver& sheet, int id) {

@@ -17,6 +17,12 @@ namespace startup_tests {
 using korvel::dtm_vantra::CStartupWizardSheet;
 using startup_pages::CScriptedPage;
 
+// A maker of a page of the module for a table of pages of a test's own.
+template <class Page>
+std::unique_ptr<korvel::dtm_vantra::CStartupWizardPage> MakePage() {
+  return std::make_unique<Page>();
+}
+
 class WizardTest : public startup_pages::StartupRig {
  protected:
   void SetUp() override { startup_pages::SetScriptedLog(&log_); }
@@ -25,8 +31,6 @@ class WizardTest : public startup_pages::StartupRig {
     startup_pages::SetScriptedLog(nullptr);
     StartupRig::TearDown();
   }
-  // A sheet over the module's pages attached to the device, remote-controlled when `result` is given.
-  CStartupWizardSheet& MakeRealSheet(LONG* result = nullptr, WORD offset = 0);
   // The active page's number in the module's table; 0 for none.
   int ActivePage();
   // The safety instructions confirmed and left.
@@ -34,8 +38,15 @@ class WizardTest : public startup_pages::StartupRig {
   // A sheet over the pages of `numbers` (a 24 the real summary when `summary`).
   CStartupWizardSheet& MakeSheet(const std::vector<int>& numbers, bool summary = false);
   CScriptedPage* Page(int number) { return startup_pages::ScriptedTable::Page(*sheet_, number); }
+  // A sheet over the module's own pages (or those of `rows`), attached to the rig's device;
+  // remote-controlled with `result`.
+  CStartupWizardSheet& MakeRealSheet(
+      LONG* result = nullptr, WORD offset = 0,
+      std::span<const korvel::dtm_vantra::StartupPageRow> rows = korvel::dtm_vantra::StartupPageTable());
   // The active page's number in the table; 0 for none.
   int ActiveNumber();
+  // Whether the sheet's list of entries to be written holds the entry.
+  bool Registered(std::uint16_t index, std::uint8_t subIndex);
   // Presses a wizard button once the sheet shows it enabled.
   void Press(korvel::uitest::Driver& sheet, int id);
   bool Enabled(korvel::uitest::Driver& sheet, int id);
@@ -44,6 +55,7 @@ class WizardTest : public startup_pages::StartupRig {
 
   std::vector<std::string> log_;
   std::unique_ptr<startup_pages::ScriptedTable> table_;
+  std::span<const korvel::dtm_vantra::StartupPageRow> rows_;
   std::unique_ptr<CStartupWizardSheet> sheet_;
 };
 

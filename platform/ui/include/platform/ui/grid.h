@@ -4,6 +4,7 @@
 // row selections, cell edits, expansions, header clicks and vertical scrolling through WM_NOTIFY; the
 // program's own changes are silent.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/wnd.h"
@@ -25,8 +26,11 @@ struct NMGRID {
 
 namespace korvel::ui {
 
-// Grid styles.
-inline constexpr DWORD kGridTree = 0x1, kGridNoHeader = 0x2, kGridMultiSelect = 0x4, kGridLines = 0x8;
+// Grid styles. kGridWindowInput: mouse presses and keys reach the window's message map (WM_LBUTTONDOWN,
+// WM_KEYDOWN) after the grid's own handling, and a typed character goes to a mapped WM_CHAR instead of the
+// grid's own handling (its row search).
+inline constexpr DWORD kGridTree = 0x1, kGridNoHeader = 0x2, kGridMultiSelect = 0x4, kGridLines = 0x8,
+                       kGridWindowInput = 0x10;
 
 enum class CellKind { ReadOnly, Text, DropDown };
 
@@ -101,7 +105,17 @@ class GridWnd : public CWnd {
   // comes in screen coordinates).
   POINT DataPointFromScreen(POINT screen) const;
   POINT ScreenPointFromData(POINT data) const;
+  // The cell that has the keyboard focus (the current cell); false without one.
+  bool GetFocusedCell(HGRIDROW* row, int* column) const;
+
+  // The user changed a cell's text (an edit finished, a drop-down choice taken): the grid's object hears it
+  // before the parent's GRIDN_CELLCHANGED.
+  virtual void OnUserCellChange(HGRIDROW /*row*/, int /*column*/) {}
 };
+
+// Dialog templates that name `className` get a grid of `gridStyle` (kGridWindowInput added) in the
+// control's place; the page's object takes it over with SubclassDlgItem.
+void RegisterGridControlClass(std::u16string_view className, DWORD gridStyle = 0);
 
 // The user's actions on a grid, for tests.
 void UserSelectGridRow(CWnd* grid, HGRIDROW row);

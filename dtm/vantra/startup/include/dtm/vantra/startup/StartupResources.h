@@ -12,6 +12,12 @@
 #define IDD_STARTUP_SENSOR_ROTOR 516
 #define IDD_STARTUP_SENSOR_SPEED 517
 #define IDD_STARTUP_OPERATION_MODE 523
+#define IDD_STARTUP_DIGITAL_IO_LIST 550
+#define IDD_STARTUP_ANALOG_IN_LIST 551
+#define IDD_STARTUP_ANALOG_OUT_LIST 552
+#define IDD_STARTUP_INPUT_POLARITY 553
+#define IDD_STARTUP_OUTPUT_POLARITY 554
+#define IDD_STARTUP_ANALOG_OUT_SCALING 557
 
 // Controls every page has: the title, the group box around the page's content and the picture on the left.
 #define IDC_STARTUP_TITLE 256
@@ -73,6 +79,23 @@
 #define IDC_CHOICE_RADIO3 455
 #define IDC_CHOICE_RADIO4 456
 
+// The polarity pages: the polarity list, and the stop input's deceleration with its caption; the pages'
+// description.
+#define IDC_POLARITY_LABEL 430
+#define IDC_POLARITY_DECELERATION_LABEL 431
+#define IDC_POLARITY_DECELERATION 439
+#define IDC_POLARITY_COMBO 450
+#define IDC_STARTUP_DESCRIPTION 655
+// The scaling page: the captions of its two rows, the voltage and the value of each point, the separators.
+#define IDC_SCALING_CAPTION1 430
+#define IDC_SCALING_CAPTION2 431
+#define IDC_SCALING_VOLTAGE1 438
+#define IDC_SCALING_VALUE1 439
+#define IDC_SCALING_VOLTAGE2 440
+#define IDC_SCALING_VALUE2 441
+#define IDC_SCALING_SEPARATOR1 590
+#define IDC_SCALING_SEPARATOR2 591
+
 // The wizard's small icon is the startup wizard function's (IDI_FUNCTION_STARTUP_WIZARD, 505).
 // Pictures: the side picture of every page, the two motor kinds, the controller built into the module, and
 // the wiring overview button's icon.
@@ -105,9 +128,16 @@
 #define IDB_LOOP_OPEN_EC 533
 
 // Texts.
+#define IDS_SCALING_FIXED_VALUE 174
+#define IDS_SCALING_CURRENT_AT 196
+#define IDS_SCALING_SPEED_AT 199
 #define IDS_STARTUP_SET_VALUE 261
 #define IDS_STARTUP_INPUT 223
+#define IDS_STARTUP_DECELERATION 319
 #define IDS_STARTUP_ROTOR_POSITION 357
+#define IDS_SCALING_HAS_TO_CHANGE 592
+#define IDS_SCALING_TEMPERATURE_AT 593
+#define IDS_SCALING_ACCEPT 594
 #define IDS_STARTUP_RANGE_CHECK_ERROR 681
 #define IDS_STARTUP_ENABLED 10600
 #define IDS_STARTUP_DISABLE_TO_CONTINUE 10601

@@ -10,3 +10,9 @@
 #define IDS_HOST_RECOVER_COMMUNICATION 409
 // The wizard manager's step of the application adjustment.
 #define IDS_WIZARDS_ADJUST 399
+// The I/O function grid in the pages' templates, and its column headers.
+#define IDC_IO_FUNCTION_GRID 461
+#define IDS_IO_GRID_INPUT 223
+#define IDS_IO_GRID_INPUT_OUTPUT 262
+#define IDS_IO_GRID_FUNCTIONALITY 263
+#define IDS_IO_GRID_OUTPUT 264

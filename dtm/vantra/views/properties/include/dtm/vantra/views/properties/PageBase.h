@@ -8,16 +8,10 @@
 
 #include "dtm/vantra/startup/StartupWizardPage.h"
 #include "dtm/vantra/support_ui/HelpProviders.h"
+#include "dtm/vantra/views/host/IoFunctionGrids.h"
 #include "dtm/vantra/views/host/PropertiesManagerBase.h"
 
 namespace korvel::dtm_vantra {
-
-// From an I/O grid to its page: a row's function changed (posted; wParam the row, lParam the changed
-// reference or digital object) and a row was selected (sent; wParam the row). Their numbers are those a
-// dialog's default handling takes for its default button (WM_USER + 1 sets it): the page base hands them to
-// its own handlers, never to that handling.
-inline constexpr UINT WM_IO_FUNCTION_CHANGED = WM_USER + 1;
-inline constexpr UINT WM_IO_ROW_SELECTED = WM_USER + 2;
 
 // The pages' ids: what the view finds a page's tree item and a topic path's target by.
 enum PropertyPageId : int {
