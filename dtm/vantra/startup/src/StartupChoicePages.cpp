@@ -4,6 +4,7 @@
 
 #include "StartupTexts.h"
 #include "dtm/vantra/startup/StartupResources.h"
+#include "dtm/vantra/views/host/HostResources.h"
 #include "platform/ui/app.h"
 
 namespace korvel::dtm_vantra {
@@ -290,7 +291,7 @@ void CStartupWizardSensorSpeed::PrepareTacho() {
   m_TachoInput.SetInputs(m_Candidates);
   m_TachoInput.SetFunctionValue(kTachoFunction);
   m_TachoInput.SetEntry(m_pDictionary->FindEntry(kAnalogFunctions, 0));
-  m_TachoInput.SetLabelText(StartupText(IDS_STARTUP_INPUT).c_str());
+  m_TachoInput.SetLabelText(StartupText(IDS_IO_GRID_INPUT).c_str());
   m_TachoConstant.SetLabel(GetDlgItem(IDC_ROW_LABEL2));
   m_TachoConstant.SetControl(&m_Edits[1]);
   m_TachoConstant.SetEntry(m_pDictionary->FindEntry(kSensors, kTachoConstant));

@@ -132,7 +132,7 @@
 #define IDS_SCALING_CURRENT_AT 196
 #define IDS_SCALING_SPEED_AT 199
 #define IDS_STARTUP_SET_VALUE 261
-#define IDS_STARTUP_INPUT 223
+// The analog input caption of the DC tacho (string 223) is the I/O grids' "Input" (IDS_IO_GRID_INPUT).
 #define IDS_STARTUP_DECELERATION 319
 #define IDS_STARTUP_ROTOR_POSITION 357
 #define IDS_SCALING_HAS_TO_CHANGE 592
