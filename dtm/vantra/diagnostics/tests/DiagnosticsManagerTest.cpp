@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "DiagnosticsRig.h"
 #include "dtm/vantra/diagnostics/DiagnosticsUnits.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
+#include "testing/diagnostics_rig/DiagnosticsRig.h"
 
 namespace diagnostics_test {
 namespace {

@@ -1,9 +1,9 @@
 // The verdicts of the Hall sensor and back-EMF tests on records, and their measurements on the drive plant.
 #include <gtest/gtest.h>
 
-#include "DiagnosticsRig.h"
 #include "dtm/vantra/diagnostics/DiagnosticsUnits.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
+#include "testing/diagnostics_rig/DiagnosticsRig.h"
 
 namespace diagnostics_test {
 namespace {

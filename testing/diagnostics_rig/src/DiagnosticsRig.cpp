@@ -1,4 +1,4 @@
-#include "DiagnosticsRig.h"
+#include "testing/diagnostics_rig/DiagnosticsRig.h"
 
 #include <chrono>
 
