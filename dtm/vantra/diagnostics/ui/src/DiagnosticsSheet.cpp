@@ -1,5 +1,9 @@
 #include "dtm/vantra/diagnostics/ui/DiagnosticsSheet.h"
 
+#include <QIcon>
+#include <QPixmap>
+#include <tuple>
+
 #include "common/MessageDialog.h"
 #include "dtm/vantra/core/DeviceConfiguration.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
@@ -7,6 +11,7 @@
 #include "dtm/vantra/diagnostics/DiagnosticsResources.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/image.h"
 
 using korvel::dtm_vantra::diagnostics::Text;
 
@@ -59,6 +64,89 @@ CDiagnosticsIntroPage::CDiagnosticsIntroPage(CDiagnosticsSheet* sheet)
 void CDiagnosticsIntroPage::OnActivate() { m_pSheet->SetButtons(Text(IDS_DIAGNOSTICS_NEXT), true, true); }
 
 void CDiagnosticsIntroPage::OnDefaultButton() { m_pSheet->SelectPage(1); }
+
+// --- system configuration -------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDiagnosticsSystemConfigurationPage, CDialog)
+ON_BN_CLICKED(IDC_DIAGNOSTICS_GEARHEAD_NO, &CDiagnosticsSystemConfigurationPage::OnGearhead)
+ON_BN_CLICKED(IDC_DIAGNOSTICS_GEARHEAD_YES, &CDiagnosticsSystemConfigurationPage::OnGearhead)
+ON_BN_CLICKED(IDC_DIAGNOSTICS_REDUCTION, &CDiagnosticsSystemConfigurationPage::OnRatioKind)
+ON_BN_CLICKED(IDC_DIAGNOSTICS_TRANSMISSION, &CDiagnosticsSystemConfigurationPage::OnRatioKind)
+END_MESSAGE_MAP()
+
+CDiagnosticsSystemConfigurationPage::CDiagnosticsSystemConfigurationPage(CDiagnosticsSheet* sheet)
+    : CDiagnosticsPageBase(IDD_DIAGNOSTICS_SYSTEM_CONFIGURATION, sheet) {}
+
+BOOL CDiagnosticsSystemConfigurationPage::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (CDiagnosticsData* data = m_pSheet->GetDiagnosticsData()) {
+    SetDlgItemText(IDC_DIAGNOSTICS_MOTOR_TYPE, data->GetValueText(0x4000, 0).c_str());
+    SetDlgItemText(IDC_DIAGNOSTICS_ROTOR_SENSOR, data->GetValueText(0x4010, 1).c_str());
+    SetDlgItemText(IDC_DIAGNOSTICS_SPEED_SENSOR, data->GetValueText(0x4010, 2).c_str());
+    CParameterEntry* motorType = data->FindEntry(0x4000, 0);
+    std::int64_t type = -1;
+    if (motorType == nullptr || !motorType->GetValue(type) || type != 0) {
+      // No rotor position sensor to tell of: the speed sensor takes its line.
+      CRect line;
+      for (const auto& [hidden, moved] :
+           {std::pair{IDC_DIAGNOSTICS_ROTOR_SENSOR_LABEL, IDC_DIAGNOSTICS_SPEED_SENSOR_LABEL},
+            std::pair{IDC_DIAGNOSTICS_ROTOR_SENSOR, IDC_DIAGNOSTICS_SPEED_SENSOR}}) {
+        CWnd* from = GetDlgItem(hidden);
+        CWnd* to = GetDlgItem(moved);
+        if (from == nullptr || to == nullptr) continue;
+        from->GetWindowRect(&line);
+        ScreenToClient(&line);
+        from->ShowWindow(SW_HIDE);
+        to->MoveWindow(&line);
+      }
+    }
+  }
+  CheckDlgButton(IDC_DIAGNOSTICS_GEARHEAD_NO, BST_CHECKED);
+  CheckDlgButton(IDC_DIAGNOSTICS_SENSE_EQUAL, BST_CHECKED);
+  CheckDlgButton(IDC_DIAGNOSTICS_REDUCTION, BST_CHECKED);
+  OnRatioKind();
+  OnGearhead();
+  return TRUE;
+}
+
+void CDiagnosticsSystemConfigurationPage::OnGearhead() {
+  const int show = IsDlgButtonChecked(IDC_DIAGNOSTICS_GEARHEAD_YES) == BST_CHECKED ? SW_SHOW : SW_HIDE;
+  for (const int id : {IDC_DIAGNOSTICS_SENSE_QUESTION, IDC_DIAGNOSTICS_GEAR_SENSOR_NOTE,
+                       IDC_DIAGNOSTICS_GEAR_POLE_PAIR_NOTE, IDC_DIAGNOSTICS_RATIO_COLON, IDC_DIAGNOSTICS_SENSE_EQUAL,
+                       IDC_DIAGNOSTICS_SENSE_INVERSE, IDC_DIAGNOSTICS_REDUCTION, IDC_DIAGNOSTICS_TRANSMISSION,
+                       IDC_DIAGNOSTICS_VALUE_0, IDC_DIAGNOSTICS_RATIO_SECOND}) {
+    if (CWnd* control = GetDlgItem(id)) control->ShowWindow(show);
+  }
+}
+
+void CDiagnosticsSystemConfigurationPage::OnRatioKind() {
+  const bool reduction = IsDlgButtonChecked(IDC_DIAGNOSTICS_TRANSMISSION) != BST_CHECKED;
+  SetDlgItemText(IDC_DIAGNOSTICS_VALUE_0, u"1.0");
+  SetDlgItemText(IDC_DIAGNOSTICS_RATIO_SECOND, u"1");
+  if (auto* first = dynamic_cast<CEdit*>(GetDlgItem(IDC_DIAGNOSTICS_VALUE_0)))
+    first->SetReadOnly(reduction ? FALSE : TRUE);
+  if (auto* second = dynamic_cast<CEdit*>(GetDlgItem(IDC_DIAGNOSTICS_RATIO_SECOND))) {
+    second->SetReadOnly(reduction ? TRUE : FALSE);
+  }
+}
+
+void CDiagnosticsSystemConfigurationPage::OnActivate() { m_pSheet->SetButtons(Text(IDS_DIAGNOSTICS_NEXT), true, true); }
+
+void CDiagnosticsSystemConfigurationPage::OnDefaultButton() { m_pSheet->SelectPage(2); }
+
+void CDiagnosticsSystemConfigurationPage::OnDeactivate() {
+  CDiagnosticsData* data = m_pSheet->GetDiagnosticsData();
+  if (data == nullptr) return;
+  const auto number = [this](int id) {
+    const std::u16string text = GetDlgItemText(id);
+    return std::string(text.begin(), text.end());
+  };
+  data->SetGearheadMounted(IsDlgButtonChecked(IDC_DIAGNOSTICS_GEARHEAD_YES) == BST_CHECKED);
+  data->SetSameSenseOfRotation(IsDlgButtonChecked(IDC_DIAGNOSTICS_SENSE_EQUAL) == BST_CHECKED);
+  data->SetGearRatioValue(std::strtod(number(IDC_DIAGNOSTICS_VALUE_0).c_str(), nullptr));
+  data->SetGearRatioSecondValue(
+      static_cast<std::int16_t>(std::strtol(number(IDC_DIAGNOSTICS_RATIO_SECOND).c_str(), nullptr, 10)));
+}
 
 // --- test execution ---------------------------------------------------------------------------------------
 
@@ -279,6 +367,7 @@ END_MESSAGE_MAP()
 CDiagnosticsSheet::CDiagnosticsSheet()
     : CDialog(IDD_DIAGNOSTICS_SHEET),
       m_pIntro(std::make_unique<CDiagnosticsIntroPage>(this)),
+      m_pConfiguration(std::make_unique<CDiagnosticsSystemConfigurationPage>(this)),
       m_pExecution(std::make_unique<CDiagnosticsTestExecutionPage>(this)) {}
 
 CDiagnosticsSheet::~CDiagnosticsSheet() {
@@ -333,10 +422,12 @@ BOOL CDiagnosticsSheet::OnInitDialog() {
     area = CRect(area.left + 4, area.top + 12, area.right - 4, area.bottom - 4);
   }
   auto* list = dynamic_cast<CListBox*>(GetDlgItem(IDC_DIAGNOSTICS_PAGE_LIST));
-  const std::pair<CDiagnosticsPageBase*, UINT> pages[] = {{m_pIntro.get(), IDS_DIAGNOSTICS_PAGE_INTRODUCTION},
-                                                          {m_pExecution.get(), IDS_DIAGNOSTICS_PAGE_TEST_EXECUTION}};
-  for (const auto& [page, name] : pages) {
-    if (!page->Create(page == m_pIntro.get() ? IDD_DIAGNOSTICS_INTRO : IDD_DIAGNOSTICS_TEST_EXECUTION, this)) continue;
+  const std::tuple<CDiagnosticsPageBase*, UINT, UINT> pages[] = {
+      {m_pIntro.get(), IDD_DIAGNOSTICS_INTRO, IDS_DIAGNOSTICS_PAGE_INTRODUCTION},
+      {m_pConfiguration.get(), IDD_DIAGNOSTICS_SYSTEM_CONFIGURATION, IDS_DIAGNOSTICS_PAGE_SYSTEM_CONFIGURATION},
+      {m_pExecution.get(), IDD_DIAGNOSTICS_TEST_EXECUTION, IDS_DIAGNOSTICS_PAGE_TEST_EXECUTION}};
+  for (const auto& [page, dialog, name] : pages) {
+    if (!page->Create(dialog, this)) continue;
     page->MoveWindow(&area);
     m_Pages.push_back(page);
     if (list != nullptr) {
@@ -345,6 +436,13 @@ BOOL CDiagnosticsSheet::OnInitDialog() {
     }
   }
   if (m_Tree.SubclassDlgItem(IDC_DIAGNOSTICS_TREE, this) && m_pManager) {
+    m_StateImages.Create(16, 16);
+    for (const WORD id :
+         {IDI_DIAGNOSTICS_NOT_RUN, IDI_DIAGNOSTICS_FAILED, IDI_DIAGNOSTICS_PASSED, IDI_DIAGNOSTICS_RUNNING}) {
+      m_StateImages.Add(
+          QIcon(QPixmap::fromImage(korvel::ui::IconImage(korvel::ui::LoadSharedIcon(nullptr, id, 16, 16)))));
+    }
+    m_Tree.SetImageList(&m_StateImages);
     for (const auto& unit : m_pManager->GetUnits()) {
       const HTREEITEM root = m_Tree.InsertItem(unit->GetName().c_str());
       m_TreeItems.emplace_back(root, unit.get());
@@ -368,9 +466,12 @@ void CDiagnosticsSheet::OnPageSelected() {
   auto* list = dynamic_cast<CListBox*>(GetDlgItem(IDC_DIAGNOSTICS_PAGE_LIST));
   const int index = list != nullptr ? list->GetCurSel() : -1;
   for (CDiagnosticsPageBase* page : m_Pages) page->ShowWindow(SW_HIDE);
+  if (m_pShown != nullptr) m_pShown->OnDeactivate();
+  m_pShown = nullptr;
   if (index < 0 || static_cast<std::size_t>(index) >= m_Pages.size()) return;
-  m_Pages[static_cast<std::size_t>(index)]->ShowWindow(SW_SHOW);
-  m_Pages[static_cast<std::size_t>(index)]->OnActivate();
+  m_pShown = m_Pages[static_cast<std::size_t>(index)];
+  m_pShown->ShowWindow(SW_SHOW);
+  m_pShown->OnActivate();
 }
 
 bool CDiagnosticsSheet::IsSelected(const CDiagnosticsPageBase* page) const {

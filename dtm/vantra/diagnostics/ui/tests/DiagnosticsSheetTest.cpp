@@ -63,13 +63,20 @@ TEST_F(DiagnosticsSheetTest, FailedSequenceChosenActionResumedRunAndClosing) {
   script.OnDialog([&](Driver& d) {
     auto* list = dynamic_cast<CListBox*>(d.Control(IDC_DIAGNOSTICS_PAGE_LIST));
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetCount(), 2);
-    std::u16string name;
-    list->GetText(1, name);
-    EXPECT_EQ(name, u"Test Execution");
+    ASSERT_EQ(list->GetCount(), 3);
+    std::u16string names[3];
+    for (int i = 0; i < 3; ++i) list->GetText(i, names[i]);
+    EXPECT_EQ(names[0], u"Introduction");
+    EXPECT_EQ(names[1], u"System Configuration");
+    EXPECT_EQ(names[2], u"Test Execution");
     EXPECT_EQ(ReadButtons(d), (Buttons{u"Next >>", true, true}));
     GrabForReview(d.Window(), "introduction");
     d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_EQ(ReadButtons(d), (Buttons{u"Next >>", true, true}));
+    GrabForReview(d.Window(), "system_configuration");
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    EXPECT_EQ(list->GetCurSel(), 2);
     CDiagnosticsTestExecutionPage& page = sheet.GetExecutionPage();
     Driver p(page);
     EXPECT_EQ(ReadButtons(d), (Buttons{u"Start Tests", true, true}));
@@ -94,7 +101,7 @@ TEST_F(DiagnosticsSheetTest, FailedSequenceChosenActionResumedRunAndClosing) {
     // The introduction's button still serves as "Next >>"; back on the page the run waits for the user.
     d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 0);
     EXPECT_EQ(ReadButtons(d), (Buttons{u"Next >>", true, true}));
-    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 1);
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
     EXPECT_EQ(ReadButtons(d), (Buttons{u"Resume Tests", true, true}));
 
     rig.plant.SetHallWiring({0, 1, 2});
@@ -122,7 +129,7 @@ TEST_F(DiagnosticsSheetTest, ChosenActionEndsTheRunForGood) {
   ASSERT_TRUE(Open());
   UiScript script;
   script.OnDialog([&](Driver& d) {
-    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 1);
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
     CDiagnosticsTestExecutionPage& page = sheet.GetExecutionPage();
     Driver p(page);
     d.Click(IDC_DIAGNOSTICS_DEFAULT);
@@ -150,7 +157,7 @@ TEST_F(DiagnosticsSheetTest, ClosingWhileRunningStopsTheRunFirst) {
   ASSERT_TRUE(Open());
   UiScript script;
   script.OnDialog([&](Driver& d) {
-    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 1);
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
     d.Click(IDC_DIAGNOSTICS_DEFAULT);
     ASSERT_TRUE(rig.clock.AwaitWaiters(1));
     EXPECT_EQ(ReadButtons(d), (Buttons{u"Abort Tests", true, false}));
@@ -173,6 +180,92 @@ TEST_F(DiagnosticsSheetTest, ClosingWhileRunningStopsTheRunFirst) {
   EXPECT_EQ(sheet.GetManager()->GetState(), CDiagnosticsManager::kStopped);
   EXPECT_EQ(rig.WritesTo(0x2000, 0).back().value, 0);
   EXPECT_EQ(rig.WritesTo(0x4020, 1).back().value, 0);
+}
+
+TEST_F(DiagnosticsSheetTest, AbortTestsStopsTheRunAndResumeContinuesAtTheSameTest) {
+  rig.clock.SetStepping(false);
+  ASSERT_TRUE(Open());
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
+    CDiagnosticsTestExecutionPage& page = sheet.GetExecutionPage();
+    Driver p(page);
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    ASSERT_TRUE(rig.clock.AwaitWaiters(1));
+    CDiagnosticsExperiment* pattern = sheet.GetManager()->GetUnits().front()->GetExperiments().front().get();
+    std::atomic<bool> aborted{false};
+    std::thread advancer([&] {
+      while (!pattern->IsAbortRequested()) std::this_thread::yield();
+      while (!aborted.load()) {
+        rig.clock.Advance(1000);
+        std::this_thread::yield();
+      }
+    });
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);  // "Abort Tests"
+    aborted = true;
+    advancer.join();
+    EXPECT_EQ(page.GetState(), CDiagnosticsTestExecutionPage::kStandby);
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_STATUS), u"Standby");
+    EXPECT_EQ(ReadButtons(d), (Buttons{u"Resume Tests", true, true}));
+    // A late abort request from the run changes nothing once the run stands.
+    sheet.SendMessage(kDiagnosticsNotifyMessage, kNotifyAbortTests, 0);
+    EXPECT_EQ(page.GetState(), CDiagnosticsTestExecutionPage::kStandby);
+    rig.clock.SetStepping(true);
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);  // "Resume Tests"
+    ASSERT_TRUE(WaitFor([&] { return page.GetState() == CDiagnosticsTestExecutionPage::kPassed; }, 20000));
+    d.Click(IDC_DIAGNOSTICS_CLOSE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
+TEST_F(DiagnosticsSheetTest, SystemConfigurationAnswersGoIntoTheDataWhenThePageIsLeft) {
+  ASSERT_TRUE(Open());
+  struct Answers {
+    bool gearhead;
+    bool same;
+    double ratio;
+    std::int16_t second;
+  };
+  std::vector<Answers> stored;
+  const auto store = [&] {
+    CDiagnosticsData& data = *sheet.GetDiagnosticsData();
+    stored.push_back({data.GetGearheadMounted(), data.GetSameSenseOfRotation(), data.GetGearRatioValue(),
+                      data.GetGearRatioSecondValue()});
+  };
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 1);
+    CWnd* page = &sheet.GetConfigurationPage();
+    Driver p(*page);
+    // An EC motor: the rotor position sensor is told of; without a gearhead its questions are hidden.
+    EXPECT_TRUE(Visible(*page, IDC_DIAGNOSTICS_ROTOR_SENSOR));
+    EXPECT_FALSE(Visible(*page, IDC_DIAGNOSTICS_SENSE_EQUAL));
+    p.Click(IDC_DIAGNOSTICS_GEARHEAD_YES);
+    EXPECT_TRUE(Visible(*page, IDC_DIAGNOSTICS_SENSE_EQUAL));
+    p.Click(IDC_DIAGNOSTICS_TRANSMISSION);
+    p.Type(IDC_DIAGNOSTICS_RATIO_SECOND, u"3");
+    p.Click(IDC_DIAGNOSTICS_SENSE_INVERSE);
+    GrabForReview(d.Window(), "system_configuration_gearhead");
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
+    store();
+    // "Inverse", then no gearhead: the sense stays as chosen though hidden.
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 1);
+    p.Click(IDC_DIAGNOSTICS_GEARHEAD_NO);
+    EXPECT_FALSE(Visible(*page, IDC_DIAGNOSTICS_SENSE_EQUAL));
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 0);
+    store();
+    d.Click(IDC_DIAGNOSTICS_CLOSE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_TRUE(stored[0].gearhead);
+  EXPECT_FALSE(stored[0].same);
+  EXPECT_EQ(stored[0].ratio, 1.0);
+  EXPECT_EQ(stored[0].second, 3);
+  EXPECT_FALSE(stored[1].gearhead);
+  EXPECT_FALSE(stored[1].same);
+  EXPECT_EQ(stored[1].second, 3);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The diagnostics window: a page list (introduction, test execution), the tree of units and tests with
-// their states, and the pages; the test execution page starts, aborts and resumes the run, shows the
-// failed test's causes with the actions to choose, and the window's closing restores the controller.
+// The diagnostics window: a page list (introduction, system configuration, test execution), the tree of units and tests
+// with their states, and the pages; the test execution page starts, aborts and resumes the run, shows the failed test's
+// causes with the actions to choose, and the window's closing restores the controller.
 #include <array>
 #include <memory>
 #include <vector>
@@ -22,6 +22,8 @@ class CDiagnosticsPageBase : public CDialog {
   virtual void OnDefaultButton() = 0;
   virtual void OnActivate() = 0;
   virtual void OnRunEvent(CDiagnosticsUnit* /*unit*/, int /*code*/) {}
+  // The page was shown and is hidden now.
+  virtual void OnDeactivate() {}
 
  protected:
   CDiagnosticsSheet* m_pSheet;
@@ -32,6 +34,22 @@ class CDiagnosticsIntroPage : public CDiagnosticsPageBase {
   explicit CDiagnosticsIntroPage(CDiagnosticsSheet* sheet);
   void OnDefaultButton() override;
   void OnActivate() override;
+};
+
+// What the tests assume of the drive: the configured motor type and sensors, and the user's answers on the
+// gearhead, which go into the diagnostics data whenever the page is hidden.
+class CDiagnosticsSystemConfigurationPage : public CDiagnosticsPageBase {
+ public:
+  explicit CDiagnosticsSystemConfigurationPage(CDiagnosticsSheet* sheet);
+  BOOL OnInitDialog() override;
+  void OnDefaultButton() override;
+  void OnActivate() override;
+  void OnDeactivate() override;
+
+ protected:
+  void OnGearhead();
+  void OnRatioKind();
+  DECLARE_MESSAGE_MAP()
 };
 
 class CDiagnosticsTestExecutionPage : public CDiagnosticsPageBase {
@@ -87,6 +105,7 @@ class CDiagnosticsSheet : public CDialog, public IDiagnosticsWindow {
   bool StartRun();
   void StopRun();
   CDiagnosticsTestExecutionPage& GetExecutionPage() { return *m_pExecution; }
+  CDiagnosticsSystemConfigurationPage& GetConfigurationPage() { return *m_pConfiguration; }
   void SelectPage(int index);
 
  protected:
@@ -106,9 +125,12 @@ class CDiagnosticsSheet : public CDialog, public IDiagnosticsWindow {
   std::unique_ptr<CDiagnosticsManager> m_pManager;
   bool m_bPrepared = false;
   std::unique_ptr<CDiagnosticsIntroPage> m_pIntro;
+  std::unique_ptr<CDiagnosticsSystemConfigurationPage> m_pConfiguration;
   std::unique_ptr<CDiagnosticsTestExecutionPage> m_pExecution;
+  CDiagnosticsPageBase* m_pShown = nullptr;
   std::vector<CDiagnosticsPageBase*> m_Pages;
   CTreeCtrl m_Tree;
+  CImageList m_StateImages;
   std::vector<std::pair<HTREEITEM, const void*>> m_TreeItems;  // unit or test of each item
 };
 
