@@ -56,6 +56,17 @@ bool DrivePlant::CountAccess() {
   return true;
 }
 
+DrivePlant::Object* DrivePlant::Access(const Address& address, std::uint32_t* errorCode) {
+  std::uint32_t code = kNoAnswer;
+  if (CountAccess()) {
+    const auto it = m_Objects.find(address);
+    if (it != m_Objects.end()) return &it->second;
+    code = kUnknownObject;
+  }
+  if (errorCode != nullptr) *errorCode = code;
+  return nullptr;
+}
+
 bool DrivePlant::Answers() {
   std::lock_guard<std::mutex> guard(m_Mutex);
   return m_nAccessesLeft != 0;
@@ -89,18 +100,13 @@ bool DrivePlant::Read(std::uint16_t index, std::uint8_t subIndex, std::uint8_t* 
                       std::uint32_t& sizeRead, std::uint32_t* errorCode) {
   std::lock_guard<std::mutex> guard(m_Mutex);
   sizeRead = 0;
-  const auto fail = [errorCode](std::uint32_t code) {
-    if (errorCode != nullptr) *errorCode = code;
-    return false;
-  };
-  if (!CountAccess()) return fail(kNoAnswer);
   const Address address{index, subIndex};
-  const auto it = m_Objects.find(address);
-  if (it == m_Objects.end()) return fail(kUnknownObject);
-  std::int64_t value = it->second.value;
+  Object* object = Access(address, errorCode);
+  if (object == nullptr) return false;
+  std::int64_t value = object->value;
   if (address == kHallState) value = HallState();
   if (address == kBemfValue) value = BemfValue();
-  const std::uint32_t count = std::min(size, it->second.size);
+  const std::uint32_t count = std::min(size, object->size);
   for (std::uint32_t i = 0; i < count; ++i)
     buffer[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
   sizeRead = count;
@@ -111,26 +117,22 @@ bool DrivePlant::WriteObject(std::uint16_t index, std::uint8_t subIndex, const s
                              std::uint32_t& sizeWritten, std::uint32_t* errorCode) {
   std::lock_guard<std::mutex> guard(m_Mutex);
   sizeWritten = 0;
-  const auto fail = [errorCode](std::uint32_t code) {
-    if (errorCode != nullptr) *errorCode = code;
-    return false;
-  };
-  if (!CountAccess()) return fail(kNoAnswer);
   const Address address{index, subIndex};
-  const auto it = m_Objects.find(address);
-  if (it == m_Objects.end()) return fail(kUnknownObject);
+  Object* object = Access(address, errorCode);
+  if (object == nullptr) return false;
   std::uint64_t raw = 0;
   const std::uint32_t count = std::min(size, 8u);
   for (std::uint32_t i = 0; i < count; ++i) raw |= static_cast<std::uint64_t>(data[i]) << (8 * i);
   std::int64_t value = static_cast<std::int64_t>(raw);
-  if (it->second.isSigned && count > 0 && count < 8 && (raw >> (8 * count - 1)) != 0) {
+  if (object->isSigned && count > 0 && count < 8 && (raw >> (8 * count - 1)) != 0) {
     value = static_cast<std::int64_t>(raw | (~std::uint64_t{0} << (8 * count)));
   }
   if (address == kCommutationStep && (m_Objects[kOperatingMode].value != kEcDiagnosticsMode ||
                                       m_Objects[kDiagnosticMode].value != 1 || value < 1 || value > 6)) {
-    return fail(kRefused);
+    if (errorCode != nullptr) *errorCode = kRefused;
+    return false;
   }
-  it->second.value = value;
+  object->value = value;
   if (address == kDiagnosticMode) {
     std::int64_t& status = m_Objects[kStatusword].value;
     status = value == 1 && !m_bStaysDisabled ? (status | kEnabledBit) : (status & ~kEnabledBit);

@@ -119,8 +119,11 @@ bool CDiagnosticsTest::Execute(int& continueFlag) {
   if (!m_bAbort.load() && continueFlag != 0 && m_pExperiment != nullptr && m_pExperiment->Run() && !m_bAbort.load()) {
     result = Evaluate();
   }
-  if (m_bAbort.load()) {
-    m_bAbort.store(false);
+  return FinishExecute(result);
+}
+
+bool CDiagnosticsTest::FinishExecute(bool result) {
+  if (m_bAbort.exchange(false)) {
     m_nState.store(kNotRun);
     if (m_pExperiment != nullptr) m_pExperiment->SetValid(false);
     result = true;

@@ -204,14 +204,7 @@ bool CTestHallPattern::Execute(int& continueFlag) {
       if (m_bAbort.load()) break;
     }
   }
-  if (m_bAbort.load()) {
-    m_bAbort.store(false);
-    m_nState.store(kNotRun);
-    if (m_pExperiment != nullptr) m_pExperiment->SetValid(false);
-    result = true;
-  }
-  NotifyFinished();
-  return result;
+  return FinishExecute(result);
 }
 
 void CTestHallSequence::Build(CRecordTest& test, CDiagnosticsData* /*data*/) {

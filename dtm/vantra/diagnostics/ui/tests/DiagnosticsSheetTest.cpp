@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "dtm/vantra/diagnostics/DiagnosticsResources.h"
@@ -47,6 +49,22 @@ bool Visible(CWnd& page, int id) { return page.GetDlgItem(id) != nullptr && page
 class DiagnosticsSheetTest : public ::testing::Test {
  protected:
   void SetUp() override { korvel::uitest::EnsureApplication(); }
+  // `stop` (which stops the run waiting in its first measurement) while a helper lets the measurement's waits
+  // pass once the abort was asked for.
+  void StopWhileWaiting(const std::function<void()>& stop) {
+    CDiagnosticsExperiment* pattern = sheet.GetManager()->GetUnits().front()->GetExperiments().front().get();
+    std::atomic<bool> stopped{false};
+    std::thread advancer([&] {
+      while (!pattern->IsAbortRequested()) std::this_thread::yield();
+      while (!stopped.load()) {
+        rig.clock.Advance(1000);
+        std::this_thread::yield();
+      }
+    });
+    stop();
+    stopped = true;
+    advancer.join();
+  }
   bool Open() {
     if (!sheet.Initialize(rig.connections.get(), &rig.dictionary)) return false;
     sheet.GetDiagnosticsData()->SetClock(&rig.clock);
@@ -161,20 +179,8 @@ TEST_F(DiagnosticsSheetTest, ClosingWhileRunningStopsTheRunFirst) {
     d.Click(IDC_DIAGNOSTICS_DEFAULT);
     ASSERT_TRUE(rig.clock.AwaitWaiters(1));
     EXPECT_EQ(ReadButtons(d), (Buttons{u"Abort Tests", true, false}));
-    // The window's close command takes the closing road while the worker waits in its measurement; the
-    // abort is noticed after that wait, which a helper lets pass.
-    std::atomic<bool> closed{false};
-    CDiagnosticsExperiment* pattern = sheet.GetManager()->GetUnits().front()->GetExperiments().front().get();
-    std::thread advancer([&] {
-      while (!pattern->IsAbortRequested()) std::this_thread::yield();
-      while (!closed.load()) {
-        rig.clock.Advance(1000);
-        std::this_thread::yield();
-      }
-    });
-    sheet.SendMessage(WM_CLOSE);
-    closed = true;
-    advancer.join();
+    // The window's close command takes the closing road while the worker waits in its measurement.
+    StopWhileWaiting([&] { sheet.SendMessage(WM_CLOSE); });
   });
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
   EXPECT_EQ(sheet.GetManager()->GetState(), CDiagnosticsManager::kStopped);
@@ -192,18 +198,7 @@ TEST_F(DiagnosticsSheetTest, AbortTestsStopsTheRunAndResumeContinuesAtTheSameTes
     Driver p(page);
     d.Click(IDC_DIAGNOSTICS_DEFAULT);
     ASSERT_TRUE(rig.clock.AwaitWaiters(1));
-    CDiagnosticsExperiment* pattern = sheet.GetManager()->GetUnits().front()->GetExperiments().front().get();
-    std::atomic<bool> aborted{false};
-    std::thread advancer([&] {
-      while (!pattern->IsAbortRequested()) std::this_thread::yield();
-      while (!aborted.load()) {
-        rig.clock.Advance(1000);
-        std::this_thread::yield();
-      }
-    });
-    d.Click(IDC_DIAGNOSTICS_DEFAULT);  // "Abort Tests"
-    aborted = true;
-    advancer.join();
+    StopWhileWaiting([&] { d.Click(IDC_DIAGNOSTICS_DEFAULT); });  // "Abort Tests"
     EXPECT_EQ(page.GetState(), CDiagnosticsTestExecutionPage::kStandby);
     EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_STATUS), u"Standby");
     EXPECT_EQ(ReadButtons(d), (Buttons{u"Resume Tests", true, true}));

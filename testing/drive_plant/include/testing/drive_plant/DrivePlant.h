@@ -87,6 +87,9 @@ class DrivePlant {
     f();
   }
   bool CountAccess();
+  // One access of the object: null (with the controller's error code) when the controller does not answer
+  // or has no such object.
+  Object* Access(const Address& address, std::uint32_t* errorCode);
   std::int64_t HallState();
   std::int64_t BemfValue();
 

@@ -236,6 +236,9 @@ class CDiagnosticsTest {
   }
   void NotifyStarted();
   void NotifyFinished();
+  // The end of an Execute: an aborted test stands as not run with its record invalid and the run goes on
+  // (true); the test's end is told either way.
+  bool FinishExecute(bool result);
   std::vector<std::int64_t> Samples() const { return m_pExperiment->GetSamples(); }
 
   std::u16string m_sName;
