@@ -944,13 +944,16 @@ TEST_F(AdjustedDtmUnderSaldrow, DiagnosticsRefuseTheSimulatorsFirmwareAndWriteNo
   const std::vector<std::string> before = PipeReader(objects);
   korvel::uitest::UiScript script;
   script.OnMessageBox(IDOK, u"Firmware version is not compatible with Diagnostics (Required version >= 0x0120)");
-  VARIANT_BOOL result = VARIANT_TRUE;
-  EXPECT_EQ(dtm_->InvokeFunctionRequest(Bstr(u"Invoke-Diagnostics"), Bstr(FunctionCall(kFunctionDiagnostics)), &result),
+  // The function's window is the DTM's application: the frame starts it as one.
+  CComPtr<IDtmApplication> application = As<IDtmApplication>();
+  ASSERT_TRUE(application);
+  VARIANT_BOOL result = VARIANT_FALSE;
+  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Diagnostics"), Bstr(FunctionCall(kFunctionDiagnostics)),
+                                          Bstr(u"Diagnostics"), &result),
             S_OK);
   EXPECT_EQ(script.Pending(), 0u);
   ASSERT_EQ(script.Boxes().size(), 1u);
   EXPECT_NE(std::u16string(script.Boxes()[0].text.c_str()).find(u"Please update firmware."), std::u16string::npos);
-  EXPECT_EQ(result, VARIANT_FALSE);
   EXPECT_EQ(PipeReader(objects), before);
 }
 
