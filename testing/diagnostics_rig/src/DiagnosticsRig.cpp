@@ -87,8 +87,9 @@ DiagnosticsRig::~DiagnosticsRig() { manager.reset(); }
 
 int DiagnosticsRig::Run() {
   EXPECT_EQ(manager->Start(), 1);
-  // The worker clears its working flag before it posts the run's end.
+  // The worker clears its working flag just before it posts the run's end; the join waits for that post.
   EXPECT_TRUE(window.WaitUntil([this] { return !manager->IsWorking(); }));
+  manager->CThreadBase::Stop();
   return manager->GetState();
 }
 

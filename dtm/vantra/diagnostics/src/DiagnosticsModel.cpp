@@ -163,20 +163,21 @@ bool CDiagnosticsTest::GetRestartRequest() const {
 }
 
 const CFailureCase* CDiagnosticsTest::GetDetectedCase() const {
-  if (m_nDetectedCase < 0 || static_cast<std::size_t>(m_nDetectedCase) >= m_Cases.size()) return nullptr;
-  return &m_Cases[static_cast<std::size_t>(m_nDetectedCase)];
+  const int detected = m_nDetectedCase.load();
+  if (detected < 0 || static_cast<std::size_t>(detected) >= m_Cases.size()) return nullptr;
+  return &m_Cases[static_cast<std::size_t>(detected)];
 }
 
 bool CDiagnosticsTest::Pass() {
+  m_nDetectedCase.store(-1);
   m_nState.store(kPassed);
-  m_nDetectedCase = -1;
   if (m_pExperiment != nullptr) m_pExperiment->SetValid(true);
   return true;
 }
 
 bool CDiagnosticsTest::Fail(int detectedCase) {
+  m_nDetectedCase.store(detectedCase);
   m_nState.store(kFailed);
-  m_nDetectedCase = detectedCase;
   if (m_pExperiment != nullptr) m_pExperiment->SetValid(false);
   return false;
 }

@@ -285,7 +285,9 @@ TEST(DiagnosticsFailureTest, ApplyByCorrectionKind) {
     CDiagnosticsData& data = rig.manager->GetData();
     data.FindEntry(0x4010, 5)->SetValue(c.before);
     CDiagnosticsFailure failure(u"cause", u"", u"action", true, false, false);
-    if (c.kind != -3) ASSERT_TRUE(failure.SetCorrection(&data, 0x4010, 5, c.kind));
+    if (c.kind != -3) {
+      ASSERT_TRUE(failure.SetCorrection(&data, 0x4010, 5, c.kind));
+    }
     failure.SetSelected(c.selected);
     int continueFlag = 1;
     EXPECT_EQ(failure.Apply(continueFlag), c.result) << c.kind;

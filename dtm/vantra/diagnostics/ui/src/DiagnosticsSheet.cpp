@@ -371,7 +371,8 @@ CDiagnosticsSheet::CDiagnosticsSheet()
       m_pExecution(std::make_unique<CDiagnosticsTestExecutionPage>(this)) {}
 
 CDiagnosticsSheet::~CDiagnosticsSheet() {
-  // The worker posts to this window: it ends before the window goes.
+  // The worker posts to this window: it posts no more and ends before the window goes.
+  m_hNotifyWindow.store(nullptr);
   if (m_pManager) m_pManager->Stop();
 }
 
@@ -406,11 +407,14 @@ bool CDiagnosticsSheet::Initialize(CParameterConnectionManagerBase* connections,
 }
 
 void CDiagnosticsSheet::PostDiagnosticsNotify(int code) {
-  ::PostMessage(GetSafeHwnd(), kDiagnosticsNotifyMessage, static_cast<WPARAM>(code), 0);
+  // The worker's thread touches nothing of the window but its handle, taken when the window came up.
+  if (const HWND window = m_hNotifyWindow.load())
+    ::PostMessage(window, kDiagnosticsNotifyMessage, static_cast<WPARAM>(code), 0);
 }
 
 BOOL CDiagnosticsSheet::OnInitDialog() {
   CDialog::OnInitDialog();
+  m_hNotifyWindow.store(GetSafeHwnd());
   if (m_pDeviceType != nullptr) {
     m_pDeviceType->OnModalToolOpened();
     m_pDeviceType->AcquireConnection(false, true);

@@ -214,7 +214,7 @@ class CDiagnosticsTest {
   void Reset();
   bool GetRestartRequest() const;
   const CFailureCase* GetDetectedCase() const;
-  int GetDetectedCaseIndex() const { return m_nDetectedCase; }
+  int GetDetectedCaseIndex() const { return m_nDetectedCase.load(); }
 
   const std::u16string& GetName() const { return m_sName; }
   int GetState() const { return m_nState.load(); }
@@ -245,7 +245,8 @@ class CDiagnosticsTest {
   std::atomic<int> m_nState{kNotRun};
   CDiagnosticsExperiment* m_pExperiment;
   std::vector<CFailureCase> m_Cases;
-  int m_nDetectedCase = -1;
+  // Read by the window while the worker evaluates (a test stands as failed from the start of its evaluation).
+  std::atomic<int> m_nDetectedCase{-1};
   CDiagnosticsData* m_pData;
   std::atomic<bool> m_bAbort{false};
 };

@@ -3,6 +3,7 @@
 // with their states, and the pages; the test execution page starts, aborts and resumes the run, shows the failed test's
 // causes with the actions to choose, and the window's closing restores the controller.
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,7 @@ class CDiagnosticsSheet : public CDialog, public IDiagnosticsWindow {
   bool Close();
 
   CDtmVantraDeviceTypeImpl* m_pDeviceType = nullptr;
+  std::atomic<HWND> m_hNotifyWindow{nullptr};
   CParameterDictionary m_Dictionary;
   CInputsOutputs m_InputsOutputs;
   std::unique_ptr<CDiagnosticsManager> m_pManager;
