@@ -50,7 +50,7 @@ constexpr ObjectRow kObjects[] = {
     {u"InputMask", 0x4122, 2, u"UDINT", false, true},        {u"InputMaskTwo", 0x4131, 0, u"UDINT", false, true},
     {u"DiagnosticMode", 0x2000, 0, u"USINT", false, false},  {u"HallState", 0x3005, 1, u"USINT", false, false},
     {u"CommutationStep", 0x3005, 2, u"USINT", false, false}, {u"BemfValue", 0x3402, 1, u"INT", true, false},
-    {u"BemfChannel", 0x3402, 3, u"USINT", false, false},
+    {u"BemfChannel", 0x3402, 3, u"USINT", false, false},     {u"DiagnosticSetValue", 0x4141, 3, u"INT", true, false},
 };
 
 }  // namespace
@@ -62,6 +62,13 @@ DiagnosticsRig::DiagnosticsRig(const Configuration& configuration) {
     const CParameterSimpleDataType type = Simple(row.type);
     CParameterEntry entry = Plain(row.id, row.index, row.subIndex, type, u"0");
     entry.SetPersistent(row.persistent);
+    if (row.index == 0x4141) {
+      // The set value's range, which the diagnostics clamp to.
+      CParameterAllowedValues allowed;
+      allowed.SetFromDescription(u"SetValueRange", u"", nullptr, u"");
+      allowed.AddRange(Range(type, -1000, 1000));
+      entry.AddAllowedValues(allowed);
+    }
     dictionary.AddEntryCopy(&entry);
     plant.Define(row.index, row.subIndex, static_cast<std::uint32_t>(type.GetSize(korvel::parameters::kUnitBytes)), 0,
                  row.isSigned);

@@ -265,6 +265,17 @@ TEST(DiagnosticsExperimentTest, AlignRotorEndsAfterTheWaitInWhichItWasAborted) {
   EXPECT_EQ(rig.plant.Writes(), (std::vector<Write>{{{0x3005, 2}, 3}}));
 }
 
+TEST(DiagnosticsExperimentTest, DiagnosticSetValueIsClampedToTheEntrysRange) {
+  DiagnosticsRig rig;
+  ASSERT_TRUE(rig.Initialize());
+  CExperimentEcHallPattern experiment(&rig.manager->GetData());
+  rig.plant.ClearWrites();
+  for (const double value : {5000.0, -5000.0, 250.0, 1000.0}) EXPECT_TRUE(experiment.SetDiagnosticSetValue(value));
+  std::vector<std::int64_t> written;
+  for (const Write& write : rig.WritesTo(0x4141, 3)) written.push_back(write.value);
+  EXPECT_EQ(written, (std::vector<std::int64_t>{1000, -1000, 250, 1000}));
+}
+
 TEST(DiagnosticsFailureTest, ApplyByCorrectionKind) {
   struct Case {
     int kind;
