@@ -5,6 +5,7 @@
 
 #include "DtmObject.h"
 #include "dtm/vantra/core/VantraChannels.h"
+#include "dtm/vantra/diagnostics/ui/DiagnosticsSheet.h"
 #include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/online/AdjustmentClient.h"
 #include "dtm/vantra/views/device/WiringOverviewModel.h"
@@ -30,6 +31,10 @@ class CDtmVantraApp {
     // Every device type of the module takes its configuration manager, device addressing, device parameter
     // manager and wizard manager from the device views.
     korvel::dtm_vantra::SetDeviceServicesFactory(&korvel::dtm_vantra::ModuleServicesFactory());
+    // The wizard manager opens the diagnostics window for the function "diagnostics".
+    korvel::dtm_vantra::SWizardSheets sheets = korvel::dtm_vantra::SetWizardSheets({});
+    sheets.diagnostics = &korvel::dtm_vantra::RunDiagnostics;
+    korvel::dtm_vantra::SetWizardSheets(sheets);
     return true;
   }
 

@@ -41,6 +41,7 @@
 #include "testing/support/ProcessFolders.h"
 
 using namespace module_tests;
+using korvel::dtm_vantra::kFunctionDiagnostics;
 using korvel::dtm_vantra::kFunctionDownloadParameters;
 using korvel::dtm_vantra::kFunctionUploadParameters;
 using korvel::testing::PipeReader;
@@ -934,6 +935,26 @@ TEST_F(AdjustedDtmUnderSaldrow, TheReportOfADownloadShowsTheObjectAddressesOnlyT
     EXPECT_EQ(html.find("tablehdr Index") != std::string::npos, row.addresses) << html;
     EXPECT_EQ(html.find("<td class=\"tablerwd\">0x4001</td>") != std::string::npos, row.addresses) << html;
   }
+}
+
+// The simulated controller's firmware (0x0102) is older than the diagnostics need: the function says so and
+// leaves the controller as it was (its input function masks and operation enable untouched).
+TEST_F(AdjustedDtmUnderSaldrow, DiagnosticsRefuseTheSimulatorsFirmwareAndWriteNothing) {
+  const std::vector<std::string> objects = {"read", "0x4122/2", "0x4131/0", "0x4020/1"};
+  const std::vector<std::string> before = PipeReader(objects);
+  korvel::uitest::UiScript script;
+  script.OnMessageBox(IDOK, u"Firmware version is not compatible with Diagnostics (Required version >= 0x0120)");
+  // The function's window is the DTM's application: the frame starts it as one.
+  CComPtr<IDtmApplication> application = As<IDtmApplication>();
+  ASSERT_TRUE(application);
+  VARIANT_BOOL result = VARIANT_FALSE;
+  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Diagnostics"), Bstr(FunctionCall(kFunctionDiagnostics)),
+                                          Bstr(u"Diagnostics"), &result),
+            S_OK);
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_EQ(script.Boxes().size(), 1u);
+  EXPECT_NE(std::u16string(script.Boxes()[0].text.c_str()).find(u"Please update firmware."), std::u16string::npos);
+  EXPECT_EQ(PipeReader(objects), before);
 }
 
 }  // namespace

@@ -1,0 +1,266 @@
+// The diagnostics window over the drive plant, headless and driven by control id: the page list and the
+// buttons each page state gives, a failed Hall sequence shown with its cause and chosen action, the resumed
+// run after the wiring was corrected, the passed view, and the closing that gives the controller back.
+#include "dtm/vantra/diagnostics/ui/DiagnosticsSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "dtm/vantra/diagnostics/DiagnosticsResources.h"
+#include "platform/ui/controls.h"
+#include "platform/uitest/harness.h"
+#include "testing/diagnostics_rig/DiagnosticsRig.h"
+
+namespace {
+
+using diagnostics_test::DiagnosticsRig;
+using korvel::uitest::Driver;
+using korvel::uitest::UiScript;
+using korvel::uitest::WaitFor;
+using Write = drive_plant::DrivePlant::Write;
+
+void GrabForReview(CWnd& window, const std::string& name) {
+  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
+  if (dir == nullptr || *dir == 0) return;
+  const std::string folder = std::string(dir) + "/diagnostics";
+  std::filesystem::create_directories(folder);
+  korvel::uitest::GrabToPng(window, folder + "/" + name + ".png");
+}
+
+struct Buttons {
+  std::u16string text;
+  bool defaultEnabled;
+  bool closeEnabled;
+  bool operator==(const Buttons&) const = default;
+};
+
+Buttons ReadButtons(Driver& d) {
+  return {d.Text(IDC_DIAGNOSTICS_DEFAULT), d.Control(IDC_DIAGNOSTICS_DEFAULT)->IsWindowEnabled() != FALSE,
+          d.Control(IDC_DIAGNOSTICS_CLOSE)->IsWindowEnabled() != FALSE};
+}
+
+bool Visible(CWnd& page, int id) { return page.GetDlgItem(id) != nullptr && page.GetDlgItem(id)->IsWindowVisible(); }
+
+class DiagnosticsSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override { korvel::uitest::EnsureApplication(); }
+  // `stop` (which stops the run waiting in its first measurement) while a helper lets the measurement's waits
+  // pass once the abort was asked for.
+  void StopWhileWaiting(const std::function<void()>& stop) {
+    CDiagnosticsExperiment* pattern = sheet.GetManager()->GetUnits().front()->GetExperiments().front().get();
+    std::atomic<bool> stopped{false};
+    std::thread advancer([&] {
+      while (!pattern->IsAbortRequested()) std::this_thread::yield();
+      while (!stopped.load()) {
+        rig.clock.Advance(1000);
+        std::this_thread::yield();
+      }
+    });
+    stop();
+    stopped = true;
+    advancer.join();
+  }
+  bool Open() {
+    if (!sheet.Initialize(rig.connections.get(), &rig.dictionary)) return false;
+    sheet.GetDiagnosticsData()->SetClock(&rig.clock);
+    return true;
+  }
+  DiagnosticsRig rig;
+  CDiagnosticsSheet sheet;
+};
+
+TEST_F(DiagnosticsSheetTest, FailedSequenceChosenActionResumedRunAndClosing) {
+  rig.plant.SetHallWiring({1, 0, 2});
+  ASSERT_TRUE(Open());
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    auto* list = dynamic_cast<CListBox*>(d.Control(IDC_DIAGNOSTICS_PAGE_LIST));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 3);
+    std::u16string names[3];
+    for (int i = 0; i < 3; ++i) list->GetText(i, names[i]);
+    EXPECT_EQ(names[0], u"Introduction");
+    EXPECT_EQ(names[1], u"System Configuration");
+    EXPECT_EQ(names[2], u"Test Execution");
+    EXPECT_EQ(ReadButtons(d), (Buttons{u"Next >>", true, true}));
+    GrabForReview(d.Window(), "introduction");
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_EQ(ReadButtons(d), (Buttons{u"Next >>", true, true}));
+    GrabForReview(d.Window(), "system_configuration");
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    EXPECT_EQ(list->GetCurSel(), 2);
+    CDiagnosticsTestExecutionPage& page = sheet.GetExecutionPage();
+    Driver p(page);
+    EXPECT_EQ(ReadButtons(d), (Buttons{u"Start Tests", true, true}));
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_STATUS), u"Standby");
+    EXPECT_TRUE(Visible(page, IDC_DIAGNOSTICS_INFO_1));
+    GrabForReview(d.Window(), "standby");
+
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    ASSERT_TRUE(WaitFor([&] { return page.GetState() == CDiagnosticsTestExecutionPage::kWaitingForUser; }, 20000));
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_STATUS), u"Failed");
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_TITLE), u"Hall Sensors - Sequence");
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_LINE_0), u"- Hall sensor wires 1 and 2 interchanged");
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_PROMPT), u"Choose your course of action.");
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_CHOICE_0), u"Swap Hall sensor 1 with Hall sensor 2 wire");
+    EXPECT_EQ(page.IsDlgButtonChecked(IDC_DIAGNOSTICS_CHOICE_0), BST_CHECKED);
+    // A case of one failure leaves the other rows hidden.
+    EXPECT_FALSE(Visible(page, IDC_DIAGNOSTICS_LINE_1));
+    EXPECT_FALSE(Visible(page, IDC_DIAGNOSTICS_CHOICE_1));
+    EXPECT_EQ(ReadButtons(d), (Buttons{u"Resume Tests", true, true}));
+    GrabForReview(d.Window(), "failure");
+
+    // The introduction's button still serves as "Next >>"; back on the page the run waits for the user.
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 0);
+    EXPECT_EQ(ReadButtons(d), (Buttons{u"Next >>", true, true}));
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
+    EXPECT_EQ(ReadButtons(d), (Buttons{u"Resume Tests", true, true}));
+
+    rig.plant.SetHallWiring({0, 1, 2});
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    ASSERT_TRUE(WaitFor([&] { return page.GetState() == CDiagnosticsTestExecutionPage::kPassed; }, 20000));
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_STATUS), u"Passed");
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_LINE_0), u"All test have completed successfully.");
+    EXPECT_FALSE(ReadButtons(d).defaultEnabled);
+    EXPECT_TRUE(ReadButtons(d).closeEnabled);
+    GrabForReview(d.Window(), "passed");
+    rig.plant.ClearWrites();
+    d.Click(IDC_DIAGNOSTICS_CLOSE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(script.Pending(), 0u);
+  // The closing left diagnostics mode and gave the held objects back before the parameters were written.
+  const std::vector<Write> writes = rig.plant.Writes();
+  ASSERT_GE(writes.size(), 3u);
+  EXPECT_EQ(std::vector<Write>(writes.begin(), writes.begin() + 3),
+            (std::vector<Write>{{{0x4020, 1}, 0}, {{0x4122, 2}, 0x0F}, {{0x4131, 0}, 0x30}}));
+}
+
+TEST_F(DiagnosticsSheetTest, ChosenActionEndsTheRunForGood) {
+  rig.plant.SetHallStuck(0, 1);
+  ASSERT_TRUE(Open());
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
+    CDiagnosticsTestExecutionPage& page = sheet.GetExecutionPage();
+    Driver p(page);
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    ASSERT_TRUE(WaitFor([&] { return page.GetState() == CDiagnosticsTestExecutionPage::kWaitingForUser; }, 20000));
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_TITLE), u"Hall Sensors - Connection");
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_LINE_2), u"- VANTRA power stage damaged");
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_CHOICE_2), u"Replace VANTRA");
+    p.Check(IDC_DIAGNOSTICS_CHOICE_2, true);
+    p.Check(IDC_DIAGNOSTICS_CHOICE_0, false);
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    ASSERT_TRUE(WaitFor([&] { return page.GetState() == CDiagnosticsTestExecutionPage::kFinished; }, 20000));
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_LINE_0), u"Your chosen course of action was:");
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_LINE_1), u"\tReplace VANTRA");
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_LINE_2), u"Close Diagnostics and set up your system.");
+    EXPECT_FALSE(ReadButtons(d).defaultEnabled);
+    GrabForReview(d.Window(), "chosen_action");
+    d.Click(IDC_DIAGNOSTICS_CLOSE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
+TEST_F(DiagnosticsSheetTest, ClosingWhileRunningStopsTheRunFirst) {
+  rig.clock.SetStepping(false);
+  ASSERT_TRUE(Open());
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    ASSERT_TRUE(rig.clock.AwaitWaiters(1));
+    EXPECT_EQ(ReadButtons(d), (Buttons{u"Abort Tests", true, false}));
+    // The window's close command takes the closing road while the worker waits in its measurement.
+    StopWhileWaiting([&] { sheet.SendMessage(WM_CLOSE); });
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(sheet.GetManager()->GetState(), CDiagnosticsManager::kStopped);
+  EXPECT_EQ(rig.WritesTo(0x2000, 0).back().value, 0);
+  EXPECT_EQ(rig.WritesTo(0x4020, 1).back().value, 0);
+}
+
+TEST_F(DiagnosticsSheetTest, AbortTestsStopsTheRunAndResumeContinuesAtTheSameTest) {
+  rig.clock.SetStepping(false);
+  ASSERT_TRUE(Open());
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
+    CDiagnosticsTestExecutionPage& page = sheet.GetExecutionPage();
+    Driver p(page);
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    ASSERT_TRUE(rig.clock.AwaitWaiters(1));
+    StopWhileWaiting([&] { d.Click(IDC_DIAGNOSTICS_DEFAULT); });  // "Abort Tests"
+    EXPECT_EQ(page.GetState(), CDiagnosticsTestExecutionPage::kStandby);
+    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_STATUS), u"Standby");
+    EXPECT_EQ(ReadButtons(d), (Buttons{u"Resume Tests", true, true}));
+    // A late abort request from the run changes nothing once the run stands.
+    sheet.SendMessage(kDiagnosticsNotifyMessage, kNotifyAbortTests, 0);
+    EXPECT_EQ(page.GetState(), CDiagnosticsTestExecutionPage::kStandby);
+    rig.clock.SetStepping(true);
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);  // "Resume Tests"
+    ASSERT_TRUE(WaitFor([&] { return page.GetState() == CDiagnosticsTestExecutionPage::kPassed; }, 20000));
+    d.Click(IDC_DIAGNOSTICS_CLOSE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
+TEST_F(DiagnosticsSheetTest, SystemConfigurationAnswersGoIntoTheDataWhenThePageIsLeft) {
+  ASSERT_TRUE(Open());
+  struct Answers {
+    bool gearhead;
+    bool same;
+    double ratio;
+    std::int16_t second;
+  };
+  std::vector<Answers> stored;
+  const auto store = [&] {
+    CDiagnosticsData& data = *sheet.GetDiagnosticsData();
+    stored.push_back({data.GetGearheadMounted(), data.GetSameSenseOfRotation(), data.GetGearRatioValue(),
+                      data.GetGearRatioSecondValue()});
+  };
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 1);
+    CWnd* page = &sheet.GetConfigurationPage();
+    Driver p(*page);
+    // An EC motor: the rotor position sensor is told of; without a gearhead its questions are hidden.
+    EXPECT_TRUE(Visible(*page, IDC_DIAGNOSTICS_ROTOR_SENSOR));
+    EXPECT_FALSE(Visible(*page, IDC_DIAGNOSTICS_SENSE_EQUAL));
+    p.Click(IDC_DIAGNOSTICS_GEARHEAD_YES);
+    EXPECT_TRUE(Visible(*page, IDC_DIAGNOSTICS_SENSE_EQUAL));
+    p.Click(IDC_DIAGNOSTICS_TRANSMISSION);
+    p.Type(IDC_DIAGNOSTICS_RATIO_SECOND, u"3");
+    p.Click(IDC_DIAGNOSTICS_SENSE_INVERSE);
+    GrabForReview(d.Window(), "system_configuration_gearhead");
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
+    store();
+    // "Inverse", then no gearhead: the sense stays as chosen though hidden.
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 1);
+    p.Click(IDC_DIAGNOSTICS_GEARHEAD_NO);
+    EXPECT_FALSE(Visible(*page, IDC_DIAGNOSTICS_SENSE_EQUAL));
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 0);
+    store();
+    d.Click(IDC_DIAGNOSTICS_CLOSE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_TRUE(stored[0].gearhead);
+  EXPECT_FALSE(stored[0].same);
+  EXPECT_EQ(stored[0].ratio, 1.0);
+  EXPECT_EQ(stored[0].second, 3);
+  EXPECT_FALSE(stored[1].gearhead);
+  EXPECT_FALSE(stored[1].same);
+  EXPECT_EQ(stored[1].second, 3);
+}
+
+}  // namespace

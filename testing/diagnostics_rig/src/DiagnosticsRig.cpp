@@ -1,0 +1,123 @@
+#include "testing/diagnostics_rig/DiagnosticsRig.h"
+
+#include <chrono>
+
+#include "dtm/vantra/parameters/ParameterDataTypeSize.h"
+#include "testing/parameter_fixture/ParameterFixture.h"
+
+namespace diagnostics_test {
+
+void RecordingWindow::PostDiagnosticsNotify(int code) {
+  {
+    std::lock_guard<std::mutex> guard(m_Mutex);
+    m_Codes.push_back(code);
+  }
+  m_Changed.notify_all();
+}
+
+std::vector<int> RecordingWindow::Codes() {
+  std::lock_guard<std::mutex> guard(m_Mutex);
+  return m_Codes;
+}
+
+int RecordingWindow::Count(int code) {
+  std::lock_guard<std::mutex> guard(m_Mutex);
+  return static_cast<int>(std::count(m_Codes.begin(), m_Codes.end(), code));
+}
+
+bool RecordingWindow::WaitUntil(const std::function<bool()>& done) {
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  return m_Changed.wait_for(lock, std::chrono::seconds(20), done);
+}
+
+namespace {
+
+struct ObjectRow {
+  const char16_t* id;
+  std::uint16_t index;
+  std::uint8_t subIndex;
+  const char16_t* type;
+  bool isSigned;
+  bool persistent;
+};
+
+// The first is the object the communication check reads.
+constexpr ObjectRow kObjects[] = {
+    {u"Statusword", 0x2001, 0, u"UINT", false, false},       {u"SoftwareVersion", 0x5002, 1, u"UINT", false, false},
+    {u"MotorType", 0x4000, 0, u"USINT", false, true},        {u"NominalCurrent", 0x4001, 1, u"UINT", false, true},
+    {u"RotorSensor", 0x4010, 1, u"USINT", false, true},      {u"SpeedSensor", 0x4010, 2, u"USINT", false, true},
+    {u"SensorPolarity", 0x4010, 5, u"USINT", false, true},   {u"OperatingMode", 0x4020, 1, u"USINT", false, false},
+    {u"InputMask", 0x4122, 2, u"UDINT", false, true},        {u"InputMaskTwo", 0x4131, 0, u"UDINT", false, true},
+    {u"DiagnosticMode", 0x2000, 0, u"USINT", false, false},  {u"HallState", 0x3005, 1, u"USINT", false, false},
+    {u"CommutationStep", 0x3005, 2, u"USINT", false, false}, {u"BemfValue", 0x3402, 1, u"INT", true, false},
+    {u"BemfChannel", 0x3402, 3, u"USINT", false, false},     {u"DiagnosticSetValue", 0x4141, 3, u"INT", true, false},
+};
+
+}  // namespace
+
+DiagnosticsRig::DiagnosticsRig(const Configuration& configuration) {
+  using namespace parameter_fixture;
+  for (const ObjectRow& row : kObjects) {
+    if (row.index == 0x4000 && !configuration.withMotorType) continue;
+    const CParameterSimpleDataType type = Simple(row.type);
+    CParameterEntry entry = Plain(row.id, row.index, row.subIndex, type, u"0");
+    entry.SetPersistent(row.persistent);
+    if (row.index == 0x4141) {
+      // The set value's range, which the diagnostics clamp to.
+      CParameterAllowedValues allowed;
+      allowed.SetFromDescription(u"SetValueRange", u"", nullptr, u"");
+      allowed.AddRange(Range(type, -1000, 1000));
+      entry.AddAllowedValues(allowed);
+    }
+    dictionary.AddEntryCopy(&entry);
+    plant.Define(row.index, row.subIndex, static_cast<std::uint32_t>(type.GetSize(korvel::parameters::kUnitBytes)), 0,
+                 row.isSigned);
+  }
+  dictionary.ResolveReferences();
+  plant.Set(0x5002, 1, configuration.softwareVersion);
+  plant.Set(0x4000, 0, configuration.motorType);
+  plant.Set(0x4010, 1, configuration.rotorSensor);
+  plant.Set(0x4010, 2, configuration.speedSensor);
+  plant.Set(0x4122, 2, 0x0F);
+  plant.Set(0x4131, 0, 0x30);
+  connections = std::make_unique<online_fakes::FakeManager>();
+  connections->SetOwner(&owner);
+  auto access = std::make_unique<drive_plant::DrivePlantCommunication>(plant);
+  communication = access.get();
+  connections->SetCommunication(std::move(access));
+  connections->SetParameterDictionary(&dictionary);
+  manager = std::make_unique<CDiagnosticsManager>();
+  manager->GetData().SetClock(&clock);
+}
+
+DiagnosticsRig::~DiagnosticsRig() { manager.reset(); }
+
+int DiagnosticsRig::Run() {
+  EXPECT_EQ(manager->Start(), 1);
+  // The worker clears its working flag just before it posts the run's end; the join waits for that post.
+  EXPECT_TRUE(window.WaitUntil([this] { return !manager->IsWorking(); }));
+  manager->CThreadBase::Stop();
+  return manager->GetState();
+}
+
+std::vector<std::u16string> DiagnosticsRig::UnitNames() {
+  std::vector<std::u16string> names;
+  for (const auto& unit : manager->GetUnits()) names.push_back(unit->GetName());
+  return names;
+}
+
+std::vector<std::u16string> DiagnosticsRig::Boxes() {
+  std::vector<std::u16string> texts;
+  for (const auto& request : presenter.Requests()) texts.emplace_back(request.text.c_str());
+  return texts;
+}
+
+std::vector<drive_plant::DrivePlant::Write> DiagnosticsRig::WritesTo(std::uint16_t index, std::uint8_t subIndex) {
+  std::vector<drive_plant::DrivePlant::Write> writes;
+  for (const auto& write : plant.Writes()) {
+    if (write.address == drive_plant::DrivePlant::Address{index, subIndex}) writes.push_back(write);
+  }
+  return writes;
+}
+
+}  // namespace diagnostics_test
