@@ -107,6 +107,7 @@ ON_MESSAGE(kReloadRequest, &CControllerMonitorView::OnReloadRequest)
 ON_MESSAGE(kReloadSchemas, &CControllerMonitorView::OnReloadSchemas)
 ON_MESSAGE(kOpenLink, &CControllerMonitorView::OnOpenLink)
 ON_MESSAGE(kWorkerRequest, &CControllerMonitorView::OnWorkerRequest)
+ON_MESSAGE(WM_COMMANDHELP, &CControllerMonitorView::OnCommandHelp)
 ON_MESSAGE(WM_USER + 75, &CControllerMonitorView::OnIgnored)
 ON_MESSAGE(WM_USER + 76, &CControllerMonitorView::OnIgnored)
 ON_MESSAGE(WM_USER + 78, &CControllerMonitorView::OnIgnored)
@@ -190,6 +191,8 @@ BOOL CControllerMonitorView::OnInitDialog() {
   SetTimer(kHostHeightTimer, kHostHeightPeriod);
   SetTimer(kDeferredTimer, kDeferredPeriod);
   m_pFooter->SetPage(CQTSchemaFooter::kOverview);
+  // The monitor's help topic (the controller monitor's function, 102).
+  m_help.AttachHelpButton(0x70, 0x02, 0x66, 0x00);
   m_hWorkerTarget = m_hWnd;
   if (m_pClock == nullptr) m_pClock = &korvel::system::Clock::Process();
   // Running before the worker starts, so that its first look does not end it.
@@ -746,7 +749,8 @@ void CControllerMonitorView::ShowContextMenu(CWnd* window, CPoint point) {
   menu.AppendMenu(MF_STRING, kStoreParametersCommand, store.c_str());
   menu.AppendMenu(MF_SEPARATOR);
   menu.AppendMenu(MF_STRING, kHelpCommand, help.c_str());
-  const UINT command = menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, window);
+  // The menu's commands are the view's own: nothing asks the window whether they are enabled.
+  const UINT command = menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, nullptr);
   CControllerMonitorView* view = nullptr;
   for (CWnd* up = window; up != nullptr && view == nullptr; up = up->GetParent()) {
     view = dynamic_cast<CControllerMonitorView*>(up);
@@ -786,6 +790,11 @@ bool CControllerMonitorView::SendToWindow(UINT message, WPARAM w, LPARAM l) {
   return answered;
 }
 
+bool CControllerMonitorView::IsWorkerSending() {
+  std::lock_guard<std::mutex> guard(m_workerLock);
+  return m_pendingSend != nullptr;
+}
+
 bool CControllerMonitorView::TakeRequest(UINT message) {
   std::lock_guard<std::mutex> guard(m_queueLock);
   return m_workQueue.erase(message) != 0;
@@ -794,6 +803,7 @@ bool CControllerMonitorView::TakeRequest(UINT message) {
 void CControllerMonitorView::WorkerMain() {
   while (ConnectionCheck()) {
     WalkQueue();
+    m_nWorkerPasses.fetch_add(1);
     if (!Pause(kPassPause)) break;
   }
 }

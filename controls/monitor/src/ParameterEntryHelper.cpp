@@ -7,6 +7,7 @@
 #include "controls/framework/ParameterViewConnections.h"
 #include "controls/monitor/MonitorResources.h"
 #include "dtm/vantra/parameters/ParameterAccess.h"
+#include "dtm/vantra/parameters/ParameterDataType.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "platform/resources/resources.h"
 
@@ -14,10 +15,8 @@ namespace {
 
 namespace access = korvel::parameters;
 
-enum TypeCode : int {
-  kVisibleString = 10,
-  kDomain = 11,
-};
+constexpr int kVisibleString = korvel::parameters::kTypeVisibleString;
+constexpr int kDomain = korvel::parameters::kTypeOctetString;
 
 // The bytes a simple type copies; 0 for every type that is not copied.
 int CopySize(int typeCode) {

@@ -36,6 +36,7 @@
 #include "fdt/ui/HelpProviders.h"
 #include "platform/system/clock.h"
 #include "platform/system/sync.h"
+#include "platform/ui/help.h"
 
 class CControllerMonitorControlImpl;
 class CControllerMonitorView;
@@ -157,8 +158,11 @@ class CControllerMonitorView : public CDtmControlView, public IMonitorUpdateView
   RequestMap GetWorkQueue();
   const RequestMap& GetDeferred() const { return m_deferred; }
   CParameterEntryHelper& GetValueWriter() { return m_writer; }
-  // Whether the worker's thread is still there.
+  // Whether the worker's thread is still there, and whether it waits in a send to the window.
   bool IsWorkerRunning() const { return m_worker.joinable(); }
+  bool IsWorkerSending();
+  // The worker's passes over the work queue so far.
+  int GetWorkerPasses() const { return m_nWorkerPasses.load(); }
 
   // Message handlers (public for the message map and the refresh sequence).
   LRESULT OnShowPage(WPARAM w, LPARAM l);
@@ -186,6 +190,7 @@ class CControllerMonitorView : public CDtmControlView, public IMonitorUpdateView
   LRESULT OnOpenLink(WPARAM w, LPARAM l);
   LRESULT OnWorkerRequest(WPARAM w, LPARAM l);
   LRESULT OnIgnored(WPARAM, LPARAM) { return 0; }
+  LRESULT OnCommandHelp(WPARAM, LPARAM) { return m_help.ShowFocusedControlHelp(); }
   template <UINT Message>
   LRESULT OnQueued(WPARAM w, LPARAM l) {
     return OnQueueOnly(Message, w, l);
@@ -242,7 +247,12 @@ class CControllerMonitorView : public CDtmControlView, public IMonitorUpdateView
   std::unique_ptr<CQTSchemaFooter> m_pFooter;
   std::unique_ptr<CQTSchemaHeader> m_pHeader;
   CParameterDictionary m_dictionary;
-  CHelpIdDisposer m_help{this};
+  // The view's help: its own id, and the requests of the context menu and F1 to the logic's sink.
+  struct ViewHelp : CHelpIdDisposer {
+    using CHelpIdDisposer::CHelpIdDisposer;
+    using CHelpIdDisposer::ShowFocusedControlHelp;
+  };
+  ViewHelp m_help{this};
 
   std::mutex m_configurationLock;
   MonitorConfiguration m_configuration;
@@ -269,6 +279,7 @@ class CControllerMonitorView : public CDtmControlView, public IMonitorUpdateView
   std::atomic<bool> m_bConnected{false};
   std::atomic<bool> m_bOnline{false};
   std::atomic<bool> m_bPageReady[kPageCount]{};
+  std::atomic<int> m_nWorkerPasses{0};
   bool m_bLastConnected = false;
   bool m_bLastOnline = false;
   bool m_bSeenOnce = false;
