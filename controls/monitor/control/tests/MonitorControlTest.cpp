@@ -12,7 +12,7 @@
 #include "MonitorTestSupport.h"
 #include "common/MessageDialog.h"
 #include "controls/monitor/ControllerMonitorMessages.h"
-#include "controls/monitor/ParameterEntryHelper.h"
+#include "controls/monitor/control/ParameterEntryHelper.h"
 #include "dtm/vantra/parameters/ParameterAccess.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
@@ -79,6 +79,22 @@ TEST_F(MonitorLogic, InitConnectsTheSixteenObjectsInOrderAndReadsThemIntoTheView
   EXPECT_EQ(copy.feedback, 2);
   EXPECT_EQ(copy.infoRegister, 0x12);
   EXPECT_TRUE(copy.IsComplete()) << "every object of the reference controller was read";
+}
+
+TEST_F(MonitorLogic, ADamagedDictionaryImageKeepsTheDictionaryTheViewHad) {
+  ASSERT_TRUE(monitor.Init(device));
+  ASSERT_NE(monitor.view.GetParameterDictionary()->FindEntry(0x4020, 2), nullptr);
+  const std::vector<std::uint8_t> image = ReadBytes(REFERENCE_DICTIONARY_IMAGE);
+  for (std::size_t cut : {std::size_t{1}, image.size() / 2, image.size() - 1}) {
+    SCOPED_TRACE(cut);
+    EXPECT_FALSE(monitor.view.LoadParameterDictionary(std::string(image.begin(), image.begin() + cut)));
+    EXPECT_NE(monitor.view.GetParameterDictionary()->FindEntry(0x4020, 2), nullptr);
+  }
+  // The DTM's damaged image: the load fails, the logic says so, the view keeps what it had.
+  device.Text(u"DictionaryImage", std::u16string(u"\x01\x02\x03"));
+  EXPECT_FALSE(monitor.logic->LoadViewDictionary());
+  EXPECT_FALSE(monitor.logic->IsDictionaryLoaded());
+  EXPECT_NE(monitor.view.GetParameterDictionary()->FindEntry(0x4020, 2), nullptr);
 }
 
 TEST_F(MonitorLogic, ObjectsTheControllerLacks) {

@@ -1,12 +1,12 @@
-#include "controls/monitor/ControllerMonitorView.h"
+#include "controls/monitor/control/ControllerMonitorView.h"
 
 #include <span>
 #include <vector>
 
 #include "controls/framework/FrameworkResources.h"
-#include "controls/monitor/ControllerMonitorControlImpl.h"
 #include "controls/monitor/ControllerMonitorMessages.h"
 #include "controls/monitor/MonitorResources.h"
+#include "controls/monitor/control/ControllerMonitorControlImpl.h"
 #include "controls/schema/SchemaDocuments.h"
 #include "controls/schema/SchemaResources.h"
 #include "platform/archive/archive.h"

@@ -29,7 +29,7 @@
 #include "controls/framework/MonitorTextTable.h"
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
 #include "controls/monitor/MonitorValueTable.h"
-#include "controls/monitor/ParameterEntryHelper.h"
+#include "controls/monitor/control/ParameterEntryHelper.h"
 #include "controls/schema/SchemaBody.h"
 #include "controls/schema/SchemaFrame.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"

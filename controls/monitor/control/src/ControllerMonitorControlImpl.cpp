@@ -1,9 +1,9 @@
-#include "controls/monitor/ControllerMonitorControlImpl.h"
+#include "controls/monitor/control/ControllerMonitorControlImpl.h"
 
 #include <vector>
 
 #include "controls/monitor/ControllerMonitorMessages.h"
-#include "controls/monitor/ControllerMonitorView.h"
+#include "controls/monitor/control/ControllerMonitorView.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "platform/com/bstr.h"
 #include "platform/text/codec.h"

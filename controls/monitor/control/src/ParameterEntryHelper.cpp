@@ -1,4 +1,4 @@
-#include "controls/monitor/ParameterEntryHelper.h"
+#include "controls/monitor/control/ParameterEntryHelper.h"
 
 #include <vector>
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "controls/framework/FrameworkResources.h"
-#include "controls/monitor/ControllerMonitorControlImpl.h"
 #include "controls/monitor/ControllerMonitorMessages.h"
-#include "controls/monitor/ControllerMonitorView.h"
+#include "controls/monitor/control/ControllerMonitorControlImpl.h"
+#include "controls/monitor/control/ControllerMonitorView.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "fdt/typelib/PrivateInterfaces.h"
