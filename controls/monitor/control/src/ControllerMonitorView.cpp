@@ -10,6 +10,7 @@
 #include "controls/schema/SchemaDocuments.h"
 #include "controls/schema/SchemaResources.h"
 #include "platform/archive/archive.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/frame.h"
 
@@ -383,34 +384,29 @@ LRESULT CControllerMonitorView::OnDigitalInputsChanged(WPARAM w, LPARAM) {
   return 0;
 }
 
-LRESULT CControllerMonitorView::OnAnalogFunctionChanged(WPARAM w, LPARAM) {
+bool CControllerMonitorView::ModeKnownRule(UINT message, WPARAM w) {
   if (!AllPagesReady() || !WithConfiguration([](MonitorConfiguration& c) { return c.IsModeKnown(); })) {
-    Defer(kAnalogFunctionChanged, w, 0);
-    return 0;
+    Defer(message, w, 0);
+    return false;
   }
-  ClearDeferred(kAnalogFunctionChanged);
+  ClearDeferred(message);
+  return true;
+}
+
+LRESULT CControllerMonitorView::OnAnalogFunctionChanged(WPARAM w, LPARAM) {
+  if (!ModeKnownRule(kAnalogFunctionChanged, w)) return 0;
   OnAnalogInputsChanged(1, 0);
   RestartDisplayTimer();
   return 0;
 }
 
 LRESULT CControllerMonitorView::OnIxRChanged(WPARAM w, LPARAM l) {
-  if (!AllPagesReady() || !WithConfiguration([](MonitorConfiguration& c) { return c.IsModeKnown(); })) {
-    Defer(kIxRChanged, w, 0);
-    return 0;
-  }
-  ClearDeferred(kIxRChanged);
-  Queue(kIxRChanged, w, l);
+  if (ModeKnownRule(kIxRChanged, w)) Queue(kIxRChanged, w, l);
   return 0;
 }
 
 LRESULT CControllerMonitorView::OnAnalogOutputsChanged(WPARAM w, LPARAM l) {
-  if (!AllPagesReady() || !WithConfiguration([](MonitorConfiguration& c) { return c.IsModeKnown(); })) {
-    Defer(kAnalogOutputsChanged, w, 0);
-    return 0;
-  }
-  ClearDeferred(kAnalogOutputsChanged);
-  Queue(kAnalogOutputsChanged, w, l);
+  if (ModeKnownRule(kAnalogOutputsChanged, w)) Queue(kAnalogOutputsChanged, w, l);
   return 0;
 }
 
@@ -604,20 +600,19 @@ korvel::CRecursiveMutex& CControllerMonitorView::ControlLock() {
 }
 
 LRESULT CControllerMonitorView::OnWriteValue(WPARAM w, LPARAM l) {
-  korvel::CRecursiveMutex& lock = ControlLock();
-  if (w == 0) lock.lock();
-  LRESULT result = 0;
-  auto* edited = reinterpret_cast<CParameterEntry*>(l);
-  if (edited != nullptr && m_pLogic != nullptr && m_pLogic->GetConnectionManager() != nullptr) {
+  auto write = [&]() -> LRESULT {
+    auto* edited = reinterpret_cast<CParameterEntry*>(l);
+    if (edited == nullptr || m_pLogic == nullptr || m_pLogic->GetConnectionManager() == nullptr) return 0;
     CParameterViewConnectionManager* manager = m_pLogic->GetConnectionManager();
     CViewConnectedParameter* connected = nullptr;
-    if (manager->ConnectEntry(edited, &connected) && connected != nullptr) {
-      result = m_writer.Write(edited, connected);
-      manager->Disconnect(connected);
-    }
-  }
-  if (w == 0) lock.unlock();
-  return result;
+    if (!manager->ConnectEntry(edited, &connected) || connected == nullptr) return 0;
+    const LRESULT result = m_writer.Write(edited, connected);
+    manager->Disconnect(connected);
+    return result;
+  };
+  if (w != 0) return write();
+  korvel::CLockGuard<korvel::CRecursiveMutex> guard(ControlLock());
+  return write();
 }
 
 LRESULT CControllerMonitorView::OnOpenLink(WPARAM, LPARAM l) {
@@ -831,7 +826,67 @@ bool CControllerMonitorView::ConnectionCheck() {
   return running;
 }
 
+// What the worker does with one request of the work queue.
+CControllerMonitorView::WalkStep CControllerMonitorView::StepState(UINT message, Request request) {
+  std::lock_guard<std::mutex> guard(m_queueLock);
+  if (::PostMessage(m_hWorkerTarget, kSetState, request.first, request.second)) m_workQueue.erase(message);
+  return WalkStep::kRestart;
+}
+
+CControllerMonitorView::WalkStep CControllerMonitorView::StepLoad(UINT message, Request request) {
+  if (SuspendedNow()) return WalkStep::kBlocked;
+  if (message == kModeChanged) {
+    // Another mode needs other documents: both are loaded again even when they are ready.
+    request.second = 1;
+    PostToWindow(kWorkerRequest, kBeginRebuild, 0);
+  }
+  TakeRequest(message);
+  PostToWindow(kLoadSchemas, request.first, request.second);
+  return WalkStep::kRestart;
+}
+
+CControllerMonitorView::WalkStep CControllerMonitorView::StepPageUpdate(UINT message, Request request) {
+  if (SuspendedNow() || !WorkerPagesReady()) return WalkStep::kBlocked;
+  static const std::map<UINT, UINT> kDo = {
+      {kAnalogInputsChanged, kDoAnalogInputs},   {kFeedbackChanged, kDoFeedback},
+      {kRotorFeedbackChanged, kDoRotorFeedback}, {kSpeedFeedbackChanged, kDoSpeedFeedback},
+      {kDigitalInputsChanged, kDoDigitalInputs}, {kInfoRegisterChanged, kDoInfoRegister},
+      {kAnalogOutputsChanged, kDoAnalogOutputs}};
+  PostToWindow(kWorkerRequest, kRestartDisplayTimer, 0);
+  TakeRequest(message);
+  SendToWindow(kDo.at(message), request.first, request.second);
+  return WalkStep::kRestart;
+}
+
+CControllerMonitorView::WalkStep CControllerMonitorView::StepIxR(UINT message, Request request) {
+  if (SuspendedNow()) return WalkStep::kBlocked;
+  PostToWindow(kWorkerRequest, kRestartDisplayTimer, 0);
+  TakeRequest(message);
+  SendToWindow(kDoIxR, request.first, request.second);
+  return WalkStep::kRestart;
+}
+
+CControllerMonitorView::WalkStep CControllerMonitorView::StepReload(UINT message, Request request) {
+  if (SuspendedNow()) return WalkStep::kBlocked;
+  if (request.second > 0) PostToWindow(kWorkerRequest, kBeginRebuild, 0);
+  TakeRequest(message);
+  SendToWindow(kReloadSchemas, request.first, request.second);
+  return WalkStep::kRestart;
+}
+
 void CControllerMonitorView::WalkQueue() {
+  using Row = korvel::DispatchRow<korvel::IdRange<UINT>, WalkStep (CControllerMonitorView::*)(UINT, Request)>;
+  static constexpr auto kSteps = korvel::DispatchTableOf<Row>({
+      {kShowPage, &CControllerMonitorView::StepLoad},
+      {kStateChanged, &CControllerMonitorView::StepState},
+      {kModeChanged, &CControllerMonitorView::StepLoad},
+      {kAnalogInputsChanged, &CControllerMonitorView::StepPageUpdate},
+      {{kFeedbackChanged, kDigitalInputsChanged}, &CControllerMonitorView::StepPageUpdate},
+      {kInfoRegisterChanged, &CControllerMonitorView::StepPageUpdate},
+      {kIxRChanged, &CControllerMonitorView::StepIxR},
+      {kAnalogOutputsChanged, &CControllerMonitorView::StepPageUpdate},
+      {kReloadRequest, &CControllerMonitorView::StepReload},
+  });
   UINT cursor = 0;
   for (;;) {
     UINT message = 0;
@@ -847,76 +902,15 @@ void CControllerMonitorView::WalkQueue() {
       std::lock_guard<std::mutex> guard(m_workerLock);
       if (!m_bRunning) return;
     }
-    const bool suspended = SuspendedNow();
-    auto blocked = [&] { return Pause(kBlockedPause); };
-    switch (message) {
-      case kStateChanged: {
-        std::lock_guard<std::mutex> guard(m_queueLock);
-        if (::PostMessage(m_hWorkerTarget, kSetState, request.first, request.second)) m_workQueue.erase(message);
-        cursor = 0;
-        break;
-      }
-      case kModeChanged:
-      case kShowPage:
-        if (suspended) {
-          if (!blocked()) return;
-          break;
-        }
-        if (message == kModeChanged) {
-          // Another mode needs other documents: both are loaded again even when they are ready.
-          request.second = 1;
-          PostToWindow(kWorkerRequest, kBeginRebuild, 0);
-        }
-        TakeRequest(message);
-        PostToWindow(kLoadSchemas, request.first, request.second);
-        cursor = 0;
-        break;
-      case kAnalogInputsChanged:
-      case kFeedbackChanged:
-      case kRotorFeedbackChanged:
-      case kSpeedFeedbackChanged:
-      case kDigitalInputsChanged:
-      case kInfoRegisterChanged:
-      case kAnalogOutputsChanged: {
-        if (suspended || !WorkerPagesReady()) {
-          if (!blocked()) return;
-          break;
-        }
-        static const std::map<UINT, UINT> kDo = {
-            {kAnalogInputsChanged, kDoAnalogInputs},   {kFeedbackChanged, kDoFeedback},
-            {kRotorFeedbackChanged, kDoRotorFeedback}, {kSpeedFeedbackChanged, kDoSpeedFeedback},
-            {kDigitalInputsChanged, kDoDigitalInputs}, {kInfoRegisterChanged, kDoInfoRegister},
-            {kAnalogOutputsChanged, kDoAnalogOutputs}};
-        PostToWindow(kWorkerRequest, kRestartDisplayTimer, 0);
-        TakeRequest(message);
-        SendToWindow(kDo.at(message), request.first, request.second);
-        cursor = 0;
-        break;
-      }
-      case kIxRChanged:
-        if (suspended) {
-          if (!blocked()) return;
-          break;
-        }
-        PostToWindow(kWorkerRequest, kRestartDisplayTimer, 0);
-        TakeRequest(message);
-        SendToWindow(kDoIxR, request.first, request.second);
-        cursor = 0;
-        break;
-      case kReloadRequest:
-        if (suspended) {
-          if (!blocked()) return;
-          break;
-        }
-        if (request.second > 0) PostToWindow(kWorkerRequest, kBeginRebuild, 0);
-        TakeRequest(message);
-        SendToWindow(kReloadSchemas, request.first, request.second);
-        cursor = 0;
-        break;
-      default:
-        cursor = message + 1;
-        if (!Pause(kSkipPause)) return;
-        break;
+    const WalkStep step = korvel::Dispatch(kSteps.Rows(), message, *this, message, request).value_or(WalkStep::kSkip);
+    if (step == WalkStep::kRestart) {
+      cursor = 0;
+    } else if (step == WalkStep::kBlocked) {
+      // Looked at again after a short pause, not at once: a block may last.
+      if (!Pause(kBlockedPause)) return;
+    } else {
+      cursor = message + 1;
+      if (!Pause(kSkipPause)) return;
     }
   }
 }

@@ -132,7 +132,9 @@ TEST_F(MonitorView, AnotherHostHeightReloadsOnlyWhenTheVariantChanges) {
     EXPECT_EQ(other.view.IsLargeLayout(), c.reload);
     const auto queue = other.view.GetWorkQueue();
     EXPECT_EQ(queue.count(kShowPage), c.reload ? 1u : 0u);
-    if (c.reload) EXPECT_EQ(queue.at(kShowPage).second, 1);
+    if (c.reload) {
+      EXPECT_EQ(queue.at(kShowPage).second, 1) << "both documents loaded again";
+    }
   }
 }
 

@@ -216,6 +216,9 @@ class CControllerMonitorView : public CDtmControlView, public IMonitorUpdateView
   void Queue(UINT message, WPARAM w, LPARAM l);
   void Defer(UINT message, WPARAM w, LPARAM l);
   void ClearDeferred(UINT message);
+  // The mode-known rule of 1096, 1097 and 1098: without ready pages and a known mode the request is
+  // deferred (false); otherwise its deferred entry is cleared (true).
+  bool ModeKnownRule(UINT message, WPARAM w);
   void RestartDisplayTimer();
   void BeginRebuild();
   void UpdateHeaderState(bool skipUnchanged);
@@ -232,6 +235,12 @@ class CControllerMonitorView : public CDtmControlView, public IMonitorUpdateView
   void WorkerMain();
   bool ConnectionCheck();
   void WalkQueue();
+  enum class WalkStep { kRestart, kBlocked, kSkip };
+  WalkStep StepState(UINT message, Request request);
+  WalkStep StepLoad(UINT message, Request request);
+  WalkStep StepPageUpdate(UINT message, Request request);
+  WalkStep StepIxR(UINT message, Request request);
+  WalkStep StepReload(UINT message, Request request);
   // Waits on the worker's clock; false once the worker is to end.
   bool Pause(DWORD milliseconds);
   bool SendToWindow(UINT message, WPARAM w, LPARAM l);
