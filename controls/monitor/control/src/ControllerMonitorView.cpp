@@ -451,6 +451,11 @@ bool CControllerMonitorView::RunPageOperation(int page, bool (CMonitorPageLogic:
   return result;
 }
 
+void CControllerMonitorView::RunOnBothPages(bool (CMonitorPageLogic::*operation)(CControllerMonitorView&)) {
+  RunPageOperation(0, operation);
+  RunPageOperation(1, operation);
+}
+
 LRESULT CControllerMonitorView::OnDoAnalogInputs(WPARAM w, LPARAM l) {
   RunPageOperation(0, &CMonitorPageLogic::UpdateAnalogInputs);
   const bool reload = RunPageOperation(1, &CMonitorPageLogic::UpdateAnalogInputs);
@@ -470,14 +475,12 @@ LRESULT CControllerMonitorView::OnDoFeedback(WPARAM, LPARAM) {
 }
 
 LRESULT CControllerMonitorView::OnDoRotorFeedback(WPARAM, LPARAM) {
-  RunPageOperation(0, &CMonitorPageLogic::UpdateRotorAngleFeedback);
-  RunPageOperation(1, &CMonitorPageLogic::UpdateRotorAngleFeedback);
+  RunOnBothPages(&CMonitorPageLogic::UpdateRotorAngleFeedback);
   return 0;
 }
 
 LRESULT CControllerMonitorView::OnDoSpeedFeedback(WPARAM, LPARAM) {
-  RunPageOperation(0, &CMonitorPageLogic::UpdateSpeedFeedback);
-  RunPageOperation(1, &CMonitorPageLogic::UpdateSpeedFeedback);
+  RunOnBothPages(&CMonitorPageLogic::UpdateSpeedFeedback);
   return 0;
 }
 
@@ -489,8 +492,7 @@ LRESULT CControllerMonitorView::OnDoDigitalInputs(WPARAM w, LPARAM l) {
 }
 
 LRESULT CControllerMonitorView::OnDoInfoRegister(WPARAM, LPARAM) {
-  RunPageOperation(0, &CMonitorPageLogic::UpdateInfoRegister);
-  RunPageOperation(1, &CMonitorPageLogic::UpdateInfoRegister);
+  RunOnBothPages(&CMonitorPageLogic::UpdateInfoRegister);
   return 0;
 }
 
@@ -527,8 +529,7 @@ LRESULT CControllerMonitorView::OnLoadSchemas(WPARAM, LPARAM l) {
     OnPagesReadyRule(kInfoRegisterChanged, 1, 0);
     LayoutPages(false);
     if (m_pLogic != nullptr) {
-      RunPageOperation(0, &CMonitorPageLogic::UpdateOperationMode);
-      RunPageOperation(1, &CMonitorPageLogic::UpdateOperationMode);
+      RunOnBothPages(&CMonitorPageLogic::UpdateOperationMode);
       OnAnalogInputsChanged(1, 0);
       OnAnalogOutputsChanged(1, 0);
       RestartDisplayTimer();
@@ -571,14 +572,11 @@ bool CControllerMonitorView::RefreshAll() {
   UpdateHeaderState(false);
   OnDoFeedback(0, 0);
   OnDoIxR(0, 0);
-  RunPageOperation(0, &CMonitorPageLogic::UpdateDigitalInputs);
-  RunPageOperation(1, &CMonitorPageLogic::UpdateDigitalInputs);
+  RunOnBothPages(&CMonitorPageLogic::UpdateDigitalInputs);
   OnDoAnalogInputs(1, 0);
   RunPageOperation(0, &CMonitorPageLogic::UpdateAnalogOutputs);
-  RunPageOperation(0, &CMonitorPageLogic::UpdateRotorAngleFeedback);
-  RunPageOperation(1, &CMonitorPageLogic::UpdateRotorAngleFeedback);
-  RunPageOperation(0, &CMonitorPageLogic::UpdateSpeedFeedback);
-  RunPageOperation(1, &CMonitorPageLogic::UpdateSpeedFeedback);
+  RunOnBothPages(&CMonitorPageLogic::UpdateRotorAngleFeedback);
+  RunOnBothPages(&CMonitorPageLogic::UpdateSpeedFeedback);
   OnDoInfoRegister(0, 0);
   OnDoAnalogInputs(1, 0);
   OnDoFeedback(0, 0);

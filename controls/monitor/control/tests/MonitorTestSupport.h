@@ -24,20 +24,19 @@
 #include "platform/system/clock.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
-#include "testing/fake_frame/ComEnvironment.h"
-#include "testing/fake_frame/FakeContainer.h"
-#include "testing/fake_frame/FakeProject.h"
-#include "testing/fdt_test_dtm/TestDtmIds.h"
+#include "testing/control_rig/ControlRig.h"
 
 namespace monitor_test {
 
-using korvel::com::CComBSTR;
-using korvel::com::CComPtr;
+using framework_test::CComBSTR;
+using framework_test::CComPtr;
 
-[[maybe_unused]] inline auto* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new fdt_test::ComEnvironment(KORVEL_REGSVR, {FDT_TEST_DTM}, [] {
-      CControllerMonitorUpdateThread::SetNameSuffixForTests(".control." + std::to_string(::getpid()));
-    }));
+// The suspend event and the objects' mutex under names of this program's own, set before any monitor is
+// made, so that test programs running side by side share neither.
+[[maybe_unused]] inline const bool g_ownNames = [] {
+  CControllerMonitorUpdateThread::SetNameSuffixForTests(".control." + std::to_string(::getpid()));
+  return true;
+}();
 
 // The script's key of an object ("<word><index>.<subindex>", decimal).
 inline std::u16string Key(const char16_t* word, WORD index, BYTE subIndex) {
@@ -71,49 +70,9 @@ class DictionaryFile {
   static inline int count_ = 0;
 };
 
-class TestControl : public CComObjectRootEx<CComMultiThreadModel>, public IPrivateDtmActiveXControl {
- public:
-  BEGIN_COM_MAP(TestControl)
-  COM_INTERFACE_ENTRY(IPrivateDtmActiveXControl)
-  END_COM_MAP()
-  STDMETHOD(Connect)() override { return S_OK; }
-  STDMETHOD(Disconnect)() override { return S_OK; }
-  STDMETHOD(IsConnected)(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHOD(StartRefresh)() override { return S_OK; }
-  STDMETHOD(SetRefreshRate)(ULONG) override { return S_OK; }
-  STDMETHOD(GetRefreshRate)(ULONG*) override { return E_NOTIMPL; }
-  STDMETHOD(IsRefreshing)(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHOD(StopRefresh)() override { return S_OK; }
-  STDMETHOD(SetOnline)() override { return S_OK; }
-  STDMETHOD(SetOffline)() override { return S_OK; }
-  STDMETHOD(IsOnline)(VARIANT_BOOL*) override { return E_NOTIMPL; }
-};
-
-struct TestDevice {
-  TestDevice() {
-    EXPECT_EQ(dtm.CoCreateInstance(CLSID_TestDeviceDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
-    CComPtr<IDtm> frameView;
-    if (dtm) dtm->QueryInterface(IID_IDtm, reinterpret_cast<void**>(&frameView));
-    VARIANT_BOOL accepted = VARIANT_FALSE;
-    if (frameView) frameView->Environment(CComBSTR(std::u16string_view(u"device")), project.GetContainer(), &accepted);
-    Text(u"DictionaryFile", korvel::text::Utf8ToUtf16(REFERENCE_DICTIONARY_IMAGE));
-    CComObject<TestControl>* made = nullptr;
-    EXPECT_EQ(CComObject<TestControl>::CreateInstance(&made), S_OK);
-    shell = made;
-  }
-  void Answer(const std::u16string& word, LONG value) { fdt_test::SetAnswer(dtm, word, value); }
-  void Text(const std::u16string& word, const std::u16string& text) { fdt_test::SetText(dtm, word, text); }
-  std::vector<std::u16string> LogOf(const std::u16string& prefix) {
-    std::vector<std::u16string> lines;
-    for (const std::u16string& line : fdt_test::LogLines(dtm)) {
-      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    }
-    return lines;
-  }
-
-  fdt_test::CFakeProject project;
-  CComPtr<IUnknown> dtm;
-  CComPtr<CComObject<TestControl>> shell;
+// The shared test device DTM, serving the reference description's dictionary.
+struct TestDevice : framework_test::TestDevice {
+  TestDevice() { Text(u"DictionaryFile", korvel::text::Utf8ToUtf16(REFERENCE_DICTIONARY_IMAGE)); }
 };
 
 // A few rounds of the window thread's events.
@@ -144,6 +103,7 @@ struct Monitor {
     EXPECT_TRUE(korvel::uitest::WaitFor([&] { return view.GetWorkerPasses() == 1 && clock.Waiters() == 1; }));
   }
   ~Monitor() {
+    if (control) control->Forget();
     view.SetControlLogic(nullptr);
     if (logic) logic->PrepareToRelease();
     logic.reset();
@@ -151,7 +111,7 @@ struct Monitor {
     host.DestroyWindow();
   }
   bool Init(TestDevice& device) {
-    logic->SetControlInterface(device.shell);
+    control = framework_test::TestControl::Make(*logic);
     CComBSTR call;
     return logic->Init(u"monitor", &call, device.dtm);
   }
@@ -172,6 +132,7 @@ struct Monitor {
   CWnd host;
   CControllerMonitorView view;
   std::unique_ptr<CControllerMonitorControlImpl> logic;
+  CComPtr<framework_test::TestControl::Object> control;
 };
 
 }  // namespace monitor_test

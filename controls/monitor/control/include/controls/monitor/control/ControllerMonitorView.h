@@ -229,6 +229,8 @@ class CControllerMonitorView : public CDtmControlView, public IMonitorUpdateView
   int MeasureHostHeight() const;
   void NoteReadiness();
   bool RunPageOperation(int page, bool (CMonitorPageLogic::*operation)(CControllerMonitorView&));
+  // Page 0, then page 1 (results not used).
+  void RunOnBothPages(bool (CMonitorPageLogic::*operation)(CControllerMonitorView&));
   korvel::CRecursiveMutex& ControlLock();
 
   // The worker.
