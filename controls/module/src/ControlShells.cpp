@@ -21,8 +21,6 @@ constexpr RegistryValue kControlValues[] = {
 
 }  // namespace
 
-CControllerMonitorView::CControllerMonitorView() : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW) {}
-
 // --- the controller monitor -------------------------------------------------------------------------------
 
 CControllerMonitorCtl::CControllerMonitorCtl()
@@ -42,14 +40,20 @@ std::unique_ptr<CDtmActiveXControlImpl> CControllerMonitorCtl::CreateImplementat
   return std::make_unique<CControllerMonitorControlImpl>();
 }
 std::unique_ptr<CDtmControlView> CControllerMonitorCtl::CreateView() {
-  return std::make_unique<CControllerMonitorView>();
+  auto view = std::make_unique<CControllerMonitorView>();
+  view->SetControlLock(&m_lock);
+  return view;
 }
 void* CControllerMonitorCtl::GetEventsPart(REFIID iid) {
   return IsEqualIID(iid, IID_IControllerMonitorEvents) ? &m_xControllerMonitorEvents : nullptr;
 }
 
 STDMETHODIMP CControllerMonitorCtl::XControllerMonitorEvents::OnConfigurationSummary(BSTR) {
-  return korvel::com::ModuleEntry([] { return S_OK; });
+  return korvel::com::ModuleEntry([this]() -> HRESULT {
+    auto* logic = dynamic_cast<CControllerMonitorControlImpl*>(
+        static_cast<CControllerMonitorCtl*>(m_pControl)->GetImplementation());
+    return logic != nullptr && logic->ConfigurationChanged(u"") ? S_OK : E_FAIL;
+  });
 }
 
 // --- the data recorder ------------------------------------------------------------------------------------

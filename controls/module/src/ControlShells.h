@@ -8,19 +8,11 @@
 #include "controls/dictionary/ParameterDictionaryView.h"
 #include "controls/framework/ControlShell.h"
 #include "controls/framework/DtmActiveXControlImpl.h"
+#include "controls/monitor/control/ControllerMonitorControlImpl.h"
+#include "controls/monitor/control/ControllerMonitorView.h"
 #include "controls/recorder/DataRecorderControlImpl.h"
 #include "controls/recorder/DataRecorderView.h"
 #include "platform/com/atl.h"
-
-// The implementation of the monitor (the shared behaviour so far); the dictionary's and the recorder's are
-// their own (controls/dictionary, controls/recorder).
-class CControllerMonitorControlImpl : public CDtmActiveXControlImpl {};
-
-// Its view, on its dialog.
-class CControllerMonitorView : public CDtmControlView {
- public:
-  CControllerMonitorView();
-};
 
 class CControllerMonitorCtl : public CDtmControlShell {
  public:
@@ -33,12 +25,14 @@ class CControllerMonitorCtl : public CDtmControlShell {
   void* GetEventsPart(REFIID iid) override;
 
  private:
-  // The DTM's configuration summary; the monitor's logic takes it up (until then it is acknowledged).
+  // The DTM's configuration summary: the monitor reads its configuration again (the text is not looked at).
   struct XControllerMonitorEvents : CControlInterfacePart<IControllerMonitorEvents> {
     using CControlInterfacePart::CControlInterfacePart;
     STDMETHOD(OnConfigurationSummary)(BSTR summary) override;
   };
   XControllerMonitorEvents m_xControllerMonitorEvents{this};
+  // Shared by the view's value writes and links with the logic.
+  korvel::CRecursiveMutex m_lock;
 };
 
 class CDataRecorderCtl : public CDtmControlShell {

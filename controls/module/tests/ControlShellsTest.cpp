@@ -270,11 +270,12 @@ TEST(ControlShells, WithoutAWindowTheInterfacesAnswerAsTheyMustAndInitDoesNothin
         {"SetRefreshRate", [](IPrivateDtmActiveXControl* c) { return c->SetRefreshRate(200); }, S_OK},
     };
     for (const Step& step : steps) EXPECT_EQ(step.call(live), step.result) << step.name;
-    // The dictionary's update thread has a period (the one just set); the other controls know none yet.
+    // The dictionary's and the monitor's update threads have a period (the one just set); the recorder
+    // knows none.
     ULONG period = 0;
-    const bool dictionary = control.functionId == 101;
-    EXPECT_EQ(live->GetRefreshRate(&period), dictionary ? S_OK : E_FAIL);
-    EXPECT_EQ(period, dictionary ? 200u : 0u);
+    const bool threaded = control.functionId == 101 || control.functionId == 102;
+    EXPECT_EQ(live->GetRefreshRate(&period), threaded ? S_OK : E_FAIL);
+    EXPECT_EQ(period, threaded ? 200u : 0u);
     EXPECT_EQ(live->IsOnline(nullptr), E_FAIL);
     EXPECT_EQ(live->IsRefreshing(nullptr), E_FAIL);
     EXPECT_EQ(live->IsConnected(nullptr), E_FAIL);
@@ -301,7 +302,8 @@ TEST(ControlShells, EachControlHasItsOwnEventsPart) {
       EXPECT_EQ(dictionary->UpdateParameterFilters(), E_NOTIMPL);
       EXPECT_EQ(dictionary->ReleaseParameterModel(nullptr), S_OK);
     }
-    if (monitor) EXPECT_EQ(monitor->OnConfigurationSummary(CComBSTR(std::u16string_view(u"<Summary/>"))), S_OK);
+    // Without an implementation there is no configuration to read again.
+    if (monitor) EXPECT_EQ(monitor->OnConfigurationSummary(CComBSTR(std::u16string_view(u"<Summary/>"))), E_FAIL);
     // Without an implementation the adjustment is refused.
     EXPECT_EQ(As<IPrivateAdjustmentClient>(made)->DoAdjustment(1, 2, 3, 4, nullptr, nullptr), E_FAIL);
   }

@@ -33,6 +33,9 @@
 #define IDD_ABOUTBOX_DATARECORDER 635
 #define IDD_ABOUTBOX_CONTROLLERMONITOR 141
 
+// "Help" of the controls' context menus.
+#define IDS_CONTROLS_HELP 128
+
 // Property pages (one static text each).
 #define IDD_PROPPAGE_PARAMETERDICTIONARY 103
 #define IDD_PROPPAGE_CONTROLLERMONITOR 140
