@@ -18,6 +18,13 @@ std::u16string TrimRight(std::u16string text) {
 
 }  // namespace
 
+bool FormatValueWithUnit(CParameterEntry& entry, std::u16string& shown) {
+  std::u16string text, unit;
+  if (!entry.GetValueText(text, unit, kDisplayFormat)) return false;
+  shown = TrimRight(text + u" " + unit);
+  return true;
+}
+
 EDiagramStatus DiagramStatusFromText(std::u16string_view text) {
   using korvel::schema::SameKeyword;
   if (SameKeyword(text, u"EDiagramStatus_Enabled")) return EDiagramStatus::Enabled;
@@ -56,11 +63,7 @@ CParameterEntry* CDiagramObject::GetEntry() const {
 
 const std::u16string& CDiagramObject::GetDisplayText() {
   if (CParameterEntry* entry = GetEntry()) {
-    std::u16string text, unit;
-    if (entry->GetValueText(text, unit, kDisplayFormat)) {
-      m_displayText = TrimRight(text + u" " + unit);
-      m_bHasValue = true;
-    }
+    if (FormatValueWithUnit(*entry, m_displayText)) m_bHasValue = true;
   }
   return m_displayText;
 }

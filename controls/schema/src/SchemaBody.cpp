@@ -11,6 +11,7 @@
 
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
 #include "controls/schema/BlockDiagram.h"
+#include "controls/schema/LabelWidget.h"
 #include "controls/schema/SchemaResources.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
@@ -124,6 +125,7 @@ void CQTSchemaBody::SetUpdateThread(CControllerMonitorUpdateThread* thread) {
   m_pUpdateThread = thread;
   for (const auto& record : m_records) {
     if (auto* block = dynamic_cast<CBlockDiagramElement*>(record->window)) block->AttachUpdateThread(thread);
+    if (auto* label = dynamic_cast<CQLabelWidget*>(record->window)) label->AttachUpdateThread(thread);
   }
 }
 
@@ -273,9 +275,9 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
     const UINT id = NextControlId(name);
     inheritsFont = false;
     const std::u16string picture = Text(Child(Property(element, "pixmap"), "pixmap"));
-    auto label = std::make_unique<CStatic>();
-    const DWORD style = WS_CHILD | (picture.empty() ? SS_LEFT : (SS_BITMAP | SS_CENTERIMAGE));
-    if (label->Create(text.c_str(), style, rect, parent, id)) {
+    auto label = std::make_unique<CQLabelWidget>(this, name);
+    label->SetUpdateThread(m_pUpdateThread);
+    if (label->Create(nullptr, nullptr, text, rect, parent, id, !picture.empty())) {
       if (!picture.empty()) {
         // A picture that cannot be decoded leaves the label without one.
         std::unique_ptr<CBitmap> natural = LoadSchemaImage(picture);

@@ -25,6 +25,10 @@ enum class EDiagramValue { Standard = 0, Upright = 1, Downright = 2 };
 EDiagramStatus DiagramStatusFromText(std::u16string_view text);
 EDiagramValue DiagramValueFromText(std::u16string_view text);
 
+// The entry's current value as shown on the pages: its text, one blank and its unit, without trailing
+// white space ("42", "25 rpm"); false when the value does not format.
+bool FormatValueWithUnit(CParameterEntry& entry, std::u16string& shown);
+
 // The windows that show one binding: shared by the binding and each of its objects.
 using DiagramWindows = std::set<HWND>;
 
