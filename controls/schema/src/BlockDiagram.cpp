@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
+#include "controls/schema/LineEditWidget.h"
 #include "controls/schema/MonitorRequests.h"
 #include "controls/schema/SchemaBody.h"
 #include "controls/schema/SchemaDocuments.h"
@@ -111,6 +112,9 @@ ON_WM_PAINT()
 ON_WM_SIZE()
 ON_WM_DESTROY()
 ON_BN_CLICKED(CBlockDiagramBody::kLinkButtonId, &CBlockDiagramBody::OnLinkClicked)
+// Only the first five values' up-down controls step their fields.
+ON_NOTIFY_RANGE(UDN_DELTAPOS, CBlockDiagramBody::kFirstSpinId, CBlockDiagramBody::kFirstSpinId + 4,
+                &CBlockDiagramBody::OnDeltaPos)
 END_MESSAGE_MAP()
 
 CBlockDiagramBody::CBlockDiagramBody(UINT id, int cornerWidth, int cornerHeight)
@@ -150,8 +154,116 @@ int CBlockDiagramBody::OnCreate(LPCREATESTRUCT create) {
       m_pLinkButton = std::move(button);
     }
   }
+  if (m_pValues != nullptr) {
+    for (std::size_t i = 0; i < m_pValues->size(); ++i) {
+      if ((*m_pValues)[i]->IsWritable()) CreateValueEdit(i);
+    }
+  }
   Invalidate();
   return 0;
+}
+
+void CBlockDiagramBody::CreateValueEdit(std::size_t index) {
+  CDiagramValue& value = *(*m_pValues)[index];
+  CRect client;
+  GetClientRect(&client);
+  const bool large = IsLarge();
+  const int editHeight = large ? 18 : 14, firstTop = large ? 28 : 24, rowStep = large ? 20 : 16;
+  CRect edit, spin;
+  if (value.HasPadding()) {
+    edit = CRect(value.paddingLeft, value.paddingTop, client.Width() - value.paddingRight,
+                 value.paddingTop + value.paddingBottom + editHeight);
+    spin = CRect(client.Width() - value.paddingRight, edit.top, client.Width() - value.paddingRight + 16, edit.bottom);
+  } else {
+    const int top = firstTop + static_cast<int>(index) * rowStep;
+    edit = CRect(value.GetImage() != EDiagramValue::Standard ? 30 : 10, top, 110, top + editHeight);
+    spin = CRect(110, top, 126, top + editHeight);
+  }
+  const UINT id = static_cast<UINT>(index);
+  auto field = std::make_unique<CQLineEditWidget>();
+  if (m_pElement != nullptr && m_pElement->GetSchemaBody() != nullptr) {
+    field->SetHostFrameHeight(m_pElement->GetSchemaBody()->GetHostFrameHeight());
+  }
+  if (!field->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, edit, this, kFirstEditId + id)) return;
+  field->AttachValue(&value);
+  auto updown = std::make_unique<CSpinButtonCtrl>();
+  if (!updown->Create(WS_CHILD | WS_VISIBLE, spin, this, kFirstSpinId + id)) return;
+  field->ApplyAlignment();
+  field->ShowText(value.GetDisplayText(), false);
+  field->Start();
+  m_edits[kFirstSpinId + id] = ValueEdit{std::move(updown), std::move(field), index};
+}
+
+void CBlockDiagramBody::PlaceValueEdits(int width) {
+  if (m_pValues == nullptr) return;
+  for (auto& [id, pair] : m_edits) {
+    if (pair.index >= m_pValues->size() || pair.edit->m_hWnd == nullptr) continue;
+    const CDiagramValue& value = *(*m_pValues)[pair.index];
+    const int inset = value.HasPadding() ? value.paddingRight : 26;
+    CRect rect;
+    pair.edit->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    pair.edit->MoveWindow(rect.left, rect.top, width - inset - rect.left, rect.Height(), TRUE);
+    pair.spin->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    pair.spin->MoveWindow(width - inset, rect.top, 12, rect.Height(), TRUE);
+  }
+}
+
+CQLineEditWidget* CBlockDiagramBody::GetValueEdit(UINT spinId) const {
+  const auto found = m_edits.find(spinId);
+  return found != m_edits.end() ? found->second.edit.get() : nullptr;
+}
+
+CSpinButtonCtrl* CBlockDiagramBody::GetValueSpin(UINT spinId) const {
+  const auto found = m_edits.find(spinId);
+  return found != m_edits.end() ? found->second.spin.get() : nullptr;
+}
+
+void CBlockDiagramBody::RefreshValueEdits() {
+  if (m_pValues == nullptr) return;
+  for (std::size_t i = 0; i < m_pValues->size(); ++i) {
+    CDiagramValue* value = (*m_pValues)[i].get();
+    if (!value->IsWritable()) continue;
+    CQLineEditWidget* field = GetValueEdit(kFirstSpinId + static_cast<UINT>(i));
+    if (field == nullptr || field->m_hWnd == nullptr) continue;
+    if (field->IsWindowVisible()) {
+      field->RebindValue(value);
+    } else {
+      field->AttachValue(value);
+      if (!field->IsShown()) field->Start();
+    }
+  }
+}
+
+void CBlockDiagramBody::DetachValueEdits() {
+  for (auto& [id, pair] : m_edits) {
+    CQLineEditWidget* field = pair.edit.get();
+    if (field->m_hWnd == nullptr || field->GetBoundValue() == nullptr) continue;
+    field->GetBoundValue()->RemoveWindow(field->m_hWnd);
+    field->RebindValue(nullptr);
+  }
+}
+
+void CBlockDiagramBody::OnDeltaPos(UINT id, NMHDR* header, LRESULT* result) {
+  *result = 0;
+  CQLineEditWidget* field = GetValueEdit(id);
+  if (field == nullptr) return;
+  if (!field->IsShown()) field->Start();
+  const int delta = reinterpret_cast<NMUPDOWN*>(header)->iDelta;
+  int kind = -1;
+  if (!field->GetValueKind(kind)) return;
+  if (kind == CZubExtEdit::kDecimal || kind == CZubExtEdit::kHexadecimal) {
+    std::int64_t current = 0;
+    field->CZubExtEdit::GetIntegerValue(current);
+    field->SetIntegerValue(current - delta);
+    field->Commit();
+  } else if (kind == CZubExtEdit::kFloat) {
+    double current = 0;
+    field->GetFloatValue(current);
+    field->SetFloatValue(current - delta);
+    field->Commit();
+  }
 }
 
 void CBlockDiagramBody::InvalidateContent() {
@@ -176,11 +288,17 @@ void CBlockDiagramBody::OnSize(UINT type, int cx, int cy) {
       m_pLinkButton->MoveWindow(cx - 16, cy - 18, 16, 14, TRUE);
     }
   }
+  PlaceValueEdits(cx);
 }
 
 void CBlockDiagramBody::OnLinkClicked() { korvel::schema::PostOpenLink(this, m_link); }
 
 void CBlockDiagramBody::OnDestroy() {
+  for (auto& [id, pair] : m_edits) {
+    pair.edit.reset();
+    if (pair.spin->m_hWnd != nullptr) pair.spin->DestroyWindow();
+  }
+  m_edits.clear();
   m_pLinkButton.reset();
   m_pValues = nullptr;
   CWnd::OnDestroy();
@@ -434,6 +552,7 @@ void CBlockDiagramElement::ReadContent(Node* definition, DiagramLabels& labels, 
 }
 
 void CBlockDiagramElement::ReleaseContent() {
+  if (m_pBody != nullptr) m_pBody->DetachValueEdits();
   m_labels.clear();
   m_values.clear();
   m_statuses.clear();
@@ -484,6 +603,7 @@ void CBlockDiagramElement::SyncDefinition() {
         SameLists(m_values, values, [](const CDiagramValue& a, const CDiagramValue& b) { return a == b; }) &&
         SameLists(m_statuses, statuses, [](const CDiagramStatus& a, const CDiagramStatus& b) { return a.SameAs(b); });
     if (!same) m_bChanged = true;
+    if (m_bChanged && m_pBody != nullptr) m_pBody->RefreshValueEdits();
     return;
   }
   ReleaseContent();
@@ -494,6 +614,7 @@ void CBlockDiagramElement::SyncDefinition() {
     }
   }
   if (m_pDefinition != nullptr) ReadContent(m_pDefinition, m_labels, m_values, m_statuses);
+  if (m_pBody != nullptr) m_pBody->RefreshValueEdits();
 }
 
 void CBlockDiagramElement::Repaint() {
@@ -610,6 +731,7 @@ void CBlockDiagramElement::OnDestroy() {
   m_pThread = nullptr;
   if (m_bTimer) KillTimer(GetTimerId());
   m_bTimer = false;
+  if (m_pBody != nullptr) m_pBody->DetachValueEdits();
   m_values.clear();
   m_labels.clear();
   if (m_pBody != nullptr && m_pBody->m_hWnd != nullptr) m_pBody->DestroyWindow();

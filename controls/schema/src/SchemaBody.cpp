@@ -12,6 +12,7 @@
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
 #include "controls/schema/BlockDiagram.h"
 #include "controls/schema/LabelWidget.h"
+#include "controls/schema/LineEditWidget.h"
 #include "controls/schema/SchemaResources.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
@@ -126,6 +127,10 @@ void CQTSchemaBody::SetUpdateThread(CControllerMonitorUpdateThread* thread) {
   for (const auto& record : m_records) {
     if (auto* block = dynamic_cast<CBlockDiagramElement*>(record->window)) block->AttachUpdateThread(thread);
     if (auto* label = dynamic_cast<CQLabelWidget*>(record->window)) label->AttachUpdateThread(thread);
+    if (auto* edit = dynamic_cast<CQLineEditWidget*>(record->window)) {
+      edit->SetUpdateThread(thread);
+      edit->Start();
+    }
   }
 }
 
@@ -301,10 +306,13 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
   } else if (className == u"QLineEdit") {
     const UINT id = NextControlId(name);
     inheritsFont = false;
-    auto edit = std::make_unique<CEdit>();
+    auto edit = std::make_unique<CQLineEditWidget>(this, nullptr, nullptr, name);
+    edit->SetUpdateThread(m_pUpdateThread);
     if (edit->Create(WS_CHILD | WS_BORDER, rect, parent, id)) {
-      edit->SetWindowText(text);
+      edit->ApplyAlignment();
+      edit->ShowText(text, false);
       if (korvel::schema::ReadReadOnly(element)) edit->SetReadOnly(TRUE);
+      edit->Start();
       object = std::move(edit);
     }
   } else if (className == u"QCheckBox") {

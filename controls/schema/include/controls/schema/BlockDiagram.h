@@ -6,6 +6,7 @@
 // The element reads its content from its widget of the page's action document, and on every tick of its
 // timer checks whether page logic changed that definition or whether a shown value changed, and repaints
 // the body when one did. Everything here runs in the user-interface thread.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/ui/wnd.h"
 
 class CControllerMonitorUpdateThread;
+class CQLineEditWidget;
 class CQTSchemaBody;
 class CBlockDiagramElement;
 
@@ -37,6 +39,16 @@ class CBlockDiagramBody : public CWnd {
               const std::u16string& link);
   // Invalidates the content (not the frame) and repaints the link button.
   void InvalidateContent();
+  // After the element read its content again: each writable value's field takes its binding.
+  void RefreshValueEdits();
+  // Before the element releases its values: every field lets its binding go.
+  void DetachValueEdits();
+
+  static constexpr UINT kFirstEditId = 1000;
+  static constexpr UINT kFirstSpinId = 2000;
+  // The field and up-down control of a value (by the up-down control's id); null without one.
+  CQLineEditWidget* GetValueEdit(UINT spinId) const;
+  CSpinButtonCtrl* GetValueSpin(UINT spinId) const;
 
   // Draws the content into `dc` for a client of `client` size (the paint handler's work).
   void Draw(CDC& dc, const CRect& client);
@@ -54,12 +66,15 @@ class CBlockDiagramBody : public CWnd {
   void OnSize(UINT type, int cx, int cy);
   void OnLinkClicked();
   void OnDestroy();
+  void OnDeltaPos(UINT id, NMHDR* header, LRESULT* result);
 
  private:
   void DrawLabels(CDC& dc, const CRect& client);
   void DrawValue(CDC& dc, const CRect& client, std::size_t index);
   void DrawStatuses(CDC& dc);
   CDiagramLabel* LabelOfValue(std::size_t index) const;
+  void CreateValueEdit(std::size_t index);
+  void PlaceValueEdits(int width);
   int Gap() const { return IsLarge() ? 4 : 2; }
 
   UINT m_id;
@@ -71,6 +86,12 @@ class CBlockDiagramBody : public CWnd {
   std::u16string m_link;
   CPoint m_draw{kOriginX, kOriginY};
   std::unique_ptr<CButton> m_pLinkButton;
+  struct ValueEdit {
+    std::unique_ptr<CSpinButtonCtrl> spin;
+    std::unique_ptr<CQLineEditWidget> edit;
+    std::size_t index;
+  };
+  std::map<UINT, ValueEdit> m_edits;
   CSize m_lastSize{0, 0};
   std::vector<CPoint> m_valuePositions;
   std::vector<std::u16string> m_statusTexts;
