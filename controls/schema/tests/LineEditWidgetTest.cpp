@@ -12,6 +12,7 @@
 #include <string>
 
 #include "MonitorThreadFixture.h"
+#include "Review.h"
 #include "controls/schema/BlockDiagram.h"
 #include "controls/schema/LineEditWidget.h"
 #include "controls/schema/MonitorRequests.h"
@@ -185,6 +186,31 @@ TEST_F(LineEditWidgetTest, AReadOnlyPageFieldWithoutAnActiveObjectShowsItsDesign
   EXPECT_EQ(field->GetWindowText(), u"design");
   body.DestroyWindow();
   host.DestroyWindow();
+}
+
+TEST_F(LineEditWidgetTest, ABlockWithEveryKindOfItemForReview) {
+  fdt_test::SetAnswer(dtm, u"Value.16704.3", 12);
+  ASSERT_TRUE(document.ParseText(CStdStr<char>(
+      "<ui version=\"4.0\"><widget class=\"QFrame\" name=\"frame_1\"><border><color>5078b4</color></border>"
+      "<label>Set Value</label><link>properties://controller/setValue</link><property name=\"valueList\">"
+      "<value img=\"EDiagramValue_Upright\"><bind><object type=\"write\" mode=\"active\"><index>0x4140</index>"
+      "<subIndex>3</subIndex><default>0</default></object></bind><default>0</default></value>"
+      "<value img=\"EDiagramValue_Downright\"><bind><object type=\"read\" mode=\"active\"><index>0x3100</index>"
+      "<subIndex>0</subIndex><default>0</default></object></bind><default>0</default></value></property>"
+      "<property name=\"statusList\"><status img=\"EDiagramStatus_Enabled\">Enabled</status>"
+      "<status img=\"EDiagramStatus_Disabled\">Disabled</status>"
+      "<status img=\"EDiagramStatus_Warning\">A warning too long for the block</status></property>"
+      "</widget></ui>")));
+  element = std::make_unique<CBlockDiagramElement>(nullptr, &document, u"frame_1", 7);
+  element->SetUpdateThread(&thread);
+  ASSERT_TRUE(element->Create(&view));
+  element->MoveWindow(10, 10, 200, 130, TRUE);
+  ConnectAndRead();
+  element->GetBody()->GetValueEdit(CBlockDiagramBody::kFirstSpinId)->Commit();
+  element->Tick();
+  EXPECT_EQ(element->GetValues()[1]->GetDisplayText(), u"42");
+  element->GetBody()->RedrawWindow();
+  GrabForReview(view, "widgets_block");
 }
 
 }  // namespace
