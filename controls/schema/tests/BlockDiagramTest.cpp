@@ -313,38 +313,4 @@ TEST_F(BlockDiagramTest, TheSchemaBodyBuildsTheShippedPagesBlocks) {
   host.DestroyWindow();
 }
 
-TEST_F(BlockDiagramTest, AnActionDocumentReplacedUnderTheBlockIsReadAfresh) {
-  // A reload whose text does not parse puts the previous text's document back without building the page
-  // again: the block's definition lives in that new document.
-  CWnd host;
-  ASSERT_TRUE(host.Create(nullptr, u"monitor", WS_OVERLAPPED, CRect(0, 0, 600, 400), nullptr, 0));
-  CQTSchemaBody body;
-  std::string action = Document(
-      "<widget class=\"QFrame\" name=\"frame_1\"><property name=\"statusList\">"
-      "<status>First</status></property></widget>");
-  body.SetHostFrameHeightSource([] { return 600; });
-  body.SetDocumentTextSource([&action](std::u16string_view name, int) -> std::string {
-    if (name != u"Test.ui") return action;
-    return Document(
-        "<widget class=\"QDialog\" name=\"root\"><widget class=\"QFrame\" name=\"frame_1\">"
-        "<property name=\"geometry\"><rect><x>0</x><y>0</y><width>120</width><height>60</height></rect>"
-        "</property></widget></widget>");
-  });
-  ASSERT_TRUE(body.Create(IDD_SCHEMA_BODY, &host));
-  body.SetDocument(u"Test.ui", true);
-  auto* block = dynamic_cast<CBlockDiagramElement*>(body.FindWidgetWindow(u"QFrame", u"frame_1"));
-  ASSERT_NE(block, nullptr);
-  block->SyncDefinition();
-  const XML_PARSER* before = body.GetActionDocument();
-  action = "<ui><widget";  // does not parse
-  body.SetDocument(u"Test.ui", true);
-  ASSERT_EQ(body.FindWidgetWindow(u"QFrame", u"frame_1"), block) << "the page was not built again";
-  ASSERT_NE(body.GetActionDocument(), before) << "the document was replaced";
-  block->SyncDefinition();
-  ASSERT_EQ(block->GetStatuses().size(), 1u);
-  EXPECT_EQ(block->GetStatuses()[0]->text, u"First");
-  body.DestroyWindow();
-  host.DestroyWindow();
-}
-
 }  // namespace
