@@ -10,6 +10,9 @@
 #include <iterator>
 
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
+#include "controls/schema/BlockDiagram.h"
+#include "controls/schema/LabelWidget.h"
+#include "controls/schema/LineEditWidget.h"
 #include "controls/schema/SchemaResources.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
@@ -63,8 +66,8 @@ void Resize(CWnd& window, int width, int height) {
 
 }  // namespace
 
-// The windows of the widget kinds whose own classes come with the pages' widgets: plain dialogs, framed
-// blocks and solid lines.
+// The windows of the widget kinds whose own classes come with the pages' widgets: plain dialogs and solid
+// lines.
 namespace korvel::schema {
 
 // The dialogs of a page (the root, and the content of a page area).
@@ -72,25 +75,6 @@ class CSchemaDialog : public CDialog {
  public:
   explicit CSchemaDialog(UINT templateId) : CDialog(templateId) { SetResourceModule(korvel::resources::ThisModule()); }
 };
-
-// A block of a diagram: a framed area (its diagram and values are the block diagram element's).
-class CSchemaBlock : public CWnd {
- public:
-  void OnPaint() {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(255, 255, 255));
-    CBrush border(RGB(80, 120, 180));
-    dc.FrameRect(&client, &border);
-  }
-
- protected:
-  DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(CSchemaBlock, CWnd)
-ON_WM_PAINT()
-END_MESSAGE_MAP()
 
 // A line of a diagram: its band drawn solid (arrow heads are the arrow widget's).
 class CSchemaLine : public CWnd {
@@ -111,7 +95,6 @@ END_MESSAGE_MAP()
 
 }  // namespace korvel::schema
 
-using korvel::schema::CSchemaBlock;
 using korvel::schema::CSchemaDialog;
 using korvel::schema::CSchemaLine;
 
@@ -137,6 +120,18 @@ BOOL CQTSchemaBody::OnInitDialog() {
   CExtStandaloneResizableDialogHelpProvider::OnInitDialog();
   SetTimer(kLayoutTimer, kLayoutPeriod);
   return TRUE;
+}
+
+void CQTSchemaBody::SetUpdateThread(CControllerMonitorUpdateThread* thread) {
+  m_pUpdateThread = thread;
+  for (const auto& record : m_records) {
+    if (auto* block = dynamic_cast<CBlockDiagramElement*>(record->window)) block->AttachUpdateThread(thread);
+    if (auto* label = dynamic_cast<CQLabelWidget*>(record->window)) label->AttachUpdateThread(thread);
+    if (auto* edit = dynamic_cast<CQLineEditWidget*>(record->window)) {
+      edit->SetUpdateThread(thread);
+      edit->Start();
+    }
+  }
 }
 
 int CQTSchemaBody::GetHostFrameHeight() const {
@@ -227,6 +222,7 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
   owned = true;
   bool inheritsFont = true;
   CWnd* window = nullptr;
+  CWnd* childParent = nullptr;
   std::unique_ptr<CWnd> object;
 
   if (className == u"QDialog") {
@@ -253,8 +249,15 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
     }
   } else if (className == u"QFrame") {
     const UINT id = NextControlId(name);
-    auto block = std::make_unique<CSchemaBlock>();
-    if (block->Create(nullptr, name.c_str(), WS_CHILD, rect, parent, id)) object = std::move(block);
+    auto block = std::make_unique<CBlockDiagramElement>(this, nullptr, name, id);
+    block->SetUpdateThread(m_pUpdateThread);
+    if (block->Create(parent)) {
+      block->ShowWindow(SW_HIDE);
+      block->MoveWindow(&rect, FALSE);
+      // The widgets nested in the block are placed in its body.
+      if (block->GetBody() != nullptr) childParent = block->GetBody();
+      object = std::move(block);
+    }
   } else if (className == u"QScrollArea") {
     const UINT id = NextControlId(name);
     auto* area = new CScrollView;  // goes with its window
@@ -277,9 +280,9 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
     const UINT id = NextControlId(name);
     inheritsFont = false;
     const std::u16string picture = Text(Child(Property(element, "pixmap"), "pixmap"));
-    auto label = std::make_unique<CStatic>();
-    const DWORD style = WS_CHILD | (picture.empty() ? SS_LEFT : (SS_BITMAP | SS_CENTERIMAGE));
-    if (label->Create(text.c_str(), style, rect, parent, id)) {
+    auto label = std::make_unique<CQLabelWidget>(this, name);
+    label->SetUpdateThread(m_pUpdateThread);
+    if (label->Create(nullptr, nullptr, text, rect, parent, id, !picture.empty())) {
       if (!picture.empty()) {
         // A picture that cannot be decoded leaves the label without one.
         std::unique_ptr<CBitmap> natural = LoadSchemaImage(picture);
@@ -303,10 +306,13 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
   } else if (className == u"QLineEdit") {
     const UINT id = NextControlId(name);
     inheritsFont = false;
-    auto edit = std::make_unique<CEdit>();
+    auto edit = std::make_unique<CQLineEditWidget>(this, nullptr, nullptr, name);
+    edit->SetUpdateThread(m_pUpdateThread);
     if (edit->Create(WS_CHILD | WS_BORDER, rect, parent, id)) {
-      edit->SetWindowText(text);
+      edit->ApplyAlignment();
+      edit->ShowText(text, false);
       if (korvel::schema::ReadReadOnly(element)) edit->SetReadOnly(TRUE);
+      edit->Start();
       object = std::move(edit);
     }
   } else if (className == u"QCheckBox") {
@@ -337,7 +343,7 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
   if (window != this) window->ShowWindow(show);
   window->EnableWindow(enabled || active ? TRUE : FALSE);
   window->UpdateWindow();
-  BuildChildren(element, window);
+  BuildChildren(element, childParent != nullptr ? childParent : window);
   return window;
 }
 

@@ -259,5 +259,44 @@ int main(int argc, char** argv) {
     p.setPen(QPen(kAccent, 2));
     p.drawEllipse(QPointF(s - 10.0, s - 9.0), 4, 4);
   });
+  // The blocks' link button: an arrow leaving a box, darker while the pointer is over it.
+  const auto link = [](const QColor& colour) {
+    return [colour](QPainter& p, int s) {
+      p.setPen(QPen(colour, 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(1.5, 4.5, s - 7, s - 7));
+      p.setPen(QPen(colour, 2));
+      p.drawLine(QPointF(7, s - 7.0), QPointF(s - 2.0, 2));
+      p.drawLine(QPointF(s - 7.0, 2), QPointF(s - 2.0, 2));
+      p.drawLine(QPointF(s - 2.0, 2), QPointF(s - 2.0, 7));
+    };
+  };
+  ok &= WriteIcon(folder, "diagram_link.ico", 16, link(QColor(90, 110, 150)));
+  ok &= WriteIcon(folder, "diagram_link_hot.ico", 16, link(kAccent));
+  // The status lines: a warning triangle, a lit green lamp and a dark grey one.
+  ok &= WriteIcon(folder, "diagram_status_warning.ico", 16, [](QPainter& p, int s) {
+    p.setBrush(QColor(250, 200, 40));
+    p.setPen(QPen(QColor(150, 100, 0), 1));
+    p.drawPolygon(QPolygonF({QPointF(s / 2.0, 1.5), QPointF(s - 1.5, s - 2.0), QPointF(1.5, s - 2.0)}));
+    p.setPen(QPen(Qt::black, 2));
+    p.drawLine(QPointF(s / 2.0, 6), QPointF(s / 2.0, 10));
+    p.drawPoint(QPointF(s / 2.0, 12.5));
+  });
+  ok &=
+      WriteIcon(folder, "diagram_status_enabled.ico", 16, [](QPainter& p, int s) { Lamp(p, s, QColor(40, 170, 60)); });
+  ok &= WriteIcon(folder, "diagram_status_disabled.ico", 16,
+                  [](QPainter& p, int s) { Lamp(p, s, QColor(170, 170, 176)); });
+  // The values' images: an arrow pointing up to the right, and one pointing down to the right.
+  const auto slant = [](bool up) {
+    return [up](QPainter& p, int s) {
+      p.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap));
+      const QPointF from(3, up ? s - 3.0 : 3), to(s - 3.0, up ? 3 : s - 3.0);
+      p.drawLine(from, to);
+      p.drawLine(to, QPointF(to.x() - 6, to.y()));
+      p.drawLine(to, QPointF(to.x(), up ? to.y() + 6 : to.y() - 6));
+    };
+  };
+  ok &= WriteIcon(folder, "diagram_value_upright.ico", 16, slant(true));
+  ok &= WriteIcon(folder, "diagram_value_downright.ico", 16, slant(false));
   return ok ? 0 : 1;
 }

@@ -976,7 +976,9 @@ using namespace korvel::ui;
 
 // CButton
 BOOL CButton::Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateControlWindow(this, u"BUTTON", caption, style, rect, parent, id);
+  if (!CreateControlWindow(this, u"BUTTON", caption, style, rect, parent, id)) return FALSE;
+  if (auto* p = qobject_cast<QPushButton*>(Button(Rec(this)))) p->setFlat((style & BS_FLAT) != 0);
+  return TRUE;
 }
 int CButton::GetCheck() const { return static_cast<int>(const_cast<CButton*>(this)->SendMessage(BM_GETCHECK)); }
 void CButton::SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
@@ -988,7 +990,10 @@ void CButton::SetButtonStyle(UINT style, BOOL) {
   WindowRecord* r = Rec(this);
   if (!r) return;
   r->style = (r->style & ~0xFFFFu) | (style & 0xFFFF);
-  if (auto* p = qobject_cast<QPushButton*>(Button(r))) p->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+  if (auto* p = qobject_cast<QPushButton*>(Button(r))) {
+    p->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    p->setFlat((style & BS_FLAT) != 0);
+  }
 }
 void CButton::Click() { SendMessage(BM_CLICK); }
 namespace {

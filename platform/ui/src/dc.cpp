@@ -243,6 +243,25 @@ BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b) {
   return TRUE;
 }
 
+BOOL CRgn::CreateRoundRectRgn(int l, int t, int r, int b, int w, int h) {
+  const int width = std::max(0, r - l), height = std::max(0, b - t);
+  w = std::clamp(w, 0, width);
+  h = std::clamp(h, 0, height);
+  // The middle band across the full width, the one down the full height, and a quarter ellipse in each
+  // corner (a whole ellipse of the corner size placed in the corner covers it).
+  QRegion region(QRect(l, t + h / 2, width, height - 2 * (h / 2)));
+  region += QRegion(QRect(l + w / 2, t, width - 2 * (w / 2), height));
+  if (w > 0 && h > 0) {
+    region += QRegion(QRect(l, t, w, h), QRegion::Ellipse);
+    region += QRegion(QRect(l + width - w, t, w, h), QRegion::Ellipse);
+    region += QRegion(QRect(l, t + height - h, w, h), QRegion::Ellipse);
+    region += QRegion(QRect(l + width - w, t + height - h, w, h), QRegion::Ellipse);
+  }
+  m_region = region;
+  m_valid = true;
+  return TRUE;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // CDC
 

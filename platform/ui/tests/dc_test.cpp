@@ -710,3 +710,35 @@ TEST(WindowGrab, DialogGrabbedToPng) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rounded rectangle region: the straight edges are whole, each corner is cut by its quarter ellipse, and
+// corners larger than the rectangle are clamped to it.
+TEST(RoundRectRegion, CornersFollowTheEllipseAndEdgesStayWhole) {
+  CRgn region;
+  ASSERT_TRUE(region.CreateRoundRectRgn(0, 0, 100, 60, 12, 12));
+  struct Case {
+    int x, y;
+    bool inside;
+  } cases[] = {
+      {0, 0, false}, {99, 0, false}, {0, 59, false},   {99, 59, false},  // the four corner pixels
+      {1, 1, false}, {6, 0, true},   {0, 6, true},     {93, 0, true},    // the edges just past the corners
+      {50, 0, true}, {0, 30, true},  {99, 30, true},   {50, 59, true},   // the middle of each edge
+      {3, 3, true},  {96, 56, true}, {100, 30, false}, {50, 60, false},  // inside a corner; past the right and bottom
+  };
+  for (const Case& c : cases) EXPECT_EQ(region.PtInRegion(c.x, c.y) != FALSE, c.inside) << c.x << "," << c.y;
+
+  CRgn whole;
+  ASSERT_TRUE(whole.CreateRoundRectRgn(0, 0, 20, 10, 0, 0));
+  EXPECT_TRUE(whole.PtInRegion(0, 0));
+  EXPECT_TRUE(whole.PtInRegion(19, 9));
+  CRgn pill;
+  ASSERT_TRUE(pill.CreateRoundRectRgn(0, 0, 40, 20, 400, 400));  // clamped: an ellipse of the rectangle
+  EXPECT_FALSE(pill.PtInRegion(0, 0));
+  EXPECT_TRUE(pill.PtInRegion(20, 10));
+  EXPECT_TRUE(pill.PtInRegion(20, 2));
+  EXPECT_FALSE(pill.PtInRegion(3, 3));
+}
+
+}  // namespace

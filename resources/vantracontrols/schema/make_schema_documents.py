@@ -122,10 +122,12 @@ def value(objects=None, default="", img="EDiagramValue_Standard", alignment="Qt:
     return "<value%s>%s<default>%s</default></value>" % (attrs, bind, escape(default))
 
 
-def status_list(statuses):
+def status_list(statuses, top=1):
+    # The top padding of the first status shown is where the block's status lines start (below its label
+    # and value); each status carries it, since page logic hides and shows them.
     return '<property name="statusList">%s</property>' % "".join(
-        '<status img="EDiagramStatus_Disabled" id="%s" mode="%s" padding-left="4" padding-top="1" padding-bottom="1"'
-        ' padding-right="4">%s</status>' % (sid, mode, escape(caption)) for sid, mode, caption in statuses)
+        '<status img="EDiagramStatus_Disabled" id="%s" mode="%s" padding-left="4" padding-top="%d" padding-bottom="1"'
+        ' padding-right="4">%s</status>' % (sid, mode, top, escape(caption)) for sid, mode, caption in statuses)
 
 
 def border(color="989898"):
@@ -299,8 +301,9 @@ def controller_actions():
         "frame_11": [border("5078b4"), "<label>Controller</label>",
                      value_list([value([obj("read", "active", 0x3020, 3), obj("read", "enabled", 0x3021, 3)], "0")]),
                      status_list([("SInfoRegister_CurrentLimitationActive", "disabled", "Current limitation active"),
-                                  ("SInfoRegister_SpeedLimitationActive", "enabled", "Speed limitation active")])],
-        "frame_12": [border(), "<label>Power Stage</label>", status_list(INFO_STATUS)],
+                                  ("SInfoRegister_SpeedLimitationActive", "enabled", "Speed limitation active")],
+                                 top=150)],
+        "frame_12": [border(), "<label>Power Stage</label>", status_list(INFO_STATUS, top=24)],
         "label_16": [value_list([value(ANALOG_INPUTS + PWM_RC, "", alignment="Qt::AlignLeft|Qt::AlignVCenter")])],
         "label_6": [value_list([value(ANALOG_INPUTS + PWM_RC, "", alignment="Qt::AlignLeft|Qt::AlignVCenter")])],
         "label_27": [value_list([value(ANALOG_INPUTS + PWM_RC, "", alignment="Qt::AlignLeft|Qt::AlignVCenter")])],

@@ -54,6 +54,7 @@ class CControllerMonitorUpdateThread : public CPeriodicalThread {
   // Stores the view and hands it this thread.
   void SetView(IMonitorUpdateView* view);
   void SetConnectionManager(CParameterViewConnectionManager* manager) { m_pManager = manager; }
+  CParameterViewConnectionManager* GetConnectionManager() const { return m_pManager; }
   // Where the windows are posted to (null: the user-interface layer's windows).
   void SetWindowPort(CMonitorWindowPort* port);
 

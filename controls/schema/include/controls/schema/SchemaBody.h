@@ -52,7 +52,8 @@ class CQTSchemaBody : public CExtStandaloneResizableDialogHelpProvider {
 
   BOOL OnInitDialog() override;
 
-  void SetUpdateThread(CControllerMonitorUpdateThread* thread) { m_pUpdateThread = thread; }
+  // The thread of the page's widgets, handed to the widgets already built.
+  void SetUpdateThread(CControllerMonitorUpdateThread* thread);
   CControllerMonitorUpdateThread* GetUpdateThread() const { return m_pUpdateThread; }
   // The height that chooses the documents' variants and the fonts; without a source, the work area's height
   // of the screen the body is on.

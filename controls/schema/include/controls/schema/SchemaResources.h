@@ -31,6 +31,7 @@
 #define IDS_SCHEMA_STOPPED 151
 #define IDS_SCHEMA_ERROR 152
 #define IDS_SCHEMA_POWER_STAGE 153
+#define IDS_SCHEMA_NOT_USED 154
 #define IDS_SCHEMA_SET_VALUE 155
 #define IDS_SCHEMA_CURRENT_LIMIT 158
 #define IDS_SCHEMA_OFFSET 159
@@ -81,3 +82,13 @@
 #define IDI_STATE_PAUSED 428
 #define IDI_STATE_OFFLINE 429
 #define IDI_PAGE_OVERVIEW 1016
+
+// Icons of the blocks' bodies (16 x 16): the link button (and its look while the pointer is over it), the
+// status lines' images and the values' images.
+#define IDI_DIAGRAM_LINK 404
+#define IDI_DIAGRAM_LINK_HOT 405
+#define IDI_DIAGRAM_STATUS_WARNING 406
+#define IDI_DIAGRAM_STATUS_ENABLED 407
+#define IDI_DIAGRAM_STATUS_DISABLED 408
+#define IDI_DIAGRAM_VALUE_UPRIGHT 409
+#define IDI_DIAGRAM_VALUE_DOWNRIGHT 410

@@ -197,6 +197,9 @@ class CRgn : public CGdiObject {
   BOOL CreateRectRgn(int l, int t, int r, int b);
   BOOL CreateRectRgnIndirect(LPCRECT rect) { return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom); }
   BOOL CreateEllipticRgn(int l, int t, int r, int b);
+  // The rectangle with its corners rounded by an ellipse of width w and height h (each at most the
+  // rectangle's own size).
+  BOOL CreateRoundRectRgn(int l, int t, int r, int b, int w, int h);
   BOOL PtInRegion(int x, int y) const { return m_region.contains(QPoint(x, y)) ? TRUE : FALSE; }
   const QRegion& Region() const { return m_region; }
 
