@@ -5,12 +5,15 @@
 #include "controls/recorder/RecorderMessages.h"
 #include "controls/recorder/RecorderResources.h"
 #include "platform/resources/resources.h"
+#include "platform/ui/app.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/shell.h"
 
 using namespace korvel::recorder;
 
 BEGIN_MESSAGE_MAP(CDataRecorderView, CDtmControlView)
 ON_WM_SIZE()
+ON_WM_CONTEXTMENU()
 ON_MESSAGE(kControlStateChanged, &CDataRecorderView::OnPrivateMessage<kControlStateChanged>)
 ON_MESSAGE(kHeaderStateUpdate, &CDataRecorderView::OnPrivateMessage<kHeaderStateUpdate>)
 ON_MESSAGE(kRecorderUpdate, &CDataRecorderView::OnPrivateMessage<kRecorderUpdate>)
@@ -20,6 +23,12 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr int kHeaderHeight = 42;
+
+std::u16string Text(UINT id) {
+  std::u16string text;
+  korvel::resources::LoadString(id, text);
+  return text;
+}
 }  // namespace
 
 CDataRecorderView::CDataRecorderView() : CDtmControlView(IDD_DATARECORDER_VIEW) {
@@ -100,4 +109,61 @@ void CDataRecorderView::OnRecorderLoaded() {
 void CDataRecorderView::SetBlackBackground(bool black) {
   CRecorderViewModel::SetBlackBackground(black);
   if (m_pChart) m_pChart->SetColourScheme(black);
+}
+
+void CDataRecorderView::OnImportShown() {
+  if (m_pChart) m_pChart->ShowImportChart();
+}
+
+void CDataRecorderView::OnContextMenu(CWnd*, CPoint point) { ShowContextMenu(point); }
+
+void CDataRecorderView::ShowContextMenu(CPoint screen) {
+  CDataRecorderControlImpl* control = GetRecorderControl();
+  const bool idle = control == nullptr || !control->IsAcquiring();
+  CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING | (idle ? 0U : MF_GRAYED), ID_RECORDER_LOAD_DATA, Text(IDS_RECORDER_MENU_LOAD).c_str());
+  menu.AppendMenu(MF_STRING | (idle ? 0U : MF_GRAYED), ID_RECORDER_EXPORT_DATA, Text(IDS_RECORDER_MENU_EXPORT).c_str());
+  menu.AppendMenu(MF_SEPARATOR);
+  menu.AppendMenu(MF_STRING, ID_RECORDER_SWAP_BACKGROUND, Text(IDS_RECORDER_MENU_SWAP_BACKGROUND).c_str());
+  const UINT command = menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, nullptr);
+  switch (command) {
+    case ID_RECORDER_LOAD_DATA: ImportRecordingFromFile(); break;
+    case ID_RECORDER_EXPORT_DATA: ExportRecording(); break;
+    case ID_RECORDER_SWAP_BACKGROUND:
+      if (control != nullptr) control->ToggleBackground();
+      break;
+    default: break;
+  }
+}
+
+void CDataRecorderView::ExportRecording() {
+  if (!m_pChart) return;
+  const std::u16string filter =
+      Text(IDS_RECORDER_FILTER_CSV) + u" (*.csv)|*.csv|" + Text(IDS_RECORDER_FILTER_PNG) + u" (*.png)|*.png||";
+  CFileDialog dialog(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT, filter.c_str(), this);
+  if (dialog.DoModal() != IDOK) return;
+  const std::u16string path = dialog.GetPathName();
+  CWaitCursor wait;
+  if (dialog.m_ofn.nFilterIndex == 2) {
+    ExportPng(path);
+  } else {
+    ExportCsv(path);
+  }
+}
+
+void CDataRecorderView::ImportRecordingFromFile() {
+  if (!m_pChart || GetRecorderControl() == nullptr) return;
+  const std::u16string filter = Text(IDS_RECORDER_FILTER_DATA_FILES) + u" (*.csv)|*.csv||";
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter.c_str(), this);
+  if (dialog.DoModal() != IDOK) return;
+  CWaitCursor wait;
+  ImportRecording(dialog.GetPathName());
+}
+
+bool CDataRecorderView::ExportPng(const std::u16string& path) {
+  const bool written =
+      m_pChart != nullptr && m_pChart->GetActiveChart().ExportImage(CRect(), WithExtension(path, u"png"));
+  ReportExport(written, 0, IDS_RECORDER_SAVED_PNG);
+  return written;
 }

@@ -19,6 +19,16 @@ class CDataRecorderView : public CDtmControlView, public CRecorderViewModel {
   BOOL OnInitDialog() override;
 
   CDataRecorderDlg* GetChartWindow() const { return m_pChart.get(); }
+
+  // The recorder's context menu at a screen position: load and export recorded data (not while recording),
+  // swap the background colour.
+  void ShowContextMenu(CPoint screen);
+  // The save dialog for an export: the chosen filter decides the form (CSV or PNG).
+  void ExportRecording();
+  // The open dialog for a CSV recording, then ImportRecording.
+  void ImportRecordingFromFile();
+  // The active chart's picture into `path` (".png" added when missing); the user told whether it was written.
+  bool ExportPng(const std::u16string& path);
   void SetBlackBackground(bool black) override;
 
  protected:
@@ -26,6 +36,9 @@ class CDataRecorderView : public CDtmControlView, public CRecorderViewModel {
   void OnRecorderStatus(std::uint32_t status, bool updateButtons, bool reloadCurves) override;
   void OnRecordingEnded() override;
   void OnRecorderLoaded() override;
+  void OnImportShown() override;
+
+  void OnContextMenu(CWnd* wnd, CPoint point);
 
   void OnSize(UINT type, int cx, int cy);
   // The view's private messages, handled by the view's data (HandleMessage).
