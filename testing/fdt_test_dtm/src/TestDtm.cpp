@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -1176,6 +1177,13 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
                 Number(readFromDevice));
     if (result) *result = state_->Answer(u"ExportResult", 0);
     if (state_->Status(u"ExportRecordedData") != S_OK) return E_FAIL;
+    // The text "ExportedData" (one byte a character) is written to the path, as the device DTM writes its file.
+    std::u16string content;
+    if (state_->Text(u"ExportedData", content)) {
+      std::ofstream out(korvel::text::Utf16ToUtf8(BstrText(path)), std::ios::binary);
+      for (const char16_t c : content) out.put(static_cast<char>(c));
+      if (!out) return E_FAIL;
+    }
     return S_OK;
   }
   // The byte image of the text "ImportedData"; the result is "ImportResult" (0).
