@@ -1,10 +1,19 @@
 #include "controls/recorder/DataRecorderView.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "controls/framework/FrameworkResources.h"
 #include "controls/recorder/DataRecorderControlImpl.h"
 #include "controls/recorder/RecorderMessages.h"
 #include "controls/recorder/RecorderResources.h"
+#include "dtm/vantra/support/FolderHelpers.h"
+#include "dtm/vantra/support/ZipWriter.h"
 #include "platform/resources/resources.h"
+#include "platform/text/codec.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/shell.h"
@@ -139,16 +148,16 @@ void CDataRecorderView::ShowContextMenu(CPoint screen) {
 
 void CDataRecorderView::ExportRecording() {
   if (!m_pChart) return;
-  const std::u16string filter =
-      Text(IDS_RECORDER_FILTER_CSV) + u" (*.csv)|*.csv|" + Text(IDS_RECORDER_FILTER_PNG) + u" (*.png)|*.png||";
+  const std::u16string filter = Text(IDS_RECORDER_FILTER_ZIP) + u" (*.zip)|*.zip|" + Text(IDS_RECORDER_FILTER_CSV) +
+                                u" (*.csv)|*.csv|" + Text(IDS_RECORDER_FILTER_PNG) + u" (*.png)|*.png||";
   CFileDialog dialog(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT, filter.c_str(), this);
   if (dialog.DoModal() != IDOK) return;
   const std::u16string path = dialog.GetPathName();
   CWaitCursor wait;
-  if (dialog.m_ofn.nFilterIndex == 2) {
-    ExportPng(path);
-  } else {
-    ExportCsv(path);
+  switch (dialog.m_ofn.nFilterIndex) {
+    case 2: ExportCsv(path); break;
+    case 3: ExportPng(path); break;
+    default: ExportZip(path); break;
   }
 }
 
@@ -165,5 +174,33 @@ bool CDataRecorderView::ExportPng(const std::u16string& path) {
   const bool written =
       m_pChart != nullptr && m_pChart->GetActiveChart().ExportImage(CRect(), WithExtension(path, u"png"));
   ReportExport(written, 0, IDS_RECORDER_SAVED_PNG);
+  return written;
+}
+
+namespace {
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+bool CDataRecorderView::ExportZip(const std::u16string& path) {
+  const std::u16string archive = WithExtension(path, u"zip");
+  const std::u16string base =
+      korvel::text::Utf8ToUtf16(std::filesystem::path(korvel::text::Utf16ToUtf8(archive)).stem().string());
+  // The files go into a new private folder (never one of the user's), which goes again with everything in it.
+  std::string work = (std::filesystem::temp_directory_path() / "korvel-recorder-XXXXXX").string();
+  LONG code = 0;
+  bool written = false;
+  if (::mkdtemp(work.data()) != nullptr) {
+    const std::string csv = work + "/" + korvel::text::Utf16ToUtf8(base) + ".csv";
+    const std::string png = work + "/" + korvel::text::Utf16ToUtf8(base) + ".png";
+    written = WriteCsv(korvel::text::Utf8ToUtf16(csv), &code) && m_pChart != nullptr &&
+              m_pChart->GetActiveChart().ExportImage(CRect(), korvel::text::Utf8ToUtf16(png)) &&
+              WriteZipArchive(archive, {{base + u"\\" + base + u".csv", FileBytes(csv)},
+                                        {base + u"\\" + base + u".png", FileBytes(png)}});
+    DeleteFolderRecursive(korvel::text::Utf8ToUtf16(work).c_str());
+  }
+  ReportExport(written, code, IDS_RECORDER_SAVED_ZIP);
   return written;
 }

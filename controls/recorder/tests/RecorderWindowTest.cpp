@@ -3,6 +3,7 @@
 // selected curve as the user types, spins and clicks, the cursor, the colour scheme the option gives, and
 // pictures for review.
 #include <gtest/gtest.h>
+#include <unzip.h>
 
 #include <QImage>
 #include <filesystem>
@@ -279,11 +280,75 @@ TEST_F(RecorderWindow, ExportsTellTheUserByTheDtmsResultCodeAndNamesGetTheirExte
   device.Answer(u"ExportResult", 0);
   korvel::uitest::UiScript script;
   script.OnPopupMenuEntry(u"Export Recorded Data");
-  script.OnFileDialog({base + u"menu"});
+  script.OnFileDialog({base + u"menu"}, [](korvel::ui::FileDialogRequest& request) {
+    ASSERT_EQ(request.filters.size(), 3u);
+    request.filterIndex = 1;  // the CSV file
+  });
   script.OnMessageBox(IDOK, saved);
   view.ShowContextMenu(CPoint(20, 20));
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_EQ(device.LogOf(u"ExportRecordedData " + base + u"menu.csv ").size(), 1u);
+}
+
+// Every entry's stored name and data, in archive order.
+std::vector<std::pair<std::string, std::string>> ArchiveEntries(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  unzFile zip = unzOpen64(path.c_str());
+  if (zip == nullptr) return entries;
+  for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
+    unz_file_info64 info{};
+    char name[512] = {};
+    unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    std::string data(static_cast<std::size_t>(info.uncompressed_size), '\0');
+    if (unzOpenCurrentFile(zip) == UNZ_OK) {
+      if (!data.empty()) unzReadCurrentFile(zip, data.data(), static_cast<unsigned>(data.size()));
+      unzCloseCurrentFile(zip);
+    }
+    entries.emplace_back(name, data);
+  }
+  unzClose(zip);
+  return entries;
+}
+
+TEST_F(RecorderWindow, AZipExportHoldsTheCsvAndThePictureAndLeavesTheUsersFoldersAlone) {
+  korvel::testing::TempFolder folder;
+  // A folder of the user's named as the archive without its extension, with a file in it.
+  folder.Write("rec/mine.txt", "mine");
+  const std::string csv = "Date:;2026-12-20 06:00:00\r\n";
+  device.Text(u"ExportedData", Chars(csv));
+  device.Answer(u"ExportRecordedData", 1);
+  device.Answer(u"ExportResult", 0);
+  const std::filesystem::path current = std::filesystem::current_path();
+  {
+    korvel::uitest::UiScript script;
+    script.OnPopupMenuEntry(u"Export Recorded Data");
+    // The save dialog's first filter is the ZIP archive.
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(folder.File("rec"))});
+    script.OnMessageBox(IDOK, u"Recorded data and picture saved to zip file.");
+    view.ShowContextMenu(CPoint(20, 20));
+    EXPECT_EQ(script.Pending(), 0u);
+  }
+  const auto entries = ArchiveEntries(folder.File("rec.zip"));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].first, "rec\\rec.csv");
+  EXPECT_EQ(entries[0].second, csv);
+  EXPECT_EQ(entries[1].first, "rec\\rec.png");
+  EXPECT_EQ(entries[1].second.substr(1, 3), "PNG");
+  EXPECT_EQ(korvel::testing::ReadFile(folder.File("rec/mine.txt")), "mine");
+  EXPECT_EQ(std::filesystem::current_path(), current);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"rec", "rec.zip"}));
+
+  // The CSV step failing: no archive and the failure told.
+  device.Answer(u"ExportRecordedData", -1);
+  device.Answer(u"ExportResult", 2);
+  korvel::uitest::UiScript script;
+  script.OnMessageBox(IDOK, u"File is used by another application.");
+  EXPECT_FALSE(view.ExportZip(korvel::text::Utf8ToUtf16(folder.File("second.ZIP"))));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("second.ZIP")));
 }
 
 TEST_F(RecorderWindow, ImportsShowTheImportChartOrKeepTheLiveDataWithTheReason) {

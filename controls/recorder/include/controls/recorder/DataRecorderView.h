@@ -23,12 +23,15 @@ class CDataRecorderView : public CDtmControlView, public CRecorderViewModel {
   // The recorder's context menu at a screen position: load and export recorded data (not while recording),
   // swap the background colour.
   void ShowContextMenu(CPoint screen);
-  // The save dialog for an export: the chosen filter decides the form (CSV or PNG).
+  // The save dialog for an export: the chosen filter decides the form (ZIP, CSV or PNG).
   void ExportRecording();
   // The open dialog for a CSV recording, then ImportRecording.
   void ImportRecordingFromFile();
   // The active chart's picture into `path` (".png" added when missing); the user told whether it was written.
   bool ExportPng(const std::u16string& path);
+  // The CSV recording and the picture packed into the archive `path` (".zip" added when missing) as the
+  // entries "name\name.csv" and "name\name.png" (a backslash between); the user told whether every file was written.
+  bool ExportZip(const std::u16string& path);
   void SetBlackBackground(bool black) override;
 
  protected:
