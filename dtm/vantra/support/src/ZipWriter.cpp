@@ -1,6 +1,7 @@
 #include "dtm/vantra/support/ZipWriter.h"
 
 #include <unistd.h>
+#include <unzip.h>
 #include <zip.h>
 
 #include <atomic>
@@ -38,4 +39,31 @@ bool WriteZipArchive(const std::u16string& archivePath, const std::vector<ZipWri
   if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
   ::unlink(temporary.c_str());
   return false;
+}
+
+bool ReadZipEntries(const std::u16string& archivePath, std::vector<ZipWriterEntry>& entries) {
+  entries.clear();
+  unzFile zip = unzOpen64(korvel::text::Utf16ToUtf8(archivePath).c_str());
+  if (zip == nullptr) return false;
+  bool read = true;
+  int at = unzGoToFirstFile(zip);
+  for (; at == UNZ_OK && read; at = unzGoToNextFile(zip)) {
+    unz_file_info64 info{};
+    char name[1024] = {};
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(zip) != UNZ_OK) {
+      read = false;
+      break;
+    }
+    ZipWriterEntry entry;
+    for (const char c : std::string(name)) entry.name.push_back(static_cast<unsigned char>(c));
+    char chunk[65536];
+    int got = 0;
+    while ((got = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0)
+      entry.data.append(chunk, static_cast<std::size_t>(got));
+    if (got < 0 || unzCloseCurrentFile(zip) != UNZ_OK) read = false;
+    entries.push_back(std::move(entry));
+  }
+  unzClose(zip);
+  return read && at == UNZ_END_OF_LIST_OF_FILE;
 }

@@ -1,8 +1,7 @@
-// The ZIP writer: its archives read back with the unpacking library (names in Windows-1252, folder entries,
-// the data), and a failed write leaving nothing cut behind.
+// The ZIP writer and reader: archives read back (names in Windows-1252, folder entries, the data), and a
+// failed write leaving nothing cut behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unzip.h>
 
 #include <filesystem>
 #include <string>
@@ -17,23 +16,13 @@ namespace {
 
 using korvel::testing::TempFolder;
 
-// Every entry's stored name (raw bytes) and data, in archive order; empty when the archive does not open.
+// Every entry's stored name (raw bytes) and data, in archive order.
 std::vector<std::pair<std::string, std::string>> ReadArchive(const std::string& path) {
+  std::vector<ZipWriterEntry> read;
+  EXPECT_TRUE(ReadZipEntries(korvel::text::Utf8ToUtf16(path), read));
   std::vector<std::pair<std::string, std::string>> entries;
-  unzFile zip = unzOpen64(path.c_str());
-  if (zip == nullptr) return entries;
-  for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
-    unz_file_info64 info{};
-    char name[512] = {};
-    unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
-    std::string data(static_cast<std::size_t>(info.uncompressed_size), '\0');
-    if (unzOpenCurrentFile(zip) == UNZ_OK) {
-      if (!data.empty()) unzReadCurrentFile(zip, data.data(), static_cast<unsigned>(data.size()));
-      unzCloseCurrentFile(zip);
-    }
-    entries.emplace_back(name, data);
-  }
-  unzClose(zip);
+  for (const ZipWriterEntry& entry : read)
+    entries.emplace_back(std::string(entry.name.begin(), entry.name.end()), entry.data);
   return entries;
 }
 

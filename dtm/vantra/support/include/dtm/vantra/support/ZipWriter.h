@@ -14,3 +14,7 @@ struct ZipWriterEntry {
 
 // True when every entry was written and the archive is in place at `archivePath`.
 bool WriteZipArchive(const std::u16string& archivePath, const std::vector<ZipWriterEntry>& entries);
+
+// Every entry of the archive at `archivePath`, in archive order: its stored name (Windows-1252 bytes, as
+// text of one character a byte) and its data. False when the archive cannot be read whole.
+bool ReadZipEntries(const std::u16string& archivePath, std::vector<ZipWriterEntry>& entries);
