@@ -30,7 +30,7 @@ namespace {
 
 std::u16string Label(LabelId id) {
   std::u16string text;
-  if (korvel::resources::LoadString(id, text) && !text.empty()) return text;
+  if (korvel::resources::LoadString(id, text, korvel::resources::ThisModule()) && !text.empty()) return text;
   switch (id) {
     case kLabelDate: return u"Date:";
     case kLabelFirmwareVersion: return u"Firmware Version:";
