@@ -33,11 +33,7 @@ END_MESSAGE_MAP()
 namespace {
 constexpr int kHeaderHeight = 42;
 
-std::u16string Text(UINT id) {
-  std::u16string text;
-  korvel::resources::LoadString(id, text);
-  return text;
-}
+std::u16string Text(UINT id) { return CRecorderViewModel::ResourceText(id); }
 }  // namespace
 
 CDataRecorderView::CDataRecorderView() : CDtmControlView(IDD_DATARECORDER_VIEW) {
@@ -196,9 +192,15 @@ bool CDataRecorderView::ExportZip(const std::u16string& path) {
     const std::string csv = work + "/" + korvel::text::Utf16ToUtf8(base) + ".csv";
     const std::string png = work + "/" + korvel::text::Utf16ToUtf8(base) + ".png";
     written = WriteCsv(korvel::text::Utf8ToUtf16(csv), &code) && m_pChart != nullptr &&
-              m_pChart->GetActiveChart().ExportImage(CRect(), korvel::text::Utf8ToUtf16(png)) &&
-              WriteZipArchive(archive, {{base + u"\\" + base + u".csv", FileBytes(csv)},
-                                        {base + u"\\" + base + u".png", FileBytes(png)}});
+              m_pChart->GetActiveChart().ExportImage(CRect(), korvel::text::Utf8ToUtf16(png));
+    if (written) {
+      std::vector<ZipWriterEntry> entries(2);
+      entries[0].name = base + u"\\" + base + u".csv";
+      entries[0].data = FileBytes(csv);
+      entries[1].name = base + u"\\" + base + u".png";
+      entries[1].data = FileBytes(png);
+      written = WriteZipArchive(archive, entries);
+    }
     DeleteFolderRecursive(korvel::text::Utf8ToUtf16(work).c_str());
   }
   ReportExport(written, code, IDS_RECORDER_SAVED_ZIP);

@@ -174,12 +174,15 @@ namespace {
 // The message dialog's kinds.
 constexpr int kErrorMessage = 0;
 constexpr int kInformationMessage = 3;
-std::u16string Text(UINT id) {
+std::u16string Text(UINT id) { return CRecorderViewModel::ResourceText(id); }
+}  // namespace
+
+std::u16string CRecorderViewModel::ResourceText(UINT id) {
   std::u16string text;
-  korvel::resources::LoadString(id, text);
+  // This module's texts, whichever module's state the caller runs in.
+  korvel::resources::LoadString(id, text, korvel::resources::ThisModule());
   return text;
 }
-}  // namespace
 
 void CRecorderViewModel::ReportExport(bool written, LONG code, UINT success) {
   if (written) {

@@ -3,7 +3,6 @@
 // selected curve as the user types, spins and clicks, the cursor, the colour scheme the option gives, and
 // pictures for review.
 #include <gtest/gtest.h>
-#include <unzip.h>
 
 #include <QImage>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "controls/recorder/DataRecorderControlImpl.h"
 #include "controls/recorder/DataRecorderView.h"
 #include "controls/recorder/RecorderResources.h"
+#include "dtm/vantra/support/ZipWriter.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/system/clock.h"
 #include "platform/text/codec.h"
@@ -290,26 +290,6 @@ TEST_F(RecorderWindow, ExportsTellTheUserByTheDtmsResultCodeAndNamesGetTheirExte
   EXPECT_EQ(device.LogOf(u"ExportRecordedData " + base + u"menu.csv ").size(), 1u);
 }
 
-// Every entry's stored name and data, in archive order.
-std::vector<std::pair<std::string, std::string>> ArchiveEntries(const std::string& path) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  unzFile zip = unzOpen64(path.c_str());
-  if (zip == nullptr) return entries;
-  for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
-    unz_file_info64 info{};
-    char name[512] = {};
-    unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
-    std::string data(static_cast<std::size_t>(info.uncompressed_size), '\0');
-    if (unzOpenCurrentFile(zip) == UNZ_OK) {
-      if (!data.empty()) unzReadCurrentFile(zip, data.data(), static_cast<unsigned>(data.size()));
-      unzCloseCurrentFile(zip);
-    }
-    entries.emplace_back(name, data);
-  }
-  unzClose(zip);
-  return entries;
-}
-
 TEST_F(RecorderWindow, AZipExportHoldsTheCsvAndThePictureAndLeavesTheUsersFoldersAlone) {
   korvel::testing::TempFolder folder;
   // A folder of the user's named as the archive without its extension, with a file in it.
@@ -328,12 +308,13 @@ TEST_F(RecorderWindow, AZipExportHoldsTheCsvAndThePictureAndLeavesTheUsersFolder
     view.ShowContextMenu(CPoint(20, 20));
     EXPECT_EQ(script.Pending(), 0u);
   }
-  const auto entries = ArchiveEntries(folder.File("rec.zip"));
+  std::vector<ZipWriterEntry> entries;
+  ASSERT_TRUE(ReadZipEntries(korvel::text::Utf8ToUtf16(folder.File("rec.zip")), entries));
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].first, "rec\\rec.csv");
-  EXPECT_EQ(entries[0].second, csv);
-  EXPECT_EQ(entries[1].first, "rec\\rec.png");
-  EXPECT_EQ(entries[1].second.substr(1, 3), "PNG");
+  EXPECT_EQ(entries[0].name, u"rec\\rec.csv");
+  EXPECT_EQ(entries[0].data, csv);
+  EXPECT_EQ(entries[1].name, u"rec\\rec.png");
+  EXPECT_EQ(entries[1].data.substr(1, 3), "PNG");
   EXPECT_EQ(korvel::testing::ReadFile(folder.File("rec/mine.txt")), "mine");
   EXPECT_EQ(std::filesystem::current_path(), current);
   std::vector<std::string> names;

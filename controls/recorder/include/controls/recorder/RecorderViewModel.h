@@ -94,6 +94,8 @@ class CRecorderViewModel {
   // The message after an export: `success` (a string id) when every file was written, else the failure
   // texts, with the file-in-use advice for result code 2; nothing for code 3 (the DTM said it already).
   static void ReportExport(bool written, LONG code, UINT success);
+  // A text of the module's resources (empty when missing).
+  static std::u16string ResourceText(UINT id);
 
   // The curve of every channel, in channel order, as the chart shows them.
   std::vector<Curve> CollectCurves();
