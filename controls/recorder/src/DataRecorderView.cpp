@@ -12,6 +12,7 @@
 #include "controls/recorder/RecorderResources.h"
 #include "dtm/vantra/support/FolderHelpers.h"
 #include "dtm/vantra/support/ZipWriter.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
 #include "platform/ui/app.h"
@@ -19,6 +20,16 @@
 #include "platform/ui/shell.h"
 
 using namespace korvel::recorder;
+
+// The context menu's commands.
+struct RecorderMenu {
+  using Row = korvel::DispatchRow<UINT, void (CDataRecorderView::*)()>;
+  static constexpr auto kCommands = korvel::DispatchTableOf<Row>({
+      {ID_RECORDER_LOAD_DATA, &CDataRecorderView::ImportRecordingFromFile},
+      {ID_RECORDER_EXPORT_DATA, &CDataRecorderView::ExportRecording},
+      {ID_RECORDER_SWAP_BACKGROUND, &CDataRecorderView::ToggleBackground},
+  });
+};
 
 BEGIN_MESSAGE_MAP(CDataRecorderView, CDtmControlView)
 ON_WM_SIZE()
@@ -132,14 +143,11 @@ void CDataRecorderView::ShowContextMenu(CPoint screen) {
   menu.AppendMenu(MF_SEPARATOR);
   menu.AppendMenu(MF_STRING, ID_RECORDER_SWAP_BACKGROUND, Text(IDS_RECORDER_MENU_SWAP_BACKGROUND).c_str());
   const UINT command = menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, nullptr);
-  switch (command) {
-    case ID_RECORDER_LOAD_DATA: ImportRecordingFromFile(); break;
-    case ID_RECORDER_EXPORT_DATA: ExportRecording(); break;
-    case ID_RECORDER_SWAP_BACKGROUND:
-      if (control != nullptr) control->ToggleBackground();
-      break;
-    default: break;
-  }
+  korvel::Dispatch(RecorderMenu::kCommands.Rows(), command, *this);
+}
+
+void CDataRecorderView::ToggleBackground() {
+  if (CDataRecorderControlImpl* control = GetRecorderControl()) control->ToggleBackground();
 }
 
 void CDataRecorderView::ExportRecording() {

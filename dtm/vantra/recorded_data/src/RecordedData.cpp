@@ -28,19 +28,28 @@
 namespace korvel::recorded_data {
 namespace {
 
+// The labels' English texts, for a module without the resources.
+struct LabelText {
+  LabelId id;
+  const char16_t* text;
+};
+constexpr LabelText kLabels[] = {
+    {kLabelDate, u"Date:"},
+    {kLabelFirmwareVersion, u"Firmware Version:"},
+    {kLabelProgramVersion, u"Vantra Plandek Version:"},
+    {kLabelIndex, u"Index:"},
+    {kLabelSubindex, u"Subindex:"},
+    {kLabelMaxSamples, u"Max. samples:"},
+    {kLabelRecordedSamples, u"Recorded samples:"},
+    {kLabelSamplingPeriod, u"Sampling period:"},
+    {kLabelTime, u"Time"},
+};
+
 std::u16string Label(LabelId id) {
   std::u16string text;
   if (korvel::resources::LoadString(id, text, korvel::resources::ThisModule()) && !text.empty()) return text;
-  switch (id) {
-    case kLabelDate: return u"Date:";
-    case kLabelFirmwareVersion: return u"Firmware Version:";
-    case kLabelProgramVersion: return u"Vantra Plandek Version:";
-    case kLabelIndex: return u"Index:";
-    case kLabelSubindex: return u"Subindex:";
-    case kLabelMaxSamples: return u"Max. samples:";
-    case kLabelRecordedSamples: return u"Recorded samples:";
-    case kLabelSamplingPeriod: return u"Sampling period:";
-    case kLabelTime: return u"Time";
+  for (const LabelText& label : kLabels) {
+    if (label.id == id) return label.text;
   }
   return {};
 }
