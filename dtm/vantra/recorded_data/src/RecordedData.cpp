@@ -47,7 +47,7 @@ constexpr LabelText kLabels[] = {
 
 std::u16string Label(LabelId id) {
   std::u16string text;
-  if (korvel::resources::LoadString(id, text, korvel::resources::ThisModule()) && !text.empty()) return text;
+  if (korvel::resources::LoadString(id, text) && !text.empty()) return text;
   for (const LabelText& label : kLabels) {
     if (label.id == id) return label.text;
   }
