@@ -56,6 +56,12 @@ if(TARGET fuzz_recorder_buffer)
   target_compile_definitions(fuzz_recorder_buffer PRIVATE
     REFERENCE_DICTIONARY_IMAGE="${CMAKE_SOURCE_DIR}/testing/data/vantra/reference_description.dictionary.image")
 endif()
+korvel_add_fuzzer(fuzz_recorded_data_import SOURCES targets/recorded_data_import.cpp LIBS dtm_vantra_recorded_data)
+if(TARGET fuzz_recorded_data_import)
+  target_compile_definitions(fuzz_recorded_data_import PRIVATE
+    REFERENCE_DICTIONARY_IMAGE="${CMAKE_SOURCE_DIR}/testing/data/vantra/reference_description.dictionary.image"
+    REFERENCE_RECORDER_IMAGES="${CMAKE_SOURCE_DIR}/testing/data/vantra/reference_description.recorders.image")
+endif()
 korvel_add_fuzzer(fuzz_device_sections SOURCES targets/device_sections.cpp LIBS dtm_vantra_description)
 korvel_add_fuzzer(fuzz_device_gateway_serial_answer SOURCES targets/device_gateway_serial_answer.cpp
   LIBS comm_device_gateways)

@@ -78,6 +78,8 @@ bool CDataRecorderControlImpl::Init(const std::u16string& invokeId, BSTR* functi
   if (!m_pDictionary2) return false;
   m_pDataRecorder = Query<IDataRecorder>(dtm);
   if (!m_pDataRecorder) return false;
+  // Export and import need it; the recorder works without.
+  m_pExportImport = Query<IDataRecorderExportImport>(dtm);
   CComPtr<IPrivateDtmParameter> parameters = Query<IPrivateDtmParameter>(dtm);
   if (!parameters) return false;
   m_pConnections->SetDtmInterfaces(m_pEvents, m_pDictionary, parameters);
@@ -140,6 +142,27 @@ bool CDataRecorderControlImpl::LoadRecorderDescription() {
   CComBSTR image;
   if (FAILED(m_pDataRecorder->GetDataRecorder(&image))) return false;
   return view->SetRecorderArchive(image);
+}
+
+bool CDataRecorderControlImpl::ExportRecordedDataFile(const std::u16string& path, const std::vector<BYTE>& dictionary,
+                                                      LONG* code) {
+  if (!m_pExportImport || code == nullptr) return false;
+  *code = 0;
+  // The DTM takes the image over and frees it; the path is the control's.
+  BSTR image = CComBSTR::FromBytes(dictionary).Detach();
+  const CComBSTR file(path);
+  return SUCCEEDED(m_pExportImport->ExportRecordedData(file, image, VARIANT_FALSE, code));
+}
+
+bool CDataRecorderControlImpl::ImportRecordedDataFile(const std::u16string& path, CComBSTR* dictionary, LONG* code) {
+  if (!m_pExportImport || dictionary == nullptr || code == nullptr) return false;
+  *code = 0;
+  const CComBSTR file(path);
+  BSTR image = nullptr;
+  const HRESULT result = m_pExportImport->ImportRecordedData(file, &image, code);
+  // Whatever the answer, an image handed out is the control's to free.
+  *dictionary = CComBSTR::Adopt(image);
+  return SUCCEEDED(result);
 }
 
 bool CDataRecorderControlImpl::ConnectStatusObjects() {

@@ -1,16 +1,39 @@
 #include "controls/recorder/DataRecorderView.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "controls/framework/FrameworkResources.h"
 #include "controls/recorder/DataRecorderControlImpl.h"
 #include "controls/recorder/RecorderMessages.h"
 #include "controls/recorder/RecorderResources.h"
+#include "dtm/vantra/support/FolderHelpers.h"
+#include "dtm/vantra/support/ZipWriter.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/resources/resources.h"
+#include "platform/text/codec.h"
+#include "platform/ui/app.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/shell.h"
 
 using namespace korvel::recorder;
 
+// The context menu's commands.
+struct RecorderMenu {
+  using Row = korvel::DispatchRow<UINT, void (CDataRecorderView::*)()>;
+  static constexpr auto kCommands = korvel::DispatchTableOf<Row>({
+      {ID_RECORDER_LOAD_DATA, &CDataRecorderView::ImportRecordingFromFile},
+      {ID_RECORDER_EXPORT_DATA, &CDataRecorderView::ExportRecording},
+      {ID_RECORDER_SWAP_BACKGROUND, &CDataRecorderView::ToggleBackground},
+  });
+};
+
 BEGIN_MESSAGE_MAP(CDataRecorderView, CDtmControlView)
 ON_WM_SIZE()
+ON_WM_CONTEXTMENU()
 ON_MESSAGE(kControlStateChanged, &CDataRecorderView::OnPrivateMessage<kControlStateChanged>)
 ON_MESSAGE(kHeaderStateUpdate, &CDataRecorderView::OnPrivateMessage<kHeaderStateUpdate>)
 ON_MESSAGE(kRecorderUpdate, &CDataRecorderView::OnPrivateMessage<kRecorderUpdate>)
@@ -20,6 +43,8 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr int kHeaderHeight = 42;
+
+std::u16string Text(UINT id) { return CRecorderViewModel::ResourceText(id); }
 }  // namespace
 
 CDataRecorderView::CDataRecorderView() : CDtmControlView(IDD_DATARECORDER_VIEW) {
@@ -100,4 +125,92 @@ void CDataRecorderView::OnRecorderLoaded() {
 void CDataRecorderView::SetBlackBackground(bool black) {
   CRecorderViewModel::SetBlackBackground(black);
   if (m_pChart) m_pChart->SetColourScheme(black);
+}
+
+void CDataRecorderView::OnImportShown() {
+  if (m_pChart) m_pChart->ShowImportChart();
+}
+
+void CDataRecorderView::OnContextMenu(CWnd*, CPoint point) { ShowContextMenu(point); }
+
+void CDataRecorderView::ShowContextMenu(CPoint screen) {
+  CDataRecorderControlImpl* control = GetRecorderControl();
+  const bool idle = control == nullptr || !control->IsAcquiring();
+  CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING | (idle ? 0U : MF_GRAYED), ID_RECORDER_LOAD_DATA, Text(IDS_RECORDER_MENU_LOAD).c_str());
+  menu.AppendMenu(MF_STRING | (idle ? 0U : MF_GRAYED), ID_RECORDER_EXPORT_DATA, Text(IDS_RECORDER_MENU_EXPORT).c_str());
+  menu.AppendMenu(MF_SEPARATOR);
+  menu.AppendMenu(MF_STRING, ID_RECORDER_SWAP_BACKGROUND, Text(IDS_RECORDER_MENU_SWAP_BACKGROUND).c_str());
+  const UINT command = menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, nullptr);
+  korvel::Dispatch(RecorderMenu::kCommands.Rows(), command, *this);
+}
+
+void CDataRecorderView::ToggleBackground() {
+  if (CDataRecorderControlImpl* control = GetRecorderControl()) control->ToggleBackground();
+}
+
+void CDataRecorderView::ExportRecording() {
+  if (!m_pChart) return;
+  const std::u16string filter = Text(IDS_RECORDER_FILTER_ZIP) + u" (*.zip)|*.zip|" + Text(IDS_RECORDER_FILTER_CSV) +
+                                u" (*.csv)|*.csv|" + Text(IDS_RECORDER_FILTER_PNG) + u" (*.png)|*.png||";
+  CFileDialog dialog(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT, filter.c_str(), this);
+  if (dialog.DoModal() != IDOK) return;
+  const std::u16string path = dialog.GetPathName();
+  CWaitCursor wait;
+  switch (dialog.m_ofn.nFilterIndex) {
+    case 2: ExportCsv(path); break;
+    case 3: ExportPng(path); break;
+    default: ExportZip(path); break;
+  }
+}
+
+void CDataRecorderView::ImportRecordingFromFile() {
+  if (!m_pChart || GetRecorderControl() == nullptr) return;
+  const std::u16string filter = Text(IDS_RECORDER_FILTER_DATA_FILES) + u" (*.csv)|*.csv||";
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter.c_str(), this);
+  if (dialog.DoModal() != IDOK) return;
+  CWaitCursor wait;
+  ImportRecording(dialog.GetPathName());
+}
+
+bool CDataRecorderView::ExportPng(const std::u16string& path) {
+  const bool written =
+      m_pChart != nullptr && m_pChart->GetActiveChart().ExportImage(CRect(), WithExtension(path, u"png"));
+  ReportExport(written, 0, IDS_RECORDER_SAVED_PNG);
+  return written;
+}
+
+namespace {
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+bool CDataRecorderView::ExportZip(const std::u16string& path) {
+  const std::u16string archive = WithExtension(path, u"zip");
+  const std::u16string base =
+      korvel::text::Utf8ToUtf16(std::filesystem::path(korvel::text::Utf16ToUtf8(archive)).stem().string());
+  // The files go into a new private folder (never one of the user's), which goes again with everything in it.
+  std::string work = (std::filesystem::temp_directory_path() / "korvel-recorder-XXXXXX").string();
+  LONG code = 0;
+  bool written = false;
+  if (::mkdtemp(work.data()) != nullptr) {
+    const std::string csv = work + "/" + korvel::text::Utf16ToUtf8(base) + ".csv";
+    const std::string png = work + "/" + korvel::text::Utf16ToUtf8(base) + ".png";
+    written = WriteCsv(korvel::text::Utf8ToUtf16(csv), &code) && m_pChart != nullptr &&
+              m_pChart->GetActiveChart().ExportImage(CRect(), korvel::text::Utf8ToUtf16(png));
+    if (written) {
+      std::vector<ZipWriterEntry> entries(2);
+      entries[0].name = base + u"\\" + base + u".csv";
+      entries[0].data = FileBytes(csv);
+      entries[1].name = base + u"\\" + base + u".png";
+      entries[1].data = FileBytes(png);
+      written = WriteZipArchive(archive, entries);
+    }
+    DeleteFolderRecursive(korvel::text::Utf8ToUtf16(work).c_str());
+  }
+  ReportExport(written, code, IDS_RECORDER_SAVED_ZIP);
+  return written;
 }

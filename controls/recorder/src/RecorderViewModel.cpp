@@ -1,7 +1,11 @@
 #include "controls/recorder/RecorderViewModel.h"
 
+#include <memory>
+
+#include "common/MessageDialog.h"
 #include "controls/recorder/DataRecorderControlImpl.h"
 #include "controls/recorder/RecorderMessages.h"
+#include "controls/recorder/RecorderResources.h"
 #include "dtm/vantra/description/DataRecorder.h"
 #include "dtm/vantra/parameters/ParameterAccess.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
@@ -9,6 +13,7 @@
 #include "platform/archive/archive.h"
 #include "platform/com/bstr.h"
 #include "platform/dispatch/DispatchTable.h"
+#include "platform/resources/resources.h"
 
 using namespace korvel::recorder;
 
@@ -138,6 +143,104 @@ void CRecorderViewModel::RestoreLiveData() {
     m_pCurrentDictionary = m_pLiveDictionary.get();
     m_importedShown.store(false);
   }
+}
+
+std::u16string CRecorderViewModel::WithExtension(const std::u16string& path, std::u16string_view extension) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+  if (path.size() >= extension.size() &&
+      std::equal(extension.begin(), extension.end(), path.end() - static_cast<std::ptrdiff_t>(extension.size()),
+                 [&](char16_t a, char16_t b) { return lower(a) == lower(b); })) {
+    return path;
+  }
+  return path + u"." + std::u16string(extension);
+}
+
+std::vector<BYTE> CRecorderViewModel::CurrentDictionaryImage() {
+  korvel::CLockGuard guard(m_dataLock);
+  if (m_pCurrentDictionary == nullptr) return {};
+  return korvel::archive::StoreToBytes([&](CArchive& ar) { m_pCurrentDictionary->Serialize(ar); }, 4096);
+}
+
+bool CRecorderViewModel::WriteCsv(const std::u16string& path, LONG* code) {
+  CDataRecorderControlImpl* control = GetRecorderControl();
+  if (code != nullptr) *code = 0;
+  if (control == nullptr || code == nullptr) return false;
+  // The image is taken under the data lock; the DTM is called without it.
+  const std::vector<BYTE> image = CurrentDictionaryImage();
+  return !image.empty() && control->ExportRecordedDataFile(WithExtension(path, u"csv"), image, code);
+}
+
+namespace {
+// The message dialog's kinds.
+constexpr int kErrorMessage = 0;
+constexpr int kInformationMessage = 3;
+std::u16string Text(UINT id) { return CRecorderViewModel::ResourceText(id); }
+}  // namespace
+
+std::u16string CRecorderViewModel::ResourceText(UINT id) {
+  std::u16string text;
+  // This module's texts, whichever module's state the caller runs in.
+  korvel::resources::LoadString(id, text, korvel::resources::ThisModule());
+  return text;
+}
+
+void CRecorderViewModel::ReportExport(bool written, LONG code, UINT success) {
+  if (written) {
+    ShowMessageDialog(kInformationMessage, Text(success));
+  } else if (code == 2) {
+    ShowMessageDialog(kErrorMessage, Text(IDS_RECORDER_SAVE_FAILED), Text(IDS_RECORDER_FILE_IN_USE),
+                      Text(IDS_RECORDER_CLOSE_FILE));
+  } else if (code != 3) {
+    ShowMessageDialog(kErrorMessage, Text(IDS_RECORDER_SAVE_FAILED));
+  }
+}
+
+bool CRecorderViewModel::ExportCsv(const std::u16string& path) {
+  LONG code = 0;
+  const bool written = WriteCsv(path, &code);
+  ReportExport(written, code, IDS_RECORDER_SAVED_CSV);
+  return written;
+}
+
+bool CRecorderViewModel::ImportRecording(const std::u16string& path) {
+  CDataRecorderControlImpl* control = GetRecorderControl();
+  if (control == nullptr) return false;
+  LONG code = 0;
+  korvel::com::CComBSTR image;
+  // The DTM is asked without the data lock held; what it answers replaces the data under the lock.
+  bool imported = control->ImportRecordedDataFile(path, std::addressof(image), &code) && image.ByteLength() > 0;
+  if (imported) {
+    CParameterDictionary loaded;
+    imported = korvel::archive::LoadFromBytes(image.Bytes(), [&](CArchive& ar) { loaded.Serialize(ar); });
+    if (imported) {
+      loaded.ResolveReferences();
+      korvel::CLockGuard guard(m_dataLock);
+      m_pCurrentRecorder = m_pLiveRecorder.get();
+      m_pImportedRecorder.reset();
+      m_pImportedDictionary = std::make_unique<CParameterDictionary>();
+      m_pImportedDictionary->Swap(loaded);
+      m_pCurrentDictionary = m_pImportedDictionary.get();
+      m_pImportedRecorder = std::make_unique<CDataRecorder>();
+      m_pCurrentRecorder = m_pImportedRecorder.get();
+      m_bRecorderLinked = false;
+      m_importedShown.store(true);
+    }
+  }
+  if (!imported) {
+    if (code == 2) {
+      ShowMessageDialog(kErrorMessage, Text(IDS_RECORDER_IMPORT_FAILED), Text(IDS_RECORDER_FILE_IN_USE),
+                        Text(IDS_RECORDER_CLOSE_FILE));
+    } else if (code == 4) {
+      ShowMessageDialog(kErrorMessage, Text(IDS_RECORDER_IMPORT_FAILED), Text(IDS_RECORDER_FILE_CORRUPT));
+    } else {
+      ShowMessageDialog(kErrorMessage, Text(IDS_RECORDER_IMPORT_FAILED));
+    }
+    return false;
+  }
+  OnImportShown();
+  control->LoadRecorderDescription();
+  ShowMessageDialog(kInformationMessage, Text(IDS_RECORDER_IMPORTED));
+  return true;
 }
 
 bool CRecorderViewModel::CopyEntryValues(const std::vector<CParameterEntry*>& entries) {

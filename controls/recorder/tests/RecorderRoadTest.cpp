@@ -5,20 +5,60 @@
 // independent pipe client), and Stop ends it. Pictures go to ui-review/recorder/.
 #include <QImage>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "controls/recorder/RecorderResources.h"
+#include "dtm/vantra/support/ZipWriter.h"
 #include "fdt/wrappers/GuiWrappers.h"
+#include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/frame_app/FrameRoad.h"
 #include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
 using namespace korvel::testing::road;
 
-class RecorderRoad : public FrameRoad {};
+class RecorderRoad : public FrameRoad {
+ protected:
+  // The frame started online through Saldrow with the DTM adjusted, and "Data Recorder" opened from the tools
+  // window with the recording read (Start offered).
+  void OpenRecorder() {
+    ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(Regsvr(), {CONTROLS_MODULE}));
+    WriteSettings(driver);
+    ASSERT_TRUE(driver.Start());
+    frame = driver.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(NetworkOf(*frame).connected);
+    ASSERT_TRUE(WaitForAdjustment(*frame));
+    ASSERT_TRUE(RunToolOfFunction(*frame, 104));
+    windows = frame->GetFramework().GetDocumentManager()->GetTemplate();
+    ASSERT_EQ(windows->GetDocumentCount(), 1);
+    document = windows->GetDocument(0);
+    view = &document->GetFrame()->GetView();
+    start = view->GetDescendantWindow(IDC_RECORDER_START);
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(korvel::uitest::WaitFor([&] { return start->IsWindowEnabled() != FALSE; }, 10000));
+  }
+  // The recorder's window closed, then the frame with File > Exit, leaving no process behind.
+  void CloseAll() {
+    document->OnCloseDocument();
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] { return windows->GetDocumentCount() == 0; }, 10000));
+    driver.CloseWith(57665);
+    EXPECT_EQ(driver.Exit(), 0);
+    EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+  }
+
+  korvel::testing::FrameAppDriver driver;
+  CMainFrame* frame = nullptr;
+  CControlContainerDocTemplate* windows = nullptr;
+  CControlContainerDoc* document = nullptr;
+  CWnd* view = nullptr;
+  CWnd* start = nullptr;
+};
 
 std::filesystem::path ReviewFolder() {
   const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
@@ -46,28 +86,13 @@ int CountColour(const QImage& picture, COLORREF colour) {
 
 TEST_F(RecorderRoad, TheRecordingOfTheSimulatedControllerIsDrawnAndTheContinuousModeRestartsTheRecorder) {
   korvel::uitest::UiScript script;  // nothing may ask the user
-  ASSERT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(Regsvr(), {CONTROLS_MODULE}));
-  korvel::testing::FrameAppDriver driver;
-  WriteSettings(driver);
-  ASSERT_TRUE(driver.Start());
-  CMainFrame* frame = driver.MainFrame();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(NetworkOf(*frame).connected);
-  ASSERT_TRUE(WaitForAdjustment(*frame));
-
-  ASSERT_TRUE(RunToolOfFunction(*frame, 104));
-  CControlContainerDocTemplate* windows = frame->GetFramework().GetDocumentManager()->GetTemplate();
-  ASSERT_EQ(windows->GetDocumentCount(), 1);
-  CControlContainerDoc* document = windows->GetDocument(0);
-  CWnd& view = document->GetFrame()->GetView();
-  CWnd* start = view.GetDescendantWindow(IDC_RECORDER_START);
-  ASSERT_NE(start, nullptr);
+  // Online, the recording read: Start is offered.
+  OpenRecorder();
+  if (HasFatalFailure()) return;
   CWnd* chartWindow = start->GetParent();
   ASSERT_NE(chartWindow, nullptr);
-  // Online, the recording read: Start is offered.
-  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return start->IsWindowEnabled() != FALSE; }, 10000));
 
-  const QImage picture = korvel::uitest::Grab(view);
+  const QImage picture = korvel::uitest::Grab(*view);
   EXPECT_GT(CountColour(picture, 0x00D8FF), 200) << "channel 1's gold ramp";
   EXPECT_GT(CountColour(picture, 0x0000FF), 200) << "channel 2's red square wave";
   if (const auto folder = ReviewFolder(); !folder.empty())
@@ -85,12 +110,74 @@ TEST_F(RecorderRoad, TheRecordingOfTheSimulatedControllerIsDrawnAndTheContinuous
   chart.Click(IDC_RECORDER_STOP);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return start->IsWindowEnabled() && !stop->IsWindowEnabled(); }, 10000))
       << "Start offered again, Stop not, once stopped";
+  CloseAll();
+}
 
-  document->OnCloseDocument();
-  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return windows->GetDocumentCount() == 0; }, 10000));
-  driver.CloseWith(57665);  // File > Exit
-  EXPECT_EQ(driver.Exit(), 0);
-  EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string AfterDateLine(const std::string& text) {
+  const std::size_t end = text.find("\r\n");
+  return end == std::string::npos ? std::string() : text.substr(end);
+}
+
+TEST_F(RecorderRoad, TheRecordingIsExportedAsCsvPictureAndArchiveAndTheCsvImportsOntoTheImportChart) {
+  korvel::testing::TempFolder folder;
+  korvel::uitest::UiScript script;
+  OpenRecorder();
+  if (HasFatalFailure()) return;
+  CWnd* recorderView = start->GetParent() != nullptr ? start->GetParent()->GetParent() : nullptr;
+  ASSERT_NE(recorderView, nullptr);
+
+  // The user right-clicks the window, chooses "Export Recorded Data" and a file type, names the file.
+  auto exportAs = [&](const std::string& name, int filter, const std::u16string& told) {
+    script.OnPopupMenuEntry(u"Export Recorded Data");
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(folder.File(name))},
+                        [filter](korvel::ui::FileDialogRequest& request) { request.filterIndex = filter; });
+    script.OnMessageBox(IDOK, told);
+    ::SendMessage(recorderView->GetSafeHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(recorderView->GetSafeHwnd()),
+                  MAKELPARAM(40, 40));
+    EXPECT_EQ(script.Pending(), 0u) << name;
+  };
+  exportAs("rec", 1, u"Recorded data saved to csv file.");
+  const std::string csv = FileText(folder.File("rec.csv"));
+  EXPECT_EQ(csv.rfind("Date:;", 0), 0u);
+  EXPECT_EQ(AfterDateLine(csv), AfterDateLine(FileText(RECORDED_DATA_FIXTURES "/recording.csv")));
+
+  exportAs("picture", 2, u"Recorded data saved as picture (png file).");
+  const QImage png(QString::fromStdString(folder.File("picture.png")));
+  ASSERT_FALSE(png.isNull());
+  EXPECT_EQ(png.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu) << "a white background";
+  EXPECT_GT(CountColour(png, 0x00D8FF), 200) << "channel 1's gold ramp";
+
+  exportAs("archive", 0, u"Recorded data and picture saved to zip file.");
+  std::vector<ZipWriterEntry> entries;
+  EXPECT_TRUE(ReadZipEntries(korvel::text::Utf8ToUtf16(folder.File("archive.zip")), entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, u"archive\\archive.csv");
+  EXPECT_EQ(AfterDateLine(entries[0].data), AfterDateLine(csv));
+  EXPECT_EQ(entries[1].name, u"archive\\archive.png");
+
+  // "Load Recorded Data" of the exported file: the import chart shows it.
+  script.OnPopupMenuEntry(u"Load Recorded Data");
+  script.OnFileDialog({korvel::text::Utf8ToUtf16(folder.File("rec.csv"))});
+  script.OnMessageBox(IDOK, u"Data Recorder data imported.");
+  ::SendMessage(recorderView->GetSafeHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(recorderView->GetSafeHwnd()),
+                MAKELPARAM(40, 40));
+  EXPECT_EQ(script.Pending(), 0u);
+  CWnd* importChart = view->GetDescendantWindow(IDC_RECORDER_IMPORT_CHART);
+  CWnd* liveChart = view->GetDescendantWindow(IDC_RECORDER_LIVE_CHART);
+  ASSERT_TRUE(importChart != nullptr && liveChart != nullptr);
+  EXPECT_TRUE(importChart->IsWindowVisible());
+  EXPECT_FALSE(liveChart->IsWindowVisible());
+  const QImage imported = korvel::uitest::Grab(*view);
+  EXPECT_GT(CountColour(imported, 0x00D8FF), 200) << "channel 1's gold ramp on the import chart";
+  EXPECT_GT(CountColour(imported, 0x0000FF), 200) << "channel 2's red square wave on the import chart";
+  CloseAll();
 }
 
 }  // namespace

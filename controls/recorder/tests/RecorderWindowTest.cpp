@@ -13,13 +13,16 @@
 #include "controls/recorder/DataRecorderControlImpl.h"
 #include "controls/recorder/DataRecorderView.h"
 #include "controls/recorder/RecorderResources.h"
+#include "dtm/vantra/support/ZipWriter.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/system/clock.h"
+#include "platform/text/codec.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/keyhook.h"
 #include "platform/ui/views.h"
 #include "platform/uitest/harness.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -205,6 +208,171 @@ TEST_F(RecorderWindow, CursorAndColourSchemeWithPictures) {
   Review("recorder_dark");
   driver.Click(IDC_RECORDER_CURSOR_OFF);
   EXPECT_FALSE(chart->GetLiveChart().HasDragLineCursors());
+}
+
+// The texts of the message boxes shown since `from`, each box's text.
+std::vector<std::u16string> BoxTexts(const korvel::uitest::UiScript& script) {
+  std::vector<std::u16string> texts;
+  for (const auto& box : script.Boxes()) texts.push_back(box.text);
+  return texts;
+}
+
+bool Contains(const std::u16string& text, const std::u16string& part) {
+  return text.find(part) != std::u16string::npos;
+}
+
+TEST_F(RecorderWindow, ExportsTellTheUserByTheDtmsResultCodeAndNamesGetTheirExtension) {
+  korvel::testing::TempFolder folder;
+  const std::u16string base = korvel::text::Utf8ToUtf16(folder.Path()) + u"/";
+  const std::u16string saved = u"Recorded data saved to csv file.";
+  const std::u16string failed = u"Failed saving recorded data";
+  const std::u16string inUse = u"File is used by another application.";
+  const std::u16string closeFile = u"Close file before exporting recorded data.";
+  struct Case {
+    std::u16string name;
+    bool fails;
+    LONG code;
+    std::u16string written;              // the path the DTM was given
+    std::vector<std::u16string> texts;   // in the one box shown; none: no box
+    std::vector<std::u16string> absent;  // texts the box must not hold
+  };
+  const Case cases[] = {
+      {u"rec", false, 0, u"rec.csv", {saved}, {}},
+      {u"REC.CSV", false, 0, u"REC.CSV", {saved}, {}},
+      {u"rec", true, 2, u"rec.csv", {failed, inUse, closeFile}, {}},
+      {u"rec", true, 3, u"rec.csv", {}, {}},
+      {u"rec", true, 1, u"rec.csv", {failed}, {inUse}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(korvel::text::Utf16ToUtf8(c.name) + " " + std::to_string(c.code));
+    device.Answer(u"ExportRecordedData", c.fails ? -1 : 1);
+    device.Answer(u"ExportResult", c.code);
+    korvel::uitest::UiScript script;
+    if (!c.texts.empty()) script.OnMessageBox(IDOK, c.texts.front());
+    const std::size_t before = device.LogOf(u"ExportRecordedData ").size();
+    EXPECT_EQ(view.ExportCsv(base + c.name), !c.fails);
+    EXPECT_EQ(script.Pending(), 0u);
+    const std::vector<std::u16string> calls = device.LogOf(u"ExportRecordedData ");
+    ASSERT_EQ(calls.size(), before + 1);
+    // The path, the dictionary's image (not empty) and no read from the controller.
+    EXPECT_EQ(calls.back().rfind(u"ExportRecordedData " + base + c.written + u" ", 0), 0u);
+    EXPECT_NE(calls.back().rfind(u" 0"), std::u16string::npos);
+    EXPECT_FALSE(Contains(calls.back(), u" 0 0"));
+    const std::vector<std::u16string> boxes = BoxTexts(script);
+    ASSERT_EQ(boxes.size(), c.texts.empty() ? 0u : 1u);
+    for (const std::u16string& text : c.texts) EXPECT_TRUE(Contains(boxes.front(), text));
+    for (const std::u16string& text : c.absent) EXPECT_FALSE(Contains(boxes.front(), text));
+  }
+
+  // A picture only counts as saved when it was written.
+  const std::u16string png = u"Recorded data saved as picture (png file).";
+  for (const auto& [name, written] : {std::pair{u"missing/pic", false}, std::pair{u"pic", true}}) {
+    SCOPED_TRACE(korvel::text::Utf16ToUtf8(name));
+    korvel::uitest::UiScript script;
+    script.OnMessageBox(IDOK, written ? png : failed);
+    EXPECT_EQ(view.ExportPng(base + name), written);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(std::filesystem::exists(folder.File(korvel::text::Utf16ToUtf8(name) + ".png")), written);
+  }
+
+  // From the context menu: the save dialog's CSV filter.
+  device.Answer(u"ExportRecordedData", 1);
+  device.Answer(u"ExportResult", 0);
+  korvel::uitest::UiScript script;
+  script.OnPopupMenuEntry(u"Export Recorded Data");
+  script.OnFileDialog({base + u"menu"}, [](korvel::ui::FileDialogRequest& request) {
+    ASSERT_EQ(request.filters.size(), 3u);
+    request.filterIndex = 1;  // the CSV file
+  });
+  script.OnMessageBox(IDOK, saved);
+  view.ShowContextMenu(CPoint(20, 20));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(device.LogOf(u"ExportRecordedData " + base + u"menu.csv ").size(), 1u);
+}
+
+TEST_F(RecorderWindow, AZipExportHoldsTheCsvAndThePictureAndLeavesTheUsersFoldersAlone) {
+  korvel::testing::TempFolder folder;
+  // A folder of the user's named as the archive without its extension, with a file in it.
+  folder.Write("rec/mine.txt", "mine");
+  const std::string csv = "Date:;2026-12-20 06:00:00\r\n";
+  device.Text(u"ExportedData", Chars(csv));
+  device.Answer(u"ExportRecordedData", 1);
+  device.Answer(u"ExportResult", 0);
+  const std::filesystem::path current = std::filesystem::current_path();
+  {
+    korvel::uitest::UiScript script;
+    script.OnPopupMenuEntry(u"Export Recorded Data");
+    // The save dialog's first filter is the ZIP archive.
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(folder.File("rec"))});
+    script.OnMessageBox(IDOK, u"Recorded data and picture saved to zip file.");
+    view.ShowContextMenu(CPoint(20, 20));
+    EXPECT_EQ(script.Pending(), 0u);
+  }
+  std::vector<ZipWriterEntry> entries;
+  ASSERT_TRUE(ReadZipEntries(korvel::text::Utf8ToUtf16(folder.File("rec.zip")), entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, u"rec\\rec.csv");
+  EXPECT_EQ(entries[0].data, csv);
+  EXPECT_EQ(entries[1].name, u"rec\\rec.png");
+  EXPECT_EQ(entries[1].data.substr(1, 3), "PNG");
+  EXPECT_EQ(korvel::testing::ReadFile(folder.File("rec/mine.txt")), "mine");
+  EXPECT_EQ(std::filesystem::current_path(), current);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"rec", "rec.zip"}));
+
+  // The CSV step failing: no archive and the failure told.
+  device.Answer(u"ExportRecordedData", -1);
+  device.Answer(u"ExportResult", 2);
+  korvel::uitest::UiScript script;
+  script.OnMessageBox(IDOK, u"File is used by another application.");
+  EXPECT_FALSE(view.ExportZip(korvel::text::Utf8ToUtf16(folder.File("second.ZIP"))));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("second.ZIP")));
+}
+
+TEST_F(RecorderWindow, ImportsShowTheImportChartOrKeepTheLiveDataWithTheReason) {
+  const std::u16string failed = u"Data Recorder data import failed.";
+  const std::u16string inUse = u"File is used by another application.";
+  const std::u16string closeFile = u"Close file before exporting recorded data.";
+  const std::u16string corrupt = u"File contents is corrupt.";
+  struct Case {
+    LONG code;
+    std::vector<std::u16string> texts;
+    std::vector<std::u16string> absent;
+  };
+  for (const Case& c : {Case{2, {failed, inUse, closeFile}, {corrupt}}, Case{4, {failed, corrupt}, {inUse}},
+                        Case{1, {failed}, {inUse, corrupt}}}) {
+    SCOPED_TRACE(c.code);
+    device.Answer(u"ImportResult", c.code);
+    korvel::uitest::UiScript script;
+    script.OnMessageBox(IDOK, c.texts.front());
+    EXPECT_FALSE(view.ImportRecording(u"/no/such/recording.csv"));
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    for (const std::u16string& text : c.texts) EXPECT_TRUE(Contains(script.Boxes().front().text, text));
+    for (const std::u16string& text : c.absent) EXPECT_FALSE(Contains(script.Boxes().front().text, text));
+    EXPECT_FALSE(view.IsImportedDataShown());
+    EXPECT_EQ(&chart->GetActiveChart(), &chart->GetLiveChart());
+    EXPECT_EQ(Series(0)->GetPointCount(), static_cast<std::uint32_t>(kSamples));
+  }
+
+  // The DTM's dictionary after the import: shown on the import chart, and nothing read from the controller.
+  device.Answer(u"ImportResult", 0);
+  device.Text(u"ImportedData", Chars(ReadFile(REFERENCE_DICTIONARY_IMAGE)));
+  const std::size_t reads = device.LogOf(u"Model.ReadValue").size();
+  ASSERT_GT(reads, 0u);
+  korvel::uitest::UiScript script;
+  script.OnPopupMenuEntry(u"Load Recorded Data");
+  script.OnFileDialog({u"/recordings/rec.csv"});
+  script.OnMessageBox(IDOK, u"Data Recorder data imported.");
+  view.ShowContextMenu(CPoint(20, 20));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(device.LogOf(u"ImportRecordedData /recordings/rec.csv").size(), 1u);
+  EXPECT_TRUE(view.IsImportedDataShown());
+  EXPECT_NE(&chart->GetActiveChart(), &chart->GetLiveChart());
+  EXPECT_EQ(device.LogOf(u"Model.ReadValue").size(), reads);
 }
 
 }  // namespace

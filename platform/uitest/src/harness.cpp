@@ -155,8 +155,7 @@ UiScript& UiScript::OnPopupMenu(UINT command) {
   return *this;
 }
 
-UiScript& UiScript::OnFileDialog(std::vector<std::u16string> paths,
-                                 std::function<void(const ui::FileDialogRequest&)> check) {
+UiScript& UiScript::OnFileDialog(std::vector<std::u16string> paths, std::function<void(ui::FileDialogRequest&)> check) {
   steps_.push_back(Step{Kind::File, nullptr, 0, {}, std::move(paths), std::move(check), {}, {}});
   return *this;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -1168,13 +1169,21 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     state_->Log(u"GetDataRecorder");
     return ByteImage(u"DataRecorder", image);
   }
-  // Takes over the image (freed on every path), as the device DTM does; the result is "ExportResult" (0).
+  // Takes over the image (freed on every path), as the device DTM does; the result is "ExportResult" (0),
+  // given also when the call fails, as the device DTM reports why.
   STDMETHOD(ExportRecordedData)(BSTR path, BSTR image, VARIANT_BOOL readFromDevice, LONG* result) override {
     korvel::com::CComBSTR taken = korvel::com::CComBSTR::Adopt(image);
     state_->Log(u"ExportRecordedData " + BstrText(path) + u" " + Number(taken.ByteLength()) + u" " +
                 Number(readFromDevice));
-    if (state_->Status(u"ExportRecordedData") != S_OK) return E_FAIL;
     if (result) *result = state_->Answer(u"ExportResult", 0);
+    if (state_->Status(u"ExportRecordedData") != S_OK) return E_FAIL;
+    // The text "ExportedData" (one byte a character) is written to the path, as the device DTM writes its file.
+    std::u16string content;
+    if (state_->Text(u"ExportedData", content)) {
+      std::ofstream out(korvel::text::Utf16ToUtf8(BstrText(path)), std::ios::binary);
+      for (const char16_t c : content) out.put(static_cast<char>(c));
+      if (!out) return E_FAIL;
+    }
     return S_OK;
   }
   // The byte image of the text "ImportedData"; the result is "ImportResult" (0).

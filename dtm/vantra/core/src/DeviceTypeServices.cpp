@@ -15,6 +15,7 @@
 #include "dtm/vantra/description/DeviceErrors.h"
 #include "dtm/vantra/description/UserLevels.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
+#include "dtm/vantra/recorded_data/RecordedData.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/archive/archive.h"
 #include "platform/com/bstr.h"
@@ -126,6 +127,49 @@ bool CDtmVantraDeviceTypeImpl::GetDataRecorderImage(BSTR* image) {
 
 bool CDtmVantraDeviceTypeImpl::GetUserLevelsImage(BSTR* image) {
   return ModelImage(&CConfigurationModel::userLevels, image);
+}
+
+bool CDtmVantraDeviceTypeImpl::ExportRecordedData(const std::u16string& path, bool readFromDevice,
+                                                  CParameterDictionary* dictionary, std::int32_t* status) {
+  if (dictionary == nullptr || status == nullptr || !m_pConfiguration) return false;
+  if (readFromDevice) {
+    std::uint32_t errorCode = 0;
+    if (!m_pConnections || !m_pConnections->ReadAllEntries(dictionary, &errorCode, nullptr, 0)) return false;
+  }
+  std::unique_ptr<CDataRecorder> recorder;
+  m_pConfiguration->WithModel([&](const CConfigurationModel& model) {
+    if (model.dataRecorder != nullptr) recorder = std::make_unique<CDataRecorder>(*model.dataRecorder);
+  });
+  if (!recorder) return false;
+  recorder->Relink();
+  recorder->Resolve(dictionary);
+  CFirmwareInfo firmware;
+  if (!GetFirmwareInfo(&firmware)) return false;
+  korvel::recorded_data::CDataRecorderExportImportManager manager;
+  manager.SetDataRecorder(recorder.get());
+  return manager.RecordedDataExport(path, firmware, status);
+}
+
+bool CDtmVantraDeviceTypeImpl::ImportRecordedData(const std::u16string& path, BSTR* dictionary, std::int32_t* status) {
+  if (dictionary == nullptr || status == nullptr || !m_pConfiguration) return false;
+  std::unique_ptr<CParameterDictionary> copy;
+  std::unique_ptr<CDataRecorder> recorder;
+  m_pConfiguration->WithModel([&](const CConfigurationModel& model) {
+    if (model.dictionary == nullptr || model.dataRecorder == nullptr) return;
+    copy = std::make_unique<CParameterDictionary>(*model.dictionary);
+    recorder = std::make_unique<CDataRecorder>(*model.dataRecorder);
+  });
+  if (!copy || !recorder) return false;
+  copy->ResolveReferences();
+  recorder->Relink();
+  recorder->Resolve(copy.get());
+  korvel::recorded_data::CDataRecorderExportImportManager manager;
+  manager.SetDataRecorder(recorder.get());
+  const bool imported = manager.RecordedDataImport(path, status);
+  BSTR image = nullptr;
+  if (!StoreImage(copy.get(), &image)) return false;
+  korvel::com::ReplaceBstr(*dictionary, image);
+  return imported;
 }
 
 bool CDtmVantraDeviceTypeImpl::GetParameterFilterNames(std::vector<std::u16string>* names) {

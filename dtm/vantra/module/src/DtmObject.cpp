@@ -443,19 +443,32 @@ STDMETHODIMP CDtm::ShowPropertiesDialog(BSTR url) {
 STDMETHODIMP CDtm::ExportRecordedData(BSTR filePath, BSTR image, VARIANT_BOOL readFromDevice, LONG* result) {
   // The image is this method's from the start: freed on every path below, the early failures included.
   const auto taken = CComBSTR::Adopt(image);
-  (void)filePath;
-  (void)readFromDevice;
   return ComEntry([&]() -> HRESULT {
-    if (DeviceType() == nullptr || result == nullptr) return E_FAIL;
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr || result == nullptr) return E_FAIL;
     CParameterDictionary dictionary;
     const std::span<const BYTE> view = taken.Bytes();
     if (view.empty() ||
         !korvel::archive::LoadFromBytes(view, [&](CArchive& archive) { dictionary.Serialize(archive); })) {
       return E_FAIL;
     }
-    // The recorded-data export is not part of this DTM yet.
-    *result = 0;
-    return E_FAIL;
+    dictionary.ResolveReferences();
+    std::int32_t status = 0;
+    const bool exported =
+        device->ExportRecordedData(BstrText(filePath), readFromDevice == VARIANT_TRUE, &dictionary, &status);
+    *result = status;
+    return ToResult(exported);
+  });
+}
+
+STDMETHODIMP CDtm::ImportRecordedData(BSTR filePath, BSTR* image, LONG* result) {
+  return ComEntry([&]() -> HRESULT {
+    CDtmVantraDeviceTypeImpl* device = DeviceType();
+    if (device == nullptr || image == nullptr || result == nullptr) return E_FAIL;
+    std::int32_t status = 0;
+    const bool imported = device->ImportRecordedData(BstrText(filePath), image, &status);
+    *result = status;
+    return ToResult(imported);
   });
 }
 

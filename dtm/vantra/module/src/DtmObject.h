@@ -167,7 +167,7 @@ class CDtm : public CDtmT<DtmVantraDtmTraits>,
   STDMETHOD(ShowPropertiesDialog)(BSTR url) override;
   // Takes over the dictionary image and frees it on every path.
   STDMETHOD(ExportRecordedData)(BSTR filePath, BSTR image, VARIANT_BOOL readFromDevice, LONG* result) override;
-  STDMETHOD(ImportRecordedData)(BSTR, BSTR*, LONG*) override { return E_FAIL; }
+  STDMETHOD(ImportRecordedData)(BSTR filePath, BSTR* image, LONG* result) override;
   STDMETHOD(UnusedControllerSpecific)(LONG, LONG) override { return E_FAIL; }
   STDMETHOD(GetModulePath)(BSTR* path) override;
   // The archive image of the first data recorder description.

@@ -957,4 +957,72 @@ TEST_F(AdjustedDtmUnderSaldrow, DiagnosticsRefuseTheSimulatorsFirmwareAndWriteNo
   EXPECT_EQ(PipeReader(objects), before);
 }
 
+// The data recorder control's road through the DTM: the device's dictionary handed back for an export that
+// reads the controller first, and the file read back into a copy of the dictionary.
+TEST_F(AdjustedDtmUnderSaldrow, TheSimulatorsRecordingExportsAsTheFixtureAndImportsBack) {
+  const std::string fixtures = RECORDED_DATA_FIXTURES;
+  auto fileText = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto afterDateLine = [](const std::string& text) {
+    const std::size_t end = text.find("\r\n");
+    return end == std::string::npos ? std::string() : text.substr(end);
+  };
+  CComPtr<IParameterDictionary> dictionary = As<IParameterDictionary>();
+  CComPtr<IDataRecorderExportImport> recorded = As<IDataRecorderExportImport>();
+  ASSERT_TRUE(dictionary && recorded);
+  BSTR image = nullptr;
+  ASSERT_EQ(dictionary->GetParameterDictionary(&image), S_OK);
+  const std::string path = temp_.File("recording.csv");
+  LONG status = -1;
+  // The image is the DTM's from here on.
+  EXPECT_EQ(recorded->ExportRecordedData(Bstr(korvel::text::Utf8ToUtf16(path)), image, VARIANT_TRUE, &status), S_OK);
+  EXPECT_EQ(status, 0);
+  const std::string written = fileText(path);
+  EXPECT_EQ(written.rfind("Date:;", 0), 0u);
+  EXPECT_EQ(afterDateLine(written), afterDateLine(fileText(fixtures + "/recording.csv")));
+
+  BSTR imported = nullptr;
+  status = -1;
+  ASSERT_EQ(recorded->ImportRecordedData(Bstr(korvel::text::Utf8ToUtf16(path)), &imported, &status), S_OK);
+  EXPECT_EQ(status, 0);
+  CParameterDictionary loaded;
+  const std::span<const BYTE> bytes(reinterpret_cast<const BYTE*>(imported), SysStringByteLen(imported));
+  EXPECT_TRUE(korvel::archive::LoadFromBytes(bytes, [&](CArchive& ar) { loaded.Serialize(ar); }));
+  SysFreeString(imported);
+  std::uint64_t value = 0;
+  ASSERT_NE(loaded.FindEntry(0x2404, 0), nullptr);
+  EXPECT_TRUE(loaded.FindEntry(0x2404, 0)->GetValueUInt64(value));
+  EXPECT_EQ(value, 512u);
+  EXPECT_TRUE(loaded.FindEntry(0x2411, 0)->GetValueUInt64(value));
+  EXPECT_EQ(value, 0x60730000u);
+
+  // Refused files: E_FAIL with their status; the dictionary's image is handed out for the content check too.
+  struct Case {
+    std::string path;
+    LONG status;
+    bool image;
+  };
+  for (const Case& c : {Case{temp_.File("missing/recording.csv"), 2, true}, Case{fixtures + "/header_cut.csv", 3, true},
+                        Case{fixtures + "/index_counts_differ.csv", 4, true}}) {
+    SCOPED_TRACE(c.path);
+    imported = nullptr;
+    status = -1;
+    EXPECT_EQ(recorded->ImportRecordedData(Bstr(korvel::text::Utf8ToUtf16(c.path)), &imported, &status), E_FAIL);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(imported != nullptr, c.image);
+    SysFreeString(imported);
+  }
+  image = nullptr;
+  ASSERT_EQ(dictionary->GetParameterDictionary(&image), S_OK);
+  status = -1;
+  EXPECT_EQ(recorded->ExportRecordedData(Bstr(korvel::text::Utf8ToUtf16(temp_.File("missing/rec.csv"))), image,
+                                         VARIANT_FALSE, &status),
+            E_FAIL);
+  EXPECT_EQ(status, 2);
+}
+
 }  // namespace

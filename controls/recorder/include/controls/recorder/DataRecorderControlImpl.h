@@ -19,6 +19,7 @@
 #include "controls/framework/ParameterViewConnections.h"
 #include "controls/recorder/RecorderThreads.h"
 #include "fdt/option_keys/Observer.h"
+#include "platform/com/bstr.h"
 
 class CRecorderViewModel;
 class CDataRecorderControlImpl;
@@ -73,6 +74,13 @@ class CDataRecorderControlImpl : public CDtmActiveXControlImpl, public CObserver
   // Writes the writable entries of the list, then asks the DTM to take the new configuration (its answer
   // must be true).
   bool ApplyRecorderConfiguration(const std::vector<CParameterEntry*>& entries);
+  // The recording in `dictionary` (an archive image, handed to the DTM) written by the device DTM into the
+  // CSV file `path`; the DTM's result code into `code`. False without the DTM's recorded-data interface or
+  // when the DTM refuses.
+  bool ExportRecordedDataFile(const std::u16string& path, const std::vector<BYTE>& dictionary, LONG* code);
+  // The CSV file `path` read by the device DTM into a copy of its dictionary, whose image comes back in
+  // `dictionary` (freed by the owner); the DTM's result code into `code`.
+  bool ImportRecordedDataFile(const std::u16string& path, korvel::com::CComBSTR* dictionary, LONG* code);
   bool IsBlackBackground();
   bool ToggleBackground();
   void OnOptionChanged() override;
@@ -111,6 +119,7 @@ class CDataRecorderControlImpl : public CDtmActiveXControlImpl, public CObserver
   korvel::com::CComPtr<IParameterDictionary> m_pDictionary;
   korvel::com::CComPtr<IParameterDictionary2> m_pDictionary2;
   korvel::com::CComPtr<IDataRecorder> m_pDataRecorder;
+  korvel::com::CComPtr<IDataRecorderExportImport> m_pExportImport;
   korvel::com::CComPtr<IParameterDictionaryEvents> m_pEvents;
   std::atomic<CRecorderViewModel*> m_pRecorderView{nullptr};
   std::unique_ptr<CParameterViewConnectionManager> m_pConnections;

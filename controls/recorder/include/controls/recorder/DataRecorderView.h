@@ -19,6 +19,21 @@ class CDataRecorderView : public CDtmControlView, public CRecorderViewModel {
   BOOL OnInitDialog() override;
 
   CDataRecorderDlg* GetChartWindow() const { return m_pChart.get(); }
+
+  // The recorder's context menu at a screen position: load and export recorded data (not while recording),
+  // swap the background colour.
+  void ShowContextMenu(CPoint screen);
+  // The save dialog for an export: the chosen filter decides the form (ZIP, CSV or PNG).
+  void ExportRecording();
+  // The open dialog for a CSV recording, then ImportRecording.
+  void ImportRecordingFromFile();
+  // The other colour scheme, through the control's option.
+  void ToggleBackground();
+  // The active chart's picture into `path` (".png" added when missing); the user told whether it was written.
+  bool ExportPng(const std::u16string& path);
+  // The CSV recording and the picture packed into the archive `path` (".zip" added when missing) as the
+  // entries "name\name.csv" and "name\name.png" (a backslash between); the user told whether every file was written.
+  bool ExportZip(const std::u16string& path);
   void SetBlackBackground(bool black) override;
 
  protected:
@@ -26,6 +41,9 @@ class CDataRecorderView : public CDtmControlView, public CRecorderViewModel {
   void OnRecorderStatus(std::uint32_t status, bool updateButtons, bool reloadCurves) override;
   void OnRecordingEnded() override;
   void OnRecorderLoaded() override;
+  void OnImportShown() override;
+
+  void OnContextMenu(CWnd* wnd, CPoint point);
 
   void OnSize(UINT type, int cx, int cy);
   // The view's private messages, handled by the view's data (HandleMessage).

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ThreadAnnotations.h"
@@ -77,6 +78,25 @@ class CRecorderViewModel {
   // first one missing there.
   bool CopyEntryValues(const std::vector<CParameterEntry*>& entries);
 
+  // `path` with "." and `extension` added unless its last three characters are the extension (any case).
+  static std::u16string WithExtension(const std::u16string& path, std::u16string_view extension);
+  // The current dictionary's archive image, as the device DTM takes it for an export.
+  std::vector<BYTE> CurrentDictionaryImage();
+  // The recording written by the device DTM into the CSV file `path` (".csv" added when missing); the DTM's
+  // result code into `code`. No message.
+  bool WriteCsv(const std::u16string& path, LONG* code);
+  // WriteCsv, then the user told the outcome.
+  bool ExportCsv(const std::u16string& path);
+  // A CSV recording read by the device DTM into a new dictionary, shown as the imported data with the
+  // recorder description reloaded over it (nothing read from the controller); a failure returns to the
+  // live data. The user is told the outcome.
+  bool ImportRecording(const std::u16string& path);
+  // The message after an export: `success` (a string id) when every file was written, else the failure
+  // texts, with the file-in-use advice for result code 2; nothing for code 3 (the DTM said it already).
+  static void ReportExport(bool written, LONG code, UINT success);
+  // A text of the module's resources (empty when missing).
+  static std::u16string ResourceText(UINT id);
+
   // The curve of every channel, in channel order, as the chart shows them.
   std::vector<Curve> CollectCurves();
 
@@ -117,6 +137,8 @@ class CRecorderViewModel {
   virtual void OnRecordingEnded() {}
   // A recorder description was loaded and its data read.
   virtual void OnRecorderLoaded() {}
+  // An import succeeded: the import chart shows (before the description is reloaded over the new data).
+  virtual void OnImportShown() {}
 
  public:
   // The colour scheme of the charts: dark (the option "BlackBackground") or light.

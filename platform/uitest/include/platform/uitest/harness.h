@@ -64,10 +64,10 @@ class UiScript {
   // menu or a submenu below `submenu` (its text the same way; empty: the menu itself); a menu without that
   // entry fails the test and is dismissed.
   UiScript& OnPopupMenuEntry(std::u16string text, std::u16string submenu = {});
-  // The next file or folder dialog: `check` (optional) sees the request; the dialog answers `paths`
-  // (none: Cancel).
+  // The next file or folder dialog: `check` (optional) sees the request and may choose its filter (the
+  // request's filter index, as the user picks a file type); the dialog answers `paths` (none: Cancel).
   UiScript& OnFileDialog(std::vector<std::u16string> paths,
-                         std::function<void(const ui::FileDialogRequest&)> check = nullptr);
+                         std::function<void(ui::FileDialogRequest&)> check = nullptr);
   // Every message box seen, answered or not.
   const std::vector<ui::MessageBoxRequest>& Boxes() const { return boxes_; }
   // Answers still waiting for their dialog or box.
@@ -81,7 +81,7 @@ class UiScript {
     int answer;
     std::u16string textPart;
     std::vector<std::u16string> paths;
-    std::function<void(const ui::FileDialogRequest&)> check;
+    std::function<void(ui::FileDialogRequest&)> check;
     std::u16string entry, submenu;  // a menu step that chooses by text
   };
   void RunDialog(CWnd& dialog);

@@ -195,6 +195,16 @@ class CDtmVantraDeviceTypeImpl : public CDtmDevDeviceTypeImpl,
   bool GetParameterImage(WORD index, BYTE subIndex, BSTR* image);
   bool GetDataRecorderImage(BSTR* image);
   bool GetUserLevelsImage(BSTR* image);
+  // A recording to a text file: the configuration's recorder copied and bound to `dictionary` (the data
+  // recorder control's copy, read from the controller first when `readFromDevice`), with the adjusted
+  // firmware's versions. False without dictionary, recorder or firmware, or when a read fails (no file is
+  // made then); otherwise the result of the export, whose code goes to `status`.
+  bool ExportRecordedData(const std::u16string& path, bool readFromDevice, CParameterDictionary* dictionary,
+                          std::int32_t* status);
+  // A text file read into copies of the configuration's dictionary and recorder; the dictionary copy's image
+  // goes to `dictionary` whether the import succeeded or not. False, nothing handed out, without a dictionary
+  // or recorder; otherwise the import's result, its code in `status`.
+  bool ImportRecordedData(const std::u16string& path, BSTR* dictionary, std::int32_t* status);
   // The parameter filters for the parameter dictionary's clients. A selection whose name differs from the
   // previous one (ignoring case), and a definition, mark the frame's project as modified.
   bool GetParameterFilterNames(std::vector<std::u16string>* names);
