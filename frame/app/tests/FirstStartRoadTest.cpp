@@ -54,10 +54,10 @@ void RunDeviceWizard(korvel::uitest::UiScript& script, CWnd** firstStart, const 
     };
     // The introduction, the motor type, the motor and system data, the sensors and the mode of operation as
     // the controller has them, and the function lists of the digital pins, the analog inputs and the analog
-    // outputs, up to the summary (its option 461).
+    // outputs, up to the summary (its option 460; the lists' grids are controls 461 too).
     auto& sheet = static_cast<CPropertySheet&>(device.Window());
     for (int page = 0;
-         page < 24 && (sheet.GetActivePage() == nullptr || sheet.GetActivePage()->GetDlgItem(461) == nullptr); ++page) {
+         page < 24 && (sheet.GetActivePage() == nullptr || sheet.GetActivePage()->GetDlgItem(460) == nullptr); ++page) {
       press(ID_WIZNEXT);
     }
     CWnd* summary = sheet.GetActivePage();

@@ -615,7 +615,7 @@ LRESULT CControllerMonitorView::OnWriteValue(WPARAM w, LPARAM l) {
 
 LRESULT CControllerMonitorView::OnOpenLink(WPARAM, LPARAM l) {
   // The poster's copy of the link: this handler owns it, whatever becomes of the widget that posted it.
-  std::unique_ptr<std::u16string> link(reinterpret_cast<std::u16string*>(l));
+  const std::unique_ptr<std::u16string> link = korvel::schema::TakeOpenLink(l);
   OpenPropertiesAtLink(link ? *link : std::u16string());
   return 0;
 }
@@ -912,3 +912,7 @@ void CControllerMonitorView::WalkQueue() {
     }
   }
 }
+
+// The widgets' requests and the view's messages are the same messages.
+static_assert(korvel::schema::WM_MONITOR_OPEN_LINK == kOpenLink);
+static_assert(korvel::schema::WM_MONITOR_WRITE_VALUE == kWriteValue);

@@ -27,18 +27,21 @@ class IoListTest : public WizardTest {
     return static_cast<CStartupWizardIoListPage*>(sheet_->FindPage(number))->Grid();
   }
   // From the introduction to the system data's Next.
+  // From the introduction to the mode of operation (8), the page before the lists; the sensor pages the
+  // controller's motor asks for come between.
   void ToTheLists(Driver& wizard) {
     ASSERT_EQ(ActiveNumber(), 2);
-    for (int page = 0; page < 3; ++page) Press(wizard, ID_WIZNEXT);
-    ASSERT_EQ(ActiveNumber(), 5);
+    for (int page = 0; page < 6 && ActiveNumber() != kBeforeLists; ++page) Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(ActiveNumber(), kBeforeLists);
   }
+  static constexpr int kBeforeLists = 8;
 };
 
 TEST_F(IoListTest, AListWithoutElementsOfItsKindIsPassedOver) {
   const struct {
     const char* name;
     bool pins, analogInputs, analogOutputs;
-    std::vector<int> shown;  // after the system data
+    std::vector<int> shown;  // after the mode of operation
   } cases[] = {
       {"all three", true, true, true, {kDigitalList, kAnalogInList, kAnalogOutList, 24}},
       {"no analog outputs", true, true, false, {kDigitalList, kAnalogInList, 24}},
@@ -68,7 +71,7 @@ TEST_F(IoListTest, AListWithoutElementsOfItsKindIsPassedOver) {
         ASSERT_EQ(ActiveNumber(), *page);
       }
       Press(wizard, ID_WIZBACK);
-      EXPECT_EQ(ActiveNumber(), 5);
+      EXPECT_EQ(ActiveNumber(), kBeforeLists);
       Press(wizard, IDCANCEL);
     });
     sheet.DoModal();
@@ -160,7 +163,7 @@ TEST_F(IoListTest, AListIsFilledAnewOnlyWhenTheWizardReachesItAfterItsOwnBack) {
     // reaching it again fills it anew.
     pinOne->SetValue(2);
     Press(wizard, ID_WIZBACK);
-    ASSERT_EQ(ActiveNumber(), 5);
+    ASSERT_EQ(ActiveNumber(), kBeforeLists);
     std::int64_t restored = -1;
     EXPECT_TRUE(pinOne->GetValue(restored));
     EXPECT_EQ(restored, 1) << "the snapshot taken when the list became active";

@@ -255,15 +255,15 @@ TEST_F(PagesTest, ARemoteRunFromTheIntroductionToFinishWritesWhatWasTyped) {
     Press(wizard, ID_WIZNEXT);
     Driver systemData(*sheet.FindPage(5));
     systemData.Type(IDC_ROW_EDIT1, u"6000");  // maximum permissible speed
+    Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(Active(), 7) << "no rotor position for a DC motor";
+    Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(Active(), 8);
     // The function lists of the digital pins, the analog inputs and the analog outputs, left as they are.
     for (int number : {15, 16, 17}) {
       Press(wizard, ID_WIZNEXT);
       ASSERT_EQ(Active(), number);
     }
-    Press(wizard, ID_WIZNEXT);
-    ASSERT_EQ(Active(), 7) << "no rotor position for a DC motor";
-    Press(wizard, ID_WIZNEXT);
-    ASSERT_EQ(Active(), 8);
     Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(Active(), 24);
     Grab(wizard.Window(), "summary_remote_run");

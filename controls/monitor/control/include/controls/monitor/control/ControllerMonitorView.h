@@ -30,6 +30,7 @@
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
 #include "controls/monitor/MonitorValueTable.h"
 #include "controls/monitor/control/ParameterEntryHelper.h"
+#include "controls/schema/MonitorRequests.h"
 #include "controls/schema/SchemaBody.h"
 #include "controls/schema/SchemaFrame.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
@@ -84,7 +85,11 @@ class CMonitorPageLogic {
   virtual bool UpdateOperationMode(CControllerMonitorView& /*view*/) { return false; }
 };
 
-class CControllerMonitorView : public CDtmControlView, public IMonitorUpdateView, public CMonitorPropertiesOpener {
+// The pages' widgets find the view as their ancestor that is a request target (links, value writes).
+class CControllerMonitorView : public CDtmControlView,
+                               public IMonitorUpdateView,
+                               public CMonitorPropertiesOpener,
+                               public korvel::schema::IMonitorRequestTarget {
  public:
   using Request = std::pair<WPARAM, LPARAM>;
   using RequestMap = std::map<UINT, Request>;
