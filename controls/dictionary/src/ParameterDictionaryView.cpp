@@ -19,6 +19,7 @@
 #include "dtm/vantra/parameters/ParameterDataType.h"
 #include "dtm/vantra/parameters/StructuredParameterEntry.h"
 #include "platform/archive/archive.h"
+#include "platform/dispatch/DispatchTable.h"
 #include "platform/text/format.h"
 #include "platform/ui/app.h"
 #include "platform/ui/frame.h"
@@ -563,34 +564,43 @@ void CParameterDictionaryView::SetCurrentRow(HGRIDROW row) {
   if (at != m_ShownRows.end()) m_nCurrentRow = static_cast<int>(at - m_ShownRows.begin());
 }
 
+namespace {
+
+// What the grid's notifications do; every other one (scrolled, expanded, collapsed) changes the visible
+// range only.
+using GridNotifyRow = korvel::DispatchRow<UINT, void (*)(CParameterDictionaryView&, const NMGRID&)>;
+constexpr auto kGridNotifications = korvel::DispatchTableOf<GridNotifyRow>({
+    {GRIDN_COLUMNCLICK,
+     [](CParameterDictionaryView& view, const NMGRID& grid) {
+       CParameterListCtrl& list = view.GetList();
+       if (!list.IsSortable(grid.column)) return;
+       const bool ascending = list.GetSortColumn() == grid.column ? !list.IsSortAscending() : true;
+       list.SortColumn(grid.column, ascending);
+     }},
+    {GRIDN_SELCHANGED,
+     [](CParameterDictionaryView& view, const NMGRID& grid) {
+       if (grid.row != nullptr) view.SetCurrentRow(grid.row);
+     }},
+    // A double click on a parameter row edits it.
+    {NM_DBLCLK,
+     [](CParameterDictionaryView& view, const NMGRID& grid) {
+       if (grid.row != nullptr && view.GetList().GetRowCount(grid.row) == 0) {
+         view.GetHelper().EditValue(view.EntryOfRow(grid.row), grid.row);
+       }
+     }},
+});
+
+}  // namespace
+
 void CParameterDictionaryView::OnGridNotify(UINT, NMHDR* header, LRESULT*) {
   const auto* grid = reinterpret_cast<const NMGRID*>(header);
-  switch (header->code) {
-    case GRIDN_SELCHANGED:
-      if (grid->row != nullptr) SetCurrentRow(grid->row);
-      break;
-    case NM_DBLCLK:
-      // A double click on a parameter row edits it.
-      if (grid->row != nullptr && m_List.GetRowCount(grid->row) == 0) {
-        m_Helper.EditValue(EntryOfRow(grid->row), grid->row);
-      }
-      break;
-    case GRIDN_COLUMNCLICK:
-      if (m_List.IsSortable(grid->column)) {
-        const bool ascending = m_List.GetSortColumn() == grid->column ? !m_List.IsSortAscending() : true;
-        m_List.SortColumn(grid->column, ascending);
-      }
-      break;
-    default: {
-      // Scrolled, expanded or collapsed: the rotation keeps its row and takes the new visible range.
-      HGRIDROW current = GetCurrentRow();
-      korvel::CLockGuard guard(m_lock);
-      ComputeVisibleRange();
-      const auto at = std::find(m_ShownRows.begin(), m_ShownRows.end(), current);
-      m_nCurrentRow = at != m_ShownRows.end() ? static_cast<int>(at - m_ShownRows.begin()) : -1;
-      break;
-    }
-  }
+  if (korvel::Dispatch(kGridNotifications.Rows(), header->code, *this, *grid)) return;
+  // Scrolled, expanded or collapsed: the rotation keeps its row and takes the new visible range.
+  HGRIDROW current = GetCurrentRow();
+  korvel::CLockGuard guard(m_lock);
+  ComputeVisibleRange();
+  const auto at = std::find(m_ShownRows.begin(), m_ShownRows.end(), current);
+  m_nCurrentRow = at != m_ShownRows.end() ? static_cast<int>(at - m_ShownRows.begin()) : -1;
 }
 
 // --- the header and the marker column ---------------------------------------------------------------------
@@ -757,31 +767,66 @@ void CParameterDictionaryView::ShowContextMenu(CPoint screen) {
   RunMenuCommand(command, kind == 2 ? entry : nullptr, kind == 2 ? row : nullptr);
 }
 
+namespace {
+
+// The menu's commands on the clicked row (null and null when none); false when it did nothing or failed.
+using MenuCommandRow = korvel::DispatchRow<UINT, bool (*)(CParameterDictionaryView&, CParameterDictionaryControlImpl&,
+                                                          CParameterEntry*, HGRIDROW)>;
+constexpr auto kMenuCommands = korvel::DispatchTableOf<MenuCommandRow>({
+    {ID_DICTIONARY_EXPAND_ALL,
+     [](CParameterDictionaryView& view, CParameterDictionaryControlImpl&, CParameterEntry*, HGRIDROW) {
+       view.ExpandAll(true);
+       return true;
+     }},
+    {ID_DICTIONARY_COLLAPSE_ALL,
+     [](CParameterDictionaryView& view, CParameterDictionaryControlImpl&, CParameterEntry*, HGRIDROW) {
+       view.ExpandAll(false);
+       return true;
+     }},
+    {ID_DICTIONARY_EXPORT_RECORDED, [](CParameterDictionaryView& view, CParameterDictionaryControlImpl&,
+                                       CParameterEntry*, HGRIDROW) { return view.ExportRecordedData(); }},
+    {ID_DICTIONARY_DEFINE_FILTER,
+     [](CParameterDictionaryView& view, CParameterDictionaryControlImpl& control, CParameterEntry*, HGRIDROW) {
+       std::u16string name = view.GetComboText();
+       return control.DefineParameterFilter(name);
+     }},
+    {ID_DICTIONARY_READ_ALL, [](CParameterDictionaryView& view, CParameterDictionaryControlImpl&, CParameterEntry*,
+                                HGRIDROW) { return view.ReadAllValues(); }},
+    {ID_DICTIONARY_STORE, [](CParameterDictionaryView&, CParameterDictionaryControlImpl& control, CParameterEntry*,
+                             HGRIDROW) { return control.SaveAllParameters(); }},
+    {ID_DICTIONARY_RESTORE_FACTORY, [](CParameterDictionaryView&, CParameterDictionaryControlImpl& control,
+                                       CParameterEntry*, HGRIDROW) { return control.RestoreFactoryParameters(); }},
+    {ID_DICTIONARY_SHOW_ACTIVE_UPDATE,
+     [](CParameterDictionaryView& view, CParameterDictionaryControlImpl&, CParameterEntry*, HGRIDROW) {
+       view.SetShowActiveUpdate(!view.GetShowActiveUpdate());
+       return true;
+     }},
+    {ID_DICTIONARY_READ_VALUE,
+     [](CParameterDictionaryView& view, CParameterDictionaryControlImpl&, CParameterEntry* entry, HGRIDROW row) {
+       return view.GetHelper().ReadValue(entry, row, true, true);
+     }},
+    {ID_DICTIONARY_EDIT_VALUE,
+     [](CParameterDictionaryView& view, CParameterDictionaryControlImpl&, CParameterEntry* entry, HGRIDROW row) {
+       return view.GetHelper().EditValue(entry, row);
+     }},
+    {ID_DICTIONARY_WRITE_VALUE,
+     [](CParameterDictionaryView& view, CParameterDictionaryControlImpl&, CParameterEntry* entry, HGRIDROW row) {
+       return view.GetHelper().WriteValue(entry, row);
+     }},
+    {ID_DICTIONARY_HELP,
+     [](CParameterDictionaryView& view, CParameterDictionaryControlImpl&, CParameterEntry*, HGRIDROW) {
+       CWnd* focused = CWnd::GetFocus();
+       CWnd* target = focused != nullptr ? focused : &view;
+       return target->SendMessage(WM_COMMANDHELP, 0, 0) != 0;
+     }},
+});
+
+}  // namespace
+
 bool CParameterDictionaryView::RunMenuCommand(UINT command, CParameterEntry* entry, HGRIDROW row) {
   CParameterDictionaryControlImpl* control = GetControl();
   if (m_List.m_hWnd == nullptr || control == nullptr) return false;
-  switch (command) {
-    case ID_DICTIONARY_READ_VALUE: return m_Helper.ReadValue(entry, row, true, true);
-    case ID_DICTIONARY_WRITE_VALUE: return m_Helper.WriteValue(entry, row);
-    case ID_DICTIONARY_EDIT_VALUE: return m_Helper.EditValue(entry, row);
-    case ID_DICTIONARY_READ_ALL: return ReadAllValues();
-    case ID_DICTIONARY_EXPORT_RECORDED: return ExportRecordedData();
-    case ID_DICTIONARY_STORE: return control->SaveAllParameters();
-    case ID_DICTIONARY_RESTORE_FACTORY: return control->RestoreFactoryParameters();
-    case ID_DICTIONARY_EXPAND_ALL: ExpandAll(true); return true;
-    case ID_DICTIONARY_COLLAPSE_ALL: ExpandAll(false); return true;
-    case ID_DICTIONARY_SHOW_ACTIVE_UPDATE: SetShowActiveUpdate(!m_bShowActiveUpdate); return true;
-    case ID_DICTIONARY_DEFINE_FILTER: {
-      std::u16string name = GetComboText();
-      return control->DefineParameterFilter(name);
-    }
-    case ID_DICTIONARY_HELP: {
-      CWnd* focused = CWnd::GetFocus();
-      CWnd* target = focused != nullptr ? focused : this;
-      return target->SendMessage(WM_COMMANDHELP, 0, 0) != 0;
-    }
-    default: return false;
-  }
+  return korvel::Dispatch(kMenuCommands.Rows(), command, *this, *control, entry, row);
 }
 
 bool CParameterDictionaryView::ReadAllValues() {
