@@ -6,7 +6,10 @@
 // the tools window, its grid lists the simulated controller's objects with their values, and shows a value
 // that the independent pipe client wrote into the simulator behind the DTM's back (pictures in
 // ui-review/road/). Through the dictionary's context menu the user edits a persistent value, which the
-// simulator then holds, reads a read-only one, and stores the parameters into the simulation file.
+// simulator then holds, reads a read-only one, and stores the parameters into the simulation file, on
+// which a second simulator then holds the edited value.
+#include <signal.h>
+
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -17,8 +20,10 @@
 #include "dtm/vantra/typelib/VantraControlsLib.h"
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/com/bstr.h"
+#include "platform/system/pipe.h"
 #include "testing/frame_app/FrameRoad.h"
 #include "testing/pipe_reader/PipeReader.h"
+#include "testing/support/ChildProcess.h"
 
 namespace {
 
@@ -248,7 +253,8 @@ TEST_F(ControlsRoad, TheDictionarysMenuEditsAValueTheSimulatorHoldsReadsAReadOnl
   EXPECT_EQ(driver.Exit(), 0);
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
   // The simulator stored the edited value into its file before it ended.
-  std::ifstream file(temp_.Path() + "/simulation/Vantra.sim");
+  const std::string simulationFile = temp_.Path() + "/simulation/Vantra.sim";
+  std::ifstream file(simulationFile);
   std::stringstream text;
   text << file.rdbuf();
   const std::string stored = text.str();
@@ -256,6 +262,19 @@ TEST_F(ControlsRoad, TheDictionarysMenuEditsAValueTheSimulatorHoldsReadsAReadOnl
   ASSERT_NE(start, std::string::npos);
   const std::string parameter = stored.substr(start, stored.find("</parameter>", start) - start);
   EXPECT_NE(parameter.find("<actualValue>321</actualValue>"), std::string::npos) << parameter;
+
+  // A second simulator started on that file holds the stored value.
+  const std::string pipe = "\\\\.\\pipe\\RoadStored";
+  pid_t second = korvel::testing::StartChild({VANTRASIMULATOR, "-pn:" + pipe, "-cf:" + simulationFile});
+  ASSERT_GT(second, 0);
+  {
+    korvel::system::PipeConnection client;
+    EXPECT_EQ(korvel::system::ConnectPipe(pipe, client, 400, std::chrono::milliseconds(25)),
+              korvel::system::Status::Ok);
+  }
+  EXPECT_EQ(PipeReader({"read", "0x4140/2"}), (std::vector<std::string>{"0x4140 0x02 0x00000141"}));
+  EXPECT_EQ(::kill(second, SIGTERM), 0);
+  EXPECT_EQ(korvel::testing::WaitChild(second), 0);
 }
 
 }  // namespace
