@@ -48,6 +48,20 @@ class ControlsRoad : public FrameRoad {
     EXPECT_TRUE(IsEqualGUID(network.driverClass, CLSID_SaldrowDtm));
     return network.connected && WaitForAdjustment(*frame) ? frame : nullptr;
   }
+
+  // "Parameters" opened from the tools window: the grid of its window, whose document `document` gets;
+  // null (with the failure reported) otherwise.
+  static QTreeWidget* OpenDictionary(CMainFrame& frame, CControlContainerDoc*& document) {
+    document = nullptr;
+    EXPECT_TRUE(RunToolOfFunction(frame, 101));
+    CControlContainerDocTemplate* windows = frame.GetFramework().GetDocumentManager()->GetTemplate();
+    EXPECT_EQ(windows->GetDocumentCount(), 1);
+    if (windows->GetDocumentCount() != 1) return nullptr;
+    document = windows->GetDocument(0);
+    const QList<QTreeWidget*> grids = document->GetFrame()->GetView().GetWidget()->findChildren<QTreeWidget*>();
+    EXPECT_EQ(grids.size(), 1);
+    return grids.size() == 1 ? grids.front() : nullptr;
+  }
 };
 
 // A picture of the window in KORVEL_UI_REVIEW_DIR/<folder>/<name>.png; true when none is asked for.
@@ -154,14 +168,12 @@ TEST_F(ControlsRoad, TheDictionaryListsTheControllersObjectsAndShowsAValueWritte
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(Review(*frame, "frame_online", "road"));
 
-  ASSERT_TRUE(RunToolOfFunction(*frame, 101));
+  CControlContainerDoc* document = nullptr;
+  QTreeWidget* const opened = OpenDictionary(*frame, document);
+  ASSERT_NE(opened, nullptr);
+  QTreeWidget& grid = *opened;
   CControlContainerDocTemplate* windows = frame->GetFramework().GetDocumentManager()->GetTemplate();
-  ASSERT_EQ(windows->GetDocumentCount(), 1);
-  CControlContainerDoc* document = windows->GetDocument(0);
   CWnd& view = document->GetFrame()->GetView();
-  const QList<QTreeWidget*> grids = view.GetWidget()->findChildren<QTreeWidget*>();
-  ASSERT_EQ(grids.size(), 1);
-  QTreeWidget& grid = *grids.front();
   const int index = ColumnTitled(grid, "Index"), subIndex = ColumnTitled(grid, "SubIndex"),
             value = ColumnTitled(grid, "Value");
   ASSERT_TRUE(index >= 0 && subIndex >= 0 && value >= 0);
@@ -197,14 +209,12 @@ TEST_F(ControlsRoad, TheDictionarysMenuEditsAValueTheSimulatorHoldsReadsAReadOnl
   korvel::testing::FrameAppDriver driver;
   CMainFrame* frame = StartOnline(driver);
   ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(RunToolOfFunction(*frame, 101));
+  CControlContainerDoc* document = nullptr;
+  QTreeWidget* const opened = OpenDictionary(*frame, document);
+  ASSERT_NE(opened, nullptr);
+  QTreeWidget& grid = *opened;
   CControlContainerDocTemplate* windows = frame->GetFramework().GetDocumentManager()->GetTemplate();
-  ASSERT_EQ(windows->GetDocumentCount(), 1);
-  CControlContainerDoc* document = windows->GetDocument(0);
   CWnd& view = document->GetFrame()->GetView();
-  const QList<QTreeWidget*> grids = view.GetWidget()->findChildren<QTreeWidget*>();
-  ASSERT_EQ(grids.size(), 1);
-  QTreeWidget& grid = *grids.front();
   const int value = ColumnTitled(grid, "Value");
   ASSERT_GE(value, 0);
   ASSERT_TRUE(korvel::uitest::WaitFor([&] { return grid.topLevelItemCount() > 50; }, 10000));
