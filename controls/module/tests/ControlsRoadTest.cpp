@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
@@ -250,6 +251,17 @@ TEST_F(ControlsRoad, TheDictionarysMenuEditsAValueTheSimulatorHoldsReadsAReadOnl
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_TRUE(software->text(value).startsWith(QString::number(version))) << software->text(value).toStdString();
   EXPECT_TRUE(Review(view, "dictionary_edited", "road"));
+  // A double click edits the row too; a read-only value is not edited, and the user is told so.
+  script.OnMessageBox(IDOK, u"Parameter is not ReadWrite.");
+  const QPoint onRow = grid.visualItemRect(software).center();
+  QMouseEvent press(QEvent::MouseButtonPress, onRow, grid.viewport()->mapToGlobal(onRow), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, onRow, grid.viewport()->mapToGlobal(onRow), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, onRow, grid.viewport()->mapToGlobal(onRow), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  for (QMouseEvent* event : {&press, &release, &twice}) QCoreApplication::sendEvent(grid.viewport(), event);
+  EXPECT_EQ(script.Pending(), 0u);
 
   // "Store Parameters" asks the DTM, which stores and says so.
   script.OnPopupMenuEntry(u"Store Parameters");
