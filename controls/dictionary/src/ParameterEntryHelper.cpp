@@ -13,6 +13,7 @@
 #include "dtm/vantra/parameters/ParameterDataType.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
 #include "platform/archive/DiskFile.h"
+#include "platform/resources/resources.h"
 #include "platform/text/codec.h"
 #include "platform/ui/app.h"
 #include "platform/ui/shell.h"
@@ -66,7 +67,10 @@ std::int64_t Truncated(double value) {
 
 // --- the number dialog ------------------------------------------------------------------------------------
 
-CEditDlg::CEditDlg(CWnd* parent) : CExtStandaloneResizableDialogHelpProvider(IDD_DICTIONARY_EDIT_VALUE, parent) {}
+// The dialogs' templates are in the module the control ships in, not in the program that hosts it.
+CEditDlg::CEditDlg(CWnd* parent) : CExtStandaloneResizableDialogHelpProvider(IDD_DICTIONARY_EDIT_VALUE, parent) {
+  SetResourceModule(korvel::resources::ThisModule());
+}
 
 bool CEditDlg::SetUpInteger(const std::u16string& name, std::int64_t value, std::int64_t minimum, std::int64_t maximum,
                             const std::u16string& unit, int mode) {
@@ -136,8 +140,9 @@ void CEditDlg::OnOK() {
 
 // --- the enumeration dialog -------------------------------------------------------------------------------
 
-CEditEnumDlg::CEditEnumDlg(CWnd* parent)
-    : CExtStandaloneResizableDialogHelpProvider(IDD_DICTIONARY_EDIT_ENUM, parent) {}
+CEditEnumDlg::CEditEnumDlg(CWnd* parent) : CExtStandaloneResizableDialogHelpProvider(IDD_DICTIONARY_EDIT_ENUM, parent) {
+  SetResourceModule(korvel::resources::ThisModule());
+}
 
 void CEditEnumDlg::SetUp(const std::u16string& name, const std::u16string& current, std::vector<std::u16string> texts,
                          const std::u16string& unit) {

@@ -5,21 +5,35 @@
 // again. Pictures of the three views are written to ui-review/controls/. The dictionary's road: opened from
 // the tools window, its grid lists the simulated controller's objects with their values, and shows a value
 // that the independent pipe client wrote into the simulator behind the DTM's back (pictures in
-// ui-review/road/).
+// ui-review/road/). Through the dictionary's context menu the user edits a persistent value, which the
+// simulator then holds, reads a read-only one, and stores the parameters into the simulation file, on
+// which a second simulator then holds the edited value.
+#include <signal.h>
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTreeWidget>
+#include <fstream>
+#include <sstream>
 
 #include "dtm/vantra/typelib/VantraControlsLib.h"
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/com/bstr.h"
+#include "platform/system/pipe.h"
 #include "testing/frame_app/FrameRoad.h"
 #include "testing/pipe_reader/PipeReader.h"
+#include "testing/support/ChildProcess.h"
 
 namespace {
 
 using namespace korvel::testing::road;
 using korvel::com::CComPtr;
 using korvel::testing::PipeReader;
+
+// The value's edit in the dictionary's "Edit Value" dialog.
+constexpr int kEditValueControl = 10254;
 
 // The frame started with VantraControls registered, online on the simulated controller through Saldrow and
 // adjusted to its firmware; null (with the failure reported) otherwise.
@@ -34,6 +48,20 @@ class ControlsRoad : public FrameRoad {
     EXPECT_TRUE(network.connected) << "online on the simulated controller";
     EXPECT_TRUE(IsEqualGUID(network.driverClass, CLSID_SaldrowDtm));
     return network.connected && WaitForAdjustment(*frame) ? frame : nullptr;
+  }
+
+  // "Parameters" opened from the tools window: the grid of its window, whose document `document` gets;
+  // null (with the failure reported) otherwise.
+  static QTreeWidget* OpenDictionary(CMainFrame& frame, CControlContainerDoc*& document) {
+    document = nullptr;
+    EXPECT_TRUE(RunToolOfFunction(frame, 101));
+    CControlContainerDocTemplate* windows = frame.GetFramework().GetDocumentManager()->GetTemplate();
+    EXPECT_EQ(windows->GetDocumentCount(), 1);
+    if (windows->GetDocumentCount() != 1) return nullptr;
+    document = windows->GetDocument(0);
+    const QList<QTreeWidget*> grids = document->GetFrame()->GetView().GetWidget()->findChildren<QTreeWidget*>();
+    EXPECT_EQ(grids.size(), 1);
+    return grids.size() == 1 ? grids.front() : nullptr;
   }
 };
 
@@ -111,6 +139,29 @@ int ColumnTitled(QTreeWidget& grid, const char* title) {
   return -1;
 }
 
+// The row of an object ("0x4140", "0x03"), its group opened as the user does; null when it is not listed.
+QTreeWidgetItem* RowOfObject(QTreeWidget& grid, const char* index, const char* subIndex) {
+  const int indexColumn = ColumnTitled(grid, "Index"), subIndexColumn = ColumnTitled(grid, "SubIndex");
+  for (int i = 0; i < grid.topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = grid.topLevelItem(i);
+    if (top->text(indexColumn) != index) continue;
+    if (top->text(subIndexColumn) == subIndex) return top;
+    top->setExpanded(true);
+    for (int k = 0; k < top->childCount(); ++k) {
+      if (top->child(k)->text(subIndexColumn) == subIndex) return top->child(k);
+    }
+  }
+  return nullptr;
+}
+
+// The user scrolls the row into view and right-clicks it: the mouse's context-menu event on the grid.
+void RightClick(QTreeWidget& grid, QTreeWidgetItem& row) {
+  grid.scrollToItem(&row, QAbstractItemView::PositionAtTop);
+  const QPoint local = grid.visualItemRect(&row).center();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, local, grid.viewport()->mapToGlobal(local));
+  QCoreApplication::sendEvent(grid.viewport(), &click);
+}
+
 TEST_F(ControlsRoad, TheDictionaryListsTheControllersObjectsAndShowsAValueWrittenBehindTheDtmsBack) {
   korvel::uitest::UiScript script;  // nothing may ask the user
   korvel::testing::FrameAppDriver driver;
@@ -118,14 +169,12 @@ TEST_F(ControlsRoad, TheDictionaryListsTheControllersObjectsAndShowsAValueWritte
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(Review(*frame, "frame_online", "road"));
 
-  ASSERT_TRUE(RunToolOfFunction(*frame, 101));
+  CControlContainerDoc* document = nullptr;
+  QTreeWidget* const opened = OpenDictionary(*frame, document);
+  ASSERT_NE(opened, nullptr);
+  QTreeWidget& grid = *opened;
   CControlContainerDocTemplate* windows = frame->GetFramework().GetDocumentManager()->GetTemplate();
-  ASSERT_EQ(windows->GetDocumentCount(), 1);
-  CControlContainerDoc* document = windows->GetDocument(0);
   CWnd& view = document->GetFrame()->GetView();
-  const QList<QTreeWidget*> grids = view.GetWidget()->findChildren<QTreeWidget*>();
-  ASSERT_EQ(grids.size(), 1);
-  QTreeWidget& grid = *grids.front();
   const int index = ColumnTitled(grid, "Index"), subIndex = ColumnTitled(grid, "SubIndex"),
             value = ColumnTitled(grid, "Value");
   ASSERT_TRUE(index >= 0 && subIndex >= 0 && value >= 0);
@@ -142,16 +191,7 @@ TEST_F(ControlsRoad, TheDictionaryListsTheControllersObjectsAndShowsAValueWritte
   // The independent client writes the current set value's fixed value; the user opens its group and
   // scrolls it into view, and the rotation shows the new value.
   ASSERT_EQ(PipeReader({"write", "0x4140/3=1234:2"}), (std::vector<std::string>{"0x4140 0x03 ok"}));
-  QTreeWidgetItem* written = nullptr;
-  for (int i = 0; i < grid.topLevelItemCount() && written == nullptr; ++i) {
-    QTreeWidgetItem* top = grid.topLevelItem(i);
-    if (top->text(index) != "0x4140") continue;
-    if (top->text(subIndex) == "0x03") written = top;
-    top->setExpanded(true);
-    for (int k = 0; k < top->childCount(); ++k) {
-      if (top->child(k)->text(subIndex) == "0x03") written = top->child(k);
-    }
-  }
+  QTreeWidgetItem* written = RowOfObject(grid, "0x4140", "0x03");
   ASSERT_NE(written, nullptr) << "0x4140/3 is listed";
   grid.scrollToItem(written, QAbstractItemView::PositionAtTop);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return written->text(value).startsWith("1234"); }, 30000))
@@ -163,6 +203,100 @@ TEST_F(ControlsRoad, TheDictionaryListsTheControllersObjectsAndShowsAValueWritte
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(driver.Exit(), 0);
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
+TEST_F(ControlsRoad, TheDictionarysMenuEditsAValueTheSimulatorHoldsReadsAReadOnlyOneAndStoresTheParameters) {
+  korvel::uitest::UiScript script;
+  korvel::testing::FrameAppDriver driver;
+  CMainFrame* frame = StartOnline(driver);
+  ASSERT_NE(frame, nullptr);
+  CControlContainerDoc* document = nullptr;
+  QTreeWidget* const opened = OpenDictionary(*frame, document);
+  ASSERT_NE(opened, nullptr);
+  QTreeWidget& grid = *opened;
+  CControlContainerDocTemplate* windows = frame->GetFramework().GetDocumentManager()->GetTemplate();
+  CWnd& view = document->GetFrame()->GetView();
+  const int value = ColumnTitled(grid, "Value");
+  ASSERT_GE(value, 0);
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return grid.topLevelItemCount() > 50; }, 10000));
+
+  // "Edit Value" on the current set value's offset (read-write, persistent): the dialog starts at the
+  // controller's value, the user types another and confirms.
+  QTreeWidgetItem* offset = RowOfObject(grid, "0x4140", "0x02");
+  ASSERT_NE(offset, nullptr) << "0x4140/2 is listed";
+  ASSERT_EQ(PipeReader({"read", "0x4140/2"}), (std::vector<std::string>{"0x4140 0x02 0x00000000"}));
+  script.OnPopupMenuEntry(u"Edit Value");
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    EXPECT_EQ(d.Text(kEditValueControl).substr(0, 1), u"0");
+    d.Type(kEditValueControl, u"321");
+    EXPECT_TRUE(Review(d.Window(), "dictionary_edit_value", "road"));
+    d.Click(IDOK);
+  });
+  RightClick(grid, *offset);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(offset->text(value).startsWith("321")) << offset->text(value).toStdString();
+  // The simulator holds it: the independent client reads it back.
+  EXPECT_EQ(PipeReader({"read", "0x4140/2"}), (std::vector<std::string>{"0x4140 0x02 0x00000141"}));
+
+  // "Read Value" on a read-only object, one the rotation has not reached (it was never in view), shows
+  // what the simulator holds.
+  QTreeWidgetItem* software = RowOfObject(grid, "0x5002", "0x01");
+  ASSERT_NE(software, nullptr) << "0x5002/1 is listed";
+  ASSERT_TRUE(software->text(value).isEmpty()) << software->text(value).toStdString();
+  const std::vector<std::string> held = PipeReader({"read", "0x5002/1"});
+  ASSERT_EQ(held.size(), 1u);
+  const unsigned long version = std::stoul(held.front().substr(held.front().rfind(' ') + 1), nullptr, 16);
+  script.OnPopupMenuEntry(u"Read Value");
+  RightClick(grid, *software);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(software->text(value).startsWith(QString::number(version))) << software->text(value).toStdString();
+  EXPECT_TRUE(Review(view, "dictionary_edited", "road"));
+  // A double click edits the row too; a read-only value is not edited, and the user is told so.
+  script.OnMessageBox(IDOK, u"Parameter is not ReadWrite.");
+  const QPoint onRow = grid.visualItemRect(software).center();
+  QMouseEvent press(QEvent::MouseButtonPress, onRow, grid.viewport()->mapToGlobal(onRow), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, onRow, grid.viewport()->mapToGlobal(onRow), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, onRow, grid.viewport()->mapToGlobal(onRow), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  for (QMouseEvent* event : {&press, &release, &twice}) QCoreApplication::sendEvent(grid.viewport(), event);
+  EXPECT_EQ(script.Pending(), 0u);
+
+  // "Store Parameters" asks the DTM, which stores and says so.
+  script.OnPopupMenuEntry(u"Store Parameters");
+  script.OnMessageBox(IDOK, u"All parameters are saved!");
+  RightClick(grid, *offset);
+  EXPECT_EQ(script.Pending(), 0u);
+
+  document->OnCloseDocument();
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return windows->GetDocumentCount() == 0; }, 10000));
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(driver.Exit(), 0);
+  EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+  // The simulator stored the edited value into its file before it ended.
+  const std::string simulationFile = temp_.Path() + "/simulation/Vantra.sim";
+  std::ifstream file(simulationFile);
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string stored = text.str();
+  const std::size_t start = stored.find("uniqueID=\"P_CurrentSetValueOffset\"");
+  ASSERT_NE(start, std::string::npos);
+  const std::string parameter = stored.substr(start, stored.find("</parameter>", start) - start);
+  EXPECT_NE(parameter.find("<actualValue>321</actualValue>"), std::string::npos) << parameter;
+
+  // A second simulator started on that file holds the stored value.
+  const std::string pipe = "\\\\.\\pipe\\RoadStored";
+  pid_t second = korvel::testing::StartChild({VANTRASIMULATOR, "-pn:" + pipe, "-cf:" + simulationFile});
+  ASSERT_GT(second, 0);
+  {
+    korvel::system::PipeConnection client;
+    EXPECT_EQ(korvel::system::ConnectPipe(pipe, client, 400, std::chrono::milliseconds(25)),
+              korvel::system::Status::Ok);
+  }
+  EXPECT_EQ(PipeReader({"read", "0x4140/2"}), (std::vector<std::string>{"0x4140 0x02 0x00000141"}));
+  EXPECT_EQ(::kill(second, SIGTERM), 0);
+  EXPECT_EQ(korvel::testing::WaitChild(second), 0);
 }
 
 }  // namespace
