@@ -1,3 +1,4 @@
+#include "common/MessageDialog.h"
 #include "dtm/vantra/diagnostics/Diagnostics.h"
 #include "dtm/vantra/diagnostics/DiagnosticsResources.h"
 #include "dtm/vantra/diagnostics/DiagnosticsUnits.h"
@@ -14,7 +15,17 @@ CDiagnosticsManager::~CDiagnosticsManager() {
 
 bool CDiagnosticsManager::Initialize(CParameterConnectionManagerBase* connections,
                                      const CParameterDictionary* dictionary, IDiagnosticsWindow* window) {
-  return m_Data.Initialize(connections, dictionary, window) && BuildUnits();
+  if (!m_Data.Initialize(connections, dictionary, window) || !BuildUnits()) return false;
+  std::int64_t motorType = 0;
+  CParameterEntry* motor = m_Data.FindEntry(0x4000, 0);
+  if (m_Units.empty() && motor != nullptr && motor->GetValue(motorType)) {
+    // A motor and sensors none of the built tests applies to: a run would test nothing and report it as
+    // passed. The user is told instead, and the controller is given back as it was.
+    m_Data.Finish();
+    ShowMessageDialog(3, Text(IDS_DIAGNOSTICS_NO_TESTS));
+    return false;
+  }
+  return true;
 }
 
 bool CDiagnosticsManager::BuildUnits() {

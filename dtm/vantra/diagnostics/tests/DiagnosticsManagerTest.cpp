@@ -27,14 +27,28 @@ TEST(DiagnosticsUnitsTest, UnitsFollowTheConfiguredSensors) {
       {{0, 0, 4}, {u"Hall Sensors", u"Back-EMF Signals"}},
       {{0, 1, 4}, {u"Back-EMF Signals"}},
       {{0, 0, 1}, {u"Hall Sensors"}},
-      {{0, 1, 3}, {}},
-      {{1, 0, 4}, {}},
   };
   for (const Case& c : cases) {
     DiagnosticsRig rig(c.configuration);
     ASSERT_TRUE(rig.Initialize());
     EXPECT_EQ(rig.UnitNames(), c.units) << c.configuration.motorType << "/" << c.configuration.rotorSensor << "/"
                                         << c.configuration.speedSensor;
+  }
+}
+
+// A motor and sensors no built test applies to (a DC motor; an EC motor with neither Hall sensors nor
+// back-EMF): no run that tests nothing is reported as passed; the user is told, and the controller's held
+// objects come back as they were.
+TEST(DiagnosticsUnitsTest, AConfigurationWithoutAnyTestIsRefusedAndTheControllerGivenBack) {
+  for (const Configuration& configuration : {Configuration{0, 1, 3}, Configuration{1, 0, 4}}) {
+    DiagnosticsRig rig(configuration);
+    EXPECT_FALSE(rig.Initialize()) << configuration.motorType;
+    const std::vector<std::u16string> boxes = rig.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes, u"no tests for the configured motor and sensors"));
+    ASSERT_FALSE(rig.WritesTo(0x4122, 2).empty());
+    EXPECT_EQ(rig.WritesTo(0x4122, 2).back().value, 0x0F);
+    EXPECT_EQ(rig.WritesTo(0x4131, 0).back().value, 0x30);
   }
 }
 
