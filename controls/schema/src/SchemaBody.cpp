@@ -122,6 +122,11 @@ BOOL CQTSchemaBody::OnInitDialog() {
   return TRUE;
 }
 
+void CQTSchemaBody::ReleaseWidgets() {
+  DestroyWidgets();
+  m_pUpdateThread = nullptr;
+}
+
 void CQTSchemaBody::SetUpdateThread(CControllerMonitorUpdateThread* thread) {
   m_pUpdateThread = thread;
   for (const auto& record : m_records) {

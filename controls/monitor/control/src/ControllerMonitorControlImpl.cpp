@@ -122,6 +122,9 @@ CControllerMonitorControlImpl::CControllerMonitorControlImpl()
 
 CControllerMonitorControlImpl::~CControllerMonitorControlImpl() {
   m_pThread->Shutdown();
+  // The pages' widgets hold the update thread and go before it; the view's window may outlive this object
+  // (the shell deletes the logic first).
+  if (m_pView != nullptr) m_pView->ReleasePages();
   DisconnectMonitorParameters();
   m_pThread.reset();
   m_pManager.reset();

@@ -161,6 +161,13 @@ void CControllerMonitorView::SetControlLogic(CControllerMonitorControlImpl* logi
   }
 }
 
+void CControllerMonitorView::ReleasePages() {
+  for (auto& page : m_pages) {
+    if (!page) continue;
+    page->ReleaseWidgets();
+  }
+}
+
 void CControllerMonitorView::AttachUpdateThread(CControllerMonitorUpdateThread* thread) {
   for (auto& page : m_pages) {
     if (page) page->SetUpdateThread(thread);

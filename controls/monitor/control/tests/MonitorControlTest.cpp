@@ -259,6 +259,25 @@ TEST_F(MonitorLogic, PushesFromTheDtmsThreadWhileTheWindowReadsTheCopy) {
   device.Answer(u"PushThread", 0);
 }
 
+// The shell deletes the logic, and with it the update thread, before it destroys the view's window: the
+// pages' widgets, which unregister from the thread as they go, must be gone with the thread.
+TEST_F(MonitorLogic, TheLogicGoingFirstTakesThePagesWidgetsWithItsUpdateThread) {
+  ASSERT_TRUE(monitor.Init(device));
+  ASSERT_TRUE(Online());
+  CQTSchemaBody* page = monitor.view.GetPage(0);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->GetUpdateThread(), nullptr);
+  monitor.view.SetControlLogic(nullptr);
+  monitor.logic->PrepareToRelease();
+  monitor.logic.reset();
+  for (int i = 0; i < CControllerMonitorView::kPageCount; ++i) {
+    if (CQTSchemaBody* body = monitor.view.GetPage(i)) {
+      EXPECT_EQ(body->GetUpdateThread(), nullptr) << i;
+      EXPECT_EQ(body->FindWidgetWindow(u"QLineEdit", u"lineEdit_1"), nullptr) << i;
+    }
+  }
+}
+
 // --- the value writer ------------------------------------------------------------------------------------
 
 constexpr WORD kWriterBase = 0x3600;

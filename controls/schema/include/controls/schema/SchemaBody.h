@@ -53,6 +53,8 @@ class CQTSchemaBody : public CExtStandaloneResizableDialogHelpProvider {
   BOOL OnInitDialog() override;
 
   // The thread of the page's widgets, handed to the widgets already built.
+  // Every widget goes, and with them their hold on the update thread (its owner is going).
+  void ReleaseWidgets();
   void SetUpdateThread(CControllerMonitorUpdateThread* thread);
   CControllerMonitorUpdateThread* GetUpdateThread() const { return m_pUpdateThread; }
   // The height that chooses the documents' variants and the fonts; without a source, the work area's height

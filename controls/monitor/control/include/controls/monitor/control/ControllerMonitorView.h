@@ -153,6 +153,8 @@ class CControllerMonitorView : public CDtmControlView,
   void SetControlStates(bool connected, bool online);
 
   // For the page logic and the tests.
+  // The pages' widgets and their hold on the update thread go (the logic that owns the thread is going).
+  void ReleasePages();
   CQTSchemaBody* GetPage(int page) const { return page >= 0 && page < kPageCount ? m_pages[page].get() : nullptr; }
   CQTSchemaBody* GetCurrentPage() const { return GetPage(m_nCurrentPage); }
   CQTSchemaHeader* GetHeader() const { return m_pHeader.get(); }
