@@ -418,32 +418,42 @@ bool CParameterEntryListCtrlHelper::RunEnumerationDialog(CViewConnectedParameter
   return true;
 }
 
+CParameterEntryListCtrlHelper::Flow CParameterEntryListCtrlHelper::FlowOf(CParameterEntry& entry, bool writing) {
+  const int type = TypeOf(entry);
+  if (IsNumber(type)) {
+    int format = 0, decimals = 0;
+    entry.GetFormatAndDecimals(format, decimals);
+    return format == kp::kFormatDecimal ? Flow::kDecimal
+           : format == kp::kFormatHex   ? Flow::kHexadecimal
+           : format == kp::kFormatFixed ? Flow::kFloating
+                                        : Flow::kNone;
+  }
+  if (type == kp::kTypeVisibleString) {
+    if (writing) {
+      Information(IDS_DICTIONARY_CANNOT_WRITE_STRING, u"Unable to write object of type VISIBLE_STRING.");
+    } else {
+      Information(IDS_DICTIONARY_CANNOT_READ_STRING, u"Unable to read object of type VISIBLE_STRING.");
+    }
+    return Flow::kNone;
+  }
+  if (type == kp::kTypeOctetString) {
+    // Write Value loads a value file; Edit Value has nothing to show.
+    if (writing) return Flow::kDomain;
+    Information(IDS_DICTIONARY_CANNOT_READ_DOMAIN, u"Unable to read object of type DOMAIN.");
+    return Flow::kNone;
+  }
+  if (type == kp::kTypeEnum) return Flow::kEnumeration;
+  if (type == kp::kTypeStruct) return Flow::kHexadecimal;
+  return Flow::kNone;
+}
+
 bool CParameterEntryListCtrlHelper::EditValue(CParameterEntry* entry, HGRIDROW row) {
   if (entry == nullptr) return false;
   if (entry->GetAccess() != kp::kAccessReadWrite) {
     Information(IDS_DICTIONARY_NOT_READ_WRITE, u"Parameter is not ReadWrite.");
     return false;
   }
-  const int type = TypeOf(*entry);
-  Flow flow = Flow::kNone;
-  if (IsNumber(type)) {
-    int format = 0, decimals = 0;
-    entry->GetFormatAndDecimals(format, decimals);
-    flow = format == kp::kFormatDecimal ? Flow::kDecimal
-           : format == kp::kFormatHex   ? Flow::kHexadecimal
-           : format == kp::kFormatFixed ? Flow::kFloating
-                                        : Flow::kNone;
-  } else if (type == kp::kTypeVisibleString) {
-    Information(IDS_DICTIONARY_CANNOT_READ_STRING, u"Unable to read object of type VISIBLE_STRING.");
-    return false;
-  } else if (type == kp::kTypeOctetString) {
-    Information(IDS_DICTIONARY_CANNOT_READ_DOMAIN, u"Unable to read object of type DOMAIN.");
-    return false;
-  } else if (type == kp::kTypeEnum) {
-    flow = Flow::kEnumeration;
-  } else if (type == kp::kTypeStruct) {
-    flow = Flow::kHexadecimal;
-  }
+  const Flow flow = FlowOf(*entry, false);
   if (flow == Flow::kNone) return false;
   CViewConnectedParameter* connection = Connect(*entry);
   if (connection == nullptr) return false;
@@ -462,25 +472,7 @@ bool CParameterEntryListCtrlHelper::WriteValue(CParameterEntry* entry, HGRIDROW 
     Information(IDS_DICTIONARY_NOT_WRITABLE, u"Parameter is not writable.");
     return false;
   }
-  const int type = TypeOf(*entry);
-  Flow flow = Flow::kNone;
-  if (IsNumber(type)) {
-    int format = 0, decimals = 0;
-    entry->GetFormatAndDecimals(format, decimals);
-    flow = format == kp::kFormatDecimal ? Flow::kDecimal
-           : format == kp::kFormatHex   ? Flow::kHexadecimal
-           : format == kp::kFormatFixed ? Flow::kFloating
-                                        : Flow::kNone;
-  } else if (type == kp::kTypeVisibleString) {
-    Information(IDS_DICTIONARY_CANNOT_WRITE_STRING, u"Unable to write object of type VISIBLE_STRING.");
-    return false;
-  } else if (type == kp::kTypeOctetString) {
-    flow = Flow::kDomain;
-  } else if (type == kp::kTypeEnum) {
-    flow = Flow::kEnumeration;
-  } else if (type == kp::kTypeStruct) {
-    flow = Flow::kHexadecimal;
-  }
+  const Flow flow = FlowOf(*entry, true);
   if (flow == Flow::kNone) return false;
   CViewConnectedParameter* connection = Connect(*entry);
   if (connection == nullptr) return false;

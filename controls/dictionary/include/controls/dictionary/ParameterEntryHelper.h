@@ -101,6 +101,9 @@ class CParameterEntryListCtrlHelper {
 
  private:
   enum class Flow { kNone, kDecimal, kHexadecimal, kFloating, kEnumeration, kDomain };
+  // How Edit Value (`writing` false) or Write Value asks for the entry's value; kNone (the user told why
+  // where there is a reason) when it cannot.
+  static Flow FlowOf(CParameterEntry& entry, bool writing);
   CViewConnectedParameter* Connect(const CParameterEntry& entry);
   void Disconnect(CViewConnectedParameter* connection);
   // The dialogs of both flows; `read` for Edit Value. True when a value was written.
