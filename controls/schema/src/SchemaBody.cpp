@@ -255,7 +255,8 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
     }
   } else if (className == u"QPushButton") {
     const UINT id = NextControlId(name);
-    auto button = std::make_unique<CButton>();
+    auto button = std::make_unique<korvel::schema::QButtonWidget>(m_pActionDocument->GetDocument().first_node("ui"),
+                                                                  this, element);
     if (button->Create(text.c_str(), WS_CHILD | WS_DISABLED | WS_GROUP | WS_TABSTOP, rect, parent, id)) {
       object = std::move(button);
     }

@@ -2,6 +2,11 @@
 #include "controls/schema/SchemaWidgets.h"
 
 #include <unistd.h>
+#include <QAbstractButton>
+#include <QIcon>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
 #include <rapidxml/rapidxml_print.hpp>
 
@@ -12,6 +17,10 @@
 #include <string_view>
 
 #include "common/XmlParser.h"
+#include "controls/monitor/ControllerMonitorUpdateThread.h"
+#include "controls/schema/MonitorRequests.h"
+#include "controls/schema/SchemaBody.h"
+#include "controls/schema/SchemaDocuments.h"
 #include "dtm/vantra/online/ConfigurationSummary.h"
 #include "platform/system/shared_memory.h"
 #include "platform/text/codec.h"
@@ -19,6 +28,10 @@
 namespace korvel::schema {
 
 namespace {
+
+// Extended styles of a control that hosts no children of its own but sits among others.
+constexpr DWORD kExNoParentNotify = 0x00000004;
+constexpr DWORD kExControlParent = 0x00010000;
 
 // The head: a triangle with a 6-pixel base whose tip angle is 0.7 radian.
 constexpr double kHeadBase = 6.0;
@@ -101,8 +114,6 @@ void QArrowWidget::Draw(CDC& dc) {
 }
 
 namespace {
-
-using Node = rapidxml::xml_node<char>;
 
 std::string_view ValueOf(const Node* node) {
   return node == nullptr ? std::string_view{} : std::string_view(node->value(), node->value_size());
@@ -202,6 +213,193 @@ std::u16string ReadConfigurationSummary() {
   const std::string name = CConfigurationSummary::MappingName(static_cast<std::uint32_t>(::getpid()));
   if (mapping.Open(name, korvel::system::FileMapping::Access::ReadOnly) != korvel::system::Status::Ok) return {};
   return SummaryFromBytes(static_cast<const unsigned char*>(mapping.Data()), mapping.Size());
+}
+
+namespace {
+
+std::u16string Trimmed(std::u16string_view text) {
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  std::size_t first = 0, last = text.size();
+  while (first < last && blank(text[first])) ++first;
+  while (last > first && blank(text[last - 1])) --last;
+  return std::u16string(text.substr(first, last - first));
+}
+
+// The layout's icon: the "iconset" of the "icon" property, or its "normaloff" picture when it has one.
+std::u16string IconPath(const Node* layoutNode) {
+  const Node* iconset = Child(Property(layoutNode, "icon"), "iconset");
+  if (const Node* normal = Child(iconset, "normaloff")) return Text(normal);
+  return Text(iconset);
+}
+
+// The text of the last "property" child of that name (names in any case); null when there is none.
+const Node* LastProperty(const Node* widget, std::u16string_view name) {
+  const Node* found = nullptr;
+  if (widget == nullptr) return found;
+  for (const Node* property = widget->first_node("property"); property != nullptr;
+       property = property->next_sibling("property")) {
+    if (SameKeyword(Attribute(property, "name"), name)) found = property;
+  }
+  return found;
+}
+
+}  // namespace
+
+QImage GreyAndLighten(const QImage& image) {
+  QImage grey = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < grey.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+    for (int x = 0; x < grey.width(); ++x) {
+      const int luminance = qGray(line[x]);
+      const int lightened = luminance + (255 - luminance) / 2;
+      line[x] = qRgba(lightened, lightened, lightened, qAlpha(line[x]));
+    }
+  }
+  return grey;
+}
+
+BEGIN_MESSAGE_MAP(QButtonWidget, CButton)
+ON_WM_TIMER()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+QButtonWidget::QButtonWidget(Node* actionRoot, CQTSchemaBody* body, Node* layoutNode)
+    : m_pBody(body), m_pLayoutNode(layoutNode) {
+  const std::u16string name = Attribute(layoutNode, "name");
+  if (actionRoot == nullptr) return;
+  for (Node* widget = actionRoot->first_node("widget"); widget != nullptr; widget = widget->next_sibling("widget")) {
+    if (!SameKeyword(Attribute(widget, "name"), name) || !SameKeyword(Attribute(widget, "class"), u"QPushButton")) {
+      continue;
+    }
+    m_link = Text(Child(widget, "link"));
+    const Node* tooltip = Child(widget, "tooltip");
+    m_tooltipKey = Text(tooltip);
+    m_functional = SameKeyword(Attribute(tooltip, "func"), u"true");
+    m_pActionNode = widget;
+    break;
+  }
+}
+
+QButtonWidget::~QButtonWidget() = default;
+
+CBitmap* QButtonWidget::LoadIcon() {
+  const std::u16string path = IconPath(m_pLayoutNode);
+  if (SameKeyword(path, m_iconPath)) return m_pIcon.get();
+  const std::u16string trimmed = Trimmed(path);
+  std::unique_ptr<CBitmap> loaded;
+  if (!trimmed.empty() && m_pBody != nullptr) loaded = m_pBody->LoadSchemaImage(trimmed);
+  if (loaded == nullptr) {
+    // Retried on the next tick: the path is kept only with a picture.
+    m_pIcon.reset();
+    return nullptr;
+  }
+  m_iconPath = path;
+  m_pIcon = std::move(loaded);
+  return m_pIcon.get();
+}
+
+void QButtonWidget::ShowIcon(const QImage& image) {
+  m_shown = image;
+  auto* button = qobject_cast<QAbstractButton*>(GetWidget());
+  if (button == nullptr) return;
+  if (image.isNull()) {
+    button->setIcon(QIcon());
+    return;
+  }
+  button->setIcon(QIcon(QPixmap::fromImage(image)));
+  button->setIconSize(image.size());
+}
+
+BOOL QButtonWidget::Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  // Controls are made without a creation message: the button's own creation runs here.
+  if (!CButton::Create(caption, style | WS_CLIPSIBLINGS, rect, parent, id)) return FALSE;
+  ModifyStyle(WS_CLIPCHILDREN, 0);
+  ModifyStyleEx(0, kExNoParentNotify | kExControlParent);
+  CREATESTRUCT create{};
+  create.x = rect.left;
+  create.y = rect.top;
+  create.cx = rect.right - rect.left;
+  create.cy = rect.bottom - rect.top;
+  create.lpszName = caption;
+  return OnCreate(&create) == -1 ? FALSE : TRUE;
+}
+
+int QButtonWidget::OnCreate(LPCREATESTRUCT create) {
+  m_rect = CRect(create->x, create->y, create->x + create->cx, create->y + create->cy);
+  m_iconArea = m_rect;
+  if (create->lpszName != nullptr && create->lpszName[0] != 0) {
+    m_iconArea = CRect(m_rect.left, m_rect.top, m_rect.left + 16, m_rect.top + 16);
+  }
+  if (CBitmap* icon = LoadIcon()) {
+    ShowIcon(icon->Image()
+                 .scaled(std::max(1, m_iconArea.Width() - 2), std::max(1, m_iconArea.Height() - 2),
+                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                 .convertToFormat(QImage::Format_ARGB32));
+  }
+  Tick();
+  SetTimer(kTimerId, kTickMs, nullptr);
+  ModifyStyle(0, BS_FLAT);
+  if (auto* button = qobject_cast<QAbstractButton*>(GetWidget())) {
+    if (auto* push = qobject_cast<QPushButton*>(button)) push->setFlat(true);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, Qt::white);
+    button->setPalette(palette);
+  }
+  return 0;
+}
+
+void QButtonWidget::OnTimer(UINT_PTR id) {
+  if (id == kTimerId) Tick();
+}
+
+void QButtonWidget::Tick() {
+  if (CControllerMonitorUpdateThread::IsUpdateSuspended()) return;
+  CBitmap* before = m_pIcon.get();
+  CBitmap* now = LoadIcon();
+  if (now != before || (now == nullptr && !m_shown.isNull())) {
+    m_greyed = false;
+    ShowIcon(now == nullptr ? QImage()
+                            : now->Image()
+                                  .scaled(std::max(1, m_iconArea.Width() - 2), std::max(1, m_iconArea.Height() - 2),
+                                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32));
+  }
+  const Node* active = LastProperty(m_pActionNode, u"active");
+  const Node* enabled = LastProperty(m_pActionNode, u"enabled");
+  if (active == nullptr || enabled == nullptr) return;
+  if (SameKeyword(Text(active), u"always") && SameKeyword(Text(enabled), u"false")) {
+    if (!m_shown.isNull() && !m_greyed) {
+      ShowIcon(GreyAndLighten(m_shown));
+      m_greyed = true;
+      ++m_greyings;
+    }
+    return;
+  }
+  m_greyed = false;
+}
+
+void QButtonWidget::OnLButtonUp(UINT flags, CPoint point) {
+  if (!m_link.empty()) PostOpenLink(this, m_link);
+  CButton::OnLButtonUp(flags, point);
+}
+
+void QButtonWidget::OnMouseMove(UINT flags, CPoint point) {
+  if (!m_tooltipKey.empty()) {
+    const std::u16string summary = ReadConfigurationSummary();
+    if (!summary.empty() && summary != m_summarySnapshot) {
+      const std::u16string html = BuildSummaryTooltip(summary, m_tooltipKey, m_functional);
+      if (!html.empty()) {
+        if (html != m_tooltipText) {
+          // Rich text: the table renders as local HTML; its texts were escaped when it was built.
+          SetToolTip(html);
+          m_tooltipText = html;
+        }
+        m_summarySnapshot = summary;
+      }
+    }
+  }
+  CButton::OnMouseMove(flags, point);
 }
 
 }  // namespace korvel::schema

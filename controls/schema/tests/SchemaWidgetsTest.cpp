@@ -1,17 +1,23 @@
 // The arrow line's geometry and pixels in both orientations and directions, and the tooltips built from a
 // configuration summary: the colon rule, rows with one and two cells, lines that add nothing, markup in the
-// summary's texts kept as text, and the summary read from this process's mapping.
+// summary's texts kept as text, and the summary read from this process's mapping; the picture button's
+// entry, its link posted as a copy the view owns, its tooltip on pointer moves and its greying.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "common/XmlParser.h"
+#include "controls/schema/MonitorRequests.h"
 #include "controls/schema/SchemaBody.h"
+#include "controls/schema/SchemaDocuments.h"
 #include "controls/schema/SchemaWidgets.h"
 #include "dtm/vantra/online/ConfigurationSummary.h"
 #include "platform/system/shared_memory.h"
@@ -202,6 +208,169 @@ TEST(SummaryTooltipTest, TheSummaryIsReadFromThisProcessMappingUpToItsFirstZeroU
   // A mapping filled to its end without a zero unit gives all of its units.
   std::memset(bytes, 'a', CConfigurationSummary::kMappingSize);
   EXPECT_EQ(korvel::schema::ReadConfigurationSummary().size(), CConfigurationSummary::kMappingSize / 2);
+}
+
+// The monitor's view as the button sees it: it records what it is posted.
+class FakeMonitorView : public korvel::testing::RecordingWindow, public korvel::schema::IMonitorRequestTarget {};
+
+// Writes `text` into this process's summary mapping as the device DTM publishes it.
+struct SummaryMapping {
+  SummaryMapping() {
+    bool existed = false;
+    EXPECT_EQ(mapping.Create(CConfigurationSummary::MappingName(static_cast<std::uint32_t>(::getpid())),
+                             CConfigurationSummary::kMappingSize, existed),
+              korvel::system::Status::Ok);
+  }
+  void Write(const std::u16string& text) {
+    auto* bytes = static_cast<unsigned char*>(mapping.Data());
+    std::memset(bytes, 0, CConfigurationSummary::kMappingSize);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      bytes[2 * i] = static_cast<unsigned char>(text[i] & 0xFF);
+      bytes[2 * i + 1] = static_cast<unsigned char>(text[i] >> 8);
+    }
+  }
+  korvel::system::FileMapping mapping;
+};
+
+struct PictureButtonTest : ::testing::Test {
+  void SetUp() override {
+    korvel::uitest::EnsureApplication();
+    view.MoveWindow(0, 0, 300, 200);
+    view.ShowWindow(SW_SHOW);
+  }
+  // The button of layout widget "pushButton_4" (with an icon) under the given action entries.
+  korvel::schema::QButtonWidget& Make(const std::string& actions, const std::string& icon = "ico/inout_analog.jpg") {
+    EXPECT_TRUE(actionDocument.ParseText(CStdStr<char>(("<ui version=\"4.0\">" + actions + "</ui>").c_str())));
+    const std::string layout =
+        "<ui><widget class=\"QPushButton\" name=\"pushButton_4\"><property name=\"icon\">"
+        "<iconset><normaloff>" +
+        icon + "</normaloff></iconset></property></widget></ui>";
+    EXPECT_TRUE(layoutDocument.ParseText(CStdStr<char>(layout.c_str())));
+    button = std::make_unique<korvel::schema::QButtonWidget>(
+        actionDocument.GetDocument().first_node("ui"), &body,
+        layoutDocument.GetDocument().first_node("ui")->first_node("widget"));
+    EXPECT_TRUE(button->Create(u"", WS_CHILD | WS_VISIBLE, CRect(6, 36, 32, 62), &view, 4));
+    return *button;
+  }
+  FakeMonitorView view;
+  CQTSchemaBody body{nullptr};
+  XML_PARSER actionDocument;
+  XML_PARSER layoutDocument;
+  std::unique_ptr<korvel::schema::QButtonWidget> button;
+};
+
+TEST_F(PictureButtonTest, TheEntryOfTheSameNameAndClassGivesLinkAndTooltipKey) {
+  struct Case {
+    const char* actions;
+    const char16_t* link;
+    const char16_t* key;
+    bool functional;
+  } cases[] = {
+      {"<widget class=\"QPushButton\" name=\"pushButton_4\"><link>properties://io/analogInputs/A1</link>"
+       "<tooltip func=\"TRUE\">AIF_SET_VALUE</tooltip></widget>",
+       u"properties://io/analogInputs/A1", u"AIF_SET_VALUE", true},
+      {"<widget class=\"qpushbutton\" name=\"PUSHBUTTON_4\"><tooltip>tt_motor</tooltip></widget>"
+       "<widget class=\"QPushButton\" name=\"pushButton_4\"><link>second</link></widget>",
+       u"", u"tt_motor", false},
+      {"<widget class=\"QLabel\" name=\"pushButton_4\"><link>label</link></widget>", u"", u"", false},
+      {"", u"", u"", false},
+  };
+  for (const Case& c : cases) {
+    korvel::schema::QButtonWidget& b = Make(c.actions);
+    EXPECT_EQ(b.GetLink(), c.link) << c.actions;
+    EXPECT_EQ(b.GetTooltipKey(), c.key) << c.actions;
+    EXPECT_EQ(b.IsFunctionalTooltip(), c.functional) << c.actions;
+    EXPECT_FALSE(b.GetShownIcon().isNull()) << "the icon comes from the layout whatever the entry";
+    EXPECT_EQ(b.GetShownIcon().size(), QSize(24, 24)) << "two pixels less than the button";
+  }
+}
+
+TEST_F(PictureButtonTest, AClickPostsTheLinkAsACopyTheViewOwns) {
+  Make("<widget class=\"QPushButton\" name=\"pushButton_4\"><link>properties://io/analogInputs/P1</link></widget>");
+  button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  button.reset();  // a page rebuild queued before the message destroys the button first
+  korvel::uitest::WaitFor([&] {
+    return std::any_of(view.messages.begin(), view.messages.end(),
+                       [](const auto& m) { return m.message == korvel::schema::WM_MONITOR_OPEN_LINK; });
+  });
+  const auto posted = std::find_if(view.messages.begin(), view.messages.end(),
+                                   [](const auto& m) { return m.message == korvel::schema::WM_MONITOR_OPEN_LINK; });
+  ASSERT_NE(posted, view.messages.end());
+  const std::unique_ptr<std::u16string> link = korvel::schema::TakeOpenLink(posted->lParam);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(*link, u"properties://io/analogInputs/P1");
+
+  view.messages.clear();
+  Make("<widget class=\"QPushButton\" name=\"pushButton_4\"/>");
+  button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(std::none_of(view.messages.begin(), view.messages.end(), [](const auto& m) {
+    return m.message == korvel::schema::WM_MONITOR_OPEN_LINK;
+  })) << "no link, nothing posted";
+}
+
+TEST_F(PictureButtonTest, PointerMovesBuildTheTooltipFromTheSummaryWhenItChanged) {
+  Make("<widget class=\"QPushButton\" name=\"pushButton_4\"><tooltip func=\"true\">AIF_SET_VALUE</tooltip></widget>");
+  button->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(button->GetTooltipText(), u"") << "no summary published";
+
+  SummaryMapping summary;
+  summary.Write(
+      Summary("<tooltip id=\"AI1\" type=\"AIF_SET_VALUE\"><line><label>Function</label>"
+              "<text>&lt;i&gt;Set value</text></line></tooltip>"));
+  button->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(4, 3));
+  const std::u16string first =
+      u"<html><table border=\"0\"><tr><td style=\"padding-right:4px;\">Function:</td>"
+      u"<td>&lt;i&gt;Set value</td></tr></table></html>";
+  EXPECT_EQ(button->GetTooltipText(), first);
+  EXPECT_EQ(button->GetWidget()->toolTip().toStdU16String(), first);
+
+  summary.Write(Summary("<tooltip id=\"AI1\" type=\"OTHER\"><line><text>x</text></line></tooltip>"));
+  button->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 3));
+  EXPECT_EQ(button->GetTooltipText(), first) << "a summary without the tooltip leaves the last one";
+
+  summary.Write(Summary("<tooltip type=\"AIF_SET_VALUE\"><line><text>Offset</text></line></tooltip>"));
+  button->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(6, 3));
+  EXPECT_EQ(button->GetTooltipText(),
+            u"<html><table border=\"0\"><tr><td colspan=\"2\">Offset</td></tr></table></html>");
+}
+
+TEST_F(PictureButtonTest, TheIconIsGreyedOnceWhileAlwaysActiveAndDisabled) {
+  struct Case {
+    const char* properties;
+    bool greyed;
+  } cases[] = {
+      {"<property name=\"active\">ALWAYS</property><property name=\"Enabled\">False</property>", true},
+      {"<property name=\"active\">always</property><property name=\"enabled\">true</property>", false},
+      {"<property name=\"active\">always</property><property name=\"enabled\">false</property>"
+       "<property name=\"enabled\">true</property>",
+       false},
+      {"<property name=\"enabled\">false</property>", false},
+  };
+  for (const Case& c : cases) {
+    korvel::schema::QButtonWidget& b =
+        Make(std::string("<widget class=\"QPushButton\" name=\"pushButton_4\">") + c.properties + "</widget>");
+    b.Tick();
+    b.Tick();
+    EXPECT_EQ(b.IsGreyed(), c.greyed) << c.properties;
+    EXPECT_EQ(b.GetGreyingCount(), c.greyed ? 1 : 0) << c.properties << ": greyed once, not on every tick";
+    const QImage shown = b.GetShownIcon();
+    ASSERT_FALSE(shown.isNull());
+    const QColor pixel = shown.pixelColor(12, 12);
+    if (c.greyed) {
+      EXPECT_TRUE(pixel.red() == pixel.green() && pixel.green() == pixel.blue()) << "grey";
+      EXPECT_GE(pixel.red(), 127) << "lightened halfway to white";
+    }
+  }
+}
+
+TEST(GreyAndLightenTest, ColoursBecomeLightGreyAndTransparencyStays) {
+  QImage image(2, 1, QImage::Format_ARGB32);
+  image.setPixelColor(0, 0, QColor(0, 0, 0, 255));
+  image.setPixelColor(1, 0, QColor(255, 0, 0, 0));
+  const QImage grey = korvel::schema::GreyAndLighten(image);
+  EXPECT_EQ(grey.pixelColor(0, 0), QColor(127, 127, 127, 255));
+  EXPECT_EQ(grey.pixelColor(1, 0).alpha(), 0);
 }
 
 }  // namespace
