@@ -103,6 +103,8 @@ korvel_add_fuzzer(fuzz_controller_identity SOURCES targets/controller_identity.c
 korvel_add_fuzzer(fuzz_scan_settings SOURCES targets/scan_settings.cpp LIBS dtm_core_scanning)
 korvel_add_fuzzer(fuzz_chart_series SOURCES targets/chart_series.cpp LIBS controls_chart)
 korvel_add_fuzzer(fuzz_ui_schema_documents SOURCES targets/ui_schema_documents.cpp LIBS controls_schema)
+korvel_add_fuzzer(fuzz_configuration_summary_tooltip SOURCES targets/configuration_summary_tooltip.cpp
+  LIBS controls_schema)
 korvel_add_fuzzer(fuzz_properties_topic SOURCES targets/properties_topic.cpp LIBS dtm_vantra_views_properties)
 korvel_add_fuzzer(fuzz_flash_image SOURCES targets/flash_image.cpp LIBS dtm_vantra_firmware)
 korvel_add_fuzzer(fuzz_stm32_answers SOURCES targets/stm32_answers.cpp LIBS dtm_vantra_firmware testing_stm32_bootloader)

@@ -418,6 +418,32 @@ void FlashImages() {
   Write("fuzz_stm32_answers", "read-protected", asText(protectedSession));
 }
 
+// Configuration summaries in the shape the device DTM publishes them (UTF-16LE, zero-padded to the
+// mapping's 16,384 bytes), with the two keys the tooltip target asks for.
+void ConfigurationSummaries() {
+  const auto mapping = [](const std::string& text) {
+    std::string bytes;
+    for (const char c : text) {
+      bytes.push_back(c);
+      bytes.push_back('\0');
+    }
+    bytes.resize(16384, '\0');
+    return bytes;
+  };
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><configuration mode=\"update\">";
+  Write("fuzz_configuration_summary_tooltip", "set_value",
+        mapping(head + "<tooltip id=\"AIF_SET_VALUE\" type=\"AIF\" description=\"Analog input\">"
+                       "<line description=\"SUBINDEX_FUNCTION\"><label>Function</label><text>Set value</text></line>"
+                       "<line description=\"SUBINDEX_OFFSET\"><label>Offset:</label><text>0.00 V</text></line>"
+                       "<line><text>&lt;b&gt;not bold&lt;/b&gt; &amp; more</text></line></tooltip></configuration>"));
+  Write(
+      "fuzz_configuration_summary_tooltip", "speed_sensor",
+      mapping(head + "<tooltip id=\"SPEED\" type=\"tt_speedSensor\" description=\"1\">"
+                     "<line description=\"SUBINDEX_ENCODER_PULSE_NUMBER\"><label>Pulses</label><text>2048</text></line>"
+                     "<line description=\"SUBINDEX_SENSOR_POLARITY\"><label/><text>normal</text></line>"
+                     "</tooltip></configuration>"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_seeds <output folder> <source folder>\n");
@@ -437,5 +463,6 @@ int main(int argc, char** argv) {
   ControlsParameterImages();
   SchemaDocuments(argv[2]);
   FlashImages();
+  ConfigurationSummaries();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "controls/schema/LabelWidget.h"
 #include "controls/schema/LineEditWidget.h"
 #include "controls/schema/SchemaResources.h"
+#include "controls/schema/SchemaWidgets.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
 #include "platform/ui/controls.h"
@@ -66,8 +67,7 @@ void Resize(CWnd& window, int width, int height) {
 
 }  // namespace
 
-// The windows of the widget kinds whose own classes come with the pages' widgets: plain dialogs and solid
-// lines.
+// The windows of the widget kinds whose own classes come with the pages' widgets: plain dialogs.
 namespace korvel::schema {
 
 // The dialogs of a page (the root, and the content of a page area).
@@ -76,27 +76,10 @@ class CSchemaDialog : public CDialog {
   explicit CSchemaDialog(UINT templateId) : CDialog(templateId) { SetResourceModule(korvel::resources::ThisModule()); }
 };
 
-// A line of a diagram: its band drawn solid (arrow heads are the arrow widget's).
-class CSchemaLine : public CWnd {
- public:
-  void OnPaint() {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(0, 0, 0));
-  }
-
- protected:
-  DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(CSchemaLine, CWnd)
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
 }  // namespace korvel::schema
 
 using korvel::schema::CSchemaDialog;
-using korvel::schema::CSchemaLine;
+using korvel::schema::QArrowWidget;
 
 BEGIN_MESSAGE_MAP(CQTSchemaBody, CExtStandaloneResizableDialogHelpProvider)
 ON_WM_SIZE()
@@ -277,7 +260,8 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
     }
   } else if (className == u"QPushButton") {
     const UINT id = NextControlId(name);
-    auto button = std::make_unique<CButton>();
+    auto button = std::make_unique<korvel::schema::QButtonWidget>(m_pActionDocument->GetDocument().first_node("ui"),
+                                                                  this, element);
     if (button->Create(text.c_str(), WS_CHILD | WS_DISABLED | WS_GROUP | WS_TABSTOP, rect, parent, id)) {
       object = std::move(button);
     }
@@ -333,8 +317,8 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
     const UINT id = NextControlId(name);
     const korvel::schema::LineGeometry line = korvel::schema::ReadLineGeometry(
         element, ActionWidgets(className, name).empty() ? nullptr : ActionWidgets(className, name).back());
-    auto band = std::make_unique<CSchemaLine>();
-    if (band->Create(nullptr, text.c_str(), WS_CHILD | SS_CENTER, line.band, parent, id)) object = std::move(band);
+    auto arrow = std::make_unique<QArrowWidget>(line.direction);
+    if (arrow->Create(nullptr, text.c_str(), WS_CHILD | SS_CENTER, line.band, parent, id)) object = std::move(arrow);
   }
   if (object != nullptr) {
     window = object.get();
