@@ -18,12 +18,11 @@
 #include <string>
 
 #include "Measure.h"
+#include "RawPipePeer.h"
 #include "dtm/vantra/core/DtmVantraImpl.h"
 #include "dtm/vantra/firmware/DownloadHost.h"
 #include "fdt/documents/DtmInformation.h"
 #include "platform/com/atl.h"
-#include "platform/system/pipe.h"
-#include "platform/system/process.h"
 #include "testing/fake_frame/FakeProject.h"
 #include "testing/firmware_package/FirmwarePackage.h"
 #include "testing/flash_image/FlashImage.h"
@@ -152,19 +151,10 @@ BENCHMARK(BM_StandardDownload256KiB)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_RawSegmentWrites(benchmark::State& state) {
   const std::string folder = SimulationFolder("download-bench-raw");
-  const std::string pipe = "\\\\.\\pipe\\download-bench-" + std::to_string(::getpid());
-  std::string socket;
-  korvel::system::PipeSocketPath(pipe, socket);
-  korvel::system::Process program;
-  if (program.Start(SIMULATOR_CORE_PROGRAM, {"simulator_core_program", "-pn:" + pipe,
-                                             "-cf:" + folder + "/Vantra.sim"}) != korvel::system::Status::Ok ||
-      program.WaitUntilAccepting(socket, std::chrono::seconds(10)) != korvel::system::Status::Ok) {
+  korvel::bench::RawPipePeer peer;
+  if (!peer.Start(SIMULATOR_CORE_PROGRAM, "simulator_core_program",
+                  "\\\\.\\pipe\\download-bench-" + std::to_string(::getpid()), folder + "/Vantra.sim")) {
     state.SkipWithError("the controller program does not start");
-    return;
-  }
-  korvel::system::PipeConnection connection;
-  if (korvel::system::ConnectPipe(pipe, connection, 20, std::chrono::milliseconds(50)) != korvel::system::Status::Ok) {
-    state.SkipWithError("no pipe");
     return;
   }
   // A full segment: its length, the control byte and 255 data bytes.
@@ -174,21 +164,13 @@ void BM_RawSegmentWrites(benchmark::State& state) {
   const std::size_t segments = Segments();
   korvel::bench::Measure(state, &g_RawNs, [&] {
     for (std::size_t i = 0; i < segments; ++i) {
-      connection.Write(request.data(), request.size());
-      korvel::testing::SimBytes wire;
-      while (korvel::testing::ParseAnswers(wire).empty()) {
-        BYTE buffer[256];
-        std::size_t received = 0;
-        if (connection.Read(buffer, sizeof buffer, received, std::chrono::seconds(2)) != korvel::system::Status::Ok) {
-          state.SkipWithError("no answer");
-          return;
-        }
-        wire.insert(wire.end(), buffer, buffer + received);
+      if (!peer.RoundTrip(request)) {
+        state.SkipWithError("no answer");
+        return;
       }
     }
   });
-  connection.Close();
-  program.Terminate();
+  peer.Stop();
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_RawSegmentWrites)->Unit(benchmark::kMillisecond);
