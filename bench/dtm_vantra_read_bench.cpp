@@ -11,11 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "RawPipePeer.h"
 #include "dtm/vantra/typelib/VantraTypeLib.h"
 #include "fdt/documents/DtmInformation.h"
 #include "platform/com/atl.h"
-#include "platform/system/pipe.h"
-#include "platform/system/process.h"
 #include "testing/fake_frame/FakeProject.h"
 #include "testing/parent_channel/ParentChannel.h"
 #include "testing/simulator_core_peer/SimulatorCorePeer.h"
@@ -103,39 +102,22 @@ BENCHMARK(BM_DtmGetParameterValue)->Unit(benchmark::kMicrosecond);
 
 void BM_RawReadObjectRoundTrip(benchmark::State& state) {
   const std::string folder = SimulationFolder();
-  const std::string pipe = "\\\\.\\pipe\\dtm-read-bench-" + std::to_string(::getpid());
-  std::string socket;
-  korvel::system::PipeSocketPath(pipe, socket);
-  korvel::system::Process simulator;
-  if (simulator.Start(VANTRA_SIMULATOR, {"VantraSimulator", "-pn:" + pipe, "-cf:" + folder + "/Vantra.sim"}) !=
-          korvel::system::Status::Ok ||
-      simulator.WaitUntilAccepting(socket, std::chrono::seconds(10)) != korvel::system::Status::Ok) {
+  korvel::bench::RawPipePeer simulator;
+  if (!simulator.Start(VANTRA_SIMULATOR, "VantraSimulator", "\\\\.\\pipe\\dtm-read-bench-" + std::to_string(::getpid()),
+                       folder + "/Vantra.sim")) {
     state.SkipWithError("the simulator does not start");
-    return;
-  }
-  korvel::system::PipeConnection connection;
-  if (korvel::system::ConnectPipe(pipe, connection, 20, std::chrono::milliseconds(50)) != korvel::system::Status::Ok) {
-    state.SkipWithError("no pipe");
     return;
   }
   const korvel::testing::SimBytes request = korvel::testing::ReadObjectRequest(0x2003, 2);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    connection.Write(request.data(), request.size());
-    korvel::testing::SimBytes wire;
-    while (korvel::testing::ParseAnswers(wire).empty()) {
-      BYTE buffer[256];
-      std::size_t received = 0;
-      if (connection.Read(buffer, sizeof buffer, received, std::chrono::seconds(2)) != korvel::system::Status::Ok) {
-        state.SkipWithError("no answer");
-        break;
-      }
-      wire.insert(wire.end(), buffer, buffer + received);
+    if (!simulator.RoundTrip(request)) {
+      state.SkipWithError("no answer");
+      break;
     }
   }
   g_RawSeconds = SecondsPerIteration(state, start);
-  connection.Close();
-  simulator.Terminate();
+  simulator.Stop();
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_RawReadObjectRoundTrip)->Unit(benchmark::kMicrosecond);

@@ -226,6 +226,8 @@ std::vector<std::uint8_t> AnswerRequestFrame(const std::vector<std::uint8_t>& re
   std::memcpy(area.data(), request.data(), std::min(request.size(), area.size()));
   if (request.size() < FrameSizeForWords(request[3])) {
     CCommandInterpreter::RefuseMalformed(area, state);
+  } else if (state.Interpreter() != nullptr) {
+    if (!state.Interpreter()->Interpret(area, state)) return {};
   } else {
     CCommandInterpreter::Interpret(area, state);
   }

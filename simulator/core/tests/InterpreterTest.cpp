@@ -221,6 +221,30 @@ TEST(InterpreterWithoutObjects, AnswersGeneralError) {
   }
 }
 
+// An interpreter set on the transfer state answers in place of the simulated controller's, and a request
+// it leaves unanswered gets no bytes at all; the requests after it are answered as usual.
+TEST(InterpreterSeam, TheStatesInterpreterAnswersOrStaysSilent) {
+  struct Silent : IRequestInterpreter {
+    bool Interpret(FrameWorkArea& area, CTransferState&) override {
+      if (area[2] == kOpWriteObject) return false;
+      area[2] = kOpAnswer;
+      area[3] = 2;
+      for (std::size_t i = 4; i < 8; ++i) area[i] = 0x5A;
+      return true;
+    }
+  } interpreter;
+  CTransferState state(nullptr);
+  state.SetInterpreter(&interpreter);
+  korvel::simulator::CRequestStream stream;
+  SimBytes wire = V2RequestFrame(kOpWriteObject, {1, 1, 0x20, 0, 0, 0, 0, 0});
+  const SimBytes read = V2RequestFrame(kOpReadObject, Object(0x2001, 0));
+  wire.insert(wire.end(), read.begin(), read.end());
+  const auto answers = korvel::testing::ParseAnswers(stream.Feed(wire.data(), wire.size(), state));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].crcOk);
+  EXPECT_EQ(answers[0].Error(), 0x5A5A5A5Au);
+}
+
 // Every length byte with every opcode, in each state: exactly one well-formed answer of at most the work
 // area, never an access outside it (the sanitizer build checks the last part).
 TEST_F(Interpreter, EveryLengthInEveryStateStaysInsideTheWorkArea) {

@@ -29,6 +29,13 @@ void DownloadController::PowerOn() {
   m_wCounter = 0;
 }
 
+void DownloadController::Restore(const Persistent& persistent) {
+  m_Running = persistent.running;
+  for (const auto& [group, valid] : persistent.valid) {
+    if (m_Layout.count(group) != 0) m_Valid[group] = valid;
+  }
+}
+
 bool DownloadController::GroupValid(char group) const {
   const auto it = m_Valid.find(group);
   return it == m_Valid.end() || it->second;

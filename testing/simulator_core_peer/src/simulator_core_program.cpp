@@ -2,16 +2,23 @@
 //   simulator_core_program -pn:\\.\pipe\NAME -cf:<file>
 // It plays the test controller of ControllerFixture.h on the pipe. A store writes the persistent values,
 // one "index/sub=value" line each, to <file>.stored (replaced whole); when <file> holds a number, each
-// store first takes that many milliseconds (a slow disk). SIGTERM ends it as the simulator ends: no more
-// requests, the queued jobs carried out, then exit 0. Exit codes: 2 bad arguments, 10 pipe not served.
+// store first takes that many milliseconds (a slow disk). With a side file "<file>.behaviour" it plays the
+// controller behaviour the file chooses instead, on the objects of <file> read as a simulation file (see
+// DownloadBehaviour.h); exit code 3 when the side file or the simulation file cannot be used. SIGTERM ends it as the
+// simulator ends: no more requests, the queued jobs carried out, then exit 0. Exit codes: 2 bad arguments, 10 pipe not
+// served.
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <thread>
 
+#include "DownloadBehaviour.h"
 #include "simulator/core/CommandLine.h"
 #include "simulator/core/FileReplacement.h"
+#include "simulator/core/SimulationFile.h"
 #include "simulator/core/Simulator.h"
 #include "testing/simulator_core_peer/ControllerFixture.h"
 
@@ -36,6 +43,34 @@ class TextFileStore : public korvel::simulator::IParameterStore {
   std::string text_;
 };
 
+// The behaviour of the side file on the objects of the simulation file, until SIGTERM.
+int ServeBehaviour(const korvel::simulator::SimulatorArguments& arguments, const sigset_t& signals) {
+  std::string error;
+  std::unique_ptr<korvel::testing::DownloadBehaviour> behaviour =
+      korvel::testing::DownloadBehaviour::FromSideFile(arguments.simulationFile + ".behaviour", error);
+  if (!behaviour) {
+    std::fprintf(stderr, "simulator_core_program: %s\n", error.c_str());
+    return 3;
+  }
+  korvel::simulator::CSimulator simulator;
+  korvel::simulator::CSimulationFile file(arguments.simulationFile);
+  korvel::simulator::SimulatedIdentity identity;
+  std::string problem;
+  if (!korvel::simulator::OpenSimulationFile(simulator.Device(), file, u"en", identity, &problem)) {
+    std::fprintf(stderr, "simulator_core_program: %s\n", problem.c_str());
+    return 3;
+  }
+  behaviour->TakeRunningVersionsFrom(simulator.Device());
+  // The side file is written at once without its kill-at line: a program started again does not die again.
+  if (!behaviour->Persist()) return 3;
+  simulator.SetInterpreter(behaviour.get());
+  if (simulator.Start(arguments.pipePath) != korvel::system::Status::Ok) return 10;
+  int received = 0;
+  sigwait(&signals, &received);
+  simulator.Shutdown();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +86,8 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  if (std::ifstream(arguments.simulationFile + ".behaviour").good()) return ServeBehaviour(arguments, signals);
 
   TextFileStore store(arguments.simulationFile + ".stored", delayMs);
   korvel::simulator::CSimulator simulator;

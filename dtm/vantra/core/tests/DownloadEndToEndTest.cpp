@@ -1,7 +1,12 @@
-// The device type's firmware download against the real simulator program under Saldrow: the host finds the
+// The device type's firmware download under Saldrow. Against the real simulator program the host finds the
 // standard method, the run opens the download, and the simulator, which takes no segmented write, ends the
-// boot block's transfer at once. The run must end as a failure with the critical sequence closed, the
-// connection's time-out given back and the DTM still reading its controller.
+// boot block's transfer at once: the run must end as a failure with the critical sequence closed, the
+// connection's time-out given back and the DTM still reading its controller. Against the test controller
+// program with its download model (started in the simulator's place) a download succeeds and the DTM finds
+// the package's words, and a controller killed inside the program block comes back in download mode and is
+// recovered by the recovery method.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <fstream>
@@ -59,6 +64,11 @@ class Events : public CDownloadCallback {
     m_Ended.wait(lock, [this] { return m_bEnded; });
     return m_Events;
   }
+  void Reset() {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_bEnded = false;
+    m_Events.clear();
+  }
 
  private:
   int Add(const std::string& event) {
@@ -72,26 +82,31 @@ class Events : public CDownloadCallback {
   std::vector<std::string> m_Events;
 };
 
+constexpr std::uint16_t kImageBootVersion = 9;
+
+// A package for the simulated controller's hardware (software version `software`) whose image has another
+// boot block than the controller's, so that a standard run rewrites it. Sections in units of the record
+// address: the boot block from 0x0000, the program block from 0x1000, each closed by its CRC section.
+std::u16string WritePackage(korvel::testing::TempFolder& temp, std::uint16_t software) {
+  std::vector<flash::Section> sections = {{u"B_Boot", u"", 0x0000, flash::Bytes(64, 0x11)},
+                                          {u"B_CRC", u"", 0x0040, {0, 0}},
+                                          {u"P_Main", u"", 0x1000, flash::Bytes(300, 0x22)},
+                                          {u"P_CRC", u"", 0x112C, {0, 0}}};
+  flash::FillCrcSections(sections);
+  const flash::Bytes image = flash::WriteSectionFile(2, 0, kImageBootVersion, sections);
+  korvel::testing::FirmwarePackageEntry entry =
+      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
+  entry.softwareVersion = software;
+  entry.images = {{"VantraCode.msdc", std::string(image.begin(), image.end())}};
+  const std::string path = temp.File("package.msdc");
+  EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+  return std::u16string(path.begin(), path.end());
+}
+
 class DownloadOnTheSimulator : public CoreRig {
  protected:
   void SetUp() override { Start(ShippedSimulation(), true, VANTRASIMULATOR, "Vantra.sim", Parent::kSaldrow); }
-
-  // A package for the simulated controller's hardware whose image has another boot block than the
-  // controller's, so that the run rewrites it.
-  std::u16string Package() {
-    std::vector<flash::Section> sections = {{u"B_Boot", u"", 0x0000, flash::Bytes(64, 0x11)},
-                                            {u"B_CRC", u"", 0x0040, {0, 0}},
-                                            {u"P_Main", u"", 0x1000, flash::Bytes(300, 0x22)},
-                                            {u"P_CRC", u"", 0x112C, {0, 0}}};
-    flash::FillCrcSections(sections);
-    const flash::Bytes image = flash::WriteSectionFile(2, 0, 9, sections);
-    korvel::testing::FirmwarePackageEntry entry =
-        korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
-    entry.images = {{"VantraCode.msdc", std::string(image.begin(), image.end())}};
-    const std::string path = temp_.File("package.msdc");
-    EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
-    return std::u16string(path.begin(), path.end());
-  }
+  std::u16string Package() { return WritePackage(temp_, 0x0102); }
 };
 
 TEST_F(DownloadOnTheSimulator, AStandardDownloadFailsAtItsFirstSegmentedWriteAndLeavesTheDtmWorking) {
@@ -138,6 +153,108 @@ TEST_F(DownloadOnTheSimulator, AStandardDownloadFailsAtItsFirstSegmentedWriteAnd
   EXPECT_TRUE(Device().ReadObject(0x5002, 1, software, 2, &read, nullptr, 0));
   EXPECT_EQ(read, 2u);
   EXPECT_EQ(software[0] | (software[1] << 8), 0x0102);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint16_t kNewSoftware = 0x0103;
+
+// The shipped simulation file served by the test controller program with its download model, which the
+// named-pipe driver starts in the simulator's place.
+class DownloadOnTheControllerModel : public CoreRig {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", SIMULATOR_CORE_PROGRAM, 1), 0);
+    // The package's words after the restart: the simulated identity with the new software version.
+    WriteSideFile("");
+    Start(ShippedSimulation(), true, SIMULATOR_CORE_PROGRAM, "Vantra.sim", Parent::kSaldrow);
+  }
+  void TearDown() override {
+    CoreRig::TearDown();
+    ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
+  }
+  void WriteSideFile(const std::string& extra) {
+    std::ostringstream words;
+    words << std::hex << "0x" << kNewSoftware << " 0x0003 0x0001 0x0100 0x" << kImageBootVersion;
+    temp_.Write("simulation/Vantra.sim.behaviour",
+                "download\ngroup B 0x0 0x1000 0x40\ngroup P 0x1000 0x2000 0x112C\n"
+                "package " +
+                    words.str() + "\nreboot 300\n" + extra);
+  }
+  std::string SideFile() {
+    std::ifstream file(temp_.File("simulation/Vantra.sim.behaviour"));
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  // Runs a download of the package to its end: the events, and the method the host chose.
+  std::vector<std::string> Run(Events& events, int* methodId) {
+    CDownloadHost* host = Device().GetDownloadHost();
+    EXPECT_NE(host, nullptr);
+    if (host == nullptr) return {};
+    EXPECT_EQ(host->RunDownload(WritePackage(temp_, kNewSoftware), &events, false), 1);
+    EXPECT_EQ(host->GetActiveMethod(methodId), 1);
+    std::vector<std::string> seen = events.AwaitEnd();
+    CDownloadMethodBase* method = nullptr;
+    if (host->GetMethodList()->GetSelectedMethod(method)) method->Stop();
+    return seen;
+  }
+  WORD ReadVersion(BYTE subIndex) {
+    BYTE word[2] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(Device().ReadObject(0x5002, subIndex, word, 2, &read, nullptr, 0));
+    EXPECT_EQ(read, 2u);
+    return static_cast<WORD>(word[0] | (word[1] << 8));
+  }
+};
+
+TEST_F(DownloadOnTheControllerModel, AStandardDownloadWithItsBootBlockSucceedsAndTheDtmFindsTheNewWords) {
+  Events events;
+  int methodId = 0;
+  const std::vector<std::string> seen = Run(events, &methodId);
+  EXPECT_EQ(methodId, kStandardDownloadMethod);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "start");
+  EXPECT_EQ(seen.back(), "end 1");
+  const auto start = std::find(seen.begin(), seen.end(), "critical start");
+  ASSERT_NE(start, seen.end());
+  EXPECT_NE(std::find(start, seen.end(), "critical stop"), seen.end());
+  int state = -1;
+  ASSERT_EQ(Device().GetDownloadHost()->GetDownloadState(&state), 1);
+  EXPECT_EQ(state, IFDS_SUCCEEDED);
+  EXPECT_EQ(ReadVersion(1), kNewSoftware);
+  EXPECT_EQ(ReadVersion(5), kImageBootVersion);
+  // The flash state the controller keeps across a restart.
+  EXPECT_NE(SideFile().find("running 0x103 0x3 0x1 0x100 0x9\n"), std::string::npos) << SideFile();
+}
+
+TEST_F(DownloadOnTheControllerModel, AControllerKilledInsideTheProgramBlockIsRecoveredInDownloadMode) {
+  // Records: the boot block's section and CRC, then the program block's: killed before its CRC record. The
+  // controller restarted on the new side file takes the kill.
+  WriteSideFile("kill-at-record 4\n");
+  Restart(SIMULATOR_CORE_PROGRAM);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  Events events;
+  int methodId = 0;
+  std::vector<std::string> seen = Run(events, &methodId);
+  EXPECT_EQ(methodId, kStandardDownloadMethod);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "end 0");
+  EXPECT_NE(SideFile().find("valid P 0\n"), std::string::npos) << SideFile();
+  EXPECT_EQ(SideFile().find("kill-at-record"), std::string::npos);
+
+  // The driver starts the controller again; it is in download mode, and detection picks the recovery run.
+  Restart(SIMULATOR_CORE_PROGRAM);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  events.Reset();
+  seen = Run(events, &methodId);
+  EXPECT_EQ(methodId, kRecoveryDownloadMethod);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "end 1");
+  EXPECT_EQ(ReadVersion(1), kNewSoftware);
+  EXPECT_NE(SideFile().find("valid P 1\n"), std::string::npos) << SideFile();
 }
 
 }  // namespace

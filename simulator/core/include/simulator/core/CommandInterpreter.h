@@ -25,6 +25,17 @@ inline constexpr std::uint8_t kSegmentToggle = 0x01;
 inline constexpr std::uint8_t kSegmentLast = 0x02;
 inline constexpr std::uint32_t kMaxSegmentBytes = 255;
 
+class CTransferState;
+
+// Answers requests in place of CCommandInterpreter, for a controller that behaves otherwise than the
+// simulated one (test controllers). Interpret gets the request as CCommandInterpreter::Interpret does and
+// answers it in place, or returns false when the controller leaves it unanswered (silent).
+class IRequestInterpreter {
+ public:
+  virtual ~IRequestInterpreter() = default;
+  virtual bool Interpret(FrameWorkArea& area, CTransferState& state) = 0;
+};
+
 class CTransferState {
  public:
   enum class State : int { kIdle = 0, kSegmentedRead = 1, kSegmentedWrite = 2 };
@@ -34,11 +45,15 @@ class CTransferState {
 
   ISimulatedObjects* Objects() const { return m_Objects; }
   State GetState() const { return m_State; }
+  // The interpreter of every request from now on (not owned); null: CCommandInterpreter.
+  void SetInterpreter(IRequestInterpreter* interpreter) { m_Interpreter = interpreter; }
+  IRequestInterpreter* Interpreter() const { return m_Interpreter; }
 
  private:
   friend class CCommandInterpreter;
 
   ISimulatedObjects* m_Objects;
+  IRequestInterpreter* m_Interpreter = nullptr;
   State m_State = State::kIdle;
   // The whole value of the object being read in segments; replaced by each InitiateSegmentedRead.
   std::unique_ptr<std::uint8_t[]> m_Value;
@@ -67,7 +82,8 @@ class CCommandInterpreter {
 };
 
 // One request frame in (unstuffed, as FrameDelimiter gives it), its stuffed answer frame out. A frame cut
-// short is refused as malformed; a piece that ended before its length byte gets no answer (empty).
+// short is refused as malformed; a piece that ended before its length byte gets no answer (empty), nor
+// does a request the state's interpreter leaves unanswered.
 std::vector<std::uint8_t> AnswerRequestFrame(const std::vector<std::uint8_t>& request, CTransferState& state);
 
 }  // namespace korvel::simulator

@@ -19,6 +19,10 @@ class CSimulator {
   CSimulator& operator=(const CSimulator&) = delete;
 
   CSimulatedDevice& Device() { return m_Device; }
+  // Answers the requests by `interpreter` (not owned, outliving the serving) in place of the simulated
+  // controller's interpreter; set before Start.
+  void SetInterpreter(IRequestInterpreter* interpreter) { m_State.SetInterpreter(interpreter); }
+  CTransferState& State() { return m_State; }
   // Serves the pipe (see CPipeServer::Start); open the device first.
   korvel::system::Status Start(std::string_view pipePath) { return m_Server.Start(pipePath, m_State); }
   // Stops taking requests (the answer in progress is finished), carries out the queued jobs, and stops

@@ -62,6 +62,17 @@ class DownloadController : public CDownloadCommunicationWrapperBase {
   void PowerOn();
 
   State GetState() const;
+  // Whether a request to an object of `index` is answered in the state the controller is in.
+  bool Answers(WORD index) const;
+  // Silent now: powered off, or restarting after the last section.
+  bool Silent() const { return m_bPoweredOff || m_Clock.Now() < m_SilentUntil; }
+  // What outlives a power loss or a kill: the versions it runs and the groups' valid flags.
+  struct Persistent {
+    Versions running;
+    std::map<char, bool> valid;
+  };
+  Persistent Saved() const { return {m_Running, m_Valid}; }
+  void Restore(const Persistent& persistent);
   const Versions& Running() const { return m_Running; }
   bool GroupValid(char group) const;
   // The bytes written to the flash at `address` (the record data as it came).
@@ -87,7 +98,6 @@ class DownloadController : public CDownloadCommunicationWrapperBase {
  private:
   // Counts the request and applies a fault due now; false when the request goes unanswered or fails.
   bool Request(const std::string& what, bool* fewer = nullptr);
-  bool Answers(WORD index) const;
   bool AcceptRecord(const Bytes& record);
 
   korvel::system::Clock& m_Clock;
