@@ -1,6 +1,7 @@
 #include "ControlShells.h"
 
 #include "controls/framework/FrameworkResources.h"
+#include "controls/monitor/pages/ControllerPageLogic.h"
 #include "dtm/vantra/typelib/VantraControlsLib.h"
 #include "platform/com/entry.h"
 
@@ -42,6 +43,7 @@ std::unique_ptr<CDtmActiveXControlImpl> CControllerMonitorCtl::CreateImplementat
 std::unique_ptr<CDtmControlView> CControllerMonitorCtl::CreateView() {
   auto view = std::make_unique<CControllerMonitorView>();
   view->SetControlLock(&m_lock);
+  view->SetPageLogic(1, std::make_unique<korvel::monitor::CControllerPageLogic>());
   return view;
 }
 void* CControllerMonitorCtl::GetEventsPart(REFIID iid) {

@@ -157,6 +157,18 @@ class CControllerMonitorView : public CDtmControlView,
   void ReleasePages();
   CQTSchemaBody* GetPage(int page) const { return page >= 0 && page < kPageCount ? m_pages[page].get() : nullptr; }
   CQTSchemaBody* GetCurrentPage() const { return GetPage(m_nCurrentPage); }
+  // Runs `work` with that page current (window thread), as the page operations run.
+  template <class Work>
+  auto OnPage(int page, Work&& work) {
+    const int previous = m_nCurrentPage;
+    m_nCurrentPage = page;
+    struct Restore {
+      std::atomic<int>& current;
+      int previous;
+      ~Restore() { current = previous; }
+    } restore{m_nCurrentPage, previous};
+    return work();
+  }
   CQTSchemaHeader* GetHeader() const { return m_pHeader.get(); }
   CQTSchemaFooter* GetFooter() const { return m_pFooter.get(); }
   int GetDisplayCommand() const { return m_nDisplayCommand; }
