@@ -7,7 +7,8 @@
 // that the independent pipe client wrote into the simulator behind the DTM's back (pictures in
 // ui-review/road/). Through the dictionary's context menu the user edits a persistent value, which the
 // simulator then holds, reads a read-only one, and stores the parameters into the simulation file, on
-// which a second simulator then holds the edited value.
+// which a second simulator then holds the edited value. A developer exports the controller's recording from
+// the dictionary's context menu on the recorder data object: the device DTM reads it and writes the CSV.
 #include <signal.h>
 
 #include <QContextMenuEvent>
@@ -22,6 +23,7 @@
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/com/bstr.h"
 #include "platform/system/pipe.h"
+#include "platform/text/codec.h"
 #include "testing/frame_app/FrameRoad.h"
 #include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/ChildProcess.h"
@@ -34,14 +36,25 @@ using korvel::testing::PipeReader;
 
 // The value's edit in the dictionary's "Edit Value" dialog.
 constexpr int kEditValueControl = 10254;
+// The level's name and the password's edit in the frame's "User Level Selection" dialog.
+constexpr int kUserLevelText = 1129, kPasswordEdit = 1128;
 
 // The frame started with VantraControls registered, online on the simulated controller through Saldrow and
 // adjusted to its firmware; null (with the failure reported) otherwise.
 class ControlsRoad : public FrameRoad {
  protected:
-  CMainFrame* StartOnline(korvel::testing::FrameAppDriver& driver) {
+  // `role` and `level` are the user's saved ones (empty: the defaults).
+  CMainFrame* StartOnline(korvel::testing::FrameAppDriver& driver, const std::string& role = {},
+                          const std::string& level = {}) {
     EXPECT_TRUE(korvel::testing::FrameAppDriver::RegisterModules(Regsvr(), {CONTROLS_MODULE}));
-    WriteSettings(driver);
+    if (role.empty()) {
+      WriteSettings(driver);
+    } else {
+      EXPECT_TRUE(driver.WriteSettings({{"ScanVirtualControllers", "false", "true"},
+                                        {"ShowStartupWizard", "true", "false"},
+                                        {"SetUserRole", "operator", role},
+                                        {"SetUserLevel", "USR_Standard", level}}));
+    }
     if (!driver.Start() || driver.MainFrame() == nullptr) return nullptr;
     CMainFrame* frame = driver.MainFrame();
     const Network network = NetworkOf(*frame);
@@ -297,6 +310,62 @@ TEST_F(ControlsRoad, TheDictionarysMenuEditsAValueTheSimulatorHoldsReadsAReadOnl
   EXPECT_EQ(PipeReader({"read", "0x4140/2"}), (std::vector<std::string>{"0x4140 0x02 0x00000141"}));
   EXPECT_EQ(::kill(second, SIGTERM), 0);
   EXPECT_EQ(korvel::testing::WaitChild(second), 0);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The text from the end of its first line on.
+std::string AfterFirstLine(const std::string& text) {
+  const std::size_t end = text.find("\r\n");
+  return end == std::string::npos ? std::string() : text.substr(end);
+}
+
+TEST_F(ControlsRoad, TheDevelopersExportOfRecordedDataFromTheDictionaryWritesTheControllersRecordingAsCsv) {
+  korvel::uitest::UiScript script;
+  // The saved level is protected: the frame asks for its password each time it takes the level, twice on
+  // the way online.
+  const auto answer = [](korvel::uitest::Driver& password) {
+    EXPECT_EQ(password.Text(kUserLevelText), u"Internal");
+    password.Type(kPasswordEdit, u"internal-test");
+    password.Click(IDOK);
+  };
+  script.OnDialog(answer).OnDialog(answer);
+  korvel::testing::FrameAppDriver driver;
+  CMainFrame* frame = StartOnline(driver, "developer", "USR_Internal");
+  ASSERT_NE(frame, nullptr);
+  CControlContainerDoc* document = nullptr;
+  QTreeWidget* const opened = OpenDictionary(*frame, document);
+  ASSERT_NE(opened, nullptr);
+  QTreeWidget& grid = *opened;
+  CControlContainerDocTemplate* windows = frame->GetFramework().GetDocumentManager()->GetTemplate();
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return grid.topLevelItemCount() > 50; }, 10000));
+  QTreeWidgetItem* recording = RowOfObject(grid, "0x501C", "0x00");
+  ASSERT_NE(recording, nullptr) << "the recorder data object is listed";
+
+  // The user names the file without its extension; the DTM reads the recording from the controller.
+  const std::string file = temp_.Path() + "/exported";
+  script.OnPopupMenuEntry(u"Export Recorded Data");
+  script.OnFileDialog({korvel::text::Utf8ToUtf16(file)});
+  script.OnMessageBox(IDOK, u"Recorded data successfully saved.");
+  RightClick(grid, *recording);
+  EXPECT_EQ(script.Pending(), 0u);
+  const std::string csv = FileText(file + ".csv");
+  EXPECT_EQ(csv.rfind("Date:;", 0), 0u) << csv.substr(0, 80);
+  EXPECT_TRUE(AfterFirstLine(csv) == AfterFirstLine(FileText(RECORDED_DATA_FIXTURES "/recording.csv")))
+      << "the simulation file's recording:\n"
+      << csv.substr(0, 400);
+  EXPECT_TRUE(Review(document->GetFrame()->GetView(), "dictionary_exported", "road"));
+
+  document->OnCloseDocument();
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return windows->GetDocumentCount() == 0; }, 10000));
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(driver.Exit(), 0);
+  EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
 }
 
 }  // namespace

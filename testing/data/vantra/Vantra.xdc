@@ -265,7 +265,7 @@
 <CANopenObject index="5019" name="Recording running" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="2100" name="Command" objectType="7" dataType="06" accessType="wo" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5010" name="Data log" objectType="7" dataType="0F" accessType="ro" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="501C" name="Firmware build" objectType="7" dataType="07" accessType="ro" defaultValue="0x20261217" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="501C" name="Recorder data" objectType="7" dataType="0F" accessType="ro" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5020" name="Operating hours" objectType="7" dataType="07" accessType="ro" defaultValue="1234" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5021" name="Power cycles" objectType="7" dataType="07" accessType="ro" defaultValue="56" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5022" name="Error count" objectType="7" dataType="07" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
