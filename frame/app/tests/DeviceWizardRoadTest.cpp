@@ -36,9 +36,10 @@ const std::vector<std::string> kTyped = {"0x4000 0x00 0x00000001",   // a DC mot
                                          "0x4001 0x05 0x0000001B",   // 27 s
                                          "0x4001 0x08 0x00000159"};  // 345 rpm/V
 // The input functions the road gives the controller: the analog inputs' function 2, bit 0x01 of the analog
-// mask (the shipped simulator has none); no digital pin has a function, so the digital mask is 0.
+// mask (the shipped simulator has none). The digital mask follows the simulated controller's pins: DI1
+// enables (0x01), DI2 sets the direction (0x08) and DI6 enables counter-clockwise (0x04).
 const std::vector<std::string> kConfiguration = {"write", "0x3040/0=2:1"};
-const std::vector<std::string> kComputedMasks = {"0x4122 0x02 0x00000000", "0x4131 0x00 0x00000001"};
+const std::vector<std::string> kComputedMasks = {"0x4122 0x02 0x0000000D", "0x4131 0x00 0x00000001"};
 
 class DeviceWizardRoad : public FrameRoad {
  protected:

@@ -1,18 +1,27 @@
 // The wiring overview and the configuration function of the simulated controller, online through Saldrow,
 // as the user reaches them: the main window's "Wiring Overview" shows the sample template for the
-// simulated controller's hardware, filled from its values, and saves the page with the template's pictures;
-// the startup wizard's summary shows the wizard's working values without writing them; "About Vantra
-// Controller" shows the controller's four version words and refuses a package of other words.
+// simulated controller's hardware, filled from its values, with the pin functions a client of the
+// simulator's pipe of its own reads, and saves the page with the template's pictures; the startup wizard's
+// summary shows the wizard's working values (a motor and a pin function changed) without writing them;
+// "About Vantra Controller" shows the controller's four version words and refuses a package of other words.
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/views/device/ViewsResources.h"
 #include "dtm/vantra/views/device/WiringOverviewViewer.h"
+#include "dtm/vantra/views/host/HostResources.h"
 #include "platform/text/codec.h"
+#include "platform/ui/grid.h"
 #include "testing/firmware_package/FirmwarePackage.h"
 #include "testing/frame_app/FrameRoad.h"
+#include "testing/pipe_reader/PipeReader.h"
 
 #include "SuiteTestControls.h"
 #include "resource.h"
@@ -37,6 +46,46 @@ std::u16string PageText(Driver& d) {
   return browser != nullptr ? browser->toPlainText().toStdU16String() : std::u16string();
 }
 
+// The function each signal of the page's tables is shown with (the second and third column of a row).
+std::map<std::u16string, std::u16string> ShownFunctions(Driver& d) {
+  std::map<std::u16string, std::u16string> shown;
+  CWnd* page = d.Control(static_cast<int>(kWiringPageId));
+  auto* browser = page != nullptr ? qobject_cast<QTextBrowser*>(page->GetWidget()) : nullptr;
+  if (browser == nullptr) return shown;
+  const auto cellText = [](QTextTable* table, int row, int column) {
+    QTextTableCell cell = table->cellAt(row, column);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText().trimmed().toStdU16String();
+  };
+  for (QTextFrame* frame : browser->document()->rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (table == nullptr || table->columns() < 3) continue;
+    for (int row = 0; row < table->rows(); ++row) shown[cellText(table, row, 1)] = cellText(table, row, 2);
+  }
+  return shown;
+}
+
+// What the independent client of the simulator's pipe prints for `arguments`, one line per object.
+std::vector<std::string> PipeReader(const std::vector<std::string>& arguments) {
+  return korvel::testing::PipeReader(arguments, korvel::testing::PipeExit::Success);
+}
+
+// The digital pins' function objects, DI1 to DI6.
+const std::vector<std::string> kPinFunctions = {"read",     "0x3103/0", "0x3104/0", "0x3105/0",
+                                                "0x3106/0", "0x310A/0", "0x310B/0"};
+
+// What the page shows for a digital function value the controller holds: the value as the description
+// offers it (a number), "-" for none.
+std::u16string FunctionName(const std::string& answer) {
+  const unsigned long value = std::stoul(answer.substr(answer.find_last_of(' ') + 1), nullptr, 16);
+  return value == 0 ? u"-" : korvel::text::Utf8ToUtf16(std::to_string(value));
+}
+
+// The function the wizard's list gives DI3: 2, enable clockwise (the description offers the digital
+// functions as numbers, and the page shows them so).
+const std::u16string kChosenFunction = u"2";
+
 class WiringRoad : public FrameRoad {
  protected:
   // The frame started on the simulated controller, adjusted to its package.
@@ -57,9 +106,21 @@ TEST_F(WiringRoad, TheWiringOverviewShowsTheSimulatedControllersPinsAndSavesTheP
   ASSERT_NE(frame, nullptr);
   const std::string saved = temp_.File("saved/overview.html");
   fs::create_directories(temp_.File("saved"));
+  // The pin functions as the controller holds them, read behind the frame's back.
+  const std::vector<std::string> functions = PipeReader(kPinFunctions);
+  ASSERT_EQ(functions.size(), 6u);
   script.OnDialog([&](Driver& d) {
     ASSERT_TRUE(WaitFor([&] { return PageText(d).find(u"DI1") != std::u16string::npos; }));
     const std::u16string text = PageText(d);
+    const std::map<std::u16string, std::u16string> shown = ShownFunctions(d);
+    std::size_t configured = 0;
+    for (std::size_t pin = 0; pin < functions.size(); ++pin) {
+      const std::u16string signal = u"DI" + korvel::text::Utf8ToUtf16(std::to_string(pin + 1));
+      ASSERT_EQ(shown.count(signal), 1u) << "DI" << pin + 1;
+      EXPECT_EQ(shown.at(signal), FunctionName(functions[pin])) << functions[pin];
+      if (shown.at(signal) != u"-") ++configured;
+    }
+    EXPECT_GE(configured, 2u) << "the simulated controller's pins carry functions";
     // The simulated controller's pins in their sockets, none left as a placeholder.
     for (const char16_t* part : {u"DI1", u"DI6", u"A1", u"AO2", u"P4", u"Cabel shield"}) {
       EXPECT_NE(text.find(part), std::u16string::npos) << korvel::text::Utf16ToUtf8(part);
@@ -81,8 +142,9 @@ TEST_F(WiringRoad, TheWiringOverviewShowsTheSimulatedControllersPinsAndSavesTheP
   EXPECT_FALSE(fs::exists(temp_.File("saved/Vantra_0003h.htm")));
 }
 
-// The startup wizard's summary shows what the wizard has set so far: a DC motor chosen in the wizard is in
-// the overview, while the controller, which the wizard did not write, still shows its EC motor afterwards.
+// The startup wizard's summary shows what the wizard has set so far: a DC motor and DI3's function chosen in
+// the wizard are in the overview, while the controller, which the wizard did not write, still holds DI3
+// without a function and shows its EC motor afterwards.
 TEST_F(WiringRoad, TheStartupWizardsSummaryShowsTheWizardsWorkingValues) {
   korvel::uitest::UiScript script;
   korvel::testing::FrameAppDriver driver;
@@ -103,9 +165,25 @@ TEST_F(WiringRoad, TheStartupWizardsSummaryShowsTheWizardsWorkingValues) {
     press(ID_WIZNEXT);  // the introduction
     ASSERT_NE(sheet.GetActivePage(), nullptr);
     Driver(*sheet.GetActivePage()).Click(IDC_MOTOR_TYPE_DC);
-    // The motor type, motor and system data, the speed sensor and the mode of operation, and the function
-    // lists of the digital pins, the analog inputs and the analog outputs.
-    for (int page = 0; page < 8; ++page) press(ID_WIZNEXT);
+    // The motor type, motor and system data, the speed sensor and the mode of operation to the first function
+    // list, the digital pins' with a row for each of DI1 to DI6. Its grid is the module's window, reached
+    // through its widget.
+    const auto digitalList = [&]() -> CWnd* {
+      CWnd* page = sheet.GetActivePage();
+      CWnd* grid = page != nullptr ? page->GetDlgItem(IDC_IO_FUNCTION_GRID) : nullptr;
+      auto* tree = grid != nullptr ? qobject_cast<QTreeWidget*>(grid->GetWidget()) : nullptr;
+      return tree != nullptr && tree->topLevelItemCount() == 6 ? grid : nullptr;
+    };
+    for (int page = 0; page < 8 && digitalList() == nullptr; ++page) press(ID_WIZNEXT);
+    CWnd* pins = digitalList();
+    ASSERT_NE(pins, nullptr) << "the digital pins' function list";
+    QTreeWidgetItem* third = qobject_cast<QTreeWidget*>(pins->GetWidget())->topLevelItem(2);
+    ASSERT_TRUE(korvel::ui::UserEditGridCell(pins, reinterpret_cast<HGRIDROW>(third), 1, kChosenFunction));
+    GrabForReview(wizard.Window(), "startup-wizard-digital-pins");
+    // The analog inputs and outputs to the summary.
+    for (int page = 0; page < 6 && sheet.GetActivePage()->GetDlgItem(IDC_SUMMARY_WIRING_OVERVIEW) == nullptr; ++page) {
+      press(ID_WIZNEXT);
+    }
     CWnd* summary = sheet.GetActivePage();
     ASSERT_NE(summary, nullptr);
     ASSERT_NE(summary->GetDlgItem(IDC_SUMMARY_WIRING_OVERVIEW), nullptr) << "the summary";
@@ -114,11 +192,14 @@ TEST_F(WiringRoad, TheStartupWizardsSummaryShowsTheWizardsWorkingValues) {
       ASSERT_TRUE(WaitFor([&] { return PageText(viewer).find(u"DI1") != std::u16string::npos; }));
       EXPECT_NE(PageText(viewer).find(u"DC motor: Motor+"), std::u16string::npos);
       EXPECT_EQ(PageText(viewer).find(u"EC motor: Winding 1"), std::u16string::npos);
+      EXPECT_EQ(ShownFunctions(viewer)[u"DI3"], kChosenFunction);
       GrabForReview(viewer.Window(), "startup-wizard-summary");
       viewer.Window().SendMessage(WM_WIRING_CLOSE);
     });
     Driver(*summary).Click(IDC_SUMMARY_WIRING_OVERVIEW);
     EXPECT_EQ(overview.Pending(), 0u);
+    EXPECT_EQ(PipeReader({"read", "0x3105/0"}), std::vector<std::string>{"0x3105 0x00 0x00000000"})
+        << "the controller's DI3 as it was";
     wizard.Click(IDCANCEL);
   });
   // The device's startup wizard, as the status window's wizard entry opens it.
@@ -133,6 +214,7 @@ TEST_F(WiringRoad, TheStartupWizardsSummaryShowsTheWizardsWorkingValues) {
   script.OnDialog([&](Driver& viewer) {
     ASSERT_TRUE(WaitFor([&] { return PageText(viewer).find(u"DI1") != std::u16string::npos; }));
     EXPECT_NE(PageText(viewer).find(u"EC motor: Winding 1"), std::u16string::npos);
+    EXPECT_EQ(ShownFunctions(viewer)[u"DI3"], u"-");
     viewer.Window().SendMessage(WM_WIRING_CLOSE);
   });
   frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIRING_OVERVIEW, 0), 0);

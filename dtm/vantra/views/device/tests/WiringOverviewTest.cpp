@@ -24,6 +24,7 @@
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
+#include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
 
 using korvel::testing::FirmwarePackageVariant;
@@ -483,6 +484,57 @@ TEST_F(TemplateSearch, ALongProgramPathWorks) {
   const auto candidates = wiring_templates::ListTemplates(tree->File(root + "bin/program"), u"en", pattern);
   ASSERT_EQ(candidates.size(), 1u);
   EXPECT_GT(candidates[0].size(), 260u);
+}
+
+// The search as a program runs it, from the program's own executable: a copy placed in a temporary tree
+// finds the templates of that tree and nothing of the tree it was built in; where it was built, it finds the
+// sample template of the simulated controller's hardware.
+TEST(TemplateSearchProgram, SearchesBesideItsOwnExecutable) {
+  TempFolder tree;
+  const std::string copy = tree.File("bin/wiring_template_search");
+  fs::create_directories(tree.File("bin"));
+  ASSERT_TRUE(fs::copy_file(WIRING_TEMPLATE_SEARCH, copy));
+  TempFolder empty;
+  const std::string lonely = empty.File("bin/wiring_template_search");
+  fs::create_directories(empty.File("bin"));
+  ASSERT_TRUE(fs::copy_file(WIRING_TEMPLATE_SEARCH, lonely));
+  tree.Write(kCombined, "<html></html>");
+  tree.Write(kHardware, "<html></html>");
+  const std::string built = fs::path(WIRING_TEMPLATE_SEARCH).parent_path().parent_path().string();
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+    int exitCode;
+    std::string output;
+  } rows[] = {
+      {"the combined name",
+       {copy, "en", "2110", "2100"},
+       0,
+       "pattern " + tree.Path() + "/VANTRA A/_en/Templates/Wiring Overview/*.htm\nfound " + tree.File(kCombined) +
+           "\n"},
+      {"the hardware-only name",
+       {copy, "en", "2111", "2100"},
+       0,
+       "pattern " + tree.Path() + "/VANTRA A/_en/Templates/Wiring Overview/*.htm\nfound " + tree.File(kHardware) +
+           "\n"},
+      {"another language",
+       {copy, "de", "2110", "2100"},
+       1,
+       "pattern " + tree.Path() + "/VANTRA A/_de/Templates/Wiring Overview/*.htm\n"},
+      {"a tree without product folders", {lonely, "en", "0102", "0003"}, 1, "pattern " + empty.Path() + "/VANTRA*\n"},
+      {"a version that is no number", {copy, "en", "21x0", "2100"}, 2, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const korvel::testing::ChildResult result = korvel::testing::RunChild(row.argv);
+    EXPECT_EQ(result.exitCode, row.exitCode) << result.errors;
+    EXPECT_EQ(result.output, row.output);
+  }
+  // Where it was built the tree holds other product folders too (the pattern names the last one searched).
+  const korvel::testing::ChildResult sample = korvel::testing::RunChild({WIRING_TEMPLATE_SEARCH, "en", "0102", "0003"});
+  EXPECT_EQ(sample.exitCode, 0) << sample.errors;
+  const std::string found = "\nfound " + built + "/VANTRA Controller/_en/Templates/Wiring Overview/Vantra_0003h.htm\n";
+  EXPECT_TRUE(sample.output.ends_with(found)) << sample.output;
 }
 
 TEST(WiringBrowserEmulation, WritesTheProgramsValueIntoTheUsersRegistry) {
