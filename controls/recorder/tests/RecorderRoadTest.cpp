@@ -167,6 +167,25 @@ TEST_F(RecorderRoad, TheRecordingOfTheSimulatedControllerIsDrawnAndTheContinuous
   CloseAll();
 }
 
+// The simulated controller's firmware (0x0102) is older than the recorder needs: opening the recorder does not
+// check it, but an adjustment while the recorder is open tells the user so.
+TEST_F(RecorderRoad, AnAdjustmentWhileTheRecorderIsOpenSaysTheFirmwareIsNotCompatibleWithIt) {
+  korvel::uitest::UiScript script;
+  OpenRecorder();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(script.Boxes().empty()) << "opening asks nothing";
+  CNetworkDtmItem* device = nullptr;
+  ASSERT_TRUE(frame->GetFramework().GetControllers()->GetActiveDeviceItem(device));
+  ASSERT_NE(device, nullptr);
+  ASSERT_NE(device->GetDtmWrapper(), nullptr);
+  script.OnMessageBox(IDOK, u"Firmware version is not compatible with Data Recorder (Required version >= 0x0120)");
+  EXPECT_TRUE(device->GetDtmWrapper()->DoAdjustment(VARIANT_FALSE));
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_EQ(script.Boxes().size(), 1u);
+  EXPECT_NE(std::u16string(script.Boxes()[0].text.c_str()).find(u"Please update firmware."), std::u16string::npos);
+  CloseAll();
+}
+
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
