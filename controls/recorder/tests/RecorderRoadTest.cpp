@@ -1,6 +1,7 @@
 // The data recorder's road: the frame in this process, online on the simulated controller through Saldrow
 // with DtmVantra adjusted, opens "Data Recorder" from the tools window. The recording the simulation file
-// holds is read through the device DTM and drawn, channel 1's gold ramp and channel 2's red square wave;
+// holds is read through the device DTM and drawn, channel 1's gold ramp and channel 2's red square wave, each
+// point the sample the test decodes itself from the file's recorder memory;
 // Start runs the continuous acquisition, which restarts the simulated recorder (0x5017 = 3, read back by the
 // independent pipe client), and Stop ends it. Pictures go to ui-review/recorder/.
 #include <QImage>
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "controls/chart/ChartFixDivLineSerie.h"
+#include "controls/recorder/DataRecorderDlg.h"
 #include "controls/recorder/RecorderResources.h"
 #include "dtm/vantra/support/ZipWriter.h"
 #include "fdt/wrappers/GuiWrappers.h"
@@ -74,6 +77,22 @@ std::string ReadObject(const std::string& object) {
   return lines.empty() ? std::string() : lines.front();
 }
 
+// The text of the simulation file's parameter `index` ("0x2400") between `open` and the next "</": its
+// value as the simulator serves it.
+std::string SimulationValue(const std::string& index, const std::string& open) {
+  std::ifstream in(KORVEL_ROAD_SIMULATION_FILE, std::ios::binary);
+  std::stringstream file;
+  file << in.rdbuf();
+  const std::string text = file.str();
+  const std::size_t parameter = text.find("<index>" + index + "</index>");
+  if (parameter == std::string::npos) return {};
+  const std::size_t end = text.find("</parameter>", parameter);
+  const std::size_t value = text.find(open, parameter);
+  if (value == std::string::npos || value > end) return {};
+  const std::size_t first = value + open.size();
+  return text.substr(first, text.find("</", first) - first);
+}
+
 // Pixels of the picture in this colour (COLORREF 0x00BBGGRR).
 int CountColour(const QImage& picture, COLORREF colour) {
   const QRgb wanted = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
@@ -98,6 +117,41 @@ TEST_F(RecorderRoad, TheRecordingOfTheSimulatedControllerIsDrawnAndTheContinuous
   if (const auto folder = ReviewFolder(); !folder.empty())
     picture.save(QString::fromStdString((folder / "recorder_road.png").string()));
 
+  // Every point of each curve is the sample the recorder memory of the simulation file holds for it, decoded
+  // here from the file's base64: channel k's block of M 4-byte slots, sample i in slot (i + S) mod M.
+  const QByteArray memory = QByteArray::fromBase64(
+      QByteArray::fromStdString(SimulationValue("0x2400", "<defaultValue encoding=\"base64\">")));
+  const std::size_t slotCount = std::stoul(SimulationValue("0x2403", "<actualValue>"));
+  const std::size_t recorded = std::stoul(SimulationValue("0x2404", "<actualValue>"));
+  const std::size_t first = std::stoul(SimulationValue("0x2405", "<actualValue>"));
+  const double period = std::stod(SimulationValue("0x2401", "<defaultValue>"));
+  ASSERT_EQ(static_cast<std::size_t>(memory.size()), 2 * slotCount * 4);
+  auto* recorder = dynamic_cast<CDataRecorderDlg*>(chartWindow);
+  ASSERT_NE(recorder, nullptr);
+  const struct {
+    std::size_t channel;
+    int bytes;  // the recorded parameter's width: profile velocity 4, maximum current 2
+  } channels[] = {{0, 4}, {1, 2}};
+  for (const auto& row : channels) {
+    SCOPED_TRACE(row.channel);
+    auto* series = dynamic_cast<CChartFixDivLineSerie*>(recorder->GetLiveChart().GetSeriesAt(row.channel));
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->GetPointCount(), recorded);
+    std::size_t mismatches = 0;
+    for (std::size_t sample = 0; sample < recorded; ++sample) {
+      const std::size_t offset = (row.channel * slotCount + (sample + first) % slotCount) * 4;
+      std::uint32_t value = 0;
+      for (int b = row.bytes - 1; b >= 0; --b) {
+        value = (value << 8) | static_cast<std::uint8_t>(memory[static_cast<qsizetype>(offset) + b]);
+      }
+      const SChartXYPoint& point = series->GetPoints()[sample];
+      if (point.Y != static_cast<double>(value) || point.X != static_cast<double>(sample) * period) {
+        if (mismatches++ < 5) ADD_FAILURE() << "sample " << sample << ": " << point.X << ", " << point.Y;
+      }
+    }
+    EXPECT_EQ(mismatches, 0u);
+  }
+
   korvel::uitest::Driver chart(*chartWindow);
   ASSERT_EQ(ReadObject("0x5017/0"), "0x5017 0x00 0x00000000");
   chart.Click(IDC_RECORDER_START);
@@ -110,6 +164,25 @@ TEST_F(RecorderRoad, TheRecordingOfTheSimulatedControllerIsDrawnAndTheContinuous
   chart.Click(IDC_RECORDER_STOP);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return start->IsWindowEnabled() && !stop->IsWindowEnabled(); }, 10000))
       << "Start offered again, Stop not, once stopped";
+  CloseAll();
+}
+
+// The simulated controller's firmware (0x0102) is older than the recorder needs: opening the recorder does not
+// check it, but an adjustment while the recorder is open tells the user so.
+TEST_F(RecorderRoad, AnAdjustmentWhileTheRecorderIsOpenSaysTheFirmwareIsNotCompatibleWithIt) {
+  korvel::uitest::UiScript script;
+  OpenRecorder();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(script.Boxes().empty()) << "opening asks nothing";
+  CNetworkDtmItem* device = nullptr;
+  ASSERT_TRUE(frame->GetFramework().GetControllers()->GetActiveDeviceItem(device));
+  ASSERT_NE(device, nullptr);
+  ASSERT_NE(device->GetDtmWrapper(), nullptr);
+  script.OnMessageBox(IDOK, u"Firmware version is not compatible with Data Recorder (Required version >= 0x0120)");
+  EXPECT_TRUE(device->GetDtmWrapper()->DoAdjustment(VARIANT_FALSE));
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_EQ(script.Boxes().size(), 1u);
+  EXPECT_NE(std::u16string(script.Boxes()[0].text.c_str()).find(u"Please update firmware."), std::u16string::npos);
   CloseAll();
 }
 

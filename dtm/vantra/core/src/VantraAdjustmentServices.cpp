@@ -1,10 +1,14 @@
 #include "dtm/vantra/core/VantraAdjustmentServices.h"
 
+#include <algorithm>
+
 #include "dtm/core/ContainerWrapper.h"
+#include "dtm/vantra/core/ControlWalks.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/core/DtmVantraImpl.h"
 #include "dtm/vantra/firmware/FirmwareFile.h"
 #include "fdt/typelib/PrivateInterfaces.h"
+#include "fdt/wrappers/DtmSideFunctions.h"
 #include "platform/com/bstr.h"
 
 namespace {
@@ -30,6 +34,25 @@ IPrivateVersionFilePool* VersionFilePool(CDtmVantraDeviceTypeImpl* deviceType) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> CVantraAdjustmentServices::GetOpenControlFunctionIds() {
+  std::vector<LONG> registered;
+  if (m_pDeviceType != nullptr && m_pDeviceType->GetOwner() != nullptr) {
+    korvel::dtm_vantra::GetControlFunctionIds(m_pDeviceType->GetOwner(), registered);
+  }
+  std::vector<std::uint32_t> ids;
+  for (const LONG id : registered) {
+    const auto function = static_cast<std::uint32_t>(id);
+    if (std::find(ids.begin(), ids.end(), function) == ids.end()) ids.push_back(function);
+  }
+  return ids;
+}
+
+const CAdjustmentDependent* CVantraAdjustmentServices::FindFunction(std::uint32_t functionId) {
+  CDtmFunctionsImpl* functions = m_pDeviceType != nullptr ? m_pDeviceType->GetFunctionsRoot() : nullptr;
+  if (functions == nullptr) return nullptr;
+  return dynamic_cast<const CAdjustmentDependent*>(functions->FindByFunctionId(static_cast<LONG>(functionId)));
+}
 
 bool CVantraAdjustmentServices::ReadControllerVersions(CFirmwareInfo& versions) {
   WORD words[4] = {};

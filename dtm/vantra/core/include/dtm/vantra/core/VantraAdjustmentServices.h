@@ -2,8 +2,8 @@
 // The device type's side of the application adjustment: the controller's version words, the frame's
 // item notifications (through the frame's private DTM events) and version file pool, the DTM's name and GUI
 // compatibility, the firmware file browse dialog of the module's firmware user interface (without one a
-// browse is a Cancel) and the adjustment run. What is not there yet (the open controls, the help request)
-// answers false or nothing.
+// browse is a Cancel), the DTM's open controls with their functions and the adjustment run. What is not there
+// yet (the help request) answers false.
 #include "dtm/vantra/core/DtmApplicationAdjustment.h"
 
 class CDtmVantraDeviceTypeImpl;
@@ -35,8 +35,10 @@ class CVantraAdjustmentServices : public CAdjustmentServices {
   bool GetPoolVersionFile(const CFirmwareInfo& words, std::u16string& path) override;
   bool AddPoolVersionFile(const CFirmwareInfo& firmware) override;
   bool DeletePoolVersionFile(const CFirmwareInfo& words) override;
-  std::vector<std::uint32_t> GetOpenControlFunctionIds() override { return {}; }
-  const CAdjustmentDependent* FindFunction(std::uint32_t) override { return nullptr; }
+  // The function ids of the DTM's registered controls (each once, in registration order).
+  std::vector<std::uint32_t> GetOpenControlFunctionIds() override;
+  // The device type's function of that id, null when it has none.
+  const CAdjustmentDependent* FindFunction(std::uint32_t functionId) override;
   // The device type takes over the reloaded model (the parameter connections, the communication errors, the
   // frame's user levels, the configuration summary).
   void OnAdjusted() override;
