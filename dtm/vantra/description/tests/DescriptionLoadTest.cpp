@@ -313,6 +313,27 @@ TEST(DescriptionLoad, ProgressAndLanguageReachTheReader) {
                                                    u"Reading device hardware", u"Reading application process"}));
 }
 
+// The minimal speed is supported only under the encoder speed sensor: its support compares the
+// enumerated speed sensor with a plain number of the description.
+TEST(DescriptionLoad, MinimalSpeedFollowsTheSpeedSensor) {
+  const auto description = LoadDeviceDescriptionBytes(vantra_test::ReadFile(VANTRA_DESCRIPTION), {});
+  ASSERT_NE(description, nullptr);
+  CParameterDictionary& dictionary = *description->process.GetDictionary();
+  CParameterEntry* sensor = dictionary.FindEntry(0x4010, 2);
+  CParameterEntry* minimalSpeed = dictionary.FindEntry(0x4111, 0);
+  ASSERT_NE(sensor, nullptr);
+  ASSERT_NE(minimalSpeed, nullptr);
+  const struct {
+    std::int64_t sensor;
+    bool supported;
+  } cases[] = {{1, true}, {2, false}, {1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sensor);
+    ASSERT_TRUE(sensor->SetValue(c.sensor));
+    EXPECT_EQ(minimalSpeed->IsSupported(), c.supported);
+  }
+}
+
 }  // namespace
 
 // The reference description loads to the dictionary and data recorder images that the reader stored

@@ -155,6 +155,27 @@ bool CParameterCondition::AddEnumEntryOperand(int op, const CParameterEnumEntry&
   return true;
 }
 
+namespace {
+// The type of the entry (or of its member) that a condition's reference names.
+const CParameterDataType* TargetType(const CParameterReference& reference) {
+  const CParameterEntry* entry = reference.GetEntry();
+  if (entry == nullptr) return nullptr;
+  if (!reference.HasMember()) return entry->GetDataType();
+  const CParameterStructVariable* member = entry->FindStructMember(reference.GetMemberId());
+  return member != nullptr ? member->GetDataType() : nullptr;
+}
+
+// A description links an operand before the dictionary resolves the entry it is compared with, so a
+// plain number may hold no type of its own: it is then read in the type of that entry (of its member).
+bool ReadOperand(const CParameterReference& reference, const CParameterValue& value, double& out) {
+  if (value.GetDouble(out)) return true;
+  const CParameterDataType* type = TargetType(reference);
+  if (value.GetDataType() != nullptr || value.IsReferring() || type == nullptr) return false;
+  CParameterValue typed(value);
+  return typed.SetDataType(type) && typed.GetDouble(out);
+}
+}  // namespace
+
 bool CParameterCondition::Evaluate() const {
   CParameterEntry* entry = m_reference.GetEntry();
   if (entry != nullptr) entry->SelectCurrentUnit();
@@ -166,7 +187,8 @@ bool CParameterCondition::Evaluate() const {
   const std::size_t valuePairs = std::min(m_values.size(), m_valueOperators.size());
   for (std::size_t i = 0; i < valuePairs; ++i) {
     double operand = 0;
-    if (m_values[i]->GetDouble(operand) && CompareValues(m_valueOperators[i], actual, operand)) return true;
+    if (ReadOperand(m_reference, *m_values[i], operand) && CompareValues(m_valueOperators[i], actual, operand))
+      return true;
   }
   const std::size_t entryPairs = std::min(m_enumEntries.size(), m_enumOperators.size());
   for (std::size_t i = 0; i < entryPairs; ++i) {
@@ -178,13 +200,7 @@ bool CParameterCondition::Evaluate() const {
 }
 
 const CParameterEnumDataType* CParameterCondition::TargetEnumType() const {
-  const CParameterEntry* entry = m_reference.GetEntry();
-  if (entry == nullptr) return nullptr;
-  const CParameterDataType* type = entry->GetDataType();
-  if (m_reference.HasMember()) {
-    const CParameterStructVariable* member = entry->FindStructMember(m_reference.GetMemberId());
-    type = member != nullptr ? member->GetDataType() : nullptr;
-  }
+  const CParameterDataType* type = TargetType(m_reference);
   if (type == nullptr || type->GetTypeCode() != kTypeEnum) return nullptr;
   return static_cast<const CParameterEnumDataType*>(type);
 }
@@ -210,7 +226,7 @@ bool CParameterCondition::ForEachDefinedEntry(Each&& each) const {
   const std::size_t valuePairs = std::min(m_values.size(), m_valueOperators.size());
   for (std::size_t i = 0; i < valuePairs; ++i) {
     double operand = 0;
-    if (!m_values[i]->GetDouble(operand)) {
+    if (!ReadOperand(m_reference, *m_values[i], operand)) {
       ok = false;
       continue;
     }
