@@ -131,7 +131,8 @@ BOOL CStartupWizardSpeedCurrentComparator::OnInitDialog() {
   m_Direction.SubclassDlgItem(IDC_COMPARATOR_DIRECTION, this);
   m_First.SubclassDlgItem(IDC_COMPARATOR_FIRST, this);
   m_Second.SubclassDlgItem(IDC_COMPARATOR_SECOND, this);
-  LayOutEmbedded();
+  // The description goes to the panel's top left.
+  LayOutAsPanel(IDC_STARTUP_DESCRIPTION, kContent);
   Initialize(true);
   return TRUE;
 }
@@ -143,27 +144,6 @@ bool CStartupWizardSpeedCurrentComparator::Initialize(bool refill) {
   PlaceTitle();
   if (ComparatorOf(m_nKey) != nullptr) AttachHelpButton(48, 1, HelpTopic(), 0);
   return true;
-}
-
-void CStartupWizardSpeedCurrentComparator::LayOutEmbedded() {
-  CWnd* description = GetDlgItem(IDC_STARTUP_DESCRIPTION);
-  if (!m_bEmbedded || m_bLaidOut || description == nullptr) return;
-  m_bLaidOut = true;
-  for (int frame : {IDC_STARTUP_PICTURE, IDC_STARTUP_GROUP, IDC_STARTUP_TITLE}) Show(frame, false);
-  CRect anchor;
-  description->GetWindowRect(&anchor);
-  ScreenToClient(&anchor);
-  // Every control keeps its offset from the description, which goes to the panel's top left.
-  const int dx = 4 - anchor.left, dy = 8 - anchor.top;
-  for (int id : kContent) {
-    CWnd* child = GetDlgItem(id);
-    if (child == nullptr) continue;
-    CRect place;
-    child->GetWindowRect(&place);
-    ScreenToClient(&place);
-    place.OffsetRect(dx, dy);
-    child->MoveWindow(&place, FALSE);
-  }
 }
 
 BOOL CStartupWizardSpeedCurrentComparator::OnSetActive() {

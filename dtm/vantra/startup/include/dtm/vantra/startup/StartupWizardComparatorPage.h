@@ -37,7 +37,6 @@ class CStartupWizardSpeedCurrentComparator : public CStartupWizardPage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void LayOutEmbedded();
   void InitializeControls();
   void Show(int id, bool show);
   // The limit `target` (X/1, X/2 or X/3) from the fields of the selected mode; false when the mode does
@@ -62,7 +61,6 @@ class CStartupWizardSpeedCurrentComparator : public CStartupWizardPage {
   CParameterEntry* m_pBelow = nullptr;
   std::u16string m_sModeMember;
   std::u16string m_sBothMember;
-  bool m_bLaidOut = false;
 };
 
 }  // namespace korvel::dtm_vantra
