@@ -154,6 +154,7 @@ SHAPE = {
     "minimal_speed_sensor": "1",                         # the speed sensor under which 0x4111 is supported
     "analog_functions_left_out": [],                     # analog input functionalities no input can take
     "analog_selections_in_4130": False,                  # each analog input's function a member of 0x4130
+    "comparator_structures": False,                      # the comparators' mode and both-directions structure
 }
 QUANTITIES = [
     ("Q_Current", "Current", "Current", "Strom"),
@@ -273,13 +274,27 @@ def digital_functions():
             *configuration("VC_OpenSpeed", 3, 6), "        </valueConfigurationSet>"]
 
 
+# The comparators' configuration as the variant "comparators" has it: member 0 the comparison mode, member 1
+# whether the limits hold for both directions (speed) or signs (current).
+COMPARATOR_MODE = ("T_CompareMode", ("UNSIGNED8", 2, [("E_CompareOff", 0, "Off", "Aus"),
+                                                     ("E_CompareAbove", 1, "Above limit", "Oberhalb"),
+                                                     ("E_CompareInRange", 2, "In range", "Im Bereich"),
+                                                     ("E_CompareBelow", 3, "Below limit", "Unterhalb")]))
+COMPARATOR_STRUCTURE = ("T_Comparator", [("V_CompareMode", "@T_CompareMode", None, "Mode", ""),
+                                         ("V_CompareBoth", "UNSIGNED8", 1, "Both directions", "")])
+
+
 def application_process(rows):
+    enums, structs = dict(ENUMS), dict(STRUCTS)
+    if SHAPE["comparator_structures"]:
+        enums[COMPARATOR_MODE[0]] = COMPARATOR_MODE[1]
+        structs[COMPARATOR_STRUCTURE[0]] = COMPARATOR_STRUCTURE[1]
     out = ["    <ApplicationProcess>", "      <dataTypeList>",
            '        <array uniqueID="T_SerialBytes">',
            "          <subrange><lowerLimit>0</lowerLimit><upperLimit>7</upperLimit></subrange>",
            "          <dataType><type>UNSIGNED8</type></dataType>", "        </array>",
            ]
-    for type_id, (base, bits, entries) in ENUMS.items():
+    for type_id, (base, bits, entries) in enums.items():
         out += [f"        <enum uniqueID={quoteattr(type_id)}>", data_type(10, base, bits)]
         for entry_id, value, en, de in entries:
             if entry_id in SHAPE["analog_functions_left_out"]:
@@ -287,7 +302,7 @@ def application_process(rows):
             out += [f"          <enumEntry uniqueID={quoteattr(entry_id)}>", f"            <value>{value}</value>",
                     *labels(12, en, de), "          </enumEntry>"]
         out.append("        </enum>")
-    for type_id, members in STRUCTS.items():
+    for type_id, members in structs.items():
         out.append(f"        <struct uniqueID={quoteattr(type_id)}>")
         for member, type_name, bits, en, display in members:
             out.append(f"          <varDeclaration uniqueID={quoteattr(member)}>")
@@ -619,6 +634,24 @@ def with_unit(unique_id, unit):
     return lambda rows: [dict(row, unit=unit) if row["uniqueID"] == unique_id else row for row in rows]
 
 
+def with_row(unique_id, **changes):
+    return lambda rows: [dict(row, **changes) if row["uniqueID"] == unique_id else row for row in rows]
+
+
+def signed_comparators():
+    """Both comparators with signed limits (X/1 lower, X/2 upper or above which, X/3 below which) and the
+    structured configuration in X/4."""
+    changes = []
+    for prefix, unit, limit in (("P_SpeedComparator", "U_Rpm", 25000), ("P_CurrentComparator", "U_Milliamperes", 20000)):
+        for name, label, default in (("Threshold", "lower limit", "0"), ("Hysteresis", "upper limit", "1000"),
+                                     ("Delay", "limit below", "0")):
+            changes.append(with_row(prefix + name, type="INTEGER16", unit=unit, default=default,
+                                    allowed=f"-{limit}..{limit}", label_en=f"{prefix[2:-10]} comparator {label}"))
+    changes += [with_row("P_SpeedComparatorMode", type="@T_Comparator", allowed=""),
+                with_row("P_CurrentComparatorConfiguration", type="@T_Comparator")]
+    return changes
+
+
 def point_entries(rows):
     return [row["uniqueID"] for row in rows if "Point" in row["uniqueID"]]
 
@@ -640,6 +673,7 @@ VARIANTS = {
     "analog-inputs-in-4130": ({"analog_selections_in_4130": True}, []),
     "scaling-without-points": ({}, [lambda rows: without(ids=point_entries(rows))(rows)]),
     "offset-without-decimals": ({}, [with_unit("P_SetValueOffsetOffset", "U_Rpm")]),
+    "comparators": ({"comparator_structures": True}, signed_comparators()),
 }
 
 

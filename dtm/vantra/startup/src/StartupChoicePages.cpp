@@ -78,26 +78,8 @@ void CStartupWizardChoicePage::PrepareControls() {
   if (GetDlgItem(IDC_CHOICE_TYPE) != nullptr && m_TypeCombo.m_hWnd == nullptr) {
     m_TypeCombo.SubclassDlgItem(IDC_CHOICE_TYPE, this);
   }
-  CWnd* prompt = GetDlgItem(IDC_CHOICE_PROMPT);
-  if (!m_bEmbedded || m_bLaidOut || prompt == nullptr) return;
-  m_bLaidOut = true;
-  for (int frame : {IDC_STARTUP_PICTURE, IDC_STARTUP_GROUP, IDC_STARTUP_TITLE}) {
-    if (CWnd* control = GetDlgItem(frame)) control->ShowWindow(SW_HIDE);
-  }
-  CRect anchor;
-  prompt->GetWindowRect(&anchor);
-  ScreenToClient(&anchor);
-  // Every control keeps its offset from the prompt, which goes to the panel's top left.
-  const int dx = 4 - anchor.left, dy = 8 - anchor.top;
-  for (int id : kContent) {
-    CWnd* child = GetDlgItem(id);
-    if (child == nullptr) continue;
-    CRect place;
-    child->GetWindowRect(&place);
-    ScreenToClient(&place);
-    place.OffsetRect(dx, dy);
-    child->MoveWindow(&place, FALSE);
-  }
+  // The prompt goes to the panel's top left.
+  LayOutAsPanel(IDC_CHOICE_PROMPT, kContent);
 }
 
 bool CStartupWizardChoicePage::Initialize(bool refill) {

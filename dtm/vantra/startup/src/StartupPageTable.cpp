@@ -3,6 +3,7 @@
 #include "dtm/vantra/startup/StartupChoicePages.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/startup/StartupWizardAnalogOutPage.h"
+#include "dtm/vantra/startup/StartupWizardComparatorPage.h"
 #include "dtm/vantra/startup/StartupWizardIoPages.h"
 #include "dtm/vantra/startup/StartupWizardPages.h"
 #include "dtm/vantra/startup/StartupWizardPolarityPages.h"
@@ -32,6 +33,8 @@ constexpr StartupPageRow kPages[] = {
     {17, IDD_STARTUP_ANALOG_OUT_LIST, 0, &Make<CStartupWizardAnalogOutList>},
     {18, IDD_STARTUP_INPUT_POLARITY, 5, &Make<CStartupWizardDigitalInputPolarity>},
     {19, IDD_STARTUP_OUTPUT_POLARITY, 1, &Make<CStartupWizardDigitalOutputPolarity>},
+    {20, IDD_STARTUP_COMPARATOR, 2, &Make<CStartupWizardSpeedCurrentComparator>},
+    {21, IDD_STARTUP_COMPARATOR, 4, &Make<CStartupWizardSpeedCurrentComparator>},
     {22, IDD_STARTUP_ANALOG_OUT_SCALING, 0, &Make<CStartupWizardAnalogOutConfig>},
     {23, IDD_STARTUP_ANALOG_OUT_SCALING, 1, &Make<CStartupWizardAnalogOutConfig>},
     {kSummaryPageNumber, IDD_STARTUP_SUMMARY, 0, &Make<CStartupWizardSummary>},

@@ -228,6 +228,30 @@ bool CStartupWizardPage::ValueChanged(CParameterEntry* entry) {
   return true;
 }
 
+bool CStartupWizardPage::LayOutAsPanel(int anchorId, std::span<const int> content) {
+  CWnd* anchorControl = GetDlgItem(anchorId);
+  if (!m_bEmbedded || m_bLaidOut || anchorControl == nullptr) return false;
+  m_bLaidOut = true;
+  for (int frame : {IDC_STARTUP_PICTURE, IDC_STARTUP_GROUP, IDC_STARTUP_TITLE}) {
+    if (CWnd* control = GetDlgItem(frame)) control->ShowWindow(SW_HIDE);
+  }
+  CRect anchor;
+  anchorControl->GetWindowRect(&anchor);
+  ScreenToClient(&anchor);
+  // Every control keeps its offset from the anchor.
+  const int dx = 4 - anchor.left, dy = 8 - anchor.top;
+  for (int id : content) {
+    CWnd* child = GetDlgItem(id);
+    if (child == nullptr) continue;
+    CRect place;
+    child->GetWindowRect(&place);
+    ScreenToClient(&place);
+    place.OffsetRect(dx, dy);
+    child->MoveWindow(&place, FALSE);
+  }
+  return true;
+}
+
 LRESULT CStartupWizardPage::OnEditCommit(WPARAM, LPARAM lParam) {
   auto* edit = reinterpret_cast<CWnd*>(lParam);
   if (edit == nullptr) return 0;

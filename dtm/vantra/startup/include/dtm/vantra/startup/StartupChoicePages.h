@@ -42,7 +42,6 @@ class CStartupWizardChoicePage : public CStartupWizardPage {
   CExtComboBoxHelpContextMenuProvider m_TypeCombo;
 
  private:
-  bool m_bLaidOut = false;
 };
 
 class CStartupWizardSensorRotor : public CStartupWizardChoicePage {

@@ -17,6 +17,7 @@
 #define IDD_STARTUP_ANALOG_OUT_LIST 552
 #define IDD_STARTUP_INPUT_POLARITY 553
 #define IDD_STARTUP_OUTPUT_POLARITY 554
+#define IDD_STARTUP_COMPARATOR 555
 #define IDD_STARTUP_ANALOG_OUT_SCALING 557
 
 // Controls every page has: the title, the group box around the page's content and the picture on the left.
@@ -86,6 +87,18 @@
 #define IDC_POLARITY_DECELERATION 439
 #define IDC_POLARITY_COMBO 450
 #define IDC_STARTUP_DESCRIPTION 655
+// The comparator page: the mode, polarity and direction (or sign) lists, their captions, the two limits and
+// their captions.
+#define IDC_COMPARATOR_MODE_LABEL 430
+#define IDC_COMPARATOR_POLARITY_LABEL 431
+#define IDC_COMPARATOR_DIRECTION_LABEL 434
+#define IDC_COMPARATOR_FIRST_LABEL 435
+#define IDC_COMPARATOR_SECOND_LABEL 436
+#define IDC_COMPARATOR_FIRST 438
+#define IDC_COMPARATOR_SECOND 439
+#define IDC_COMPARATOR_MODE 450
+#define IDC_COMPARATOR_POLARITY 451
+#define IDC_COMPARATOR_DIRECTION 452
 // The scaling page: the captions of its two rows, the voltage and the value of each point, the separators.
 #define IDC_SCALING_CAPTION1 430
 #define IDC_SCALING_CAPTION2 431
@@ -133,6 +146,24 @@
 #define IDS_SCALING_SPEED_AT 199
 #define IDS_STARTUP_SET_VALUE 261
 // The analog input caption of the DC tacho (string 223) is the I/O grids' "Input" (IDS_IO_GRID_INPUT).
+// The comparator page: the limits' captions, the directions and signs, the polarities per mode.
+#define IDS_COMPARATOR_LIMIT 265
+#define IDS_COMPARATOR_UPPER_LIMIT 266
+#define IDS_COMPARATOR_LOWER_LIMIT 267
+#define IDS_COMPARATOR_CCW 268
+#define IDS_COMPARATOR_CW 269
+#define IDS_COMPARATOR_CCW_AND_CW 270
+#define IDS_COMPARATOR_LOW_ABOVE 271
+#define IDS_COMPARATOR_HIGH_ABOVE 272
+#define IDS_COMPARATOR_LOW_IN_RANGE 273
+#define IDS_COMPARATOR_HIGH_IN_RANGE 274
+#define IDS_COMPARATOR_LOW_BELOW 360
+#define IDS_COMPARATOR_HIGH_BELOW 361
+#define IDS_COMPARATOR_DIRECTION 400
+#define IDS_COMPARATOR_SIGN 401
+#define IDS_COMPARATOR_PLUS 402
+#define IDS_COMPARATOR_MINUS 406
+#define IDS_COMPARATOR_PLUS_MINUS 407
 #define IDS_STARTUP_DECELERATION 319
 #define IDS_STARTUP_ROTOR_POSITION 357
 #define IDS_SCALING_HAS_TO_CHANGE 592

@@ -6,6 +6,7 @@
 // the next page; Back restores the snapshot the host took when the page became active. Pages never write to
 // the controller.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,9 @@ class CStartupWizardPage : public CExtPropertyPageHelpProvider, public CParamete
   // The buttons of an ordinary page: Next, and Back unless it is the first step.
   void SetStandardButtons(DWORD last = PSWIZB_NEXT);
   LRESULT OnEditCommit(WPARAM wParam, LPARAM lParam);
+  // An embedded page as a panel, once: the frame (picture, group box, title) hidden, the `content` controls
+  // moved by the offset that brings `anchor` to the panel's top left. False when nothing was done.
+  bool LayOutAsPanel(int anchor, std::span<const int> content);
 
   CPropertiesManagerBase* m_pHost = nullptr;
   CParameterDictionary* m_pDictionary = nullptr;
@@ -102,6 +106,7 @@ class CStartupWizardPage : public CExtPropertyPageHelpProvider, public CParamete
   bool m_bInWizard = true;
   bool m_bReportErrors = true;
   bool m_bEmbedded = false;
+  bool m_bLaidOut = false;
 
   DECLARE_MESSAGE_MAP()
 };
