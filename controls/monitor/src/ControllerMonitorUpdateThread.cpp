@@ -176,8 +176,15 @@ CParameterEntry* CControllerMonitorUpdateThread::FindDictionaryEntry(WORD index,
 CViewConnectedParameter* CControllerMonitorUpdateThread::ConnectParameter(WORD index, WORD subIndex) {
   if (m_pManager == nullptr || !FitsSubIndex(subIndex)) return nullptr;
   const auto sub = static_cast<BYTE>(subIndex);
-  CViewConnectedParameter* parameter = m_pManager->FindByObject(sub, index);
-  if (parameter == nullptr && !m_pManager->Connect(index, sub, &parameter)) return nullptr;
+  // Records of one object share the connection this thread made for it; a connection another owner made
+  // through the same manager (the control's own objects) is never borrowed, since that owner lets it go
+  // when it pleases.
+  for (CViewConnectedParameter* owned : m_OwnedConnections) {
+    if (owned->GetIndex() == index && owned->GetSubIndex() == sub) return owned;
+  }
+  CViewConnectedParameter* parameter = nullptr;
+  if (!m_pManager->Connect(index, sub, &parameter) || parameter == nullptr) return nullptr;
+  m_OwnedConnections.push_back(parameter);
   return parameter;
 }
 
@@ -246,6 +253,7 @@ bool CControllerMonitorUpdateThread::DisconnectAllObjects() {
       parameter->StopUpdates();
       // Cut before the parameter (and with it the callback) may go.
       DetachCallback(object);
+      std::erase(m_OwnedConnections, parameter);
       m_pManager->Disconnect(parameter);
     } else {
       DetachCallback(object);

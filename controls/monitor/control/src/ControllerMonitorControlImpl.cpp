@@ -126,7 +126,13 @@ CControllerMonitorControlImpl::~CControllerMonitorControlImpl() {
   // (the shell deletes the logic first).
   if (m_pView != nullptr) m_pView->ReleasePages();
   DisconnectMonitorParameters();
-  m_pThread.reset();
+  // A widget that still goes later (its window destroyed with the view's) finds the thread stopped, which
+  // answers nothing: the view keeps the stopped thread until it goes itself.
+  if (m_pView != nullptr) {
+    m_pView->AdoptRetiredThread(std::move(m_pThread));
+  } else {
+    m_pThread.reset();
+  }
   m_pManager.reset();
 }
 

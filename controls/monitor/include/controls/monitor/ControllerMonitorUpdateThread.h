@@ -53,7 +53,10 @@ class CControllerMonitorUpdateThread : public CPeriodicalThread {
 
   // Stores the view and hands it this thread.
   void SetView(IMonitorUpdateView* view);
-  void SetConnectionManager(CParameterViewConnectionManager* manager) { m_pManager = manager; }
+  void SetConnectionManager(CParameterViewConnectionManager* manager) {
+    m_pManager = manager;
+    m_OwnedConnections.clear();
+  }
   CParameterViewConnectionManager* GetConnectionManager() const { return m_pManager; }
   // Where the windows are posted to (null: the user-interface layer's windows).
   void SetWindowPort(CMonitorWindowPort* port);
@@ -144,6 +147,8 @@ class CControllerMonitorUpdateThread : public CPeriodicalThread {
 
   IMonitorUpdateView* m_pView = nullptr;
   CParameterViewConnectionManager* m_pManager = nullptr;
+  // The connections this thread made (and alone lets go).
+  std::vector<CViewConnectedParameter*> m_OwnedConnections;
   CMonitorWindowPort* m_pWindows = &CMonitorWindowPort::Windows();
   korvel::system::NamedMutex m_Mutex;
   // Under m_Mutex.

@@ -155,6 +155,10 @@ class CControllerMonitorView : public CDtmControlView,
   // For the page logic and the tests.
   // The pages' widgets and their hold on the update thread go (the logic that owns the thread is going).
   void ReleasePages();
+  // Keeps the stopped update thread of a logic that went until the view goes.
+  void AdoptRetiredThread(std::unique_ptr<CControllerMonitorUpdateThread> thread) {
+    m_pRetiredThread = std::move(thread);
+  }
   CQTSchemaBody* GetPage(int page) const { return page >= 0 && page < kPageCount ? m_pages[page].get() : nullptr; }
   CQTSchemaBody* GetCurrentPage() const { return GetPage(m_nCurrentPage); }
   // Runs `work` with that page current (window thread), as the page operations run.
@@ -271,6 +275,8 @@ class CControllerMonitorView : public CDtmControlView,
 
   korvel::system::Clock* m_pClock = nullptr;
   std::function<int()> m_hostFrameHeight;
+  // Declared before the pages, so that it goes after them and after their widgets.
+  std::unique_ptr<CControllerMonitorUpdateThread> m_pRetiredThread;
   std::unique_ptr<CQTSchemaBody> m_pages[kPageCount];
   std::unique_ptr<CMonitorPageLogic> m_pageLogic[kPageCount];
   std::atomic<int> m_nCurrentPage{0};
