@@ -21,6 +21,13 @@ constexpr int kSlowStepMs = 60000;
 // The function lists of the digital pins, the analog inputs and the analog outputs, between the system data
 // and the summary (the shipped description has elements of all three kinds).
 constexpr int kFunctionLists = 3;
+// At most the pages after the mode of operation: the three lists, two polarity, two comparator and two
+// analog output scaling pages.
+constexpr int kPagesAfterTheMode = 9;
+// The summary page: the one with the option "Open Regulation Tuning" (control 460).
+inline bool IsSummary(korvel::uitest::Driver page) {
+  return page.Window().GetDlgItem(kOpenRegulationTuning) != nullptr;
+}
 
 // The pictures of these roads.
 inline bool Grab(CWnd& window, const std::string& name) {

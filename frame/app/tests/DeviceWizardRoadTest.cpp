@@ -129,7 +129,9 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
     Press(wizard, ID_WIZNEXT);
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5c_mode_of_operation"));
     Press(wizard, ID_WIZNEXT);
-    for (int list = 0; list < kFunctionLists; ++list) Press(wizard, ID_WIZNEXT);  // left as they are
+    // The function lists, and the polarity and comparator pages the controller's pin functions ask for, left
+    // as they are, up to the summary.
+    for (int page = 0; page < kPagesAfterTheMode && !IsSummary(Page(wizard)); ++page) Press(wizard, ID_WIZNEXT);
     Driver summary = Page(wizard);
     summary.Check(kShowWizardAtStart, false);
     summary.Check(kOpenRegulationTuning, false);

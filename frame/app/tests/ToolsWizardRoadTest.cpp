@@ -126,7 +126,9 @@ TEST_F(ToolsWizardRoad, TheToolsWindowsEntryHandsOverFromTheFirstStartWizardAndT
     press(ID_WIZNEXT);
     EXPECT_TRUE(Grab(device.Window(), "tools_5c_device_mode_of_operation"));
     press(ID_WIZNEXT);
-    for (int list = 0; list < kFunctionLists; ++list) press(ID_WIZNEXT);  // left as they are
+    // The function lists, and the polarity and comparator pages the controller's pin functions ask for, left
+    // as they are, up to the summary.
+    for (int page = 0; page < kPagesAfterTheMode && !IsSummary(Page(device)); ++page) press(ID_WIZNEXT);
     Driver summary = Page(device);
     summary.Check(kShowWizardAtStart, false);
     summary.Check(kOpenRegulationTuning, false);
