@@ -67,10 +67,11 @@ bool DownloadController::Answers(WORD index) const {
 bool DownloadController::Request(const std::string& what, bool* fewer) {
   ++m_nRequests;
   m_Log.push_back(what);
+  m_bLastUnanswered = false;
   const auto fault = m_Faults.find(m_nRequests);
   if (fault != m_Faults.end()) {
     switch (fault->second) {
-      case Fault::kSilence:
+      case Fault::kSilence: m_bLastUnanswered = true; return false;
       case Fault::kError: return false;
       case Fault::kWrongCounter: m_bWrongCounterNext = true; break;
       case Fault::kFewerBytes:
@@ -80,10 +81,12 @@ bool DownloadController::Request(const std::string& what, bool* fewer) {
         m_bPoweredOff = true;
         m_bTransfer = false;
         m_Transfer.clear();
+        m_bLastUnanswered = true;
         return false;
     }
   }
-  return !m_bPoweredOff && m_Clock.Now() >= m_SilentUntil;
+  m_bLastUnanswered = m_bPoweredOff || m_Clock.Now() < m_SilentUntil;
+  return !m_bLastUnanswered;
 }
 
 int DownloadController::GetInterfaceName(std::u16string& name) {
@@ -132,8 +135,14 @@ int DownloadController::ReadObject(WORD index, BYTE subIndex, void* data, DWORD 
   } else if (index == fw::kDownloadIndex && subIndex == fw::kSectionCounterSub) {
     WORD counter = m_wCounter;
     if (m_bWrongCounterNext) {
-      // The last record was not kept after all: the counter goes back up, and reads one more still.
+      // The last record was not kept after all: it leaves its group, the counter goes back up, and reads
+      // one more still.
       m_bWrongCounterNext = false;
+      if (m_cLastGroup != 0 && !m_GroupRecords[m_cLastGroup].empty()) {
+        m_GroupRecords[m_cLastGroup].pop_back();
+        m_Valid[m_cLastGroup] = false;
+      }
+      m_cLastGroup = 0;
       ++m_wCounter;
       counter = static_cast<WORD>(m_wCounter + 1);
     }
@@ -258,6 +267,7 @@ bool DownloadController::AcceptRecord(const Bytes& record) {
     m_Valid[group] = data.size() >= 2 && data[0] == (crc & 0xFF) && data[1] == (crc >> 8);
   }
   records.push_back({address, data});
+  m_cLastGroup = group;
   m_Flash[address] = data;
   --m_wCounter;
   if (m_wCounter == 0) {

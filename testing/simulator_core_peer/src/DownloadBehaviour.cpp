@@ -1,4 +1,4 @@
-#include "DownloadBehaviour.h"
+#include "testing/simulator_core_peer/DownloadBehaviour.h"
 
 #include <signal.h>
 
@@ -97,9 +97,17 @@ DownloadBehaviour::DownloadBehaviour(std::string sideFile, Versions running, Ver
 
 std::unique_ptr<DownloadBehaviour> DownloadBehaviour::FromSideFile(const std::string& sideFile, std::string& error) {
   std::ifstream file(sideFile);
+  if (!file) {
+    error = sideFile + ": cannot be read";
+    return nullptr;
+  }
   std::string line;
-  if (!file || !std::getline(file, line) || line != "download") {
-    error = sideFile + " does not choose the download model";
+  if (!std::getline(file, line) || line.find_first_not_of(" \t\r") == std::string::npos) {
+    error = sideFile + ": empty first line, no behaviour named (known: download)";
+    return nullptr;
+  }
+  if (line != "download") {
+    error = sideFile + ":1: unknown behaviour \"" + line + "\" (known: download)";
     return nullptr;
   }
   std::map<char, DownloadController::GroupLayout> layout;
@@ -109,42 +117,70 @@ std::unique_ptr<DownloadBehaviour> DownloadBehaviour::FromSideFile(const std::st
   std::uint64_t reboot = 1500;
   std::optional<std::uint64_t> killAt;
   std::map<char, bool> valid;
+  std::vector<std::pair<std::uint64_t, DownloadController::Fault>> faults;
   int number = 1;
   while (std::getline(file, line)) {
     ++number;
     std::istringstream in(line);
     std::string key;
     if (!(in >> key)) continue;
+    // What a line of `key` holds, for the reason of a refusal; empty for a key the file cannot have.
+    const char* form = "";
     bool ok = true;
     if (key == "group" || key == "valid") {
+      form = key == "group" ? "group <B|P|S|U|W> <start> <end> <crc address>" : "valid <B|P|S|U|W> <0|1>";
       std::string letter;
-      ok = static_cast<bool>(in >> letter) && letter.size() == 1;
+      ok = static_cast<bool>(in >> letter) && letter.size() == 1 &&
+           std::string("BPSUW").find(letter[0]) != std::string::npos;
       std::uint64_t n[3] = {};
       const int count = key == "group" ? 3 : 1;
       for (int i = 0; ok && i < count; ++i) ok = Number(in, n[i]) && n[i] <= 0xFFFFFFFFu;
       if (ok && key == "group") {
+        ok = n[0] < n[1];
         layout[letter[0]] = {static_cast<std::uint32_t>(n[0]), static_cast<std::uint32_t>(n[1]),
                              static_cast<std::uint32_t>(n[2])};
       } else if (ok) {
+        ok = n[0] <= 1;
         valid[letter[0]] = n[0] != 0;
       }
-    } else if (key == "package") {
-      ok = Words(in, package);
-    } else if (key == "running") {
-      ok = hasRunning = Words(in, running);
+    } else if (key == "package" || key == "running") {
+      form = key == "package" ? "package <five words>" : "running <five words>";
+      ok = Words(in, key == "package" ? package : running);
+      hasRunning = hasRunning || (key == "running" && ok);
     } else if (key == "reboot") {
+      form = "reboot <ms>";
       ok = Number(in, reboot);
     } else if (key == "kill-at-record") {
+      form = "kill-at-record <n from 1>";
       std::uint64_t n = 0;
-      ok = Number(in, n);
+      ok = Number(in, n) && n > 0;
       killAt = n;
+    } else if (key == "fault") {
+      form = "fault <request from 1> <silence|error|wrong-counter|fewer-bytes|power-loss>";
+      static const std::map<std::string, DownloadController::Fault> kinds = {
+          {"silence", DownloadController::Fault::kSilence},
+          {"error", DownloadController::Fault::kError},
+          {"wrong-counter", DownloadController::Fault::kWrongCounter},
+          {"fewer-bytes", DownloadController::Fault::kFewerBytes},
+          {"power-loss", DownloadController::Fault::kPowerLoss}};
+      std::uint64_t at = 0;
+      std::string kind;
+      ok = Number(in, at) && at > 0 && static_cast<bool>(in >> kind) && kinds.count(kind) != 0;
+      if (ok) faults.emplace_back(at, kinds.at(kind));
     } else {
-      ok = false;
-    }
-    if (!ok) {
-      error = sideFile + ":" + std::to_string(number) + ": malformed line";
+      error = sideFile + ":" + std::to_string(number) + ": unknown line \"" + key + "\"";
       return nullptr;
     }
+    std::string rest;
+    if (ok && in >> rest) ok = false;
+    if (!ok) {
+      error = sideFile + ":" + std::to_string(number) + ": malformed line, expected " + form;
+      return nullptr;
+    }
+  }
+  if (layout.count('B') == 0 || layout.count('P') == 0) {
+    error = sideFile + ": no group line for B or P";
+    return nullptr;
   }
   std::unique_ptr<DownloadBehaviour> behaviour(new DownloadBehaviour(sideFile, running, package, layout));
   behaviour->m_bHasRunning = hasRunning;
@@ -152,6 +188,7 @@ std::unique_ptr<DownloadBehaviour> DownloadBehaviour::FromSideFile(const std::st
   behaviour->m_KillAt = killAt;
   behaviour->m_Model->SetRebootSilence(reboot);
   behaviour->m_Model->Restore({running, valid});
+  for (const auto& [at, fault] : faults) behaviour->m_Model->InjectFault(at, fault);
   return behaviour;
 }
 
@@ -223,7 +260,7 @@ bool DownloadBehaviour::Interpret(sim::FrameWorkArea& area, sim::CTransferState&
     sim::CCommandInterpreter::Interpret(area, state);
     return true;
   }
-  const bool answered = AnswerModel(area);
+  const bool answered = AnswerModel(area) && !m_Model->LastRequestUnanswered();
   Persist();
   return answered;
 }

@@ -15,12 +15,12 @@
 #include <memory>
 #include <thread>
 
-#include "DownloadBehaviour.h"
 #include "simulator/core/CommandLine.h"
 #include "simulator/core/FileReplacement.h"
 #include "simulator/core/SimulationFile.h"
 #include "simulator/core/Simulator.h"
 #include "testing/simulator_core_peer/ControllerFixture.h"
+#include "testing/simulator_core_peer/DownloadBehaviour.h"
 
 namespace {
 

@@ -59,6 +59,7 @@ class DownloadController : public CDownloadCommunicationWrapperBase {
   void SetRebootSilence(std::uint64_t ms) { m_RebootSilence = ms; }
   void SetTimeoutRaisable(bool raisable) { m_bTimeoutRaisable = raisable; }
   void InjectFault(std::size_t afterRequests, Fault fault);
+  void ClearFaults() { m_Faults.clear(); }
   void PowerOn();
 
   State GetState() const;
@@ -66,6 +67,9 @@ class DownloadController : public CDownloadCommunicationWrapperBase {
   bool Answers(WORD index) const;
   // Silent now: powered off, or restarting after the last section.
   bool Silent() const { return m_bPoweredOff || m_Clock.Now() < m_SilentUntil; }
+  // The last request went unanswered (a silence fault, a power loss, or silent then), as against one that
+  // was answered with an error: on a wire the first is no answer at all.
+  bool LastRequestUnanswered() const { return m_bLastUnanswered; }
   // What outlives a power loss or a kill: the versions it runs and the groups' valid flags.
   struct Persistent {
     Versions running;
@@ -106,6 +110,7 @@ class DownloadController : public CDownloadCommunicationWrapperBase {
   std::map<char, GroupLayout> m_Layout;
   std::map<char, bool> m_Valid;
   std::map<char, std::vector<std::pair<std::uint32_t, Bytes>>> m_GroupRecords;
+  char m_cLastGroup = 0;  // the group of the record accepted last
   std::map<std::uint32_t, Bytes> m_Flash;
   bool m_bDownloadOpened = false;
   char m_cMode = 0;
@@ -126,6 +131,7 @@ class DownloadController : public CDownloadCommunicationWrapperBase {
   std::size_t m_nRequests = 0;
   std::map<std::size_t, Fault> m_Faults;
   bool m_bWrongCounterNext = false;
+  bool m_bLastUnanswered = false;
   std::vector<std::string> m_Log;
 };
 

@@ -5,18 +5,24 @@
 // the simulated objects while the firmware runs; in download mode and with only the boot loader left the
 // other objects stay silent.
 //
-// Its side file, "<simulation file>.behaviour", chooses it with a first line "download" and holds, one
-// line each:
-//   group <letter> <start> <end> <crc address>   where a flash group lies (numbers as C literals)
+// Its side file, "<simulation file>.behaviour", names the behaviour on its first line ("download", the only
+// one so far) and holds, one line each (blank lines aside; B and P need a group line):
+//   group <B|P|S|U|W> <start> <end> <crc address> where a flash group lies (numbers as C literals)
 //   package <software> <hardware> <application number> <application version> <boot>
 //                                                the words the controller runs after a download
 //   reboot <ms>                                  the silence of the restart after the last section
 //   kill-at-record <n>                           the program kills itself at the last segment of the
 //                                                n-th section record, before taking it
+//   fault <n> <silence|error|wrong-counter|fewer-bytes|power-loss>
+//                                                the model's n-th request from the start goes unanswered,
+//                                                is answered with an error, reads the section counter one
+//                                                too high, takes fewer bytes, or powers the controller off
+//                                                (silent until the program starts again)
 //   running <five words> / valid <letter> <0|1>  the flash state, kept by the program
 // The program rewrites the file whole (write and rename) whenever the flash state changes, and at its
-// start without the kill-at-record line, so that a kill at any point leaves a consistent state and the program
-// started again on the same file does not die again.
+// start without the kill-at-record and fault lines, so that a kill at any point leaves a consistent state
+// and the program started again on the same file does not fail again. A file that names no behaviour or
+// another one, or holds a line that does not parse, is refused with the line and what it should hold.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,8 +41,11 @@ class DownloadBehaviour : public korvel::simulator::IRequestInterpreter {
 
   // The versions the controller runs when the side file has none yet: the simulated objects' own.
   void TakeRunningVersionsFrom(korvel::simulator::ISimulatedObjects& objects);
-  // Writes the side file as it now stands (without the kill-at-record line); false when it cannot be replaced.
+  // Writes the side file as it now stands (without the kill-at-record and fault lines); false when it cannot
+  // be replaced.
   bool Persist();
+  // The controller model behind the wire, for tests that serve the behaviour in their own process.
+  download::DownloadController& Model() { return *m_Model; }
 
   bool Interpret(korvel::simulator::FrameWorkArea& area, korvel::simulator::CTransferState& state) override;
 
