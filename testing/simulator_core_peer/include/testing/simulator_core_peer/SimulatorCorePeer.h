@@ -77,6 +77,8 @@ class SimulatorPipePeer {
   void SetBacklogLimit(std::size_t bytes) { server_.SetBacklogLimit(bytes); }
   // The silence after which a cut request is answered (before Start).
   void SetRequestSilence(std::uint64_t milliseconds) { server_.SetRequestSilence(milliseconds); }
+  // A controller behaviour in place of the plain interpreter (before Start; not owned).
+  void SetInterpreter(simulator::IRequestInterpreter* interpreter) { state_.SetInterpreter(interpreter); }
   void Stop() { server_.Stop(); }
   const std::string& PipePath() const { return pipePath_; }
 
