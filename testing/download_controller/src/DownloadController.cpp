@@ -29,6 +29,26 @@ void DownloadController::PowerOn() {
   m_wCounter = 0;
 }
 
+void DownloadController::RestartFromFlash(const Bytes& flash, std::uint32_t base) {
+  for (const auto& [group, where] : m_Layout) {
+    if (where.crcAddress == 0xFFFFFFFF) continue;
+    const bool inside = where.start >= base && where.crcAddress >= where.start &&
+                        std::uint64_t{where.crcAddress} - base + 2 <= flash.size();
+    if (!inside) {
+      m_Valid[group] = false;
+      continue;
+    }
+    const Bytes covered(flash.begin() + (where.start - base), flash.begin() + (where.crcAddress - base));
+    const std::uint16_t crc = korvel::testing::flash::ReferenceCrc(covered);
+    const std::size_t at = where.crcAddress - base;
+    m_Valid[group] = flash[at] == (crc & 0xFF) && flash[at + 1] == (crc >> 8);
+  }
+  m_GroupRecords.clear();
+  m_cLastGroup = 0;
+  PowerOn();
+  if (GroupValid('B') && GroupValid('P')) m_Running = m_Package;
+}
+
 void DownloadController::Restore(const Persistent& persistent) {
   m_Running = persistent.running;
   for (const auto& [group, valid] : persistent.valid) {

@@ -219,6 +219,26 @@ TEST_F(DownloadOverTheWire, TheWrapperReachesTheControllerAndRefusesWhatTheDevic
   EXPECT_EQ(wrapper.GetPortMode(&mode), 0);
   EXPECT_EQ(wrapper.SetPortMode(1), 0);
   EXPECT_EQ(ParentCommands(), before);
+
+  // So the boot-loader run, which no detection selects, ends at its connection without a byte sent.
+  CDownloadMethodBase* method = nullptr;
+  ASSERT_TRUE(Host().GetMethodList()->FindMethod(kStBootloaderDownloadMethod, method));
+  Events events;
+  method->SetPackagePath(Package());
+  method->SetCallback(&events);
+  ASSERT_TRUE(method->Start());
+  const std::vector<std::string> seen = events.AwaitEnd();
+  method->Stop();
+  EXPECT_EQ(seen, (std::vector<std::string>{"start", "end 0"}));
+  std::vector<DWORD> ids;
+  ASSERT_TRUE(method->GetHistory(ids));
+  ASSERT_FALSE(ids.empty());
+  std::u16string text;
+  int result = -1;
+  ASSERT_TRUE(method->GetHistoryText(ids.back(), text, &result));
+  EXPECT_EQ(text, CStdStr<WCHAR>(IDS_BOOTLOADER_CONNECT_FAILED));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ParentCommands(), before);
 }
 
 // A cancel between two segments ends the transfer with the abort; the device gateway lets another

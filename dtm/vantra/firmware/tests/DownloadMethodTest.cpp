@@ -153,8 +153,8 @@ struct Visible : Method {
 
 // A method list of one host over the controller model; the methods run on the rig's clock.
 struct Rig {
-  explicit Rig(download::Versions running = kOld)
-      : clock(0, ManualClock::Stepping{}), controller(clock, running, Layout()), recorder(current) {
+  explicit Rig(download::Versions running = kOld, std::map<char, DownloadController::GroupLayout> layout = Layout())
+      : clock(0, ManualClock::Stepping{}), controller(clock, running, std::move(layout)), recorder(current) {
     // The list refers to the recorder through its methods: it is made after it and goes first.
     controller.SetPackageVersions(kNew);
     list.SetCommunicationWrapper(&controller);
@@ -716,6 +716,79 @@ TEST(DownloadMethods, TheTrimDataRunWritesTheStaticAndUtilityBlocksAndGivesTheTi
     EXPECT_EQ(rig.controller.FlashAt(0x4000), trim);
     EXPECT_EQ(rig.controller.Timeout(), 500);
   }
+}
+
+}  // namespace
+
+namespace {
+
+namespace stm32 = korvel::testing::stm32;
+
+// A controller left with its boot loader only (power lost while the boot block was rewritten) has one road
+// back: the processor's boot loader. After the boot-loader run and the restart it causes, the controller
+// runs the package's words.
+TEST(DownloadMethods, AControllerLeftWithItsBootLoaderOnlyIsRecoveredByTheBootLoaderRun) {
+  // One image for both roads: the sections where the processor's flash lies, the CRC records word-sized.
+  std::vector<flash::Section> sections = {
+      {u"B_Boot", u"", 0x08000000, Data(700, 1)},
+      {u"B_CRC", u"", 0x080002BC, {0, 0, 0, 0}},
+      {u"P_Program", u"", 0x08002000, Data(3000, 2)},
+      {u"P_CRC", u"", 0x08002BB8, {0, 0, 0, 0}},
+  };
+  flash::FillCrcSections(sections);
+  const std::map<char, DownloadController::GroupLayout> layout = {{'B', {0x08000000, 0x08002000, 0x080002BC}},
+                                                                   {'P', {0x08002000, 0x08010000, 0x08002BB8}}};
+  const std::string image = Image(8, sections);
+  std::size_t requests = 0;
+  std::size_t bootLoaderBytes = 0;
+  {
+    Rig probe(kOld, layout);
+    ASSERT_TRUE(probe.Run(kStandardDownloadMethod, probe.Package({{"VantraCode.msdc", image}})));
+    requests = probe.controller.Requests();
+    // The bytes of a whole boot-loader run.
+    stm32::Stm32Bootloader peer;
+    stm32::Stm32Wrapper wrapper(peer);
+    probe.Method(kStBootloaderDownloadMethod)->SetCommunicationWrapper(&wrapper);
+    ASSERT_TRUE(probe.Run(kStBootloaderDownloadMethod, probe.Package({{"VantraCode.msdc", image}})));
+    bootLoaderBytes = wrapper.Written().size();
+  }
+  int recovered = 0;
+  for (std::size_t at = 1; at <= requests; ++at) {
+    Rig rig(kOld, layout);
+    const std::u16string package = rig.Package({{"VantraCode.msdc", image}});
+    rig.controller.InjectFault(at, DownloadController::Fault::kPowerLoss);
+    EXPECT_FALSE(rig.Run(kStandardDownloadMethod, package)) << at;
+    rig.controller.PowerOn();
+    if (rig.controller.GetState() != DownloadController::State::kBootLoaderOnly) continue;
+    SCOPED_TRACE("boot loader only after a power loss at request " + std::to_string(at));
+    // Neither the standard nor the recovery method reaches it.
+    int methodId = 0;
+    rig.list.DetectMethod(&methodId);
+    EXPECT_NE(methodId, kStandardDownloadMethod);
+    EXPECT_NE(methodId, kRecoveryDownloadMethod);
+
+    stm32::Stm32Bootloader peer;
+    stm32::Stm32Wrapper wrapper(peer);
+    rig.Method(kStBootloaderDownloadMethod)->SetCommunicationWrapper(&wrapper);
+    if (recovered == 0) {
+      // The boot loader lives in the processor's ROM: a boot-loader run cut short (here by a processor gone
+      // silent halfway) is recovered by running it again after a power cycle.
+      peer.InjectFault(bootLoaderBytes / 2, stm32::Stm32Bootloader::Fault::kSilence);
+      EXPECT_FALSE(rig.Run(kStBootloaderDownloadMethod, package));
+      EXPECT_EQ(rig.History().back()[0], '-');
+      EXPECT_EQ(wrapper.PortMode(), 0);
+      peer.PowerOn();
+    }
+    rig.recorder.Reset();
+    ASSERT_TRUE(rig.Run(kStBootloaderDownloadMethod, package));
+    rig.controller.RestartFromFlash(peer.Flash(), peer.Config().flashBase);
+    EXPECT_EQ(rig.controller.GetState(), DownloadController::State::kFirmwareRunning);
+    EXPECT_EQ(rig.controller.Running().software, kNew.software);
+    EXPECT_EQ(rig.controller.Running().applicationVersion, kNew.applicationVersion);
+    EXPECT_EQ(rig.controller.Running().boot, kNew.boot);
+    ++recovered;
+  }
+  EXPECT_GT(recovered, 0);
 }
 
 }  // namespace

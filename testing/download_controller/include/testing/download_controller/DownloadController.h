@@ -61,6 +61,10 @@ class DownloadController : public CDownloadCommunicationWrapperBase {
   void InjectFault(std::size_t afterRequests, Fault fault);
   void ClearFaults() { m_Faults.clear(); }
   void PowerOn();
+  // Powered on after its processor's boot loader wrote `flash` (from `base`): a group with a CRC record is
+  // valid when the two bytes at its CRC address hold the CRC of its bytes from its start up to there; with B
+  // and P valid the controller runs the package's words.
+  void RestartFromFlash(const Bytes& flash, std::uint32_t base);
 
   State GetState() const;
   // Whether a request to an object of `index` is answered in the state the controller is in.
