@@ -261,11 +261,12 @@ int CDownloadHost::CheckedStart(const std::u16string& packagePath, bool showMess
     int methodId = 0;
     if (DetectMethod(&methodId) == 0) return Refuse(showMessages, IDS_DOWNLOAD_NO_METHOD);
   }
-  if (CheckFirmwareFile(packagePath, showMessages) == 0) return Refuse(showMessages, IDS_DOWNLOAD_FILE_WRONG);
-  if (m_nAutoHardwareCheck != 0 && CheckHardwareVersion(packagePath, showMessages) == 0) {
+  // The checks run silently: each failure is told once, by the message of its step.
+  if (CheckFirmwareFile(packagePath, false) == 0) return Refuse(showMessages, IDS_DOWNLOAD_FILE_WRONG);
+  if (m_nAutoHardwareCheck != 0 && CheckHardwareVersion(packagePath, false) == 0) {
     return Refuse(showMessages, IDS_DOWNLOAD_HARDWARE_VERSION_WRONG);
   }
-  if (m_nAutoSoftwareCheck != 0 && CheckSoftwareVersion(packagePath, showMessages) == 0) {
+  if (m_nAutoSoftwareCheck != 0 && CheckSoftwareVersion(packagePath, false) == 0) {
     return Refuse(showMessages, IDS_DOWNLOAD_SOFTWARE_VERSION_UNSUPPORTED);
   }
   if (StartDownload(packagePath) == 0) return Refuse(showMessages, IDS_DOWNLOAD_START_FAILED);

@@ -395,6 +395,7 @@ class Scripted : public CDownloadMethodBase {
     ++hardwareChecks;
     return true;
   }
+  bool CheckSoftwareVersion(const std::u16string&, bool) override { return softwareOk; }
   void Release() {
     std::lock_guard<std::mutex> guard(m_Lock2);
     m_bRelease = true;
@@ -402,6 +403,7 @@ class Scripted : public CDownloadMethodBase {
   }
   bool Flag() const { return m_bRunning.load() == TRUE; }
   bool fileOk = true;
+  bool softwareOk = true;
   bool hasDownloader = true;
   int hardwareChecks = 0;
   std::atomic<bool> inRun{false};
@@ -789,6 +791,77 @@ TEST(DownloadMethods, AControllerLeftWithItsBootLoaderOnlyIsRecoveredByTheBootLo
     ++recovered;
   }
   EXPECT_GT(recovered, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The guarded start on the host's own methods over the controller model: the check that fails shows its one
+// message, the start ends with 0, and nothing is written into the controller.
+TEST(DownloadHost, TheGuardedStartShowsOneMessageForTheCheckThatFailsAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::uint16_t packageHardware;
+    bool silentController;
+    bool garbagePackage;
+    unsigned message;
+  } cases[] = {
+      {"a controller that does not answer", kNew.hardware, true, false, IDS_DOWNLOAD_NO_METHOD},
+      {"a file that is no package", kNew.hardware, false, true, IDS_DOWNLOAD_FILE_WRONG},
+      {"a package for other hardware", 0x7010, false, false, IDS_DOWNLOAD_HARDWARE_VERSION_WRONG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    korvel::testing::TempFolder folder;
+    ManualClock clock(0, ManualClock::Stepping{});
+    DownloadController controller(clock, kOld, Layout());
+    CDownloadHost host;
+    ASSERT_EQ(host.Init(), 1);
+    host.GetMethodList()->SetCommunicationWrapper(&controller);
+    if (c.silentController) controller.InjectFault(1, DownloadController::Fault::kPowerLoss);
+    korvel::testing::FirmwarePackageEntry entry;
+    entry.hardwareVersion = c.packageHardware;
+    entry.images = {{"VantraCode.msd", Image(8)}};
+    const std::string path = folder.File("package.msdc");
+    if (c.garbagePackage) {
+      folder.Write("package.msdc", "not a package");
+    } else {
+      ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+    }
+    korvel::common::ScriptedMessagePresenter boxes;
+    EXPECT_EQ(host.CheckedStart(std::u16string(path.begin(), path.end()), true), 0);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(Text(boxes.Requests()[0].text), Res(c.message));
+    for (const std::string& request : controller.Log()) EXPECT_EQ(request.rfind("read", 0), 0u) << request;
+    int state = -1;
+    host.GetDownloadState(&state);
+    EXPECT_EQ(state, IFDS_IDLE);
+  }
+
+  // The software check, and a start while a run goes on.
+  HostRig rig;
+  Scripted* method = rig.Add(kStandardDownloadMethod, true);
+  const std::u16string package = WritePackage(rig.folder, {{"VantraCode.msd", Image(8)}});
+  method->softwareOk = false;
+  {
+    korvel::common::ScriptedMessagePresenter boxes;
+    EXPECT_EQ(rig.host.CheckedStart(package, true), 0);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(Text(boxes.Requests()[0].text), Res(IDS_DOWNLOAD_SOFTWARE_VERSION_UNSUPPORTED));
+  }
+  method->softwareOk = true;
+  rig.host.EnableAutoSoftwareVersionCheck(1);
+  ASSERT_EQ(rig.host.CheckedStart(package, false), 1);
+  while (!method->inRun) std::this_thread::yield();
+  {
+    korvel::common::ScriptedMessagePresenter boxes;
+    EXPECT_EQ(rig.host.CheckedStart(package, true), 0);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(Text(boxes.Requests()[0].text), Res(IDS_DOWNLOAD_START_FAILED));
+  }
+  method->Release();
+  method->Stop();
 }
 
 }  // namespace
