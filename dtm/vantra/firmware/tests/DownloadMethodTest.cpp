@@ -97,7 +97,11 @@ class Recorder : public CDownloadCallback {
     if (onCritical) onCritical();
     return 1;
   }
-  int CriticalDownloadSequenceStop() override { return Add("critical stop"); }
+  int CriticalDownloadSequenceStop() override {
+    Add("critical stop");
+    if (onCriticalStop) onCriticalStop();
+    return 1;
+  }
   int UpdateDownloadProcessText(DWORD id) override {
     std::u16string text;
     EXPECT_TRUE(m_pMethod->GetProcessText(id, text));
@@ -129,6 +133,7 @@ class Recorder : public CDownloadCallback {
     m_Events.clear();
   }
   std::function<void()> onCritical;
+  std::function<void()> onCriticalStop;
   std::atomic<DWORD> last{0};
 
  private:
@@ -342,8 +347,11 @@ TEST(DownloadMethods, PowerLostAtEveryRequestLeavesAWayBack) {
       Rig rig(running);
       const std::u16string package = rig.Package({{"VantraCode.msd", Image(8)}});
       rig.controller.InjectFault(at, DownloadController::Fault::kPowerLoss);
-      bool inCritical = false;
-      rig.recorder.onCritical = [&] { inCritical = true; };
+      // The requests the controller had seen when the critical sequence was signalled, and when it ended.
+      std::size_t criticalStart = SIZE_MAX;
+      std::size_t criticalStop = SIZE_MAX;
+      rig.recorder.onCritical = [&] { criticalStart = rig.controller.Requests(); };
+      rig.recorder.onCriticalStop = [&] { criticalStop = rig.controller.Requests(); };
       const bool done = rig.Run(kStandardDownloadMethod, package);
       if (!done) {
         EXPECT_EQ(rig.State(), IFDS_ERROR);
@@ -355,7 +363,9 @@ TEST(DownloadMethods, PowerLostAtEveryRequestLeavesAWayBack) {
       const DownloadController::State state = rig.controller.GetState();
       ++seen[state];
       if (state == DownloadController::State::kBootLoaderOnly) {
-        EXPECT_TRUE(inCritical);
+        // Only a loss between the start and the stop of the critical sequence leaves the boot loader alone.
+        EXPECT_GT(at, criticalStart);
+        EXPECT_LE(at, criticalStop);
         continue;
       }
       // Detection finds the road back and the run ends with the package's words.
