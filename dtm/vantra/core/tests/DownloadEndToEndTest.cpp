@@ -8,13 +8,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DownloadEvents.h"
 #include "common/StdString.h"
 #include "dtm/vantra/firmware/DownloadHost.h"
 #include "dtm/vantra/firmware/DownloadResources.h"
@@ -42,45 +41,6 @@ std::string ShippedSimulation() {
   text << file.rdbuf();
   return text.str();
 }
-
-// The notifications of the run, in order; the texts are fetched from the host after the end.
-class Events : public CDownloadCallback {
- public:
-  int DownloadStart() override { return Add("start"); }
-  int DownloadEnd(int result) override {
-    Add("end " + std::to_string(result));
-    std::lock_guard<std::mutex> guard(m_Lock);
-    m_bEnded = true;
-    m_Ended.notify_all();
-    return 1;
-  }
-  int CriticalDownloadSequenceStart() override { return Add("critical start"); }
-  int CriticalDownloadSequenceStop() override { return Add("critical stop"); }
-  int UpdateDownloadProcessText(DWORD) override { return 1; }
-  int UpdateDownloadProgress(DWORD) override { return 1; }
-  int UpdateDownloadHistoryText(DWORD) override { return 1; }
-  std::vector<std::string> AwaitEnd() {
-    std::unique_lock<std::mutex> lock(m_Lock);
-    m_Ended.wait(lock, [this] { return m_bEnded; });
-    return m_Events;
-  }
-  void Reset() {
-    std::lock_guard<std::mutex> guard(m_Lock);
-    m_bEnded = false;
-    m_Events.clear();
-  }
-
- private:
-  int Add(const std::string& event) {
-    std::lock_guard<std::mutex> guard(m_Lock);
-    m_Events.push_back(event);
-    return 1;
-  }
-  std::mutex m_Lock;
-  std::condition_variable m_Ended;
-  bool m_bEnded = false;
-  std::vector<std::string> m_Events;
-};
 
 constexpr std::uint16_t kImageBootVersion = 9;
 
@@ -116,7 +76,7 @@ TEST_F(DownloadOnTheSimulator, AStandardDownloadFailsAtItsFirstSegmentedWriteAnd
   int timeout = 0;
   ASSERT_EQ(wrapper->GetTimeout(&timeout), 1);
 
-  Events events;
+  DownloadEvents events;
   ASSERT_EQ(host->RunDownload(Package(), &events, false), 1);
   int methodId = 0;
   EXPECT_EQ(host->GetActiveMethod(&methodId), 1);
@@ -190,7 +150,7 @@ class DownloadOnTheControllerModel : public CoreRig {
     return text.str();
   }
   // Runs a download of the package to its end: the events, and the method the host chose.
-  std::vector<std::string> Run(Events& events, int* methodId) {
+  std::vector<std::string> Run(DownloadEvents& events, int* methodId) {
     CDownloadHost* host = Device().GetDownloadHost();
     EXPECT_NE(host, nullptr);
     if (host == nullptr) return {};
@@ -211,7 +171,7 @@ class DownloadOnTheControllerModel : public CoreRig {
 };
 
 TEST_F(DownloadOnTheControllerModel, AStandardDownloadWithItsBootBlockSucceedsAndTheDtmFindsTheNewWords) {
-  Events events;
+  DownloadEvents events;
   int methodId = 0;
   const std::vector<std::string> seen = Run(events, &methodId);
   EXPECT_EQ(methodId, kStandardDownloadMethod);
@@ -236,7 +196,7 @@ TEST_F(DownloadOnTheControllerModel, AControllerKilledInsideTheProgramBlockIsRec
   WriteSideFile("kill-at-record 4\n");
   Restart(SIMULATOR_CORE_PROGRAM);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  Events events;
+  DownloadEvents events;
   int methodId = 0;
   std::vector<std::string> seen = Run(events, &methodId);
   EXPECT_EQ(methodId, kStandardDownloadMethod);
@@ -248,7 +208,6 @@ TEST_F(DownloadOnTheControllerModel, AControllerKilledInsideTheProgramBlockIsRec
   // The driver starts the controller again; it is in download mode, and detection picks the recovery run.
   Restart(SIMULATOR_CORE_PROGRAM);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  events.Reset();
   seen = Run(events, &methodId);
   EXPECT_EQ(methodId, kRecoveryDownloadMethod);
   ASSERT_FALSE(seen.empty());

@@ -5,7 +5,6 @@
 // bytes taken, and power lost; every run ends, the DTM keeps its connection, and the controller is left
 // with a road back.
 #include <algorithm>
-#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "DownloadEvents.h"
 #include "common/StdString.h"
 #include "dtm/vantra/firmware/DownloadHost.h"
 #include "dtm/vantra/firmware/DownloadResources.h"
@@ -79,43 +79,6 @@ class LockedBehaviour : public korvel::simulator::IRequestInterpreter {
   std::function<void(DownloadController&)> m_AfterRequest;
 };
 
-// The notifications of a run, in order.
-class Events : public CDownloadCallback {
- public:
-  int DownloadStart() override { return Add("start"); }
-  int DownloadEnd(int result) override {
-    Add("end " + std::to_string(result));
-    std::lock_guard<std::mutex> guard(m_Lock);
-    m_bEnded = true;
-    m_Ended.notify_all();
-    return 1;
-  }
-  int CriticalDownloadSequenceStart() override { return Add("critical start"); }
-  int CriticalDownloadSequenceStop() override { return Add("critical stop"); }
-  int UpdateDownloadProcessText(DWORD) override { return 1; }
-  int UpdateDownloadProgress(DWORD) override { return 1; }
-  int UpdateDownloadHistoryText(DWORD) override { return 1; }
-  std::vector<std::string> AwaitEnd() {
-    std::unique_lock<std::mutex> lock(m_Lock);
-    m_Ended.wait(lock, [this] { return m_bEnded; });
-    m_bEnded = false;
-    std::vector<std::string> seen = std::move(m_Events);
-    m_Events.clear();
-    return seen;
-  }
-
- private:
-  int Add(const std::string& event) {
-    std::lock_guard<std::mutex> guard(m_Lock);
-    m_Events.push_back(event);
-    return 1;
-  }
-  std::mutex m_Lock;
-  std::condition_variable m_Ended;
-  bool m_bEnded = false;
-  std::vector<std::string> m_Events;
-};
-
 class Reporter : public CDownloadStepReporter {
  public:
   bool AddProcessText(const std::u16string&) override { return true; }
@@ -172,7 +135,7 @@ class DownloadOverTheWire : public CoreRig {
 
   // A run to its end: the events, the method the host chose and the state after the worker has gone.
   std::vector<std::string> Run(int* methodId, int* state) {
-    Events events;
+    DownloadEvents events;
     EXPECT_EQ(Host().RunDownload(Package(), &events, false), 1);
     EXPECT_EQ(Host().GetActiveMethod(methodId), 1);
     std::vector<std::string> seen = events.AwaitEnd();
@@ -223,7 +186,7 @@ TEST_F(DownloadOverTheWire, TheWrapperReachesTheControllerAndRefusesWhatTheDevic
   // So the boot-loader run, which no detection selects, ends at its connection without a byte sent.
   CDownloadMethodBase* method = nullptr;
   ASSERT_TRUE(Host().GetMethodList()->FindMethod(kStBootloaderDownloadMethod, method));
-  Events events;
+  DownloadEvents events;
   method->SetPackagePath(Package());
   method->SetCallback(&events);
   ASSERT_TRUE(method->Start());

@@ -749,7 +749,7 @@ TEST(DownloadMethods, AControllerLeftWithItsBootLoaderOnlyIsRecoveredByTheBootLo
   };
   flash::FillCrcSections(sections);
   const std::map<char, DownloadController::GroupLayout> layout = {{'B', {0x08000000, 0x08002000, 0x080002BC}},
-                                                                   {'P', {0x08002000, 0x08010000, 0x08002BB8}}};
+                                                                  {'P', {0x08002000, 0x08010000, 0x08002BB8}}};
   const std::string image = Image(8, sections);
   std::size_t requests = 0;
   std::size_t bootLoaderBytes = 0;
