@@ -5,6 +5,7 @@
 // bytes taken, and power lost; every run ends, the DTM keeps its connection, and the controller is left
 // with a road back.
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -56,6 +57,7 @@ class LockedBehaviour : public korvel::simulator::IRequestInterpreter {
   explicit LockedBehaviour(std::unique_ptr<DownloadBehaviour> behaviour) : m_Behaviour(std::move(behaviour)) {}
   bool Interpret(korvel::simulator::FrameWorkArea& area, korvel::simulator::CTransferState& state) override {
     std::lock_guard<std::mutex> guard(m_Lock);
+    m_Frames.push_back(Describe(area));
     const std::size_t before = m_Behaviour->Model().Requests();
     const bool answered = m_Behaviour->Interpret(area, state);
     // Only the requests the model itself took (while the firmware runs, most go to the simulated objects).
@@ -71,9 +73,41 @@ class LockedBehaviour : public korvel::simulator::IRequestInterpreter {
     std::lock_guard<std::mutex> guard(m_Lock);
     m_AfterRequest = std::move(hook);
   }
-  DownloadBehaviour& Behaviour() { return *m_Behaviour; }
+  // The download's requests as they came off the wire, taken out.
+  std::vector<std::string> TakeFrames() {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    std::vector<std::string> frames;
+    for (std::string& frame : m_Frames) {
+      if (!frame.empty()) frames.push_back(std::move(frame));
+    }
+    m_Frames.clear();
+    return frames;
+  }
 
  private:
+  // A request of the download objects in the controller's words: its opcode's name, the node, the object and
+  // the length, or the segment's length and control byte.
+  static std::string Describe(const korvel::simulator::FrameWorkArea& area) {
+    namespace sim = korvel::simulator;
+    const unsigned index = area[5] | (area[6] << 8);
+    if (index != 0x5002 && index != 0x5FFF && area[2] != sim::kOpSegmentWrite) return {};
+    char text[64];
+    switch (area[2]) {
+      case sim::kOpReadObject: std::snprintf(text, sizeof text, "read %04X/%u node %u", index, area[7], area[4]); break;
+      case sim::kOpWriteObject:
+        std::snprintf(text, sizeof text, "write %04X/%u node %u", index, area[7], area[4]);
+        break;
+      case sim::kOpInitiateSegmentedWrite:
+        std::snprintf(text, sizeof text, "initiate %04X/%u node %u length %u", index, area[7], area[4],
+                      area[8] | (area[9] << 8) | (area[10] << 16) | (static_cast<unsigned>(area[11]) << 24));
+        break;
+      case sim::kOpSegmentWrite: std::snprintf(text, sizeof text, "segment %u control %02X", area[4], area[5]); break;
+      default: std::snprintf(text, sizeof text, "opcode %02X", area[2]); break;
+    }
+    return text;
+  }
+
+  std::vector<std::string> m_Frames;
   std::mutex m_Lock;
   std::unique_ptr<DownloadBehaviour> m_Behaviour;
   std::function<void(DownloadController&)> m_AfterRequest;
@@ -244,6 +278,43 @@ TEST_F(DownloadOverTheWire, ACancelBetweenSegmentsAbortsAndFreesTheConnection) {
   EXPECT_TRUE(read);
   EXPECT_EQ(software, kOldSoftware);
   EXPECT_FALSE(behaviour_->With([](DownloadController& model) { return model.TransferOpen(); }));
+}
+
+// The section records as the controller reads them off the wire: the segmented write of object 0x5FFF/3
+// with the record's length, segments of at most 255 bytes whose control byte carries the toggle in bit 0
+// and the end of the transfer in bit 1, and the section counter read after every record but the last.
+TEST_F(DownloadOverTheWire, TheSectionRecordsGoOnTheWireAsTheControllerReadsThem) {
+  Serve();
+  ASSERT_FALSE(HasFatalFailure());
+  CSectionDownloader downloader;
+  Reporter reporter;
+  downloader.SetCommunicationWrapper(&Wrapper());
+  downloader.SetReporter(&reporter);
+  const flash::Bytes image = flash::WriteSectionFile(2, 0, kImageBootVersion, Sections());
+  CMemFile file(image.data(), image.size());
+  ASSERT_TRUE(downloader.LoadImage(file, nullptr));
+  CFlashSectionList program;
+  downloader.SelectSections(u'P', program);
+  WORD counter = 0;
+  ASSERT_TRUE(downloader.InitializeDownload(false, false, true, false, nullptr));
+  ASSERT_TRUE(downloader.InitializeSectionCount(nullptr, nullptr, &program, nullptr, counter, nullptr));
+  // The download command and the section counter, addressed to the DTM's device (node 1 in a new project).
+  const std::string node = "1";
+  EXPECT_EQ(behaviour_->TakeFrames(), (std::vector<std::string>{"write 5FFF/1 node 1", "write 5FFF/2 node 1"}));
+  ASSERT_TRUE(downloader.DownloadSections(program, u"Program Block", counter, nullptr));
+  EXPECT_EQ(behaviour_->TakeFrames(), (std::vector<std::string>{
+                                          "initiate 5FFF/3 node " + node + " length 608",
+                                          "segment 255 control 00",
+                                          "segment 255 control 01",
+                                          "segment 98 control 02",
+                                          "read 5FFF/2 node " + node,
+                                          "initiate 5FFF/3 node " + node + " length 10",
+                                          "segment 10 control 02",
+                                      }));
+  // The DTM's own requests carry the same node.
+  WORD software = 0;
+  ASSERT_TRUE(DtmReads(1, &software));
+  EXPECT_EQ(behaviour_->TakeFrames(), (std::vector<std::string>{"read 5002/1 node " + node}));
 }
 
 // A fault of the controller model, armed for the request after the n-th opening of a transfer (1 and 2: the
