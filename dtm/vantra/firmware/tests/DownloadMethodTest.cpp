@@ -214,7 +214,11 @@ struct Rig {
 TEST(DownloadMethods, AStandardRunThatRewritesTheBootBlockReportsInOrderAndEndsWithTheNewWords) {
   Rig rig;
   const std::u16string package = rig.Package({{"VantraCode.msd", Image(8)}});
+  const std::string packageBytes = korvel::testing::ReadFile(Text(package));
+  ASSERT_FALSE(packageBytes.empty());
   EXPECT_TRUE(rig.Run(kStandardDownloadMethod, package));
+  // The package stays as it was, so that the firmware can be written again.
+  EXPECT_EQ(korvel::testing::ReadFile(Text(package)), packageBytes);
   const std::string boot = Text(BlockTextSuffix(DownloadBlockText(u'B')));
   const std::string program = Text(BlockTextSuffix(DownloadBlockText(u'P')));
   EXPECT_EQ(
@@ -296,7 +300,10 @@ TEST(DownloadMethods, ABadPackageOrImageEndsTheRunBeforeAnyDeviceRequest) {
 TEST(DownloadMethods, AControllerThatBootsItsOldFirmwareFailsTheRun) {
   Rig rig;
   rig.controller.SetRejectsNewImage(true);
-  EXPECT_FALSE(rig.Run(kStandardDownloadMethod, rig.Package({{"VantraCode.msd", Image(8)}})));
+  const std::u16string package = rig.Package({{"VantraCode.msd", Image(8)}});
+  const std::string packageBytes = korvel::testing::ReadFile(Text(package));
+  EXPECT_FALSE(rig.Run(kStandardDownloadMethod, package));
+  EXPECT_EQ(korvel::testing::ReadFile(Text(package)), packageBytes);
   const std::vector<std::string> history = rig.History();
   ASSERT_FALSE(history.empty());
   EXPECT_EQ(history.back(), "-" + Res(IDS_DOWNLOAD_VERSION_MISMATCH));
