@@ -12,6 +12,9 @@
 #define IDD_STARTUP_SENSOR_ROTOR 516
 #define IDD_STARTUP_SENSOR_SPEED 517
 #define IDD_STARTUP_OPERATION_MODE 523
+#define IDD_STARTUP_SET_VALUE 541
+#define IDD_STARTUP_OFFSET 545
+#define IDD_STARTUP_CURRENT_LIMIT 547
 #define IDD_STARTUP_DIGITAL_IO_LIST 550
 #define IDD_STARTUP_ANALOG_IN_LIST 551
 #define IDD_STARTUP_ANALOG_OUT_LIST 552
@@ -79,6 +82,11 @@
 #define IDC_CHOICE_PICTURE 454
 #define IDC_CHOICE_RADIO3 455
 #define IDC_CHOICE_RADIO4 456
+
+// The value pages (set value, current limit, offset, ramp): the type combo, the input and its state, the
+// separators between the two points' edits; their labels and edits are the data pages' rows.
+#define IDC_VALUE_INPUT 451
+#define IDC_VALUE_STATE 452
 
 // The polarity pages: the polarity list, and the stop input's deceleration with its caption; the pages'
 // description.
@@ -165,6 +173,8 @@
 #define IDS_COMPARATOR_MINUS 406
 #define IDS_COMPARATOR_PLUS_MINUS 407
 #define IDS_STARTUP_DECELERATION 319
+#define IDS_VALUE_INACTIVE_STATE 559
+#define IDS_VALUE_ACTIVE_STATE 560
 #define IDS_STARTUP_ROTOR_POSITION 357
 #define IDS_SCALING_HAS_TO_CHANGE 592
 #define IDS_SCALING_TEMPERATURE_AT 593
