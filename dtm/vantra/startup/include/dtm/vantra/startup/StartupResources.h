@@ -13,6 +13,7 @@
 #define IDD_STARTUP_SENSOR_SPEED 517
 #define IDD_STARTUP_OPERATION_MODE 523
 #define IDD_STARTUP_SET_VALUE 541
+#define IDD_STARTUP_RAMP 543
 #define IDD_STARTUP_OFFSET 545
 #define IDD_STARTUP_CURRENT_LIMIT 547
 #define IDD_STARTUP_DIGITAL_IO_LIST 550
@@ -152,6 +153,7 @@
 #define IDS_SCALING_FIXED_VALUE 174
 #define IDS_SCALING_CURRENT_AT 196
 #define IDS_SCALING_SPEED_AT 199
+#define IDS_SCALING_RAMP_AT 211
 #define IDS_STARTUP_SET_VALUE 261
 // The analog input caption of the DC tacho (string 223) is the I/O grids' "Input" (IDS_IO_GRID_INPUT).
 // The comparator page: the limits' captions, the directions and signs, the polarities per mode.
@@ -199,3 +201,8 @@
 #define IDS_VALUE_PWM_OFFSET 10651
 #define IDS_VALUE_RC_SERVO_OFFSET 10652
 #define IDS_VALUE_FIXED_OFFSET 10653
+#define IDS_VALUE_ANALOG_RAMP 10654
+#define IDS_VALUE_FIXED_RAMP 10655
+#define IDS_VALUE_NO_RAMP 10656
+// The fixed ramp's acceleration (its deceleration is IDS_STARTUP_DECELERATION).
+#define IDS_STARTUP_ACCELERATION 10657
