@@ -5,6 +5,7 @@
 #include "StartupTexts.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/startup/StartupResources.h"
+#include "dtm/vantra/views/host/HostResources.h"
 #include "platform/ui/app.h"
 
 namespace korvel::dtm_vantra {
@@ -268,7 +269,9 @@ bool CStartupWizardValuePage::FixInputs(bool fix) {
   return result;
 }
 
-bool CStartupWizardValuePage::CommitSelected() {
+bool CStartupWizardValuePage::CommitSelected() { return CommitModels(); }
+
+bool CStartupWizardValuePage::CommitModels() {
   CInputsOutputsViewModelBase* selected = Model(m_nSelectedType);
   if (selected == nullptr || !selected->Apply()) return false;
   for (auto& model : m_Models) {
@@ -295,10 +298,12 @@ LRESULT CStartupWizardValuePage::OnWizardBack() {
   if (m_pHost == nullptr) return -1;
   CPageCursor cursor(m_bInWizard);
   for (auto& model : m_Models) {
-    if (model != nullptr) model->ClearAssignment();
+    if (model == nullptr) continue;
+    if (m_bReleaseFirst) model->ReleaseFixedMarks();
+    model->ClearAssignment();
   }
   for (auto& model : m_Models) {
-    if (model != nullptr) model->ReleaseFixedMarks();
+    if (model != nullptr && !m_bReleaseFirst) model->ReleaseFixedMarks();
   }
   m_bApplies = false;
   m_bRefillPending = true;
@@ -406,6 +411,126 @@ std::u16string CStartupWizardOffset::SlotText(int slot) const {
 void CStartupWizardOffset::OnInputChanged() {
   if (m_nSelectedType < kAnalogSlot || m_nSelectedType >= 3) return;
   if (CInputsOutputsViewModelBase* model = Model(m_nSelectedType)) model->AssignSelection();
+}
+
+// --- speed ramp -------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint16_t kRamp = 0x4110;
+constexpr int kNoRamp = 2;
+
+double RampValue(CParameterEntry* entry) {
+  double value = -1;
+  return entry != nullptr && entry->GetValueAsDouble(value) ? value : -1;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CStartupWizardRamp, CStartupWizardValuePage)
+ON_EN_CHANGE(IDC_ROW_EDIT2, &CStartupWizardRamp::OnAccelerationChanged)
+END_MESSAGE_MAP()
+
+CStartupWizardRamp::CStartupWizardRamp(bool embedded) : CStartupWizardValuePage(IDD_STARTUP_RAMP, embedded, 3) {
+  m_bReleaseFirst = true;
+}
+
+bool CStartupWizardRamp::PageApplies() { return OperatingMode(m_pDictionary) >= 2; }
+
+void CStartupWizardRamp::CreateModels() {
+  const std::vector<EntryId> scaling = {{0x4145, 1}, {0x4145, 2}, {0x4145, 3}, {0x4145, 4},
+                                        {0x4145, 5}, {0x4145, 6}, {kRamp, 1}};
+  MakeScaling(0, 0, &m_InputCombo, 5, scaling, scaling, IDS_SCALING_RAMP_AT, IDS_SCALING_RAMP_AT);
+  const std::vector<EntryId> fixed = {{kRamp, 1}, {kRamp, 2}};
+  MakeFixed(1, {IDC_ROW_LABEL2, IDC_ROW_LABEL3}, {1, 3}, fixed, fixed, false);
+}
+
+std::u16string CStartupWizardRamp::SlotText(int slot) const {
+  return Text(static_cast<UINT>(IDS_VALUE_ANALOG_RAMP + slot));
+}
+
+void CStartupWizardRamp::FillTypes() {
+  m_bRefillPending = false;
+  m_TypeCombo.ResetContent();
+  SetDlgItemText(IDC_ROW_LABEL1, (Text(IDS_IO_GRID_INPUT) + u":").c_str());
+  int selected = -1;
+  for (int slot = 0; slot < kNoRamp; ++slot) {
+    CInputsOutputsViewModelBase* model = Model(slot);
+    if (model == nullptr || !model->DetectUse()) continue;
+    const int item = m_TypeCombo.AddString(SlotText(slot).c_str());
+    m_TypeCombo.SetItemData(item, static_cast<DWORD_PTR>(slot));
+    if ((slot == 0 && model->IsInUse()) || (slot == 1 && selected < 0)) selected = item;
+  }
+  const int none = m_TypeCombo.AddString(SlotText(kNoRamp).c_str());
+  m_TypeCombo.SetItemData(none, static_cast<DWORD_PTR>(kNoRamp));
+  m_pAcceleration = m_pDictionary != nullptr ? m_pDictionary->FindEntry(kRamp, 1) : nullptr;
+  m_pDeceleration = m_pDictionary != nullptr ? m_pDictionary->FindEntry(kRamp, 2) : nullptr;
+  // A ramp of 0 both ways is no ramp.
+  if (selected < 0 || (none == selected + 1 && RampValue(m_pAcceleration) == 0 && RampValue(m_pDeceleration) == 0))
+    selected = none;
+  m_TypeCombo.SetCurSel(selected);
+  SelectType(true);
+}
+
+void CStartupWizardRamp::SelectType(bool /*keepSelected*/) {
+  const int item = m_TypeCombo.GetCurSel();
+  if (item < 0) return;
+  m_nSelectedType = static_cast<int>(m_TypeCombo.GetItemData(item));
+  HideRows();
+  for (int slot = 0; slot < static_cast<int>(m_Models.size()); ++slot) {
+    if (slot == m_nSelectedType) continue;
+    if (CInputsOutputsViewModelBase* model = Model(slot)) model->ClearAssignment();
+  }
+  m_bFixed = m_nSelectedType != 0;
+  if (m_nSelectedType == 0) {
+    if (CInputsOutputsViewModelBase* model = Model(0)) model->Activate();
+    return;
+  }
+  if (m_nSelectedType == 1) {
+    if (RampValue(m_pAcceleration) == 0 && RampValue(m_pDeceleration) == 0) {
+      // From no ramp to a fixed one: the description's defaults.
+      for (CParameterEntry* entry : {m_pAcceleration, m_pDeceleration}) {
+        double value = 0;
+        std::u16string unit;
+        if (entry != nullptr && entry->GetDefaultNumber(value, unit)) entry->SetValueDouble(value);
+      }
+    }
+    if (CInputsOutputsViewModelBase* model = Model(1)) model->Activate();
+    SetDlgItemText(IDC_ROW_LABEL2, (Text(IDS_STARTUP_ACCELERATION) + u":").c_str());
+    SetDlgItemText(IDC_ROW_LABEL3, (Text(IDS_STARTUP_DECELERATION) + u":").c_str());
+    return;
+  }
+  for (CParameterEntry* entry : {m_pAcceleration, m_pDeceleration}) {
+    if (entry != nullptr) entry->SetValueDouble(0);
+  }
+}
+
+bool CStartupWizardRamp::CommitSelected() {
+  if (Model(m_nSelectedType) != nullptr) return CommitModels();
+  for (CParameterEntry* entry : {m_pAcceleration, m_pDeceleration}) {
+    if (entry != nullptr) m_pHost->RegisterEntry(entry);
+  }
+  return true;
+}
+
+void CStartupWizardRamp::OnInputChanged() {
+  if (m_nSelectedType != 0) return;
+  if (CInputsOutputsViewModelBase* model = Model(0)) model->AssignSelection();
+}
+
+void CStartupWizardRamp::OnAccelerationChanged() {
+  if (!m_bFixed) return;
+  CZubExtEdit& acceleration = m_Edits[1];
+  CZubExtEdit& deceleration = m_Edits[3];
+  int kind = CZubExtEdit::kText;
+  if (!acceleration.GetValueKind(kind)) return;
+  if (kind == CZubExtEdit::kDecimal || kind == CZubExtEdit::kHexadecimal) {
+    std::int64_t value = 0;
+    if (acceleration.GetIntegerValue(value)) deceleration.SetIntegerValue(value);
+  } else if (kind == CZubExtEdit::kFloat) {
+    double value = 0;
+    if (acceleration.GetFloatValue(value)) deceleration.SetFloatValue(value);
+  }
 }
 
 }  // namespace korvel::dtm_vantra

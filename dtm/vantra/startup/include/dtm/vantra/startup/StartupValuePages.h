@@ -70,6 +70,8 @@ class CStartupWizardValuePage : public CStartupWizardPage {
   void Keep(int slot, std::unique_ptr<CInputsOutputsViewModelBase> model, bool needsInputsOutputs);
   void HideRows();
   bool Restrict();
+  // The selected source's model commits and every model's entries are registered; false when it cannot.
+  bool CommitModels();
 
   CExtComboBoxHelpContextMenuProvider m_TypeCombo;
   CExtComboBoxHelpContextMenuProvider m_InputCombo;
@@ -78,6 +80,8 @@ class CStartupWizardValuePage : public CStartupWizardPage {
   CInputsOutputs* m_pInputsOutputs = nullptr;
   std::vector<std::unique_ptr<CInputsOutputsViewModelBase>> m_Models;
   int m_nSelectedType = -1;
+  // Back releases the models' fixed marks before their assignments (the ramp), else after them.
+  bool m_bReleaseFirst = false;
 
   DECLARE_MESSAGE_MAP()
 };
@@ -122,6 +126,36 @@ class CStartupWizardOffset : public CStartupWizardValuePage {
 
  private:
   void CleanUp();
+};
+
+// The speed ramp: scaled from an analog input, fixed acceleration and deceleration, or none. Only in the
+// speed modes.
+class CStartupWizardRamp : public CStartupWizardValuePage {
+ public:
+  explicit CStartupWizardRamp(bool embedded = false);
+  // While a fixed ramp or none is shown.
+  bool IsFixed() const { return m_bFixed; }
+
+ protected:
+  BYTE HelpTopic() const override { return 15; }
+  bool PageApplies() override;
+  void CreateModels() override;
+  std::u16string SlotText(int slot) const override;
+  // "No Ramp active" stands last and is preselected when both ramp values are 0.
+  void FillTypes() override;
+  void SelectType(bool keepSelected) override;
+  // Without a model ("No Ramp active") the two ramp values are registered as they are.
+  bool CommitSelected() override;
+  void OnInputChanged() override;
+  void OnStateChanged() override {}
+  // The acceleration typed while the ramp is fixed: the deceleration follows.
+  void OnAccelerationChanged();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CParameterEntry* m_pAcceleration = nullptr;
+  CParameterEntry* m_pDeceleration = nullptr;
+  bool m_bFixed = false;
 };
 
 }  // namespace korvel::dtm_vantra
