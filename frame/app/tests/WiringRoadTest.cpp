@@ -166,15 +166,15 @@ TEST_F(WiringRoad, TheStartupWizardsSummaryShowsTheWizardsWorkingValues) {
     ASSERT_NE(sheet.GetActivePage(), nullptr);
     Driver(*sheet.GetActivePage()).Click(IDC_MOTOR_TYPE_DC);
     // The motor type, motor and system data, the speed sensor, the mode of operation and the value pages (set
-    // value, current limit, offset) to the first function list, the digital pins' with a row for each of DI1 to DI6.
-    // Its grid is the module's window, reached through its widget.
+    // value, current limit, speed ramp, offset) to the first function list, the digital pins' with a row for each of
+    // DI1 to DI6. Its grid is the module's window, reached through its widget.
     const auto digitalList = [&]() -> CWnd* {
       CWnd* page = sheet.GetActivePage();
       CWnd* grid = page != nullptr ? page->GetDlgItem(IDC_IO_FUNCTION_GRID) : nullptr;
       auto* tree = grid != nullptr ? qobject_cast<QTreeWidget*>(grid->GetWidget()) : nullptr;
       return tree != nullptr && tree->topLevelItemCount() == 6 ? grid : nullptr;
     };
-    for (int page = 0; page < 10 && digitalList() == nullptr; ++page) press(ID_WIZNEXT);
+    for (int page = 0; page < 12 && digitalList() == nullptr; ++page) press(ID_WIZNEXT);
     CWnd* pins = digitalList();
     ASSERT_NE(pins, nullptr) << "the digital pins' function list";
     QTreeWidgetItem* third = qobject_cast<QTreeWidget*>(pins->GetWidget())->topLevelItem(2);

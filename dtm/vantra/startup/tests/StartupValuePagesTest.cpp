@@ -22,6 +22,7 @@ using startup_pages::kValueObjects;
 
 constexpr int kSetValue = 10;
 constexpr int kCurrentLimit = 11;
+constexpr int kRamp = 12;
 constexpr int kOffset = 14;
 constexpr int kDigitalList = 15;
 
@@ -119,7 +120,7 @@ class ValuePagesTest : public WizardTest {
   }
 };
 
-// The current limit only in the speed modes; the offset only while an analog input carries the set value.
+// The current limit and the ramp only in the speed modes; the offset only while an analog input carries the set value.
 // Without one the offset page is passed over: an offset on the PWM member goes, and with it the PWM function of
 // the first pin, and the objects that held them are registered.
 TEST_F(ValuePagesTest, ThePagesApplyForTheModeAndTheSetValuesInput) {
@@ -131,9 +132,9 @@ TEST_F(ValuePagesTest, ThePagesApplyForTheModeAndTheSetValuesInput) {
   };
   const Case kCases[] = {
       {"current control", 1, true, {kSetValue, kOffset, kDigitalList}},
-      {"closed-loop speed", 2, true, {kSetValue, kCurrentLimit, kOffset, kDigitalList}},
-      {"open-loop speed", 3, true, {kSetValue, kCurrentLimit, kOffset, kDigitalList}},
-      {"no analog set value", 2, false, {kSetValue, kCurrentLimit, kDigitalList}},
+      {"closed-loop speed", 2, true, {kSetValue, kCurrentLimit, kRamp, kOffset, kDigitalList}},
+      {"open-loop speed", 3, true, {kSetValue, kCurrentLimit, kRamp, kOffset, kDigitalList}},
+      {"no analog set value", 2, false, {kSetValue, kCurrentLimit, kRamp, kDigitalList}},
   };
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.name);

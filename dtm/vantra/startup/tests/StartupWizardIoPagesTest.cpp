@@ -30,7 +30,7 @@ class IoListTest : public WizardTest {
   // the controller asks for come between.
   void ToTheLists(Driver& wizard) {
     ASSERT_EQ(ActiveNumber(), 2);
-    for (int page = 0; page < 12 && ActiveNumber() != kBeforeLists; ++page) Press(wizard, ID_WIZNEXT);
+    for (int page = 0; page < 13 && ActiveNumber() != kBeforeLists; ++page) Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(ActiveNumber(), kBeforeLists);
   }
   static constexpr int kBeforeLists = 14;
