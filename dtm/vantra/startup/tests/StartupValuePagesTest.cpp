@@ -279,5 +279,60 @@ TEST_F(ValuePagesTest, TheOffsetsScalingIsWrittenFromItsPoints) {
   });
 }
 
+// A ramp of 0 both ways opens as "No Ramp active"; "Fixed Ramp" then starts from the description's defaults
+// and an acceleration typed there is copied into the deceleration, not the other way. Next with no ramp
+// registers both values as 0.
+TEST_F(ValuePagesTest, TheRampIsNoneFixedOrScaled) {
+  OpenDevice(
+      startup_pages::Without(Objects(2, 0, 0), "4110/01=2:03E8\n4110/02=2:03E8\n") + "4110/01=2:0000\n4110/02=2:0000\n",
+      true, "analog-inputs-in-4130");
+  if (HasFatalFailure()) return;
+  MakeRealSheet();
+  Run([&](Driver& wizard) {
+    WalkTo(wizard, kRamp);
+    EXPECT_EQ(Types(kRamp), (std::vector<std::u16string>{u"Analog Ramp", u"Fixed Ramp", u"No Ramp active"}));
+    EXPECT_EQ(SelectedType(kRamp), u"No Ramp active");
+    EXPECT_FALSE(Visible(kRamp, IDC_ROW_EDIT2));
+    Grab(wizard.Window(), "speed_ramp_none");
+    Driver page(*sheet_->FindPage(kRamp));
+    page.Select(IDC_CHOICE_TYPE, 1);
+    EXPECT_EQ(Number(0x4110, 1), 1000) << "the default acceleration";
+    EXPECT_EQ(Number(0x4110, 2), 1000);
+    EXPECT_EQ(page.Text(IDC_ROW_LABEL2), u"Acceleration:");
+    EXPECT_EQ(page.Text(IDC_ROW_LABEL3), u"Deceleration:");
+    page.Type(IDC_ROW_EDIT2, u"2500");
+    EXPECT_EQ(page.Text(IDC_ROW_EDIT4).substr(0, 4), u"2500") << "the deceleration follows";
+    page.Type(IDC_ROW_EDIT4, u"3000");
+    EXPECT_EQ(page.Text(IDC_ROW_EDIT2).substr(0, 4), u"2500") << "but not the other way";
+    Grab(wizard.Window(), "speed_ramp_fixed");
+    page.Select(IDC_CHOICE_TYPE, 0);
+    EXPECT_TRUE(Visible(kRamp, IDC_VALUE_INPUT));
+    EXPECT_EQ(page.Text(IDC_ROW_LABEL2), u"Ramp at");
+    page.Type(IDC_ROW_EDIT2, u"2000");
+    EXPECT_EQ(page.Text(IDC_ROW_EDIT4).substr(0, 4), u"1000") << "no copy for a scaled ramp";
+    Grab(wizard.Window(), "speed_ramp_analog");
+    page.Select(IDC_CHOICE_TYPE, 2);
+    EXPECT_EQ(Number(0x4110, 1), 0);
+    Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(ActivePage(), kDigitalList) << "no offset without an analog set value";
+    EXPECT_TRUE(Registered(0x4110, 1));
+    EXPECT_TRUE(Registered(0x4110, 2));
+    EXPECT_EQ(Number(0x4110, 2), 0);
+  });
+}
+
+// Without inputs and outputs only the fixed ramp and no ramp are offered.
+TEST_F(ValuePagesTest, WithoutInputsAndOutputsTheRampIsFixedOrNone) {
+  Open(2, 1);
+  if (HasFatalFailure()) return;
+  sheet_->GetInputsOutputs().GetAnalogInputs().clear();
+  sheet_->GetInputsOutputs().GetDigitalInputOutputs().clear();
+  Run([&](Driver& wizard) {
+    WalkTo(wizard, kRamp);
+    EXPECT_EQ(Types(kRamp), (std::vector<std::u16string>{u"Fixed Ramp", u"No Ramp active"}));
+    EXPECT_EQ(SelectedType(kRamp), u"Fixed Ramp");
+  });
+}
+
 }  // namespace
 }  // namespace startup_tests
