@@ -16,6 +16,7 @@
 #define IDD_STARTUP_RAMP 543
 #define IDD_STARTUP_OFFSET 545
 #define IDD_STARTUP_CURRENT_LIMIT 547
+#define IDD_STARTUP_MINIMAL_SPEED 637
 #define IDD_STARTUP_DIGITAL_IO_LIST 550
 #define IDD_STARTUP_ANALOG_IN_LIST 551
 #define IDD_STARTUP_ANALOG_OUT_LIST 552
@@ -83,6 +84,10 @@
 #define IDC_CHOICE_PICTURE 454
 #define IDC_CHOICE_RADIO3 455
 #define IDC_CHOICE_RADIO4 456
+// The minimal speed's stall behaviour: its text and the two choices.
+#define IDC_STALL_TEXT 656
+#define IDC_STALL_RADIO1 544
+#define IDC_STALL_RADIO2 545
 
 // The value pages (set value, current limit, offset, ramp): the type combo, the input and its state, the
 // separators between the two points' edits; their labels and edits are the data pages' rows.
@@ -178,6 +183,7 @@
 #define IDS_VALUE_INACTIVE_STATE 559
 #define IDS_VALUE_ACTIVE_STATE 560
 #define IDS_STARTUP_ROTOR_POSITION 357
+#define IDS_STARTUP_STALL_BEHAVIOR 410
 #define IDS_SCALING_HAS_TO_CHANGE 592
 #define IDS_SCALING_TEMPERATURE_AT 593
 #define IDS_SCALING_ACCEPT 594
