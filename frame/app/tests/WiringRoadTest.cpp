@@ -166,8 +166,8 @@ TEST_F(WiringRoad, TheStartupWizardsSummaryShowsTheWizardsWorkingValues) {
     ASSERT_NE(sheet.GetActivePage(), nullptr);
     Driver(*sheet.GetActivePage()).Click(IDC_MOTOR_TYPE_DC);
     // The motor type, motor and system data, the speed sensor, the mode of operation and the value pages (set
-    // value, current limit, speed ramp, offset) to the first function list, the digital pins' with a row for each of
-    // DI1 to DI6. Its grid is the module's window, reached through its widget.
+    // value, current limit, speed ramp, minimal speed, offset) to the first function list, the digital pins' with a row
+    // for each of DI1 to DI6. Its grid is the module's window, reached through its widget.
     const auto digitalList = [&]() -> CWnd* {
       CWnd* page = sheet.GetActivePage();
       CWnd* grid = page != nullptr ? page->GetDlgItem(IDC_IO_FUNCTION_GRID) : nullptr;

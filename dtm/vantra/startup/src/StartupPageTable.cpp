@@ -32,6 +32,7 @@ constexpr StartupPageRow kPages[] = {
     {10, IDD_STARTUP_SET_VALUE, 0, &Make<CStartupWizardSetValue>},
     {11, IDD_STARTUP_CURRENT_LIMIT, 0, &Make<CStartupWizardCurrentLimit>},
     {12, IDD_STARTUP_RAMP, 0, &Make<CStartupWizardRamp>},
+    {13, IDD_STARTUP_MINIMAL_SPEED, 0, &Make<CStartupWizardMinimalSpeed>},
     {14, IDD_STARTUP_OFFSET, 0, &Make<CStartupWizardOffset>},
     {15, IDD_STARTUP_DIGITAL_IO_LIST, 0, &Make<CStartupWizardDigitalInOutList>},
     {16, IDD_STARTUP_ANALOG_IN_LIST, 0, &Make<CStartupWizardAnalogInList>},

@@ -23,6 +23,7 @@ using startup_pages::kValueObjects;
 constexpr int kSetValue = 10;
 constexpr int kCurrentLimit = 11;
 constexpr int kRamp = 12;
+constexpr int kMinimalSpeed = 13;
 constexpr int kOffset = 14;
 constexpr int kDigitalList = 15;
 
@@ -57,7 +58,7 @@ class ValuePagesTest : public WizardTest {
   std::vector<int> Forward(Driver& wizard) {
     WalkTo(wizard, 8);
     std::vector<int> shown;
-    while (!HasFatalFailure() && ActivePage() != kDigitalList && shown.size() < 6) {
+    while (!HasFatalFailure() && ActivePage() != kDigitalList && shown.size() < 7) {
       // The value pages with their fixed value (the last source).
       if (auto* page = dynamic_cast<CStartupWizardValuePage*>(sheet_->GetActivePage())) {
         Driver(*page).Select(IDC_CHOICE_TYPE, page->TypeCombo().GetCount() - 1);
@@ -131,10 +132,10 @@ TEST_F(ValuePagesTest, ThePagesApplyForTheModeAndTheSetValuesInput) {
     std::vector<int> forward;
   };
   const Case kCases[] = {
-      {"current control", 1, true, {kSetValue, kOffset, kDigitalList}},
-      {"closed-loop speed", 2, true, {kSetValue, kCurrentLimit, kRamp, kOffset, kDigitalList}},
-      {"open-loop speed", 3, true, {kSetValue, kCurrentLimit, kRamp, kOffset, kDigitalList}},
-      {"no analog set value", 2, false, {kSetValue, kCurrentLimit, kRamp, kDigitalList}},
+      {"current control", 1, true, {kSetValue, kMinimalSpeed, kOffset, kDigitalList}},
+      {"closed-loop speed", 2, true, {kSetValue, kCurrentLimit, kRamp, kMinimalSpeed, kOffset, kDigitalList}},
+      {"open-loop speed", 3, true, {kSetValue, kCurrentLimit, kRamp, kMinimalSpeed, kOffset, kDigitalList}},
+      {"no analog set value", 2, false, {kSetValue, kCurrentLimit, kRamp, kMinimalSpeed, kDigitalList}},
   };
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.name);
@@ -314,7 +315,7 @@ TEST_F(ValuePagesTest, TheRampIsNoneFixedOrScaled) {
     page.Select(IDC_CHOICE_TYPE, 2);
     EXPECT_EQ(Number(0x4110, 1), 0);
     Press(wizard, ID_WIZNEXT);
-    ASSERT_EQ(ActivePage(), kDigitalList) << "no offset without an analog set value";
+    ASSERT_EQ(ActivePage(), kMinimalSpeed);
     EXPECT_TRUE(Registered(0x4110, 1));
     EXPECT_TRUE(Registered(0x4110, 2));
     EXPECT_EQ(Number(0x4110, 2), 0);
