@@ -83,4 +83,33 @@ class CPageModeOfOperation : public CPageEmbedded {
   bool Apply(bool keepShown) override;
 };
 
+class CPageSetValue : public CPageEmbedded {
+ public:
+  explicit CPageSetValue(CWnd* host);
+  // Filled as soon as its panel is made.
+  void CreateContent() override;
+  // The set value type combo, while the panel exists.
+  CWnd* GetRefocusControl() override;
+};
+
+class CPageCurrentLimit : public CPageEmbedded {
+ public:
+  explicit CPageCurrentLimit(CWnd* host);
+};
+
+class CPageSpeedRamp : public CPageEmbedded {
+ public:
+  explicit CPageSpeedRamp(CWnd* host);
+};
+
+class CPageMinimalSpeed : public CPageEmbedded {
+ public:
+  explicit CPageMinimalSpeed(CWnd* host);
+};
+
+class CPageOffset : public CPageEmbedded {
+ public:
+  explicit CPageOffset(CWnd* host);
+};
+
 }  // namespace korvel::dtm_vantra
