@@ -12,6 +12,7 @@
 #define IDD_STARTUP_SENSOR_ROTOR 516
 #define IDD_STARTUP_SENSOR_SPEED 517
 #define IDD_STARTUP_OPERATION_MODE 523
+#define IDD_STARTUP_ENABLE 534
 #define IDD_STARTUP_SET_VALUE 541
 #define IDD_STARTUP_RAMP 543
 #define IDD_STARTUP_OFFSET 545
@@ -94,6 +95,12 @@
 #define IDC_VALUE_INPUT 451
 #define IDC_VALUE_STATE 452
 
+// The enable page: the warning beside the rows, the second row's input and active level (the first row's are
+// the value pages' input and state combos, the type combo and picture the choice pages').
+#define IDC_ENABLE_WARNING 547
+#define IDC_ENABLE_INPUT2 453
+#define IDC_ENABLE_LEVEL2 457
+
 // The polarity pages: the polarity list, and the stop input's deceleration with its caption; the pages'
 // description.
 #define IDC_POLARITY_LABEL 430
@@ -153,6 +160,14 @@
 #define IDB_LOOP_OPEN_DC 531
 #define IDB_LOOP_OPEN_EC_HALL 532
 #define IDB_LOOP_OPEN_EC 533
+// The enable types' wiring: enable, enable and direction, enable CCW, enable CW, enable CW and CCW; the
+// warning of the enable page.
+#define IDB_ENABLE 535
+#define IDB_ENABLE_DIRECTION 536
+#define IDB_ENABLE_CCW 537
+#define IDB_ENABLE_CW 538
+#define IDB_ENABLE_CW_CCW 539
+#define IDI_ENABLE_WARNING 496
 
 // Texts.
 #define IDS_SCALING_FIXED_VALUE 174
@@ -179,7 +194,14 @@
 #define IDS_COMPARATOR_PLUS 402
 #define IDS_COMPARATOR_MINUS 406
 #define IDS_COMPARATOR_PLUS_MINUS 407
+#define IDS_ENABLE_TYPE_ENABLE 314
+#define IDS_ENABLE_TYPE_DIRECTION 315
+#define IDS_ENABLE_TYPE_CCW 316
+#define IDS_ENABLE_TYPE_CW 317
+#define IDS_ENABLE_TYPE_CW_CCW 318
 #define IDS_STARTUP_DECELERATION 319
+#define IDS_ENABLE_WARNING_TITLE 411
+#define IDS_ENABLE_WARNING_PWM 412
 #define IDS_VALUE_INACTIVE_STATE 559
 #define IDS_VALUE_ACTIVE_STATE 560
 #define IDS_STARTUP_ROTOR_POSITION 357
