@@ -250,9 +250,7 @@ bool CDigitalInputViewModel::SetupRow(int row, std::int64_t value) {
   combo->ResetContent();
   for (CParameterBatchItem* item : offered) {
     CDigitalInputOutput* pin = PinOf(item);
-    std::u16string label;
-    pin->GetInputDirection().GetLabel(label);
-    const int added = combo->AddString(label.c_str());
+    const int added = combo->AddString(PinText(*pin).c_str());
     combo->SetItemData(added, reinterpret_cast<DWORD_PTR>(pin));
   }
   SelectRowInput(row, value);
@@ -271,17 +269,13 @@ bool CDigitalInputViewModel::SelectRowInput(int row, std::int64_t value) {
   CParameterBatchItem* holder = nullptr;
   CDigitalInputOutput* found = nullptr;
   if (m_Batch.FindItemWithInputValue(value, holder, true)) found = PinOf(holder);
-  if (found != nullptr) {
-    std::u16string label;
-    found->GetInputDirection().GetLabel(label);
-    combo->SetCurSel(combo->FindStringExact(-1, label.c_str()));
-  }
+  if (found != nullptr) combo->SetCurSel(ItemOf(row, found));
   bool taken = false;
   for (int earlier = 0; earlier < row && found != nullptr; ++earlier) taken = taken || RowPin(earlier) == found;
   if (taken || combo->GetCurSel() < 0) {
     combo->SetCurSel(combo->GetCount() > 0 ? 0 : -1);
     CParameterBatchItem* free = nullptr;
-    const bool freeFound = m_Batch.FindFreeItemAvoiding(free, {value});
+    const bool freeFound = m_Batch.FindFreeItem(free);
     ReleaseRow(row);
     CDigitalInputOutput* pick = freeFound ? PinOf(free) : nullptr;
     if (pick == nullptr && !m_bRestrict) pick = PinForFunction(value);
@@ -380,7 +374,7 @@ bool CDigitalInputViewModel::ApplyRows() {
 CDigitalInputOutput* CDigitalInputViewModel::PinForFunction(std::int64_t value) {
   CParameterBatchItem* item = nullptr;
   if ((value == 3 || value == 4) && m_Batch.FindItemWithInputValue(value == 3 ? 4 : 3, item, false)) return PinOf(item);
-  if (m_Batch.FindFreeItemAvoiding(item, {value})) return PinOf(item);
+  if (m_Batch.FindFreeItem(item)) return PinOf(item);
   return nullptr;
 }
 

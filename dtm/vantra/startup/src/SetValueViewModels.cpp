@@ -52,6 +52,12 @@ std::int64_t OperatingMode(CParameterDictionary* dictionary) {
   return value;
 }
 
+std::u16string PinText(CDigitalInputOutput& pin) {
+  std::u16string text = pin.GetLabelText();
+  if (text.empty()) pin.GetInputDirection().GetLabel(text);
+  return text;
+}
+
 // --- the arithmetic ---------------------------------------------------------------------------------------
 
 namespace setvalue {
@@ -751,8 +757,7 @@ bool CPwmViewModel::FillInputCombo() {
   int holder = -1;
   for (CParameterBatchItem* item : offered) {
     CDigitalInputOutput* pin = static_cast<CViewModelBatchItem*>(item)->Pin();
-    std::u16string label;
-    pin->GetInputDirection().GetLabel(label);
+    const std::u16string label = PinText(*pin);
     if (label.empty()) continue;
     const int added = m_pCombo->AddString(label.c_str());
     m_pCombo->SetItemData(added, reinterpret_cast<DWORD_PTR>(pin));

@@ -454,6 +454,10 @@ class CFixedValueViewModel : public CParameterEntryCallback, public CInputsOutpu
   std::vector<CParameterEntry*> m_ValueEntries;
 };
 
+// What a pin is called in the input combos: its own label (the labels of the pins' input sides need not tell
+// the pins apart), its input side's without one.
+std::u16string PinText(CDigitalInputOutput& pin);
+
 // The operating mode (0x4020/0x02) of a dictionary; -1 without it.
 std::int64_t OperatingMode(CParameterDictionary* dictionary);
 
