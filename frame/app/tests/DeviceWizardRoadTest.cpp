@@ -129,8 +129,8 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
     Press(wizard, ID_WIZNEXT);
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5c_mode_of_operation"));
     Press(wizard, ID_WIZNEXT);
-    // Where the set value, the current limit, the ramp and the offset come from, and the minimal speed, as the
-    // controller has them.
+    // The enable inputs, where the set value, the current limit, the ramp and the offset come from, and the
+    // minimal speed, as the controller has them.
     for (const char* page : kValuePages) {
       EXPECT_TRUE(Grab(wizard.Window(), std::string("finished_5d_") + page));
       Press(wizard, ID_WIZNEXT);

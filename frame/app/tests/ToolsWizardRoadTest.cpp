@@ -126,8 +126,8 @@ TEST_F(ToolsWizardRoad, TheToolsWindowsEntryHandsOverFromTheFirstStartWizardAndT
     press(ID_WIZNEXT);
     EXPECT_TRUE(Grab(device.Window(), "tools_5c_device_mode_of_operation"));
     press(ID_WIZNEXT);
-    // Where the set value, the current limit, the ramp and the offset come from, and the minimal speed, as the
-    // controller has them.
+    // The enable inputs, where the set value, the current limit, the ramp and the offset come from, and the
+    // minimal speed, as the controller has them.
     for (const char* page : kValuePages) {
       EXPECT_TRUE(Grab(device.Window(), std::string("tools_5d_device_") + page));
       press(ID_WIZNEXT);

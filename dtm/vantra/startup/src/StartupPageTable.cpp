@@ -5,6 +5,7 @@
 #include "dtm/vantra/startup/StartupValuePages.h"
 #include "dtm/vantra/startup/StartupWizardAnalogOutPage.h"
 #include "dtm/vantra/startup/StartupWizardComparatorPage.h"
+#include "dtm/vantra/startup/StartupWizardEnable.h"
 #include "dtm/vantra/startup/StartupWizardIoPages.h"
 #include "dtm/vantra/startup/StartupWizardPages.h"
 #include "dtm/vantra/startup/StartupWizardPolarityPages.h"
@@ -29,6 +30,7 @@ constexpr StartupPageRow kPages[] = {
     {6, IDD_STARTUP_SENSOR_ROTOR, 0, &Make<CStartupWizardSensorRotor>},
     {7, IDD_STARTUP_SENSOR_SPEED, 0, &Make<CStartupWizardSensorSpeed>},
     {8, IDD_STARTUP_OPERATION_MODE, 0, &Make<CStartupWizardOperationMode>},
+    {9, IDD_STARTUP_ENABLE, 0, &Make<CStartupWizardEnable>},
     {10, IDD_STARTUP_SET_VALUE, 0, &Make<CStartupWizardSetValue>},
     {11, IDD_STARTUP_CURRENT_LIMIT, 0, &Make<CStartupWizardCurrentLimit>},
     {12, IDD_STARTUP_RAMP, 0, &Make<CStartupWizardRamp>},

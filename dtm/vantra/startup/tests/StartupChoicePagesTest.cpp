@@ -88,7 +88,7 @@ class ChoicePagesTest : public WizardTest {
 };
 
 // The rotor position is asked for an EC motor only, in both directions; the speed sensor only when the
-// description offers more than one; the minimal speed (after the set value, current limit and ramp) only
+// description offers more than one; the minimal speed (after the enable, set value, current limit and ramp) only
 // while the sensor chosen supports it.
 TEST_F(ChoicePagesTest, TheSensorPagesApplyForTheMotorAndTheChoicesTheDescriptionOffers) {
   struct Case {
@@ -98,10 +98,10 @@ TEST_F(ChoicePagesTest, TheSensorPagesApplyForTheMotorAndTheChoicesTheDescriptio
     std::vector<int> forward;  // the pages from the system data on
   };
   const Case kCases[] = {
-      {"an EC motor", 0, "", {5, 6, 7, 8, 10, 11, 12, 13, 14}},
-      {"a DC motor", 1, "", {5, 7, 8, 10, 11, 12, 13, 14}},
-      {"one speed sensor only", 0, "speed-sensor-one-value", {5, 6, 8, 10, 11, 12, 13, 14}},
-      {"no minimal speed for the sensor", 0, "minimal-speed-unsupported", {5, 6, 7, 8, 10, 11, 12, 14}},
+      {"an EC motor", 0, "", {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {"a DC motor", 1, "", {5, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {"one speed sensor only", 0, "speed-sensor-one-value", {5, 6, 8, 9, 10, 11, 12, 13, 14}},
+      {"no minimal speed for the sensor", 0, "minimal-speed-unsupported", {5, 6, 7, 8, 9, 10, 11, 12, 14}},
   };
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.name);

@@ -20,6 +20,7 @@ using korvel::uitest::UiScript;
 using startup_pages::kController;
 using startup_pages::kValueObjects;
 
+constexpr int kEnable = 9;
 constexpr int kSetValue = 10;
 constexpr int kCurrentLimit = 11;
 constexpr int kRamp = 12;
@@ -28,14 +29,14 @@ constexpr int kOffset = 14;
 constexpr int kDigitalList = 15;
 
 // A DC motor with an encoder in mode `mode`, the value pages' objects, the analog inputs' functions
-// `analog` (four bits a member, A1 the lowest) and the pins' `pins` (likewise, DI1 the lowest).
+// `analog` (four bits a member, A1 the lowest) and the pins' `pins` (likewise, DI1 the lowest); DI2 enables.
 std::string Objects(int mode, unsigned analog, unsigned pins) {
   char operation[120];
   std::snprintf(operation, sizeof operation, "4020/02=1:%02X\n4130/00=4:%08X\n4121/00=4:%08X\n", mode, analog, pins);
   return startup_pages::Without(kController, "4020/02=1:02\n") + operation + kValueObjects +
          "4000/00=1:01\n4010/01=1:00\n4010/02=1:01\n4010/03=2:01F4\n4010/04=2:0208\n4010/05=1:00\n"
          "4001/01=2:04B0\n4001/02=2:0960\n4001/03=1:01\n4001/04=2:1388\n4001/05=2:0028\n4001/08=2:00C8\n"
-         "4020/03=1:00\n4020/04=1:00\n4120/00=4:00000000\n4123/00=4:00000000\n";
+         "4020/03=1:00\n4020/04=1:00\n4120/00=4:00000000\n4123/00=4:00000000\n3104/00=1:01\n";
 }
 
 class ValuePagesTest : public WizardTest {
@@ -58,7 +59,7 @@ class ValuePagesTest : public WizardTest {
   std::vector<int> Forward(Driver& wizard) {
     WalkTo(wizard, 8);
     std::vector<int> shown;
-    while (!HasFatalFailure() && ActivePage() != kDigitalList && shown.size() < 7) {
+    while (!HasFatalFailure() && ActivePage() != kDigitalList && shown.size() < 8) {
       // The value pages with their fixed value (the last source).
       if (auto* page = dynamic_cast<CStartupWizardValuePage*>(sheet_->GetActivePage())) {
         Driver(*page).Select(IDC_CHOICE_TYPE, page->TypeCombo().GetCount() - 1);
@@ -132,10 +133,10 @@ TEST_F(ValuePagesTest, ThePagesApplyForTheModeAndTheSetValuesInput) {
     std::vector<int> forward;
   };
   const Case kCases[] = {
-      {"current control", 1, true, {kSetValue, kMinimalSpeed, kOffset, kDigitalList}},
-      {"closed-loop speed", 2, true, {kSetValue, kCurrentLimit, kRamp, kMinimalSpeed, kOffset, kDigitalList}},
-      {"open-loop speed", 3, true, {kSetValue, kCurrentLimit, kRamp, kMinimalSpeed, kOffset, kDigitalList}},
-      {"no analog set value", 2, false, {kSetValue, kCurrentLimit, kRamp, kMinimalSpeed, kDigitalList}},
+      {"current control", 1, true, {kEnable, kSetValue, kMinimalSpeed, kOffset, kDigitalList}},
+      {"closed-loop speed", 2, true, {kEnable, kSetValue, kCurrentLimit, kRamp, kMinimalSpeed, kOffset, kDigitalList}},
+      {"open-loop speed", 3, true, {kEnable, kSetValue, kCurrentLimit, kRamp, kMinimalSpeed, kOffset, kDigitalList}},
+      {"no analog set value", 2, false, {kEnable, kSetValue, kCurrentLimit, kRamp, kMinimalSpeed, kDigitalList}},
   };
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.name);

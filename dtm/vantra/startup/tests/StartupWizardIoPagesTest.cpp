@@ -30,7 +30,7 @@ class IoListTest : public WizardTest {
   // the controller asks for come between.
   void ToTheLists(Driver& wizard) {
     ASSERT_EQ(ActiveNumber(), 2);
-    for (int page = 0; page < 13 && ActiveNumber() != kBeforeLists; ++page) Press(wizard, ID_WIZNEXT);
+    for (int page = 0; page < 14 && ActiveNumber() != kBeforeLists; ++page) Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(ActiveNumber(), kBeforeLists);
   }
   static constexpr int kBeforeLists = 14;
@@ -144,7 +144,8 @@ TEST_F(IoListTest, NextRegistersTheListsObjectsEvenUnchangedAndEachOnce) {
 }
 
 TEST_F(IoListTest, AListIsFilledAnewOnlyWhenTheWizardReachesItAfterItsOwnBack) {
-  OpenDevice();
+  // DI2 enables the controller: the enable page leaves DI1 as it is.
+  OpenDevice(std::string(kController) + "3104/00=1:01\n");
   if (HasFatalFailure()) return;
   LONG result = -1;
   CStartupWizardSheet& sheet = MakeRealSheet(&result);

@@ -141,7 +141,7 @@ TEST_F(PagesTest, ThePagesShowTheirPicturesAndTheIntroductionTheControllersPictu
       EXPECT_FALSE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_DC_PICTURE).isNull());
       EXPECT_NE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_EC_PICTURE),
                 Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_DC_PICTURE));
-      for (int number : {4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 24}) {
+      for (int number : {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24}) {
         Press(wizard, ID_WIZNEXT);
         ASSERT_EQ(Active(), number);
         side(number);
@@ -259,9 +259,10 @@ TEST_F(PagesTest, ARemoteRunFromTheIntroductionToFinishWritesWhatWasTyped) {
     ASSERT_EQ(Active(), 7) << "no rotor position for a DC motor";
     Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(Active(), 8);
-    // The set value, the current limit, the speed ramp, the minimal speed (for the encoder) and the offset,
-    // then the function lists of the digital pins, the analog inputs and the analog outputs, left as they are.
-    for (int number : {10, 11, 12, 13, 14, 15, 16, 17}) {
+    // The enable, the set value, the current limit, the speed ramp, the minimal speed (for the encoder) and
+    // the offset, then the function lists of the digital pins, the analog inputs and the analog outputs, left
+    // as they are.
+    for (int number : {9, 10, 11, 12, 13, 14, 15, 16, 17}) {
       Press(wizard, ID_WIZNEXT);
       ASSERT_EQ(Active(), number);
     }
