@@ -3,6 +3,7 @@
 #include "dtm/vantra/startup/StartupChoicePages.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/startup/StartupValuePages.h"
+#include "dtm/vantra/startup/StartupWizardEnable.h"
 #include "dtm/vantra/views/properties/PropertiesResources.h"
 
 namespace korvel::dtm_vantra {
@@ -46,6 +47,8 @@ constexpr EmbeddedPanel kModeOfOperation = {kPageModeOfOperation,
                                             A::kWithDictionary,
                                             &MakePanel<CStartupWizardOperationMode>};
 
+constexpr EmbeddedPanel kEnable = {
+    kPageEnable, 11, IDD_STARTUP_ENABLE, 400, 240, R::kReserving, A::kAlways, &MakePanel<CStartupWizardEnable>};
 constexpr EmbeddedPanel kSetValue = {
     kPageSetValue, 12, IDD_STARTUP_SET_VALUE, 400, 200, R::kReserving, A::kAlways, &MakePanel<CStartupWizardSetValue>};
 constexpr EmbeddedPanel kCurrentLimit = {kPageCurrentLimit,
@@ -206,6 +209,25 @@ CPageModeOfOperation::CPageModeOfOperation(CWnd* host)
 bool CPageModeOfOperation::Apply(bool keepShown) {
   if (m_bFilled && !PanelExists()) return false;
   return CPageEmbedded::Apply(keepShown);
+}
+
+CPageEnable::CPageEnable(CWnd* host) : CPageEmbedded(IDD_PAGE_ENABLE, host, kEnable) {}
+
+bool CPageEnable::HasEnablingPin() const {
+  if (m_pInputsOutputs == nullptr) return false;
+  for (const auto& pin : m_pInputsOutputs->GetDigitalInputOutputs()) {
+    std::int64_t function = 0;
+    if (pin->GetInputDirection().GetParameter().GetValue(function) && function >= 1 && function <= 3) return true;
+  }
+  return false;
+}
+
+bool CPageEnable::IsAvailable() { return m_bContentMade ? m_bAvailable : HasEnablingPin(); }
+
+void CPageEnable::CreateContent() {
+  if (!m_bContentMade) m_bAvailable = HasEnablingPin();
+  m_bContentMade = true;
+  CPageEmbedded::CreateContent();
 }
 
 CPageSetValue::CPageSetValue(CWnd* host) : CPageEmbedded(IDD_PAGE_SET_VALUE, host, kSetValue) {}

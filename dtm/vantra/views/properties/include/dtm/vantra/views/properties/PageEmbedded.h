@@ -83,6 +83,20 @@ class CPageModeOfOperation : public CPageEmbedded {
   bool Apply(bool keepShown) override;
 };
 
+class CPageEnable : public CPageEmbedded {
+ public:
+  explicit CPageEnable(CWnd* host);
+  // Only when some digital pin enabled the controller (input function 1, 2 or 3) as the view opened: the
+  // panel, once made, gives a pin the enable function itself.
+  bool IsAvailable() override;
+  void CreateContent() override;
+
+ private:
+  bool HasEnablingPin() const;
+  bool m_bContentMade = false;
+  bool m_bAvailable = false;
+};
+
 class CPageSetValue : public CPageEmbedded {
  public:
   explicit CPageSetValue(CWnd* host);
