@@ -20,7 +20,7 @@ constexpr PropertyPageRow kPages[] = {
     {kPageRotorPosition, IDD_PAGE_ROTOR_POSITION, G::kMotorSensors, kPageMotor, &Make<CPageRotorPosition>},
     {kPageSpeedSensor, IDD_PAGE_SPEED_SENSOR, G::kMotorSensors, kPageRotorPosition, &Make<CPageSensorSpeed>},
     {kPageModeOfOperation, IDD_PAGE_MODE_OF_OPERATION, G::kController, -1, &Make<CPageModeOfOperation>},
-    {kPageEnable, IDD_PAGE_ENABLE, G::kController, kPageModeOfOperation, nullptr},
+    {kPageEnable, IDD_PAGE_ENABLE, G::kController, kPageModeOfOperation, &Make<CPageEnable>},
     {kPageSetValue, IDD_PAGE_SET_VALUE, G::kController, kPageEnable, &Make<CPageSetValue>},
     {kPageCurrentLimit, IDD_PAGE_CURRENT_LIMIT, G::kController, kPageSetValue, &Make<CPageCurrentLimit>},
     {kPageSpeedRamp, IDD_PAGE_SPEED_RAMP, G::kController, kPageCurrentLimit, &Make<CPageSpeedRamp>},
