@@ -1,6 +1,6 @@
 // The properties view's pages whose body is a wizard page (rotor position, speed sensor, mode of operation,
-// set value, current limit, speed ramp, minimal speed, offset) in the module's table: the panel laid out inside its
-// page, its commit when the page is left, the inputs it reserves, the topic that goes with the motor type, and the
+// enable, set value, current limit, speed ramp, minimal speed, offset) in the module's table: the panel laid out inside
+// its page, its commit when the page is left, the inputs it reserves, the topic that goes with the motor type, and the
 // view's queued work with the real pages.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "dtm/vantra/startup/StartupChoicePages.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/startup/StartupValuePages.h"
+#include "dtm/vantra/startup/StartupWizardEnable.h"
 #include "dtm/vantra/views/properties/PageEmbedded.h"
 #include "dtm/vantra/views/properties/PropertiesResources.h"
 
@@ -221,6 +222,40 @@ TEST_F(PageEmbeddedTest, TheValueTopicsEditTheirSourcesThroughTheWizardsPages) {
     dialog.Click(IDCANCEL);
   });
   view.DoModal();
+  EXPECT_EQ(script.Pending(), 0U);
+}
+
+// The enable topic is there only while a pin enables the controller; its panel sits in the page as the others
+// and leaving it commits the pins' objects.
+TEST_F(PageEmbeddedTest, TheEnableTopicNeedsAnEnablingPin) {
+  OpenDevice(kSensors);
+  if (HasFatalFailure()) return;
+  CPropertiesManager* view = &MakeRealView(u"controller");
+  UiScript script;
+  script.OnDialog([&](Driver& dialog) {
+    EXPECT_EQ(Item(u"Controller>Enable"), nullptr) << testing::PrintToString(TreeTexts());
+    dialog.Click(IDCANCEL);
+  });
+  view->DoModal();
+  TearDown();
+  SetUp();
+  OpenDevice(kSensors + "3103/00=1:01\n3104/00=1:04\n");
+  if (HasFatalFailure()) return;
+  view = &MakeRealView(u"enable");
+  script.OnDialog([&](Driver& dialog) {
+    EXPECT_EQ(ShownId(), 4);
+    ASSERT_TRUE(PanelVisible(4));
+    EXPECT_EQ(Where(Page(4), Panel(4)), CPoint(24, 60));
+    EXPECT_EQ(Where(Panel(4), *Panel(4).GetDlgItem(IDC_CHOICE_PROMPT)), CPoint(4, 8));
+    EXPECT_FALSE(Panel(4).GetDlgItem(IDC_STARTUP_PICTURE)->IsWindowVisible());
+    auto& enable = dynamic_cast<korvel::dtm_vantra::CStartupWizardEnable&>(Panel(4));
+    EXPECT_EQ(enable.TypeCombo().GetLBText(enable.TypeCombo().GetCurSel()), u"Enable & Direction");
+    Grab(dialog.Window(), "dtm-views", "enable_page");
+    ASSERT_TRUE(Click(u"Controller>Set Value"));
+    EXPECT_TRUE(Registered(0x4121, 0)) << "committed when left";
+    dialog.Click(IDCANCEL);
+  });
+  view->DoModal();
   EXPECT_EQ(script.Pending(), 0U);
 }
 
