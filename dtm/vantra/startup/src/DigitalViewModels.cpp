@@ -21,14 +21,6 @@ void ShowIf(CWnd* window, bool show) {
   if (window != nullptr && window->GetSafeHwnd() != nullptr) window->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
-// Whether a pin's id names the first digital input, without regard to case.
-bool IsFirstInput(const std::u16string& id) {
-  const std::u16string first = u"di1";
-  return id.size() == first.size() && std::equal(id.begin(), id.end(), first.begin(), [](char16_t a, char16_t b) {
-           return (a >= u'A' && a <= u'Z' ? static_cast<char16_t>(a - u'A' + u'a') : a) == b;
-         });
-}
-
 std::int64_t Read(CParameterReference& reference) {
   std::int64_t value = -1;
   return reference.GetValue(value) ? value : -1;
@@ -321,7 +313,7 @@ bool CDigitalInputViewModel::OnRowInputChanged(int row) {
   auto* pin = reinterpret_cast<CDigitalInputOutput*>(combo->GetItemData(selected));
   const bool written = pin->GetInputDirection().GetParameter().SetValue(value);
   // The first digital input also serves the PWM and RC-servo inputs: chosen here, it leaves them.
-  if (written && m_pConfiguration != nullptr && IsFirstInput(pin->GetId())) {
+  if (written && m_pConfiguration != nullptr && IsFirstDigitalInput(pin->GetId())) {
     for (int member : {kPwmMember, kRcServoMember}) {
       const std::u16string name = m_pConfiguration->GetStructMemberName(member);
       if (!name.empty()) m_pConfiguration->SetStructMemberValue(name, 0);
@@ -405,6 +397,47 @@ void CDigitalInputViewModel::OnAssignmentChanged(CParameterEntry* entry, CParame
   }
 }
 
+// --- values edited directly -------------------------------------------------------------------------------
+
+bool CValueEdits::AddValueLabel(CWnd* label) {
+  if (label == nullptr) return false;
+  m_Labels.push_back(label);
+  return true;
+}
+
+bool CValueEdits::AddValueEdit(CWnd* edit) {
+  if (edit == nullptr) return false;
+  m_Edits.push_back(edit);
+  auto binding = std::make_unique<CGuiParameterEdit>();
+  binding->SetControl(edit);
+  m_EditBindings.push_back(std::move(binding));
+  return true;
+}
+
+bool CValueEdits::StoreValueEdit(CWnd* control) {
+  for (auto& binding : m_EditBindings) {
+    if (binding->IsControl(control)) return binding->StoreValue();
+  }
+  return true;
+}
+
+bool CValueEdits::ValueEditsValid() const {
+  return std::all_of(m_EditBindings.begin(), m_EditBindings.end(),
+                     [](const auto& binding) { return binding->GetEntry() == nullptr || binding->IsValueValid(); });
+}
+
+void CValueEdits::DetachValueEdits() {
+  for (auto& binding : m_EditBindings) {
+    binding->SetEntry(nullptr);
+    binding->UpdateControl();
+  }
+}
+
+void CValueEdits::ShowValueControls() {
+  for (CWnd* label : m_Labels) ShowIf(label, true);
+  for (CWnd* edit : m_Edits) ShowIf(edit, true);
+}
+
 // --- two fixed values -------------------------------------------------------------------------------------
 
 C2FixedValuesViewModel::~C2FixedValuesViewModel() {
@@ -421,20 +454,9 @@ bool C2FixedValuesViewModel::GetRowFunctionValues(std::vector<std::int64_t>& val
   return m_nFunctionValue != 0;
 }
 
-bool C2FixedValuesViewModel::AddLabel(CWnd* label) {
-  if (label == nullptr) return false;
-  m_Labels.push_back(label);
-  return true;
-}
+bool C2FixedValuesViewModel::AddLabel(CWnd* label) { return AddValueLabel(label); }
 
-bool C2FixedValuesViewModel::AddEdit(CWnd* edit) {
-  if (edit == nullptr) return false;
-  m_Edits.push_back(edit);
-  auto binding = std::make_unique<CGuiParameterEdit>();
-  binding->SetControl(edit);
-  m_EditBindings.push_back(std::move(binding));
-  return true;
-}
+bool C2FixedValuesViewModel::AddEdit(CWnd* edit) { return AddValueEdit(edit); }
 
 bool C2FixedValuesViewModel::Init(CParameterDictionary* dictionary, CInputsOutputs* inputsOutputs, bool restrict) {
   if (dictionary == nullptr || inputsOutputs == nullptr || m_IdsMode1.size() < 2 || m_IdsOtherModes.size() < 2)
@@ -468,10 +490,7 @@ bool C2FixedValuesViewModel::ResolveEntries() {
 
 bool C2FixedValuesViewModel::Activate() {
   if (m_EditBindings.empty()) return false;
-  for (auto& binding : m_EditBindings) {
-    binding->SetEntry(nullptr);
-    binding->UpdateControl();
-  }
+  DetachValueEdits();
   m_bActive = true;
   if (!CDigitalInputViewModel::Activate()) return false;
   if (m_Labels.size() >= 3) {
@@ -487,8 +506,7 @@ bool C2FixedValuesViewModel::Activate() {
     m_EditBindings[n]->SetEntry(m_ValueEntries[n]);
     m_EditBindings[n]->UpdateControl();
   }
-  for (CWnd* label : m_Labels) ShowIf(label, true);
-  for (CWnd* edit : m_Edits) ShowIf(edit, true);
+  ShowValueControls();
   return m_bActive;
 }
 
@@ -510,13 +528,7 @@ void C2FixedValuesViewModel::CollectEntries(std::vector<CParameterEntry*>& entri
   entries.insert(entries.end(), m_ValueEntries.begin(), m_ValueEntries.end());
 }
 
-bool C2FixedValuesViewModel::OnControlChanged(CWnd* control) {
-  if (!m_bActive) return false;
-  for (auto& binding : m_EditBindings) {
-    if (binding->IsControl(control)) return binding->StoreValue();
-  }
-  return true;
-}
+bool C2FixedValuesViewModel::OnControlChanged(CWnd* control) { return m_bActive && StoreValueEdit(control); }
 
 bool C2FixedValuesViewModel::Apply() {
   if (!ApplyRows()) return false;
@@ -526,11 +538,7 @@ bool C2FixedValuesViewModel::Apply() {
   return true;
 }
 
-bool C2FixedValuesViewModel::IsValid() {
-  if (!m_bActive) return true;
-  return std::all_of(m_EditBindings.begin(), m_EditBindings.end(),
-                     [](const auto& binding) { return binding->IsValueValid(); });
-}
+bool C2FixedValuesViewModel::IsValid() { return !m_bActive || ValueEditsValid(); }
 
 bool C2FixedValuesViewModel::DetectUse() {
   Bind(m_Pins, m_bRestrict);
@@ -552,20 +560,9 @@ CFixedValueViewModel::~CFixedValueViewModel() {
   if (m_pDictionary != nullptr) m_pDictionary->RemoveCallbackFromAll(this);
 }
 
-bool CFixedValueViewModel::AddLabel(CWnd* label) {
-  if (label == nullptr) return false;
-  m_Labels.push_back(label);
-  return true;
-}
+bool CFixedValueViewModel::AddLabel(CWnd* label) { return AddValueLabel(label); }
 
-bool CFixedValueViewModel::AddEdit(CWnd* edit) {
-  if (edit == nullptr) return false;
-  m_Edits.push_back(edit);
-  auto binding = std::make_unique<CGuiParameterEdit>();
-  binding->SetControl(edit);
-  m_EditBindings.push_back(std::move(binding));
-  return true;
-}
+bool CFixedValueViewModel::AddEdit(CWnd* edit) { return AddValueEdit(edit); }
 
 bool CFixedValueViewModel::Init(CParameterDictionary* dictionary, CInputsOutputs* /*inputsOutputs*/,
                                 bool /*restrict*/) {
@@ -598,8 +595,7 @@ bool CFixedValueViewModel::Activate() {
     m_EditBindings[n]->UpdateControl();
   }
   if (!m_bActive) return false;
-  for (CWnd* label : m_Labels) ShowIf(label, true);
-  for (CWnd* edit : m_Edits) ShowIf(edit, true);
+  ShowValueControls();
   return true;
 }
 
@@ -610,12 +606,7 @@ bool CFixedValueViewModel::Deactivate() {
 }
 
 bool CFixedValueViewModel::ClearAssignment() {
-  if (m_bActive) {
-    for (auto& binding : m_EditBindings) {
-      binding->SetEntry(nullptr);
-      binding->UpdateControl();
-    }
-  }
+  if (m_bActive) DetachValueEdits();
   m_bActive = false;
   return true;
 }
@@ -624,13 +615,7 @@ void CFixedValueViewModel::CollectEntries(std::vector<CParameterEntry*>& entries
   entries.insert(entries.end(), m_ValueEntries.begin(), m_ValueEntries.end());
 }
 
-bool CFixedValueViewModel::OnControlChanged(CWnd* control) {
-  if (!m_bActive) return false;
-  for (auto& binding : m_EditBindings) {
-    if (binding->IsControl(control)) return binding->StoreValue();
-  }
-  return true;
-}
+bool CFixedValueViewModel::OnControlChanged(CWnd* control) { return m_bActive && StoreValueEdit(control); }
 
 bool CFixedValueViewModel::Apply() {
   for (auto& binding : m_EditBindings) {
@@ -639,10 +624,6 @@ bool CFixedValueViewModel::Apply() {
   return true;
 }
 
-bool CFixedValueViewModel::IsValid() {
-  if (!m_bActive) return true;
-  return std::all_of(m_EditBindings.begin(), m_EditBindings.end(),
-                     [](const auto& binding) { return binding->GetEntry() == nullptr || binding->IsValueValid(); });
-}
+bool CFixedValueViewModel::IsValid() { return !m_bActive || ValueEditsValid(); }
 
 }  // namespace korvel::dtm_vantra

@@ -52,6 +52,13 @@ std::int64_t OperatingMode(CParameterDictionary* dictionary) {
   return value;
 }
 
+bool IsFirstDigitalInput(const std::u16string& id) {
+  const std::u16string first = u"di1";
+  return id.size() == first.size() && std::equal(id.begin(), id.end(), first.begin(), [](char16_t a, char16_t b) {
+           return (a >= u'A' && a <= u'Z' ? static_cast<char16_t>(a - u'A' + u'a') : a) == b;
+         });
+}
+
 std::u16string PinText(CDigitalInputOutput& pin) {
   std::u16string text = pin.GetLabelText();
   if (text.empty()) pin.GetInputDirection().GetLabel(text);
@@ -215,6 +222,52 @@ bool CScalingInputViewModel::ReleaseFixedMarks() {
   }
   m_FixedMarks.clear();
   return true;
+}
+
+bool CScalingInputViewModel::MarkFixed(CParameterReference* selected, bool fix) {
+  if (m_bActive) {
+    if (m_pCombo == nullptr || selected == nullptr) return false;
+    if (fix) {
+      if (!selected->SetFixed()) return false;
+      m_FixedMarks.push_back(selected);
+      return true;
+    }
+    if (!selected->ClearFixed()) return false;
+    const auto found = std::find(m_FixedMarks.begin(), m_FixedMarks.end(), selected);
+    if (found == m_FixedMarks.end()) return m_FixedMarks.empty();
+    m_FixedMarks.erase(found);
+    return true;
+  }
+  // Inactive: every mark the model set goes.
+  while (!m_FixedMarks.empty()) {
+    if (!m_FixedMarks.back()->ClearFixed()) return false;
+    m_FixedMarks.pop_back();
+  }
+  return true;
+}
+
+bool CScalingInputViewModel::SelectItemOf(const void* object) {
+  for (int n = 0; m_pCombo != nullptr && n < m_pCombo->GetCount(); ++n) {
+    if (ItemAt(n) != object) continue;
+    m_pCombo->SetCurSel(n);
+    m_nPreviousSelection = n;
+    return true;
+  }
+  return false;
+}
+
+void CScalingInputViewModel::FollowAssignment(const void* holder, CParameterEntry* entry,
+                                              CParameterStructVariable* member) {
+  if (holder != nullptr) {
+    if (SelectItemOf(holder)) OnInputSelected();
+    return;
+  }
+  // No input holds the function any more, yet the member that changed asks for one: a free input takes it.
+  std::int64_t value = 0;
+  if (member != nullptr && entry->GetStructMemberValue(member->GetUniqueId(), value) && value != 0 &&
+      m_pCombo != nullptr) {
+    SelectFreeInput();
+  }
 }
 
 bool CScalingInputViewModel::ResolveEntries() {
@@ -594,13 +647,7 @@ bool CAnalogInputViewModel::SelectFreeInput() {
   CParameterBatchItem* free = nullptr;
   if (m_pCombo == nullptr || !m_Batch.FindFreeItem(free) || free == nullptr) return false;
   CAnalogInput* input = static_cast<CViewModelBatchItem*>(free)->Analog();
-  for (int n = 0; n < m_pCombo->GetCount(); ++n) {
-    if (ItemAt(n) != input) continue;
-    m_pCombo->SetCurSel(n);
-    m_nPreviousSelection = n;
-    return WriteQuietly(input, m_nFunctionValue) && OnInputSelected();
-  }
-  return false;
+  return SelectItemOf(input) && WriteQuietly(input, m_nFunctionValue) && OnInputSelected();
 }
 
 void CAnalogInputViewModel::LoadInputRange() {
@@ -622,27 +669,8 @@ void CAnalogInputViewModel::CollectEntries(std::vector<CParameterEntry*>& entrie
 }
 
 bool CAnalogInputViewModel::SetFixed(bool fix) {
-  if (m_bActive && m_pCombo == nullptr) return false;
-  if (m_bActive) {
-    CAnalogInput* input = SelectedInput();
-    if (input == nullptr) return false;
-    CParameterReference* reference = input->GetParameterReference();
-    if (fix) {
-      if (!reference->SetFixed()) return false;
-      m_FixedMarks.push_back(reference);
-      return true;
-    }
-    if (!reference->ClearFixed()) return false;
-    const auto found = std::find(m_FixedMarks.begin(), m_FixedMarks.end(), reference);
-    if (found == m_FixedMarks.end()) return m_FixedMarks.empty();
-    m_FixedMarks.erase(found);
-    return true;
-  }
-  while (!m_FixedMarks.empty()) {
-    if (!m_FixedMarks.back()->ClearFixed()) return false;
-    m_FixedMarks.pop_back();
-  }
-  return true;
+  CAnalogInput* input = SelectedInput();
+  return MarkFixed(input != nullptr ? input->GetParameterReference() : nullptr, fix);
 }
 
 bool CAnalogInputViewModel::DetectUse() {
@@ -668,22 +696,7 @@ bool CAnalogInputViewModel::MemberValueChanged(CParameterEntry* entry, CParamete
     read = true;
     if (value == m_nFunctionValue && holder == nullptr) holder = input;
   }
-  if (!read) return true;
-  if (holder != nullptr) {
-    for (int n = 0; m_pCombo != nullptr && n < m_pCombo->GetCount(); ++n) {
-      if (ItemAt(n) != holder) continue;
-      m_pCombo->SetCurSel(n);
-      m_nPreviousSelection = n;
-      OnInputSelected();
-      break;
-    }
-    return true;
-  }
-  std::int64_t value = 0;
-  if (member != nullptr && entry->GetStructMemberValue(member->GetUniqueId(), value) && value != 0 &&
-      m_pCombo != nullptr) {
-    SelectFreeInput();
-  }
+  if (read) FollowAssignment(holder, entry, member);
   return true;
 }
 
@@ -798,13 +811,8 @@ bool CPwmViewModel::SelectFreeInput() {
   CParameterBatchItem* free = nullptr;
   if (m_pCombo == nullptr || !m_Batch.FindFreeItemForSeven(free) || free == nullptr) return false;
   CDigitalInputOutput* pin = static_cast<CViewModelBatchItem*>(free)->Pin();
-  for (int n = 0; n < m_pCombo->GetCount(); ++n) {
-    if (ItemAt(n) != pin) continue;
-    m_pCombo->SetCurSel(n);
-    m_nPreviousSelection = n;
-    return WritePinQuietly(pin, m_nPinFunctionValue) && WriteMember(m_nFunctionValue) && OnInputSelected();
-  }
-  return false;
+  return SelectItemOf(pin) && WritePinQuietly(pin, m_nPinFunctionValue) && WriteMember(m_nFunctionValue) &&
+         OnInputSelected();
 }
 
 void CPwmViewModel::ResolveInputEntry() {
@@ -828,27 +836,8 @@ void CPwmViewModel::CollectEntries(std::vector<CParameterEntry*>& entries) {
 }
 
 bool CPwmViewModel::SetFixed(bool fix) {
-  if (m_bActive && m_pCombo == nullptr) return false;
-  if (m_bActive) {
-    CDigitalInputOutput* pin = SelectedPin();
-    if (pin == nullptr) return false;
-    CParameterReference* reference = &pin->GetInputDirection().GetParameter();
-    if (fix) {
-      if (!reference->SetFixed()) return false;
-      m_FixedMarks.push_back(reference);
-      return true;
-    }
-    if (!reference->ClearFixed()) return false;
-    const auto found = std::find(m_FixedMarks.begin(), m_FixedMarks.end(), reference);
-    if (found == m_FixedMarks.end()) return m_FixedMarks.empty();
-    m_FixedMarks.erase(found);
-    return true;
-  }
-  while (!m_FixedMarks.empty()) {
-    if (!m_FixedMarks.back()->ClearFixed()) return false;
-    m_FixedMarks.pop_back();
-  }
-  return true;
+  CDigitalInputOutput* pin = SelectedPin();
+  return MarkFixed(pin != nullptr ? &pin->GetInputDirection().GetParameter() : nullptr, fix);
 }
 
 bool CPwmViewModel::DetectUse() {
@@ -875,22 +864,7 @@ bool CPwmViewModel::MemberValueChanged(CParameterEntry* entry, CParameterStructV
     read = true;
     if (value == m_nPinFunctionValue && holder == nullptr) holder = pin;
   }
-  if (!read) return true;
-  if (holder != nullptr) {
-    for (int n = 0; m_pCombo != nullptr && n < m_pCombo->GetCount(); ++n) {
-      if (ItemAt(n) != holder) continue;
-      m_pCombo->SetCurSel(n);
-      m_nPreviousSelection = n;
-      OnInputSelected();
-      break;
-    }
-    return true;
-  }
-  std::int64_t value = 0;
-  if (member != nullptr && entry->GetStructMemberValue(member->GetUniqueId(), value) && value != 0 &&
-      m_pCombo != nullptr) {
-    SelectFreeInput();
-  }
+  if (read) FollowAssignment(holder, entry, member);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "StartupPageCursor.h"
 #include "StartupTexts.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/views/host/HostResources.h"
@@ -30,17 +31,6 @@ constexpr std::uint16_t kOperation = 0x4020;
 constexpr std::uint8_t kMode = 2;
 constexpr std::uint8_t kVariant = 3;
 constexpr std::uint8_t kOpenLoopVariant = 4;
-
-// The wait cursor while the page is in the wizard; the properties view shows its own.
-class CPageCursor {
- public:
-  explicit CPageCursor(bool show) {
-    if (show) m_Cursor.emplace();
-  }
-
- private:
-  std::optional<CWaitCursor> m_Cursor;
-};
 
 std::int64_t ValueOf(CParameterEntry* entry) {
   std::int64_t value = -1;
@@ -648,30 +638,11 @@ void CStartupWizardMinimalSpeed::Refill() {
   ShowEntries();
 }
 
-bool CStartupWizardMinimalSpeed::Initialize(bool refill) {
-  m_bRefillPending = refill && m_bApplies;
-  ReadTitle();
-  Refill();
-  PlaceTitle();
-  AttachHelpButton(48, 1, HelpTopic(), 0);
-  return true;
-}
-
-BOOL CStartupWizardMinimalSpeed::OnSetActive() {
-  CExtPropertyPageHelpProvider::OnSetActive();
-  UpdateData(TRUE);
-  SetStandardButtons();
-  if (m_pHost != nullptr) m_pHost->TakeSnapshot();
+void CStartupWizardMinimalSpeed::BeforeRefill() {
   // The title and the stall behaviour follow the sensor chosen since the last visit.
   ReadTitle();
   PlaceTitle();
-  if (m_bRefillPending) {
-    Refill();
-  } else {
-    m_Stall.UpdateControl();
-  }
-  UpdateData(FALSE);
-  return TRUE;
+  if (!m_bRefillPending) m_Stall.UpdateControl();
 }
 
 bool CStartupWizardMinimalSpeed::ValueChanged(CParameterEntry* entry) {

@@ -1,7 +1,6 @@
 #include "dtm/vantra/startup/StartupValuePages.h"
 
-#include <optional>
-
+#include "StartupPageCursor.h"
 #include "StartupTexts.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/startup/StartupResources.h"
@@ -28,16 +27,6 @@ constexpr int kContent[] = {IDC_CHOICE_PROMPT,     IDC_CHOICE_TYPE, IDC_VALUE_IN
                             IDC_ROW_LABEL1,        IDC_ROW_LABEL2,  IDC_ROW_LABEL3,  IDC_ROW_EDIT1,
                             IDC_ROW_EDIT2,         IDC_ROW_EDIT3,   IDC_ROW_EDIT4,   IDC_SCALING_SEPARATOR1,
                             IDC_SCALING_SEPARATOR2};
-
-class CPageCursor {
- public:
-  explicit CPageCursor(bool show) {
-    if (show) m_Cursor.emplace();
-  }
-
- private:
-  std::optional<CWaitCursor> m_Cursor;
-};
 
 std::u16string Text(UINT id) { return std::u16string(StartupText(id).c_str()); }
 

@@ -1,7 +1,6 @@
 #include "dtm/vantra/startup/StartupWizardEnable.h"
 
-#include <optional>
-
+#include "StartupPageCursor.h"
 #include "StartupTexts.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "platform/ui/app.h"
@@ -37,24 +36,7 @@ constexpr int kContent[] = {IDC_CHOICE_PROMPT, IDC_CHOICE_TYPE,   IDC_ENABLE_WAR
                             IDC_ROW_LABEL2,    IDC_VALUE_INPUT,   IDC_VALUE_STATE,    IDC_ENABLE_INPUT2,
                             IDC_ENABLE_LEVEL2, IDC_CHOICE_PICTURE};
 
-class CPageCursor {
- public:
-  explicit CPageCursor(bool show) {
-    if (show) m_Cursor.emplace();
-  }
-
- private:
-  std::optional<CWaitCursor> m_Cursor;
-};
-
 std::u16string Text(UINT id) { return std::u16string(StartupText(id).c_str()); }
-
-bool IsFirstInput(const std::u16string& id) {
-  const std::u16string first = u"di1";
-  return id.size() == first.size() && std::equal(id.begin(), id.end(), first.begin(), [](char16_t a, char16_t b) {
-           return (a >= u'A' && a <= u'Z' ? static_cast<char16_t>(a - u'A' + u'a') : a) == b;
-         });
-}
 
 }  // namespace
 
@@ -267,7 +249,7 @@ void CStartupWizardEnable::RefreshHints() {
   for (int row = 0; row < m_nRows && warning.empty(); ++row) {
     CComboBox* combo = m_InputCombos[static_cast<std::size_t>(row)];
     CDigitalInputOutput* pin = RowPin(row);
-    if (pin == nullptr || combo == nullptr || !combo->IsWindowVisible() || !IsFirstInput(pin->GetId())) continue;
+    if (pin == nullptr || combo == nullptr || !combo->IsWindowVisible() || !IsFirstDigitalInput(pin->GetId())) continue;
     const std::u16string label = PinText(*pin);
     // The module's own text with the pin's label in place of its one "%s".
     warning = Text(IDS_ENABLE_WARNING_PWM);

@@ -194,6 +194,14 @@ class CScalingInputViewModel : public CInputsOutputsViewModelBase {
   void DetachEdits();
   // The combo's item data at `item`, null outside it.
   void* ItemAt(int item) const;
+  // The item whose data is `object` selected and kept as the previous selection; false without one.
+  bool SelectItemOf(const void* object);
+  // While active, the selected input's function (`selected`) marked fixed or released; inactive, every mark
+  // the model set cleared.
+  bool MarkFixed(CParameterReference* selected, bool fix);
+  // After a change of the function objects by someone else: the input `holder` (null: none) that holds the
+  // function selected anew.
+  void FollowAssignment(const void* holder, CParameterEntry* entry, CParameterStructVariable* member);
   CComboBox* Combo() const { return m_pCombo; }
 
   CComboBox* m_pCombo = nullptr;
@@ -372,8 +380,26 @@ class CDigitalInputViewModel : public CInputsOutputsViewModelBase {
   std::vector<CDigitalInputOutput*> m_Candidates;
 };
 
+// The labels and numeric edits of values a model edits directly, one binding per edit.
+class CValueEdits {
+ protected:
+  bool AddValueLabel(CWnd* label);
+  bool AddValueEdit(CWnd* edit);
+  // The binding of `control` writes it into its entry; true when the control is none of them.
+  bool StoreValueEdit(CWnd* control);
+  // Every bound edit holds a valid value.
+  bool ValueEditsValid() const;
+  // Every binding without entry: its edit hidden.
+  void DetachValueEdits();
+  void ShowValueControls();
+
+  std::vector<CWnd*> m_Labels;
+  std::vector<CWnd*> m_Edits;
+  std::vector<std::unique_ptr<CGuiParameterEdit>> m_EditBindings;
+};
+
 // Two fixed values, the one in force chosen by a digital input (inactive: the first, active: the second).
-class C2FixedValuesViewModel : public CDigitalInputViewModel, public CParameterEntryCallback {
+class C2FixedValuesViewModel : public CDigitalInputViewModel, public CParameterEntryCallback, private CValueEdits {
  public:
   C2FixedValuesViewModel() : CDigitalInputViewModel(1, false) {}
   ~C2FixedValuesViewModel() override;
@@ -403,9 +429,6 @@ class C2FixedValuesViewModel : public CDigitalInputViewModel, public CParameterE
   const std::vector<CParameterEntry*>& ValueEntries() const { return m_ValueEntries; }
 
  private:
-  std::vector<CWnd*> m_Labels;
-  std::vector<CWnd*> m_Edits;
-  std::vector<std::unique_ptr<CGuiParameterEdit>> m_EditBindings;
   CParameterDictionary* m_pDictionary = nullptr;
   CParameterEntry* m_pLineSetup = nullptr;
   std::vector<CParameterEntry*> m_ValueEntries;
@@ -416,7 +439,7 @@ class C2FixedValuesViewModel : public CDigitalInputViewModel, public CParameterE
 };
 
 // Values typed by the user, one label and edit each.
-class CFixedValueViewModel : public CParameterEntryCallback, public CInputsOutputsViewModelBase {
+class CFixedValueViewModel : public CParameterEntryCallback, public CInputsOutputsViewModelBase, private CValueEdits {
  public:
   ~CFixedValueViewModel() override;
 
@@ -443,9 +466,6 @@ class CFixedValueViewModel : public CParameterEntryCallback, public CInputsOutpu
   const std::vector<CParameterEntry*>& ValueEntries() const { return m_ValueEntries; }
 
  private:
-  std::vector<std::unique_ptr<CGuiParameterEdit>> m_EditBindings;
-  std::vector<CWnd*> m_Edits;
-  std::vector<CWnd*> m_Labels;
   CParameterDictionary* m_pDictionary = nullptr;
   std::u16string m_sCaption;
   bool m_bActive = false;
@@ -457,6 +477,8 @@ class CFixedValueViewModel : public CParameterEntryCallback, public CInputsOutpu
 // What a pin is called in the input combos: its own label (the labels of the pins' input sides need not tell
 // the pins apart), its input side's without one.
 std::u16string PinText(CDigitalInputOutput& pin);
+// Whether a pin's id names the first digital input ("DI1", without regard to case), which also reads PWM.
+bool IsFirstDigitalInput(const std::u16string& id);
 
 // The operating mode (0x4020/0x02) of a dictionary; -1 without it.
 std::int64_t OperatingMode(CParameterDictionary* dictionary);

@@ -167,9 +167,7 @@ class CStartupWizardMinimalSpeed : public CStartupWizardChoicePage {
   // Applies when the minimal speed exists and is supported; with a sensor of type 4 the stall behaviour must
   // be there too.
   bool Applies(CWnd* hostWindow, CParameterDictionary* dictionary, CInputsOutputs* inputsOutputs, int key) override;
-  bool Initialize(bool refill) override;
   BOOL OnInitDialog() override;
-  BOOL OnSetActive() override;
   LRESULT OnWizardNext() override;
   // With the stall behaviour: "/" and its name after the template's title.
   void ReadTitle() override;
@@ -178,6 +176,7 @@ class CStartupWizardMinimalSpeed : public CStartupWizardChoicePage {
 
  protected:
   BYTE HelpTopic() const override { return 35; }
+  void BeforeRefill() override;
   std::vector<CGuiParameter*> Bindings() override { return {&m_MinimalSpeed, &m_Stall}; }
   LRESULT OnCommit(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
