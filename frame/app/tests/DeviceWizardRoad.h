@@ -21,8 +21,13 @@ constexpr int kSlowStepMs = 60000;
 // The function lists of the digital pins, the analog inputs and the analog outputs, between the system data
 // and the summary (the shipped description has elements of all three kinds).
 constexpr int kFunctionLists = 3;
-// At most the pages after the mode of operation: the three lists, two polarity, two comparator and two
-// analog output scaling pages.
+// The pages after the mode of operation in the shipped controller's closed-loop speed control with an encoder
+// and the set value on A1: the enable inputs, the set value, the current limit, the speed ramp, the minimal
+// speed and the offset.
+inline constexpr const char* kValuePages[] = {"enable",     "set_value",     "current_limit",
+                                              "speed_ramp", "minimal_speed", "offset"};
+// At most the pages after the value pages: the three lists, two polarity, two comparator and two analog
+// output scaling pages.
 constexpr int kPagesAfterTheMode = 9;
 // The summary page: the one with the option "Open Regulation Tuning" (control 460).
 inline bool IsSummary(korvel::uitest::Driver page) {

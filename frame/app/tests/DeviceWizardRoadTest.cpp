@@ -129,6 +129,12 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
     Press(wizard, ID_WIZNEXT);
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5c_mode_of_operation"));
     Press(wizard, ID_WIZNEXT);
+    // The enable inputs, where the set value, the current limit, the ramp and the offset come from, and the
+    // minimal speed, as the controller has them.
+    for (const char* page : kValuePages) {
+      EXPECT_TRUE(Grab(wizard.Window(), std::string("finished_5d_") + page));
+      Press(wizard, ID_WIZNEXT);
+    }
     // The function lists, and the polarity and comparator pages the controller's pin functions ask for, left
     // as they are, up to the summary.
     for (int page = 0; page < kPagesAfterTheMode && !IsSummary(Page(wizard)); ++page) Press(wizard, ID_WIZNEXT);

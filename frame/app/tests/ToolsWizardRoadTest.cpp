@@ -126,6 +126,12 @@ TEST_F(ToolsWizardRoad, TheToolsWindowsEntryHandsOverFromTheFirstStartWizardAndT
     press(ID_WIZNEXT);
     EXPECT_TRUE(Grab(device.Window(), "tools_5c_device_mode_of_operation"));
     press(ID_WIZNEXT);
+    // The enable inputs, where the set value, the current limit, the ramp and the offset come from, and the
+    // minimal speed, as the controller has them.
+    for (const char* page : kValuePages) {
+      EXPECT_TRUE(Grab(device.Window(), std::string("tools_5d_device_") + page));
+      press(ID_WIZNEXT);
+    }
     // The function lists, and the polarity and comparator pages the controller's pin functions ask for, left
     // as they are, up to the summary.
     for (int page = 0; page < kPagesAfterTheMode && !IsSummary(Page(device)); ++page) press(ID_WIZNEXT);

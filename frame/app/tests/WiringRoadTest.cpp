@@ -165,16 +165,16 @@ TEST_F(WiringRoad, TheStartupWizardsSummaryShowsTheWizardsWorkingValues) {
     press(ID_WIZNEXT);  // the introduction
     ASSERT_NE(sheet.GetActivePage(), nullptr);
     Driver(*sheet.GetActivePage()).Click(IDC_MOTOR_TYPE_DC);
-    // The motor type, motor and system data, the speed sensor and the mode of operation to the first function
-    // list, the digital pins' with a row for each of DI1 to DI6. Its grid is the module's window, reached
-    // through its widget.
+    // The motor type, motor and system data, the speed sensor, the mode of operation, the enable and the value
+    // pages (set value, current limit, speed ramp, minimal speed, offset) to the first function list, the digital pins'
+    // with a row for each of DI1 to DI6. Its grid is the module's window, reached through its widget.
     const auto digitalList = [&]() -> CWnd* {
       CWnd* page = sheet.GetActivePage();
       CWnd* grid = page != nullptr ? page->GetDlgItem(IDC_IO_FUNCTION_GRID) : nullptr;
       auto* tree = grid != nullptr ? qobject_cast<QTreeWidget*>(grid->GetWidget()) : nullptr;
       return tree != nullptr && tree->topLevelItemCount() == 6 ? grid : nullptr;
     };
-    for (int page = 0; page < 8 && digitalList() == nullptr; ++page) press(ID_WIZNEXT);
+    for (int page = 0; page < 14 && digitalList() == nullptr; ++page) press(ID_WIZNEXT);
     CWnd* pins = digitalList();
     ASSERT_NE(pins, nullptr) << "the digital pins' function list";
     QTreeWidgetItem* third = qobject_cast<QTreeWidget*>(pins->GetWidget())->topLevelItem(2);

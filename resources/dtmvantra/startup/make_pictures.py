@@ -3,8 +3,8 @@
 itself: side.bmp, the picture on the left of every page; motor_ec.bmp and motor_dc.bmp, the two motor kinds
 above the motor type's buttons; controller.bmp, the built-in picture of the controller on the introduction;
 the sensor pages' signal drawings (hall*, back_emf, encoder*, tacho*) and the operation mode's control loops
-(loop_*), 280 x 100 each;
-wiring.ico, the summary's wiring overview button (24 x 24); wizard.ico, the startup wizard's icon (16 x 16 and
+(loop_*), 280 x 100 each; the enable page's wiring of each enable type (enable_*), 200 x 80;
+warning.ico, the enable page's warning (16 x 16); wiring.ico, the summary's wiring overview button (24 x 24); wizard.ico, the startup wizard's icon (16 x 16 and
 32 x 32). Run it from anywhere. The icon file layout is the one the device views' icons use
 (views/make_icons.py)."""
 import math
@@ -292,6 +292,41 @@ def controller():
     return pixels
 
 
+def enable_wiring(inputs):
+    """The controller's digital inputs on the right, each wired through a switch to the supply on the left;
+    the switches labelled with the inputs' functions."""
+    w, h = 200, 80
+    pixels = image(w, h)
+    fill(pixels, 20, 8, 22, 74, (200, 40, 40, 255))  # the supply
+    text(pixels, 4, 4, "+")
+    frame(pixels, 150, 6, 196, 76)
+    text(pixels, 156, 10, "CTRL")
+    for n, label in enumerate(inputs):
+        y = 32 + 28 * n
+        line(pixels, 22, y, 70, y, INK)
+        line(pixels, 70, y, 96, y - 10, INK, 1.5)  # the open switch
+        disc(pixels, 70, y, 2.2, INK)
+        disc(pixels, 100, y, 2.2, INK)
+        line(pixels, 100, y, 150, y, INK)
+        disc(pixels, 150, y, 3, INK)
+        text(pixels, 104, y - 12, label)
+        text(pixels, 156, y - 3, "DI" + str(n + 1))
+    return pixels
+
+
+def warning_icon(size=16):
+    """A yellow triangle with an exclamation mark."""
+    pixels = canvas(size)
+    s = size / 16.0
+    yellow, ink = (250, 200, 30, 255), (30, 30, 30, 255)
+    for y in range(size):
+        half = (y + 1) * 0.5 * s
+        fill(pixels, 8 * s - half, y, 8 * s + half, y + 1, yellow)
+    fill(pixels, 7 * s, 5 * s, 9 * s, 11 * s, ink)
+    fill(pixels, 7 * s, 12 * s, 9 * s, 14 * s, ink)
+    return pixels
+
+
 def wiring_icon(size=24):
     """A plug with three wires running to the right."""
     pixels = canvas(size)
@@ -348,6 +383,12 @@ if __name__ == "__main__":
         "loop_open_dc.bmp": bmp(control_loop("OPEN", "DC", "U")),
         "loop_open_ec_hall.bmp": bmp(control_loop("OPEN", "EC", "HALL")),
         "loop_open_ec.bmp": bmp(control_loop("OPEN", "EC", "")),
+        "enable.bmp": bmp(enable_wiring(["ENABLE"])),
+        "enable_direction.bmp": bmp(enable_wiring(["ENABLE", "DIR"])),
+        "enable_ccw.bmp": bmp(enable_wiring(["CCW"])),
+        "enable_cw.bmp": bmp(enable_wiring(["CW"])),
+        "enable_cw_ccw.bmp": bmp(enable_wiring(["CW", "CCW"])),
+        "warning.ico": ico([(16, warning_icon(16))]),
     }
     for name, data in outputs.items():
         with open(os.path.join(HERE, name), "wb") as f:

@@ -151,7 +151,7 @@ SHAPE = {
     "speed_sensors": ["E_SpeedEncoder", "E_SpeedTacho"],  # the allowed speed sensors
     "digital_pins": 6,                                   # DI1 ... DIn of the inputs and outputs
     "analog_outputs": 2,                                 # AO1 ... AOn
-    "minimal_speed_sensor": "1",                         # the speed sensor under which 0x4111 is supported
+    "minimal_speed_sensor": "1",                         # the speed sensor(s) under which 0x4111 is supported
     "analog_functions_left_out": [],                     # analog input functionalities no input can take
     "analog_selections_in_4130": False,                  # each analog input's function a member of 0x4130
     "comparator_structures": False,                      # the comparators' mode and both-directions structure
@@ -238,10 +238,14 @@ def data_type(indent, name, bits=None):
 
 
 def conditional_support(support_id, parameter, value):
-    return [f"        <conditionalSupport uniqueID={quoteattr(support_id)}>", "          <supportCase>",
-            "            <condition>", f"              <paramIDRef uniqueIDRef={quoteattr(parameter)}/>",
-            f'              <operator type="equal"><valueEntry><value>{value}</value></valueEntry></operator>',
-            "            </condition>", "          </supportCase>", "        </conditionalSupport>"]
+    """Supported while `parameter` equals `value`, or one of the values of a list (a case each)."""
+    cases = []
+    for one in value if isinstance(value, list) else [value]:
+        cases += ["          <supportCase>", "            <condition>",
+                  f"              <paramIDRef uniqueIDRef={quoteattr(parameter)}/>",
+                  f'              <operator type="equal"><valueEntry><value>{one}</value></valueEntry></operator>',
+                  "            </condition>", "          </supportCase>"]
+    return [f"        <conditionalSupport uniqueID={quoteattr(support_id)}>", *cases, "        </conditionalSupport>"]
 
 
 def allowed_entries(template_id, entries):
@@ -671,6 +675,9 @@ VARIANTS = {
     "minimal-speed-unsupported": ({"minimal_speed_sensor": "255"}, []),
     "no-tacho-input": ({"analog_functions_left_out": ["E_AfTacho"]}, []),
     "analog-inputs-in-4130": ({"analog_selections_in_4130": True}, []),
+    # A sensorless speed sensor to choose, and a minimal speed under it and under the encoder.
+    "minimal-speed-sensorless": ({"speed_sensors": ["E_SpeedEncoder", "E_SpeedTacho", "E_SpeedSensorless"],
+                                  "minimal_speed_sensor": ["1", "4"]}, []),
     "scaling-without-points": ({}, [lambda rows: without(ids=point_entries(rows))(rows)]),
     "offset-without-decimals": ({}, [with_unit("P_SetValueOffsetOffset", "U_Rpm")]),
     "comparators": ({"comparator_structures": True}, signed_comparators()),

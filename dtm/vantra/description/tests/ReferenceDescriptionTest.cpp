@@ -187,6 +187,7 @@ TEST(ReferenceDescription, TheVariantsLoadLinkedWithTheirOneChange) {
       {"minimal-speed-unsupported", {}, {}, 0},
       {"no-tacho-input", {}, {}, 0},
       {"analog-inputs-in-4130", {}, {}, 0},
+      {"minimal-speed-sensorless", {}, {}, 0},
       {"scaling-without-points", {{0x4133, 4}, {0x4133, 7}, {0x4140, 5}, {0x4141, 8}, {0x4144, 4}, {0x4145, 3}}, {}, 0},
       {"offset-without-decimals", {}, {}, 0},
   };

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "StartupPageCursor.h"
 #include "StartupTexts.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/views/host/HostResources.h"
@@ -31,17 +32,6 @@ constexpr std::uint8_t kMode = 2;
 constexpr std::uint8_t kVariant = 3;
 constexpr std::uint8_t kOpenLoopVariant = 4;
 
-// The wait cursor while the page is in the wizard; the properties view shows its own.
-class CPageCursor {
- public:
-  explicit CPageCursor(bool show) {
-    if (show) m_Cursor.emplace();
-  }
-
- private:
-  std::optional<CWaitCursor> m_Cursor;
-};
-
 std::int64_t ValueOf(CParameterEntry* entry) {
   std::int64_t value = -1;
   if (entry == nullptr || !entry->GetValue(value)) return -1;
@@ -58,7 +48,7 @@ std::int64_t MemberOf(CParameterEntry* entry, int member) {
 constexpr int kContent[] = {IDC_CHOICE_PROMPT, IDC_CHOICE_TYPE,   IDC_CHOICE_INPUT,  IDC_CHOICE_RADIO1,
                             IDC_CHOICE_RADIO2, IDC_CHOICE_RADIO3, IDC_CHOICE_RADIO4, IDC_CHOICE_PICTURE,
                             IDC_ROW_LABEL1,    IDC_ROW_LABEL2,    IDC_ROW_LABEL3,    IDC_ROW_EDIT1,
-                            IDC_ROW_EDIT2};
+                            IDC_ROW_EDIT2,     IDC_STALL_TEXT,    IDC_STALL_RADIO1,  IDC_STALL_RADIO2};
 
 // Detached from its entry and its label: the binding's controls hidden.
 void Unbind(CGuiParameter& binding) {
@@ -557,6 +547,136 @@ LRESULT CStartupWizardOperationMode::OnWizardNext() {
   CPageCursor cursor(m_bInWizard);
   Commit(m_Mode);
   Commit(m_Variant);
+  m_pHost->NextFrom(this, m_bApplies);
+  return -1;
+}
+
+// --- the minimal speed ------------------------------------------------------------------------------------
+
+namespace {
+constexpr std::uint16_t kMinimalSpeed = 0x4111;
+constexpr std::uint16_t kErrors = 0x2003;
+constexpr std::uint8_t kErrorDetails = 3;
+constexpr int kStallMember = 9;
+constexpr std::int64_t kSensorless = 4;
+
+CParameterEntry* Supported(CParameterDictionary* dictionary, std::uint16_t index, std::uint8_t subIndex) {
+  CParameterEntry* entry = dictionary != nullptr ? dictionary->FindEntry(index, subIndex) : nullptr;
+  return entry != nullptr && entry->IsSupported() ? entry : nullptr;
+}
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CStartupWizardMinimalSpeed, CStartupWizardChoicePage)
+ON_MESSAGE(WM_WIZARD_EDIT_COMMIT, &CStartupWizardMinimalSpeed::OnCommit)
+END_MESSAGE_MAP()
+
+CStartupWizardMinimalSpeed::CStartupWizardMinimalSpeed(bool embedded)
+    : CStartupWizardChoicePage(IDD_STARTUP_MINIMAL_SPEED, embedded) {
+  m_Stall.SetMemberIndex(kStallMember);
+}
+
+bool CStartupWizardMinimalSpeed::Applies(CWnd* hostWindow, CParameterDictionary* dictionary,
+                                         CInputsOutputs* /*inputsOutputs*/, int /*key*/) {
+  FindHost(this, &m_pHost, &m_bInWizard, hostWindow);
+  m_pDictionary = dictionary;
+  if (dictionary != nullptr) dictionary->AddCallbackToAll(this);
+  CParameterEntry* minimal = Supported(dictionary, kMinimalSpeed, 0);
+  m_bApplies = minimal != nullptr;
+  m_bStall = false;
+  if (m_bApplies) {
+    AddWatchedEntry(minimal);
+    m_MinimalSpeed.SetEntry(minimal);
+    // The stall behaviour only while the sensor is of type 4: bound then, and unbound (hidden) otherwise,
+    // so that Next never stores or registers what the page no longer shows.
+    m_Stall.SetEntry(nullptr);
+    if (ValueOf(Supported(dictionary, kSensors, kSpeedSensor)) == kSensorless) {
+      CParameterEntry* details = Supported(dictionary, kErrors, kErrorDetails);
+      m_bApplies = details != nullptr;
+      m_bStall = m_bApplies;
+      if (details != nullptr) {
+        AddWatchedEntry(details);
+        m_Stall.SetEntry(details);
+      }
+    }
+  }
+  if (!m_bApplies && m_pHost != nullptr) m_pHost->NextFrom(this, false);
+  return m_bApplies;
+}
+
+BOOL CStartupWizardMinimalSpeed::OnInitDialog() {
+  CExtPropertyPageHelpProvider::OnInitDialog();
+  if (CWnd* title = GetDlgItem(IDC_STARTUP_TITLE)) m_sTemplateTitle = title->GetWindowText();
+  PrepareControls();
+  m_Edit.SubclassDlgItem(IDC_ROW_EDIT1, this);
+  m_MinimalSpeed.SetControl(&m_Edit);
+  m_MinimalSpeed.SetLabel(GetDlgItem(IDC_ROW_LABEL1));
+  for (int n = 0; n < 2; ++n) {
+    m_Radios[n].SubclassDlgItem(IDC_STALL_RADIO1 + n, this);
+    m_Stall.AddRadioButton(&m_Radios[n]);
+  }
+  Initialize(true);
+  return TRUE;
+}
+
+void CStartupWizardMinimalSpeed::ReadTitle() {
+  CStartupWizardPage::ReadTitle();
+  if (m_sTemplateTitle.empty()) return;
+  m_sTitle = m_sTemplateTitle;
+  if (m_bStall) m_sTitle += u"/" + std::u16string(StartupText(IDS_STARTUP_STALL_BEHAVIOR).c_str());
+  SetDlgItemText(IDC_STARTUP_TITLE, m_sTitle.c_str());
+  if (CWnd* text = GetDlgItem(IDC_STALL_TEXT)) text->ShowWindow(m_bStall ? SW_SHOW : SW_HIDE);
+}
+
+void CStartupWizardMinimalSpeed::ShowEntries() {
+  m_MinimalSpeed.UpdateControl();
+  m_Stall.UpdateControl();
+}
+
+void CStartupWizardMinimalSpeed::Refill() {
+  if (!m_bRefillPending || m_Edit.m_hWnd == nullptr) return;
+  m_bRefillPending = false;
+  ShowEntries();
+}
+
+void CStartupWizardMinimalSpeed::BeforeRefill() {
+  // The title and the stall behaviour follow the sensor chosen since the last visit.
+  ReadTitle();
+  PlaceTitle();
+  if (!m_bRefillPending) m_Stall.UpdateControl();
+}
+
+bool CStartupWizardMinimalSpeed::ValueChanged(CParameterEntry* entry) {
+  if (entry == nullptr) return true;
+  if (entry == m_MinimalSpeed.GetEntry()) {
+    m_MinimalSpeed.UpdateControl();
+  } else if (entry == m_Stall.GetEntry()) {
+    m_Stall.UpdateControl();
+  }
+  return true;
+}
+
+LRESULT CStartupWizardMinimalSpeed::OnCommit(WPARAM /*wParam*/, LPARAM lParam) {
+  auto* control = reinterpret_cast<CWnd*>(lParam);
+  if (control == nullptr) return 0;
+  if (m_MinimalSpeed.IsControl(control) && m_MinimalSpeed.GetEntry() != nullptr) {
+    m_MinimalSpeed.StoreValue();
+  } else if (m_Stall.OwnsButton(control) && m_Stall.GetEntry() != nullptr) {
+    m_Stall.StoreValue();
+  }
+  return 0;
+}
+
+LRESULT CStartupWizardMinimalSpeed::OnWizardNext() {
+  if (m_pHost == nullptr || !m_bApplies || !Validate(m_bReportErrors)) return -1;
+  CPageCursor cursor(m_bInWizard);
+  if (m_MinimalSpeed.GetEntry() != nullptr) {
+    m_MinimalSpeed.StoreValue();
+    m_pHost->RegisterEntry(m_MinimalSpeed.GetEntry());
+  }
+  if (m_Stall.GetEntry() != nullptr) {
+    m_Stall.StoreValue();
+    m_pHost->RegisterEntry(m_Stall.GetEntry());
+  }
   m_pHost->NextFrom(this, m_bApplies);
   return -1;
 }

@@ -2,8 +2,10 @@
 // they are built; until then a page leads to the next row here, and the last row before the summary to it.
 #include "dtm/vantra/startup/StartupChoicePages.h"
 #include "dtm/vantra/startup/StartupResources.h"
+#include "dtm/vantra/startup/StartupValuePages.h"
 #include "dtm/vantra/startup/StartupWizardAnalogOutPage.h"
 #include "dtm/vantra/startup/StartupWizardComparatorPage.h"
+#include "dtm/vantra/startup/StartupWizardEnable.h"
 #include "dtm/vantra/startup/StartupWizardIoPages.h"
 #include "dtm/vantra/startup/StartupWizardPages.h"
 #include "dtm/vantra/startup/StartupWizardPolarityPages.h"
@@ -28,6 +30,12 @@ constexpr StartupPageRow kPages[] = {
     {6, IDD_STARTUP_SENSOR_ROTOR, 0, &Make<CStartupWizardSensorRotor>},
     {7, IDD_STARTUP_SENSOR_SPEED, 0, &Make<CStartupWizardSensorSpeed>},
     {8, IDD_STARTUP_OPERATION_MODE, 0, &Make<CStartupWizardOperationMode>},
+    {9, IDD_STARTUP_ENABLE, 0, &Make<CStartupWizardEnable>},
+    {10, IDD_STARTUP_SET_VALUE, 0, &Make<CStartupWizardSetValue>},
+    {11, IDD_STARTUP_CURRENT_LIMIT, 0, &Make<CStartupWizardCurrentLimit>},
+    {12, IDD_STARTUP_RAMP, 0, &Make<CStartupWizardRamp>},
+    {13, IDD_STARTUP_MINIMAL_SPEED, 0, &Make<CStartupWizardMinimalSpeed>},
+    {14, IDD_STARTUP_OFFSET, 0, &Make<CStartupWizardOffset>},
     {15, IDD_STARTUP_DIGITAL_IO_LIST, 0, &Make<CStartupWizardDigitalInOutList>},
     {16, IDD_STARTUP_ANALOG_IN_LIST, 0, &Make<CStartupWizardAnalogInList>},
     {17, IDD_STARTUP_ANALOG_OUT_LIST, 0, &Make<CStartupWizardAnalogOutList>},

@@ -71,6 +71,35 @@ std::u16string PointText(const std::u16string& caption, double voltage, int volt
          korvel::text::Format(u"%.*f", qd, value) + u" " + valueUnit;
 }
 
+double EntryStep(CParameterEntry* entry) {
+  if (entry == nullptr) return 0;
+  int decimals = 0;
+  if (!entry->GetUnitDecimalPlaces(decimals)) decimals = 0;
+  double multiplier = 0;
+  if (CParameterUnit* unit = entry->GetCurrentUnit()) multiplier = unit->GetMultiplier();
+  const double step = std::max(multiplier, std::pow(10.0, -std::clamp(decimals, 0, 15)));
+  return std::isfinite(step) ? step : 0;
+}
+
+int EntryDecimals(CParameterEntry* entry) {
+  int decimals = 0;
+  if (entry == nullptr || !entry->GetUnitDecimalPlaces(decimals)) return 0;
+  return std::clamp(decimals, 0, 15);
+}
+
+std::u16string EntryUnitText(CParameterEntry* entry) {
+  double multiplier = 1, offset = 0;
+  std::u16string text;
+  if (entry == nullptr || !entry->GetCurrentUnitScaling(multiplier, offset, text)) return {};
+  return text;
+}
+
+double EntryValue(CParameterEntry* entry) {
+  double value = 0;
+  if (entry == nullptr || !entry->GetValueAsDouble(value) || !std::isfinite(value)) return 0;
+  return value;
+}
+
 }  // namespace scaling
 
 // --- the page ---------------------------------------------------------------------------------------------
@@ -206,14 +235,7 @@ BOOL CStartupWizardAnalogOutConfig::OnSetActive() {
   return result;
 }
 
-double CStartupWizardAnalogOutConfig::Step(CParameterEntry* entry) const {
-  if (entry == nullptr) return 0;
-  int decimals = 0;
-  if (!entry->GetUnitDecimalPlaces(decimals)) decimals = 0;
-  double multiplier = 0;
-  if (CParameterUnit* unit = entry->GetCurrentUnit()) multiplier = unit->GetMultiplier();
-  return std::max(multiplier, std::pow(10.0, -std::clamp(decimals, 0, 15)));
-}
+double CStartupWizardAnalogOutConfig::Step(CParameterEntry* entry) const { return scaling::EntryStep(entry); }
 
 std::optional<scaling::Limits> CStartupWizardAnalogOutConfig::LimitsOf(CParameterEntry* entry) const {
   scaling::Limits limits;
@@ -221,24 +243,13 @@ std::optional<scaling::Limits> CStartupWizardAnalogOutConfig::LimitsOf(CParamete
   return limits;
 }
 
-int CStartupWizardAnalogOutConfig::Decimals(CParameterEntry* entry) const {
-  int decimals = 0;
-  if (entry == nullptr || !entry->GetUnitDecimalPlaces(decimals)) return 0;
-  return std::clamp(decimals, 0, 15);
-}
+int CStartupWizardAnalogOutConfig::Decimals(CParameterEntry* entry) const { return scaling::EntryDecimals(entry); }
 
 std::u16string CStartupWizardAnalogOutConfig::UnitText(CParameterEntry* entry) const {
-  double multiplier = 1, offset = 0;
-  std::u16string text;
-  if (entry == nullptr || !entry->GetCurrentUnitScaling(multiplier, offset, text)) return {};
-  return text;
+  return scaling::EntryUnitText(entry);
 }
 
-double CStartupWizardAnalogOutConfig::ValueOf(CParameterEntry* entry) const {
-  double value = 0;
-  if (entry == nullptr || !entry->GetValueAsDouble(value) || !std::isfinite(value)) return 0;
-  return value;
-}
+double CStartupWizardAnalogOutConfig::ValueOf(CParameterEntry* entry) const { return scaling::EntryValue(entry); }
 
 void CStartupWizardAnalogOutConfig::InitializeControls() {
   if (!m_bRefillPending || m_pOutput == nullptr || m_hWnd == nullptr) return;

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "StartupPageCursor.h"
 #include "StartupTexts.h"
 #include "common/MessageDialog.h"
 #include "dtm/vantra/startup/StartupResources.h"
@@ -13,21 +14,6 @@
 #include "platform/ui/controls.h"
 
 namespace korvel::dtm_vantra {
-
-namespace {
-
-// The wait cursor while the page is in the wizard; none in the properties view, which shows its own.
-class CPageWaitCursor {
- public:
-  explicit CPageWaitCursor(bool show) {
-    if (show) m_Cursor.emplace();
-  }
-
- private:
-  std::optional<CWaitCursor> m_Cursor;
-};
-
-}  // namespace
 
 // --- the edit ---------------------------------------------------------------------------------------------
 
@@ -187,7 +173,7 @@ void CStartupWizardPage::StoreControls() {
 LRESULT CStartupWizardPage::OnWizardNext() {
   if (m_pHost == nullptr || !m_bApplies) return -1;
   if (!Validate(m_bReportErrors)) return -1;
-  CPageWaitCursor cursor(m_bInWizard);
+  CPageCursor cursor(m_bInWizard);
   StoreControls();
   m_pHost->NextFrom(this, m_bApplies);
   return -1;
@@ -195,7 +181,7 @@ LRESULT CStartupWizardPage::OnWizardNext() {
 
 LRESULT CStartupWizardPage::OnWizardBack() {
   if (m_pHost == nullptr) return -1;
-  CPageWaitCursor cursor(m_bInWizard);
+  CPageCursor cursor(m_bInWizard);
   m_bApplies = false;
   m_bRefillPending = true;
   m_pHost->RestoreSnapshot();

@@ -14,6 +14,7 @@ namespace startup_tests {
 namespace {
 
 using korvel::dtm_vantra::CStartupWizardChoicePage;
+using korvel::dtm_vantra::CStartupWizardMinimalSpeed;
 using korvel::dtm_vantra::CStartupWizardOperationMode;
 using korvel::dtm_vantra::CStartupWizardSensorSpeed;
 using korvel::uitest::Driver;
@@ -21,7 +22,8 @@ using korvel::uitest::UiScript;
 using startup_pages::kController;
 
 // The motor (0x4000 holds `motor`), its data, its sensors (rotor position `rotor`, speed sensor `speed`,
-// all polarities normal), the mode's variants and the analog inputs' functions (A1 the set value).
+// all polarities normal), the mode's variants, the analog inputs' functions (A1 the set value), the minimal
+// speed and the error details.
 std::string Objects(int motor, int rotor, int speed) {
   char sensors[160];
   std::snprintf(sensors, sizeof sensors,
@@ -29,7 +31,7 @@ std::string Objects(int motor, int rotor, int speed) {
                 rotor, speed);
   return std::string(kController) + sensors +
          "4001/01=2:04B0\n4001/02=2:0960\n4001/03=1:01\n4001/04=2:1388\n4001/05=2:0028\n4001/08=2:00C8\n"
-         "4020/03=1:00\n4020/04=1:00\n4130/00=4:00000001\n";
+         "4020/03=1:00\n4020/04=1:00\n4130/00=4:00000001\n4111/00=2:0000\n2003/03=2:0000\n";
 }
 
 class ChoicePagesTest : public WizardTest {
@@ -37,7 +39,7 @@ class ChoicePagesTest : public WizardTest {
   // With Next (past the safety instructions) until page `number` is active.
   void WalkTo(Driver& wizard, int number) {
     if (ActivePage() == 1) PassSafety(wizard);
-    for (int step = 0; step < 10 && ActivePage() != number; ++step) Press(wizard, ID_WIZNEXT);
+    for (int step = 0; step < 14 && ActivePage() != number; ++step) Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(ActivePage(), number);
   }
   CParameterEntry* Entry(std::uint16_t index, std::uint8_t subIndex) {
@@ -86,7 +88,8 @@ class ChoicePagesTest : public WizardTest {
 };
 
 // The rotor position is asked for an EC motor only, in both directions; the speed sensor only when the
-// description offers more than one.
+// description offers more than one; the minimal speed (after the enable, set value, current limit and ramp) only
+// while the sensor chosen supports it.
 TEST_F(ChoicePagesTest, TheSensorPagesApplyForTheMotorAndTheChoicesTheDescriptionOffers) {
   struct Case {
     const char* name;
@@ -95,9 +98,10 @@ TEST_F(ChoicePagesTest, TheSensorPagesApplyForTheMotorAndTheChoicesTheDescriptio
     std::vector<int> forward;  // the pages from the system data on
   };
   const Case kCases[] = {
-      {"an EC motor", 0, "", {5, 6, 7, 8}},
-      {"a DC motor", 1, "", {5, 7, 8}},
-      {"one speed sensor only", 0, "speed-sensor-one-value", {5, 6, 8}},
+      {"an EC motor", 0, "", {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {"a DC motor", 1, "", {5, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {"one speed sensor only", 0, "speed-sensor-one-value", {5, 6, 8, 9, 10, 11, 12, 13, 14}},
+      {"no minimal speed for the sensor", 0, "minimal-speed-unsupported", {5, 6, 7, 8, 9, 10, 11, 12, 14}},
   };
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.name);
@@ -312,6 +316,53 @@ TEST_F(ChoicePagesTest, TheVariantFollowsTheModeAndNextRegistersOnlyWhatIsShown)
     EXPECT_TRUE(Registered(0x4020, 4));
     EXPECT_FALSE(Registered(0x4020, 3));
   });
+}
+
+// A sensorless speed sensor adds the stall behaviour to the minimal speed; once another sensor is chosen the
+// page drops it again, so Next registers the minimal speed alone. A minimal speed out of range keeps the page.
+TEST_F(ChoicePagesTest, TheStallBehaviourComesAndGoesWithTheSensorlessSpeedSensor) {
+  OpenDevice(Objects(1, 0, 1), true, "minimal-speed-sensorless");
+  if (HasFatalFailure()) return;
+  MakeRealSheet();
+  UiScript script;
+  script
+      .OnDialog([&](Driver& wizard) {
+        WalkTo(wizard, 7);
+        // The encoder and sensorless: no analog input takes a DC tacho in this description.
+        Driver(*sheet_->FindPage(7)).Select(IDC_CHOICE_TYPE, 1);
+        WalkTo(wizard, 13);
+        auto& page = dynamic_cast<CStartupWizardMinimalSpeed&>(*sheet_->FindPage(13));
+        EXPECT_EQ(page.GetTitle(), u"Minimal Speed/Stall Behavior");
+        EXPECT_EQ(page.GetDlgItemText(IDC_STARTUP_TITLE), u"Minimal Speed/Stall Behavior");
+        EXPECT_TRUE(Visible(13, IDC_STALL_TEXT));
+        EXPECT_EQ(page.StallEntry(), Entry(0x2003, 3));
+        EXPECT_TRUE(Visible(13, IDC_ROW_EDIT1));
+        EXPECT_TRUE(Visible(13, IDC_STALL_RADIO1));
+        EXPECT_TRUE(Visible(13, IDC_STALL_RADIO2));
+        Grab(wizard.Window(), "minimal_speed_stall");
+        for (int step = 0; step < 6 && ActivePage() != 7; ++step) Press(wizard, ID_WIZBACK);
+        ASSERT_EQ(ActivePage(), 7);
+        Driver(*sheet_->FindPage(7)).Select(IDC_CHOICE_TYPE, 0);  // the encoder
+        WalkTo(wizard, 13);
+        EXPECT_EQ(page.GetTitle(), u"Minimal Speed") << "the suffix once, and only with the stall behaviour";
+        EXPECT_FALSE(Visible(13, IDC_STALL_TEXT));
+        EXPECT_FALSE(Visible(13, IDC_STALL_RADIO1));
+        EXPECT_EQ(page.StallEntry(), nullptr) << "unbound";
+        Grab(wizard.Window(), "minimal_speed");
+        Driver(page).Type(IDC_ROW_EDIT1, u"5000");
+        Press(wizard, ID_WIZNEXT);
+        EXPECT_EQ(ActivePage(), 13) << "out of range";
+        Driver(page).Type(IDC_ROW_EDIT1, u"120");
+        Press(wizard, ID_WIZNEXT);
+        EXPECT_EQ(ActivePage(), 14);
+        EXPECT_EQ(Value(0x4111, 0), 120);
+        EXPECT_TRUE(Registered(0x4111, 0));
+        EXPECT_FALSE(Registered(0x2003, 3));
+        Press(wizard, IDCANCEL);
+      })
+      .OnMessageBox(IDOK, u"Range check error");
+  sheet_->DoModal();
+  EXPECT_EQ(script.Pending(), 0U);
 }
 
 }  // namespace

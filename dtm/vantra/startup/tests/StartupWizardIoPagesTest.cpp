@@ -26,15 +26,14 @@ class IoListTest : public WizardTest {
   CIoFunctionGridWnd& Grid(int number) {
     return static_cast<CStartupWizardIoListPage*>(sheet_->FindPage(number))->Grid();
   }
-  // From the introduction to the system data's Next.
-  // From the introduction to the mode of operation (8), the page before the lists; the sensor pages the
-  // controller's motor asks for come between.
+  // From the introduction to the offset (14), the page before the lists; the sensor, mode and value pages
+  // the controller asks for come between.
   void ToTheLists(Driver& wizard) {
     ASSERT_EQ(ActiveNumber(), 2);
-    for (int page = 0; page < 6 && ActiveNumber() != kBeforeLists; ++page) Press(wizard, ID_WIZNEXT);
+    for (int page = 0; page < 14 && ActiveNumber() != kBeforeLists; ++page) Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(ActiveNumber(), kBeforeLists);
   }
-  static constexpr int kBeforeLists = 8;
+  static constexpr int kBeforeLists = 14;
 };
 
 TEST_F(IoListTest, AListWithoutElementsOfItsKindIsPassedOver) {
@@ -105,13 +104,21 @@ TEST_F(IoListTest, NextRegistersTheListsObjectsEvenUnchangedAndEachOnce) {
     std::int64_t stop = -1;
     EXPECT_TRUE(sheet.GetDictionary().FindEntry(0x3105, 0)->GetValue(stop));
     EXPECT_EQ(stop, 5);
+    // The value pages before the lists register some of the lists' objects already: each is kept once.
     const std::size_t before = sheet.GetRegisteredEntries().size();
+    const auto added = [&](std::initializer_list<std::pair<std::uint16_t, std::uint8_t>> objects) {
+      std::size_t count = 0;
+      for (const auto& [index, subIndex] : objects) count += Registered(index, subIndex) ? 0 : 1;
+      return count;
+    };
+    const std::size_t listed = added({{0x4120, 0}, {0x4121, 0}, {0x4123, 0}});
+    const std::size_t all = listed + added({{0x4130, 0}, {0x4132, 0}, {0x4110, 3}});
     Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(ActiveNumber(), kAnalogInList);
     EXPECT_TRUE(Registered(0x4120, 0));
     EXPECT_TRUE(Registered(0x4121, 0));
     EXPECT_TRUE(Registered(0x4123, 0));
-    EXPECT_EQ(sheet.GetRegisteredEntries().size(), before + 3);
+    EXPECT_EQ(sheet.GetRegisteredEntries().size(), before + listed);
     EXPECT_EQ(Grid(kAnalogInList).GetRowCount(), 6);
     Grab(wizard.Window(), "analog_in_list");
     Press(wizard, ID_WIZNEXT);
@@ -125,11 +132,11 @@ TEST_F(IoListTest, NextRegistersTheListsObjectsEvenUnchangedAndEachOnce) {
     ASSERT_EQ(ActiveNumber(), 24);
     EXPECT_TRUE(Registered(0x4132, 0));
     // With the stop input's deceleration from its polarity page (0x4120 it registers again, kept once).
-    EXPECT_EQ(sheet.GetRegisteredEntries().size(), before + 6);
+    EXPECT_EQ(sheet.GetRegisteredEntries().size(), before + all);
     // Back to the polarity and Next again: nothing is added twice.
     Press(wizard, ID_WIZBACK);
     Press(wizard, ID_WIZNEXT);
-    EXPECT_EQ(sheet.GetRegisteredEntries().size(), before + 6);
+    EXPECT_EQ(sheet.GetRegisteredEntries().size(), before + all);
     Press(wizard, IDCANCEL);
   });
   sheet.DoModal();
@@ -137,7 +144,8 @@ TEST_F(IoListTest, NextRegistersTheListsObjectsEvenUnchangedAndEachOnce) {
 }
 
 TEST_F(IoListTest, AListIsFilledAnewOnlyWhenTheWizardReachesItAfterItsOwnBack) {
-  OpenDevice();
+  // DI2 enables the controller: the enable page leaves DI1 as it is.
+  OpenDevice(std::string(kController) + "3104/00=1:01\n");
   if (HasFatalFailure()) return;
   LONG result = -1;
   CStartupWizardSheet& sheet = MakeRealSheet(&result);

@@ -141,7 +141,7 @@ TEST_F(PagesTest, ThePagesShowTheirPicturesAndTheIntroductionTheControllersPictu
       EXPECT_FALSE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_DC_PICTURE).isNull());
       EXPECT_NE(Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_EC_PICTURE),
                 Shown(*sheet.FindPage(3), IDC_MOTOR_TYPE_DC_PICTURE));
-      for (int number : {4, 5, 6, 7, 8, 15, 16, 17, 24}) {
+      for (int number : {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24}) {
         Press(wizard, ID_WIZNEXT);
         ASSERT_EQ(Active(), number);
         side(number);
@@ -239,7 +239,7 @@ TEST_F(PagesTest, TheSafetyInstructionsLiveInAPrivateFolderAndNextWaitsForTheCon
 // The hand-over of the first-start wizard: the introduction is the first page, the values typed reach the
 // controller on Finish, the outcome is 2.
 TEST_F(PagesTest, ARemoteRunFromTheIntroductionToFinishWritesWhatWasTyped) {
-  OpenDevice(kController + kMotor + kFunctions);
+  OpenDevice(kController + kMotor + kFunctions + startup_pages::kValueObjects);
   if (HasFatalFailure()) return;
   LONG result = -1;
   CStartupWizardSheet& sheet = MakeRealSheet(&result, 3);
@@ -259,8 +259,10 @@ TEST_F(PagesTest, ARemoteRunFromTheIntroductionToFinishWritesWhatWasTyped) {
     ASSERT_EQ(Active(), 7) << "no rotor position for a DC motor";
     Press(wizard, ID_WIZNEXT);
     ASSERT_EQ(Active(), 8);
-    // The function lists of the digital pins, the analog inputs and the analog outputs, left as they are.
-    for (int number : {15, 16, 17}) {
+    // The enable, the set value, the current limit, the speed ramp, the minimal speed (for the encoder) and
+    // the offset, then the function lists of the digital pins, the analog inputs and the analog outputs, left
+    // as they are.
+    for (int number : {9, 10, 11, 12, 13, 14, 15, 16, 17}) {
       Press(wizard, ID_WIZNEXT);
       ASSERT_EQ(Active(), number);
     }

@@ -2,6 +2,8 @@
 
 #include "dtm/vantra/startup/StartupChoicePages.h"
 #include "dtm/vantra/startup/StartupResources.h"
+#include "dtm/vantra/startup/StartupValuePages.h"
+#include "dtm/vantra/startup/StartupWizardEnable.h"
 #include "dtm/vantra/views/properties/PropertiesResources.h"
 
 namespace korvel::dtm_vantra {
@@ -44,6 +46,43 @@ constexpr EmbeddedPanel kModeOfOperation = {kPageModeOfOperation,
                                             R::kRefill,
                                             A::kWithDictionary,
                                             &MakePanel<CStartupWizardOperationMode>};
+
+constexpr EmbeddedPanel kEnable = {
+    kPageEnable, 11, IDD_STARTUP_ENABLE, 400, 240, R::kReserving, A::kAlways, &MakePanel<CStartupWizardEnable>};
+constexpr EmbeddedPanel kSetValue = {
+    kPageSetValue, 12, IDD_STARTUP_SET_VALUE, 400, 200, R::kReserving, A::kAlways, &MakePanel<CStartupWizardSetValue>};
+constexpr EmbeddedPanel kCurrentLimit = {kPageCurrentLimit,
+                                         13,
+                                         IDD_STARTUP_CURRENT_LIMIT,
+                                         400,
+                                         200,
+                                         R::kReserving,
+                                         A::kWithInputsOutputs,
+                                         &MakePanel<CStartupWizardCurrentLimit>};
+constexpr EmbeddedPanel kSpeedRamp = {kPageSpeedRamp,
+                                      15,
+                                      IDD_STARTUP_RAMP,
+                                      400,
+                                      200,
+                                      R::kReserving,
+                                      A::kWithInputsOutputs,
+                                      &MakePanel<CStartupWizardRamp>};
+constexpr EmbeddedPanel kMinimalSpeed = {kPageMinimalSpeed,
+                                         35,
+                                         IDD_STARTUP_MINIMAL_SPEED,
+                                         400,
+                                         200,
+                                         R::kShow,
+                                         A::kWithDictionary,
+                                         &MakePanel<CStartupWizardMinimalSpeed>};
+constexpr EmbeddedPanel kOffset = {kPageOffset,
+                                   14,
+                                   IDD_STARTUP_OFFSET,
+                                   400,
+                                   200,
+                                   R::kReserving,
+                                   A::kWithInputsOutputs,
+                                   &MakePanel<CStartupWizardOffset>};
 
 }  // namespace
 
@@ -171,5 +210,44 @@ bool CPageModeOfOperation::Apply(bool keepShown) {
   if (m_bFilled && !PanelExists()) return false;
   return CPageEmbedded::Apply(keepShown);
 }
+
+CPageEnable::CPageEnable(CWnd* host) : CPageEmbedded(IDD_PAGE_ENABLE, host, kEnable) {}
+
+bool CPageEnable::HasEnablingPin() const {
+  if (m_pInputsOutputs == nullptr) return false;
+  for (const auto& pin : m_pInputsOutputs->GetDigitalInputOutputs()) {
+    std::int64_t function = 0;
+    if (pin->GetInputDirection().GetParameter().GetValue(function) && function >= 1 && function <= 3) return true;
+  }
+  return false;
+}
+
+bool CPageEnable::IsAvailable() { return m_bContentMade ? m_bAvailable : HasEnablingPin(); }
+
+void CPageEnable::CreateContent() {
+  if (!m_bContentMade) m_bAvailable = HasEnablingPin();
+  m_bContentMade = true;
+  CPageEmbedded::CreateContent();
+}
+
+CPageSetValue::CPageSetValue(CWnd* host) : CPageEmbedded(IDD_PAGE_SET_VALUE, host, kSetValue) {}
+
+void CPageSetValue::CreateContent() {
+  CPageEmbedded::CreateContent();
+  m_bFilled = true;
+}
+
+CWnd* CPageSetValue::GetRefocusControl() {
+  if (!PanelExists()) return nullptr;
+  return static_cast<CStartupWizardSetValue*>(m_pEmbeddedPage)->GetTypeCombo();
+}
+
+CPageCurrentLimit::CPageCurrentLimit(CWnd* host) : CPageEmbedded(IDD_PAGE_CURRENT_LIMIT, host, kCurrentLimit) {}
+
+CPageSpeedRamp::CPageSpeedRamp(CWnd* host) : CPageEmbedded(IDD_PAGE_SPEED_RAMP, host, kSpeedRamp) {}
+
+CPageMinimalSpeed::CPageMinimalSpeed(CWnd* host) : CPageEmbedded(IDD_PAGE_MINIMAL_SPEED, host, kMinimalSpeed) {}
+
+CPageOffset::CPageOffset(CWnd* host) : CPageEmbedded(IDD_PAGE_OFFSET, host, kOffset) {}
 
 }  // namespace korvel::dtm_vantra

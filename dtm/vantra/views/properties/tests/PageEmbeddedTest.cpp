@@ -1,11 +1,14 @@
-// The properties view's pages whose body is a wizard page (rotor position, speed sensor, mode of operation)
-// in the module's table: the panel laid out inside its page, its commit when the page is left, the inputs it
-// reserves, the topic that goes with the motor type, and the view's queued work with the real pages.
+// The properties view's pages whose body is a wizard page (rotor position, speed sensor, mode of operation,
+// enable, set value, current limit, speed ramp, minimal speed, offset) in the module's table: the panel laid out inside
+// its page, its commit when the page is left, the inputs it reserves, the topic that goes with the motor type, and the
+// view's queued work with the real pages.
 #include <gtest/gtest.h>
 
 #include "PropertiesViewRig.h"
 #include "dtm/vantra/startup/StartupChoicePages.h"
 #include "dtm/vantra/startup/StartupResources.h"
+#include "dtm/vantra/startup/StartupValuePages.h"
+#include "dtm/vantra/startup/StartupWizardEnable.h"
 #include "dtm/vantra/views/properties/PageEmbedded.h"
 #include "dtm/vantra/views/properties/PropertiesResources.h"
 
@@ -166,6 +169,93 @@ TEST_F(PageEmbeddedTest, TypedEncoderPulsesAreHandledOnceWithTheFocusBackInTheEd
     dialog.Click(IDCANCEL);
   });
   view.DoModal();
+  EXPECT_EQ(script.Pending(), 0U);
+}
+
+// The value topics' panels sit in their pages as the others; leaving a page commits its source. A page
+// refreshed in full reserves its model's input and showing it releases it first; the minimal speed is shown as
+// it is. A current limit that no longer applies hides its visible panel.
+TEST_F(PageEmbeddedTest, TheValueTopicsEditTheirSourcesThroughTheWizardsPages) {
+  OpenDevice(kSensors + startup_pages::kValueObjects, true, "analog-inputs-in-4130");
+  if (HasFatalFailure()) return;
+  CPropertiesManager& view = MakeRealView(u"setValue");
+  UiScript script;
+  script.OnDialog([&](Driver& dialog) {
+    EXPECT_EQ(ShownId(), 5);
+    ASSERT_TRUE(PanelVisible(5));
+    EXPECT_EQ(Where(Page(5), Panel(5)), CPoint(24, 60));
+    EXPECT_EQ(Where(Panel(5), *Panel(5).GetDlgItem(IDC_CHOICE_PROMPT)), CPoint(4, 8));
+    auto& setValue = dynamic_cast<korvel::dtm_vantra::CStartupWizardSetValue&>(Panel(5));
+    ASSERT_NE(Page(5).GetRefocusControl(), nullptr);
+    EXPECT_EQ(Page(5).GetRefocusControl()->GetDlgCtrlID(), IDC_CHOICE_TYPE);
+    EXPECT_EQ(setValue.TypeCombo().GetLBText(setValue.TypeCombo().GetCurSel()), u"Analog Set Value")
+        << "A1 gives the set value";
+    EXPECT_FALSE(A1()->IsFixed()) << "released while shown";
+    Grab(dialog.Window(), "dtm-views", "set_value_page");
+    Driver(Panel(5)).Select(IDC_CHOICE_TYPE, 3);  // a fixed set value
+    Driver(Panel(5)).Type(IDC_ROW_EDIT2, u"1500");
+    ASSERT_TRUE(Click(u"Controller>Current Limit"));
+    EXPECT_TRUE(Registered(0x4141, 3)) << "committed when left";
+    ASSERT_TRUE(PanelVisible(6));
+    EXPECT_EQ(Where(Page(6), Panel(6)), CPoint(24, 60));
+    Grab(dialog.Window(), "dtm-views", "current_limit_page");
+    SetEntry(0x4020, 2, 1);  // current control: no current limit
+    EXPECT_FALSE(Page(6).IsApplicable());
+    EXPECT_FALSE(PanelVisible(6)) << "hidden while its page shows";
+    SetEntry(0x4020, 2, 2);
+    EXPECT_TRUE(Page(6).IsApplicable());
+    ASSERT_TRUE(Click(u"Controller>Speed Ramp"));
+    ASSERT_TRUE(PanelVisible(8));
+    Grab(dialog.Window(), "dtm-views", "speed_ramp_page");
+    ASSERT_TRUE(Click(u"Controller>Minimal Speed")) << "the panel's title";
+    ASSERT_TRUE(PanelVisible(7));
+    EXPECT_EQ(Where(Page(7), Panel(7)), CPoint(24, 60));
+    Driver(Panel(7)).Type(IDC_ROW_EDIT1, u"150");
+    Grab(dialog.Window(), "dtm-views", "minimal_speed_page");
+    ASSERT_TRUE(Click(u"Controller>Offset"));
+    EXPECT_TRUE(Registered(0x4111, 0));
+    std::int64_t minimal = 0;
+    ASSERT_TRUE(view.GetDictionary().FindEntry(0x4111, 0)->GetValue(minimal));
+    EXPECT_EQ(minimal, 150);
+    ASSERT_TRUE(PanelVisible(9));
+    Grab(dialog.Window(), "dtm-views", "offset_page");
+    dialog.Click(IDCANCEL);
+  });
+  view.DoModal();
+  EXPECT_EQ(script.Pending(), 0U);
+}
+
+// The enable topic is there only while a pin enables the controller; its panel sits in the page as the others
+// and leaving it commits the pins' objects.
+TEST_F(PageEmbeddedTest, TheEnableTopicNeedsAnEnablingPin) {
+  OpenDevice(kSensors);
+  if (HasFatalFailure()) return;
+  CPropertiesManager* view = &MakeRealView(u"controller");
+  UiScript script;
+  script.OnDialog([&](Driver& dialog) {
+    EXPECT_EQ(Item(u"Controller>Enable"), nullptr) << testing::PrintToString(TreeTexts());
+    dialog.Click(IDCANCEL);
+  });
+  view->DoModal();
+  TearDown();
+  SetUp();
+  OpenDevice(kSensors + "3103/00=1:01\n3104/00=1:04\n");
+  if (HasFatalFailure()) return;
+  view = &MakeRealView(u"enable");
+  script.OnDialog([&](Driver& dialog) {
+    EXPECT_EQ(ShownId(), 4);
+    ASSERT_TRUE(PanelVisible(4));
+    EXPECT_EQ(Where(Page(4), Panel(4)), CPoint(24, 60));
+    EXPECT_EQ(Where(Panel(4), *Panel(4).GetDlgItem(IDC_CHOICE_PROMPT)), CPoint(4, 8));
+    EXPECT_FALSE(Panel(4).GetDlgItem(IDC_STARTUP_PICTURE)->IsWindowVisible());
+    auto& enable = dynamic_cast<korvel::dtm_vantra::CStartupWizardEnable&>(Panel(4));
+    EXPECT_EQ(enable.TypeCombo().GetLBText(enable.TypeCombo().GetCurSel()), u"Enable & Direction");
+    Grab(dialog.Window(), "dtm-views", "enable_page");
+    ASSERT_TRUE(Click(u"Controller>Set Value"));
+    EXPECT_TRUE(Registered(0x4121, 0)) << "committed when left";
+    dialog.Click(IDCANCEL);
+  });
+  view->DoModal();
   EXPECT_EQ(script.Pending(), 0U);
 }
 

@@ -17,6 +17,9 @@ namespace startup_pages {
 // masks (0x03FE, 0x3E), the mode of operation, the digital input states (none active), the error word and
 // the store object (0x2005/1, written "save" to store the parameters).
 extern const char* const kController;
+// The objects of the value pages at the description's defaults: the ramp, the minimal speed, and the scalings
+// and fixed values of the current, the speed, the offset and the ramp.
+extern const char* const kValueObjects;
 // The object lines without `line`.
 std::string Without(std::string objects, const std::string& line);
 

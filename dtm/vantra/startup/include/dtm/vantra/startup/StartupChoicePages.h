@@ -159,4 +159,39 @@ class CStartupWizardOperationMode : public CStartupWizardChoicePage {
   CButton m_Radios[2];
 };
 
+// The minimal speed and, for a speed sensor of type 4, whether the controller recovers by itself from a
+// stalled motor.
+class CStartupWizardMinimalSpeed : public CStartupWizardChoicePage {
+ public:
+  explicit CStartupWizardMinimalSpeed(bool embedded = false);
+  // Applies when the minimal speed exists and is supported; with a sensor of type 4 the stall behaviour must
+  // be there too.
+  bool Applies(CWnd* hostWindow, CParameterDictionary* dictionary, CInputsOutputs* inputsOutputs, int key) override;
+  BOOL OnInitDialog() override;
+  LRESULT OnWizardNext() override;
+  // With the stall behaviour: "/" and its name after the template's title.
+  void ReadTitle() override;
+  bool ValueChanged(CParameterEntry* entry) override;
+  CParameterEntry* StallEntry() const { return m_Stall.GetEntry(); }
+
+ protected:
+  BYTE HelpTopic() const override { return 35; }
+  void BeforeRefill() override;
+  std::vector<CGuiParameter*> Bindings() override { return {&m_MinimalSpeed, &m_Stall}; }
+  LRESULT OnCommit(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Both bindings show their entries once a refill is pending.
+  void Refill() override;
+  void ShowEntries();
+
+  CGuiParameterEdit m_MinimalSpeed;
+  CGuiStructParameterRadio m_Stall;
+  CStartupWizardEdit m_Edit;
+  CButton m_Radios[2];
+  std::u16string m_sTemplateTitle;
+  bool m_bStall = false;
+};
+
 }  // namespace korvel::dtm_vantra

@@ -12,6 +12,12 @@
 #define IDD_STARTUP_SENSOR_ROTOR 516
 #define IDD_STARTUP_SENSOR_SPEED 517
 #define IDD_STARTUP_OPERATION_MODE 523
+#define IDD_STARTUP_ENABLE 534
+#define IDD_STARTUP_SET_VALUE 541
+#define IDD_STARTUP_RAMP 543
+#define IDD_STARTUP_OFFSET 545
+#define IDD_STARTUP_CURRENT_LIMIT 547
+#define IDD_STARTUP_MINIMAL_SPEED 637
 #define IDD_STARTUP_DIGITAL_IO_LIST 550
 #define IDD_STARTUP_ANALOG_IN_LIST 551
 #define IDD_STARTUP_ANALOG_OUT_LIST 552
@@ -79,6 +85,21 @@
 #define IDC_CHOICE_PICTURE 454
 #define IDC_CHOICE_RADIO3 455
 #define IDC_CHOICE_RADIO4 456
+// The minimal speed's stall behaviour: its text and the two choices.
+#define IDC_STALL_TEXT 656
+#define IDC_STALL_RADIO1 544
+#define IDC_STALL_RADIO2 545
+
+// The value pages (set value, current limit, offset, ramp): the type combo, the input and its state, the
+// separators between the two points' edits; their labels and edits are the data pages' rows.
+#define IDC_VALUE_INPUT 451
+#define IDC_VALUE_STATE 452
+
+// The enable page: the warning beside the rows, the second row's input and active level (the first row's are
+// the value pages' input and state combos, the type combo and picture the choice pages').
+#define IDC_ENABLE_WARNING 547
+#define IDC_ENABLE_INPUT2 453
+#define IDC_ENABLE_LEVEL2 457
 
 // The polarity pages: the polarity list, and the stop input's deceleration with its caption; the pages'
 // description.
@@ -139,11 +160,20 @@
 #define IDB_LOOP_OPEN_DC 531
 #define IDB_LOOP_OPEN_EC_HALL 532
 #define IDB_LOOP_OPEN_EC 533
+// The enable types' wiring: enable, enable and direction, enable CCW, enable CW, enable CW and CCW; the
+// warning of the enable page.
+#define IDB_ENABLE 535
+#define IDB_ENABLE_DIRECTION 536
+#define IDB_ENABLE_CCW 537
+#define IDB_ENABLE_CW 538
+#define IDB_ENABLE_CW_CCW 539
+#define IDI_ENABLE_WARNING 496
 
 // Texts.
 #define IDS_SCALING_FIXED_VALUE 174
 #define IDS_SCALING_CURRENT_AT 196
 #define IDS_SCALING_SPEED_AT 199
+#define IDS_SCALING_RAMP_AT 211
 #define IDS_STARTUP_SET_VALUE 261
 // The analog input caption of the DC tacho (string 223) is the I/O grids' "Input" (IDS_IO_GRID_INPUT).
 // The comparator page: the limits' captions, the directions and signs, the polarities per mode.
@@ -164,8 +194,18 @@
 #define IDS_COMPARATOR_PLUS 402
 #define IDS_COMPARATOR_MINUS 406
 #define IDS_COMPARATOR_PLUS_MINUS 407
+#define IDS_ENABLE_TYPE_ENABLE 314
+#define IDS_ENABLE_TYPE_DIRECTION 315
+#define IDS_ENABLE_TYPE_CCW 316
+#define IDS_ENABLE_TYPE_CW 317
+#define IDS_ENABLE_TYPE_CW_CCW 318
 #define IDS_STARTUP_DECELERATION 319
+#define IDS_ENABLE_WARNING_TITLE 411
+#define IDS_ENABLE_WARNING_PWM 412
+#define IDS_VALUE_INACTIVE_STATE 559
+#define IDS_VALUE_ACTIVE_STATE 560
 #define IDS_STARTUP_ROTOR_POSITION 357
+#define IDS_STARTUP_STALL_BEHAVIOR 410
 #define IDS_SCALING_HAS_TO_CHANGE 592
 #define IDS_SCALING_TEMPERATURE_AT 593
 #define IDS_SCALING_ACCEPT 594
@@ -174,3 +214,23 @@
 #define IDS_STARTUP_DISABLE_TO_CONTINUE 10601
 #define IDS_STARTUP_WRITE_FAILED 10602
 #define IDS_STARTUP_ENABLE_IO_FAILED 10603
+// The value pages' sources in the order of their type combos (set value, current limit, offset).
+#define IDS_VALUE_ANALOG_SET_VALUE 10640
+#define IDS_VALUE_PWM_SET_VALUE 10641
+#define IDS_VALUE_RC_SERVO_SET_VALUE 10642
+#define IDS_VALUE_TWO_FIXED_SET_VALUES 10643
+#define IDS_VALUE_FIXED_SET_VALUE 10644
+#define IDS_VALUE_ANALOG_CURRENT_LIMIT 10645
+#define IDS_VALUE_PWM_CURRENT_LIMIT 10646
+#define IDS_VALUE_RC_SERVO_CURRENT_LIMIT 10647
+#define IDS_VALUE_TWO_FIXED_CURRENT_LIMIT 10648
+#define IDS_VALUE_FIXED_CURRENT_LIMIT 10649
+#define IDS_VALUE_ANALOG_OFFSET 10650
+#define IDS_VALUE_PWM_OFFSET 10651
+#define IDS_VALUE_RC_SERVO_OFFSET 10652
+#define IDS_VALUE_FIXED_OFFSET 10653
+#define IDS_VALUE_ANALOG_RAMP 10654
+#define IDS_VALUE_FIXED_RAMP 10655
+#define IDS_VALUE_NO_RAMP 10656
+// The fixed ramp's acceleration (its deceleration is IDS_STARTUP_DECELERATION).
+#define IDS_STARTUP_ACCELERATION 10657

@@ -42,6 +42,13 @@ std::u16string PointText(const std::u16string& caption, double voltage, int volt
                          const std::u16string& voltageUnit, double value, int valueDecimals,
                          const std::u16string& valueUnit);
 
+// An entry's step: the larger of its unit's multiplier and 10 to the minus its decimals; 0 without entry.
+double EntryStep(CParameterEntry* entry);
+// Its unit's decimals (0 to 15), its unit text and its value (0 when it is missing or not finite).
+int EntryDecimals(CParameterEntry* entry);
+std::u16string EntryUnitText(CParameterEntry* entry);
+double EntryValue(CParameterEntry* entry);
+
 }  // namespace scaling
 
 class CStartupWizardAnalogOutConfig : public CStartupWizardPage {

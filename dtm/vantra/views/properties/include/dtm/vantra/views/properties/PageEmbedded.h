@@ -83,4 +83,47 @@ class CPageModeOfOperation : public CPageEmbedded {
   bool Apply(bool keepShown) override;
 };
 
+class CPageEnable : public CPageEmbedded {
+ public:
+  explicit CPageEnable(CWnd* host);
+  // Only when some digital pin enabled the controller (input function 1, 2 or 3) as the view opened: the
+  // panel, once made, gives a pin the enable function itself.
+  bool IsAvailable() override;
+  void CreateContent() override;
+
+ private:
+  bool HasEnablingPin() const;
+  bool m_bContentMade = false;
+  bool m_bAvailable = false;
+};
+
+class CPageSetValue : public CPageEmbedded {
+ public:
+  explicit CPageSetValue(CWnd* host);
+  // Filled as soon as its panel is made.
+  void CreateContent() override;
+  // The set value type combo, while the panel exists.
+  CWnd* GetRefocusControl() override;
+};
+
+class CPageCurrentLimit : public CPageEmbedded {
+ public:
+  explicit CPageCurrentLimit(CWnd* host);
+};
+
+class CPageSpeedRamp : public CPageEmbedded {
+ public:
+  explicit CPageSpeedRamp(CWnd* host);
+};
+
+class CPageMinimalSpeed : public CPageEmbedded {
+ public:
+  explicit CPageMinimalSpeed(CWnd* host);
+};
+
+class CPageOffset : public CPageEmbedded {
+ public:
+  explicit CPageOffset(CWnd* host);
+};
+
 }  // namespace korvel::dtm_vantra
