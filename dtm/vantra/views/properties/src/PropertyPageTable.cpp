@@ -1,4 +1,5 @@
 #include "dtm/vantra/views/properties/PageEmbedded.h"
+#include "dtm/vantra/views/properties/PageInputsOutputs.h"
 #include "dtm/vantra/views/properties/PageMotor.h"
 #include "dtm/vantra/views/properties/PropertiesManager.h"
 #include "dtm/vantra/views/properties/PropertiesResources.h"
@@ -26,9 +27,9 @@ constexpr PropertyPageRow kPages[] = {
     {kPageSpeedRamp, IDD_PAGE_SPEED_RAMP, G::kController, kPageCurrentLimit, nullptr},
     {kPageMinimalSpeed, IDD_PAGE_MINIMAL_SPEED, G::kController, kPageSpeedRamp, nullptr},
     {kPageOffset, IDD_PAGE_OFFSET, G::kController, kPageMinimalSpeed, nullptr},
-    {kPageDigitalIo, IDD_PAGE_DIGITAL_IO, G::kInputsOutputs, -1, nullptr},
-    {kPageAnalogInputs, IDD_PAGE_ANALOG_INPUTS, G::kInputsOutputs, kPageDigitalIo, nullptr},
-    {kPageAnalogOutputs, IDD_PAGE_ANALOG_OUTPUTS, G::kInputsOutputs, kPageAnalogInputs, nullptr},
+    {kPageDigitalIo, IDD_PAGE_DIGITAL_IO, G::kInputsOutputs, -1, &Make<CPageDigitalIO>},
+    {kPageAnalogInputs, IDD_PAGE_ANALOG_INPUTS, G::kInputsOutputs, kPageDigitalIo, &Make<CPageAnalogInputs>},
+    {kPageAnalogOutputs, IDD_PAGE_ANALOG_OUTPUTS, G::kInputsOutputs, kPageAnalogInputs, &Make<CPageAnalogOutputs>},
 };
 
 }  // namespace
