@@ -53,6 +53,13 @@ void Register(CPropertiesManagerBase* host, CParameterDictionary* dictionary, st
   if (host != nullptr && dictionary != nullptr) host->RegisterEntry(dictionary->FindEntry(index, 0));
 }
 
+// The entry a reference of the model names, where a description keeps an element's function in an object of
+// its own rather than in a member of the shared objects: written with them, or the controller would keep the
+// old function under masks computed from the new one.
+void Register(CPropertiesManagerBase* host, const CParameterReference& reference) {
+  if (host != nullptr && reference.GetEntry() != nullptr) host->RegisterEntry(reference.GetEntry());
+}
+
 }  // namespace
 
 // --- analog inputs ------------------------------------------------------------------------------------------
@@ -113,6 +120,9 @@ bool CPageAnalogInputs::Apply(bool /*keepShown*/) {
   if (!m_bFilled) return true;
   Register(m_pHost, m_pDictionary, kAnalogSelections);
   Register(m_pHost, m_pDictionary, kAnalogInputMask);
+  if (m_pInputsOutputs != nullptr) {
+    for (const auto& input : m_pInputsOutputs->GetAnalogInputs()) Register(m_pHost, input->GetFunctionalitySelection());
+  }
   for (CParameterReference* reference : m_Fixed) {
     if (!reference->SetFixed()) return false;
   }
@@ -241,6 +251,11 @@ void CPageAnalogOutputs::CommitCurrentPanel() {
 bool CPageAnalogOutputs::Apply(bool /*keepShown*/) {
   if (!m_bFilled) return true;
   Register(m_pHost, m_pDictionary, kAnalogOutputFunctions);
+  if (m_pInputsOutputs != nullptr) {
+    for (const auto& output : m_pInputsOutputs->GetAnalogOutputs()) {
+      Register(m_pHost, output->GetFunctionalitySelection());
+    }
+  }
   CommitCurrentPanel();
   return true;
 }
@@ -490,6 +505,13 @@ bool CPageDigitalIO::Apply(bool /*keepShown*/) {
   Register(m_pHost, m_pDictionary, kDigitalLineSetup);
   Register(m_pHost, m_pDictionary, kDigitalDirections);
   Register(m_pHost, m_pDictionary, kDigitalConfiguration);
+  if (m_pInputsOutputs != nullptr) {
+    for (const auto& pin : m_pInputsOutputs->GetDigitalInputOutputs()) {
+      Register(m_pHost, pin->GetDirection());
+      Register(m_pHost, pin->GetInputDirection().GetParameter());
+      Register(m_pHost, pin->GetOutputDirection().GetParameter());
+    }
+  }
   for (int panel = 0; panel < kPanelCount; ++panel) CommitPanel(static_cast<Panel>(panel));
   HidePanels();
   return MarkUsedPins();

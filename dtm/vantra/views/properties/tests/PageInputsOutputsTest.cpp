@@ -236,6 +236,10 @@ TEST_F(PageInputsOutputsTest, TheDigitalPageKeepsThePinMarksAndCorrectsFunctions
     Grab(dialog.Window(), "dtm-views", "digital_io_page");
     EXPECT_TRUE(Click(u"Inputs/Outputs>Analog Inputs"));
     for (std::uint16_t index : {0x4120, 0x4121, 0x4123}) EXPECT_TRUE(Registered(index, 0)) << std::hex << index;
+    // The pins' own objects too: their functions and the direction.
+    for (std::uint16_t index : {kPinFunctions[0], kPinFunctions[2], kPinFunctions[5], kDirection}) {
+      EXPECT_TRUE(Registered(index, 0)) << std::hex << index;
+    }
     EXPECT_TRUE(pin(0).GetInputDirection().GetParameter().IsFixed());
     dialog.Click(IDCANCEL);
   });
@@ -296,6 +300,7 @@ TEST_F(PageInputsOutputsTest, AnAnalogInputsMarkIsSetAtTheNextApplyAndClearedAtO
     EXPECT_TRUE(a2.IsFixed());
     EXPECT_TRUE(Registered(0x4130, 0));
     EXPECT_TRUE(Registered(0x4131, 0));
+    EXPECT_TRUE(Registered(0x310B, 0)) << "A2's own selection";
     EXPECT_TRUE(Click(u"Inputs/Outputs>Analog Inputs"));
     ASSERT_TRUE(Choose(page.Grid(), 1, choices.front()));
     EXPECT_FALSE(a2.IsFixed()) << "set free at once";
