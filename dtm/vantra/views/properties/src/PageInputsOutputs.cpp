@@ -101,7 +101,8 @@ void CPageAnalogInputs::FillGrid() {
 }
 
 bool CPageAnalogInputs::Refresh(bool full) {
-  m_Grid.SetRedraw(FALSE);
+  const bool shown = m_Grid.m_hWnd != nullptr;
+  if (shown) m_Grid.SetRedraw(FALSE);
   FillGrid();
   m_bFilled = true;
   if (full && m_pInputsOutputs != nullptr) {
@@ -111,8 +112,10 @@ bool CPageAnalogInputs::Refresh(bool full) {
       if (selection.SetFixed()) m_Fixed.push_back(&selection);
     }
   }
-  m_Grid.SetRedraw(TRUE);
-  m_Grid.Invalidate();
+  if (shown) {
+    m_Grid.SetRedraw(TRUE);
+    m_Grid.Invalidate();
+  }
   return true;
 }
 
