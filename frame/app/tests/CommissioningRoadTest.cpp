@@ -14,7 +14,6 @@
 #include <set>
 
 #include "StartupWizardResource.h"
-#include "dtm/vantra/startup/StartupResources.h"
 #include "fdt/items/ItemCommands.h"
 #include "frame/shell/ToolsTree.h"
 #include "frame/wizard/StartupWizard.h"
@@ -36,6 +35,12 @@ constexpr LONG kPropertiesFunction = 10;
 // page's edits of the nominal current and the maximum permissible speed, and the I/O pages' function grid.
 constexpr int IDC_PROPERTIES_TREE = 608, IDC_MOTOR_NOMINAL_CURRENT = 603, IDC_MOTOR_MAX_SPEED = 602;
 constexpr int IDC_IO_FUNCTION_GRID = 461;
+// The wizard's pages by their dialogs, and the controls the road drives on them: the mode of operation's
+// choice and the stop input's polarity list and deceleration.
+constexpr UINT IDD_STARTUP_MOTOR_TYPE = 511, IDD_STARTUP_MOTOR_DATA = 514, IDD_STARTUP_SYSTEM_DATA = 515,
+               IDD_STARTUP_OPERATION_MODE = 523, IDD_STARTUP_SUMMARY = 549, IDD_STARTUP_DIGITAL_IO_LIST = 550,
+               IDD_STARTUP_ANALOG_IN_LIST = 551, IDD_STARTUP_ANALOG_OUT_LIST = 552, IDD_STARTUP_INPUT_POLARITY = 553;
+constexpr int IDC_CHOICE_TYPE = 450, IDC_POLARITY_COMBO = 450, IDC_POLARITY_DECELERATION = 439;
 
 // The controller's commissioning objects: what the two hosts may change. Every one is recorded before the
 // road changes anything and compared at the end. (The operation enable 0x4020/1 is none: the hosts clear it
@@ -94,7 +99,7 @@ HTREEITEM WizardNode(CToolsTreeCtrl& tree, LONG functionId) {
   for (HTREEITEM group = tree.GetRootItem(); group != nullptr; group = tree.GetNextSiblingItem(group)) {
     for (HTREEITEM node = tree.GetChildItem(group); node != nullptr; node = tree.GetNextSiblingItem(node)) {
       auto* wizard = dynamic_cast<CItemWizardBase*>(reinterpret_cast<CItemNode*>(tree.GetItemData(node)));
-      if (wizard != nullptr && wizard->GetFunctionId() == functionId) return wizard ? node : nullptr;
+      if (wizard != nullptr && wizard->GetFunctionId() == functionId) return node;
     }
   }
   return nullptr;
@@ -144,7 +149,7 @@ class CommissioningRoad : public FrameRoad {
   }
   int step_ = 0;
   std::string Next(const std::string& name) {
-    char prefix[8];
+    char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d_", ++step_);
     return prefix + name;
   }
