@@ -54,8 +54,8 @@ void Register(CPropertiesManagerBase* host, CParameterDictionary* dictionary, st
 }
 
 // The entry a reference of the model names, where a description keeps an element's function in an object of
-// its own rather than in a member of the shared objects: written with them, or the controller would keep the
-// old function under masks computed from the new one.
+// its own rather than in a member of the shared objects: a function the user chose is written with them, or
+// the controller would keep the old function under masks computed from the new one.
 void Register(CPropertiesManagerBase* host, const CParameterReference& reference) {
   if (host != nullptr && reference.GetEntry() != nullptr) host->RegisterEntry(reference.GetEntry());
 }
@@ -123,9 +123,6 @@ bool CPageAnalogInputs::Apply(bool /*keepShown*/) {
   if (!m_bFilled) return true;
   Register(m_pHost, m_pDictionary, kAnalogSelections);
   Register(m_pHost, m_pDictionary, kAnalogInputMask);
-  if (m_pInputsOutputs != nullptr) {
-    for (const auto& input : m_pInputsOutputs->GetAnalogInputs()) Register(m_pHost, input->GetFunctionalitySelection());
-  }
   for (CParameterReference* reference : m_Fixed) {
     if (!reference->SetFixed()) return false;
   }
@@ -151,6 +148,7 @@ LRESULT CPageAnalogInputs::OnIoFunctionChanged(int /*row*/, LPARAM changed) {
   auto* reference = reinterpret_cast<CParameterReference*>(changed);
   std::int64_t value = 0;
   if (reference == nullptr || !reference->GetValue(value)) return 0;
+  Register(m_pHost, *reference);
   if (value == 0) {
     // Set free at once: the other pages offer it from now on.
     if (reference->IsFixed() && !reference->ClearFixed()) return 0;
@@ -254,11 +252,6 @@ void CPageAnalogOutputs::CommitCurrentPanel() {
 bool CPageAnalogOutputs::Apply(bool /*keepShown*/) {
   if (!m_bFilled) return true;
   Register(m_pHost, m_pDictionary, kAnalogOutputFunctions);
-  if (m_pInputsOutputs != nullptr) {
-    for (const auto& output : m_pInputsOutputs->GetAnalogOutputs()) {
-      Register(m_pHost, output->GetFunctionalitySelection());
-    }
-  }
   CommitCurrentPanel();
   return true;
 }
@@ -318,7 +311,8 @@ LRESULT CPageAnalogOutputs::OnIoRowSelected(int row) {
   return 0;
 }
 
-LRESULT CPageAnalogOutputs::OnIoFunctionChanged(int row, LPARAM /*changed*/) {
+LRESULT CPageAnalogOutputs::OnIoFunctionChanged(int row, LPARAM changed) {
+  if (auto* reference = reinterpret_cast<CParameterReference*>(changed)) Register(m_pHost, *reference);
   SelectRow(row, true);
   return 1;
 }
@@ -508,13 +502,6 @@ bool CPageDigitalIO::Apply(bool /*keepShown*/) {
   Register(m_pHost, m_pDictionary, kDigitalLineSetup);
   Register(m_pHost, m_pDictionary, kDigitalDirections);
   Register(m_pHost, m_pDictionary, kDigitalConfiguration);
-  if (m_pInputsOutputs != nullptr) {
-    for (const auto& pin : m_pInputsOutputs->GetDigitalInputOutputs()) {
-      Register(m_pHost, pin->GetDirection());
-      Register(m_pHost, pin->GetInputDirection().GetParameter());
-      Register(m_pHost, pin->GetOutputDirection().GetParameter());
-    }
-  }
   for (int panel = 0; panel < kPanelCount; ++panel) CommitPanel(static_cast<Panel>(panel));
   HidePanels();
   return MarkUsedPins();
@@ -550,7 +537,13 @@ LRESULT CPageDigitalIO::OnIoRowSelected(int row) {
   return 1;
 }
 
-LRESULT CPageDigitalIO::OnIoFunctionChanged(int row, LPARAM /*changed*/) {
+LRESULT CPageDigitalIO::OnIoFunctionChanged(int row, LPARAM changed) {
+  // A choice sets the pin's function on one side and its direction.
+  if (auto* pin = reinterpret_cast<CDigitalInputOutput*>(changed)) {
+    Register(m_pHost, pin->GetDirection());
+    Register(m_pHost, pin->GetInputDirection().GetParameter());
+    Register(m_pHost, pin->GetOutputDirection().GetParameter());
+  }
   SelectRow(row, true);
   return 1;
 }

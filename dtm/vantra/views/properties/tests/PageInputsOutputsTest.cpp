@@ -170,6 +170,12 @@ TEST_F(PageInputsOutputsTest, LeavingAStopInputForARowWithoutSettingsCommitsItsP
     EXPECT_TRUE(ShownPanels().empty());
     EXPECT_TRUE(Registered(0x4120, 0)) << "the polarity committed";
     EXPECT_EQ(Digital().GetSelectedRow(), 2);
+    // A function chosen for DI4: its own object and the direction are written with the shared ones.
+    EXPECT_FALSE(Registered(kPinFunctions[3], 0));
+    ASSERT_TRUE(Choose(Digital().Grid(), 3, u"5"));
+    EXPECT_TRUE(Registered(kPinFunctions[3], 0));
+    EXPECT_TRUE(Registered(kDirection, 0));
+    EXPECT_FALSE(Registered(kPinFunctions[4], 0)) << "the pins left alone stay unwritten";
     dialog.Click(IDCANCEL);
   });
   view.DoModal();
@@ -236,10 +242,9 @@ TEST_F(PageInputsOutputsTest, TheDigitalPageKeepsThePinMarksAndCorrectsFunctions
     Grab(dialog.Window(), "dtm-views", "digital_io_page");
     EXPECT_TRUE(Click(u"Inputs/Outputs>Analog Inputs"));
     for (std::uint16_t index : {0x4120, 0x4121, 0x4123}) EXPECT_TRUE(Registered(index, 0)) << std::hex << index;
-    // The pins' own objects too: their functions and the direction.
-    for (std::uint16_t index : {kPinFunctions[0], kPinFunctions[2], kPinFunctions[5], kDirection}) {
-      EXPECT_TRUE(Registered(index, 0)) << std::hex << index;
-    }
+    // The pins' own objects only once the user chose a function: the grid's own corrections stay unwritten.
+    EXPECT_FALSE(Registered(kPinFunctions[0], 0));
+    EXPECT_FALSE(Registered(kDirection, 0));
     EXPECT_TRUE(pin(0).GetInputDirection().GetParameter().IsFixed());
     dialog.Click(IDCANCEL);
   });
@@ -300,7 +305,7 @@ TEST_F(PageInputsOutputsTest, AnAnalogInputsMarkIsSetAtTheNextApplyAndClearedAtO
     EXPECT_TRUE(a2.IsFixed());
     EXPECT_TRUE(Registered(0x4130, 0));
     EXPECT_TRUE(Registered(0x4131, 0));
-    EXPECT_TRUE(Registered(0x310B, 0)) << "A2's own selection";
+    EXPECT_TRUE(Registered(0x310B, 0)) << "A2's own selection, chosen by the user";
     EXPECT_TRUE(Click(u"Inputs/Outputs>Analog Inputs"));
     ASSERT_TRUE(Choose(page.Grid(), 1, choices.front()));
     EXPECT_FALSE(a2.IsFixed()) << "set free at once";
