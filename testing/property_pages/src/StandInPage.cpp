@@ -29,7 +29,10 @@ constexpr std::array<std::unique_ptr<korvel::dtm_vantra::CPageBase> (*)(CWnd*), 
 
 void SetStandInLog(std::vector<std::string>* log) { g_log = log; }
 
-CStandInPage::CStandInPage(int id, CWnd* host) : CPageBase(0, host), script(Scripts()[id]), m_nId(id) {}
+CStandInPage::CStandInPage(int id, CWnd* host) : CPageBase(0, host), script(Scripts()[id]), m_nId(id) {
+  // The I/O topics' dialogs hold the function grid.
+  korvel::dtm_vantra::RegisterIoGridClass();
+}
 
 CStandInPage::~CStandInPage() {
   if (m_hWnd != nullptr) DestroyWindow();

@@ -216,6 +216,14 @@ bool CStartupWizardAnalogOutConfig::Applies(CWnd* hostWindow, CParameterDictiona
 BOOL CStartupWizardAnalogOutConfig::OnInitDialog() {
   CExtPropertyPageHelpProvider::OnInitDialog();
   for (std::size_t n = 0; n < m_Fields.size(); ++n) m_Fields[n].SubclassDlgItem(kFieldIds[n], this);
+  // As a panel only the points show, below the prompt of the page that holds it (it says what they are for).
+  if (m_bEmbedded) {
+    static constexpr int kPoints[] = {IDC_SCALING_CAPTION1,   IDC_SCALING_CAPTION2,  IDC_SCALING_VOLTAGE1,
+                                      IDC_SCALING_VOLTAGE2,   IDC_SCALING_VALUE1,    IDC_SCALING_VALUE2,
+                                      IDC_SCALING_SEPARATOR1, IDC_SCALING_SEPARATOR2};
+    if (CWnd* description = GetDlgItem(IDC_STARTUP_DESCRIPTION)) description->ShowWindow(SW_HIDE);
+    LayOutAsPanel(IDC_SCALING_CAPTION1, kPoints, 48);
+  }
   Initialize(true);
   AttachHelpButton(48, 1, HelpTopic(), 0);
   return TRUE;

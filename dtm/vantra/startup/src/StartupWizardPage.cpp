@@ -214,7 +214,7 @@ bool CStartupWizardPage::ValueChanged(CParameterEntry* entry) {
   return true;
 }
 
-bool CStartupWizardPage::LayOutAsPanel(int anchorId, std::span<const int> content) {
+bool CStartupWizardPage::LayOutAsPanel(int anchorId, std::span<const int> content, int top) {
   CWnd* anchorControl = GetDlgItem(anchorId);
   if (!m_bEmbedded || m_bLaidOut || anchorControl == nullptr) return false;
   m_bLaidOut = true;
@@ -225,7 +225,7 @@ bool CStartupWizardPage::LayOutAsPanel(int anchorId, std::span<const int> conten
   anchorControl->GetWindowRect(&anchor);
   ScreenToClient(&anchor);
   // Every control keeps its offset from the anchor.
-  const int dx = 4 - anchor.left, dy = 8 - anchor.top;
+  const int dx = 4 - anchor.left, dy = top - anchor.top;
   for (int id : content) {
     CWnd* child = GetDlgItem(id);
     if (child == nullptr) continue;

@@ -58,6 +58,10 @@ bool CStartupWizardPolarityPage::Applies(CWnd* hostWindow, CParameterDictionary*
 BOOL CStartupWizardPolarityPage::OnInitDialog() {
   CExtPropertyPageHelpProvider::OnInitDialog();
   m_Polarity.SubclassDlgItem(IDC_POLARITY_COMBO, this);
+  // As a panel the description goes to its top left.
+  static constexpr int kContent[] = {IDC_STARTUP_DESCRIPTION, IDC_POLARITY_LABEL, IDC_POLARITY_COMBO,
+                                     IDC_POLARITY_DECELERATION_LABEL, IDC_POLARITY_DECELERATION};
+  LayOutAsPanel(IDC_STARTUP_DESCRIPTION, kContent);
   Initialize(true);
   return TRUE;
 }

@@ -105,6 +105,20 @@ HGRIDROW CIoFunctionGridWnd::AddRow(void* object, const std::u16string& name) {
   return row;
 }
 
+void CIoFunctionGridWnd::FocusRow(int row) {
+  HGRIDROW handle = row >= 0 ? GetRow(row) : nullptr;
+  if (handle == nullptr) return;
+  SelectRow(handle);
+  // `last` is the row after the last one shown.
+  int first = 0, last = 0;
+  GetVisibleRowRange(&first, &last);
+  if (row < first) {
+    SetTopRowIndex(row);
+  } else if (last > first && row >= last) {
+    SetTopRowIndex(row - (last - first) + 1);
+  }
+}
+
 void CIoFunctionGridWnd::OnUserCellChange(HGRIDROW row, int column) {
   if (m_bBuilding || column != 1 || row == nullptr) return;
   OnFunctionChosen(GetRowIndex(row), GetCellText(row, 1));

@@ -71,6 +71,34 @@ void CPageBase::HidePage() {
   OnHidePage();
 }
 
+bool CPageBase::CreateEmbedded(CStartupWizardPage* panel, UINT dialog, int left, int top, int width, int height) {
+  if (panel == nullptr || !panel->Create(dialog, this)) return false;
+  panel->ModifyStyleEx(0, WS_EX_CONTROLPARENT);
+  if (m_pHost != nullptr) panel->SetHelpSink(m_pHost->GetHelpSink());
+  panel->MoveWindow(left, top, width, height, FALSE);
+  panel->ShowWindow(SW_HIDE);
+  return true;
+}
+
+void CPageBase::CommitEmbedded(CStartupWizardPage* panel) {
+  if (panel == nullptr || panel->m_hWnd == nullptr) return;
+  panel->SetReportErrors(m_bReportErrors);
+  static_cast<CPropertyPage*>(panel)->OnWizardNext();
+}
+
+void CPageBase::DestroyEmbedded(CStartupWizardPage*& panel) {
+  if (panel == nullptr) return;
+  CStartupWizardPage* gone = panel;
+  panel = nullptr;
+  if (gone->m_hWnd == nullptr) {
+    // Never made a window: nothing deletes it but us.
+    delete gone;
+    return;
+  }
+  gone->ShowWindow(SW_HIDE);
+  gone->DestroyWindow();  // the panel deletes itself with its window
+}
+
 BOOL CPageBase::OnInitDialog() {
   CExtPropertyPageHelpProvider::OnInitDialog();
   ModifyStyle(0, WS_CLIPCHILDREN | WS_CLIPSIBLINGS);

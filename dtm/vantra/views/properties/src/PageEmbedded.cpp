@@ -118,18 +118,7 @@ void CPageEmbedded::CreateContent() {
   Invalidate();
 }
 
-void CPageEmbedded::DestroyPanel() {
-  if (m_pEmbeddedPage == nullptr) return;
-  CStartupWizardPage* panel = m_pEmbeddedPage;
-  m_pEmbeddedPage = nullptr;
-  if (panel->m_hWnd == nullptr) {
-    // Never made a window: nothing deletes it but us.
-    delete panel;
-    return;
-  }
-  panel->ShowWindow(SW_HIDE);
-  panel->DestroyWindow();  // the panel deletes itself with its window
-}
+void CPageEmbedded::DestroyPanel() { DestroyEmbedded(m_pEmbeddedPage); }
 
 bool CPageEmbedded::Refresh(bool full) {
   if (m_pEmbeddedPage == nullptr) return true;
@@ -154,8 +143,7 @@ bool CPageEmbedded::IsApplicable() {
 
 bool CPageEmbedded::Apply(bool keepShown) {
   if (!m_bFilled || !PanelExists()) return true;
-  m_pEmbeddedPage->SetReportErrors(m_bReportErrors);
-  static_cast<CPropertyPage*>(m_pEmbeddedPage)->OnWizardNext();
+  CommitEmbedded(m_pEmbeddedPage);
   if (!keepShown) m_pEmbeddedPage->ShowWindow(SW_HIDE);
   return true;
 }

@@ -1,4 +1,5 @@
 #include "dtm/vantra/views/properties/PageEmbedded.h"
+#include "dtm/vantra/views/properties/PageInputsOutputs.h"
 #include "dtm/vantra/views/properties/PageMotor.h"
 #include "dtm/vantra/views/properties/PropertiesManager.h"
 #include "dtm/vantra/views/properties/PropertiesResources.h"
@@ -14,7 +15,7 @@ std::unique_ptr<CPageBase> Make(CWnd* host) {
 
 using G = PropertyGroup;
 
-// In tree order; the topics whose pages this build does not have yet are listed without a maker.
+// In tree order.
 constexpr PropertyPageRow kPages[] = {
     {kPageMotor, IDD_PAGE_MOTOR, G::kMotorSensors, -1, &Make<CPageMotor>},
     {kPageRotorPosition, IDD_PAGE_ROTOR_POSITION, G::kMotorSensors, kPageMotor, &Make<CPageRotorPosition>},
@@ -26,9 +27,9 @@ constexpr PropertyPageRow kPages[] = {
     {kPageSpeedRamp, IDD_PAGE_SPEED_RAMP, G::kController, kPageCurrentLimit, &Make<CPageSpeedRamp>},
     {kPageMinimalSpeed, IDD_PAGE_MINIMAL_SPEED, G::kController, kPageSpeedRamp, &Make<CPageMinimalSpeed>},
     {kPageOffset, IDD_PAGE_OFFSET, G::kController, kPageMinimalSpeed, &Make<CPageOffset>},
-    {kPageDigitalIo, IDD_PAGE_DIGITAL_IO, G::kInputsOutputs, -1, nullptr},
-    {kPageAnalogInputs, IDD_PAGE_ANALOG_INPUTS, G::kInputsOutputs, kPageDigitalIo, nullptr},
-    {kPageAnalogOutputs, IDD_PAGE_ANALOG_OUTPUTS, G::kInputsOutputs, kPageAnalogInputs, nullptr},
+    {kPageDigitalIo, IDD_PAGE_DIGITAL_IO, G::kInputsOutputs, -1, &Make<CPageDigitalIO>},
+    {kPageAnalogInputs, IDD_PAGE_ANALOG_INPUTS, G::kInputsOutputs, kPageDigitalIo, &Make<CPageAnalogInputs>},
+    {kPageAnalogOutputs, IDD_PAGE_ANALOG_OUTPUTS, G::kInputsOutputs, kPageAnalogInputs, &Make<CPageAnalogOutputs>},
 };
 
 }  // namespace

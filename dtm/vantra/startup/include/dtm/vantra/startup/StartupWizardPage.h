@@ -95,8 +95,9 @@ class CStartupWizardPage : public CExtPropertyPageHelpProvider, public CParamete
   void SetStandardButtons(DWORD last = PSWIZB_NEXT);
   LRESULT OnEditCommit(WPARAM wParam, LPARAM lParam);
   // An embedded page as a panel, once: the frame (picture, group box, title) hidden, the `content` controls
-  // moved by the offset that brings `anchor` to the panel's top left. False when nothing was done.
-  bool LayOutAsPanel(int anchor, std::span<const int> content);
+  // moved by the offset that brings `anchor` to the panel's top left (`top` pixels down). False when nothing
+  // was done.
+  bool LayOutAsPanel(int anchor, std::span<const int> content, int top = 8);
 
   CPropertiesManagerBase* m_pHost = nullptr;
   CParameterDictionary* m_pDictionary = nullptr;

@@ -34,6 +34,9 @@ class CIoFunctionGridWnd : public CExtGridWndHelpProvider {
   static constexpr int kNameWidth = 136;
   static constexpr int kFunctionWidth = 206;
 
+  // Row `row` selected with its first cell focused and scrolled into view; nothing for a row that does not
+  // exist.
+  void FocusRow(int row);
   // The row's object (the input, output or pin), null for none.
   template <class T>
   T* RowObject(int row) const {

@@ -82,6 +82,14 @@ class CPageBase : public CExtPropertyPageHelpProvider {
   virtual LRESULT OnIoRowSelected(int /*row*/) { return 0; }
   virtual void OnShowPage() {}
   virtual void OnHidePage() {}
+  // A wizard page made as a panel of this page: its dialog a child with the control-parent style, the
+  // host's help sink, placed at (left, top) with the size given, hidden. False when the dialog cannot be made.
+  bool CreateEmbedded(CStartupWizardPage* panel, UINT dialog, int left, int top, int width, int height);
+  // The panel commits what it shows into the working dictionary, reporting errors as this page does.
+  void CommitEmbedded(CStartupWizardPage* panel);
+  // The panel hidden and destroyed (it deletes itself with its window; one that never had a window is
+  // deleted here) and forgotten.
+  static void DestroyEmbedded(CStartupWizardPage*& panel);
 
   CRect m_Placement;
   bool m_bModelAttached = false;

@@ -24,6 +24,9 @@
 #define IDD_PAGE_SPEED_RAMP 636
 #define IDD_PAGE_MINIMAL_SPEED 656
 #define IDC_PAGE_GROUP 607
+// The analog output page's prompt over the scaling panel of the selected output (the I/O pages' grid is
+// IDC_IO_FUNCTION_GRID, 461).
+#define IDC_PAGE_SCALING_PROMPT 430
 
 // The motor page: the six rows (edit, label) from top to bottom, the motor type and the three prompts.
 #define IDC_MOTOR_SPEED_CONSTANT 605

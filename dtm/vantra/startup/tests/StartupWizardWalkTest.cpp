@@ -1,0 +1,124 @@
+// Walks through the module's own wizard, whatever pages its table holds, over controllers that make
+// different pages apply: forward from the safety instructions to the summary (every page with its title,
+// each grabbed), then back through exactly the pages seen, each page showing the working values as its Next
+// left them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "WizardTestRig.h"
+#include "dtm/vantra/startup/StartupResources.h"
+#include "platform/text/codec.h"
+
+namespace startup_tests {
+namespace {
+
+using korvel::uitest::Driver;
+using korvel::uitest::UiScript;
+
+constexpr int kSummary = 24;
+constexpr int kSystemData = 5;
+constexpr int kFunctionLists = 15;
+// The reference description's pins (DI1 to DI4 with both sides, DI5 and DI6 inputs only, one direction for
+// all) and the maximum permissible speed the system data page shows first.
+constexpr std::uint16_t kPinFunctions[] = {0x3103, 0x3104, 0x3105, 0x3106, 0x310A, 0x310B};
+constexpr std::uint16_t kDirection = 0x3102;
+
+std::string Pins(const std::vector<int>& functions, int direction) {
+  std::string objects;
+  char line[32];
+  for (std::size_t pin = 0; pin < functions.size(); ++pin) {
+    std::snprintf(line, sizeof line, "%04X/00=1:%02X\n", kPinFunctions[pin], static_cast<unsigned>(functions[pin]));
+    objects += line;
+  }
+  std::snprintf(line, sizeof line, "%04X/00=1:%02X\n", kDirection, static_cast<unsigned>(direction));
+  return objects + line;
+}
+
+class WizardWalkTest : public WizardTest {};
+
+TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameHistory) {
+  const std::string controller = startup_pages::kController;
+  const struct {
+    const char* name;
+    std::string objects;
+    const char* variant;
+    // The analog outputs' functions through selections that allow them (the reference's have no allowed
+    // values, so its list page sets them to none).
+    bool outputFunctions;
+    std::vector<int> expected;  // pages that must be among those seen
+  } cases[] = {
+      {"reference", controller, "", false, {2, 3, 4, 5, 7, 8, kFunctionLists, 16, 17}},
+      {"stop_input", controller + Pins({1, 0, 5, 0, 0, 0}, 0), "", false, {18}},
+      {"outputs", controller + Pins({1, 2, 4, 0, 0, 0}, 1), "comparators", false, {19, 20, 21}},
+      {"dc_motor", controller + "4000/00=1:01\n", "dc-motor", false, {3, 4, 5}},
+      {"scaling", controller + "310A/00=1:04\n310B/00=1:04\n", "", true, {22, 23}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    OpenDevice(test.objects, true, test.variant);
+    if (HasFatalFailure()) return;
+    CStartupWizardSheet& sheet = MakeRealSheet();
+    if (test.outputFunctions) {
+      sheet.GetInputsOutputs().GetAnalogOutputs()[0]->GetFunctionalitySelection().SetIds(u"P_Dio5Function", u"");
+      sheet.GetInputsOutputs().GetAnalogOutputs()[1]->GetFunctionalitySelection().SetIds(u"P_Dio6Function", u"");
+      sheet.GetInputsOutputs().Resolve(&sheet.GetDictionary());
+    }
+    CParameterEntry* maxSpeed = sheet.GetDictionary().FindEntry(0x4001, 4);
+    ASSERT_NE(maxSpeed, nullptr);
+    std::int64_t shipped = -1;
+    ASSERT_TRUE(maxSpeed->GetValue(shipped));
+    UiScript script;
+    script.OnDialog([&](Driver& wizard) {
+      Grab(wizard.Window(), std::string("walk_") + test.name + "_01");
+      PassSafety(wizard);
+      std::vector<int> forward;
+      while (ActiveNumber() != kSummary && forward.size() < 30) {
+        const int number = ActiveNumber();
+        ASSERT_NE(number, 0);
+        if (!forward.empty()) EXPECT_GT(number, forward.back()) << "forward in table order";
+        forward.push_back(number);
+        auto* page = dynamic_cast<korvel::dtm_vantra::CStartupWizardPage*>(sheet.GetActivePage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->GetDlgItem(IDC_STARTUP_TITLE)->GetWindowText().empty()) << "page " << number;
+        char name[64];
+        std::snprintf(name, sizeof name, "walk_%s_%02d", test.name, number);
+        Grab(wizard.Window(), name);
+        if (number == kSystemData) Driver(*page).Type(IDC_ROW_EDIT1, u"7777");
+        Press(wizard, ID_WIZNEXT);
+      }
+      ASSERT_EQ(ActiveNumber(), kSummary);
+      Grab(wizard.Window(), std::string("walk_") + test.name + "_24");
+      for (int number : test.expected) {
+        EXPECT_NE(std::find(forward.begin(), forward.end(), number), forward.end()) << "page " << number;
+      }
+      std::int64_t typed = -1;
+      EXPECT_TRUE(maxSpeed->GetValue(typed));
+      EXPECT_EQ(typed, 7777);
+      // Back through the same pages, the last first.
+      for (auto page = forward.rbegin(); page != forward.rend(); ++page) {
+        Press(wizard, ID_WIZBACK);
+        EXPECT_EQ(ActiveNumber(), *page);
+        if (*page == kSystemData) {
+          std::int64_t back = -1;
+          EXPECT_TRUE(maxSpeed->GetValue(back));
+          EXPECT_EQ(back, 7777) << "back on the page that was typed on: its value as it left it";
+        }
+      }
+      // Each page entered again took its own snapshot: what its Next stored stays.
+      std::int64_t kept = -1;
+      EXPECT_TRUE(maxSpeed->GetValue(kept));
+      EXPECT_EQ(kept, 7777);
+      EXPECT_NE(kept, shipped);
+      wizard.Click(IDCANCEL);
+    });
+    sheet.DoModal();
+    EXPECT_EQ(script.Pending(), 0U);
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace startup_tests

@@ -1,0 +1,370 @@
+// The commissioning road: a user of Vantra Plandek, online with the simulated controller through Saldrow,
+// opens the device's properties view, visits every topic and changes motor and I/O settings, then runs the
+// startup wizard from the tools window (the first-start wizard hands over to the device's) through every page
+// that applies. A client of the simulator's pipe of its own recorded the controller's commissioning objects
+// before anything changed; afterwards it finds the values the road computes from what it typed, the input
+// function masks of the final configuration and every other object as recorded; a restart of the simulator
+// on the same file shows them stored. A third opening of the properties view, cancelled after a change,
+// leaves the controller as it was. Every page of both hosts is grabbed in the order the user saw it.
+#include "DeviceWizardRoad.h"
+#include "testing/frame_app/FrameRoad.h"
+
+#include <QTreeWidget>
+#include <map>
+#include <set>
+
+#include "StartupWizardResource.h"
+#include "fdt/items/ItemCommands.h"
+#include "frame/shell/ToolsTree.h"
+#include "frame/wizard/StartupWizard.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/propsheet.h"
+#include "platform/ui/views.h"
+
+namespace {
+
+using namespace korvel::testing::road;
+using korvel::testing::FrameAppDriver;
+using korvel::uitest::Driver;
+using korvel::uitest::WaitFor;
+
+using namespace device_wizard_road;
+
+constexpr LONG kPropertiesFunction = 10;
+// The properties view's controls as the device DTM's resource script numbers them: the topic tree, the motor
+// page's edits of the nominal current and the maximum permissible speed, and the I/O pages' function grid.
+constexpr int IDC_PROPERTIES_TREE = 608, IDC_MOTOR_NOMINAL_CURRENT = 603, IDC_MOTOR_MAX_SPEED = 602;
+constexpr int IDC_IO_FUNCTION_GRID = 461;
+// The wizard's pages by their dialogs, and the controls the road drives on them: the mode of operation's
+// choice and the stop input's polarity list and deceleration.
+constexpr UINT IDD_STARTUP_MOTOR_TYPE = 511, IDD_STARTUP_MOTOR_DATA = 514, IDD_STARTUP_SYSTEM_DATA = 515,
+               IDD_STARTUP_OPERATION_MODE = 523, IDD_STARTUP_SUMMARY = 549, IDD_STARTUP_DIGITAL_IO_LIST = 550,
+               IDD_STARTUP_ANALOG_IN_LIST = 551, IDD_STARTUP_ANALOG_OUT_LIST = 552, IDD_STARTUP_INPUT_POLARITY = 553;
+constexpr int IDC_CHOICE_TYPE = 450, IDC_POLARITY_COMBO = 450, IDC_POLARITY_DECELERATION = 439;
+
+// The controller's commissioning objects: what the two hosts may change. Every one is recorded before the
+// road changes anything and compared at the end. (The operation enable 0x4020/1 is none: the hosts clear it
+// while they are open and the controller sets it again.)
+const std::vector<std::string> kCommissioningObjects = {
+    "0x4000/0", "0x4001/1", "0x4001/2", "0x4001/3", "0x4001/4", "0x4001/5", "0x4001/8", "0x4010/1", "0x4010/2",
+    "0x4010/3", "0x4010/4", "0x4020/2", "0x4020/3", "0x4020/4", "0x3040/0", "0x3050/0", "0x3102/0", "0x3103/0",
+    "0x3104/0", "0x3105/0", "0x3106/0", "0x310A/0", "0x310B/0", "0x4110/1", "0x4110/2", "0x4110/3", "0x4121/0",
+    "0x4130/0", "0x4132/0", "0x4133/1", "0x4133/2", "0x4133/3", "0x4122/2", "0x4131/0"};
+const std::vector<std::string> kMasks = {"0x4122/2", "0x4131/0"};
+
+// What the pipe client prints for each object, by object ("0x4001/1" -> "0x000005DC"); objects the simulator
+// does not have are left out.
+std::map<std::string, std::string> ReadObjects(const std::vector<std::string>& objects) {
+  std::vector<std::string> arguments{"read"};
+  arguments.insert(arguments.end(), objects.begin(), objects.end());
+  std::map<std::string, std::string> values;
+  for (const std::string& line : korvel::testing::PipeReader(arguments)) {
+    std::istringstream fields(line);
+    std::string index, sub, value;
+    if (!(fields >> index >> sub >> value) || value == "error") continue;
+    values[index + "/" + std::to_string(std::stoul(sub, nullptr, 16))] = value;
+  }
+  return values;
+}
+
+std::string Hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+unsigned Number(const std::map<std::string, std::string>& values, const std::string& object) {
+  const auto found = values.find(object);
+  return found != values.end() ? static_cast<unsigned>(std::stoul(found->second, nullptr, 16)) : 0u;
+}
+
+// The input function masks the controller computes from its configuration: each digital pin's input
+// function 1 to 6 and 8 a bit of the digital mask, the analog inputs' function a bit of the analog mask (the
+// set value's by the mode of operation).
+std::pair<std::string, std::string> MasksOf(const std::map<std::string, std::string>& values) {
+  unsigned digital = 0;
+  for (const char* pin : {"0x3103/0", "0x3104/0", "0x3105/0", "0x3106/0", "0x310A/0", "0x310B/0"}) {
+    const unsigned function = Number(values, pin);
+    if (function >= 1 && function <= 8 && function != 7) digital |= 1u << (function - 1);
+  }
+  const unsigned input = Number(values, "0x3040/0");
+  const unsigned mode = Number(values, "0x4020/2");
+  const unsigned analogBits[] = {0, mode == 1 ? 0x01u : 0x02u, 0x01, 0, 0x10, 0x100, 0x800, 0x1000, 0x4000};
+  const unsigned analog = input < std::size(analogBits) ? analogBits[input] : 0;
+  return {Hex(digital), Hex(analog)};
+}
+
+// The tools window's node of the wizard entry of `functionId` below the shown item; null when it shows none.
+HTREEITEM WizardNode(CToolsTreeCtrl& tree, LONG functionId) {
+  for (HTREEITEM group = tree.GetRootItem(); group != nullptr; group = tree.GetNextSiblingItem(group)) {
+    for (HTREEITEM node = tree.GetChildItem(group); node != nullptr; node = tree.GetNextSiblingItem(node)) {
+      auto* wizard = dynamic_cast<CItemWizardBase*>(reinterpret_cast<CItemNode*>(tree.GetItemData(node)));
+      if (wizard != nullptr && wizard->GetFunctionId() == functionId) return node;
+    }
+  }
+  return nullptr;
+}
+
+bool Enabled(Driver& sheet, int id) {
+  CWnd* button = sheet.Window().GetDlgItem(id);
+  return button != nullptr && button->IsWindowEnabled() && button->IsWindowVisible();
+}
+
+CPropertyPage* ActivePage(Driver& sheet) { return static_cast<CPropertySheet&>(sheet.Window()).GetActivePage(); }
+
+// The grid of a page: the function grid the I/O pages and the wizard's lists show.
+korvel::ui::GridWnd* GridOf(CWnd& page) {
+  return static_cast<korvel::ui::GridWnd*>(page.GetDlgItem(IDC_IO_FUNCTION_GRID));
+}
+
+// The row of the grid whose first cell shows `name` ("DI3"); -1 for none.
+int RowNamed(korvel::ui::GridWnd& grid, const std::u16string& name) {
+  for (int row = 0; row < grid.GetRowCount(); ++row) {
+    if (grid.GetCellText(grid.GetRow(row), 0) == name) return row;
+  }
+  return -1;
+}
+
+// The user chooses `choice` in the function cell of `row`; false when the cell does not offer it.
+bool ChooseFunction(korvel::ui::GridWnd& grid, int row, const std::u16string& choice) {
+  if (row < 0) return false;
+  korvel::ui::UserSelectGridRow(&grid, grid.GetRow(row));
+  return korvel::ui::UserEditGridCell(&grid, grid.GetRow(row), 1, choice);
+}
+
+class CommissioningRoad : public FrameRoad {
+ protected:
+  static void Grab(CWnd& window, const std::string& name) { FrameAppDriver::Grab(window, "e2e/commissioning", name); }
+  // The view's shown page that holds `control`: the parent of the tab stop of that id (the shown page's
+  // controls are among the view's tab stops).
+  static CWnd* ShownPageWith(CWnd& view, int control) {
+    CWnd* first = view.GetNextDlgTabItem(nullptr);
+    CWnd* stop = first;
+    for (int steps = 0; stop != nullptr && steps < 64; ++steps) {
+      if (stop->GetDlgCtrlID() == control && stop->IsWindowVisible()) return stop->GetParent();
+      stop = view.GetNextDlgTabItem(stop);
+      if (stop == first) break;
+    }
+    return nullptr;
+  }
+  int step_ = 0;
+  std::string Next(const std::string& name) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02d_", ++step_);
+    return prefix + name;
+  }
+};
+
+// The values the road gives the controller, as the pipe client prints them: what the user types, in the
+// units the pages show (the description's units are the controller's).
+const std::map<std::string, std::string> kGiven = {
+    // The properties view: the stop input on DI3; the motor data typed there the wizard types anew.
+    {"0x3105/0", Hex(5)},
+    // The wizard: a DC motor, its data and the stop input's deceleration (the mode of operation chosen there,
+    // closed-loop speed control, is the one the simulator has).
+    {"0x4000/0", Hex(1)},
+    {"0x4001/8", Hex(345)},   // rpm/V
+    {"0x4001/5", Hex(27)},    // s
+    {"0x4001/4", Hex(8500)},  // rpm
+    {"0x4001/1", Hex(1750)},  // mA
+    {"0x4110/3", Hex(5000)},  // rpm/s
+};
+
+TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWizardGaveIt) {
+  korvel::uitest::UiScript script;
+  FrameAppDriver driver;
+  WriteSettings(driver);
+  ASSERT_TRUE(driver.Start());
+  CMainFrame& frame = *driver.MainFrame();
+  ASSERT_TRUE(WaitFor([&] { return frame.IsConnected(); }, kSlowStepMs));
+  ASSERT_TRUE(WaitForAdjustment(frame));
+  frame.ShowWindow(SW_SHOW);
+  Grab(frame, Next("main_window_online"));
+  const std::map<std::string, std::string> recorded = ReadObjects(kCommissioningObjects);
+  for (const auto& [object, value] : kGiven) {
+    ASSERT_EQ(recorded.count(object), 1u) << object << " is one of the simulator's objects";
+    ASSERT_NE(recorded.at(object), value) << "the road changes " << object;
+  }
+
+  // 1. The properties view: every topic visited, the motor data and DI3's function changed, OK.
+  CProject* project = frame.GetFramework().GetProjects()->GetProject();
+  auto* device = dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem());
+  ASSERT_NE(device, nullptr);
+  CNetworkDtmItemCommand command;
+  command.SetFunction(device->GetFunctions()->FindByFunctionId(kPropertiesFunction));
+  ASSERT_NE(command.GetFunction(), nullptr);
+  std::set<std::u16string> topics;
+  script.OnDialog([&](Driver& view) {
+    auto* tree = static_cast<CTreeCtrl*>(view.Control(IDC_PROPERTIES_TREE));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(ShownPageWith(view.Window(), IDC_MOTOR_NOMINAL_CURRENT), nullptr) << "the view opens on the motor page";
+    for (HTREEITEM group = tree->GetRootItem(); group != nullptr; group = tree->GetNextSiblingItem(group)) {
+      for (HTREEITEM item = tree->GetChildItem(group); item != nullptr; item = tree->GetNextSiblingItem(item)) {
+        const std::u16string topic = tree->GetItemText(item);
+        topics.insert(topic);
+        ASSERT_TRUE(korvel::ui::UserSelectTreeItem(tree, item)) << korvel::text::Utf16ToUtf8(topic);
+        Grab(view.Window(), Next("properties_" + korvel::text::Utf16ToUtf8(topic)));
+        if (CWnd* motor = ShownPageWith(view.Window(), IDC_MOTOR_NOMINAL_CURRENT)) {
+          Driver(*motor).Type(IDC_MOTOR_NOMINAL_CURRENT, u"1500");
+          Driver(*motor).Type(IDC_MOTOR_MAX_SPEED, u"6000");
+          Grab(view.Window(), Next("properties_motor_typed"));
+        }
+        CWnd* io = ShownPageWith(view.Window(), IDC_IO_FUNCTION_GRID);
+        if (io != nullptr && topic == u"Digital Inputs and Outputs") {
+          korvel::ui::GridWnd* grid = GridOf(*io);
+          ASSERT_NE(grid, nullptr);
+          EXPECT_TRUE(ChooseFunction(*grid, RowNamed(*grid, u"DI3"), u"5")) << "DI3 becomes the stop input";
+          // The stop input's polarity panel under the grid, once the grid's report is through.
+          EXPECT_TRUE(WaitFor([&] { return ShownPageWith(view.Window(), IDC_POLARITY_COMBO) != nullptr; }, 5000));
+          Grab(view.Window(), Next("properties_di3_stop_input"));
+        }
+      }
+    }
+    view.Click(IDOK);
+  });
+  EXPECT_EQ(command.Execute(), 1);
+  ASSERT_TRUE(WaitFor([&] { return script.Pending() == 0u; }, 20000));
+  EXPECT_TRUE(script.Boxes().empty()) << "written without a message";
+  for (const std::u16string topic : {u"Motor", u"Speed Sensor", u"Mode of Operation", u"Digital Inputs and Outputs",
+                                     u"Analog Inputs", u"Analog Outputs"}) {
+    EXPECT_EQ(topics.count(topic), 1u) << korvel::text::Utf16ToUtf8(topic);
+  }
+  const std::map<std::string, std::string> afterProperties = ReadObjects(kCommissioningObjects);
+  EXPECT_EQ(afterProperties.at("0x4001/1"), Hex(1500));
+  EXPECT_EQ(afterProperties.at("0x4001/4"), Hex(6000));
+  EXPECT_EQ(afterProperties.at("0x3105/0"), Hex(5));
+  Grab(frame, Next("main_window_after_properties"));
+
+  // 2. The startup wizard from the tools window: the first-start wizard hands over to the device's, which
+  // runs remote-controlled from its introduction through every page that applies.
+  CToolsTreeCtrl& tools = frame.GetFramework().GetToolsBar()->GetTree();
+  ASSERT_TRUE(WaitFor([&] { return WizardNode(tools, kStartupWizard) != nullptr; }, kSlowStepMs));
+  CStartupWizardSheet* firstStart = nullptr;
+  script.OnDialog([&](Driver& d) {
+    firstStart = dynamic_cast<CStartupWizardSheet*>(&d.Window());
+    ASSERT_NE(firstStart, nullptr) << "the entry opens the first-start wizard";
+    Grab(*firstStart, Next("first_start_safety_instructions"));
+    Driver(firstStart->SafetyPage()).Check(IDC_CONFIRM_READ, true);
+    d.Click(ID_WIZNEXT);
+    EXPECT_TRUE(WaitFor([&] { return firstStart->IsEnding(); }, kSlowStepMs)) << "the device's Finish ends it";
+  });
+  std::vector<UINT> seen;
+  script.OnDialog([&](Driver& wizard) {
+    const auto press = [&](int id) {
+      ASSERT_TRUE(WaitFor([&] { return Enabled(wizard, id); })) << "button " << id;
+      wizard.Click(id);
+    };
+    for (int pages = 0; pages < 30; ++pages) {
+      CPropertyPage* active = ActivePage(wizard);
+      ASSERT_NE(active, nullptr);
+      const UINT dialog = active->GetTemplateId();
+      seen.push_back(dialog);
+      Driver page(*active);
+      switch (dialog) {
+        case IDD_STARTUP_MOTOR_TYPE: page.Click(kMotorTypeDc); break;
+        case IDD_STARTUP_MOTOR_DATA:
+          page.Type(kRowEdit1, u"345");  // speed constant
+          page.Type(kRowEdit2, u"27");   // thermal time constant
+          break;
+        case IDD_STARTUP_SYSTEM_DATA:
+          page.Type(kRowEdit1, u"8500");  // maximum permissible speed
+          page.Type(kRowEdit2, u"1750");  // nominal current
+          break;
+        case IDD_STARTUP_OPERATION_MODE:
+          page.Select(IDC_CHOICE_TYPE, 1);  // closed-loop speed control
+          break;
+        case IDD_STARTUP_DIGITAL_IO_LIST: {
+          korvel::ui::GridWnd* grid = GridOf(*active);
+          ASSERT_NE(grid, nullptr);
+          EXPECT_EQ(grid->GetCellText(grid->GetRow(RowNamed(*grid, u"DI4")), 1), u"0");
+          EXPECT_NE(RowNamed(*grid, u"DI4"), 2) << "DI3 is a stop input now: its row is named by its function";
+          break;
+        }
+        case IDD_STARTUP_INPUT_POLARITY:
+          EXPECT_TRUE(active->GetDlgItem(IDC_POLARITY_DECELERATION)->IsWindowVisible());
+          page.Type(IDC_POLARITY_DECELERATION, u"5000");
+          break;
+        default: break;
+      }
+      Grab(wizard.Window(), Next("wizard_" + std::to_string(dialog)));
+      if (dialog == IDD_STARTUP_SUMMARY) {
+        page.Check(kShowWizardAtStart, false);
+        page.Check(kOpenRegulationTuning, false);
+        press(ID_WIZFINISH);
+        return;
+      }
+      press(ID_WIZNEXT);
+    }
+    ADD_FAILURE() << "no summary";
+  });
+  CRect rect;
+  const HTREEITEM node = WizardNode(tools, kStartupWizard);
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(tools.GetItemRect(node, &rect, TRUE));
+  korvel::uitest::DoubleClick(tools, rect.CenterPoint());
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(script.Boxes().empty()) << "no message on the way";
+  for (UINT dialog : {IDD_STARTUP_MOTOR_TYPE, IDD_STARTUP_MOTOR_DATA, IDD_STARTUP_SYSTEM_DATA,
+                      IDD_STARTUP_OPERATION_MODE, IDD_STARTUP_DIGITAL_IO_LIST, IDD_STARTUP_ANALOG_IN_LIST,
+                      IDD_STARTUP_ANALOG_OUT_LIST, IDD_STARTUP_INPUT_POLARITY, IDD_STARTUP_SUMMARY}) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), dialog), seen.end()) << "page " << dialog;
+  }
+  Grab(frame, Next("main_window_after_wizard"));
+
+  // 3. The independent check: what the road gave, both masks from the final configuration, the rest as
+  // recorded. Visiting the speed sensor with the simulator's EC motor brought its DC tacho (no sensor an EC
+  // motor may have) to the encoder.
+  const auto expectFinal = [&](const std::map<std::string, std::string>& values) {
+    std::map<std::string, std::string> expected = recorded;
+    for (const auto& [object, value] : kGiven) expected[object] = value;
+    EXPECT_EQ(values.at("0x4020/2"), Hex(2)) << "closed-loop speed control";
+    expected["0x4010/2"] = afterProperties.at("0x4010/2");
+    const auto [digital, analog] = MasksOf(values);
+    expected["0x4122/2"] = digital;
+    expected["0x4131/0"] = analog;
+    EXPECT_EQ(digital, Hex(0x01 | 0x08 | 0x10 | 0x04)) << "DI1 enable, DI2 direction, DI3 stop, DI6 ccw";
+    for (const auto& [object, value] : expected) EXPECT_EQ(values.at(object), value) << object;
+  };
+  const std::map<std::string, std::string> final = ReadObjects(kCommissioningObjects);
+  expectFinal(final);
+
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(driver.Exit(), 0);
+  ASSERT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000)) << "the simulator ended";
+
+  // The simulator again on the same file: the values were stored.
+  FrameAppDriver again(driver.Home());
+  ASSERT_TRUE(again.Start());
+  CMainFrame& second = *again.MainFrame();
+  ASSERT_TRUE(WaitFor([&] { return second.IsConnected(); }, kSlowStepMs));
+  ASSERT_TRUE(WaitForAdjustment(second));
+  ASSERT_EQ(ChildProcesses().size(), 1u) << "a new simulator";
+  EXPECT_EQ(ReadObjects(kCommissioningObjects), final);
+
+  // 4. The properties view once more, cancelled after a change: nothing changes, the masks come back.
+  project = second.GetFramework().GetProjects()->GetProject();
+  device = dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem());
+  ASSERT_NE(device, nullptr);
+  CNetworkDtmItemCommand cancelled;
+  cancelled.SetFunction(device->GetFunctions()->FindByFunctionId(kPropertiesFunction));
+  script.OnDialog([&](Driver& view) {
+    CWnd* motor = ShownPageWith(view.Window(), IDC_MOTOR_NOMINAL_CURRENT);
+    ASSERT_NE(motor, nullptr);
+    EXPECT_EQ(korvel::testing::PipeReader({"read", "0x4122/2", "0x4131/0"}),
+              (std::vector<std::string>{"0x4122 0x02 0x00000000", "0x4131 0x00 0x00000000"}))
+        << "no input acts while the view is open";
+    Driver(*motor).Type(IDC_MOTOR_NOMINAL_CURRENT, u"1700");
+    Grab(view.Window(), Next("properties_cancelled_after_a_change"));
+    view.Click(IDCANCEL);
+  });
+  cancelled.Execute();
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(ReadObjects(kCommissioningObjects), final) << "nothing changed, both masks as before";
+  Grab(second, Next("main_window_after_cancel"));
+
+  again.CloseWith(57665);
+  EXPECT_EQ(again.Exit(), 0);
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
+}  // namespace
