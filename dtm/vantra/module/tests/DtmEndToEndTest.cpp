@@ -28,6 +28,7 @@
 #include "dtm/vantra/exchange/VtcParameterFile.h"
 #include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
 #include "dtm/vantra/firmware/FirmwareResources.h"
+#include "dtm/vantra/firmware/FirmwareUpdateResources.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/support_ui/FileViewers.h"
 #include "dtm/vantra/views/device/ViewsResources.h"
@@ -36,6 +37,7 @@
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/flash_image/FlashImage.h"
 #include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/FastClock.h"
 #include "testing/support/ProcessFolders.h"
@@ -43,6 +45,7 @@
 using namespace module_tests;
 using korvel::dtm_vantra::kFunctionDiagnostics;
 using korvel::dtm_vantra::kFunctionDownloadParameters;
+using korvel::dtm_vantra::kFunctionFirmwareUpdate;
 using korvel::dtm_vantra::kFunctionUploadParameters;
 using korvel::testing::PipeReader;
 
@@ -1023,6 +1026,136 @@ TEST_F(AdjustedDtmUnderSaldrow, TheSimulatorsRecordingExportsAsTheFixtureAndImpo
                                          VARIANT_FALSE, &status),
             E_FAIL);
   EXPECT_EQ(status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+namespace flash = korvel::testing::flash;
+
+constexpr std::uint16_t kImageBootVersion = 9;
+
+// A package for the simulated controller's hardware and application (software version `software`) whose code
+// image rewrites the boot block and the program block, each closed by its CRC section.
+std::string WriteDownloadPackage(korvel::testing::TempFolder& temp, std::uint16_t software) {
+  std::vector<flash::Section> sections = {{u"B_Boot", u"", 0x0000, flash::Bytes(64, 0x11)},
+                                          {u"B_CRC", u"", 0x0040, {0, 0}},
+                                          {u"P_Main", u"", 0x1000, flash::Bytes(300, 0x22)},
+                                          {u"P_CRC", u"", 0x112C, {0, 0}}};
+  flash::FillCrcSections(sections);
+  const flash::Bytes image = flash::WriteSectionFile(2, 0, kImageBootVersion, sections);
+  korvel::testing::FirmwarePackageEntry entry =
+      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
+  entry.softwareVersion = software;
+  entry.images = {{"VantraCode.msdc", std::string(image.begin(), image.end())}};
+  std::filesystem::create_directories(temp.File("pool"));
+  const std::string path = temp.File("pool/update.bin");
+  EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+  return path;
+}
+
+// The persistent parameters of the shipped simulation, as the pipe client names them ("read" first).
+std::vector<std::string> PersistentObjects() {
+  const std::string text = ShippedSimulation();
+  std::vector<std::string> objects = {"read"};
+  for (std::size_t at = text.find("persistent=\"true\">"); at != std::string::npos;
+       at = text.find("persistent=\"true\">", at + 1)) {
+    const std::size_t index = text.find("<index>", at);
+    const std::size_t sub = text.find("<subIndex>", at);
+    if (index == std::string::npos || sub == std::string::npos) break;
+    const std::string indexText = text.substr(index + 7, text.find('<', index + 7) - index - 7);
+    const std::string subText = text.substr(sub + 10, text.find('<', sub + 10) - sub - 10);
+    objects.push_back(indexText + "/" + subText);
+  }
+  return objects;
+}
+
+// The control of the wizard's pages with this id (the ids are unique across the pages used here).
+CWnd* PageControl(korvel::uitest::Driver& sheet, int id) { return sheet.Window().GetDescendantWindow(id); }
+
+bool Usable(CWnd* control) { return control != nullptr && control->IsWindowEnabled() && control->IsWindowVisible(); }
+
+void Press(korvel::uitest::Driver& sheet, int id) {
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return Usable(sheet.Window().GetDlgItem(id)); })) << "button " << id;
+  sheet.Click(id);
+}
+
+// The user's road through the wizard up to the download page's end: the warning confirmed, the latest package
+// with the parameter mode `keep`, Start; the status text at the end.
+std::u16string RunUpdate(korvel::uitest::Driver& sheet, bool keep, int timeoutMs) {
+  std::u16string status;
+  CWnd* confirm = PageControl(sheet, IDC_FWU_CONFIRM);
+  EXPECT_NE(confirm, nullptr);
+  if (confirm == nullptr) return status;
+  korvel::uitest::Driver(*confirm->GetParent()).Click(IDC_FWU_CONFIRM);
+  Press(sheet, ID_WIZNEXT);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return Usable(PageControl(sheet, IDC_FWU_DEFAULT_PARAMETERS)); }));
+  CWnd* options = PageControl(sheet, IDC_FWU_DEFAULT_PARAMETERS)->GetParent();
+  EXPECT_EQ(Usable(PageControl(sheet, IDC_FWU_KEEP_PARAMETERS)), true) << "the standard download keeps parameters";
+  korvel::uitest::Driver(*options).Click(keep ? IDC_FWU_KEEP_PARAMETERS : IDC_FWU_DEFAULT_PARAMETERS);
+  Press(sheet, ID_WIZNEXT);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return Usable(PageControl(sheet, IDC_FWU_START)); }));
+  CWnd* download = PageControl(sheet, IDC_FWU_START)->GetParent();
+  korvel::uitest::Driver page(*download);
+  page.Click(IDC_FWU_START);
+  const auto ended = [&] {
+    status = page.Text(IDC_FWU_STATUS);
+    return status.rfind(u"Firmware Update", 0) == 0 || status.rfind(u"Parameter Update", 0) == 0;
+  };
+  EXPECT_TRUE(korvel::uitest::WaitFor(ended, timeoutMs)) << korvel::text::Utf16ToUtf8(status);
+  return status;
+}
+
+// The kept backup's path as the status names it; empty when it names none.
+std::string KeptBackup(const std::u16string& status) {
+  const std::u16string lead = u"Your parameters were saved in ";
+  const std::size_t at = status.find(lead);
+  if (at == std::u16string::npos) return {};
+  const std::size_t end = status.find(u".vtc", at);
+  return end == std::u16string::npos
+             ? std::string()
+             : korvel::text::Utf16ToUtf8(status.substr(at + lead.size(), end + 4 - at - lead.size()));
+}
+
+// "Keep Actual Parameters" on the simulator: the backup is made, the simulator takes no segmented write, so the
+// download fails at its first one; the backup stays and is named, and the controller keeps every parameter,
+// its input functions written back when the wizard closes.
+TEST_F(AdjustedDtmUnderSaldrow, AFirmwareUpdateFailingOnTheSimulatorKeepsTheBackupAndEveryParameter) {
+  project_.AddFirmwareFile(0x0003, korvel::text::Utf8ToUtf16(WriteDownloadPackage(temp_, 0x0102)));
+  const std::vector<std::string> objects = PersistentObjects();
+  ASSERT_GT(objects.size(), 20u);
+  const std::vector<std::string> before = PipeReader(objects);
+  std::u16string status;
+  std::vector<std::string> during;
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& sheet) {
+    EXPECT_EQ(sheet.Window().GetWindowText(), u"Firmware Update");
+    status = RunUpdate(sheet, true, 60000);
+    during = PipeReader({"read", "0x4122/2"});
+    Press(sheet, ID_WIZFINISH);
+  });
+  CComPtr<IDtmApplication> application = As<IDtmApplication>();
+  ASSERT_TRUE(application);
+  VARIANT_BOOL result = VARIANT_FALSE;
+  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Firmware"), Bstr(FunctionCall(kFunctionFirmwareUpdate)),
+                                          Bstr(u"Firmware Update"), &result),
+            S_OK);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(status.rfind(u"Firmware Update failed", 0), 0u) << korvel::text::Utf16ToUtf8(status);
+  const std::string backup = KeptBackup(status);
+  ASSERT_FALSE(backup.empty()) << korvel::text::Utf16ToUtf8(status);
+  EXPECT_TRUE(std::filesystem::is_regular_file(backup));
+  std::ifstream saved(backup);
+  std::stringstream savedText;
+  savedText << saved.rdbuf();
+  EXPECT_NE(savedText.str().find("<ProfileContainer"), std::string::npos) << "a parameter file of the controller";
+  EXPECT_EQ(std::filesystem::status(backup).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0], "0x4122 0x02 0x00000000") << "the input functions are off while the wizard is open";
+  EXPECT_EQ(PipeReader(objects), before);
+  std::filesystem::remove(backup);
 }
 
 }  // namespace
