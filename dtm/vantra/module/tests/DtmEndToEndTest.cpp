@@ -34,6 +34,7 @@
 #include "dtm/vantra/views/device/ViewsResources.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/archive/archive.h"
+#include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
@@ -106,7 +107,7 @@ int PipeSockets() {
   return count;
 }
 
-// The children of this process whose program name is the simulator's.
+// The children of this process whose program name is the simulator's (or the test controller program's).
 int SimulatorChildren() {
   int count = 0;
   DIR* processes = opendir("/proc");
@@ -122,7 +123,8 @@ int SimulatorChildren() {
     char state = 0;
     int parent = 0;
     rest >> state >> parent;
-    if (parent == getpid() && name.rfind("VantraSim", 0) == 0 && state != 'Z') ++count;
+    const bool simulator = name.rfind("VantraSim", 0) == 0 || name.rfind("simulator_core", 0) == 0;
+    if (parent == getpid() && simulator && state != 'Z') ++count;
   }
   closedir(processes);
   return count;
@@ -1099,11 +1101,14 @@ std::u16string RunUpdate(korvel::uitest::Driver& sheet, bool keep, int timeoutMs
   CWnd* download = PageControl(sheet, IDC_FWU_START)->GetParent();
   korvel::uitest::Driver page(*download);
   page.Click(IDC_FWU_START);
+  std::string seen;
   const auto ended = [&] {
-    status = page.Text(IDC_FWU_STATUS);
+    const std::u16string now = page.Text(IDC_FWU_STATUS);
+    if (now != status) seen += korvel::text::Utf16ToUtf8(now) + " | ";
+    status = now;
     return status.rfind(u"Firmware Update", 0) == 0 || status.rfind(u"Parameter Update", 0) == 0;
   };
-  EXPECT_TRUE(korvel::uitest::WaitFor(ended, timeoutMs)) << korvel::text::Utf16ToUtf8(status);
+  EXPECT_TRUE(korvel::uitest::WaitFor(ended, timeoutMs)) << seen;
   return status;
 }
 
@@ -1156,6 +1161,82 @@ TEST_F(AdjustedDtmUnderSaldrow, AFirmwareUpdateFailingOnTheSimulatorKeepsTheBack
   EXPECT_EQ(during[0], "0x4122 0x02 0x00000000") << "the input functions are off while the wizard is open";
   EXPECT_EQ(PipeReader(objects), before);
   std::filesystem::remove(backup);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint16_t kNewSoftware = 0x0103;
+
+// The shipped simulation served by the test controller program with its download model, started by the
+// named-pipe driver in the simulator's place; after a download it restarts with the package's words.
+class AdjustedDtmOnTheControllerModel : public AdjustedDtmUnderSaldrow {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", SIMULATOR_CORE_PROGRAM, 1), 0);
+    std::ostringstream words;
+    words << std::hex << "0x" << kNewSoftware << " 0x0003 0x0001 0x0100 0x" << kImageBootVersion;
+    temp_.Write(
+        "simulation/Vantra.sim.behaviour",
+        "download\ngroup B 0x0 0x1000 0x40\ngroup P 0x1000 0x2000 0x112C\npackage " + words.str() + "\nreboot 50\n");
+    AdjustedDtmUnderSaldrow::SetUp();
+  }
+  void TearDown() override {
+    AdjustedDtmUnderSaldrow::TearDown();
+    ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
+  }
+  std::string SideFile() {
+    std::ifstream file(temp_.File("simulation/Vantra.sim.behaviour"));
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  // (The restart is short: the wait for it runs on the fast clock of these tests.)
+  // The wizard run from the DTM function with the parameter mode `keep`: the status at its end.
+  std::u16string Update(bool keep) {
+    project_.AddFirmwareFile(0x0003, korvel::text::Utf8ToUtf16(WriteDownloadPackage(temp_, kNewSoftware)));
+    std::u16string status;
+    korvel::uitest::UiScript script;
+    script.OnDialog([&](korvel::uitest::Driver& sheet) {
+      status = RunUpdate(sheet, keep, 120000);
+      Press(sheet, ID_WIZFINISH);
+    });
+    CComPtr<IDtmApplication> application = As<IDtmApplication>();
+    VARIANT_BOOL result = VARIANT_FALSE;
+    EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Firmware"), Bstr(FunctionCall(kFunctionFirmwareUpdate)),
+                                            Bstr(u"Firmware Update"), &result),
+              S_OK);
+    EXPECT_EQ(script.Pending(), 0u);
+    return status;
+  }
+};
+
+// "Keep Actual Parameters": backup, the standard download with its boot block, the restart, the check of the
+// new words and the restore; the backup has served and is gone, and the controller holds the user's values.
+TEST_F(AdjustedDtmOnTheControllerModel, AFirmwareUpdateKeepingTheParametersSucceedsAndDeletesTheBackup) {
+  const std::vector<std::string> objects = PersistentObjects();
+  // A value of the user's that the defaults do not hold.
+  ASSERT_EQ(PipeReader({"write", "0x4001/1=1234:2"}).size(), 1u);
+  const std::vector<std::string> before = PipeReader(objects);
+  const std::u16string status = Update(true);
+  EXPECT_EQ(status, u"Firmware Update successful");
+  EXPECT_TRUE(KeptBackup(status).empty());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(korvel::system::TemporaryFolder(), error)) {
+    EXPECT_EQ(entry.path().filename().string().rfind("VantraParameter_", 0), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(PipeReader({"read", "0x5002/1"}), std::vector<std::string>{"0x5002 0x01 0x00000103"});
+  EXPECT_NE(SideFile().find("running 0x103 0x3 0x1 0x100 0x9\n"), std::string::npos) << SideFile();
+  EXPECT_EQ(PipeReader(objects), before);
+}
+
+// "Default Parameters": the download, then the controller's defaults in place of the user's values.
+TEST_F(AdjustedDtmOnTheControllerModel, AFirmwareUpdateWithDefaultParametersRestoresTheDefaults) {
+  ASSERT_EQ(PipeReader({"write", "0x4001/1=1234:2"}).size(), 1u);
+  EXPECT_EQ(Update(false), u"Firmware Update successful");
+  EXPECT_EQ(PipeReader({"read", "0x5002/1", "0x4001/1"}),
+            (std::vector<std::string>{"0x5002 0x01 0x00000103", "0x4001 0x01 0x000004B0"}));
 }
 
 }  // namespace
