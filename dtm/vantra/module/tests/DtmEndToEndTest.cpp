@@ -1085,7 +1085,7 @@ void Press(korvel::uitest::Driver& sheet, int id) {
 
 // The user's road through the wizard up to the download page's end: the warning confirmed, the latest package
 // with the parameter mode `keep`, Start; the status text at the end.
-std::u16string RunUpdate(korvel::uitest::Driver& sheet, bool keep, int timeoutMs) {
+std::u16string RunUpdate(korvel::uitest::Driver& sheet, bool keep, int timeoutMs, bool standard = true) {
   std::u16string status;
   CWnd* confirm = PageControl(sheet, IDC_FWU_CONFIRM);
   EXPECT_NE(confirm, nullptr);
@@ -1094,7 +1094,8 @@ std::u16string RunUpdate(korvel::uitest::Driver& sheet, bool keep, int timeoutMs
   Press(sheet, ID_WIZNEXT);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return Usable(PageControl(sheet, IDC_FWU_DEFAULT_PARAMETERS)); }));
   CWnd* options = PageControl(sheet, IDC_FWU_DEFAULT_PARAMETERS)->GetParent();
-  EXPECT_EQ(Usable(PageControl(sheet, IDC_FWU_KEEP_PARAMETERS)), true) << "the standard download keeps parameters";
+  // Only the standard download keeps the parameters: a controller in its download mode has none to keep.
+  EXPECT_EQ(Usable(PageControl(sheet, IDC_FWU_KEEP_PARAMETERS)), standard);
   korvel::uitest::Driver(*options).Click(keep ? IDC_FWU_KEEP_PARAMETERS : IDC_FWU_DEFAULT_PARAMETERS);
   Press(sheet, ID_WIZNEXT);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return Usable(PageControl(sheet, IDC_FWU_START)); }));
@@ -1175,33 +1176,40 @@ class AdjustedDtmOnTheControllerModel : public AdjustedDtmUnderSaldrow {
  protected:
   void SetUp() override {
     ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", SIMULATOR_CORE_PROGRAM, 1), 0);
-    std::ostringstream words;
-    words << std::hex << "0x" << kNewSoftware << " 0x0003 0x0001 0x0100 0x" << kImageBootVersion;
-    temp_.Write(
-        "simulation/Vantra.sim.behaviour",
-        "download\ngroup B 0x0 0x1000 0x40\ngroup P 0x1000 0x2000 0x112C\npackage " + words.str() + "\nreboot 50\n");
+    WriteSideFile(SideFileExtra());
     AdjustedDtmUnderSaldrow::SetUp();
   }
   void TearDown() override {
     AdjustedDtmUnderSaldrow::TearDown();
     ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
   }
+  virtual std::string SideFileExtra() { return std::string(); }
   std::string SideFile() {
     std::ifstream file(temp_.File("simulation/Vantra.sim.behaviour"));
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
   }
+  void WriteSideFile(const std::string& extra) {
+    std::ostringstream words;
+    words << std::hex << "0x" << kNewSoftware << " 0x0003 0x0001 0x0100 0x" << kImageBootVersion;
+    temp_.Write("simulation/Vantra.sim.behaviour",
+                "download\ngroup B 0x0 0x1000 0x40\ngroup P 0x1000 0x2000 0x112C\npackage " + words.str() +
+                    "\nreboot 50\n" + extra);
+  }
   // (The restart is short: the wait for it runs on the fast clock of these tests.)
   // The wizard run from the DTM function with the parameter mode `keep`: the status at its end.
-  std::u16string Update(bool keep) {
-    project_.AddFirmwareFile(0x0003, korvel::text::Utf8ToUtf16(WriteDownloadPackage(temp_, kNewSoftware)));
+  std::u16string Update(bool keep, const std::u16string& closingBox = std::u16string(), bool standard = true) {
+    if (!packaged_)
+      project_.AddFirmwareFile(0x0003, korvel::text::Utf8ToUtf16(WriteDownloadPackage(temp_, kNewSoftware)));
+    packaged_ = true;
     std::u16string status;
     korvel::uitest::UiScript script;
     script.OnDialog([&](korvel::uitest::Driver& sheet) {
-      status = RunUpdate(sheet, keep, 120000);
+      status = RunUpdate(sheet, keep, 120000, standard);
       Press(sheet, ID_WIZFINISH);
     });
+    if (!closingBox.empty()) script.OnMessageBox(IDOK, closingBox);
     CComPtr<IDtmApplication> application = As<IDtmApplication>();
     VARIANT_BOOL result = VARIANT_FALSE;
     EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Firmware"), Bstr(FunctionCall(kFunctionFirmwareUpdate)),
@@ -1210,6 +1218,7 @@ class AdjustedDtmOnTheControllerModel : public AdjustedDtmUnderSaldrow {
     EXPECT_EQ(script.Pending(), 0u);
     return status;
   }
+  bool packaged_ = false;
 };
 
 // "Keep Actual Parameters": backup, the standard download with its boot block, the restart, the check of the
@@ -1237,6 +1246,51 @@ TEST_F(AdjustedDtmOnTheControllerModel, AFirmwareUpdateWithDefaultParametersRest
   EXPECT_EQ(Update(false), u"Firmware Update successful");
   EXPECT_EQ(PipeReader({"read", "0x5002/1", "0x4001/1"}),
             (std::vector<std::string>{"0x5002 0x01 0x00000103", "0x4001 0x01 0x000004B0"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The controller is killed inside the program block (before the block's CRC record).
+class KilledDuringTheUpdate : public AdjustedDtmOnTheControllerModel {
+ protected:
+  std::string SideFileExtra() override { return "kill-at-record 4\n"; }
+};
+
+// The run fails with the backup kept and named; the controller, started again, is in its download mode: the
+// wizard opened again on it (its connection check quiet) finds the recovery method, updates with the default
+// parameters, and the kept backup imported through the DTM's parameter import gives the user's values back.
+TEST_F(KilledDuringTheUpdate, TheWizardRecoversTheControllerAndTheKeptBackupGivesTheParametersBack) {
+  ASSERT_EQ(PipeReader({"write", "0x4001/1=1234:2"}).size(), 1u);
+  const std::vector<std::string> objects = PersistentObjects();
+  const std::vector<std::string> before = PipeReader(objects);
+  const std::u16string failed = Update(true, u"No communication with controller.");
+  EXPECT_EQ(failed.rfind(u"Firmware Update failed", 0), 0u) << korvel::text::Utf16ToUtf8(failed);
+  const std::string backup = KeptBackup(failed);
+  ASSERT_FALSE(backup.empty()) << korvel::text::Utf16ToUtf8(failed);
+  EXPECT_NE(SideFile().find("valid P 0\n"), std::string::npos) << SideFile();
+
+  // The controller starts again in its download mode.
+  As<IPrivateDtmRefreshParameter>()->StopRefresh();
+  GoOffline();
+  GoOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(Update(false, std::u16string(), false), u"Firmware Update successful");
+  EXPECT_NE(SideFile().find("valid P 1\n"), std::string::npos) << SideFile();
+  EXPECT_EQ(PipeReader({"read", "0x5002/1", "0x4001/1"}),
+            (std::vector<std::string>{"0x5002 0x01 0x00000103", "0x4001 0x01 0x000004B0"}));
+
+  // Online again for the parameter import.
+  project_.ClearCalls();
+  ASSERT_EQ(As<IPrivateDtmRefreshParameter>()->StartRefresh(), S_OK);
+  ASSERT_TRUE(project_.AwaitCall(u"OnOnlineStateChanged Dtm1 1"));
+  std::filesystem::create_directories(temp_.File("restore"));
+  std::filesystem::copy_file(backup, temp_.File("restore/kept.vtc"));
+  Transfer(kFunctionDownloadParameters, "restore/kept.vtc", u"Download Parameters", u"Parameter Download succeeded",
+           false);
+  EXPECT_EQ(PipeReader(objects), before);
+  std::filesystem::remove(backup);
 }
 
 }  // namespace

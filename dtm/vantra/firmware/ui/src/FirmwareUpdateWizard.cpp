@@ -203,16 +203,26 @@ bool CFirmwareUpdateWizardSheet::CheckDigitalInputs(int selector) {
   }
 }
 
+bool CFirmwareUpdateWizardSheet::ControllerAnswers() {
+  WORD statusword = 0;
+  DWORD errorCode = 0;
+  return m_pDeviceType != nullptr && m_pDeviceType->ReadStatusword(&statusword, &errorCode);
+}
+
 bool CFirmwareUpdateWizardSheet::ReadParameterCopy() {
   CParameterConnectionManager* connections =
       m_pDeviceType != nullptr ? m_pDeviceType->GetParameterConnections() : nullptr;
-  if (connections == nullptr) return false;
+  // A controller in its download mode or with only its boot loader has no parameters to read: each request
+  // would only wait for its time-out.
+  if (connections == nullptr || !ControllerAnswers()) return false;
   if (!connections->ReadAllEntries(&m_Dictionary, nullptr, nullptr, 0)) return false;
   connections->RefreshUnits(&m_Dictionary);
   return true;
 }
 
 bool CFirmwareUpdateWizardSheet::SaveDeviceSetting() {
+  // Without the controller's answer there is no value of its own to keep, and nothing to write.
+  if (!ControllerAnswers()) return false;
   CParameterEntry* entry = m_Dictionary.FindEntry(kDigitalMaskIndex, kDigitalMaskSubIndex);
   CParameterConnectionManager* connections =
       m_pDeviceType != nullptr ? m_pDeviceType->GetParameterConnections() : nullptr;
@@ -220,7 +230,10 @@ bool CFirmwareUpdateWizardSheet::SaveDeviceSetting() {
   if (entry != nullptr) {
     std::int64_t value = 0;
     // The mask is 16 bits wide: what is read is what the restore writes back.
-    if (entry->GetValue(value)) m_wSavedSetting = static_cast<std::uint16_t>(value & 0xFFFF);
+    if (entry->GetValue(value)) {
+      m_wSavedSetting = static_cast<std::uint16_t>(value & 0xFFFF);
+      m_bSettingSaved = true;
+    }
     entry->SetValue(0);
     written = connections != nullptr && connections->WriteEntry(entry, nullptr, 0);
   }
@@ -236,7 +249,8 @@ bool CFirmwareUpdateWizardSheet::RestoreDeviceSetting(bool restore) {
   CParameterEntry* entry = m_Dictionary.FindEntry(kDigitalMaskIndex, kDigitalMaskSubIndex);
   CParameterConnectionManager* connections =
       m_pDeviceType != nullptr ? m_pDeviceType->GetParameterConnections() : nullptr;
-  if (entry == nullptr || connections == nullptr) return false;
+  // Only a value read from the controller goes back to it.
+  if (entry == nullptr || connections == nullptr || (restore && !m_bSettingSaved)) return false;
   entry->SetValue(restore ? m_wSavedSetting : 0);
   return connections->WriteEntry(entry, nullptr, 0);
 }

@@ -165,6 +165,9 @@ class CFirmwareUpdateWizardSheet : public CExtPropertySheetHelpProvider {
   bool CheckDisableState();
   // `selector` 1 before a download, 0 before a backup, the finish and a close.
   bool CheckDigitalInputs(int selector);
+  // The controller answers its statusword (its firmware runs).
+  bool ControllerAnswers();
+  // The copy read from the controller; false, nothing read, while the controller does not answer.
   bool ReadParameterCopy();
   bool SaveDeviceSetting();
   bool RestoreDeviceSetting(bool restore);
@@ -268,6 +271,7 @@ class CFirmwareUpdateWizardSheet : public CExtPropertySheetHelpProvider {
   CParameterDictionary m_Dictionary;
   CInputsOutputs m_InputsOutputs;
   std::uint16_t m_wSavedSetting = 0;
+  bool m_bSettingSaved = false;
   bool m_bCommunicationLost = false;
   bool m_bMayRun = false;
   bool m_bCloseEnabled = true;
