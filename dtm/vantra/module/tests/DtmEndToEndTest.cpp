@@ -36,6 +36,7 @@
 #include "platform/archive/archive.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
+#include "platform/ui/grid.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
 #include "testing/flash_image/FlashImage.h"
@@ -1199,7 +1200,8 @@ class AdjustedDtmOnTheControllerModel : public AdjustedDtmUnderSaldrow {
   }
   // (The restart is short: the wait for it runs on the fast clock of these tests.)
   // The wizard run from the DTM function with the parameter mode `keep`: the status at its end.
-  std::u16string Update(bool keep, const std::u16string& closingBox = std::u16string(), bool standard = true) {
+  std::u16string Update(bool keep, const std::u16string& closingBox = std::u16string(), bool standard = true,
+                        std::function<void(korvel::uitest::UiScript&, korvel::uitest::Driver&)> atEnd = nullptr) {
     if (!packaged_)
       project_.AddFirmwareFile(0x0003, korvel::text::Utf8ToUtf16(WriteDownloadPackage(temp_, kNewSoftware)));
     packaged_ = true;
@@ -1207,6 +1209,7 @@ class AdjustedDtmOnTheControllerModel : public AdjustedDtmUnderSaldrow {
     korvel::uitest::UiScript script;
     script.OnDialog([&](korvel::uitest::Driver& sheet) {
       status = RunUpdate(sheet, keep, 120000, standard);
+      if (atEnd) atEnd(script, sheet);
       Press(sheet, ID_WIZFINISH);
     });
     if (!closingBox.empty()) script.OnMessageBox(IDOK, closingBox);
@@ -1228,8 +1231,30 @@ TEST_F(AdjustedDtmOnTheControllerModel, AFirmwareUpdateKeepingTheParametersSucce
   // A value of the user's that the defaults do not hold.
   ASSERT_EQ(PipeReader({"write", "0x4001/1=1234:2"}).size(), 1u);
   const std::vector<std::string> before = PipeReader(objects);
-  const std::u16string status = Update(true);
+  // The history of the run: the backup's steps, the download's and the restore's, in that order.
+  std::vector<std::u16string> rows;
+  const std::u16string status =
+      Update(true, std::u16string(), true, [&](korvel::uitest::UiScript& script, korvel::uitest::Driver& sheet) {
+        script.OnDialog([&](korvel::uitest::Driver& history) {
+          EXPECT_EQ(history.Window().GetWindowText(), u"History");
+          auto* grid =
+              dynamic_cast<korvel::ui::GridWnd*>(history.Window().GetDescendantWindow(IDC_UPDATE_HISTORY_GRID + 1));
+          ASSERT_NE(grid, nullptr);
+          for (int i = 0; i < grid->GetRowCount(); ++i) rows.push_back(grid->GetCellText(grid->GetRow(i), 0));
+          history.Click(IDOK);
+        });
+        CWnd* page = PageControl(sheet, IDC_FWU_HISTORY)->GetParent();
+        korvel::uitest::Driver(*page).Click(IDC_FWU_HISTORY);
+      });
   EXPECT_EQ(status, u"Firmware Update successful");
+  const auto at = [&](const std::u16string& text) { return std::find(rows.begin(), rows.end(), text) - rows.begin(); };
+  std::string listed;
+  for (const auto& row : rows) listed += korvel::text::Utf16ToUtf8(row) + " | ";
+  ASSERT_LT(at(u"Reboot Done"), static_cast<long>(rows.size())) << listed;
+  ASSERT_LT(at(u"Parameters Downloaded"), static_cast<long>(rows.size())) << listed;
+  EXPECT_LT(at(u"Parameters Uploaded"), at(u"Reboot Done"));
+  EXPECT_LT(at(u"Reboot Done"), at(u"Parameters Downloaded"));
+  EXPECT_LT(at(u"Firmware Downloaded - Boot Block"), at(u"Reboot Done")) << "the boot block was rewritten";
   EXPECT_TRUE(KeptBackup(status).empty());
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(korvel::system::TemporaryFolder(), error)) {
