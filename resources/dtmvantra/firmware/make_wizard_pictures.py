@@ -3,35 +3,14 @@
 (a chip with a download arrow above it); update.ico, the window and function icon (the arrow onto a chip);
 info.ico, the information mark of the options page and of the history's report buttons; failed.ico and
 passed.ico, the history's marks of a failed and a passed step. Icons 16 x 16 and 32 x 32, 32-bit."""
-import math
 import os
-import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "views"))
+sys.path.insert(0, os.path.join(HERE, "..", "startup"))
 from make_icons import canvas, ico  # noqa: E402
-
-
-def bmp(pixels):
-    height, width = len(pixels), len(pixels[0])
-    pad = b"\0" * ((4 - (width * 3) % 4) % 4)
-    rows = b"".join(bytes(c for (r, g, b, _) in row for c in (b, g, r)) + pad for row in reversed(pixels))
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-    return struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(rows), 0, 0, 14 + len(info)) + info + rows
-
-
-def fill(pixels, x0, y0, x1, y1, colour):
-    for y in range(max(0, int(y0)), min(len(pixels), int(y1))):
-        for x in range(max(0, int(x0)), min(len(pixels[0]), int(x1))):
-            pixels[y][x] = colour
-
-
-def disc(pixels, cx, cy, r, colour):
-    for y in range(int(cy - r) - 1, int(cy + r) + 2):
-        for x in range(int(cx - r) - 1, int(cx + r) + 2):
-            if 0 <= y < len(pixels) and 0 <= x < len(pixels[0]) and math.hypot(x - cx + 0.5, y - cy + 0.5) <= r:
-                pixels[y][x] = colour
+from make_pictures import bmp, disc, fill  # noqa: E402
 
 
 def arrow(pixels, cx, top, bottom, half, colour):

@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kErrorMessage = 0;
 constexpr WORD kControlwordIndex = 0x2000;
-constexpr WORD kVersionsIndex = 0x5002;
 
 CStdStr<WCHAR> Text(UINT id) { return CStdStr<WCHAR>(id); }
 

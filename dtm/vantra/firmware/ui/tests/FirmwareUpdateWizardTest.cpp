@@ -83,6 +83,20 @@ class FirmwareWizardTest : public startup_pages::StartupRig {
     sheet.SetActivePage(&sheet.GetDownload());
     return sheet.GetDownload();
   }
+  // A package of the reference description with these words, registered in the fake frame's pool.
+  void AddToPool(std::uint16_t software, std::uint16_t hardware, std::uint16_t number, std::uint16_t version) {
+    korvel::testing::FirmwarePackageEntry entry =
+        korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::Reference);
+    entry.softwareVersion = software;
+    entry.hardwareVersion = hardware;
+    entry.applicationNumber = number;
+    entry.applicationVersion = version;
+    std::filesystem::create_directories(temp_.File("pool"));
+    const std::string path = temp_.File("pool/package" + std::to_string(pooled_++) + ".bin");
+    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+    project_.AddFirmwareFile(hardware, korvel::text::Utf8ToUtf16(path));
+  }
+  int pooled_ = 0;
   void Post(CWnd& page, UINT message, WPARAM wParam = 0) { ::PostMessage(page.GetSafeHwnd(), message, wParam, 0); }
   static void Grab(CWnd& window, const std::string& name) {
     const char* root = std::getenv("KORVEL_UI_REVIEW_DIR");
@@ -146,19 +160,8 @@ TEST_F(FirmwareWizardTest, TheLatestPackageIsTheHighestSoftwareThenApplicationVe
                   {0x0140, 0x6010, 0, 9},
                   {0x0160, 0x6011, 0, 1},
                   {0x0170, 0x6010, 5, 1}};
-  int n = 0;
-  for (const auto& p : packages) {
-    korvel::testing::FirmwarePackageEntry entry =
-        korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::Reference);
-    entry.softwareVersion = p.software;
-    entry.hardwareVersion = p.hardware;
-    entry.applicationNumber = p.number;
-    entry.applicationVersion = p.version;
-    const std::string path = temp_.File("pool/package" + std::to_string(n++) + ".bin");
-    std::filesystem::create_directories(temp_.File("pool"));
-    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
-    project_.AddFirmwareFile(p.hardware, korvel::text::Utf8ToUtf16(path));
-  }
+  for (const auto& p : packages) AddToPool(p.software, p.hardware, p.number, p.version);
+  ASSERT_FALSE(HasFatalFailure());
   // A package that cannot be read is left out, never listed half-read.
   temp_.Write("pool/broken.bin", "not a package");
   project_.AddFirmwareFile(0x6010, korvel::text::Utf8ToUtf16(temp_.File("pool/broken.bin")));
@@ -289,6 +292,80 @@ TEST_F(FirmwareWizardTest, TheBackupOutlivesEveryFailureAndGoesOnlyWhenItIsNoLon
     std::filesystem::remove(korvel::text::Utf16ToUtf8(backup));
     sheet_.reset();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The selection page over the pool: the combos filled in cascade without duplicates, the controller's values
+// chosen first, "-" where nothing is left, and Next refused without a choice.
+TEST_F(FirmwareWizardTest, TheSelectionPageFillsItsChoicesInCascadeFromThePool) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    std::uint16_t software, number, version;
+  } packages[] = {{0x0150, 0, 1}, {0x0160, 0, 1}, {0x0150, 0, 1}, {0x0170, 0, 2}};
+  for (const auto& p : packages) AddToPool(p.software, 0x6010, p.number, p.version);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardSheet& sheet = Make();
+  ASSERT_EQ(sheet.Init(&Device()), 1);
+  sheet.SetWizardMode();
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(&sheet.GetSelection());
+  CFirmwareUpdateWizardSelection& page = sheet.GetSelection();
+  korvel::uitest::Driver d(page);
+  EXPECT_EQ(d.Text(IDC_FWU_DEVICE_SOFTWARE_VERSION), u"0x0150");
+  EXPECT_EQ(d.Text(IDC_FWU_DEVICE_HARDWARE_VERSION), u"0x6010");
+  // The controller's application version is 1: customized, all rows shown.
+  EXPECT_EQ(page.IsDlgButtonChecked(IDC_FWU_CUSTOMIZED), static_cast<UINT>(BST_CHECKED));
+  auto* software = dynamic_cast<CComboBox*>(d.Control(IDC_FWU_SOFTWARE_VERSION));
+  auto* version = dynamic_cast<CComboBox*>(d.Control(IDC_FWU_APPLICATION_VERSION));
+  ASSERT_NE(software, nullptr);
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->GetCount(), 2) << "application versions 1 and 2, each once";
+  EXPECT_EQ(version->GetLBText(version->GetCurSel()), u"0x0001") << "the controller's own";
+  ASSERT_EQ(software->GetCount(), 2) << "0x0150 twice in the pool, listed once";
+  EXPECT_EQ(software->GetLBText(software->GetCurSel()), u"0x0150");
+  EXPECT_EQ(d.Text(IDC_FWU_HARDWARE_VERSION), u"0x6010");
+  EXPECT_TRUE(d.Control(IDC_FWU_APPLICATION_NUMBER)->IsWindowVisible());
+  Grab(sheet, "selection");
+
+  // Another application version leaves one software version.
+  d.Select(IDC_FWU_APPLICATION_VERSION, u"0x0002");
+  ASSERT_EQ(software->GetCount(), 1);
+  EXPECT_EQ(software->GetLBText(0), u"0x0170");
+  EXPECT_EQ(page.ChosenValue(IDC_FWU_SOFTWARE_VERSION), 0x0170);
+
+  // Standard firmware only: none in the pool has both application words 0 apart from those with number 0.
+  d.Check(IDC_FWU_CUSTOMIZED, false);
+  EXPECT_FALSE(d.Control(IDC_FWU_APPLICATION_NUMBER)->IsWindowVisible());
+  EXPECT_TRUE(d.Control(IDC_FWU_SOFTWARE_VERSION)->IsWindowVisible());
+  CRect softwareRow, numberRow;
+  d.Control(IDC_FWU_SOFTWARE_VERSION)->GetWindowRect(&softwareRow);
+  d.Control(IDC_FWU_APPLICATION_NUMBER)->GetWindowRect(&numberRow);
+  EXPECT_EQ(softwareRow.top, numberRow.top) << "the software row takes the first row's place";
+  Grab(sheet, "selection-standard");
+}
+
+TEST_F(FirmwareWizardTest, TheSelectionPageShowsADashForAnEmptyChoiceAndRefusesNextWithoutAFirmware) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardSheet& sheet = Make();
+  ASSERT_EQ(sheet.Init(&Device()), 1);
+  sheet.SetWizardMode();
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(&sheet.GetSelection());
+  korvel::uitest::Driver d(sheet.GetSelection());
+  for (const int combo : {IDC_FWU_APPLICATION_NUMBER, IDC_FWU_APPLICATION_VERSION, IDC_FWU_SOFTWARE_VERSION}) {
+    EXPECT_EQ(d.Text(combo), u"-") << combo;
+  }
+  EXPECT_EQ(d.Text(IDC_FWU_HARDWARE_VERSION), u"-");
+  EXPECT_FALSE(d.Control(IDC_FWU_FIRMWARE_INFORMATION)->IsWindowEnabled());
+  vantra_core_tests::Boxes boxes;
+  EXPECT_EQ(sheet.GetSelection().OnWizardNext(), -1);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], u"No Firmware selected!");
 }
 
 }  // namespace
