@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -288,7 +289,9 @@ TEST_F(FirmwareWizardTest, TheBackupOutlivesEveryFailureAndGoesOnlyWhenItIsNoLon
     int state = -1;
     ASSERT_EQ(Device().GetDownloadHost()->GetDownloadState(&state), 1);
     EXPECT_NE(state, IFDS_RUNNING) << "no download ran";
-    Grab(*sheet_, std::string("download-") + c.name);
+    std::string picture = std::string("download-") + c.name;
+    std::replace(picture.begin(), picture.end(), ' ', '-');
+    Grab(*sheet_, picture);
     std::filesystem::remove(korvel::text::Utf16ToUtf8(backup));
     sheet_.reset();
   }
