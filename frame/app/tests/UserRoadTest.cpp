@@ -439,8 +439,8 @@ TEST_F(UserRoad, TheControllersFunctionsAreDisabledOrSayWhyTheyDidNotRun) {
   korvel::testing::FrameAppDriver driver;
   CMainFrame* frame = StartOnline(driver);
   ASSERT_NE(frame, nullptr);
-  // The wiring overview and About Vantra Controller are served (WiringRoadTest.cpp).
-  for (UINT command : {ID_REGULATION_TUNING, ID_FIRMWARE_UPDATE, ID_DIAGNOSTICS}) {
+  // The wiring overview and About Vantra Controller are served (WiringRoadTest.cpp), the firmware update below.
+  for (UINT command : {ID_REGULATION_TUNING, ID_DIAGNOSTICS}) {
     SCOPED_TRACE(command);
     if (!Enabled(*frame, command)) continue;  // the function is not offered: its entry is disabled
     const std::size_t windows = ControlWindowsOf(*frame).size();
@@ -449,6 +449,27 @@ TEST_F(UserRoad, TheControllersFunctionsAreDisabledOrSayWhyTheyDidNotRun) {
     EXPECT_EQ(script.Pending(), 0u) << "told why nothing opened";
     EXPECT_EQ(ControlWindowsOf(*frame).size(), windows);
   }
+  Exit(driver);
+}
+
+// Firmware Update opens DtmVantra's firmware update wizard on the online controller, on its warning page; Cancel
+// closes it and the controller stays online.
+TEST_F(UserRoad, FirmwareUpdateOpensTheWizardOnTheOnlineController) {
+  korvel::uitest::UiScript script;
+  korvel::testing::FrameAppDriver driver;
+  CMainFrame* frame = StartOnline(driver);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(Enabled(*frame, ID_FIRMWARE_UPDATE));
+  script.OnDialog([&](Driver& d) {
+    EXPECT_EQ(d.Window().GetWindowText(), u"Firmware Update");
+    CWnd* confirm = d.Window().GetDescendantWindow(258);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->IsWindowVisible());
+    d.Click(IDCANCEL);
+  });
+  ASSERT_TRUE(frame->RunCommand(ID_FIRMWARE_UPDATE));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(frame->IsConnected());
   Exit(driver);
 }
 

@@ -28,14 +28,18 @@
 #include "dtm/vantra/exchange/VtcParameterFile.h"
 #include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
 #include "dtm/vantra/firmware/FirmwareResources.h"
+#include "dtm/vantra/firmware/FirmwareUpdateResources.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/support_ui/FileViewers.h"
 #include "dtm/vantra/views/device/ViewsResources.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/archive/archive.h"
+#include "platform/system/folders.h"
 #include "platform/text/codec.h"
+#include "platform/ui/grid.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/flash_image/FlashImage.h"
 #include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/FastClock.h"
 #include "testing/support/ProcessFolders.h"
@@ -43,6 +47,7 @@
 using namespace module_tests;
 using korvel::dtm_vantra::kFunctionDiagnostics;
 using korvel::dtm_vantra::kFunctionDownloadParameters;
+using korvel::dtm_vantra::kFunctionFirmwareUpdate;
 using korvel::dtm_vantra::kFunctionUploadParameters;
 using korvel::testing::PipeReader;
 
@@ -103,7 +108,7 @@ int PipeSockets() {
   return count;
 }
 
-// The children of this process whose program name is the simulator's.
+// The children of this process whose program name is the simulator's (or the test controller program's).
 int SimulatorChildren() {
   int count = 0;
   DIR* processes = opendir("/proc");
@@ -119,7 +124,8 @@ int SimulatorChildren() {
     char state = 0;
     int parent = 0;
     rest >> state >> parent;
-    if (parent == getpid() && name.rfind("VantraSim", 0) == 0 && state != 'Z') ++count;
+    const bool simulator = name.rfind("VantraSim", 0) == 0 || name.rfind("simulator_core", 0) == 0;
+    if (parent == getpid() && simulator && state != 'Z') ++count;
   }
   closedir(processes);
   return count;
@@ -1023,6 +1029,293 @@ TEST_F(AdjustedDtmUnderSaldrow, TheSimulatorsRecordingExportsAsTheFixtureAndImpo
                                          VARIANT_FALSE, &status),
             E_FAIL);
   EXPECT_EQ(status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+namespace flash = korvel::testing::flash;
+
+constexpr std::uint16_t kImageBootVersion = 9;
+
+// A package for the simulated controller's hardware and application (software version `software`) whose code
+// image rewrites the boot block and the program block, each closed by its CRC section.
+std::string WriteDownloadPackage(korvel::testing::TempFolder& temp, std::uint16_t software) {
+  std::vector<flash::Section> sections = {{u"B_Boot", u"", 0x0000, flash::Bytes(64, 0x11)},
+                                          {u"B_CRC", u"", 0x0040, {0, 0}},
+                                          {u"P_Main", u"", 0x1000, flash::Bytes(300, 0x22)},
+                                          {u"P_CRC", u"", 0x112C, {0, 0}}};
+  flash::FillCrcSections(sections);
+  const flash::Bytes image = flash::WriteSectionFile(2, 0, kImageBootVersion, sections);
+  korvel::testing::FirmwarePackageEntry entry =
+      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
+  entry.softwareVersion = software;
+  entry.images = {{"VantraCode.msdc", std::string(image.begin(), image.end())}};
+  std::filesystem::create_directories(temp.File("pool"));
+  const std::string path = temp.File("pool/update.bin");
+  EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+  return path;
+}
+
+// The persistent parameters of the shipped simulation, as the pipe client names them ("read" first).
+std::vector<std::string> PersistentObjects() {
+  const std::string text = ShippedSimulation();
+  std::vector<std::string> objects = {"read"};
+  for (std::size_t at = text.find("persistent=\"true\">"); at != std::string::npos;
+       at = text.find("persistent=\"true\">", at + 1)) {
+    const std::size_t index = text.find("<index>", at);
+    const std::size_t sub = text.find("<subIndex>", at);
+    if (index == std::string::npos || sub == std::string::npos) break;
+    const std::string indexText = text.substr(index + 7, text.find('<', index + 7) - index - 7);
+    const std::string subText = text.substr(sub + 10, text.find('<', sub + 10) - sub - 10);
+    objects.push_back(indexText + "/" + subText);
+  }
+  return objects;
+}
+
+// The control of the wizard's pages with this id (the ids are unique across the pages used here).
+CWnd* PageControl(korvel::uitest::Driver& sheet, int id) { return sheet.Window().GetDescendantWindow(id); }
+
+bool Usable(CWnd* control) { return control != nullptr && control->IsWindowEnabled() && control->IsWindowVisible(); }
+
+void Press(korvel::uitest::Driver& sheet, int id) {
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] { return Usable(sheet.Window().GetDlgItem(id)); })) << "button " << id;
+  sheet.Click(id);
+}
+
+// The user's road through the wizard up to the download page's end: the warning confirmed, the latest package
+// with the parameter mode `keep`, Start; the status text at the end.
+std::u16string RunUpdate(korvel::uitest::Driver& sheet, bool keep, int timeoutMs, bool standard = true) {
+  std::u16string status;
+  CWnd* confirm = PageControl(sheet, IDC_FWU_CONFIRM);
+  EXPECT_NE(confirm, nullptr);
+  if (confirm == nullptr) return status;
+  korvel::uitest::Driver(*confirm->GetParent()).Click(IDC_FWU_CONFIRM);
+  Press(sheet, ID_WIZNEXT);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return Usable(PageControl(sheet, IDC_FWU_DEFAULT_PARAMETERS)); }));
+  CWnd* options = PageControl(sheet, IDC_FWU_DEFAULT_PARAMETERS)->GetParent();
+  // Only the standard download keeps the parameters: a controller in its download mode has none to keep.
+  EXPECT_EQ(Usable(PageControl(sheet, IDC_FWU_KEEP_PARAMETERS)), standard);
+  korvel::uitest::Driver(*options).Click(keep ? IDC_FWU_KEEP_PARAMETERS : IDC_FWU_DEFAULT_PARAMETERS);
+  Press(sheet, ID_WIZNEXT);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return Usable(PageControl(sheet, IDC_FWU_START)); }));
+  CWnd* download = PageControl(sheet, IDC_FWU_START)->GetParent();
+  korvel::uitest::Driver page(*download);
+  page.Click(IDC_FWU_START);
+  std::string seen;
+  const auto ended = [&] {
+    const std::u16string now = page.Text(IDC_FWU_STATUS);
+    if (now != status) seen += korvel::text::Utf16ToUtf8(now) + " | ";
+    status = now;
+    return status.rfind(u"Firmware Update", 0) == 0 || status.rfind(u"Parameter Update", 0) == 0;
+  };
+  EXPECT_TRUE(korvel::uitest::WaitFor(ended, timeoutMs)) << seen;
+  return status;
+}
+
+// The kept backup's path as the status names it; empty when it names none.
+std::string KeptBackup(const std::u16string& status) {
+  const std::u16string lead = u"Your parameters were saved in ";
+  const std::size_t at = status.find(lead);
+  if (at == std::u16string::npos) return {};
+  const std::size_t end = status.find(u".vtc", at);
+  return end == std::u16string::npos
+             ? std::string()
+             : korvel::text::Utf16ToUtf8(status.substr(at + lead.size(), end + 4 - at - lead.size()));
+}
+
+// "Keep Actual Parameters" on the simulator: the backup is made, the simulator takes no segmented write, so the
+// download fails at its first one; the backup stays and is named, and the controller keeps every parameter,
+// its input functions written back when the wizard closes.
+TEST_F(AdjustedDtmUnderSaldrow, AFirmwareUpdateFailingOnTheSimulatorKeepsTheBackupAndEveryParameter) {
+  project_.AddFirmwareFile(0x0003, korvel::text::Utf8ToUtf16(WriteDownloadPackage(temp_, 0x0102)));
+  const std::vector<std::string> objects = PersistentObjects();
+  ASSERT_GT(objects.size(), 20u);
+  const std::vector<std::string> before = PipeReader(objects);
+  std::u16string status;
+  std::vector<std::string> during;
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& sheet) {
+    EXPECT_EQ(sheet.Window().GetWindowText(), u"Firmware Update");
+    status = RunUpdate(sheet, true, 60000);
+    during = PipeReader({"read", "0x4122/2"});
+    Press(sheet, ID_WIZFINISH);
+  });
+  CComPtr<IDtmApplication> application = As<IDtmApplication>();
+  ASSERT_TRUE(application);
+  VARIANT_BOOL result = VARIANT_FALSE;
+  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Firmware"), Bstr(FunctionCall(kFunctionFirmwareUpdate)),
+                                          Bstr(u"Firmware Update"), &result),
+            S_OK);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(status.rfind(u"Firmware Update failed", 0), 0u) << korvel::text::Utf16ToUtf8(status);
+  const std::string backup = KeptBackup(status);
+  ASSERT_FALSE(backup.empty()) << korvel::text::Utf16ToUtf8(status);
+  EXPECT_TRUE(std::filesystem::is_regular_file(backup));
+  std::ifstream saved(backup);
+  std::stringstream savedText;
+  savedText << saved.rdbuf();
+  EXPECT_NE(savedText.str().find("<ProfileContainer"), std::string::npos) << "a parameter file of the controller";
+  EXPECT_EQ(std::filesystem::status(backup).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0], "0x4122 0x02 0x00000000") << "the input functions are off while the wizard is open";
+  EXPECT_EQ(PipeReader(objects), before);
+  std::filesystem::remove(backup);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint16_t kNewSoftware = 0x0103;
+
+// The shipped simulation served by the test controller program with its download model, started by the
+// named-pipe driver in the simulator's place; after a download it restarts with the package's words.
+class AdjustedDtmOnTheControllerModel : public AdjustedDtmUnderSaldrow {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", SIMULATOR_CORE_PROGRAM, 1), 0);
+    WriteSideFile(SideFileExtra());
+    AdjustedDtmUnderSaldrow::SetUp();
+  }
+  void TearDown() override {
+    AdjustedDtmUnderSaldrow::TearDown();
+    ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
+  }
+  virtual std::string SideFileExtra() { return std::string(); }
+  std::string SideFile() {
+    std::ifstream file(temp_.File("simulation/Vantra.sim.behaviour"));
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  void WriteSideFile(const std::string& extra) {
+    std::ostringstream words;
+    words << std::hex << "0x" << kNewSoftware << " 0x0003 0x0001 0x0100 0x" << kImageBootVersion;
+    temp_.Write("simulation/Vantra.sim.behaviour",
+                "download\ngroup B 0x0 0x1000 0x40\ngroup P 0x1000 0x2000 0x112C\npackage " + words.str() +
+                    "\nreboot 50\n" + extra);
+  }
+  // (The restart is short: the wait for it runs on the fast clock of these tests.)
+  // The wizard run from the DTM function with the parameter mode `keep`: the status at its end.
+  std::u16string Update(bool keep, const std::u16string& closingBox = std::u16string(), bool standard = true,
+                        std::function<void(korvel::uitest::UiScript&, korvel::uitest::Driver&)> atEnd = nullptr) {
+    if (!packaged_)
+      project_.AddFirmwareFile(0x0003, korvel::text::Utf8ToUtf16(WriteDownloadPackage(temp_, kNewSoftware)));
+    packaged_ = true;
+    std::u16string status;
+    korvel::uitest::UiScript script;
+    script.OnDialog([&](korvel::uitest::Driver& sheet) {
+      status = RunUpdate(sheet, keep, 120000, standard);
+      if (atEnd) atEnd(script, sheet);
+      Press(sheet, ID_WIZFINISH);
+    });
+    if (!closingBox.empty()) script.OnMessageBox(IDOK, closingBox);
+    CComPtr<IDtmApplication> application = As<IDtmApplication>();
+    VARIANT_BOOL result = VARIANT_FALSE;
+    EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Firmware"), Bstr(FunctionCall(kFunctionFirmwareUpdate)),
+                                            Bstr(u"Firmware Update"), &result),
+              S_OK);
+    EXPECT_EQ(script.Pending(), 0u);
+    return status;
+  }
+  bool packaged_ = false;
+};
+
+// "Keep Actual Parameters": backup, the standard download with its boot block, the restart, the check of the
+// new words and the restore; the backup has served and is gone, and the controller holds the user's values.
+TEST_F(AdjustedDtmOnTheControllerModel, AFirmwareUpdateKeepingTheParametersSucceedsAndDeletesTheBackup) {
+  const std::vector<std::string> objects = PersistentObjects();
+  // A value of the user's that the defaults do not hold.
+  ASSERT_EQ(PipeReader({"write", "0x4001/1=1234:2"}).size(), 1u);
+  const std::vector<std::string> before = PipeReader(objects);
+  // The history of the run: the backup's steps, the download's and the restore's, in that order.
+  std::vector<std::u16string> rows;
+  const std::u16string status =
+      Update(true, std::u16string(), true, [&](korvel::uitest::UiScript& script, korvel::uitest::Driver& sheet) {
+        script.OnDialog([&](korvel::uitest::Driver& history) {
+          EXPECT_EQ(history.Window().GetWindowText(), u"History");
+          auto* grid =
+              dynamic_cast<korvel::ui::GridWnd*>(history.Window().GetDescendantWindow(IDC_UPDATE_HISTORY_GRID + 1));
+          ASSERT_NE(grid, nullptr);
+          for (int i = 0; i < grid->GetRowCount(); ++i) rows.push_back(grid->GetCellText(grid->GetRow(i), 0));
+          history.Click(IDOK);
+        });
+        CWnd* page = PageControl(sheet, IDC_FWU_HISTORY)->GetParent();
+        korvel::uitest::Driver(*page).Click(IDC_FWU_HISTORY);
+      });
+  EXPECT_EQ(status, u"Firmware Update successful");
+  const auto at = [&](const std::u16string& text) { return std::find(rows.begin(), rows.end(), text) - rows.begin(); };
+  std::string listed;
+  for (const auto& row : rows) listed += korvel::text::Utf16ToUtf8(row) + " | ";
+  ASSERT_LT(at(u"Reboot Done"), static_cast<long>(rows.size())) << listed;
+  ASSERT_LT(at(u"Parameters Downloaded"), static_cast<long>(rows.size())) << listed;
+  EXPECT_LT(at(u"Parameters Uploaded"), at(u"Reboot Done"));
+  EXPECT_LT(at(u"Reboot Done"), at(u"Parameters Downloaded"));
+  EXPECT_LT(at(u"Firmware Downloaded - Boot Block"), at(u"Reboot Done")) << "the boot block was rewritten";
+  EXPECT_TRUE(KeptBackup(status).empty());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(korvel::system::TemporaryFolder(), error)) {
+    EXPECT_EQ(entry.path().filename().string().rfind("VantraParameter_", 0), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(PipeReader({"read", "0x5002/1"}), std::vector<std::string>{"0x5002 0x01 0x00000103"});
+  EXPECT_NE(SideFile().find("running 0x103 0x3 0x1 0x100 0x9\n"), std::string::npos) << SideFile();
+  EXPECT_EQ(PipeReader(objects), before);
+}
+
+// "Default Parameters": the download, then the controller's defaults in place of the user's values.
+TEST_F(AdjustedDtmOnTheControllerModel, AFirmwareUpdateWithDefaultParametersRestoresTheDefaults) {
+  ASSERT_EQ(PipeReader({"write", "0x4001/1=1234:2"}).size(), 1u);
+  EXPECT_EQ(Update(false), u"Firmware Update successful");
+  EXPECT_EQ(PipeReader({"read", "0x5002/1", "0x4001/1"}),
+            (std::vector<std::string>{"0x5002 0x01 0x00000103", "0x4001 0x01 0x000004B0"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The controller is killed inside the program block (before the block's CRC record).
+class KilledDuringTheUpdate : public AdjustedDtmOnTheControllerModel {
+ protected:
+  std::string SideFileExtra() override { return "kill-at-record 4\n"; }
+};
+
+// The run fails with the backup kept and named; the controller, started again, is in its download mode: the
+// wizard opened again on it (its connection check quiet) finds the recovery method, updates with the default
+// parameters, and the kept backup imported through the DTM's parameter import gives the user's values back.
+TEST_F(KilledDuringTheUpdate, TheWizardRecoversTheControllerAndTheKeptBackupGivesTheParametersBack) {
+  ASSERT_EQ(PipeReader({"write", "0x4001/1=1234:2"}).size(), 1u);
+  const std::vector<std::string> objects = PersistentObjects();
+  const std::vector<std::string> before = PipeReader(objects);
+  const std::u16string failed = Update(true, u"No communication with controller.");
+  EXPECT_EQ(failed.rfind(u"Firmware Update failed", 0), 0u) << korvel::text::Utf16ToUtf8(failed);
+  const std::string backup = KeptBackup(failed);
+  ASSERT_FALSE(backup.empty()) << korvel::text::Utf16ToUtf8(failed);
+  EXPECT_NE(SideFile().find("valid P 0\n"), std::string::npos) << SideFile();
+
+  // The controller starts again in its download mode.
+  As<IPrivateDtmRefreshParameter>()->StopRefresh();
+  GoOffline();
+  GoOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(Update(false, std::u16string(), false), u"Firmware Update successful");
+  EXPECT_NE(SideFile().find("valid P 1\n"), std::string::npos) << SideFile();
+  EXPECT_EQ(PipeReader({"read", "0x5002/1", "0x4001/1"}),
+            (std::vector<std::string>{"0x5002 0x01 0x00000103", "0x4001 0x01 0x000004B0"}));
+
+  // Online again for the parameter import.
+  project_.ClearCalls();
+  ASSERT_EQ(As<IPrivateDtmRefreshParameter>()->StartRefresh(), S_OK);
+  ASSERT_TRUE(project_.AwaitCall(u"OnOnlineStateChanged Dtm1 1"));
+  std::filesystem::create_directories(temp_.File("restore"));
+  std::filesystem::copy_file(backup, temp_.File("restore/kept.vtc"));
+  Transfer(kFunctionDownloadParameters, "restore/kept.vtc", u"Download Parameters", u"Parameter Download succeeded",
+           false);
+  EXPECT_EQ(PipeReader(objects), before);
+  std::filesystem::remove(backup);
 }
 
 }  // namespace

@@ -1,0 +1,374 @@
+// The firmware update wizard over a controller of scripted objects: the backup file's name and creation, the
+// checks before the wizard may show, the latest package of the frame's pool, the options' tooltip, and the
+// download page as the workers' posted messages drive it, with what each way a run ends leaves of the backup.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
+#include "dtm/vantra/exchange/ExportImportManager.h"
+#include "dtm/vantra/firmware/DownloadCallback.h"
+#include "dtm/vantra/firmware/DownloadHost.h"
+#include "dtm/vantra/firmware/FirmwareUpdateResources.h"
+#include "dtm/vantra/firmware/ui/FirmwareUpdateWizard.h"
+#include "platform/text/codec.h"
+#include "platform/uitest/harness.h"
+#include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/startup_pages/StartupRig.h"
+
+namespace {
+
+using korvel::uitest::WaitFor;
+
+// The reference package's words on the controller, so that the DTM's adjusted firmware is the one running.
+const std::string kVersions = "5002/01=2:0150\n5002/02=2:6010\n5002/03=2:0000\n5002/04=2:0001\n";
+
+bool Exists(const std::u16string& path) { return std::filesystem::exists(korvel::text::Utf16ToUtf8(path)); }
+
+TEST(FirmwareUpdateBackupFile, TheNameCarriesTheGuidWithItsThirdGroupInLowerCase) {
+  const struct {
+    const char* folder;
+    GUID guid;
+    const char16_t* expected;
+  } cases[] = {
+      {"/tmp",
+       {0x0123ABCD, 0xABCD, 0xABCD, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89}},
+       u"/tmp/VantraParameter_0123ABCD-ABCD-abcd-ABCD-EF0123456789.vtc"},
+      {"/var/tmp/",
+       {0xFFFFFFFF, 0x0001, 0xF00D, {0, 0, 0, 0, 0, 0, 0, 0x0A}},
+       u"/var/tmp/VantraParameter_FFFFFFFF-0001-f00d-0000-00000000000A.vtc"},
+      {"/tmp//", {}, u"/tmp/VantraParameter_.vtc"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CFirmwareUpdateWizardSheet::MakeBackupFilePath(c.folder, c.guid), c.expected) << c.folder;
+  }
+}
+
+TEST(FirmwareUpdateBackupFile, IsCreatedNewForItsOwnerOnly) {
+  korvel::testing::TempFolder temp;
+  const std::u16string path = korvel::text::Utf8ToUtf16(temp.File("VantraParameter_x.vtc"));
+  ::umask(022);
+  ASSERT_TRUE(CFirmwareUpdateWizardSheet::CreateBackupFile(path));
+  struct stat status {};
+  ASSERT_EQ(::stat(korvel::text::Utf16ToUtf8(path).c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_FALSE(CFirmwareUpdateWizardSheet::CreateBackupFile(path)) << "a name that exists is never taken over";
+  // Nor a link someone left under the name.
+  const std::u16string link = korvel::text::Utf8ToUtf16(temp.File("VantraParameter_link.vtc"));
+  std::filesystem::create_symlink(temp.File("elsewhere"), korvel::text::Utf16ToUtf8(link));
+  EXPECT_FALSE(CFirmwareUpdateWizardSheet::CreateBackupFile(link));
+  EXPECT_FALSE(std::filesystem::exists(temp.File("elsewhere")));
+}
+
+class FirmwareWizardTest : public startup_pages::StartupRig {
+ protected:
+  void TearDown() override {
+    sheet_.reset();
+    StartupRig::TearDown();
+  }
+  CFirmwareUpdateWizardSheet& Make() {
+    sheet_ = std::make_unique<CFirmwareUpdateWizardSheet>(u"Firmware Update");
+    return *sheet_;
+  }
+  // The sheet initialised and shown modeless on its download page.
+  CFirmwareUpdateWizardDownload& OnDownloadPage() {
+    CFirmwareUpdateWizardSheet& sheet = Make();
+    EXPECT_EQ(sheet.Init(&Device()), 1);
+    sheet.SetWizardMode();
+    EXPECT_TRUE(sheet.Create());
+    sheet.SetActivePage(&sheet.GetDownload());
+    return sheet.GetDownload();
+  }
+  // A package of the reference description with these words, registered in the fake frame's pool.
+  void AddToPool(std::uint16_t software, std::uint16_t hardware, std::uint16_t number, std::uint16_t version) {
+    korvel::testing::FirmwarePackageEntry entry =
+        korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::Reference);
+    entry.softwareVersion = software;
+    entry.hardwareVersion = hardware;
+    entry.applicationNumber = number;
+    entry.applicationVersion = version;
+    std::filesystem::create_directories(temp_.File("pool"));
+    const std::string path = temp_.File("pool/package" + std::to_string(pooled_++) + ".bin");
+    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+    project_.AddFirmwareFile(hardware, korvel::text::Utf8ToUtf16(path));
+  }
+  int pooled_ = 0;
+  void Post(CWnd& page, UINT message, WPARAM wParam = 0) { ::PostMessage(page.GetSafeHwnd(), message, wParam, 0); }
+  static void Grab(CWnd& window, const std::string& name) {
+    const char* root = std::getenv("KORVEL_UI_REVIEW_DIR");
+    if (root == nullptr) return;
+    const std::filesystem::path folder = std::filesystem::path(root) / "firmware";
+    std::filesystem::create_directories(folder);
+    WaitFor([] { return false; }, 0);
+    korvel::uitest::GrabToPng(window, (folder / (name + ".png")).string());
+  }
+  std::unique_ptr<CFirmwareUpdateWizardSheet> sheet_;
+};
+
+TEST_F(FirmwareWizardTest, InitRefusesWhatCannotBeUpdatedAndPassesAControllerThatOnlyRunsItsBootLoader) {
+  const struct {
+    const char* name;
+    std::string objects;
+    bool bind;
+    int result;
+    const char16_t* box;
+  } cases[] = {
+      {"disconnected", startup_pages::kController + kVersions, false, 0, u"Controller is not connected."},
+      {"enabled", startup_pages::Without(startup_pages::kController, "2001/00=2:0037\n") + "2001/00=2:0237\n", true, 0,
+       u"Controller is not in disable state."},
+      {"boot loader only", startup_pages::Without(startup_pages::kController, "2001/00=2:0037\n"), true, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenDevice(c.objects, c.bind);
+    ASSERT_FALSE(HasFatalFailure());
+    vantra_core_tests::Boxes boxes;
+    EXPECT_EQ(Make().Init(&Device()), c.result);
+    EXPECT_EQ(sheet_->MayRun(), c.result == 1);
+    ASSERT_EQ(boxes.texts.size(), c.box != nullptr ? 1u : 0u);
+    if (c.box != nullptr) {
+      EXPECT_EQ(boxes.texts[0].rfind(c.box, 0), 0u) << korvel::text::Utf16ToUtf8(boxes.texts[0]);
+    }
+    sheet_.reset();
+    StartupRig::TearDown();
+  }
+}
+
+TEST_F(FirmwareWizardTest, InitHoldsTheInputFunctionMaskAndTheControlwordAtZero) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(Make().Init(&Device()), 1);
+  EXPECT_EQ(sheet_->GetSavedDeviceSetting(), 0x03FE);
+  EXPECT_EQ(Controller(0x4122, 2, 2), 0);
+  EXPECT_EQ(Controller(0x2000, 0, 2), 0);
+  // The close writes exactly what was read.
+  EXPECT_TRUE(sheet_->RestoreDeviceSetting(true));
+  EXPECT_EQ(Controller(0x4122, 2, 2), 0x03FE);
+}
+
+TEST_F(FirmwareWizardTest, TheLatestPackageIsTheHighestSoftwareThenApplicationVersionOfTheControllersHardware) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    std::uint16_t software, hardware, number, version;
+  } packages[] = {{0x0150, 0x6010, 0, 1},
+                  {0x0150, 0x6010, 0, 2},
+                  {0x0140, 0x6010, 0, 9},
+                  {0x0160, 0x6011, 0, 1},
+                  {0x0170, 0x6010, 5, 1}};
+  for (const auto& p : packages) AddToPool(p.software, p.hardware, p.number, p.version);
+  ASSERT_FALSE(HasFatalFailure());
+  // A package that cannot be read is left out, never listed half-read.
+  temp_.Write("pool/broken.bin", "not a package");
+  project_.AddFirmwareFile(0x6010, korvel::text::Utf8ToUtf16(temp_.File("pool/broken.bin")));
+
+  ASSERT_EQ(Make().Init(&Device()), 1);
+  WORD words[4] = {};
+  ASSERT_TRUE(sheet_->FindLatestFirmware(&words[0], &words[1], &words[2], &words[3]));
+  EXPECT_EQ(words[0], 0x0150);
+  EXPECT_EQ(words[1], 0x6010);
+  EXPECT_EQ(words[2], 0);
+  EXPECT_EQ(words[3], 2);
+  EXPECT_EQ(sheet_->GetPackages().size(), 4u);
+  EXPECT_TRUE(sheet_->SelectPackage(words[0], words[1], words[2], words[3]));
+  EXPECT_EQ(sheet_->GetSelectedPackage().GetApplicationVersion(), 2u);
+  EXPECT_FALSE(sheet_->SelectPackage(0x0150, 0x6010, 0, 3));
+  EXPECT_TRUE(sheet_->GetSelectedPackage().GetPackagePath().empty());
+  // Customized: an application word not 0 (every one here has its application version); standard: one of them 0.
+  EXPECT_EQ(sheet_->CollectCandidates(0x6010, true).size(), 4u);
+  EXPECT_EQ(sheet_->CollectCandidates(0x6010, false).size(), 3u);
+}
+
+TEST(FirmwareUpdateOptions, TheTooltipListsTheApplicationWordsOnlyWhenThePackageHasThem) {
+  EXPECT_EQ(CFirmwareUpdateWizardOptions::TooltipText(CFirmwareInfo::OfVersions(0x0150, 0x6010, 0, 0)),
+            u"0x0150: Software Version\r\n0x6010: Hardware Version");
+  EXPECT_EQ(CFirmwareUpdateWizardOptions::TooltipText(CFirmwareInfo::OfVersions(0x0150, 0x6010, 0, 2)),
+            u"0x0150: Software Version\r\n0x6010: Hardware Version\r\n0x0000: Application Number\r\n"
+            u"0x0002: Application Version");
+}
+
+TEST_F(FirmwareWizardTest, TheDownloadPageFollowsProgressTheCriticalSequenceAndTheEndOfARun) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardDownload& page = OnDownloadPage();
+  korvel::uitest::Driver d(page);
+  EXPECT_EQ(d.Text(IDC_FWU_STATUS), u"Click start button ...");
+  EXPECT_TRUE(page.GetWarning().GetWidget()->isHidden());
+
+  Post(page, WM_FIRMWARE_DOWNLOAD_START);
+  ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kDownload; }));
+  EXPECT_EQ(d.Text(IDC_FWU_STATUS), u"Starting Firmware Update");
+  EXPECT_FALSE(d.Control(IDC_FWU_START)->IsWindowEnabled());
+  EXPECT_FALSE(page.OnQueryCancel()) << "nothing interrupts a run";
+  sheet_->SendMessage(WM_CLOSE);
+  EXPECT_NE(sheet_->GetSafeHwnd(), nullptr);
+
+  const struct {
+    WPARAM value;
+    const char16_t* shown;
+  } progress[] = {{500, u"50 %"}, {40000, u"50 %"}, {1200, u"100 %"}, {0, u"0 %"}};
+  for (const auto& p : progress) {
+    Post(page, WM_FIRMWARE_DOWNLOAD_PROGRESS, p.value);
+    EXPECT_TRUE(WaitFor([&] { return d.Text(IDC_FWU_PERCENT) == p.shown; })) << p.value;
+  }
+
+  Post(page, WM_FIRMWARE_DOWNLOAD_CRITICAL_START);
+  ASSERT_TRUE(WaitFor([&] { return page.IsCritical(); }));
+  EXPECT_TRUE(page.GetWarning().IsBlinking());
+  EXPECT_EQ(page.GetWarning().GetRunningPeriod(), 800u);
+  EXPECT_FALSE(page.GetWarning().GetWidget()->isHidden());
+  Grab(*sheet_, "download-critical");
+  Post(page, WM_FIRMWARE_DOWNLOAD_CRITICAL_STOP);
+  ASSERT_TRUE(WaitFor([&] { return !page.IsCritical(); }));
+  EXPECT_FALSE(page.GetWarning().IsBlinking());
+  EXPECT_TRUE(page.GetWarning().GetWidget()->isHidden());
+
+  // Default parameters: a failed download ends the run at once.
+  Post(page, WM_FIRMWARE_DOWNLOAD_END, 0);
+  ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kFinished; }));
+  EXPECT_EQ(d.Text(IDC_FWU_STATUS), u"Firmware Update failed");
+  EXPECT_EQ(d.Text(IDC_FWU_PERCENT), u"100 %");
+  EXPECT_TRUE(d.Control(IDC_FWU_START)->IsWindowEnabled());
+  EXPECT_TRUE(d.Control(IDC_FWU_HISTORY)->IsWindowEnabled());
+  EXPECT_TRUE(page.OnQueryCancel());
+  Grab(*sheet_, "download-failed");
+}
+
+// Each way a run in "Keep Actual Parameters" ends, as the processes report it: the result, and whether the
+// backup stays (and is named) or goes.
+TEST_F(FirmwareWizardTest, TheBackupOutlivesEveryFailureAndGoesOnlyWhenItIsNoLongerNeeded) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  struct Step {
+    UINT message;
+    WPARAM value;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    const char16_t* result;
+    bool kept;
+  } cases[] = {
+      {"backup failed",
+       {{WM_PARAMETER_EXPORT_IMPORT_START, 0}, {WM_PARAMETER_EXPORT_IMPORT_END, 0}},
+       u"Firmware Update failed",
+       false},
+      {"download failed",
+       {{WM_FIRMWARE_DOWNLOAD_START, 0}, {WM_FIRMWARE_DOWNLOAD_END, 0}},
+       u"Firmware Update failed",
+       true},
+      {"restore failed",
+       {{WM_FIRMWARE_DOWNLOAD_START, 0}, {WM_PARAMETER_EXPORT_IMPORT_START, 0}, {WM_PARAMETER_EXPORT_IMPORT_END, 0}},
+       u"Parameter Update failed",
+       true},
+      {"success",
+       {{WM_FIRMWARE_DOWNLOAD_START, 0}, {WM_PARAMETER_EXPORT_IMPORT_START, 0}, {WM_PARAMETER_EXPORT_IMPORT_END, 1}},
+       u"Firmware Update successful",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFirmwareUpdateWizardDownload& page = OnDownloadPage();
+    korvel::uitest::Driver d(page);
+    page.SetMode(CFirmwareUpdateWizardSheet::kKeepParameters);
+    const std::u16string backup = sheet_->GetBackupFilePath();
+    ASSERT_TRUE(CFirmwareUpdateWizardSheet::CreateBackupFile(backup));
+    for (const Step& step : c.steps) Post(page, step.message, step.value);
+    ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kFinished; }));
+    const std::u16string status = d.Text(IDC_FWU_STATUS);
+    EXPECT_EQ(status.rfind(c.result, 0), 0u) << korvel::text::Utf16ToUtf8(status);
+    EXPECT_EQ(Exists(backup), c.kept);
+    EXPECT_EQ(status.find(u"Your parameters were saved in " + backup + u".") != std::u16string::npos, c.kept);
+    const bool backupFailed = std::string(c.name) == "backup failed";
+    EXPECT_EQ(status.find(u"nothing was downloaded") != std::u16string::npos, backupFailed);
+    int state = -1;
+    ASSERT_EQ(Device().GetDownloadHost()->GetDownloadState(&state), 1);
+    EXPECT_NE(state, IFDS_RUNNING) << "no download ran";
+    std::string picture = std::string("download-") + c.name;
+    std::replace(picture.begin(), picture.end(), ' ', '-');
+    Grab(*sheet_, picture);
+    std::filesystem::remove(korvel::text::Utf16ToUtf8(backup));
+    sheet_.reset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The selection page over the pool: the combos filled in cascade without duplicates, the controller's values
+// chosen first, "-" where nothing is left, and Next refused without a choice.
+TEST_F(FirmwareWizardTest, TheSelectionPageFillsItsChoicesInCascadeFromThePool) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    std::uint16_t software, number, version;
+  } packages[] = {{0x0150, 0, 1}, {0x0160, 0, 1}, {0x0150, 0, 1}, {0x0170, 0, 2}};
+  for (const auto& p : packages) AddToPool(p.software, 0x6010, p.number, p.version);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardSheet& sheet = Make();
+  ASSERT_EQ(sheet.Init(&Device()), 1);
+  sheet.SetWizardMode();
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(&sheet.GetSelection());
+  CFirmwareUpdateWizardSelection& page = sheet.GetSelection();
+  korvel::uitest::Driver d(page);
+  EXPECT_EQ(d.Text(IDC_FWU_DEVICE_SOFTWARE_VERSION), u"0x0150");
+  EXPECT_EQ(d.Text(IDC_FWU_DEVICE_HARDWARE_VERSION), u"0x6010");
+  // The controller's application version is 1: customized, all rows shown.
+  EXPECT_EQ(page.IsDlgButtonChecked(IDC_FWU_CUSTOMIZED), static_cast<UINT>(BST_CHECKED));
+  auto* software = dynamic_cast<CComboBox*>(d.Control(IDC_FWU_SOFTWARE_VERSION));
+  auto* version = dynamic_cast<CComboBox*>(d.Control(IDC_FWU_APPLICATION_VERSION));
+  ASSERT_NE(software, nullptr);
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->GetCount(), 2) << "application versions 1 and 2, each once";
+  EXPECT_EQ(version->GetLBText(version->GetCurSel()), u"0x0001") << "the controller's own";
+  ASSERT_EQ(software->GetCount(), 2) << "0x0150 twice in the pool, listed once";
+  EXPECT_EQ(software->GetLBText(software->GetCurSel()), u"0x0150");
+  EXPECT_EQ(d.Text(IDC_FWU_HARDWARE_VERSION), u"0x6010");
+  EXPECT_TRUE(d.Control(IDC_FWU_APPLICATION_NUMBER)->IsWindowVisible());
+  Grab(sheet, "selection");
+
+  // Another application version leaves one software version.
+  d.Select(IDC_FWU_APPLICATION_VERSION, u"0x0002");
+  ASSERT_EQ(software->GetCount(), 1);
+  EXPECT_EQ(software->GetLBText(0), u"0x0170");
+  EXPECT_EQ(page.ChosenValue(IDC_FWU_SOFTWARE_VERSION), 0x0170);
+
+  // Standard firmware only: none in the pool has both application words 0 apart from those with number 0.
+  d.Check(IDC_FWU_CUSTOMIZED, false);
+  EXPECT_FALSE(d.Control(IDC_FWU_APPLICATION_NUMBER)->IsWindowVisible());
+  EXPECT_TRUE(d.Control(IDC_FWU_SOFTWARE_VERSION)->IsWindowVisible());
+  CRect softwareRow, numberRow;
+  d.Control(IDC_FWU_SOFTWARE_VERSION)->GetWindowRect(&softwareRow);
+  d.Control(IDC_FWU_APPLICATION_NUMBER)->GetWindowRect(&numberRow);
+  EXPECT_EQ(softwareRow.top, numberRow.top) << "the software row takes the first row's place";
+  Grab(sheet, "selection-standard");
+}
+
+TEST_F(FirmwareWizardTest, TheSelectionPageShowsADashForAnEmptyChoiceAndRefusesNextWithoutAFirmware) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardSheet& sheet = Make();
+  ASSERT_EQ(sheet.Init(&Device()), 1);
+  sheet.SetWizardMode();
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(&sheet.GetSelection());
+  korvel::uitest::Driver d(sheet.GetSelection());
+  for (const int combo : {IDC_FWU_APPLICATION_NUMBER, IDC_FWU_APPLICATION_VERSION, IDC_FWU_SOFTWARE_VERSION}) {
+    EXPECT_EQ(d.Text(combo), u"-") << combo;
+  }
+  EXPECT_EQ(d.Text(IDC_FWU_HARDWARE_VERSION), u"-");
+  EXPECT_FALSE(d.Control(IDC_FWU_FIRMWARE_INFORMATION)->IsWindowEnabled());
+  vantra_core_tests::Boxes boxes;
+  EXPECT_EQ(sheet.GetSelection().OnWizardNext(), -1);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], u"No Firmware selected!");
+}
+
+}  // namespace
