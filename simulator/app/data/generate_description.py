@@ -57,6 +57,7 @@ UNITS = {
     "U_RpmPerVolt": (None, "rpm/V", "1", "0"),
     "U_MillivoltsPerKrpm": (None, "mV/1000rpm", "1", "0"),
     "U_PulsesPerTurn": (None, "pulses/turn", "1", "0"),
+    "U_Percent": (None, "%", "1", "0"),
 }
 # The bytes of every VISIBLE_STRING object of the table.
 STRING_BYTES = 16
@@ -95,7 +96,16 @@ ENUMS = {
     "T_AnalogFunction": ("UNSIGNED32", 4, [("E_AfNone", 0, "None", "Keine"), ("E_AfSetValue", 1, "Set value", "Sollwert"),
                                            ("E_AfCurrentLimit", 2, "Current limit", "Stromgrenze"),
                                            ("E_AfTacho", 3, "DC tacho", "DC-Tacho"), ("E_AfOffset", 4, "Offset", "Offset"),
-                                           ("E_AfRamp", 5, "Ramp", "Rampe")]),
+                                           ("E_AfRamp", 5, "Ramp", "Rampe"),
+                                           ("E_AfCurrentStiffness", 6, "Current controller stiffness",
+                                            "Stromregler Steifigkeit"),
+                                           ("E_AfSpeedStiffness", 7, "Speed controller stiffness",
+                                            "Drehzahlregler Steifigkeit"),
+                                           ("E_AfIxrCompensation", 8, "IxR compensation", "IxR-Kompensation")]),
+    # The current loop of the closed-loop speed control (0x4020/3).
+    "T_CurrentLoopOption": ("UNSIGNED8", None, [("E_LoopInnerCurrent", 0, "Inner current control loop (default)",
+                                                 "Unterlagerter Stromregelkreis (Standard)"),
+                                                ("E_LoopCurrentLimiter", 1, "Current limiter", "Strombegrenzer")]),
 }
 # Structures: id -> members (id, type, size in bits or None, English label); a type "@T_..." names an
 # enumeration above.
@@ -352,6 +362,7 @@ def application_process(rows):
             *allowed_entries("AV_RotorPosition", ["E_RotorHall", "E_RotorSensorless"]),
             *allowed_entries("AV_MotorTypes", SHAPE["motor_types"]),
             *allowed_entries("AV_ControlModes", ["E_ModeCurrent", "E_ModeClosedSpeed", "E_ModeOpenSpeed"]),
+            *allowed_entries("AV_CurrentLoopOptions", ["E_LoopInnerCurrent", "E_LoopCurrentLimiter"]),
             *digital_functions(),
             '        <flags uniqueID="F_ReadOnlyInOperation">',
             '          <Access ReadRestrictions="PreOP" WriteRestrictions="PreOP_SafeOP">rw</Access>',

@@ -80,9 +80,9 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   EXPECT_EQ(load.reader.GetStepCounter(), 0u);
   CParameterDictionary& dictionary = *load.process.GetDictionary();
   EXPECT_EQ(load.process.GetDataTypes()->GetArrayTypes().size(), 1u);
-  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 10u);
+  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 11u);
   EXPECT_EQ(load.process.GetDataTypes()->GetStructTypes().size(), 6u);
-  EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 7u);
+  EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 8u);
   EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 4u);
 
   const std::map<std::string, int> codes = {
@@ -93,12 +93,14 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
       {"INTEGER16", kTypeInteger16},
       {"VISIBLE_STRING", kTypeVisibleString},
       {"INTEGER32", kTypeInteger32},
+      {"REAL32", kTypeReal},
       {"@T_OperationMode", kTypeEnum},
       {"DOMAIN", kTypeOctetString},
       {"@T_MotorType", kTypeEnum},
       {"@T_RotorPosition", kTypeEnum},
       {"@T_SpeedSensor", kTypeEnum},
       {"@T_ControlMode", kTypeEnum},
+      {"@T_CurrentLoopOption", kTypeEnum},
       {"@T_ErrorDetails", kTypeStruct},
       {"@T_SensorPolarity", kTypeStruct},
       {"@T_PinFunctions", kTypeStruct},
@@ -133,6 +135,12 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
       EXPECT_EQ(entry->IsPersistent(), row.persistent == "true") << what;
       EXPECT_EQ(entry->DefaultValue().GetValueText(), Wide(row.defaultValue)) << what;
       if (row.type == "VISIBLE_STRING" || row.type == "DOMAIN") continue;
+      if (row.type == "REAL32") {
+        double real = 0.0;
+        ASSERT_TRUE(entry->GetValueAsDouble(real)) << what;
+        EXPECT_FLOAT_EQ(static_cast<float>(real), std::stof(row.defaultValue)) << what;
+        continue;
+      }
       std::uint64_t actual = 0;
       ASSERT_TRUE(entry->GetValueUInt64(actual)) << what;
       EXPECT_EQ(actual, static_cast<std::uint64_t>(std::stoull(row.defaultValue, nullptr, 0))) << what;
