@@ -8,6 +8,7 @@
 #include "dtm/vantra/diagnostics/ui/DiagnosticsSheet.h"
 #include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/online/AdjustmentClient.h"
+#include "dtm/vantra/tuning/ui/RegulationTuningSheet.h"
 #include "dtm/vantra/views/device/WiringOverviewModel.h"
 #include "dtm/vantra/views/properties/WizardManager.h"
 #include "platform/com/export.h"
@@ -31,9 +32,11 @@ class CDtmVantraApp {
     // Every device type of the module takes its configuration manager, device addressing, device parameter
     // manager and wizard manager from the device views.
     korvel::dtm_vantra::SetDeviceServicesFactory(&korvel::dtm_vantra::ModuleServicesFactory());
-    // The wizard manager opens the diagnostics window for the function "diagnostics".
+    // The wizard manager opens the diagnostics window for the function "diagnostics" and the regulation
+    // tuning wizard for "regulationTuning".
     korvel::dtm_vantra::SWizardSheets sheets = korvel::dtm_vantra::SetWizardSheets({});
     sheets.diagnostics = &korvel::dtm_vantra::RunDiagnostics;
+    sheets.regulationTuning = &korvel::dtm_vantra::RunRegulationTuning;
     korvel::dtm_vantra::SetWizardSheets(sheets);
     return true;
   }
