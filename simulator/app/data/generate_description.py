@@ -102,10 +102,6 @@ ENUMS = {
                                            ("E_AfSpeedStiffness", 7, "Speed controller stiffness",
                                             "Drehzahlregler Steifigkeit"),
                                            ("E_AfIxrCompensation", 8, "IxR compensation", "IxR-Kompensation")]),
-    # The current loop of the closed-loop speed control (0x4020/3).
-    "T_CurrentLoopOption": ("UNSIGNED8", None, [("E_LoopInnerCurrent", 0, "Inner current control loop (default)",
-                                                 "Unterlagerter Stromregelkreis (Standard)"),
-                                                ("E_LoopCurrentLimiter", 1, "Current limiter", "Strombegrenzer")]),
 }
 # Structures: id -> members (id, type, size in bits or None, English label); a type "@T_..." names an
 # enumeration above.
@@ -362,7 +358,6 @@ def application_process(rows):
             *allowed_entries("AV_RotorPosition", ["E_RotorHall", "E_RotorSensorless"]),
             *allowed_entries("AV_MotorTypes", SHAPE["motor_types"]),
             *allowed_entries("AV_ControlModes", ["E_ModeCurrent", "E_ModeClosedSpeed", "E_ModeOpenSpeed"]),
-            *allowed_entries("AV_CurrentLoopOptions", ["E_LoopInnerCurrent", "E_LoopCurrentLimiter"]),
             *digital_functions(),
             '        <flags uniqueID="F_ReadOnlyInOperation">',
             '          <Access ReadRestrictions="PreOP" WriteRestrictions="PreOP_SafeOP">rw</Access>',

@@ -83,7 +83,6 @@ std::uint32_t WidthOf(const std::string& type, const std::string& size) {
                                                               {"@T_RotorPosition", 1},
                                                               {"@T_SpeedSensor", 1},
                                                               {"@T_ControlMode", 1},
-                                                              {"@T_CurrentLoopOption", 1},
                                                               {"@T_ErrorDetails", 2},
                                                               {"@T_SensorPolarity", 1},
                                                               {"@T_PinFunctions", 4},

@@ -80,9 +80,9 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   EXPECT_EQ(load.reader.GetStepCounter(), 0u);
   CParameterDictionary& dictionary = *load.process.GetDictionary();
   EXPECT_EQ(load.process.GetDataTypes()->GetArrayTypes().size(), 1u);
-  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 11u);
+  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 10u);
   EXPECT_EQ(load.process.GetDataTypes()->GetStructTypes().size(), 6u);
-  EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 8u);
+  EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 7u);
   EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 4u);
 
   const std::map<std::string, int> codes = {
@@ -100,7 +100,6 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
       {"@T_RotorPosition", kTypeEnum},
       {"@T_SpeedSensor", kTypeEnum},
       {"@T_ControlMode", kTypeEnum},
-      {"@T_CurrentLoopOption", kTypeEnum},
       {"@T_ErrorDetails", kTypeStruct},
       {"@T_SensorPolarity", kTypeStruct},
       {"@T_PinFunctions", kTypeStruct},
