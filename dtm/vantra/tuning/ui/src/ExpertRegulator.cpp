@@ -2,6 +2,7 @@
 
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
+#include "dtm/vantra/tuning/ui/DimensioningParameterDlg.h"
 #include "dtm/vantra/tuning/ui/RegulationTuningSheet.h"
 
 namespace korvel::tuning {
@@ -288,6 +289,13 @@ void CExpertRegulator::Exchange(int load) {
     stiffness->SetValue(m_bStiffnessLink ? 100 : static_cast<std::int64_t>(m_nStiffness));
   if (CParameterEntry* ixr = KeyEntry(calculation, kIxrKey); ixr != nullptr && !m_bIxrLink)
     ixr->SetValue(static_cast<std::int64_t>(m_nIxr));
+}
+
+void CExpertRegulator::OpenParameters(CRegulationTuningSheet* sheet) {
+  if (m_pRegulator == nullptr) return;
+  CDimensioningParameterDlg dialog;
+  dialog.SetContext(this, sheet);
+  dialog.DoModal();
 }
 
 }  // namespace korvel::tuning

@@ -28,6 +28,23 @@ std::u16string Text(UINT id) {
 
 }  // namespace
 
+std::u16string ValueText(CParameterEntry& entry) {
+  // An entry with allowed values shows the text of its value; any other its value as text.
+  std::int64_t value = 0;
+  std::vector<std::int64_t> values;
+  std::vector<std::u16string> texts;
+  if (entry.GetValue(value) && entry.GetAllowedValues(values) &&
+      entry.GetAllowedValueTexts(texts, korvel::parameters::kFormatOwn)) {
+    for (std::size_t n = 0; n < values.size() && n < texts.size(); ++n) {
+      if (values[n] == value) return texts[n];
+    }
+  }
+  std::u16string text;
+  std::u16string unit;
+  entry.GetValueText(text, unit, korvel::parameters::kFormatOwn);
+  return text;
+}
+
 bool CWindowPoster::Post(unsigned message) {
   const HWND window = m_hWindow.load();
   return window != nullptr && ::PostMessage(window, message, 0, 0) != FALSE;
@@ -103,10 +120,9 @@ BOOL CTuningModePage::OnSetActive() {
         list->SetItemData(item, static_cast<DWORD_PTR>(n < values.size() ? values[n] : -1));
       }
     }
-    std::u16string current;
-    std::u16string unit;
+    const std::u16string current = mode != nullptr ? ValueText(*mode) : std::u16string();
     int selected = 0;
-    if (mode != nullptr && mode->GetValueText(current, unit, korvel::parameters::kFormatOwn) && !current.empty()) {
+    if (!current.empty()) {
       for (std::size_t n = 0; n < texts.size(); ++n) {
         if (texts[n].rfind(current, 0) == 0) {
           selected = static_cast<int>(n);
@@ -137,9 +153,7 @@ void CTuningModePage::OnModeChanged() {
   }
   SetDlgItemText(IDC_TUNING_INNER_LOOP, texts[0].c_str());
   SetDlgItemText(IDC_TUNING_LIMITER, texts[1].c_str());
-  std::u16string current;
-  std::u16string unit;
-  options->GetValueText(current, unit, korvel::parameters::kFormatOwn);
+  const std::u16string current = ValueText(*options);
   CheckRadioButton(IDC_TUNING_INNER_LOOP, IDC_TUNING_LIMITER,
                    current == texts[0] ? IDC_TUNING_INNER_LOOP : IDC_TUNING_LIMITER);
   for (const int id : {IDC_TUNING_INNER_LOOP, IDC_TUNING_LIMITER}) {
@@ -406,6 +420,12 @@ bool CRegulationTuningSheet::FinishTuning() {
 
 bool CRegulationTuningSheet::CancelTuning() {
   if (!EnsureInputsDisable(false)) return false;
+  // The input function mask goes back first: a later write of the backup that fails stops the backup, and
+  // must not leave the controller's inputs without their functions.
+  if (CParameterEntry* mask = m_bBackupTaken ? m_Dictionary.FindEntry(0x4122, 2) : nullptr) {
+    mask->SetValue(m_nSaved4122);
+    WriteEntryWithReport(mask);
+  }
   if (m_pConnections != nullptr && m_bBackupTaken) {
     std::uint32_t errorCode = 0;
     CParameterEntry* failed = nullptr;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "common/MessageDialog.h"
 #include "dtm/vantra/online/ParameterConnectionManager.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
@@ -128,16 +130,21 @@ BOOL CTuningExpertPage::OnSetActive() {
     column.FillChart();
   }
   std::u16string header = Text(IDS_TUNING_EXPERT_TUNING);
-  if (CParameterEntry* mode = m_pSheet != nullptr ? m_pSheet->GetDictionaryEntry(0x4020, 2) : nullptr) {
-    std::u16string text;
-    std::u16string unit;
-    mode->GetValueText(text, unit, korvel::parameters::kFormatOwn);
-    header += u" - " + text;
-  }
+  if (CParameterEntry* mode = m_pSheet != nullptr ? m_pSheet->GetDictionaryEntry(0x4020, 2) : nullptr)
+    header += u" - " + ValueText(*mode);
   SetDlgItemText(IDC_TUNING_HEADER, header.c_str());
   CRect client;
   GetClientRect(&client);
   Activate(m_DesignedSize.cx / 3 * static_cast<int>(steps), client.Height(), PSWIZB_BACK | PSWIZB_FINISH);
+  // The Start button stays at the right edge of the page, however many columns it has.
+  if (CWnd* start = GetDlgItem(IDC_TUNING_START)) {
+    CRect place;
+    start->GetWindowRect(&place);
+    ScreenToClient(&place);
+    CRect page;
+    GetClientRect(&page);
+    start->MoveWindow(std::max(0, page.Width() - place.Width() - 10), place.top, place.Width(), place.Height());
+  }
   RefreshColumns();
   return CTuningPage::OnSetActive();
 }
@@ -219,7 +226,9 @@ void CTuningExpertPage::OnShowParameters(UINT id) {
   for (int n = 0; n < 3; ++n) {
     if (m_Columns[n].Controls().parameters != static_cast<int>(id)) continue;
     for (CExpertRegulator& column : m_Columns) column.Exchange(0);
+    m_Columns[n].OpenParameters(m_pSheet);
     for (CExpertRegulator& column : m_Columns) column.Exchange(1);
+    for (CExpertRegulator& column : m_Columns) column.UpdatePicture();
     RefreshControls();
   }
 }

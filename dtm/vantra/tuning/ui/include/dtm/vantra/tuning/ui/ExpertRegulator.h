@@ -17,6 +17,7 @@
 namespace korvel::tuning {
 
 class CTuningExpertPage;
+class CRegulationTuningSheet;
 
 // The dialog item numbers of one column of the expert page.
 struct SExpertColumnControls {
@@ -81,6 +82,8 @@ class CExpertRegulator {
   void FillChart();
   // 1 copies regulator to column, 0 column to regulator.
   void Exchange(int load);
+  // The dimensioning parameter dialog of this column, modal.
+  void OpenParameters(CRegulationTuningSheet* sheet);
 
   std::int32_t GetIdentify() const { return m_nIdentify; }
   void SetIdentify(std::int32_t identify) { m_nIdentify = identify; }

@@ -32,6 +32,9 @@ class CTuningAutoPage;
 // The private message of the expert page: a watched input value arrived.
 inline constexpr UINT WM_TUNING_VALUE_ARRIVED = 1126;
 
+// The text an entry shows of its value: the allowed value's text for an entry with allowed values.
+std::u16string ValueText(CParameterEntry& entry);
+
 // The run's messages to a window, posted from the worker.
 class CWindowPoster : public CTuningWindow {
  public:

@@ -74,3 +74,6 @@
 #define IDC_TUNING_COLUMN_VERIFICATION 583
 #define IDC_TUNING_COLUMN_STEP 581
 #define IDC_TUNING_COLUMN_CHART 143
+// The dimensioning parameter dialog: its seven rows (label, edit) are the dialog's own numbers.
+#define IDC_TUNING_DIMENSION_MANUALLY 192
+#define IDC_TUNING_DIMENSIONING_SEPARATOR 543
