@@ -290,7 +290,7 @@
 <CANopenObject index="501B" name="Recorder start index" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="2100" name="Command" objectType="7" dataType="06" accessType="wo" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5010" name="Object 5010" objectType="9" subNumber="2">
-<CANopenSubObject subIndex="01" name="Recorder channel 1 object" objectType="7" dataType="07" accessType="ro" defaultValue="0x30210200" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="01" name="Recorder channel 1 object" objectType="7" dataType="07" accessType="ro" defaultValue="0x30210002" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Recorder channel 2 object" objectType="7" dataType="07" accessType="ro" defaultValue="0x30030000" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="5011" name="Recorder sampling period" objectType="7" dataType="08" accessType="ro" defaultValue="0.001" PDOmapping="no" objFlags="0000"/>
