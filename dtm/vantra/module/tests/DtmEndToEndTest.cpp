@@ -1035,6 +1035,73 @@ TEST_F(AdjustedDtmUnderSaldrow, AnAutoTuningRunsOnTheSimulatorAndCancelWritesThe
   EXPECT_EQ(after, (std::vector<std::string>{before[0], "0x4020 0x01 0x00000000", "0x4300 0x00 0x00000102"}));
 }
 
+// The regulation tuning on the test controller program with its tuning behaviour (processes that run a few
+// polls, every regulator dimensioned by the tuning, a recorded step response in the recorder objects): an
+// auto tuning dimensions every regulator, the verification charts show the peer's step response, and Finish
+// writes the mask back and stores.
+class TuningPeerUnderSaldrow : public AdjustedDtmUnderSaldrow {
+ protected:
+  void SetUp() override {
+    // Under a simulator's name, which the checks of the fixture count its children by.
+    const std::string program = temp_.File("VantraSimulatorPeer");
+    std::filesystem::copy_file(SIMULATOR_CORE_PROGRAM, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", program.c_str(), 1), 0);
+    temp_.Write("simulation/Vantra.sim.behaviour",
+                "tuning\n"
+                "process 0x0111 3 0\nprocess 0x0112 2 0\nprocess 0x0113 2 0\n"
+                "process 0x0131 3 0\nprocess 0x0132 2 0\nprocess 0x0133 2 0\n"
+                "query 0x0213 0x0E00\nquery 0x0233 0xE000\n"
+                "recording 400 300\n");
+    AdjustedDtmUnderSaldrow::SetUp();
+  }
+  void TearDown() override {
+    AdjustedDtmUnderSaldrow::TearDown();
+    ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
+  }
+};
+
+TEST_F(TuningPeerUnderSaldrow, AnAutoTuningDimensionsEveryRegulatorAndFinishStores) {
+  const std::vector<std::string> mask = {"read", "0x4122/2"};
+  const std::vector<std::string> before = PipeReader(mask);
+  std::vector<std::u16string> steps;
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    auto& sheet = static_cast<CPropertySheet&>(d.Window());
+    d.Click(ID_WIZNEXT);
+    CWnd* view = sheet.GetActivePage()->GetDlgItem(IDD_TUNING_AUTO_VIEW);
+    ASSERT_NE(view, nullptr);
+    korvel::uitest::Driver viewDriver(*view);
+    viewDriver.Click(IDC_TUNING_START);
+    EXPECT_TRUE(korvel::uitest::WaitFor(
+        [&] { return viewDriver.Text(IDC_TUNING_START) == u"Start" && d.Control(IDCANCEL)->IsWindowEnabled(); },
+        60000));
+    korvel::uitest::WaitFor([&] {
+      steps.clear();
+      for (int column = 600; CWnd* child = view->GetDlgItem(column); ++column) {
+        CWnd* step = child->GetDlgItem(IDC_TUNING_COLUMN_STEP);
+        steps.push_back(step->IsWindowVisible() ? step->GetWindowText() : u"-");
+      }
+      // The summaries of the recordings show from the columns' next timer tick on.
+      return steps.size() == 3 && steps[0] == u"Step: 1000 mA" && steps[1] == u"Step: 1000 rpm";
+    });
+    GrabForReview(d.Window(), "e2e_peer_auto_page_after_run");
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] { return d.Control(ID_WIZFINISH)->IsWindowVisible() != FALSE; }));
+    d.Click(ID_WIZFINISH);
+  });
+  script.OnMessageBox(korvel::common::IDYES, u"Your system will move!");
+  CComPtr<IDtmApplication> application = As<IDtmApplication>();
+  ASSERT_TRUE(application);
+  VARIANT_BOOL result = VARIANT_FALSE;
+  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Tuning"), Bstr(FunctionCall(kFunctionRegulationTuning)),
+                                          Bstr(u"Regulation Tuning"), &result),
+            S_OK);
+  EXPECT_EQ(script.Pending(), 0u);
+  // Each verification shows the height of the peer's recorded step; the open loop has none.
+  EXPECT_EQ(steps, (std::vector<std::u16string>{u"Step: 1000 mA", u"Step: 1000 rpm", u"-"}));
+  EXPECT_EQ(PipeReader(mask), before);
+}
+
 // The data recorder control's road through the DTM: the device's dictionary handed back for an export that
 // reads the controller first, and the file read back into a copy of the dictionary.
 TEST_F(AdjustedDtmUnderSaldrow, TheSimulatorsRecordingExportsAsTheFixtureAndImportsBack) {
