@@ -70,7 +70,7 @@ void CDimensioningParameterDlg::OnShown() {
     GetWindowRect(&frame);
     CRect client;
     GetClientRect(&client);
-    SetWindowPos(nullptr, frame.left, frame.top, client.Width(), client.Height() - shift, 0);
+    MoveWindow(frame.left, frame.top, client.Width(), client.Height() - shift);
     m_bShortened = true;
   }
   std::size_t row = 0;

@@ -464,8 +464,7 @@ void CRegulationTuningSheet::ResizeToPage(CWnd* page, int width, int height) {
   const CPoint centre = frame.CenterPoint();
   const int newWidth = frame.Width() + dx;
   const int newHeight = frame.Height() + dy;
-  SetWindowPos(nullptr, centre.x - newWidth / 2, centre.y - newHeight / 2, client.Width() + dx, client.Height() + dy,
-               0);
+  MoveWindow(centre.x - newWidth / 2, centre.y - newHeight / 2, client.Width() + dx, client.Height() + dy);
   for (const UINT id : kSheetButtons) {
     CWnd* button = GetDlgItem(static_cast<int>(id));
     if (button == nullptr) continue;

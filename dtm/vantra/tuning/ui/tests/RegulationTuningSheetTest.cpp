@@ -176,6 +176,57 @@ TEST_F(TuningSheet, AutoTuningRunsAndCancelWritesTheBackupBack) {
   EXPECT_EQ(Controller(0x4122, 2, 2), 0x0155);
 }
 
+// The auto tuning view's columns: side by side from x = 4, touching; "Verification" only in the first; a
+// regulator without verification shows no step text; each column's picture follows its regulator's state
+// within a timer tick of the state message.
+TEST_F(TuningSheet, TheAutoViewsColumnsFollowTheirRegulators) {
+  Open(TuningController());
+  if (HasFatalFailure()) return;
+  CRegulationTuningSheet sheet(u"Regulation Tuning");
+  std::vector<int> lefts, rights;
+  std::vector<bool> verificationShown, stepShown;
+  std::vector<int> shown;
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    auto& propertySheet = static_cast<CPropertySheet&>(d.Window());
+    d.Click(ID_WIZNEXT);
+    CWnd& view = AutoView(propertySheet);
+    std::vector<korvel::tuning::CAutoTuningColumn*> columns;
+    for (int id = korvel::tuning::CAutoTuningView::kFirstColumnId; CWnd* column = view.GetDlgItem(id); ++id) {
+      columns.push_back(dynamic_cast<korvel::tuning::CAutoTuningColumn*>(column));
+      ASSERT_NE(columns.back(), nullptr);
+      CRect place;
+      column->GetWindowRect(&place);
+      view.ScreenToClient(&place);
+      lefts.push_back(place.left);
+      rights.push_back(place.right);
+      verificationShown.push_back(column->GetDlgItem(IDC_TUNING_COLUMN_VERIFICATION)->IsWindowVisible() != FALSE);
+      stepShown.push_back(column->GetDlgItem(IDC_TUNING_COLUMN_STEP)->IsWindowVisible() != FALSE);
+    }
+    ASSERT_EQ(columns.size(), 3u);
+    // The states 0 to 4 in turn, each announced as a regulator announces it.
+    korvel::tuning::CRegulator& first = *sheet.GetManager()->GetSteps()[0];
+    for (int state = 0; state <= 4; ++state) {
+      first.SetState(state);
+      ::PostMessage(propertySheet.GetActivePage()->GetSafeHwnd(), korvel::tuning::WM_TUNING_STEP_STARTED, 0, 0);
+      WaitFor([&] { return columns[0]->GetShownState() == state; }, 2000);
+      shown.push_back(columns[0]->GetShownState());
+    }
+    first.SetState(0);
+    GrabForReview(d.Window(), "auto_view_columns");
+    d.Click(IDCANCEL);
+  });
+  EXPECT_TRUE(Run(sheet));
+  ASSERT_EQ(lefts.size(), 3u);
+  EXPECT_EQ(lefts[0], 4);
+  EXPECT_EQ(lefts[1], rights[0]);
+  EXPECT_EQ(lefts[2], rights[1]);
+  EXPECT_EQ(verificationShown, (std::vector<bool>{true, false, false}));
+  // The open loop has no verification.
+  EXPECT_EQ(stepShown, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 // An abort on the expert page while the controller stays busy: the button reads "Start" at once, but the page
 // stays busy (Cancel refused) until the run has ended.
 TEST_F(TuningSheet, AnAbortedRunKeepsThePageBusyUntilItEnds) {
@@ -224,7 +275,7 @@ TEST_F(TuningSheet, ExpertTuningFollowsTheModeAndFinishStores) {
   std::vector<std::u16string> modes;
   std::u16string selected, header, first, second, third;
   bool radiosShown = true;
-  int pageWidth = 0, designedWidth = 0;
+  int pageWidth = 0, designedWidth = 0, sheetMargin = 0;
   UiScript script;
   script.OnDialog([&](Driver& d) {
     auto& sheet = static_cast<CPropertySheet&>(d.Window());
@@ -251,6 +302,9 @@ TEST_F(TuningSheet, ExpertTuningFollowsTheModeAndFinishStores) {
     CRect client;
     expert->GetClientRect(&client);
     pageWidth = client.Width();
+    CRect sheetClient;
+    d.Window().GetClientRect(&sheetClient);
+    sheetMargin = sheetClient.Width() - pageWidth;
     designedWidth = static_cast<korvel::tuning::CTuningExpertPage*>(expert)->GetDesignedSize().cx;
     GrabForReview(d.Window(), "expert_page_two_columns");
     EXPECT_TRUE(WaitFor([&] { return d.Control(ID_WIZFINISH)->IsWindowVisible() != FALSE; }));
@@ -267,6 +321,8 @@ TEST_F(TuningSheet, ExpertTuningFollowsTheModeAndFinishStores) {
   EXPECT_EQ(second, u"Limiter Closed Loop");
   EXPECT_EQ(third, u"-");
   EXPECT_EQ(pageWidth, designedWidth / 3 * 2);
+  // The sheet shrank with the page: only its margins are beside it.
+  EXPECT_LT(sheetMargin, 40);
   EXPECT_EQ(Controller(0x4122, 2, 2), 0x0155);
   EXPECT_EQ(static_cast<std::uint32_t>(Controller(0x2005, 1, 4)), kSaveSignature);
 }
@@ -307,7 +363,7 @@ TEST_F(DimensioningDialog, ListsTheParametersAndOkWritesThem) {
   CRegulationTuningSheet sheet(u"Regulation Tuning");
   std::vector<bool> rowsShown;
   std::vector<int> states;
-  double checkBoxBelowLastRow = 0, okBelowLastRow = 0, pitch = 0;
+  double checkBoxBelowLastRow = 0, okBelowLastRow = 0, marginBelowOk = 0, pitch = 0;
   bool disabledAtFirst = false, enabledWhenManual = false;
   UiScript script;
   OnExpertPage(script, [&](Driver&, Driver& page) {
@@ -328,6 +384,12 @@ TEST_F(DimensioningDialog, ListsTheParametersAndOkWritesThem) {
     // buttons 40 dialog units below it there).
     checkBoxBelowLastRow = top(IDC_TUNING_DIMENSION_MANUALLY) + 3 * pitch - top(432);
     okBelowLastRow = top(IDOK) + 3 * pitch - top(432);
+    CRect client;
+    dialog.Window().GetClientRect(&client);
+    CRect ok;
+    dialog.Control(IDOK)->GetWindowRect(&ok);
+    dialog.Window().ScreenToClient(&ok);
+    marginBelowOk = client.Height() - ok.bottom;
     GrabForReview(dialog.Window(), "dimensioning_dialog");
     disabledAtFirst = !dialog.Control(438)->IsWindowEnabled();
     dialog.Click(IDC_TUNING_DIMENSION_MANUALLY);
@@ -345,6 +407,8 @@ TEST_F(DimensioningDialog, ListsTheParametersAndOkWritesThem) {
   EXPECT_EQ(rowsShown, (std::vector<bool>{true, true, true, true, false, false, false}));
   EXPECT_NEAR(checkBoxBelowLastRow, 17 * pitch / 15, 2);
   EXPECT_NEAR(okBelowLastRow, 40 * pitch / 15, 2);
+  // The dialog lost the three rows' height: its bottom is as far below the buttons as in the template.
+  EXPECT_NEAR(marginBelowOk, 7 * pitch / 15, 2);
   EXPECT_TRUE(disabledAtFirst);
   EXPECT_TRUE(enabledWhenManual);
   EXPECT_EQ(states, (std::vector<int>{4, 0, 4}));
