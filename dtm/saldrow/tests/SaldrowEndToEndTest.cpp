@@ -46,7 +46,7 @@ TEST_F(SaldrowRunning, TheLongDomainIsReadInSegmentsThroughTheChannel) {
       S_OK);
   const trennick_test::Bytes expected = DomainBytesOfFile(temp_.Path() + "/simulation/Vantra.sim");
   ASSERT_GT(expected.size(), 600u);
-  const auto start = Run(communication, handle, 0x61, trennick_test::ReadObject(0x5010, 0));
+  const auto start = Run(communication, handle, 0x61, trennick_test::ReadObject(0x5030, 0));
   ASSERT_EQ(trennick_test::Le32(start, 0), 0u);
   ASSERT_EQ(trennick_test::Le32(start, 4), expected.size());
   trennick_test::Bytes received;

@@ -245,8 +245,8 @@ BOOL CPropertySheet::Build(CWnd* parent, bool child) {
     m_pageArea = RECT{margin, marginY, margin + pageW, marginY + pageH};
     width = pageW + 2 * margin;
     const int lineY = m_pageArea.bottom + marginY;
-    WindowRecord* line =
-        korvel::ui::CreateControl(u"STATIC", u"", -1, WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, 0, dlg, m_hWnd);
+    WindowRecord* line = korvel::ui::CreateControl(u"STATIC", u"", static_cast<int>(ID_WIZSEPARATOR),
+                                                   WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, 0, dlg, m_hWnd);
     line->widget->setGeometry(margin, lineY, width - 2 * margin, 2);
     buttonsY = lineY + 2 + marginY;
     const bool hasFinish = (m_psh.dwFlags & PSH_WIZARDHASFINISH) != 0;

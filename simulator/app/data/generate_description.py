@@ -57,6 +57,7 @@ UNITS = {
     "U_RpmPerVolt": (None, "rpm/V", "1", "0"),
     "U_MillivoltsPerKrpm": (None, "mV/1000rpm", "1", "0"),
     "U_PulsesPerTurn": (None, "pulses/turn", "1", "0"),
+    "U_Percent": (None, "%", "1", "0"),
 }
 # The bytes of every VISIBLE_STRING object of the table.
 STRING_BYTES = 16
@@ -95,7 +96,12 @@ ENUMS = {
     "T_AnalogFunction": ("UNSIGNED32", 4, [("E_AfNone", 0, "None", "Keine"), ("E_AfSetValue", 1, "Set value", "Sollwert"),
                                            ("E_AfCurrentLimit", 2, "Current limit", "Stromgrenze"),
                                            ("E_AfTacho", 3, "DC tacho", "DC-Tacho"), ("E_AfOffset", 4, "Offset", "Offset"),
-                                           ("E_AfRamp", 5, "Ramp", "Rampe")]),
+                                           ("E_AfRamp", 5, "Ramp", "Rampe"),
+                                           ("E_AfCurrentStiffness", 6, "Current controller stiffness",
+                                            "Stromregler Steifigkeit"),
+                                           ("E_AfSpeedStiffness", 7, "Speed controller stiffness",
+                                            "Drehzahlregler Steifigkeit"),
+                                           ("E_AfIxrCompensation", 8, "IxR compensation", "IxR-Kompensation")]),
 }
 # Structures: id -> members (id, type, size in bits or None, English label); a type "@T_..." names an
 # enumeration above.

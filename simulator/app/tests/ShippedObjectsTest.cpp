@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -77,6 +78,7 @@ std::uint32_t WidthOf(const std::string& type, const std::string& size) {
                                                               {"UNSIGNED32", 4},
                                                               {"INTEGER32", 4},
                                                               {"UNSIGNED64", 8},
+                                                              {"REAL32", 4},
                                                               {"@T_MotorType", 1},
                                                               {"@T_RotorPosition", 1},
                                                               {"@T_SpeedSensor", 1},
@@ -213,7 +215,16 @@ TEST_F(ShippedSimulator, EveryObjectOfTheTableAnswersWithItsWidthAccessAndValue)
     }
     EXPECT_EQ(read.Error(), readable ? 0u : kDeviceAccessDenied);
     const auto fixed = setAtStart.find({object.index, object.subIndex});
-    const std::uint64_t value = fixed != setAtStart.end() ? fixed->second : std::stoull(object.value, nullptr, 0);
+    std::uint64_t value = fixed != setAtStart.end() ? fixed->second : 0;
+    if (fixed == setAtStart.end() && object.type == "REAL32") {
+      // A single-precision number, as its bits.
+      const float real = std::stof(object.value);
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &real, sizeof bits);
+      value = bits;
+    } else if (fixed == setAtStart.end()) {
+      value = std::stoull(object.value, nullptr, 0);
+    }
     const std::uint64_t mask = object.width == 4 ? 0xFFFFFFFFu : (std::uint64_t{1} << (8 * object.width)) - 1;
     if (readable) {
       EXPECT_EQ(Le32(read.data, 4) & mask, value & mask);

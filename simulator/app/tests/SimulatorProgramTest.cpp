@@ -146,7 +146,7 @@ TEST(SimulatorProgram, ServesTheShippedFileAndKeepsAStoredValueAcrossARestart) {
     EXPECT_EQ(Le32(Exchange(client, ReadObjectRequest(0x2001, 0)).data, 4), 0x1000u);
 
     // The long DOMAIN in segments of at most 255 bytes, toggling.
-    const auto start = Exchange(client, korvel::testing::V2RequestFrame(0x61, Object(0x5010, 0)));
+    const auto start = Exchange(client, korvel::testing::V2RequestFrame(0x61, Object(0x5030, 0)));
     ASSERT_EQ(start.Error(), 0u);
     ASSERT_EQ(Le32(start.data, 4), 700u);
     korvel::testing::SimBytes received;

@@ -138,7 +138,7 @@ TEST_F(SimulationFileTest, TheShippedFileHoldsEveryObjectItsClientsRead) {
       {0x4122, 1, 1, 2}, {0x4123, 0, 0, 4}, {0x4124, 0, 0, 2}, {0x4130, 0, 0, 4}, {0x4132, 0, 0, 1}, {0x4133, 3, 3, 0},
       {0x4134, 3, 3, 0}, {0x4140, 3, 3, 0}, {0x4141, 3, 3, 0}, {0x4144, 3, 3, 0}, {0x5002, 1, 4, 2}, {0x5017, 0, 0, 0},
       {0x5018, 0, 0, 0}, {0x5019, 0, 0, 0}, {0x501C, 0, 0, 0}, {0x5001, 0, 0, 8}, {0x2100, 0, 0, 0}, {0x2101, 0, 0, 0},
-      {0x5000, 0, 0, 0}, {0x5010, 0, 0, 0},
+      {0x5000, 0, 0, 0}, {0x5030, 0, 0, 0},
   };
   int persistentChanged = 0;
   sim.device.WithDictionary([&](CParameterDictionary* dictionary) {
@@ -156,7 +156,7 @@ TEST_F(SimulationFileTest, TheShippedFileHoldsEveryObjectItsClientsRead) {
     EXPECT_EQ(dictionary->FindEntry(0x2100, 0)->GetAccess(), kAccessWrite);
     EXPECT_EQ(dictionary->FindEntry(0x2101, 0)->GetAccess(), kAccessNoAccess);
     EXPECT_EQ(dictionary->FindEntry(0x5000, 0)->GetAccess(), kAccessRead);
-    EXPECT_GT(dictionary->FindEntry(0x5010, 0)->GetSize(kUnitBytes), 600);
+    EXPECT_GT(dictionary->FindEntry(0x5030, 0)->GetSize(kUnitBytes), 600);
     EXPECT_FALSE(dictionary->FindEntry(0x4150, 2)->GetAllowedValuesIds().empty() &&
                  dictionary->FindEntry(0x6073, 0)->GetAllowedValuesIds().empty());
     CParameterEntryIterator entries(*dictionary);
@@ -168,8 +168,8 @@ TEST_F(SimulationFileTest, TheShippedFileHoldsEveryObjectItsClientsRead) {
     }
   });
   EXPECT_GE(persistentChanged, 3);
-  EXPECT_EQ(sim.Raw(0x5010, 0).size(), 700u);
-  EXPECT_EQ(sim.Raw(0x5010, 0)[699], static_cast<std::uint8_t>((699 * 7 + 699 / 256) & 0xFF));
+  EXPECT_EQ(sim.Raw(0x5030, 0).size(), 700u);
+  EXPECT_EQ(sim.Raw(0x5030, 0)[699], static_cast<std::uint8_t>((699 * 7 + 699 / 256) & 0xFF));
 }
 
 TEST_F(SimulationFileTest, TheShippedFileKeepsItsPersistentParametersSingleSubIndex) {

@@ -102,9 +102,10 @@
 <CANopenObject index="3000" name="Actual current" objectType="7" dataType="04" accessType="ro" defaultValue="850" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3001" name="Actual velocity" objectType="7" dataType="04" accessType="ro" defaultValue="1500" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3002" name="Actual speed" objectType="7" dataType="04" accessType="ro" defaultValue="1500" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="3003" name="DC bus voltage" objectType="7" dataType="04" accessType="ro" defaultValue="48000" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3003" name="Measured speed" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3004" name="PWM input value" objectType="7" dataType="04" accessType="ro" defaultValue="35" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3005" name="Demand position" objectType="7" dataType="04" accessType="ro" defaultValue="12400" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3006" name="DC bus voltage" objectType="7" dataType="04" accessType="ro" defaultValue="48000" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3010" name="Object 3010" objectType="9" subNumber="6">
 <CANopenSubObject subIndex="01" name="Analog input value 1" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Analog input value 2" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
@@ -120,12 +121,12 @@
 <CANopenObject index="3300" name="Tuning status" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3301" name="Tuning result" objectType="7" dataType="07" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3020" name="Object 3020" objectType="9" subNumber="2">
-<CANopenSubObject subIndex="02" name="Current loop 1" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="03" name="Current loop 2" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Current demand value" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Current loop" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3021" name="Object 3021" objectType="9" subNumber="2">
-<CANopenSubObject subIndex="02" name="Velocity loop 1" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="03" name="Velocity loop 2" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Speed demand value" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Velocity loop" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3025" name="Object 3025" objectType="9" subNumber="1">
 <CANopenSubObject subIndex="02" name="Position error" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
@@ -139,7 +140,8 @@
 <CANopenObject index="3030" name="Object 3030" objectType="9" subNumber="1">
 <CANopenSubObject subIndex="01" name="Hall state" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="3032" name="Object 3032" objectType="9" subNumber="1">
+<CANopenObject index="3032" name="Object 3032" objectType="9" subNumber="2">
+<CANopenSubObject subIndex="01" name="IxR compensation input" objectType="7" dataType="04" accessType="ro" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Encoder count" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3034" name="Object 3034" objectType="9" subNumber="2">
@@ -250,25 +252,53 @@
 <CANopenSubObject subIndex="05" name="Ramp point 2 input" objectType="7" dataType="03" accessType="rw" defaultValue="10000" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="06" name="Ramp point 2 value" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4200" name="Object 4200" objectType="9" subNumber="1">
+<CANopenObject index="4011" name="Object 4011" objectType="9" subNumber="4">
+<CANopenSubObject subIndex="01" name="Startup current" objectType="7" dataType="06" accessType="rw" defaultValue="500" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Startup speed" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Startup ramp" objectType="7" dataType="06" accessType="rw" defaultValue="2000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="Startup time" objectType="7" dataType="06" accessType="rw" defaultValue="500" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="4200" name="Object 4200" objectType="9" subNumber="2">
 <CANopenSubObject subIndex="01" name="Current controller gain" objectType="7" dataType="06" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Current controller integral gain" objectType="7" dataType="06" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4201" name="Object 4201" objectType="9" subNumber="1">
+<CANopenObject index="4201" name="Object 4201" objectType="9" subNumber="2">
 <CANopenSubObject subIndex="01" name="Speed controller gain" objectType="7" dataType="06" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Speed controller integral gain" objectType="7" dataType="06" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
-<CANopenObject index="4202" name="Object 4202" objectType="9" subNumber="1">
+<CANopenObject index="4202" name="Object 4202" objectType="9" subNumber="2">
 <CANopenSubObject subIndex="01" name="Speed cascade gain" objectType="7" dataType="06" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Speed cascade integral gain" objectType="7" dataType="06" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="4203" name="Object 4203" objectType="9" subNumber="2">
+<CANopenSubObject subIndex="01" name="IxR compensation" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Open-loop speed offset" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="4300" name="Tuning command" objectType="7" dataType="06" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="4301" name="Object 4301" objectType="9" subNumber="2">
+<CANopenSubObject subIndex="01" name="Current tuning amplitude" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Current controller stiffness" objectType="7" dataType="06" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="4302" name="Object 4302" objectType="9" subNumber="2">
+<CANopenSubObject subIndex="01" name="Speed tuning amplitude" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Speed controller stiffness" objectType="7" dataType="06" accessType="rw" defaultValue="100" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
 <CANopenObject index="5017" name="Recorder control" objectType="7" dataType="06" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5018" name="Recorder status" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5019" name="Recording running" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="501A" name="Recorded samples" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="501B" name="Recorder start index" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="2100" name="Command" objectType="7" dataType="06" accessType="wo" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="5010" name="Data log" objectType="7" dataType="0F" accessType="ro" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="5010" name="Object 5010" objectType="9" subNumber="2">
+<CANopenSubObject subIndex="01" name="Recorder channel 1 object" objectType="7" dataType="07" accessType="ro" defaultValue="0x30210002" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Recorder channel 2 object" objectType="7" dataType="07" accessType="ro" defaultValue="0x30030000" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="5011" name="Recorder sampling period" objectType="7" dataType="08" accessType="ro" defaultValue="0.001" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="501C" name="Recorder data" objectType="7" dataType="0F" accessType="ro" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5020" name="Operating hours" objectType="7" dataType="07" accessType="ro" defaultValue="1234" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5021" name="Power cycles" objectType="7" dataType="07" accessType="ro" defaultValue="56" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5022" name="Error count" objectType="7" dataType="07" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="5030" name="Data log" objectType="7" dataType="0F" accessType="ro" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="5FFF" name="Object 5FFF" objectType="9" subNumber="3">
 <CANopenSubObject subIndex="01" name="Download command" objectType="7" dataType="07" accessType="wo" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Section counter" objectType="7" dataType="06" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>

@@ -4,9 +4,9 @@
 // one "index/sub=value" line each, to <file>.stored (replaced whole); when <file> holds a number, each
 // store first takes that many milliseconds (a slow disk). With a side file "<file>.behaviour" it plays the
 // controller behaviour the file chooses instead, on the objects of <file> read as a simulation file (see
-// DownloadBehaviour.h); exit code 3 when the side file or the simulation file cannot be used. SIGTERM ends it as the
-// simulator ends: no more requests, the queued jobs carried out, then exit 0. Exit codes: 2 bad arguments, 10 pipe not
-// served.
+// DownloadBehaviour.h, TuningBehaviour.h); exit code 3 when the side file or the simulation file cannot be used.
+// SIGTERM ends it as the simulator ends: no more requests, the queued jobs carried out, then exit 0. Exit codes: 2 bad
+// arguments, 10 pipe not served.
 #include <signal.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "TuningBehaviour.h"
 #include "simulator/core/CommandLine.h"
 #include "simulator/core/FileReplacement.h"
 #include "simulator/core/SimulationFile.h"
@@ -45,24 +46,39 @@ class TextFileStore : public korvel::simulator::IParameterStore {
 
 // The behaviour of the side file on the objects of the simulation file, until SIGTERM.
 int ServeBehaviour(const korvel::simulator::SimulatorArguments& arguments, const sigset_t& signals) {
+  const std::string sideFile = arguments.simulationFile + ".behaviour";
   std::string error;
-  std::unique_ptr<korvel::testing::DownloadBehaviour> behaviour =
-      korvel::testing::DownloadBehaviour::FromSideFile(arguments.simulationFile + ".behaviour", error);
-  if (!behaviour) {
-    std::fprintf(stderr, "simulator_core_program: %s\n", error.c_str());
-    return 3;
+  std::unique_ptr<korvel::testing::TuningBehaviour> tuning;
+  if (korvel::testing::BehaviourOfSideFile(sideFile) == "tuning") {
+    tuning = korvel::testing::TuningBehaviour::FromSideFile(sideFile, error);
+    if (tuning && !tuning->WriteRecorderMemory(arguments.simulationFile, error)) tuning.reset();
+    if (!tuning) {
+      std::fprintf(stderr, "simulator_core_program: %s\n", error.c_str());
+      return 3;
+    }
   }
   korvel::simulator::CSimulator simulator;
   korvel::simulator::CSimulationFile file(arguments.simulationFile);
   korvel::simulator::SimulatedIdentity identity;
-  std::string problem;
-  if (!korvel::simulator::OpenSimulationFile(simulator.Device(), file, u"en", identity, &problem)) {
-    std::fprintf(stderr, "simulator_core_program: %s\n", problem.c_str());
+  if (!korvel::simulator::OpenSimulationFile(simulator.Device(), file, u"en", identity, &error)) {
+    std::fprintf(stderr, "simulator_core_program: %s\n", error.c_str());
     return 3;
   }
-  behaviour->TakeRunningVersionsFrom(simulator.Device());
-  // The side file is written at once without its kill-at line: a program started again does not die again.
-  if (!behaviour->Persist()) return 3;
+  std::unique_ptr<korvel::simulator::IRequestInterpreter> behaviour;
+  if (tuning) {
+    if (tuning->WriteRecording(simulator.Device(), error)) behaviour = std::move(tuning);
+  } else {
+    std::unique_ptr<korvel::testing::DownloadBehaviour> download =
+        korvel::testing::DownloadBehaviour::FromSideFile(sideFile, error);
+    if (download) download->TakeRunningVersionsFrom(simulator.Device());
+    // The side file is written at once without its kill-at line: a program started again does not die again.
+    if (download && !download->Persist()) return 3;
+    behaviour = std::move(download);
+  }
+  if (!behaviour) {
+    std::fprintf(stderr, "simulator_core_program: %s\n", error.c_str());
+    return 3;
+  }
   simulator.SetInterpreter(behaviour.get());
   if (simulator.Start(arguments.pipePath) != korvel::system::Status::Ok) return 10;
   int received = 0;

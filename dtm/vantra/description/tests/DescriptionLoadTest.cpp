@@ -2,6 +2,7 @@
 // with every default holding what its text says (strings included), and descriptions that cannot be taken
 // as they are written are refused with the reason, among them values that do not fit their types.
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include <cstdint>
 #include <set>
@@ -49,6 +50,11 @@ Bytes Expected(int code, int width, const std::string& text, bool base64) {
     std::copy_n(decoded.begin(), std::min(decoded.size(), bytes.size()), bytes.begin());
   } else if (code == kTypeVisibleString || code == kTypeOctetString) {
     std::copy_n(text.begin(), std::min(text.size(), bytes.size()), bytes.begin());
+  } else if (code == kTypeReal && (width == 4 || width == 8)) {
+    const double number = std::stod(text);
+    const float single = static_cast<float>(number);
+    std::memcpy(bytes.data(), width == 4 ? static_cast<const void*>(&single) : static_cast<const void*>(&number),
+                bytes.size());
   } else {
     const auto number = static_cast<std::uint64_t>(std::stoll(text, nullptr, 0));
     for (int i = 0; i < width; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(number >> (8 * i));

@@ -93,6 +93,7 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
       {"INTEGER16", kTypeInteger16},
       {"VISIBLE_STRING", kTypeVisibleString},
       {"INTEGER32", kTypeInteger32},
+      {"REAL32", kTypeReal},
       {"@T_OperationMode", kTypeEnum},
       {"DOMAIN", kTypeOctetString},
       {"@T_MotorType", kTypeEnum},
@@ -133,6 +134,12 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
       EXPECT_EQ(entry->IsPersistent(), row.persistent == "true") << what;
       EXPECT_EQ(entry->DefaultValue().GetValueText(), Wide(row.defaultValue)) << what;
       if (row.type == "VISIBLE_STRING" || row.type == "DOMAIN") continue;
+      if (row.type == "REAL32") {
+        double real = 0.0;
+        ASSERT_TRUE(entry->GetValueAsDouble(real)) << what;
+        EXPECT_FLOAT_EQ(static_cast<float>(real), std::stof(row.defaultValue)) << what;
+        continue;
+      }
       std::uint64_t actual = 0;
       ASSERT_TRUE(entry->GetValueUInt64(actual)) << what;
       EXPECT_EQ(actual, static_cast<std::uint64_t>(std::stoull(row.defaultValue, nullptr, 0))) << what;

@@ -9,6 +9,7 @@
 #include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/firmware/ui/FirmwareUpdateWizard.h"
 #include "dtm/vantra/online/AdjustmentClient.h"
+#include "dtm/vantra/tuning/ui/RegulationTuningSheet.h"
 #include "dtm/vantra/views/device/WiringOverviewModel.h"
 #include "dtm/vantra/views/properties/WizardManager.h"
 #include "platform/com/export.h"
@@ -32,11 +33,12 @@ class CDtmVantraApp {
     // Every device type of the module takes its configuration manager, device addressing, device parameter
     // manager and wizard manager from the device views.
     korvel::dtm_vantra::SetDeviceServicesFactory(&korvel::dtm_vantra::ModuleServicesFactory());
-    // The wizard manager opens the diagnostics window for the function "diagnostics" and the firmware update
-    // wizard for "firmwareUpdateWizard".
+    // The wizard manager opens the diagnostics window for the function "diagnostics", the firmware update
+    // wizard for "firmwareUpdateWizard" and the regulation tuning wizard for "regulationTuning".
     korvel::dtm_vantra::SWizardSheets sheets = korvel::dtm_vantra::SetWizardSheets({});
     sheets.diagnostics = &korvel::dtm_vantra::RunDiagnostics;
     sheets.firmwareUpdate = &korvel::dtm_vantra::RunFirmwareUpdateWizard;
+    sheets.regulationTuning = &korvel::dtm_vantra::RunRegulationTuning;
     korvel::dtm_vantra::SetWizardSheets(sheets);
     return true;
   }

@@ -31,12 +31,14 @@
 #include "dtm/vantra/firmware/FirmwareUpdateResources.h"
 #include "dtm/vantra/parameters/ParameterDictionary.h"
 #include "dtm/vantra/support_ui/FileViewers.h"
+#include "dtm/vantra/tuning/ui/TuningResources.h"
 #include "dtm/vantra/views/device/ViewsResources.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/archive/archive.h"
 #include "platform/system/folders.h"
 #include "platform/text/codec.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/propsheet.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
 #include "testing/flash_image/FlashImage.h"
@@ -48,6 +50,7 @@ using namespace module_tests;
 using korvel::dtm_vantra::kFunctionDiagnostics;
 using korvel::dtm_vantra::kFunctionDownloadParameters;
 using korvel::dtm_vantra::kFunctionFirmwareUpdate;
+using korvel::dtm_vantra::kFunctionRegulationTuning;
 using korvel::dtm_vantra::kFunctionUploadParameters;
 using korvel::testing::PipeReader;
 
@@ -78,6 +81,15 @@ std::string SimulationWithSoftwareVersion(const std::string& version) {
     return {};
   }
   return text;
+}
+
+// A window as it looks now, for review in the build's folder of pictures.
+void GrabForReview(CWnd& window, const std::string& name) {
+  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
+  if (dir == nullptr || *dir == 0) return;
+  const std::string folder = std::string(dir) + "/tuning";
+  std::filesystem::create_directories(folder);
+  korvel::uitest::GrabToPng(window, folder + "/" + name + ".png");
 }
 
 std::u16string FunctionCall(int functionId) {
@@ -961,6 +973,139 @@ TEST_F(AdjustedDtmUnderSaldrow, DiagnosticsRefuseTheSimulatorsFirmwareAndWriteNo
   ASSERT_EQ(script.Boxes().size(), 1u);
   EXPECT_NE(std::u16string(script.Boxes()[0].text.c_str()).find(u"Please update firmware."), std::u16string::npos);
   EXPECT_EQ(PipeReader(objects), before);
+}
+
+// The regulation tuning on the simulated controller, whose tuning objects are plain stored values: the
+// function opens the wizard, an auto tuning runs through every regulator (every process state reads as done)
+// and draws the flat recording, and Cancel writes the values of before back, the input function mask
+// 0x4122/2 that the wizard held at 0 included.
+TEST_F(AdjustedDtmUnderSaldrow, AnAutoTuningRunsOnTheSimulatorAndCancelWritesTheBackupBack) {
+  const std::vector<std::string> objects = {"read", "0x4122/2", "0x4020/1", "0x4300/0"};
+  const std::vector<std::string> before = PipeReader(objects);
+  ASSERT_EQ(before.size(), 3u);
+  std::vector<std::string> during;
+  std::vector<std::u16string> steps;
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    EXPECT_EQ(d.Window().GetWindowText(), u"Regulation Tuning");
+    during = PipeReader({"read", "0x4122/2"});
+    auto& sheet = static_cast<CPropertySheet&>(d.Window());
+    GrabForReview(d.Window(), "e2e_type_page");
+    d.Click(ID_WIZNEXT);
+    CPropertyPage* page = sheet.GetActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetTemplateId(), static_cast<UINT>(IDD_TUNING_AUTO));
+    CWnd* view = page->GetDlgItem(IDD_TUNING_AUTO_VIEW);
+    ASSERT_NE(view, nullptr);
+    korvel::uitest::Driver viewDriver(*view);
+    viewDriver.Click(IDC_TUNING_START);
+    // The run ends with the button reading "Start" again and the sheet's buttons enabled.
+    EXPECT_TRUE(korvel::uitest::WaitFor(
+        [&] { return viewDriver.Text(IDC_TUNING_START) == u"Start" && d.Control(IDCANCEL)->IsWindowEnabled(); },
+        60000));
+    // The columns show their verification's summary from the next timer tick on.
+    const auto summaries = [&] {
+      std::vector<std::u16string> texts;
+      for (int column = 600; CWnd* child = view->GetDlgItem(column); ++column) {
+        CWnd* step = child->GetDlgItem(IDC_TUNING_COLUMN_STEP);
+        texts.push_back(child->GetDlgItem(IDC_TUNING_COLUMN_TITLE)->GetWindowText() + u"|" +
+                        (step->IsWindowVisible() ? step->GetWindowText() : u"-"));
+      }
+      return texts;
+    };
+    korvel::uitest::WaitFor([&] {
+      steps = summaries();
+      return std::none_of(steps.begin(), steps.end(),
+                          [](const std::u16string& text) { return text.ends_with(u"|Step"); });
+    });
+    GrabForReview(d.Window(), "e2e_auto_page_after_run");
+    d.Click(IDCANCEL);
+  });
+  script.OnMessageBox(korvel::common::IDYES, u"Your system will move!");
+  CComPtr<IDtmApplication> application = As<IDtmApplication>();
+  ASSERT_TRUE(application);
+  VARIANT_BOOL result = VARIANT_FALSE;
+  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Tuning"), Bstr(FunctionCall(kFunctionRegulationTuning)),
+                                          Bstr(u"Regulation Tuning"), &result),
+            S_OK);
+  EXPECT_EQ(script.Pending(), 0u);
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0].substr(during[0].rfind(' ') + 1), "0x00000000");
+  // The simulated controller's configuration (an open-loop speed control) has its regulators, and each
+  // verification shows the flat recording's summary.
+  EXPECT_EQ(steps,
+            (std::vector<std::u16string>{u"Current Controller|Step: 0 mA", u"Speed Controller Closed Loop|Step: 0 rpm",
+                                         u"Speed Controller Open Loop|-"}));
+  // The mask is the controller's again; the run left the controller in its normal mode after its reset command.
+  const std::vector<std::string> after = PipeReader(objects);
+  EXPECT_EQ(after, (std::vector<std::string>{before[0], "0x4020 0x01 0x00000000", "0x4300 0x00 0x00000102"}));
+}
+
+// The regulation tuning on the test controller program with its tuning behaviour (processes that run a few
+// polls, every regulator dimensioned by the tuning, a recorded step response in the recorder objects): an
+// auto tuning dimensions every regulator, the verification charts show the peer's step response, and Finish
+// writes the mask back and stores.
+class TuningPeerUnderSaldrow : public AdjustedDtmUnderSaldrow {
+ protected:
+  void SetUp() override {
+    // Under a simulator's name, which the checks of the fixture count its children by.
+    const std::string program = temp_.File("VantraSimulatorPeer");
+    std::filesystem::copy_file(SIMULATOR_CORE_PROGRAM, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", program.c_str(), 1), 0);
+    temp_.Write("simulation/Vantra.sim.behaviour",
+                "tuning\n"
+                "process 0x0111 3 0\nprocess 0x0112 2 0\nprocess 0x0113 2 0\n"
+                "process 0x0131 3 0\nprocess 0x0132 2 0\nprocess 0x0133 2 0\n"
+                "query 0x0213 0x0E00\nquery 0x0233 0xE000\n"
+                "recording 400 300\n");
+    AdjustedDtmUnderSaldrow::SetUp();
+  }
+  void TearDown() override {
+    AdjustedDtmUnderSaldrow::TearDown();
+    ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
+  }
+};
+
+TEST_F(TuningPeerUnderSaldrow, AnAutoTuningDimensionsEveryRegulatorAndFinishStores) {
+  const std::vector<std::string> mask = {"read", "0x4122/2"};
+  const std::vector<std::string> before = PipeReader(mask);
+  std::vector<std::u16string> steps;
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    auto& sheet = static_cast<CPropertySheet&>(d.Window());
+    d.Click(ID_WIZNEXT);
+    CWnd* view = sheet.GetActivePage()->GetDlgItem(IDD_TUNING_AUTO_VIEW);
+    ASSERT_NE(view, nullptr);
+    korvel::uitest::Driver viewDriver(*view);
+    viewDriver.Click(IDC_TUNING_START);
+    EXPECT_TRUE(korvel::uitest::WaitFor(
+        [&] { return viewDriver.Text(IDC_TUNING_START) == u"Start" && d.Control(IDCANCEL)->IsWindowEnabled(); },
+        60000));
+    korvel::uitest::WaitFor([&] {
+      steps.clear();
+      for (int column = 600; CWnd* child = view->GetDlgItem(column); ++column) {
+        CWnd* step = child->GetDlgItem(IDC_TUNING_COLUMN_STEP);
+        steps.push_back(step->IsWindowVisible() ? step->GetWindowText() : u"-");
+      }
+      // The summaries of the recordings show from the columns' next timer tick on.
+      return steps.size() == 3 && steps[0] == u"Step: 1000 mA" && steps[1] == u"Step: 1000 rpm";
+    });
+    GrabForReview(d.Window(), "e2e_peer_auto_page_after_run");
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] { return d.Control(ID_WIZFINISH)->IsWindowVisible() != FALSE; }));
+    d.Click(ID_WIZFINISH);
+  });
+  script.OnMessageBox(korvel::common::IDYES, u"Your system will move!");
+  CComPtr<IDtmApplication> application = As<IDtmApplication>();
+  ASSERT_TRUE(application);
+  VARIANT_BOOL result = VARIANT_FALSE;
+  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Tuning"), Bstr(FunctionCall(kFunctionRegulationTuning)),
+                                          Bstr(u"Regulation Tuning"), &result),
+            S_OK);
+  EXPECT_EQ(script.Pending(), 0u);
+  // Each verification shows the height of the peer's recorded step; the open loop has none.
+  EXPECT_EQ(steps, (std::vector<std::u16string>{u"Step: 1000 mA", u"Step: 1000 rpm", u"-"}));
+  EXPECT_EQ(PipeReader(mask), before);
 }
 
 // The data recorder control's road through the DTM: the device's dictionary handed back for an export that

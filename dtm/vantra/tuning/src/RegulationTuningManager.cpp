@@ -204,6 +204,9 @@ bool CRegulationTuningManager::Start(CTuningWindow* window) {
   // A worker of an earlier run that has ended is joined before the next one starts.
   CThreadBase::Stop();
   m_pWindow.store(window);
+  // The abort flags are cleared here, before the worker runs: an abort the user asks for at once is never
+  // undone by the worker's start.
+  for (const auto& step : m_Steps) step->SetAbort(false);
   m_bRunActive.store(true);
   if (CThreadBase::Start() == 0) {
     m_bRunActive.store(false);
@@ -343,7 +346,7 @@ DWORD CRegulationTuningManager::Run() {
     access->SetValue(1);
     if (WriteEntry(access)) {
       if (SendCommand(kCommandReset)) {
-        SetAbort(false);
+        SendCommand(kCommandAbort);
         for (const auto& step : m_Steps) {
           const bool ok = step->Run();
           ReportError(*step);

@@ -167,6 +167,23 @@ TEST_F(TuningTest, AnAbortDuringTheIdentificationMakesItPendingAgain) {
   EXPECT_EQ(window.Count(korvel::tuning::WM_TUNING_FINISHED), 1);
 }
 
+// An abort asked for at once after the start, before the worker has begun, is kept: the worker's start does
+// not clear it, and the run ends after the identification it was in.
+TEST_F(TuningTest, AnAbortAtOnceAfterTheStartIsKept) {
+  ASSERT_TRUE(manager->BuildStepList(1));
+  controller->ScriptProcess(0x0111, 3);
+  controller->ClearLog();
+  ASSERT_TRUE(manager->Start(&window));
+  manager->SetAbort(true);
+  ASSERT_TRUE(window.WaitForFinish());
+  manager->Stop();
+  for (const std::string& line : controller->Writes()) {
+    EXPECT_EQ(line.find("=0112"), std::string::npos) << "the calculation ran";
+    EXPECT_EQ(line.find("=0113"), std::string::npos) << "the verification ran";
+  }
+  EXPECT_EQ(window.Count(korvel::tuning::WM_TUNING_FINISHED), 1);
+}
+
 TEST_F(TuningTest, AFailedProcessEndsTheRunReportsTheErrorAndResetsTheFlags) {
   ASSERT_TRUE(manager->BuildStepList(1));
   controller->ScriptProcess(0x0111, 2, 7, 0x0002);

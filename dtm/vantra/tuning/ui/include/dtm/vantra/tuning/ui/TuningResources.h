@@ -1,0 +1,79 @@
+#pragma once
+// Resource ids of the regulation tuning's windows: the wizard's pages, the auto tuning view and its columns,
+// their texts, bitmaps and pictures (resources/dtmvantra/tuning.rc). Control ids are those of the dialogs.
+
+// Dialogs.
+#define IDD_TUNING_TYPE 560
+#define IDD_TUNING_EXPERT 561
+#define IDD_TUNING_MODE 562
+#define IDD_TUNING_DIMENSIONING 563
+#define IDD_TUNING_AUTO 564
+#define IDD_TUNING_AUTO_VIEW 571
+#define IDD_TUNING_AUTO_COLUMN 572
+
+// Bitmaps and pictures (GIF, resource type "PICTURE").
+#define IDB_TUNING_RED 568
+#define IDB_TUNING_GREEN 569
+#define IDR_TUNING_RED_SWEEP 573
+#define IDR_TUNING_GREEN 574
+#define IDR_TUNING_GREY 575
+#define IDR_TUNING_RED 576
+#define IDR_TUNING_GREEN_SWEEP 577
+
+// Strings with fixed numbers.
+#define IDS_TUNING_AUTO_TUNING 243
+#define IDS_TUNING_CONTINUE 283
+#define IDS_TUNING_STATUS_DISPLAY 294
+#define IDS_TUNING_UNDIMENSIONED 295
+#define IDS_TUNING_DIMENSIONED 296
+#define IDS_TUNING_START 297
+#define IDS_TUNING_ABORT 298
+#define IDS_TUNING_RUN_FREELY 302
+#define IDS_TUNING_SYSTEM_WILL_MOVE 303
+// Strings of the sheet.
+#define IDS_TUNING_TITLE 3300
+#define IDS_TUNING_EXPERT_TUNING 3301
+#define IDS_TUNING_NO_COMMUNICATION 3302
+#define IDS_TUNING_RECOVERY_STEPS 3303
+#define IDS_TUNING_NOT_CONNECTED 3304
+#define IDS_TUNING_CONNECT_FIRST 3305
+#define IDS_TUNING_NOT_DISABLED 3306
+#define IDS_TUNING_INPUTS_WILL_ENABLE 3307
+#define IDS_TUNING_SET_INPUTS_DISABLED 3308
+#define IDS_TUNING_WRITE_FAILED 3309
+#define IDS_TUNING_STORE_FAILED 3310
+#define IDS_TUNING_MANUALLY_DIMENSIONED 3311
+
+// Controls.
+#define IDC_TUNING_HEADER 256
+#define IDC_TUNING_AUTO 105
+#define IDC_TUNING_EXPERT 106
+#define IDC_TUNING_TYPE_TEXT 107
+#define IDC_TUNING_MODE_TEXT 460
+#define IDC_TUNING_MODE_LABEL 461
+#define IDC_TUNING_INNER_LOOP 462
+#define IDC_TUNING_LIMITER 463
+#define IDC_TUNING_MODE_LIST 464
+#define IDC_TUNING_START 159
+#define IDC_TUNING_IXR_SLIDER 136
+#define IDC_TUNING_INPUT_A 471
+#define IDC_TUNING_INPUT_B 472
+// The expert page's columns have the numbers of their table (ExpertRegulator.cpp).
+// The auto tuning view and its column.
+#define IDC_TUNING_VIEW_SEPARATOR 585
+#define IDC_TUNING_VIEW_CONTROLLER 582
+#define IDC_TUNING_VIEW_STATUS 468
+#define IDC_TUNING_VIEW_UNDIMENSIONED 467
+#define IDC_TUNING_VIEW_DIMENSIONED 586
+#define IDC_TUNING_VIEW_RED 590
+#define IDC_TUNING_VIEW_GREEN 591
+#define IDC_TUNING_COLUMN_PICTURE 587
+#define IDC_TUNING_COLUMN_TITLE 588
+#define IDC_TUNING_COLUMN_SUBTITLE 589
+#define IDC_TUNING_COLUMN_SEPARATOR 584
+#define IDC_TUNING_COLUMN_VERIFICATION 583
+#define IDC_TUNING_COLUMN_STEP 581
+#define IDC_TUNING_COLUMN_CHART 143
+// The dimensioning parameter dialog: its seven rows (label, edit) are the dialog's own numbers.
+#define IDC_TUNING_DIMENSION_MANUALLY 192
+#define IDC_TUNING_DIMENSIONING_SEPARATOR 543
