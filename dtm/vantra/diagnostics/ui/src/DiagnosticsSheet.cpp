@@ -324,6 +324,12 @@ void CDiagnosticsTestExecutionPage::OnRunEvent(CDiagnosticsUnit* unit, int code)
         m_nState = kWaitingForUser;
         if (selected) m_pSheet->SetButtons(Text(IDS_DIAGNOSTICS_RESUME_TESTS), true, true);
         FailureView(unit, test);
+      } else if (test->GetState() == CDiagnosticsTest::kRunning && !m_pSheet->GetManager()->IsWorking() &&
+                 m_pSheet->GetManager()->GetState() != CDiagnosticsManager::kRunning) {
+        // The run ended in a test that found no verdict (a measurement that failed): it can be resumed.
+        m_nState = kStandby;
+        StandbyView();
+        if (selected) m_pSheet->SetButtons(Text(IDS_DIAGNOSTICS_RESUME_TESTS), true, true);
       } else if (test->GetState() == CDiagnosticsTest::kRunning) {
         m_nState = kRunning;
         if (selected) m_pSheet->SetButtons(Text(IDS_DIAGNOSTICS_ABORT_TESTS), true, false);
@@ -402,6 +408,7 @@ bool CDiagnosticsSheet::Initialize(CDtmVantraDeviceTypeImpl* deviceType) {
 bool CDiagnosticsSheet::Initialize(CParameterConnectionManagerBase* connections,
                                    const CParameterDictionary* dictionary) {
   if (!m_pManager) m_pManager = std::make_unique<CDiagnosticsManager>();
+  m_pManager->GetData().SetMovementDialogs(&m_MovementDialogs);
   m_bPrepared = m_pManager->Initialize(connections, dictionary, this);
   return m_bPrepared;
 }

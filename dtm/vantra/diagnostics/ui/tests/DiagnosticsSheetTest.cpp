@@ -68,6 +68,9 @@ class DiagnosticsSheetTest : public ::testing::Test {
   bool Open() {
     if (!sheet.Initialize(rig.connections.get(), &rig.dictionary)) return false;
     sheet.GetDiagnosticsData()->SetClock(&rig.clock);
+    // The user in front of the movement dialogs answers what the plant's shaft did (the dialogs themselves
+    // are driven in their own tests and in the one below that closes the window while one is open).
+    sheet.GetDiagnosticsData()->SetMovementDialogs(&rig.user);
     return true;
   }
   DiagnosticsRig rig;
