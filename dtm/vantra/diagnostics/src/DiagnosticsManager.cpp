@@ -58,15 +58,18 @@ CDiagnosticsUnit* CDiagnosticsManager::GetCurrentUnit() const {
   return m_Units[static_cast<std::size_t>(m_nCurrentUnit)].get();
 }
 
+void CDiagnosticsManager::RequestStop() {
+  if (m_nState.load() != kRunning) return;
+  korvel::CLockGuard<korvel::CMutex> guard(m_UnitLock);
+  if (m_bStopRequest.exchange(true)) return;
+  if (m_nCurrentUnit >= 0 && static_cast<std::size_t>(m_nCurrentUnit) < m_Units.size()) {
+    m_Units[static_cast<std::size_t>(m_nCurrentUnit)]->Stop();
+  }
+}
+
 void CDiagnosticsManager::Stop() {
   if (m_nState.load() != kRunning) return;
-  {
-    korvel::CLockGuard<korvel::CMutex> guard(m_UnitLock);
-    m_bStopRequest.store(true);
-    if (m_nCurrentUnit >= 0 && static_cast<std::size_t>(m_nCurrentUnit) < m_Units.size()) {
-      m_Units[static_cast<std::size_t>(m_nCurrentUnit)]->Stop();
-    }
-  }
+  RequestStop();
   // Without the lock, which the worker takes to advance: the wait serves what the worker asks of this thread
   // (a message box, a movement dialog).
   CThreadBase::Stop();

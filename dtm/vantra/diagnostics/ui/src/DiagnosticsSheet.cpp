@@ -518,6 +518,13 @@ void CDiagnosticsSheet::StopRun() {
 
 LRESULT CDiagnosticsSheet::OnDiagnosticsNotify(WPARAM code, LPARAM) {
   if (static_cast<int>(code) == kNotifyAbortTests) {
+    if (m_MovementDialogs.IsOpen()) {
+      // Told while a movement dialog's modal loop runs below: stopping waits for the worker, which waits for
+      // that loop. The run is told to stop now and the abort taken once the loop has unwound.
+      if (m_pManager) m_pManager->RequestStop();
+      PostMessage(kDiagnosticsNotifyMessage, code, 0);
+      return 0;
+    }
     if (m_pExecution->GetState() == CDiagnosticsTestExecutionPage::kRunning) m_pExecution->OnDefaultButton();
     return 0;
   }
@@ -540,6 +547,13 @@ void CDiagnosticsSheet::RefreshTree() {
 }
 
 bool CDiagnosticsSheet::Close() {
+  if (m_MovementDialogs.IsOpen() && m_pManager) {
+    // The worker waits in a movement dialog whose modal loop runs below this call: waiting for the worker
+    // here would wait for ever. The stop closes the dialog; the window closes once that loop has unwound.
+    m_pManager->RequestStop();
+    PostMessage(WM_CLOSE);
+    return false;
+  }
   StopRun();
   if (m_pDeviceType != nullptr) {
     for (;;) {

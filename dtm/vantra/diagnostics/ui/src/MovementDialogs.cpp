@@ -383,10 +383,12 @@ void ShowModal(CMovementExperiment& experiment, std::int64_t& answer, std::int64
 bool CMovementDialogs::ShowMovementDialog(EMovementDialog kind, CMovementExperiment& experiment, std::int64_t& answer,
                                           std::int64_t& speed) {
   return korvel::ui::AskUserInterfaceThread([&] {
+    ++m_nOpen;
     switch (kind) {
       case EMovementDialog::kDcDirection: ShowModal<CDcDirectionOfRotation>(experiment, answer, &speed); break;
       case EMovementDialog::kEcDirection: ShowModal<CEcDirectionOfRotation>(experiment, answer, nullptr); break;
       case EMovementDialog::kMovement360: ShowModal<CMovement360Degree>(experiment, answer, nullptr); break;
     }
+    --m_nOpen;
   });
 }

@@ -322,6 +322,8 @@ class CDiagnosticsManager : public CThreadBase {
   // Requests the stop of a running worker and waits for its end (serving what the worker asks of this
   // thread meanwhile); nothing unless running.
   void Stop();
+  // The stop request alone: the current test is aborted and the worker ends by itself (once).
+  void RequestStop();
   bool Finish() { return m_Data.Finish(); }
 
   int GetState() const { return m_nState.load(); }

@@ -113,6 +113,11 @@ class CMovementDialogs : public IMovementDialogs {
  public:
   bool ShowMovementDialog(EMovementDialog kind, CMovementExperiment& experiment, std::int64_t& answer,
                           std::int64_t& speed) override;
+  // Whether a dialog is open (user-interface thread): its modal loop runs below whoever asks.
+  bool IsOpen() const { return m_nOpen > 0; }
+
+ private:
+  int m_nOpen = 0;
 };
 
 // The shrinking dwell of the step movements: a fifth less after every step (at least 1 ms), not below the floor.
