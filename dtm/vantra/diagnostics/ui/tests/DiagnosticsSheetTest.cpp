@@ -228,6 +228,9 @@ TEST_F(DiagnosticsSheetTest, ClosingOrAbortingWhileAMovementDialogIsOpen) {
     CDiagnosticsSheet sheet;
     ASSERT_TRUE(sheet.Initialize(rig.connections.get(), &rig.dictionary));
     sheet.GetDiagnosticsData()->SetClock(&rig.clock);
+    // The abort reaches the run once the window has taken it: the worker, free again, may meanwhile open the
+    // next test's dialog, which the abort then closes.
+    korvel::uitest::LetDialogsRun next(u"Motor - Number of Pole Pairs");
     UiScript script;
     script.OnDialog([&](Driver& d) {
       d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
