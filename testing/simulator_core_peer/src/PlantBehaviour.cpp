@@ -65,7 +65,9 @@ class PlantInterpreter : public sim::IRequestInterpreter {
 
   // The objects from the simulation file, then the side file's values; false with `error` for a bad line.
   bool Load(sim::ISimulatedObjects& objects, std::string& error) {
-    for (const auto& [index, subIndex] : kPlantObjects) {
+    for (const auto& object : kPlantObjects) {
+      const std::uint16_t index = object.first;
+      const std::uint8_t subIndex = object.second;
       objects.UseEntry(index, subIndex, [&](sim::ISimulatedEntry& entry) {
         std::uint8_t bytes[8] = {};
         const std::uint32_t size = std::min<std::uint32_t>(entry.GetSize(), 8);

@@ -607,9 +607,8 @@ bool CUnitDcMotor::CreateExperiments(CDiagnosticsData* data) {
 }
 
 bool CUnitDcMotor::CreateTests(CDiagnosticsData* data) {
-  m_Tests.push_back(std::make_unique<CTestDcConnection>(Text(IDS_TEST_CONNECTION), Experiment(0), data));
-  m_Tests.push_back(
-      std::make_unique<CTestDcRotationDirection>(Text(IDS_TEST_DIRECTION_OF_ROTATION), Experiment(0), data));
+  AddTest<CTestDcConnection>(Text(IDS_TEST_CONNECTION), 0, data);
+  AddTest<CTestDcRotationDirection>(Text(IDS_TEST_DIRECTION_OF_ROTATION), 0, data);
   return true;
 }
 
@@ -620,10 +619,9 @@ bool CUnitDcTacho::CreateExperiments(CDiagnosticsData* data) {
 }
 
 bool CUnitDcTacho::CreateTests(CDiagnosticsData* data) {
-  m_Tests.push_back(std::make_unique<CTestDcTachoConnection>(Text(IDS_TEST_CONNECTION), Experiment(0), data));
-  m_Tests.push_back(std::make_unique<CTestDcTachoDirection>(Text(IDS_TEST_DIRECTION), Experiment(0), data));
-  m_Tests.push_back(
-      std::make_unique<CTestDcTachoResolutionEstimation>(Text(IDS_TEST_RESOLUTION_ESTIMATION), Experiment(0), data));
+  AddTest<CTestDcTachoConnection>(Text(IDS_TEST_CONNECTION), 0, data);
+  AddTest<CTestDcTachoDirection>(Text(IDS_TEST_DIRECTION), 0, data);
+  AddTest<CTestDcTachoResolutionEstimation>(Text(IDS_TEST_RESOLUTION_ESTIMATION), 0, data);
   return true;
 }
 
@@ -634,10 +632,9 @@ bool CUnitDcEncoder::CreateExperiments(CDiagnosticsData* data) {
 }
 
 bool CUnitDcEncoder::CreateTests(CDiagnosticsData* data) {
-  m_Tests.push_back(std::make_unique<CTestEncoderConnection>(Text(IDS_TEST_CONNECTION), Experiment(0), data));
-  m_Tests.push_back(std::make_unique<CTestEncoderDirection>(Text(IDS_TEST_DIRECTION), Experiment(0), data));
-  m_Tests.push_back(
-      std::make_unique<CTestEncoderResolutionEstimation>(Text(IDS_TEST_RESOLUTION_ESTIMATION), Experiment(0), data));
+  AddTest<CTestEncoderConnection>(Text(IDS_TEST_CONNECTION), 0, data);
+  AddTest<CTestEncoderDirection>(Text(IDS_TEST_DIRECTION), 0, data);
+  AddTest<CTestEncoderResolutionEstimation>(Text(IDS_TEST_RESOLUTION_ESTIMATION), 0, data);
   return true;
 }
 
@@ -649,10 +646,9 @@ bool CUnitEcMotor::CreateExperiments(CDiagnosticsData* data) {
 }
 
 bool CUnitEcMotor::CreateTests(CDiagnosticsData* data) {
-  m_Tests.push_back(std::make_unique<CTestEcConnection>(Text(IDS_TEST_CONNECTION), Experiment(0), data));
-  m_Tests.push_back(
-      std::make_unique<CTestEcRotationDirection>(Text(IDS_TEST_DIRECTION_OF_ROTATION), Experiment(1), data));
-  m_Tests.push_back(std::make_unique<CTestEcPolePairs>(Text(IDS_TEST_POLE_PAIRS), Experiment(2), data));
+  AddTest<CTestEcConnection>(Text(IDS_TEST_CONNECTION), 0, data);
+  AddTest<CTestEcRotationDirection>(Text(IDS_TEST_DIRECTION_OF_ROTATION), 1, data);
+  AddTest<CTestEcPolePairs>(Text(IDS_TEST_POLE_PAIRS), 2, data);
   return true;
 }
 
@@ -662,8 +658,8 @@ bool CUnitEcEncoder::CreateExperiments(CDiagnosticsData* data) {
 }
 
 bool CUnitEcEncoder::CreateTests(CDiagnosticsData* data) {
-  m_Tests.push_back(std::make_unique<CTestEncoderConnection>(Text(IDS_TEST_CONNECTION), Experiment(0), data));
-  m_Tests.push_back(std::make_unique<CTestEncoderDirection>(Text(IDS_TEST_DIRECTION), Experiment(0), data));
-  m_Tests.push_back(std::make_unique<CTestEncoderResolution>(Text(IDS_TEST_RESOLUTION), Experiment(0), data));
+  AddTest<CTestEncoderConnection>(Text(IDS_TEST_CONNECTION), 0, data);
+  AddTest<CTestEncoderDirection>(Text(IDS_TEST_DIRECTION), 0, data);
+  AddTest<CTestEncoderResolution>(Text(IDS_TEST_RESOLUTION), 0, data);
   return true;
 }

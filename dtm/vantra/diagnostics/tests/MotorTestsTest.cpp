@@ -213,6 +213,13 @@ TEST(MotorTestsTest, EcDirectionAnswersAndPolePairBisection) {
   EXPECT_EQ(poles.GetUpperBound(), 12);
 }
 
+// The user chooses the second action of the detected case instead of the first.
+void ChooseSecondAction(CDiagnosticsTest& test) {
+  const CFailureCase& failures = *test.GetDetectedCase();
+  failures[0]->SetSelected(false);
+  failures[1]->SetSelected(true);
+}
+
 // Runs against the plant: every unit's verdict, the software corrections written and the repeated
 // measurement passing.
 TEST(MotorTestsTest, EcMotorAndEncoderOnThePlant) {
@@ -251,9 +258,7 @@ TEST(MotorTestsTest, EcMotorFailuresAndTheirCorrections) {
     CDiagnosticsTest* direction = rig.manager->GetCurrentUnit()->GetCurrentTest();
     ASSERT_EQ(direction->GetName(), u"Direction of Rotation");
     ASSERT_EQ(direction->GetDetectedCaseIndex(), 0);
-    const CFailureCase& failures = *direction->GetDetectedCase();
-    failures[0]->SetSelected(false);
-    failures[1]->SetSelected(true);
+    ChooseSecondAction(*direction);
     rig.plant.ClearWrites();
     // The 360° dialog runs its steps backwards too, which the interchanged windings turn forwards.
     EXPECT_EQ(rig.Run(), CDiagnosticsManager::kCompleted);
@@ -318,9 +323,7 @@ TEST(MotorTestsTest, EncoderChannelsOnThePlant) {
     if (!c.inverted) continue;
     // "Encoder direction corrected by software" toggles bit 1 of the sensor polarity; the controller's
     // counter then counts the other way.
-    const CFailureCase& failures = *test->GetDetectedCase();
-    failures[0]->SetSelected(false);
-    failures[1]->SetSelected(true);
+    ChooseSecondAction(*test);
     rig.plant.ClearWrites();
     EXPECT_EQ(rig.Run(), CDiagnosticsManager::kCompleted);
     EXPECT_EQ(rig.WritesTo(0x4010, 5), (std::vector<Write>{{{0x4010, 5}, 2}}));
@@ -359,9 +362,7 @@ TEST(MotorTestsTest, DcTachoOnTheConfiguredAnalogInput) {
     if (c.inputs == 0) EXPECT_EQ(test->GetExperiment()->GetValues(), (Values{1000.0}));
     if (!c.inverted) continue;
     // "DC Tacho direction corrected by software" sets bit 0; the repeated measurement passes.
-    const CFailureCase& failures = *test->GetDetectedCase();
-    failures[0]->SetSelected(false);
-    failures[1]->SetSelected(true);
+    ChooseSecondAction(*test);
     rig.plant.ClearWrites();
     EXPECT_EQ(rig.Run(), CDiagnosticsManager::kCompleted);
     EXPECT_EQ(rig.WritesTo(0x4010, 5), (std::vector<Write>{{{0x4010, 5}, 1}}));
@@ -388,9 +389,7 @@ TEST(MotorTestsTest, DcMotorDirectionAndTheSpeedOfTheSensorExperiments) {
     EXPECT_EQ(rig.Run(), CDiagnosticsManager::kEnded);
     CDiagnosticsTest* direction = rig.manager->GetCurrentUnit()->GetCurrentTest();
     ASSERT_EQ(direction->GetName(), u"Direction of Rotation");
-    const CFailureCase& failures = *direction->GetDetectedCase();
-    failures[0]->SetSelected(false);
-    failures[1]->SetSelected(true);
+    ChooseSecondAction(*direction);
     EXPECT_EQ(rig.Run(), CDiagnosticsManager::kCompleted);
     EXPECT_EQ(rig.plant.Get(0x4001, 0x0B), 1);
   }

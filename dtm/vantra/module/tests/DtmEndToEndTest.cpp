@@ -688,11 +688,13 @@ class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
     project_.SetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserLevel,
                              u"USR_Internal");
     project_.SetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserRole, u"operator");
+    const korvel::testing::FirmwarePackageEntry entry = PackageEntry();
     const std::string package = temp_.File("simulation.bin");
-    ASSERT_TRUE(
-        korvel::testing::WriteFirmwarePackage(package, korvel::testing::FirmwarePackageVariant::SimulationIdentity));
+    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(package, {entry}));
     CComPtr<IPrivateAdjustmentServer> server = As<IPrivateAdjustmentServer>();
-    ASSERT_EQ(server->AddVersionFile(0x0102, 3, 1, 0x100, Bstr(korvel::text::Utf8ToUtf16(package))), S_OK);
+    ASSERT_EQ(server->AddVersionFile(entry.softwareVersion, entry.hardwareVersion, entry.applicationNumber,
+                                     entry.applicationVersion, Bstr(korvel::text::Utf8ToUtf16(package))),
+              S_OK);
     CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>();
     ASSERT_EQ(refresh->SetRefreshRate(kFrameRefreshRate), S_OK);
     project_.ClearCalls();
@@ -703,6 +705,10 @@ class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
   void TearDown() override {
     if (CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>()) refresh->StopRefresh();
     DtmUnderSaldrow::TearDown();
+  }
+  // The package the DTM is adjusted with: the simulated controller's.
+  virtual korvel::testing::FirmwarePackageEntry PackageEntry() {
+    return korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
   }
 
   // The user runs the DTM function `functionId` on the file `file` of the test's folder: the progress dialog
@@ -1029,7 +1035,7 @@ TEST_F(AdjustedDtmUnderSaldrow, TheSimulatorsRecordingExportsAsTheFixtureAndImpo
 // The device DTM below Saldrow, whose simulator is the peer program playing the drive plant (started in the
 // simulator's place): an EC motor with Hall sensors and a DC tacho (which an EC motor has no tests for), on firmware
 // the diagnostics take, its Hall sensor wires given by the side file the user "rewires" while the program runs.
-class DiagnosticsOnThePlant : public DtmUnderSaldrow {
+class DiagnosticsOnThePlant : public AdjustedDtmUnderSaldrow {
  protected:
   void SetUp() override {
     // A copy named as the simulator, whose children the fixture counts.
@@ -1037,26 +1043,16 @@ class DiagnosticsOnThePlant : public DtmUnderSaldrow {
     std::filesystem::copy_file(SIMULATOR_CORE_PROGRAM, program);
     ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", program.c_str(), 1), 0);
     Wire("1 0 2");
-    DtmUnderSaldrow::SetUp();
-    if (HasFatalFailure()) return;
-    korvel::testing::FirmwarePackageEntry entry =
-        korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
-    entry.softwareVersion = 0x0120;
-    const std::string package = temp_.File("plant.bin");
-    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(package, {entry}));
-    CComPtr<IPrivateAdjustmentServer> server = As<IPrivateAdjustmentServer>();
-    ASSERT_EQ(server->AddVersionFile(0x0120, 3, 1, 0x100, Bstr(korvel::text::Utf8ToUtf16(package))), S_OK);
-    CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>();
-    ASSERT_EQ(refresh->SetRefreshRate(kFrameRefreshRate), S_OK);
-    project_.ClearCalls();
-    ASSERT_EQ(refresh->StartRefresh(), S_OK);
-    ASSERT_TRUE(project_.AwaitCall(u"SetItemIdentification "));
-    ASSERT_EQ(server->DoAdjustment(VARIANT_TRUE), S_OK);
+    AdjustedDtmUnderSaldrow::SetUp();
   }
   void TearDown() override {
-    if (CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>()) refresh->StopRefresh();
-    DtmUnderSaldrow::TearDown();
+    AdjustedDtmUnderSaldrow::TearDown();
     ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
+  }
+  korvel::testing::FirmwarePackageEntry PackageEntry() override {
+    korvel::testing::FirmwarePackageEntry entry = AdjustedDtmUnderSaldrow::PackageEntry();
+    entry.softwareVersion = 0x0120;
+    return entry;
   }
   void Wire(const std::string& hallWiring) {
     // The reference current is the smaller motor current value times 1000, which the table's milliamperes

@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "ReviewPictures.h"
 #include "dtm/vantra/diagnostics/DiagnosticsResources.h"
 #include "dtm/vantra/diagnostics/ui/MovementDialogs.h"
 #include "platform/ui/controls.h"
@@ -24,14 +25,6 @@ using korvel::uitest::Driver;
 using korvel::uitest::UiScript;
 using korvel::uitest::WaitFor;
 using Write = drive_plant::DrivePlant::Write;
-
-void GrabForReview(CWnd& window, const std::string& name) {
-  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
-  if (dir == nullptr || *dir == 0) return;
-  const std::string folder = std::string(dir) + "/diagnostics";
-  std::filesystem::create_directories(folder);
-  korvel::uitest::GrabToPng(window, folder + "/" + name + ".png");
-}
 
 struct Buttons {
   std::u16string text;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "ReviewPictures.h"
 #include "dtm/vantra/diagnostics/DiagnosticsResources.h"
 #include "platform/ui/controls.h"
 #include "platform/uitest/harness.h"
@@ -21,14 +22,6 @@ using diagnostics_test::DiagnosticsRig;
 using korvel::uitest::Driver;
 using korvel::uitest::UiScript;
 using korvel::uitest::WaitFor;
-
-void GrabForReview(CWnd& window, const std::string& name) {
-  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
-  if (dir == nullptr || *dir == 0) return;
-  const std::string folder = std::string(dir) + "/diagnostics";
-  std::filesystem::create_directories(folder);
-  korvel::uitest::GrabToPng(window, folder + "/" + name + ".png");
-}
 
 class MovementDialogsTest : public ::testing::Test {
  protected:

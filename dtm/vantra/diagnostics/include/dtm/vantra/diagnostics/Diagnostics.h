@@ -300,6 +300,11 @@ class CDiagnosticsUnit {
   virtual bool CreateExperiments(CDiagnosticsData* data) = 0;
   virtual bool CreateTests(CDiagnosticsData* data) = 0;
   CDiagnosticsExperiment* Experiment(std::size_t n) const { return m_Experiments.at(n).get(); }
+  // For CreateTests: a test with its name on the unit's n-th experiment.
+  template <typename Test>
+  void AddTest(std::u16string name, std::size_t experiment, CDiagnosticsData* data) {
+    m_Tests.push_back(std::make_unique<Test>(std::move(name), Experiment(experiment), data));
+  }
 
   std::u16string m_sName;
   std::atomic<int> m_nState{CDiagnosticsTest::kNotRun};
