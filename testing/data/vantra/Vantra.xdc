@@ -104,8 +104,13 @@
 <CANopenObject index="3002" name="Actual speed" objectType="7" dataType="04" accessType="ro" defaultValue="1500" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3003" name="Measured speed" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3004" name="PWM input value" objectType="7" dataType="04" accessType="ro" defaultValue="35" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="3005" name="Demand position" objectType="7" dataType="04" accessType="ro" defaultValue="12400" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="3006" name="DC bus voltage" objectType="7" dataType="04" accessType="ro" defaultValue="48000" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3005" name="Object 3005" objectType="9" subNumber="2">
+<CANopenSubObject subIndex="01" name="Hall sensor state" objectType="7" dataType="05" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Commutation step" objectType="7" dataType="05" accessType="rw" defaultValue="1" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="3006" name="Position counter" objectType="7" dataType="04" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3007" name="Demand position" objectType="7" dataType="04" accessType="ro" defaultValue="12400" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3008" name="DC bus voltage" objectType="7" dataType="04" accessType="ro" defaultValue="48000" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3010" name="Object 3010" objectType="9" subNumber="6">
 <CANopenSubObject subIndex="01" name="Analog input value 1" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Analog input value 2" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
@@ -113,6 +118,19 @@
 <CANopenSubObject subIndex="04" name="Analog input value 4" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="05" name="Analog input value 5" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="06" name="Analog input value 6" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="3400" name="Object 3400" objectType="9" subNumber="2">
+<CANopenSubObject subIndex="01" name="Encoder channel counter" objectType="7" dataType="06" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Encoder error counter" objectType="7" dataType="06" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="3401" name="Object 3401" objectType="9" subNumber="3">
+<CANopenSubObject subIndex="01" name="Motor current channel 1" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Motor current channel 2" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Motor current channel 3" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="3402" name="Object 3402" objectType="9" subNumber="2">
+<CANopenSubObject subIndex="01" name="Back-EMF signal" objectType="7" dataType="03" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Back-EMF channel" objectType="7" dataType="05" accessType="rw" defaultValue="1" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3011" name="Object 3011" objectType="9" subNumber="1">
 <CANopenSubObject subIndex="01" name="Temperature" objectType="7" dataType="06" accessType="ro" defaultValue="35" PDOmapping="no" objFlags="0000"/>
@@ -149,7 +167,7 @@
 <CANopenSubObject subIndex="02" name="Speed feedback 2" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="4000" name="Motor type" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="4001" name="Object 4001" objectType="9" subNumber="8">
+<CANopenObject index="4001" name="Object 4001" objectType="9" subNumber="9">
 <CANopenSubObject subIndex="01" name="Nominal current" objectType="7" dataType="06" accessType="rw" defaultValue="1200" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Max. output current limit" objectType="7" dataType="06" accessType="rw" defaultValue="2400" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="03" name="Number of pole pairs" objectType="7" dataType="05" accessType="rw" defaultValue="4" PDOmapping="no" objFlags="0000"/>
@@ -158,6 +176,7 @@
 <CANopenSubObject subIndex="06" name="Terminal resistance" objectType="7" dataType="06" accessType="rw" defaultValue="1500" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="07" name="Terminal inductance" objectType="7" dataType="06" accessType="rw" defaultValue="350" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="08" name="Speed constant" objectType="7" dataType="06" accessType="rw" defaultValue="230" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="0B" name="Motor polarity" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="4010" name="Object 4010" objectType="9" subNumber="5">
 <CANopenSubObject subIndex="01" name="Rotor position detection" objectType="7" dataType="05" accessType="rw" defaultValue="1" PDOmapping="no" objFlags="0000"/>

@@ -1,8 +1,11 @@
 #include "testing/diagnostics_rig/DiagnosticsRig.h"
 
 #include <chrono>
+#include <cmath>
+#include <optional>
 
 #include "dtm/vantra/parameters/ParameterDataTypeSize.h"
+#include "dtm/vantra/parameters/ParameterEntry.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
 
 namespace diagnostics_test {
@@ -51,9 +54,64 @@ constexpr ObjectRow kObjects[] = {
     {u"DiagnosticMode", 0x2000, 0, u"USINT", false, false},  {u"HallState", 0x3005, 1, u"USINT", false, false},
     {u"CommutationStep", 0x3005, 2, u"USINT", false, false}, {u"BemfValue", 0x3402, 1, u"INT", true, false},
     {u"BemfChannel", 0x3402, 3, u"USINT", false, false},     {u"DiagnosticSetValue", 0x4141, 3, u"INT", true, false},
+    {u"MotorCurrentTwo", 0x4001, 2, u"UINT", false, true},   {u"PolePairs", 0x4001, 3, u"USINT", false, true},
+    {u"SpeedConstant", 0x4001, 8, u"UINT", false, true},     {u"MotorPolarity", 0x4001, 0x0B, u"USINT", false, true},
+    {u"EncoderLines", 0x4010, 3, u"UINT", false, true},      {u"TachoConstant", 0x4010, 4, u"UINT", false, true},
+    {u"AnalogInputs", 0x4130, 0, u"UDINT", false, true},     {u"Speed", 0x3003, 0, u"DINT", true, false},
+    {u"Position", 0x3006, 0, u"DINT", true, false},          {u"AnalogInputOne", 0x3010, 1, u"INT", true, false},
+    {u"AnalogInputTwo", 0x3010, 2, u"INT", true, false},     {u"ChannelCounter", 0x3400, 1, u"UINT", false, false},
+    {u"ErrorCounter", 0x3400, 2, u"UINT", false, false},     {u"CurrentOne", 0x3401, 1, u"INT", true, false},
+    {u"CurrentTwo", 0x3401, 2, u"INT", true, false},         {u"CurrentThree", 0x3401, 3, u"INT", true, false},
 };
 
+// Moves the motor as the window's dialog does, with the steps and set values of the experiment.
+void Move(EMovementDialog kind, CMovementExperiment& experiment, drive_plant::DrivePlant& plant, std::int64_t& speed) {
+  CDiagnosticsData& data = *experiment.GetData();
+  std::int64_t reverse = 0, pairs = 0;
+  if (CParameterEntry* entry = data.FindEntry(0x4001, 0x0B)) entry->GetValue(reverse);
+  if (CParameterEntry* entry = data.FindEntry(0x4001, 3)) entry->GetValue(pairs);
+  const auto steps = [&](std::int64_t first, std::int64_t count) {
+    std::int64_t step = first;
+    for (std::int64_t n = 0; n < count && !experiment.IsAbortRequested(); ++n) {
+      experiment.SetCommutationStep(step);
+      step = reverse != 0 ? (step == 1 ? 6 : step - 1) : (step == 6 ? 1 : step + 1);
+    }
+  };
+  plant.ForgetObservation();
+  switch (kind) {
+    case EMovementDialog::kDcDirection:
+      experiment.SetDiagnosticSetValue(static_cast<double>(speed));
+      experiment.SetDiagnosticSetValue(0.0);
+      break;
+    case EMovementDialog::kEcDirection: steps(reverse != 0 ? 6 : 1, 6); break;
+    case EMovementDialog::kMovement360: steps(reverse != 0 ? 6 : 2, 6 * pairs); break;
+  }
+}
+
 }  // namespace
+
+bool ScriptedUser::ShowMovementDialog(EMovementDialog kind, CMovementExperiment& experiment, std::int64_t& answer,
+                                      std::int64_t& speed) {
+  std::optional<int> scripted;
+  {
+    std::lock_guard<std::mutex> guard(m_Mutex);
+    shown.push_back(kind);
+    if (!answers.empty()) {
+      scripted = answers.front();
+      answers.pop_front();
+    }
+  }
+  Move(kind, experiment, m_Plant, speed);
+  if (scripted) {
+    answer = *scripted;
+  } else if (kind == EMovementDialog::kMovement360) {
+    const double turns = std::fabs(m_Plant.ObservedTurns());
+    answer = std::fabs(turns - 1.0) < 1e-6 ? 0 : (turns < 1.0 ? 1 : 2);
+  } else {
+    answer = m_Plant.ObservedDirection();
+  }
+  return true;
+}
 
 DiagnosticsRig::DiagnosticsRig(const Configuration& configuration) {
   using namespace parameter_fixture;
@@ -80,6 +138,13 @@ DiagnosticsRig::DiagnosticsRig(const Configuration& configuration) {
   plant.Set(0x4010, 2, configuration.speedSensor);
   plant.Set(0x4122, 2, 0x0F);
   plant.Set(0x4131, 0, 0x30);
+  plant.Set(0x4001, 1, 2);
+  plant.Set(0x4001, 2, 3);
+  plant.Set(0x4001, 3, 1);
+  plant.Set(0x4001, 8, 230);
+  plant.Set(0x4010, 3, 500);
+  plant.Set(0x4010, 4, 520);
+  plant.Set(0x4130, 0, 0x03);
   connections = std::make_unique<online_fakes::FakeManager>();
   connections->SetOwner(&owner);
   auto access = std::make_unique<drive_plant::DrivePlantCommunication>(plant);
@@ -88,6 +153,7 @@ DiagnosticsRig::DiagnosticsRig(const Configuration& configuration) {
   connections->SetParameterDictionary(&dictionary);
   manager = std::make_unique<CDiagnosticsManager>();
   manager->GetData().SetClock(&clock);
+  manager->GetData().SetMovementDialogs(&user);
 }
 
 DiagnosticsRig::~DiagnosticsRig() { manager.reset(); }

@@ -4,7 +4,7 @@
 // one "index/sub=value" line each, to <file>.stored (replaced whole); when <file> holds a number, each
 // store first takes that many milliseconds (a slow disk). With a side file "<file>.behaviour" it plays the
 // controller behaviour the file chooses instead, on the objects of <file> read as a simulation file (see
-// DownloadBehaviour.h, TuningBehaviour.h); exit code 3 when the side file or the simulation file cannot be used.
+// DownloadBehaviour.h, TuningBehaviour.h, PlantBehaviour.h); exit code 3 when the side file or the simulation file cannot be used.
 // SIGTERM ends it as the simulator ends: no more requests, the queued jobs carried out, then exit 0. Exit codes: 2 bad
 // arguments, 10 pipe not served.
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "PlantBehaviour.h"
 #include "TuningBehaviour.h"
 #include "simulator/core/CommandLine.h"
 #include "simulator/core/FileReplacement.h"
@@ -46,6 +47,9 @@ class TextFileStore : public korvel::simulator::IParameterStore {
 
 // The behaviour of the side file on the objects of the simulation file, until SIGTERM.
 int ServeBehaviour(const korvel::simulator::SimulatorArguments& arguments, const sigset_t& signals) {
+  if (korvel::testing::ChoosesPlant(arguments.simulationFile + ".behaviour")) {
+    return korvel::testing::ServePlantBehaviour(arguments, signals);
+  }
   const std::string sideFile = arguments.simulationFile + ".behaviour";
   std::string error;
   std::unique_ptr<korvel::testing::TuningBehaviour> tuning;

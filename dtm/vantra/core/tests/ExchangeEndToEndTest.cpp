@@ -192,7 +192,9 @@ TEST_P(ExchangeOnTheSimulator, TheWholeDictionaryReadsAsTheFileSaysAndUnreadable
     ASSERT_NE(entry, nullptr) << Name(key);
     if (entry->IsVisible()) inFile.push_back(Name(key));
   }
+  // Both in the order of their names (a sub-index of two digits sorts before one of one digit there).
   std::sort(entries.begin(), entries.end());
+  std::sort(inFile.begin(), inFile.end());
   ASSERT_EQ(entries, inFile);
   const std::map<Key, Bytes> scrambled = Scramble(*dictionary);
 

@@ -1,7 +1,6 @@
-#include "common/MessageDialog.h"
 #include "dtm/vantra/diagnostics/Diagnostics.h"
 #include "dtm/vantra/diagnostics/DiagnosticsResources.h"
-#include "dtm/vantra/diagnostics/DiagnosticsUnits.h"
+#include "dtm/vantra/diagnostics/MotorUnits.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "platform/com/runtime.h"
 
@@ -15,17 +14,7 @@ CDiagnosticsManager::~CDiagnosticsManager() {
 
 bool CDiagnosticsManager::Initialize(CParameterConnectionManagerBase* connections,
                                      const CParameterDictionary* dictionary, IDiagnosticsWindow* window) {
-  if (!m_Data.Initialize(connections, dictionary, window) || !BuildUnits()) return false;
-  std::int64_t motorType = 0;
-  CParameterEntry* motor = m_Data.FindEntry(0x4000, 0);
-  if (m_Units.empty() && motor != nullptr && motor->GetValue(motorType)) {
-    // A motor and sensors none of the built tests applies to: a run would test nothing and report it as
-    // passed. The user is told instead, and the controller is given back as it was.
-    m_Data.Finish();
-    ShowMessageDialog(3, Text(IDS_DIAGNOSTICS_NO_TESTS));
-    return false;
-  }
-  return true;
+  return m_Data.Initialize(connections, dictionary, window) && BuildUnits();
 }
 
 bool CDiagnosticsManager::BuildUnits() {
@@ -37,11 +26,17 @@ bool CDiagnosticsManager::BuildUnits() {
   if (!valueOf(0x4000, 0, motorType)) return true;
   std::int64_t speedSensor = -1;
   const bool hasSpeedSensor = valueOf(0x4010, 2, speedSensor);
-  if (motorType == 0) {
+  if (motorType != 0) {
+    m_Units.push_back(std::make_unique<CUnitDcMotor>(Text(IDS_UNIT_MOTOR)));
+    if (hasSpeedSensor && speedSensor == 1) m_Units.push_back(std::make_unique<CUnitDcEncoder>(Text(IDS_UNIT_ENCODER)));
+    if (hasSpeedSensor && speedSensor == 2) m_Units.push_back(std::make_unique<CUnitDcTacho>(Text(IDS_UNIT_DC_TACHO)));
+  } else {
+    m_Units.push_back(std::make_unique<CUnitEcMotor>(Text(IDS_UNIT_MOTOR)));
     std::int64_t rotorSensor = -1;
     if (valueOf(0x4010, 1, rotorSensor) && rotorSensor == 0) {
       m_Units.push_back(std::make_unique<CUnitEcHallSensors>(Text(IDS_UNIT_HALL_SENSORS)));
     }
+    if (hasSpeedSensor && speedSensor == 1) m_Units.push_back(std::make_unique<CUnitEcEncoder>(Text(IDS_UNIT_ENCODER)));
     if (hasSpeedSensor && speedSensor == 4) m_Units.push_back(std::make_unique<CUnitEcBemf>(Text(IDS_UNIT_BEMF)));
   }
   bool result = true;
@@ -63,15 +58,18 @@ CDiagnosticsUnit* CDiagnosticsManager::GetCurrentUnit() const {
   return m_Units[static_cast<std::size_t>(m_nCurrentUnit)].get();
 }
 
+void CDiagnosticsManager::RequestStop() {
+  if (m_nState.load() != kRunning) return;
+  korvel::CLockGuard<korvel::CMutex> guard(m_UnitLock);
+  if (m_bStopRequest.exchange(true)) return;
+  if (m_nCurrentUnit >= 0 && static_cast<std::size_t>(m_nCurrentUnit) < m_Units.size()) {
+    m_Units[static_cast<std::size_t>(m_nCurrentUnit)]->Stop();
+  }
+}
+
 void CDiagnosticsManager::Stop() {
   if (m_nState.load() != kRunning) return;
-  {
-    korvel::CLockGuard<korvel::CMutex> guard(m_UnitLock);
-    m_bStopRequest.store(true);
-    if (m_nCurrentUnit >= 0 && static_cast<std::size_t>(m_nCurrentUnit) < m_Units.size()) {
-      m_Units[static_cast<std::size_t>(m_nCurrentUnit)]->Stop();
-    }
-  }
+  RequestStop();
   // Without the lock, which the worker takes to advance: the wait serves what the worker asks of this thread
   // (a message box, a movement dialog).
   CThreadBase::Stop();

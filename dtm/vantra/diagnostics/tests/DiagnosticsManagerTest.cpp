@@ -24,31 +24,22 @@ TEST(DiagnosticsUnitsTest, UnitsFollowTheConfiguredSensors) {
     std::vector<std::u16string> units;
   };
   const Case cases[] = {
-      {{0, 0, 4}, {u"Hall Sensors", u"Back-EMF Signals"}},
-      {{0, 1, 4}, {u"Back-EMF Signals"}},
-      {{0, 0, 1}, {u"Hall Sensors"}},
+      {{0, 0, 4}, {u"Motor", u"Hall Sensors", u"Back-EMF Signals"}},
+      {{0, 1, 4}, {u"Motor", u"Back-EMF Signals"}},
+      {{0, 0, 1}, {u"Motor", u"Hall Sensors", u"Encoder"}},
+      {{0, 1, 1}, {u"Motor", u"Encoder"}},
+      {{0, 1, 3}, {u"Motor"}},
+      {{1, 0, 1}, {u"Motor", u"Encoder"}},
+      {{1, 0, 2}, {u"Motor", u"DC Tacho"}},
+      {{1, 0, 3}, {u"Motor"}},
+      {{1, 0, 4}, {u"Motor"}},
   };
   for (const Case& c : cases) {
     DiagnosticsRig rig(c.configuration);
     ASSERT_TRUE(rig.Initialize());
+    EXPECT_TRUE(rig.Boxes().empty());
     EXPECT_EQ(rig.UnitNames(), c.units) << c.configuration.motorType << "/" << c.configuration.rotorSensor << "/"
                                         << c.configuration.speedSensor;
-  }
-}
-
-// A motor and sensors no built test applies to (a DC motor; an EC motor with neither Hall sensors nor
-// back-EMF): no run that tests nothing is reported as passed; the user is told, and the controller's held
-// objects come back as they were.
-TEST(DiagnosticsUnitsTest, AConfigurationWithoutAnyTestIsRefusedAndTheControllerGivenBack) {
-  for (const Configuration& configuration : {Configuration{0, 1, 3}, Configuration{1, 0, 4}}) {
-    DiagnosticsRig rig(configuration);
-    EXPECT_FALSE(rig.Initialize()) << configuration.motorType;
-    const std::vector<std::u16string> boxes = rig.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(Contains(boxes, u"no tests for the configured motor and sensors"));
-    ASSERT_FALSE(rig.WritesTo(0x4122, 2).empty());
-    EXPECT_EQ(rig.WritesTo(0x4122, 2).back().value, 0x0F);
-    EXPECT_EQ(rig.WritesTo(0x4131, 0).back().value, 0x30);
   }
 }
 
@@ -128,9 +119,14 @@ TEST(DiagnosticsRunTest, CorrectWiringPassesEveryUnit) {
     EXPECT_EQ(unit->GetState(), CDiagnosticsTest::kPassed);
     for (const auto& test : unit->GetTests()) EXPECT_EQ(test->GetState(), CDiagnosticsTest::kPassed);
   }
-  // One Hall measurement served the five Hall tests: six steps after the three of the alignment.
-  EXPECT_EQ(rig.WritesTo(0x2000, 0),
-            (std::vector<Write>{{{0x2000, 0}, 1}, {{0x2000, 0}, 0}, {{0x2000, 0}, 1}, {{0x2000, 0}, 0}}));
+  // The motor's three experiments, then one Hall measurement for the five Hall tests and one back-EMF
+  // measurement for both of theirs: each between diagnostic mode on and off.
+  std::vector<Write> modes;
+  for (int experiment = 0; experiment < 5; ++experiment) {
+    modes.push_back({{0x2000, 0}, 1});
+    modes.push_back({{0x2000, 0}, 0});
+  }
+  EXPECT_EQ(rig.WritesTo(0x2000, 0), modes);
 }
 
 TEST(DiagnosticsRunTest, SwappedHallWiresFailSequenceAndTheResumedRunRestartsTheUnit) {

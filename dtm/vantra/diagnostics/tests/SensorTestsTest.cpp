@@ -10,6 +10,8 @@ namespace {
 
 using Record = std::vector<std::int64_t>;
 constexpr int kPass = -1, kNoCase = -2;
+// The units of the rig's EC motor with Hall sensors and back-EMF signals, after the motor's own.
+constexpr std::size_t kHallUnit = 1, kBemfUnit = 2;
 
 class SensorTests : public ::testing::Test {
  protected:
@@ -44,7 +46,7 @@ TEST_F(SensorTests, HallSequenceRows) {
       {{6, 2, 3, 1, 5, 4}, 1},     {{1, 5, 4, 6, 2, 3}, 1},     {{5, 4, 6, 2, 3, 1}, 2}, {{2, 3, 1, 5, 4, 6}, 2},
       {{5, 1, 3, 2, 6, 4}, 3},     {{2, 6, 4, 5, 1, 3}, 3},     {{6, 4, 5, 1, 3, 2}, 4}, {{1, 3, 2, 6, 4, 5}, 4},
   };
-  CDiagnosticsTest& sequence = Test(0, u"Sequence");
+  CDiagnosticsTest& sequence = Test(kHallUnit, u"Sequence");
   for (const auto& row : rows) {
     sequence.GetExperiment()->SetValid(true);
     EXPECT_EQ(Verdict(sequence, row.record), row.verdict) << row.record[0] << row.record[1] << row.record[2];
@@ -52,7 +54,7 @@ TEST_F(SensorTests, HallSequenceRows) {
 }
 
 TEST_F(SensorTests, HallSequenceWithoutMatchKeepsTheEarlierCaseAndTheRecord) {
-  CDiagnosticsTest& sequence = Test(0, u"Sequence");
+  CDiagnosticsTest& sequence = Test(kHallUnit, u"Sequence");
   ASSERT_EQ(Verdict(sequence, {5, 1, 3, 2, 6, 4}), 3);
   for (const Record& record : {Record{3, 2, 6, 4, 5}, Record{3, 2, 6, 4, 5, 5}, Record{}}) {
     sequence.GetExperiment()->SetValid(true);
@@ -87,24 +89,24 @@ TEST_F(SensorTests, HallConnectionPhasingPatternAndPolarity) {
   };
   for (const auto& c : cases) {
     rig.manager->GetData().FindEntry(0x4010, 5)->SetValue(c.polarity);
-    EXPECT_EQ(Verdict(Test(0, c.test), c.record), c.verdict) << std::string(c.test, c.test + 3).c_str();
+    EXPECT_EQ(Verdict(Test(kHallUnit, c.test), c.record), c.verdict) << std::string(c.test, c.test + 3).c_str();
   }
 }
 
 TEST_F(SensorTests, HallCasesCarryTheirTextsAndCorrections) {
-  const CFailureCase& sensor2 = Test(0, u"Connection").GetFailureCases().at(1);
+  const CFailureCase& sensor2 = Test(kHallUnit, u"Connection").GetFailureCases().at(1);
   EXPECT_EQ(sensor2[0]->GetActionText(), u"Fix Hall sensor wire 2");
   EXPECT_TRUE(sensor2[0]->IsSelected());
   EXPECT_EQ(sensor2[0]->GetPromptText(), u"Choose your course of action.");
   EXPECT_FALSE(sensor2[2]->GetContinue());
-  const CFailureCase& cyclic = Test(0, u"Sequence").GetFailureCases().at(3);
+  const CFailureCase& cyclic = Test(kHallUnit, u"Sequence").GetFailureCases().at(3);
   EXPECT_EQ(cyclic[0]->GetActionText(),
             u"Swap Hall sensor 1 with Hall sensor 3 wire and then Hall sensor 3 with Hall sensor 2 wire");
-  const CFailureCase& pattern = Test(0, u"Pattern").GetFailureCases().at(0);
+  const CFailureCase& pattern = Test(kHallUnit, u"Pattern").GetFailureCases().at(0);
   EXPECT_TRUE(pattern[1]->IsEditable());
-  const CFailureCase& polarity = Test(0, u"Polarity").GetFailureCases().at(0);
+  const CFailureCase& polarity = Test(kHallUnit, u"Polarity").GetFailureCases().at(0);
   EXPECT_EQ(polarity[0]->GetKind(), 4);
-  EXPECT_EQ(Test(0, u"Phasing").GetFailureCases().at(0)[0]->GetCauseText(),
+  EXPECT_EQ(Test(kHallUnit, u"Phasing").GetFailureCases().at(0)[0]->GetCauseText(),
             u"- Hall sensor phasing is 60° --> Not supported by VANTRA");
 }
 
@@ -145,13 +147,13 @@ TEST_F(SensorTests, BemfConnectionAndSequence) {
       {"empty", Record{}, 0, kNoCase},
   };
   for (const auto& c : cases) {
-    CDiagnosticsTest& connection = Test(1, u"Connection");
-    CDiagnosticsTest& sequence = Test(1, u"Sequence");
+    CDiagnosticsTest& connection = Test(kBemfUnit, u"Connection");
+    CDiagnosticsTest& sequence = Test(kBemfUnit, u"Sequence");
     EXPECT_EQ(Verdict(connection, c.record), c.connection) << c.name;
     sequence.GetExperiment()->SetValid(true);
     EXPECT_EQ(Verdict(sequence, c.record), c.sequence) << c.name;
   }
-  EXPECT_EQ(Test(1, u"Sequence").GetFailureCases().at(3)[0]->GetActionText(),
+  EXPECT_EQ(Test(kBemfUnit, u"Sequence").GetFailureCases().at(3)[0]->GetActionText(),
             u"Swap Back-EMF 1 with Back-EMF 2 wire and then Back-EMF 2 with Back-EMF 3 wire");
 }
 
@@ -186,6 +188,11 @@ TEST_F(SensorTests, MeasurementsOnThePlant) {
 }
 
 TEST_F(SensorTests, HallPatternMeasuresASecondTimeBeforeItFails) {
+  // The motor's unit steps too: its steps are counted on a drive without Hall sensors.
+  DiagnosticsRig motorOnly(Configuration{0, 1, 3});
+  ASSERT_TRUE(motorOnly.Initialize());
+  ASSERT_EQ(motorOnly.Run(), CDiagnosticsManager::kCompleted);
+  const std::size_t motorSteps = motorOnly.WritesTo(0x3005, 2).size();
   DiagnosticsRig plant;
   plant.plant.SetHallStates({3, 2, 6, 4, 5, 5});
   ASSERT_TRUE(plant.Initialize());
@@ -195,7 +202,7 @@ TEST_F(SensorTests, HallPatternMeasuresASecondTimeBeforeItFails) {
   EXPECT_EQ(pattern->GetDetectedCaseIndex(), 0);
   // Connection measured; Pattern judged that record, then measured once more: twice the alignment and the
   // six steps.
-  EXPECT_EQ(plant.WritesTo(0x3005, 2).size(), 18u);
+  EXPECT_EQ(plant.WritesTo(0x3005, 2).size(), motorSteps + 18u);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "dtm/vantra/core/DtmFunctions.h"
 #include "dtm/vantra/core/VantraStatus.h"
 #include "dtm/vantra/description/DescriptionLoad.h"
+#include "dtm/vantra/diagnostics/DiagnosticsResources.h"
 #include "dtm/vantra/exchange/VtcParameterFile.h"
 #include "dtm/vantra/exchange/ui/ExchangeUiIds.h"
 #include "dtm/vantra/firmware/FirmwareResources.h"
@@ -705,11 +706,13 @@ class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
     project_.SetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserLevel,
                              u"USR_Internal");
     project_.SetStringOption(OptionKeyTable::Advanced::kGroup, OptionKeyTable::Advanced::kSetUserRole, u"operator");
+    const korvel::testing::FirmwarePackageEntry entry = PackageEntry();
     const std::string package = temp_.File("simulation.bin");
-    ASSERT_TRUE(
-        korvel::testing::WriteFirmwarePackage(package, korvel::testing::FirmwarePackageVariant::SimulationIdentity));
+    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(package, {entry}));
     CComPtr<IPrivateAdjustmentServer> server = As<IPrivateAdjustmentServer>();
-    ASSERT_EQ(server->AddVersionFile(0x0102, 3, 1, 0x100, Bstr(korvel::text::Utf8ToUtf16(package))), S_OK);
+    ASSERT_EQ(server->AddVersionFile(entry.softwareVersion, entry.hardwareVersion, entry.applicationNumber,
+                                     entry.applicationVersion, Bstr(korvel::text::Utf8ToUtf16(package))),
+              S_OK);
     CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>();
     ASSERT_EQ(refresh->SetRefreshRate(kFrameRefreshRate), S_OK);
     project_.ClearCalls();
@@ -720,6 +723,10 @@ class AdjustedDtmUnderSaldrow : public DtmUnderSaldrow {
   void TearDown() override {
     if (CComPtr<IPrivateDtmRefreshParameter> refresh = As<IPrivateDtmRefreshParameter>()) refresh->StopRefresh();
     DtmUnderSaldrow::TearDown();
+  }
+  // The package the DTM is adjusted with: the simulated controller's.
+  virtual korvel::testing::FirmwarePackageEntry PackageEntry() {
+    return korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
   }
 
   // The user runs the DTM function `functionId` on the file `file` of the test's folder: the progress dialog
@@ -1174,6 +1181,96 @@ TEST_F(AdjustedDtmUnderSaldrow, TheSimulatorsRecordingExportsAsTheFixtureAndImpo
                                          VARIANT_FALSE, &status),
             E_FAIL);
   EXPECT_EQ(status, 2);
+}
+
+// The device DTM below Saldrow, whose simulator is the peer program playing the drive plant (started in the
+// simulator's place): an EC motor with Hall sensors and a DC tacho (which an EC motor has no tests for), on firmware
+// the diagnostics take, its Hall sensor wires given by the side file the user "rewires" while the program runs.
+class DiagnosticsOnThePlant : public AdjustedDtmUnderSaldrow {
+ protected:
+  void SetUp() override {
+    // A copy named as the simulator, whose children the fixture counts.
+    const std::string program = temp_.File("VantraSimPlant");
+    std::filesystem::copy_file(SIMULATOR_CORE_PROGRAM, program);
+    ASSERT_EQ(::setenv("KORVEL_SIMULATOR_PROGRAM", program.c_str(), 1), 0);
+    Wire("1 0 2");
+    AdjustedDtmUnderSaldrow::SetUp();
+  }
+  void TearDown() override {
+    AdjustedDtmUnderSaldrow::TearDown();
+    ::unsetenv("KORVEL_SIMULATOR_PROGRAM");
+  }
+  korvel::testing::FirmwarePackageEntry PackageEntry() override {
+    korvel::testing::FirmwarePackageEntry entry = AdjustedDtmUnderSaldrow::PackageEntry();
+    entry.softwareVersion = 0x0120;
+    return entry;
+  }
+  void Wire(const std::string& hallWiring) {
+    // The reference current is the smaller motor current value times 1000, which the table's milliamperes
+    // make a thousand times too large: values of 2 and 3 give the 2000 the plant's windings are measured against.
+    temp_.Write("simulation/Vantra.sim.behaviour",
+                "plant\nset 0x5002 1 0x0120\nset 0x4010 1 0\n"
+                "set 0x4001 1 2\nset 0x4001 2 3\n"
+                "hall-wiring " +
+                    hallWiring + "\n");
+  }
+  // The last value the program took for `object` ("IIII/SS"), empty when it took none.
+  std::string LastWrite(const std::string& object) {
+    std::ifstream file(temp_.File("simulation/Vantra.sim.writes"));
+    std::string last;
+    for (std::string line; std::getline(file, line);) {
+      if (line.rfind(object + "=", 0) == 0) last = line.substr(object.size() + 1);
+    }
+    return last;
+  }
+};
+
+// A text of the window's pages (their controls lie below the window).
+std::u16string PageText(CWnd& window, int id) {
+  CWnd* control = window.GetDescendantWindow(id);
+  return control != nullptr ? control->GetWindowText() : std::u16string();
+}
+
+TEST_F(DiagnosticsOnThePlant, SwappedHallWiresFailSequenceAndTheCorrectedWiringPassesOnResume) {
+  const std::vector<std::string> held = {"read", "0x4122/2", "0x4131/0"};
+  const std::vector<std::string> before = PipeReader(held);
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    ASSERT_TRUE(
+        korvel::uitest::WaitFor([&] { return PageText(d.Window(), IDC_DIAGNOSTICS_STATUS) == u"Failed"; }, 120000))
+        << korvel::text::Utf16ToUtf8(PageText(d.Window(), IDC_DIAGNOSTICS_STATUS) + u"|" +
+                                     PageText(d.Window(), IDC_DIAGNOSTICS_TITLE) + u"|" +
+                                     PageText(d.Window(), IDC_DIAGNOSTICS_LINE_0));
+    EXPECT_EQ(PageText(d.Window(), IDC_DIAGNOSTICS_LINE_0), u"- Hall sensor wires 1 and 2 interchanged");
+    EXPECT_EQ(d.Text(IDC_DIAGNOSTICS_DEFAULT), u"Resume Tests");
+    // The user swaps the wires and resumes: the Hall sensors' unit runs again from its first test.
+    Wire("0 1 2");
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    ASSERT_TRUE(
+        korvel::uitest::WaitFor([&] { return PageText(d.Window(), IDC_DIAGNOSTICS_STATUS) == u"Passed"; }, 120000));
+    EXPECT_EQ(PageText(d.Window(), IDC_DIAGNOSTICS_LINE_0), u"All test have completed successfully.");
+    d.Click(IDC_DIAGNOSTICS_CLOSE);
+  });
+  // The motor's unit first: the user sees the shaft turn clockwise, then exactly one turn.
+  script.OnDialog([](korvel::uitest::Driver& d) { d.Click(IDC_MOVEMENT_OK); });
+  script.OnDialog([](korvel::uitest::Driver& d) {
+    d.Click(IDC_MOVEMENT_OK);
+    ASSERT_TRUE(korvel::uitest::WaitFor([&] { return d.Control(IDC_MOVEMENT_OK)->IsWindowEnabled() != FALSE; }, 60000));
+    d.Click(IDC_MOVEMENT_OK);
+  });
+  CComPtr<IDtmApplication> application = As<IDtmApplication>();
+  ASSERT_TRUE(application);
+  VARIANT_BOOL result = VARIANT_FALSE;
+  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Diagnostics"), Bstr(FunctionCall(kFunctionDiagnostics)),
+                                          Bstr(u"Diagnostics"), &result),
+            S_OK);
+  EXPECT_EQ(script.Pending(), 0u);
+  // Closing left diagnostics mode, gave the held objects back and stored the parameters.
+  EXPECT_EQ(PipeReader(held), before);
+  EXPECT_EQ(LastWrite("4020/01"), "0");
+  EXPECT_FALSE(LastWrite("2005/01").empty());
 }
 
 }  // namespace

@@ -324,6 +324,12 @@ void CDiagnosticsTestExecutionPage::OnRunEvent(CDiagnosticsUnit* unit, int code)
         m_nState = kWaitingForUser;
         if (selected) m_pSheet->SetButtons(Text(IDS_DIAGNOSTICS_RESUME_TESTS), true, true);
         FailureView(unit, test);
+      } else if (test->GetState() == CDiagnosticsTest::kRunning && !m_pSheet->GetManager()->IsWorking() &&
+                 m_pSheet->GetManager()->GetState() != CDiagnosticsManager::kRunning) {
+        // The run ended in a test that found no verdict (a measurement that failed): it can be resumed.
+        m_nState = kStandby;
+        StandbyView();
+        if (selected) m_pSheet->SetButtons(Text(IDS_DIAGNOSTICS_RESUME_TESTS), true, true);
       } else if (test->GetState() == CDiagnosticsTest::kRunning) {
         m_nState = kRunning;
         if (selected) m_pSheet->SetButtons(Text(IDS_DIAGNOSTICS_ABORT_TESTS), true, false);
@@ -402,6 +408,7 @@ bool CDiagnosticsSheet::Initialize(CDtmVantraDeviceTypeImpl* deviceType) {
 bool CDiagnosticsSheet::Initialize(CParameterConnectionManagerBase* connections,
                                    const CParameterDictionary* dictionary) {
   if (!m_pManager) m_pManager = std::make_unique<CDiagnosticsManager>();
+  m_pManager->GetData().SetMovementDialogs(&m_MovementDialogs);
   m_bPrepared = m_pManager->Initialize(connections, dictionary, this);
   return m_bPrepared;
 }
@@ -511,6 +518,13 @@ void CDiagnosticsSheet::StopRun() {
 
 LRESULT CDiagnosticsSheet::OnDiagnosticsNotify(WPARAM code, LPARAM) {
   if (static_cast<int>(code) == kNotifyAbortTests) {
+    if (m_MovementDialogs.IsOpen()) {
+      // Told while a movement dialog's modal loop runs below: stopping waits for the worker, which waits for
+      // that loop. The run is told to stop now and the abort taken once the loop has unwound.
+      if (m_pManager) m_pManager->RequestStop();
+      PostMessage(kDiagnosticsNotifyMessage, code, 0);
+      return 0;
+    }
     if (m_pExecution->GetState() == CDiagnosticsTestExecutionPage::kRunning) m_pExecution->OnDefaultButton();
     return 0;
   }
@@ -533,6 +547,13 @@ void CDiagnosticsSheet::RefreshTree() {
 }
 
 bool CDiagnosticsSheet::Close() {
+  if (m_MovementDialogs.IsOpen() && m_pManager) {
+    // The worker waits in a movement dialog whose modal loop runs below this call: waiting for the worker
+    // here would wait for ever. The stop closes the dialog; the window closes once that loop has unwound.
+    m_pManager->RequestStop();
+    PostMessage(WM_CLOSE);
+    return false;
+  }
   StopRun();
   if (m_pDeviceType != nullptr) {
     for (;;) {

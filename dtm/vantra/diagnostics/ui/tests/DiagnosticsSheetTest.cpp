@@ -11,7 +11,9 @@
 #include <functional>
 #include <thread>
 
+#include "ReviewPictures.h"
 #include "dtm/vantra/diagnostics/DiagnosticsResources.h"
+#include "dtm/vantra/diagnostics/ui/MovementDialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/uitest/harness.h"
 #include "testing/diagnostics_rig/DiagnosticsRig.h"
@@ -23,14 +25,6 @@ using korvel::uitest::Driver;
 using korvel::uitest::UiScript;
 using korvel::uitest::WaitFor;
 using Write = drive_plant::DrivePlant::Write;
-
-void GrabForReview(CWnd& window, const std::string& name) {
-  const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR");
-  if (dir == nullptr || *dir == 0) return;
-  const std::string folder = std::string(dir) + "/diagnostics";
-  std::filesystem::create_directories(folder);
-  korvel::uitest::GrabToPng(window, folder + "/" + name + ".png");
-}
 
 struct Buttons {
   std::u16string text;
@@ -65,9 +59,13 @@ class DiagnosticsSheetTest : public ::testing::Test {
     stopped = true;
     advancer.join();
   }
-  bool Open() {
+  bool Open(bool scriptedUser = true) {
     if (!sheet.Initialize(rig.connections.get(), &rig.dictionary)) return false;
     sheet.GetDiagnosticsData()->SetClock(&rig.clock);
+    if (!scriptedUser) return true;
+    // The user in front of the movement dialogs answers what the plant's shaft did (the dialogs themselves
+    // are driven in their own tests and in the one below that closes the window while one is open).
+    sheet.GetDiagnosticsData()->SetMovementDialogs(&rig.user);
     return true;
   }
   DiagnosticsRig rig;
@@ -212,6 +210,55 @@ TEST_F(DiagnosticsSheetTest, AbortTestsStopsTheRunAndResumeContinuesAtTheSameTes
   });
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
   EXPECT_EQ(script.Pending(), 0u);
+}
+
+// The worker waits in a movement dialog, whose modal loop runs on the window's thread: closing the window,
+// or the dialog's "Abort Tests", stops the run without waiting for ever, and the closing then gives the
+// controller back.
+TEST_F(DiagnosticsSheetTest, ClosingOrAbortingWhileAMovementDialogIsOpen) {
+  for (const bool closing : {true, false}) {
+    DiagnosticsRig rig;
+    CDiagnosticsSheet sheet;
+    ASSERT_TRUE(sheet.Initialize(rig.connections.get(), &rig.dictionary));
+    sheet.GetDiagnosticsData()->SetClock(&rig.clock);
+    // The abort reaches the run once the window has taken it: the worker, free again, may meanwhile open the
+    // next test's dialog, which the abort then closes.
+    korvel::uitest::LetDialogsRun next(u"Motor - Number of Pole Pairs");
+    UiScript script;
+    script.OnDialog([&](Driver& d) {
+      d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
+      d.Click(IDC_DIAGNOSTICS_DEFAULT);
+      if (closing) {
+        ASSERT_TRUE(WaitFor([&] { return sheet.IsEnding(); }, 20000));
+        return;
+      }
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            return sheet.GetExecutionPage().GetState() == CDiagnosticsTestExecutionPage::kStandby &&
+                   !sheet.GetManager()->IsWorking();
+          },
+          20000));
+      EXPECT_EQ(sheet.GetManager()->GetState(), CDiagnosticsManager::kStopped);
+      EXPECT_EQ(ReadButtons(d), (Buttons{u"Resume Tests", true, true}));
+      d.Click(IDC_DIAGNOSTICS_CLOSE);
+    });
+    script.OnDialog([&](Driver& d) {
+      // The direction dialog of the EC motor's second test.
+      EXPECT_EQ(dynamic_cast<CDialog&>(d.Window()).GetTemplateId(), static_cast<UINT>(IDD_EC_DIRECTION_OF_ROTATION));
+      if (closing) {
+        sheet.PostMessage(WM_CLOSE);
+      } else {
+        d.Click(IDC_MOVEMENT_ABORT_TESTS);
+      }
+      ASSERT_TRUE(WaitFor([&] { return dynamic_cast<CDialog&>(d.Window()).IsEnding(); }, 20000));
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL) << closing;
+    EXPECT_EQ(script.Pending(), 0u) << closing;
+    EXPECT_EQ(sheet.GetManager()->GetState(), CDiagnosticsManager::kStopped) << closing;
+    EXPECT_EQ(rig.WritesTo(0x2000, 0).back().value, 0) << closing;
+    EXPECT_EQ(rig.WritesTo(0x4122, 2).back().value, 0x0F) << closing;
+    EXPECT_EQ(rig.WritesTo(0x4020, 1).back().value, 0) << closing;
+  }
 }
 
 TEST_F(DiagnosticsSheetTest, SystemConfigurationAnswersGoIntoTheDataWhenThePageIsLeft) {

@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "common/MessageDialog.h"
-#include "dtm/vantra/diagnostics/Diagnostics.h"
+#include "dtm/vantra/diagnostics/MotorUnits.h"
 #include "testing/drive_plant/DrivePlant.h"
 #include "testing/online_fakes/OnlineFakes.h"
 
@@ -29,6 +30,22 @@ class RecordingWindow : public IDiagnosticsWindow {
   std::mutex m_Mutex;
   std::condition_variable m_Changed;
   std::vector<int> m_Codes;
+};
+
+// The user in front of the movement dialogs: moves the motor as the dialog would and answers what the
+// plant's shaft did, or the next scripted answer when there is one.
+class ScriptedUser : public IMovementDialogs {
+ public:
+  explicit ScriptedUser(drive_plant::DrivePlant& plant) : m_Plant(plant) {}
+  bool ShowMovementDialog(EMovementDialog kind, CMovementExperiment& experiment, std::int64_t& answer,
+                          std::int64_t& speed) override;
+
+  std::deque<int> answers;
+  std::vector<EMovementDialog> shown;
+
+ private:
+  std::mutex m_Mutex;
+  drive_plant::DrivePlant& m_Plant;
 };
 
 struct Configuration {
@@ -54,6 +71,7 @@ class DiagnosticsRig {
 
   CParameterDictionary dictionary;
   drive_plant::DrivePlant plant;
+  ScriptedUser user{plant};
   drive_plant::DrivePlantCommunication* communication = nullptr;
   online_fakes::FakeOwner owner;
   std::unique_ptr<online_fakes::FakeManager> connections;

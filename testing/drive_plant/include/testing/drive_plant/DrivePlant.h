@@ -1,9 +1,14 @@
 #pragma once
 // A drive behind the controller's diagnostics objects, for the diagnostics tests: an EC motor whose Hall
 // sensors (wiring permutation, inversion, stuck sensors) and back-EMF inputs (permutation, broken signals)
-// answer the commutation step the controller applies, the disable bit and the diagnostic mode objects,
-// and a communication loss after a count of accesses. Strict as a device: a commutation step outside EC
-// diagnostics mode, or while diagnostic mode is off, is refused.
+// answer the commutation step the controller applies, whose winding currents follow the step (a broken
+// winding gives small currents) and whose rotor turns by the steps (pole pairs, interchanged windings),
+// with an encoder on the shaft (lines, broken channels, polarity) and the position counter; a DC motor
+// that follows the diagnostic set value, with a DC tacho (gain, polarity, the analog input it is wired
+// to) or an encoder; the disable bit and the diagnostic mode objects, and a communication loss after a
+// count of accesses. Strict as a device: a commutation step outside EC diagnostics mode, a non-zero set
+// value outside DC diagnostics mode, or either while diagnostic mode is off or the controller stays
+// disabled, is refused. What a user watching the shaft would report is read from the plant's movement.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -60,6 +65,55 @@ class DrivePlant {
   void SetStaysDisabled(bool on) {
     Locked([&] { m_bStaysDisabled = on; });
   }
+  // EC motor: winding wire i (0..2) broken; the current a sound winding carries at a step; two winding
+  // connections interchanged (the rotor turns the other way); the motor's own pole pairs.
+  void SetWindingBroken(int wire, bool broken) {
+    Locked([&] { m_WindingBroken[static_cast<std::size_t>(wire)] = broken; });
+  }
+  void SetWindingCurrent(std::int64_t current) {
+    Locked([&] { m_nWindingCurrent = current; });
+  }
+  void SetWindingsInterchanged(bool on) {
+    Locked([&] { m_bWindingsInterchanged = on; });
+  }
+  void SetMotorPolePairs(int pairs) {
+    Locked([&] { m_nMotorPolePairs = pairs; });
+  }
+  // The encoder on the shaft: lines per turn, channel A or B (0, 1) broken, channels interchanged.
+  void SetEncoderLines(int lines) {
+    Locked([&] { m_nEncoderLines = lines; });
+  }
+  void SetEncoderChannelBroken(int channel, bool broken) {
+    Locked([&] { m_EncoderBroken[static_cast<std::size_t>(channel)] = broken; });
+  }
+  void SetEncoderInverted(bool on) {
+    Locked([&] { m_bEncoderInverted = on; });
+  }
+  // DC motor: its wires interchanged or broken; the measured speed per unit of set value; the DC tacho's
+  // analog input (1, 2; 0 none), its output per unit of speed and its wires interchanged.
+  void SetDcWiresInterchanged(bool on) {
+    Locked([&] { m_bDcInterchanged = on; });
+  }
+  void SetDcMotorBroken(bool on) {
+    Locked([&] { m_bDcBroken = on; });
+  }
+  void SetSpeedGain(double gain) {
+    Locked([&] { m_dSpeedGain = gain; });
+  }
+  void SetTacho(int input, double gain, bool inverted) {
+    Locked([&] {
+      m_nTachoInput = input;
+      m_dTachoGain = gain;
+      m_bTachoInverted = inverted;
+    });
+  }
+
+  // What a user watching the shaft saw since the last look (which forgets it): 1 clockwise, 2
+  // counterclockwise, 0 no movement; and the mechanical turns (signed, clockwise positive).
+  int ObservedDirection();
+  double ObservedTurns();
+  void ForgetObservation();
+
   // The controller answers this many more accesses, then none (negative: always answers).
   void LoseCommunicationAfter(int accesses) {
     Locked([&] { m_nAccessesLeft = accesses; });
@@ -92,6 +146,12 @@ class DrivePlant {
   Object* Access(const Address& address, std::uint32_t* errorCode);
   std::int64_t HallState();
   std::int64_t BemfValue();
+  // The effect of a write the controller accepted; false (with the error code) for one it refuses.
+  bool Accept(const Address& address, std::int64_t value, std::uint32_t* errorCode);
+  void Commutate(std::int64_t step);
+  void TurnShaft(double turns);
+  std::int64_t WindingCurrent(int channel);
+  double DcSpeed();
 
   std::mutex m_Mutex;
   std::map<Address, Object> m_Objects;
@@ -103,6 +163,24 @@ class DrivePlant {
   std::array<int, 3> m_BemfWiring{0, 1, 2};
   std::array<int, 3> m_BemfBroken{-1, -1, -1};
   bool m_bStaysDisabled = false;
+  std::array<bool, 3> m_WindingBroken{false, false, false};
+  std::int64_t m_nWindingCurrent = 2000;
+  bool m_bWindingsInterchanged = false;
+  int m_nMotorPolePairs = 1;
+  int m_nEncoderLines = 500;
+  std::array<bool, 2> m_EncoderBroken{false, false};
+  bool m_bEncoderInverted = false;
+  bool m_bDcInterchanged = false;
+  bool m_bDcBroken = false;
+  double m_dSpeedGain = 1.0;
+  int m_nTachoInput = 1;
+  double m_dTachoGain = 0.5;
+  bool m_bTachoInverted = false;
+  double m_dTurns = 0.0;         // the shaft's position in turns, clockwise positive
+  double m_dObservedFrom = 0.0;  // where the user last looked
+  double m_dPositionCounts = 0.0;
+  int m_nChannelsCounted = 0;
+  double m_dDcSetValue = 0.0;  // the set value the DC motor follows
   int m_nAccessesLeft = -1;
   int m_nAccesses = 0;
 };

@@ -20,6 +20,7 @@
 
 class CParameterConnectionManagerBase;
 class CParameterEntry;
+class CMovementExperiment;
 
 // Run notifications (the window's WM_DIAGNOSTICS_NOTIFY codes).
 enum EDiagnosticsNotify : int {
@@ -37,6 +38,27 @@ class IDiagnosticsWindow {
  public:
   virtual ~IDiagnosticsWindow() = default;
   virtual void PostDiagnosticsNotify(int code) = 0;
+};
+
+// The movement dialogs some experiments open while the user watches the shaft. The window's layer shows
+// them modally on its own thread while the worker waits; an experiment without them measures nothing.
+enum class EMovementDialog { kDcDirection, kEcDirection, kMovement360 };
+class IMovementDialogs {
+ public:
+  virtual ~IMovementDialogs() = default;
+  // Shows the dialog for `experiment` until the user closes it; `answer` and, for the DC dialog, `speed`
+  // receive what it hands back. False when no dialog could be shown.
+  virtual bool ShowMovementDialog(EMovementDialog kind, CMovementExperiment& experiment, std::int64_t& answer,
+                                  std::int64_t& speed) = 0;
+};
+
+// An open movement dialog as the experiment that opened it reaches it.
+class IMovementDialog {
+ public:
+  virtual ~IMovementDialog() = default;
+  // Ends the dialog as if OK had been pressed (posted; a dialog that would start its movement on OK
+  // closes instead).
+  virtual void CloseAsOk() = 0;
 };
 
 class CDiagnosticsData {
@@ -98,6 +120,10 @@ class CDiagnosticsData {
   }
   korvel::system::Clock& GetClock() const { return *m_pClock; }
 
+  // The window's movement dialogs (not owned; null: none).
+  void SetMovementDialogs(IMovementDialogs* dialogs) { m_pMovementDialogs = dialogs; }
+  IMovementDialogs* GetMovementDialogs() const { return m_pMovementDialogs; }
+
  private:
   bool HoldOne(std::uint16_t index, std::uint8_t subIndex, std::int64_t& saved, bool restore);
 
@@ -114,6 +140,7 @@ class CDiagnosticsData {
   double m_dSaved4141 = 0.0;
   std::atomic<bool> m_bCommunicationLost{false};
   korvel::system::Clock* m_pClock = &korvel::system::Clock::Process();
+  IMovementDialogs* m_pMovementDialogs = nullptr;
 };
 
 // One cause of a failure case with its action and, optionally, the correction it makes.
@@ -176,8 +203,10 @@ class CDiagnosticsExperiment {
   void SetValid(bool valid) { m_bValid = valid; }
   bool IsValid() const { return m_bValid; }
   bool IsAbortRequested() const { return m_bAbort.load(); }
+  CDiagnosticsData* GetData() const { return m_pData; }
   // The record, for tests of the evaluations.
   void SetSamples(std::vector<std::int64_t> samples) { m_Samples = std::move(samples); }
+  void SetValues(std::vector<double> values) { m_Values = std::move(values); }
 
   // The device steps the experiments share.
   bool SetDiagnosticMode(bool on, bool retry);
@@ -240,6 +269,7 @@ class CDiagnosticsTest {
   // (true); the test's end is told either way.
   bool FinishExecute(bool result);
   std::vector<std::int64_t> Samples() const { return m_pExperiment->GetSamples(); }
+  std::vector<double> Values() const { return m_pExperiment->GetValues(); }
 
   std::u16string m_sName;
   std::atomic<int> m_nState{kNotRun};
@@ -270,6 +300,11 @@ class CDiagnosticsUnit {
   virtual bool CreateExperiments(CDiagnosticsData* data) = 0;
   virtual bool CreateTests(CDiagnosticsData* data) = 0;
   CDiagnosticsExperiment* Experiment(std::size_t n) const { return m_Experiments.at(n).get(); }
+  // For CreateTests: a test with its name on the unit's n-th experiment.
+  template <typename Test>
+  void AddTest(std::u16string name, std::size_t experiment, CDiagnosticsData* data) {
+    m_Tests.push_back(std::make_unique<Test>(std::move(name), Experiment(experiment), data));
+  }
 
   std::u16string m_sName;
   std::atomic<int> m_nState{CDiagnosticsTest::kNotRun};
@@ -292,6 +327,8 @@ class CDiagnosticsManager : public CThreadBase {
   // Requests the stop of a running worker and waits for its end (serving what the worker asks of this
   // thread meanwhile); nothing unless running.
   void Stop();
+  // The stop request alone: the current test is aborted and the worker ends by itself (once).
+  void RequestStop();
   bool Finish() { return m_Data.Finish(); }
 
   int GetState() const { return m_nState.load(); }

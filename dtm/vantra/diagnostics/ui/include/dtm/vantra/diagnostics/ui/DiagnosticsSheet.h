@@ -10,6 +10,7 @@
 #include "common/StdString.h"
 #include "dtm/vantra/description/InputsOutputs.h"
 #include "dtm/vantra/diagnostics/Diagnostics.h"
+#include "dtm/vantra/diagnostics/ui/MovementDialogs.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/views.h"
 
@@ -124,6 +125,7 @@ class CDiagnosticsSheet : public CDialog, public IDiagnosticsWindow {
   std::atomic<HWND> m_hNotifyWindow{nullptr};
   CParameterDictionary m_Dictionary;
   CInputsOutputs m_InputsOutputs;
+  CMovementDialogs m_MovementDialogs;
   std::unique_ptr<CDiagnosticsManager> m_pManager;
   bool m_bPrepared = false;
   std::unique_ptr<CDiagnosticsIntroPage> m_pIntro;
