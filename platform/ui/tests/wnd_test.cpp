@@ -193,6 +193,50 @@ TEST(WindowTree, ADescendantIsFoundByItsIdAtAnyDepth) {
   EXPECT_EQ(deep.GetDescendantWindow(77), nullptr);  // never the window itself
 }
 
+// A combo box that answers its own selection change; its parent records the notifications it still gets.
+class SelfNotedCombo : public CComboBox {
+ public:
+  int changes = 0;
+  void OnSelChange() { ++changes; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SelfNotedCombo, CComboBox)
+ON_CONTROL_REFLECT(CBN_SELCHANGE, &SelfNotedCombo::OnSelChange)
+END_MESSAGE_MAP()
+
+class ComboParent : public Receiver {
+ public:
+  std::vector<UINT> codes;
+  void OnChange() { codes.push_back(CBN_SELCHANGE); }
+  void OnOk() { codes.push_back(CBN_SELENDOK); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ComboParent, Receiver)
+ON_CBN_SELCHANGE(5, &ComboParent::OnChange)
+ON_CBN_SELENDOK(5, &ComboParent::OnOk)
+ON_CBN_SELCHANGE(6, &ComboParent::OnChange)
+END_MESSAGE_MAP()
+
+// The control's own map answers a notification first; what it does not take still reaches the parent.
+TEST(WindowMessages, AControlAnswersItsOwnNotificationBeforeItsParent) {
+  ComboParent parent;
+  ASSERT_TRUE(parent.CreateTop());
+  SelfNotedCombo own;
+  CComboBox plain;
+  ASSERT_TRUE(own.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 0, 40, 20), &parent, 5));
+  ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 20, 40, 40), &parent, 6));
+  for (CComboBox* combo : {static_cast<CComboBox*>(&own), &plain}) {
+    combo->AddString(u"a");
+    combo->AddString(u"b");
+  }
+  korvel::ui::UserSelectComboItem(&own, 1);
+  EXPECT_EQ(own.changes, 1);
+  EXPECT_EQ(parent.codes, (std::vector<UINT>{CBN_SELENDOK}));
+  korvel::ui::UserSelectComboItem(&plain, 1);
+  EXPECT_EQ(parent.codes, (std::vector<UINT>{CBN_SELENDOK, CBN_SELCHANGE}));
+  EXPECT_EQ(own.changes, 1);
+}
+
 TEST(WindowHandles, WindowsOfAnotherModuleAreReachable) {
   Receiver top;
   ASSERT_TRUE(top.CreateTop());
