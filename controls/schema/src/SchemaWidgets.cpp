@@ -38,6 +38,12 @@ namespace {
 constexpr DWORD kExNoParentNotify = 0x00000004;
 constexpr DWORD kExControlParent = 0x00010000;
 
+// The release of a button whose own handler takes it: the press left the button down, which it is no
+// longer.
+void Release(CButton& button) {
+  if (auto* widget = qobject_cast<QAbstractButton*>(button.GetWidget())) widget->setDown(false);
+}
+
 // The head: a triangle with a 6-pixel base whose tip angle is 0.7 radian.
 constexpr double kHeadBase = 6.0;
 constexpr double kHeadAngle = 0.7;
@@ -387,6 +393,7 @@ void QButtonWidget::Tick() {
 void QButtonWidget::OnLButtonUp(UINT flags, CPoint point) {
   if (!m_link.empty()) PostOpenLink(this, m_link);
   CButton::OnLButtonUp(flags, point);
+  Release(*this);
 }
 
 void QButtonWidget::OnMouseMove(UINT flags, CPoint point) {
@@ -426,6 +433,7 @@ QCheckboxWidget::~QCheckboxWidget() = default;
 
 void QCheckboxWidget::OnLButtonUp(UINT flags, CPoint point) {
   CButton::OnLButtonUp(flags, point);
+  Release(*this);
   const int before = GetCheck();
   SetCheck(before == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
   m_pActions->OnClicked(before);

@@ -1,7 +1,8 @@
 // The check boxes' actions on a small page (testing/data/schema/check_boxes.*): the actions of the state
 // before the click, conditions "true" and "false", an indeterminate box, targets the page lacks and flags
 // that are neither "true" nor "false"; two bodies whose widgets carry the same numbers touching only their
-// own widgets; a combo box's selection shown with its name; the containers' background.
+// own widgets; a combo box's selection shown with its name; the containers' background; and a page with
+// every kind of widget drawn for review.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "MouseClick.h"
+#include "Review.h"
 #include "controls/schema/ActionManagers.h"
 #include "controls/schema/SchemaBody.h"
 #include "controls/schema/SchemaResources.h"
@@ -31,17 +34,16 @@ std::string Fixture(std::u16string_view name) {
   return text.str();
 }
 
-// A body showing the check box page.
+// A body showing a page of the fixtures (`fixture`.ui and `fixture`.ac), by default the check box page.
 struct Page {
-  explicit Page(CWnd& host, int x) {
+  explicit Page(CWnd& host, int x, std::u16string fixture = u"check_boxes", CSize size = CSize(400, 200)) {
     body.SetHostFrameHeightSource([] { return 600; });
-    body.SetDocumentTextSource([](std::u16string_view name, int) {
-      return Fixture(name == u"CheckBoxes.ui" ? u"check_boxes.ui" : u"check_boxes.ac");
-    });
+    body.SetDocumentTextSource(
+        [fixture](std::u16string_view name, int) { return Fixture(fixture + (name == u"Page.ui" ? u".ui" : u".ac")); });
     EXPECT_TRUE(body.Create(IDD_SCHEMA_BODY, &host));
-    body.MoveWindow(x, 0, 400, 200);
+    body.MoveWindow(x, 0, size.cx, size.cy);
     body.ShowWindow(SW_SHOW);
-    body.SetDocument(u"CheckBoxes.ui", true);
+    body.SetDocument(u"Page.ui", true);
   }
   ~Page() { body.DestroyWindow(); }
   QCheckboxWidget* Box(const char16_t* name) {
@@ -60,8 +62,7 @@ struct Page {
   CQTSchemaBody body;
 };
 
-// A click of the left button on the box, as the mouse delivers its release.
-void Click(CWnd& box) { box.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3)); }
+void Click(CWnd& box) { MouseClick(box); }
 
 struct SchemaActionsTest : ::testing::Test {
   void SetUp() override {
@@ -166,6 +167,26 @@ TEST_F(SchemaActionsTest, ContainersStartOnTheButtonFaceAndThePageMakesThemWhite
   area->SetBackgroundColor(RGB(0xFF, 0xFF, 0xFF));
   EXPECT_EQ(korvel::uitest::Grab(*area).pixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
   area->DestroyWindow();
+}
+
+TEST_F(SchemaActionsTest, APageWithEveryKindOfWidgetForReview) {
+  host.MoveWindow(0, 0, 560, 300);
+  Page page(host, 0, u"every_widget", CSize(520, 260));
+  page.body.LayoutToSize(520, 260, true);
+  for (const auto& [className, name] :
+       std::vector<std::pair<std::u16string, std::u16string>>{{u"QFrame", u"frame_1"},
+                                                              {u"Line", u"line_1"},
+                                                              {u"QPushButton", u"pushButton_1"},
+                                                              {u"QLabel", u"label_1"},
+                                                              {u"QLabel", u"label_2"},
+                                                              {u"QLineEdit", u"lineEdit_1"},
+                                                              {u"QCheckBox", u"checkBox_1"},
+                                                              {u"QComboBox", u"comboBox_1"}}) {
+    CWnd* window = page.body.FindWidgetWindow(className, name);
+    ASSERT_NE(window, nullptr) << korvel::text::Utf16ToUtf8(name);
+    EXPECT_NE(window->GetStyle() & WS_VISIBLE, 0u) << korvel::text::Utf16ToUtf8(name);
+  }
+  GrabForReview(page.body, "every_widget_kind");
 }
 
 }  // namespace
