@@ -60,7 +60,9 @@ END_MESSAGE_MAP()
 
 CQLineEditWidget::CQLineEditWidget(CQTSchemaBody* schemaBody, XML_PARSER* layout, XML_PARSER* action,
                                    std::u16string name)
-    : m_pSchemaBody(schemaBody), m_name(std::move(name)), m_pLayout(layout), m_pAction(action), m_bHasDocuments(true) {}
+    : m_pSchemaBody(schemaBody), m_name(std::move(name)), m_pLayout(layout), m_pAction(action), m_bHasDocuments(true) {
+  m_pActions = std::make_unique<korvel::schema::CQLineEditActionsManager>(LayoutDocument(), ActionDocument(), m_name);
+}
 
 CQLineEditWidget::CQLineEditWidget() = default;
 

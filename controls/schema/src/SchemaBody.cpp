@@ -37,14 +37,8 @@ std::string Printed(XML_PARSER& document) {
   return printed;
 }
 
-void PaintWhite(CWnd& window) {
-  QWidget* widget = window.GetWidget();
-  if (widget == nullptr) return;
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  widget->setPalette(palette);
-  widget->setAutoFillBackground(true);
-}
+// The containers' background on a page.
+constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 
 // The window's rectangle in its parent's client coordinates.
 CRect PlacedRect(const CWnd& window) {
@@ -67,18 +61,7 @@ void Resize(CWnd& window, int width, int height) {
 
 }  // namespace
 
-// The windows of the widget kinds whose own classes come with the pages' widgets: plain dialogs.
-namespace korvel::schema {
-
-// The dialogs of a page (the root, and the content of a page area).
-class CSchemaDialog : public CDialog {
- public:
-  explicit CSchemaDialog(UINT templateId) : CDialog(templateId) { SetResourceModule(korvel::resources::ThisModule()); }
-};
-
-}  // namespace korvel::schema
-
-using korvel::schema::CSchemaDialog;
+using korvel::schema::CQDialogWidget;
 using korvel::schema::QArrowWidget;
 
 BEGIN_MESSAGE_MAP(CQTSchemaBody, CExtStandaloneResizableDialogHelpProvider)
@@ -214,19 +197,19 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
   std::unique_ptr<CWnd> object;
 
   if (className == u"QDialog") {
-    auto dialog = std::make_unique<CSchemaDialog>(IDD_SCHEMA_DIALOG);
+    auto dialog = std::make_unique<CQDialogWidget>(IDD_SCHEMA_DIALOG);
     if (dialog->Create(IDD_SCHEMA_DIALOG, parent)) {
-      PaintWhite(*dialog);
+      dialog->SetBackgroundColor(kWhite);
       dialog->ShowWindow(SW_HIDE);
       dialog->MoveWindow(&rect, FALSE);
       object = std::move(dialog);
     }
   } else if (className == u"QWidget") {
     const UINT id = NextControlId(name);
-    auto dialog = std::make_unique<CSchemaDialog>(IDD_SCHEMA_BODY);
+    auto dialog = std::make_unique<CQDialogWidget>(IDD_SCHEMA_BODY);
     if (dialog->Create(IDD_SCHEMA_BODY, parent)) {
       dialog->SetDlgCtrlID(static_cast<int>(id));
-      PaintWhite(*dialog);
+      dialog->SetBackgroundColor(kWhite);
       dialog->ShowWindow(SW_HIDE);
       if (auto* area = dynamic_cast<CScrollView*>(parent)) {
         area->SetScrollSizes(MM_TEXT, CSize(rect.right, rect.bottom));
@@ -248,8 +231,9 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
     }
   } else if (className == u"QScrollArea") {
     const UINT id = NextControlId(name);
-    auto* area = new CScrollView;  // goes with its window
+    auto* area = new korvel::schema::CColorFormView;  // goes with its window
     if (area->Create(nullptr, nullptr, WS_CHILD, rect, parent, AFX_IDW_PANE_FIRST)) {
+      area->SetBackgroundColor(kWhite);
       area->SetDlgCtrlID(static_cast<int>(id));
       area->MoveWindow(&rect, FALSE);
       area->ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
@@ -284,7 +268,7 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
   } else if (className == u"QComboBox") {
     const UINT id = NextControlId(name);
     inheritsFont = false;
-    auto combo = std::make_unique<CComboBox>();
+    auto combo = std::make_unique<korvel::schema::QComboBoxWidget>(name);
     if (combo->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, rect, parent, id)) {
       combo->ShowWindow(SW_HIDE);
       const std::vector<std::u16string> items = korvel::schema::ReadComboItems(element);
@@ -307,7 +291,7 @@ CWnd* CQTSchemaBody::BuildWidget(Node* element, CWnd* parent, bool& owned) {
   } else if (className == u"QCheckBox") {
     const UINT id = NextControlId(name);
     inheritsFont = false;
-    auto box = std::make_unique<CButton>();
+    auto box = std::make_unique<korvel::schema::QCheckboxWidget>(this, element);
     if (box->Create(text.c_str(), WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_CHECKBOX, rect, parent, id)) {
       box->ShowWindow(SW_HIDE);
       if (Text(Child(Property(element, "checked"), "bool")) == u"true") box->SetCheck(BST_CHECKED);

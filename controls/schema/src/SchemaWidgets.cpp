@@ -1,8 +1,10 @@
-// The arrow line and the configuration summary's tooltips.
+// The arrow line, the picture button with the configuration summary's tooltips, the check box with its
+// actions, the combo box and the container.
 #include "controls/schema/SchemaWidgets.h"
 
 #include <unistd.h>
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
@@ -18,12 +20,15 @@
 
 #include "common/XmlParser.h"
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
+#include "controls/schema/ActionManagers.h"
 #include "controls/schema/MonitorRequests.h"
 #include "controls/schema/SchemaBody.h"
 #include "controls/schema/SchemaDocuments.h"
 #include "dtm/vantra/online/ConfigurationSummary.h"
+#include "platform/resources/resources.h"
 #include "platform/system/shared_memory.h"
 #include "platform/text/codec.h"
+#include "platform/ui/msgbox.h"
 
 namespace korvel::schema {
 
@@ -32,6 +37,12 @@ namespace {
 // Extended styles of a control that hosts no children of its own but sits among others.
 constexpr DWORD kExNoParentNotify = 0x00000004;
 constexpr DWORD kExControlParent = 0x00010000;
+
+// The release of a button whose own handler takes it: the press left the button down, which it is no
+// longer.
+void Release(CButton& button) {
+  if (auto* widget = qobject_cast<QAbstractButton*>(button.GetWidget())) widget->setDown(false);
+}
 
 // The head: a triangle with a 6-pixel base whose tip angle is 0.7 radian.
 constexpr double kHeadBase = 6.0;
@@ -382,6 +393,7 @@ void QButtonWidget::Tick() {
 void QButtonWidget::OnLButtonUp(UINT flags, CPoint point) {
   if (!m_link.empty()) PostOpenLink(this, m_link);
   CButton::OnLButtonUp(flags, point);
+  Release(*this);
 }
 
 void QButtonWidget::OnMouseMove(UINT flags, CPoint point) {
@@ -400,6 +412,95 @@ void QButtonWidget::OnMouseMove(UINT flags, CPoint point) {
     }
   }
   CButton::OnMouseMove(flags, point);
+}
+
+}  // namespace korvel::schema
+
+// ---------------------------------------------------------------------------------------------------------
+// Check box, combo box and container
+
+namespace korvel::schema {
+
+BEGIN_MESSAGE_MAP(QCheckboxWidget, CButton)
+ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+QCheckboxWidget::QCheckboxWidget(CQTSchemaBody* body, Node* layoutNode)
+    : m_name(Attribute(layoutNode, "name")),
+      m_pActions(std::make_unique<CQCheckBoxActionsManager>(body, this, m_name)) {}
+
+QCheckboxWidget::~QCheckboxWidget() = default;
+
+void QCheckboxWidget::OnLButtonUp(UINT flags, CPoint point) {
+  CButton::OnLButtonUp(flags, point);
+  Release(*this);
+  const int before = GetCheck();
+  SetCheck(before == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+  m_pActions->OnClicked(before);
+}
+
+BEGIN_MESSAGE_MAP(QComboBoxWidget, CComboBox)
+ON_CONTROL_REFLECT(CBN_SELCHANGE, &QComboBoxWidget::OnSelChange)
+END_MESSAGE_MAP()
+
+void QComboBoxWidget::OnSelChange() {
+  const int selected = GetCurSel();
+  if (selected < 0) return;
+  std::u16string item;
+  GetLBText(selected, item);
+  const std::u16string text = u"id='" + m_name + u"', value='" + item + u"'";
+  MessageBox(text.c_str(), nullptr, MB_OK);
+}
+
+namespace {
+
+// Dialog styles of a container among the page's widgets: a control of its parent, no idle messages.
+constexpr DWORD kDsNoIdleMessages = 0x0100;
+
+COLORREF ButtonFace() {
+  const QColor face = QGuiApplication::palette().color(QPalette::Button);
+  return RGB(face.red(), face.green(), face.blue());
+}
+
+void FillBackground(CWnd& window, COLORREF color) {
+  QWidget* widget = window.GetWidget();
+  if (widget == nullptr) return;
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+CQDialogWidget::CQDialogWidget(UINT templateId) : CDialog(templateId), m_background(ButtonFace()) {
+  SetResourceModule(korvel::resources::ThisModule());
+}
+
+BOOL CQDialogWidget::Create(UINT templateId, CWnd* parent) {
+  if (!CDialog::Create(templateId, parent)) return FALSE;
+  ModifyStyle(0, DS_CONTROL | kDsNoIdleMessages);
+  SetBackgroundColor(m_background);
+  return TRUE;
+}
+
+void CQDialogWidget::SetBackgroundColor(COLORREF color) {
+  m_background = color;
+  FillBackground(*this, color);
+}
+
+CColorFormView::CColorFormView() : m_background(ButtonFace()) {}
+
+BOOL CColorFormView::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                            void* context) {
+  if (!CScrollView::Create(className, windowName, style, rect, parent, id, context)) return FALSE;
+  SetBackgroundColor(m_background);
+  return TRUE;
+}
+
+void CColorFormView::SetBackgroundColor(COLORREF color) {
+  m_background = color;
+  FillBackground(*this, color);
 }
 
 }  // namespace korvel::schema

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "MouseClick.h"
 #include "common/XmlParser.h"
 #include "controls/schema/MonitorRequests.h"
 #include "controls/schema/SchemaBody.h"
@@ -287,7 +288,7 @@ TEST_F(PictureButtonTest, TheEntryOfTheSameNameAndClassGivesLinkAndTooltipKey) {
 
 TEST_F(PictureButtonTest, AClickPostsTheLinkAsACopyTheViewOwns) {
   Make("<widget class=\"QPushButton\" name=\"pushButton_4\"><link>properties://io/analogInputs/P1</link></widget>");
-  button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  MouseClick(*button);
   button.reset();  // a page rebuild queued before the message destroys the button first
   korvel::uitest::WaitFor([&] {
     return std::any_of(view.messages.begin(), view.messages.end(),

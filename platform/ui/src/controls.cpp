@@ -84,6 +84,24 @@ class ManualButton : public Base {
   void nextCheckState() override {
     if (autoToggle) Base::nextCheckState();
   }
+  // The left button's press and release and the pointer's moves reach the button's window first when its
+  // map handles them; the button's own behaviour follows (unless the window went meanwhile).
+  bool RouteMouse(QMouseEvent* e, UINT message) {
+    CWnd* w = CWnd::FromHandle(HandleOf(this));
+    if (w == nullptr || !w->HasHandler(message)) return true;
+    QPointer<QWidget> self(this);
+    w->SendMessage(message, MouseMessageFlags(e->buttons(), e->modifiers()), MousePointParam(e->position().toPoint()));
+    return !self.isNull();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || RouteMouse(e, WM_LBUTTONDOWN)) Base::mousePressEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || RouteMouse(e, WM_LBUTTONUP)) Base::mouseReleaseEvent(e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (RouteMouse(e, WM_MOUSEMOVE)) Base::mouseMoveEvent(e);
+  }
   void keyPressEvent(QKeyEvent* e) override {
     // The arrow keys move along the radio button's group (and check the button they reach).
     const int k = e->key();
@@ -410,7 +428,7 @@ WindowRecord* MakeButton(const QString& text, int id, DWORD style, DWORD exStyle
     b->autoToggle = type == BS_AUTORADIOBUTTON;
     w = b;
   } else {
-    auto* b = new QPushButton(text, parent);
+    auto* b = new ManualButton<QPushButton>(text, parent);
     b->setAutoDefault(false);
     b->setDefault(type == BS_DEFPUSHBUTTON);
     w = b;
@@ -968,7 +986,10 @@ BOOL CreateControlWindow(CWnd* self, const char16_t* className, LPCWSTR text, DW
   r->widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   // A control without WS_VISIBLE stays hidden when its parent is shown, as on Windows.
   r->widget->setVisible((style & WS_VISIBLE) != 0);
-  return self->Attach(r->handle);
+  if (!self->Attach(r->handle)) return FALSE;
+  // A control whose own map follows the pointer hears its moves without a button held.
+  if (self->HasHandler(WM_MOUSEMOVE)) r->widget->setMouseTracking(true);
+  return TRUE;
 }
 }  // namespace korvel::ui
 

@@ -45,6 +45,17 @@ inline int QtKeyOf(UINT vk) {
   return 0;
 }
 
+// The wParam of a mouse message: the buttons held and the Shift and Ctrl keys.
+inline UINT MouseMessageFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  return ((buttons & Qt::LeftButton) ? MK_LBUTTON : 0) | ((buttons & Qt::RightButton) ? MK_RBUTTON : 0) |
+         ((buttons & Qt::MiddleButton) ? MK_MBUTTON : 0) | ((mods & Qt::ShiftModifier) ? MK_SHIFT : 0) |
+         ((mods & Qt::ControlModifier) ? MK_CONTROL : 0);
+}
+// The lParam of a mouse message: the point in the window's coordinates.
+inline LPARAM MousePointParam(QPoint p) {
+  return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x())), static_cast<WORD>(static_cast<SHORT>(p.y())));
+}
+
 template <class Base>
 class Host : public Base {
  public:
@@ -74,13 +85,9 @@ class Host : public Base {
 
   // Mouse, wheel, context menu, keys and focus go to the window when its map handles them.
   static UINT MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
-    return ((buttons & Qt::LeftButton) ? MK_LBUTTON : 0) | ((buttons & Qt::RightButton) ? MK_RBUTTON : 0) |
-           ((buttons & Qt::MiddleButton) ? MK_MBUTTON : 0) | ((mods & Qt::ShiftModifier) ? MK_SHIFT : 0) |
-           ((mods & Qt::ControlModifier) ? MK_CONTROL : 0);
+    return MouseMessageFlags(buttons, mods);
   }
-  static LPARAM PointParam(QPoint p) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x())), static_cast<WORD>(static_cast<SHORT>(p.y())));
-  }
+  static LPARAM PointParam(QPoint p) { return MousePointParam(p); }
   bool Route(UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* w = Target();
     if (!w || !w->HasHandler(message)) return false;

@@ -680,6 +680,14 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   // Without a control the command comes from a menu (code 0) or an accelerator (code 1); both reach
   // ON_COMMAND, as in the class library.
   int code = lParam == 0 ? 0 : HIWORD(wParam);
+  // A control's notification is offered to the control's own map first.
+  if (CWnd* control = lParam == 0 ? nullptr : CWnd::FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+      control != nullptr && control != this) {
+    const korvel::ui::MessageMapEntry* reflected =
+        korvel::ui::FindEntry(control->GetMessageMap(), WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, true);
+    LRESULT r = 0;
+    if (reflected && reflected->thunk(control, WM_COMMAND, wParam, lParam, &r)) return TRUE;
+  }
   return OnCmdMsg(LOWORD(wParam), code, nullptr);
 }
 

@@ -1,7 +1,10 @@
 // Window handles, posted and sent messages across threads, timers.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
@@ -191,6 +194,108 @@ TEST(WindowTree, ADescendantIsFoundByItsIdAtAnyDepth) {
   EXPECT_EQ(top.GetDescendantWindow(2), &sibling);
   EXPECT_EQ(top.GetDescendantWindow(78), nullptr);
   EXPECT_EQ(deep.GetDescendantWindow(77), nullptr);  // never the window itself
+}
+
+// A combo box that answers its own selection change; its parent records the notifications it still gets.
+class SelfNotedCombo : public CComboBox {
+ public:
+  int changes = 0;
+  void OnSelChange() { ++changes; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SelfNotedCombo, CComboBox)
+ON_CONTROL_REFLECT(CBN_SELCHANGE, &SelfNotedCombo::OnSelChange)
+END_MESSAGE_MAP()
+
+class ComboParent : public Receiver {
+ public:
+  std::vector<UINT> codes;
+  void OnChange() { codes.push_back(CBN_SELCHANGE); }
+  void OnOk() { codes.push_back(CBN_SELENDOK); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ComboParent, Receiver)
+ON_CBN_SELCHANGE(5, &ComboParent::OnChange)
+ON_CBN_SELENDOK(5, &ComboParent::OnOk)
+ON_CBN_SELCHANGE(6, &ComboParent::OnChange)
+END_MESSAGE_MAP()
+
+// The control's own map answers a notification first; what it does not take still reaches the parent.
+TEST(WindowMessages, AControlAnswersItsOwnNotificationBeforeItsParent) {
+  ComboParent parent;
+  ASSERT_TRUE(parent.CreateTop());
+  SelfNotedCombo own;
+  CComboBox plain;
+  ASSERT_TRUE(own.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 0, 40, 20), &parent, 5));
+  ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 20, 40, 40), &parent, 6));
+  for (CComboBox* combo : {static_cast<CComboBox*>(&own), &plain}) {
+    combo->AddString(u"a");
+    combo->AddString(u"b");
+  }
+  korvel::ui::UserSelectComboItem(&own, 1);
+  EXPECT_EQ(own.changes, 1);
+  EXPECT_EQ(parent.codes, (std::vector<UINT>{CBN_SELENDOK}));
+  korvel::ui::UserSelectComboItem(&plain, 1);
+  EXPECT_EQ(parent.codes, (std::vector<UINT>{CBN_SELENDOK, CBN_SELCHANGE}));
+  EXPECT_EQ(own.changes, 1);
+}
+
+// A push button that follows the mouse in its own map; its parent records the clicks it is told of.
+class MouseButton : public CButton {
+ public:
+  std::vector<UINT> messages;
+  void OnLButtonDown(UINT, CPoint) { messages.push_back(WM_LBUTTONDOWN); }
+  void OnLButtonUp(UINT, CPoint point) {
+    messages.push_back(WM_LBUTTONUP);
+    at = point;
+  }
+  void OnMouseMove(UINT, CPoint) { messages.push_back(WM_MOUSEMOVE); }
+  CPoint at;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MouseButton, CButton)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+class ClickParent : public Receiver {
+ public:
+  int clicks = 0;
+  void OnClicked() { ++clicks; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ClickParent, Receiver)
+ON_BN_CLICKED(9, &ClickParent::OnClicked)
+END_MESSAGE_MAP()
+
+// The mouse as it reaches a button: its own map hears the press, the release and the pointer's moves
+// (without a button held too), and the button still does what a click does.
+TEST(WindowMessages, AButtonsOwnMapHearsTheMouseBeforeTheButtonActs) {
+  ClickParent parent;
+  ASSERT_TRUE(parent.CreateTop());
+  parent.ShowWindow(SW_SHOW);
+  MouseButton button;
+  ASSERT_TRUE(button.Create(u"push", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 40, 20), &parent, 9));
+  QWidget* widget = button.GetWidget();
+  ASSERT_NE(widget, nullptr);
+  const QPointF at(5, 6);
+  QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  EXPECT_TRUE(widget->hasMouseTracking());
+  for (QMouseEvent* e : {&move, &press, &release}) QCoreApplication::sendEvent(widget, e);
+  EXPECT_EQ(button.messages, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  EXPECT_EQ(button.at, CPoint(5, 6));
+  EXPECT_EQ(parent.clicks, 1);
+  EXPECT_FALSE(qobject_cast<QAbstractButton*>(widget)->isDown());
+
+  // A button without such a map is left as it was.
+  CButton plain;
+  ASSERT_TRUE(plain.Create(u"plain", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 20, 40, 40), &parent, 10));
+  EXPECT_FALSE(plain.GetWidget()->hasMouseTracking());
 }
 
 TEST(WindowHandles, WindowsOfAnotherModuleAreReachable) {

@@ -102,7 +102,17 @@ ENUMS = {
                                            ("E_AfSpeedStiffness", 7, "Speed controller stiffness",
                                             "Drehzahlregler Steifigkeit"),
                                            ("E_AfIxrCompensation", 8, "IxR compensation", "IxR-Kompensation")]),
+    # The states of single lines, input functions and info register flags, members of the structures below.
+    "T_LineState": ("UNSIGNED8", 1, [("E_LineLow", 0, "Low", "Low"), ("E_LineHigh", 1, "High", "High")]),
+    "T_FunctionState": ("UNSIGNED16", 1, [("E_FunctionInactive", 0, "Inactive", "Inaktiv"),
+                                          ("E_FunctionActive", 1, "Active", "Aktiv")]),
+    "T_InfoFlag": ("UNSIGNED32", 1, [("E_InfoClear", 0, "Not active", "Nicht aktiv"),
+                                     ("E_InfoSet", 1, "Active", "Aktiv")]),
 }
+# The members of the analog input functionalities (0x4130/0) by input.
+ANALOG_INPUT_MEMBERS = {name: f"SAnalogInputConfigurations_{member}" for name, member in (
+    ("A1", "AI1"), ("A2", "AI2"), ("PWM", "PWMDI1"), ("P1", "P1"), ("P2", "P2"), ("P3", "P3"), ("P4", "P4"),
+    ("RCServo", "RcServoDI1"))}
 # Structures: id -> members (id, type, size in bits or None, English label); a type "@T_..." names an
 # enumeration above.
 STRUCTS = {
@@ -121,9 +131,27 @@ STRUCTS = {
     "T_PinFunctions": [(f"V_Pin{pin}", "@T_DigitalFunction", None, pin, "")
                        for pin in ("DI1", "DI2", "DI3", "DI4", "DI5", "DI6", "DIO7", "DIO8")],
     # The functionality of each analog input, one member per input: member 2 the PWM input, member 7 the RC
-    # servo input.
-    "T_AnalogInputFunctions": [(f"V_Input{name}", "@T_AnalogFunction", None, name, "")
+    # servo input (both on digital input 1). The monitor's pages look the members up by these ids.
+    "T_AnalogInputFunctions": [(ANALOG_INPUT_MEMBERS[name], "@T_AnalogFunction", None, name, "")
                                for name in ("A1", "A2", "PWM", "P1", "P2", "P3", "P4", "RCServo")],
+    # The levels of the four digital in/out lines, one bit each.
+    "T_DigitalInOutStates": [(f"SDigitalInOut{n}", "@T_LineState", None, f"Digital I/O {n}", "") for n in range(1, 5)],
+    # Which function of the digital inputs is active, one bit each; the rest of the word is reserved.
+    "T_DigitalInputFunctionStates": [
+        (f"SDigitalInputsFunctionalities_{name}", "@T_FunctionState", None, label, "")
+        for name, label in (("Enable", "Enable active"), ("EnableCW", "Enable CW active"),
+                            ("EnableCCW", "Enable CCW active"), ("Direction", "Direction reversed"),
+                            ("Stop", "Stop active"))] + [
+        ("SDigitalInputsFunctionalities_Reserved", "UNSIGNED16", 11, "Reserved", "")],
+    # The controller's limitation flags, one bit each in this order, and the reserved rest of the word; the
+    # monitor shows the texts of the members at positions 1, 2, 5, 6, 7 and 8 (counted from 1).
+    "T_InfoRegister": [(f"SInfoRegister_{name}", "@T_InfoFlag", None, label, "") for name, label in (
+        ("MotorLimitationActive", "Motor limitation"), ("AplifierLimitationActive", "Amplifier limitation"),
+        ("Reserved3", "Reserved"), ("Reserved4", "Reserved"), ("CurrentLimitationActive", "Current limitation"),
+        ("SpeedLimitationActive", "Speed limitation"),
+        ("PWMSetValueInputLimitationActive", "PWM set value limitation"),
+        ("OutputVoltageSaturated", "Output voltage saturated"))] + [
+        ("SInfoRegister_Reserved", "UNSIGNED32", 24, "Reserved", "")],
     "T_ComparatorConfiguration": [("V_CompareEnable", "UNSIGNED8", 1, "Enabled", ""),
                                   ("V_CompareAbove", "UNSIGNED8", 1, "Above threshold", ""),
                                   ("V_CompareLatched", "UNSIGNED8", 1, "Latched", ""),
@@ -474,7 +502,7 @@ def device_manager_sections():
         if SHAPE["analog_selections_in_4130"]:
             out += ["            <functionalitySelection>",
                     '              <paramIDRef uniqueIDRef="P_AnalogInputConfiguration"/>',
-                    f'              <varDeclarationIDRef uniqueIDRef="V_Input{name}"/>',
+                    f'              <varDeclarationIDRef uniqueIDRef="{ANALOG_INPUT_MEMBERS[name]}"/>',
                     "            </functionalitySelection>"]
         else:
             out.append(ref(12, "functionalitySelection", "P_AiFunction"))

@@ -87,7 +87,10 @@ std::uint32_t WidthOf(const std::string& type, const std::string& size) {
                                                               {"@T_SensorPolarity", 1},
                                                               {"@T_PinFunctions", 4},
                                                               {"@T_AnalogInputFunctions", 4},
-                                                              {"@T_ComparatorConfiguration", 1}};
+                                                              {"@T_ComparatorConfiguration", 1},
+                                                              {"@T_DigitalInOutStates", 1},
+                                                              {"@T_DigitalInputFunctionStates", 2},
+                                                              {"@T_InfoRegister", 4}};
   const auto found = widths.find(type);
   if (found != widths.end()) return found->second;
   return size.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(size));  // a string or domain without its size

@@ -140,23 +140,23 @@
 <CANopenObject index="3301" name="Tuning result" objectType="7" dataType="07" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3020" name="Object 3020" objectType="9" subNumber="2">
 <CANopenSubObject subIndex="02" name="Current demand value" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="03" name="Current loop" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Current loop actual value" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3021" name="Object 3021" objectType="9" subNumber="2">
 <CANopenSubObject subIndex="02" name="Speed demand value" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="03" name="Velocity loop" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Velocity loop actual value" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3025" name="Object 3025" objectType="9" subNumber="1">
-<CANopenSubObject subIndex="02" name="Position error" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Set value offset from input" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3026" name="Object 3026" objectType="9" subNumber="1">
 <CANopenSubObject subIndex="02" name="Velocity error" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3029" name="Object 3029" objectType="9" subNumber="1">
-<CANopenSubObject subIndex="01" name="Motor load" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="01" name="Current gain from input" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3030" name="Object 3030" objectType="9" subNumber="1">
-<CANopenSubObject subIndex="01" name="Hall state" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="01" name="Speed gain from input" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3032" name="Object 3032" objectType="9" subNumber="2">
 <CANopenSubObject subIndex="01" name="IxR compensation input" objectType="7" dataType="04" accessType="ro" defaultValue="1000" PDOmapping="no" objFlags="0000"/>

@@ -81,6 +81,57 @@ TEST_F(MonitorLogic, InitConnectsTheSixteenObjectsInOrderAndReadsThemIntoTheView
   EXPECT_TRUE(copy.IsComplete()) << "every object of the reference controller was read";
 }
 
+// The reference controller's objects have the widths the logic reads them with, and the records it reads
+// give the pages the texts they look up by id (the digital lines, the digital input functions, the analog
+// inputs) and by position (the info register's limitation flags).
+TEST_F(MonitorLogic, TheReferenceControllerGivesThePagesItsWidthsAndTexts) {
+  CParameterDictionary dictionary;
+  ASSERT_TRUE(LoadDictionaryImage(ReadBytes(REFERENCE_DICTIONARY_IMAGE), dictionary));
+  std::size_t rows = 0;
+  const MonitoredObjectRow* table = MonitoredObjects(rows);
+  for (std::size_t i = 0; i < rows; ++i) {
+    SCOPED_TRACE(korvel::text::Utf16ToUtf8(AddViewLine(table[i].index, table[i].subIndex, 0)));
+    CParameterEntry* entry = dictionary.FindEntry(table[i].index, table[i].subIndex);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetSize(access_kind::kUnitBytes), static_cast<int>(table[i].size));
+  }
+
+  ASSERT_TRUE(monitor.Init(device));
+  ASSERT_TRUE(Online());
+  const MonitorConfiguration c = monitor.view.GetConfiguration();
+  const auto textOf = [](const std::map<std::u16string, std::u16string>& texts, const std::u16string& id) {
+    const auto found = texts.find(id);
+    return found == texts.end() ? std::string("(none)") : korvel::text::Utf16ToUtf8(found->second);
+  };
+  const struct {
+    const std::map<std::u16string, std::u16string>* texts;
+    std::u16string id;
+    const char* text;
+  } lookups[] = {
+      {&c.digitalLabels.GetFirst(), u"SDigitalInOut1", "Digital I/O 1"},
+      {&c.digitalLabels.GetFirst(), u"SDigitalInOut4", "Digital I/O 4"},
+      {&c.digitalTableA.GetLabels(), u"SDigitalInputsFunctionalities_Enable", "Enable active"},
+      {&c.digitalTableA.GetLabels(), u"SDigitalInputsFunctionalities_EnableCW", "Enable CW active"},
+      {&c.digitalTableA.GetLabels(), u"SDigitalInputsFunctionalities_EnableCCW", "Enable CCW active"},
+      {&c.digitalTableA.GetLabels(), u"SDigitalInputsFunctionalities_Direction", "Direction reversed"},
+      {&c.digitalTableA.GetLabels(), u"SDigitalInputsFunctionalities_Stop", "Stop active"},
+      {&c.analogInputs.GetFirst(), u"SAnalogInputConfigurations_AI1", "A1"},
+      {&c.analogInputs.GetFirst(), u"SAnalogInputConfigurations_PWMDI1", "PWM"},
+      {&c.analogInputs.GetFirst(), u"SAnalogInputConfigurations_RcServoDI1", "RCServo"},
+  };
+  for (const auto& lookup : lookups) {
+    EXPECT_EQ(textOf(*lookup.texts, lookup.id), lookup.text) << korvel::text::Utf16ToUtf8(lookup.id);
+  }
+  const std::map<int, std::string> flags = {{1, "Motor limitation"},         {2, "Amplifier limitation"},
+                                            {5, "Current limitation"},       {6, "Speed limitation"},
+                                            {7, "PWM set value limitation"}, {8, "Output voltage saturated"}};
+  for (const auto& [position, text] : flags) {
+    const auto found = c.infoRegisterLabels.find(position);
+    ASSERT_NE(found, c.infoRegisterLabels.end()) << position;
+    EXPECT_EQ(found->second, text);
+  }
+}
+
 TEST_F(MonitorLogic, ADamagedDictionaryImageKeepsTheDictionaryTheViewHad) {
   ASSERT_TRUE(monitor.Init(device));
   ASSERT_NE(monitor.view.GetParameterDictionary()->FindEntry(0x4020, 2), nullptr);

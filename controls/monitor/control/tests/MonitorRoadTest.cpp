@@ -3,15 +3,20 @@
 // controller monitor from the tools window. The monitor shows the controller's state in its header and its
 // pages once they settled; a value entered through the view's write message reaches the simulator (read
 // back by the independent pipe client), another operation mode written behind the DTM's back has the pages
-// loaded again, and "Store Parameters" of the context menu has the DTM store the parameters.
-// Pictures of the monitor at a compact and a large host height go to ui-review/monitor/.
+// loaded again, and "Store Parameters" of the context menu has the DTM store the parameters, which a
+// restarted simulator serves again. Pictures of the monitor at a compact and a large host height and before
+// and after the mode change go to ui-review/monitor/.
+#include <signal.h>
 #include <QWidget>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "controls/monitor/ControllerMonitorMessages.h"
 #include "controls/schema/SchemaResources.h"
 #include "dtm/vantra/parameters/ParameterAccess.h"
+#include "platform/system/pipe.h"
 #include "testing/frame_app/FrameRoad.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
 #include "testing/pipe_reader/PipeReader.h"
@@ -48,6 +53,11 @@ bool APageIsShown(CWnd& monitorView) {
     if (page->isVisible()) return true;
   }
   return false;
+}
+// Whether the second page (the Controller page) is the one shown.
+bool TheControllerPageIsShown(CWnd& monitorView) {
+  const std::vector<QWidget*> pages = Pages(monitorView);
+  return pages.size() == 2 && !pages[0]->isVisible() && pages[1]->isVisible();
 }
 
 TEST_F(MonitorRoad, TheMonitorFollowsTheSimulatedControllerAndWritesAndStoresAValue) {
@@ -93,16 +103,23 @@ TEST_F(MonitorRoad, TheMonitorFollowsTheSimulatedControllerAndWritesAndStoresAVa
 
   // The independent client chooses another operation mode: the monitor hears it from the DTM and loads its
   // pages again for that mode.
+  // On the Controller page, whose groups follow the operation mode.
+  korvel::uitest::Driver footer(*overview->GetParent());
+  footer.Click(IDC_FOOTER_CONTROLLER);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return TheControllerPageIsShown(*monitorView); }, 20000));
   QObject* tree = PageTree(*monitorView);
   ASSERT_NE(tree, nullptr);
+  EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(container, "monitor", "monitor_road_mode_before"));
   ASSERT_EQ(PipeReader({"write", "0x4020/2=1:1"}), (std::vector<std::string>{"0x4020 0x02 ok"}));
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return PageTree(*monitorView) != tree; }, 20000));
-  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return APageIsShown(*monitorView); }, 20000));
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return TheControllerPageIsShown(*monitorView); }, 20000));
+  EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(container, "monitor", "monitor_road_mode_after"));
 
   // "Store Parameters" of the context menu: the DTM stores the controller's parameters.
   script.OnPopupMenu(korvel::monitor::kStoreParametersCommand);
   script.OnMessageBox(IDOK);
   monitorView->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(monitorView->GetSafeHwnd()), MAKELPARAM(40, 40));
+  EXPECT_EQ(script.Pending(), 0u);
 
   // A larger frame: the pages take the larger size.
   CRect before;
@@ -116,6 +133,21 @@ TEST_F(MonitorRoad, TheMonitorFollowsTheSimulatedControllerAndWritesAndStoresAVa
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(driver.Exit(), 0);
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+
+  // The stored values survive the controller's restart: a second simulator on the file serves them.
+  const std::string simulationFile = temp_.Path() + "/simulation/Vantra.sim";
+  const std::string pipe = "\\\\.\\pipe\\MonitorRoadStored";
+  const pid_t second = korvel::testing::StartChild({VANTRASIMULATOR, "-pn:" + pipe, "-cf:" + simulationFile});
+  ASSERT_GT(second, 0);
+  {
+    korvel::system::PipeConnection client;
+    EXPECT_EQ(korvel::system::ConnectPipe(pipe, client, 400, std::chrono::milliseconds(25)),
+              korvel::system::Status::Ok);
+  }
+  EXPECT_EQ(PipeReader({"read", "0x4020/3", "0x4020/2"}),
+            (std::vector<std::string>{"0x4020 0x03 0x00000005", "0x4020 0x02 0x00000001"}));
+  EXPECT_EQ(::kill(second, SIGTERM), 0);
+  EXPECT_EQ(korvel::testing::WaitChild(second), 0);
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   EXPECT_EQ(load.reader.GetStepCounter(), 0u);
   CParameterDictionary& dictionary = *load.process.GetDictionary();
   EXPECT_EQ(load.process.GetDataTypes()->GetArrayTypes().size(), 1u);
-  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 10u);
-  EXPECT_EQ(load.process.GetDataTypes()->GetStructTypes().size(), 6u);
+  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 13u);
+  EXPECT_EQ(load.process.GetDataTypes()->GetStructTypes().size(), 9u);
   EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 7u);
   EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 4u);
 
@@ -105,6 +105,9 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
       {"@T_PinFunctions", kTypeStruct},
       {"@T_AnalogInputFunctions", kTypeStruct},
       {"@T_ComparatorConfiguration", kTypeStruct},
+      {"@T_DigitalInOutStates", kTypeStruct},
+      {"@T_DigitalInputFunctionStates", kTypeStruct},
+      {"@T_InfoRegister", kTypeStruct},
   };
   const std::map<std::string, int> accesses = {
       {"ro", kAccessRead}, {"rw", kAccessReadWrite}, {"wo", kAccessWrite}, {"noAccess", kAccessNoAccess}};

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/XmlParser.h"
+#include "controls/schema/ActionManagers.h"
 #include "dtm/vantra/support_ui/HelpProviders.h"
 
 class CControllerMonitorUpdateThread;
@@ -86,6 +87,8 @@ class CQLineEditWidget : public CExtEditHelpContextMenuProvider {
   XML_PARSER* m_pLayout = nullptr;
   XML_PARSER* m_pAction = nullptr;
   bool m_bHasDocuments = false;
+  // A page widget's documents and name; nothing reads them.
+  std::unique_ptr<korvel::schema::CQLineEditActionsManager> m_pActions;
   CDiagramValue* m_pBound = nullptr;
   std::unique_ptr<CDiagramValue> m_pOwned;
   bool m_bBusy = false;

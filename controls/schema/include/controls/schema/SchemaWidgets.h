@@ -10,11 +10,15 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/scrollview.h"
 #include "platform/ui/wnd.h"
 
 class CQTSchemaBody;
 
 namespace korvel::schema {
+
+class CQCheckBoxActionsManager;
 
 // What an arrow line draws in its client rectangle: nothing, a line, or a line with a filled head.
 struct ArrowShape {
@@ -106,6 +110,73 @@ class QButtonWidget : public CButton {
   QImage m_shown;
   bool m_greyed = false;
   int m_greyings = 0;
+};
+
+// A check box of a page: a click toggles it and runs the actions the action document gives it for the
+// state it had before the click (shows or hides widgets of its own page).
+class QCheckboxWidget : public CButton {
+ public:
+  QCheckboxWidget(CQTSchemaBody* body, rapidxml::xml_node<char>* layoutNode);
+  ~QCheckboxWidget() override;
+
+  const std::u16string& GetName() const { return m_name; }
+  CQCheckBoxActionsManager* GetActionsManager() const { return m_pActions.get(); }
+
+  void OnLButtonUp(UINT flags, CPoint point);
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  std::u16string m_name;
+  std::unique_ptr<CQCheckBoxActionsManager> m_pActions;
+};
+
+// A combo box of a page: a selection the user makes is shown with the widget's name.
+class QComboBoxWidget : public CComboBox {
+ public:
+  explicit QComboBoxWidget(std::u16string name) : m_name(std::move(name)) {}
+
+  const std::u16string& GetName() const { return m_name; }
+  void OnSelChange();
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  std::u16string m_name;
+};
+
+// A container of a page ("QDialog", "QWidget"): a child dialog without controls of its own whose
+// background is its colour (the button face until the body makes it white).
+class CQDialogWidget : public CDialog {
+ public:
+  explicit CQDialogWidget(UINT templateId);
+
+  COLORREF GetBackgroundColor() const { return m_background; }
+  // The colour the background is filled with from now on.
+  void SetBackgroundColor(COLORREF color);
+
+  BOOL Create(UINT templateId, CWnd* parent);
+
+ private:
+  COLORREF m_background;
+};
+
+// The scroll area of a page: a view whose background is its colour (the button face until the body makes
+// it white). Its object goes with its window.
+class CColorFormView : public CScrollView {
+ public:
+  CColorFormView();
+
+  COLORREF GetBackgroundColor() const { return m_background; }
+  void SetBackgroundColor(COLORREF color);
+
+  BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+              void* context = nullptr) override;
+
+ private:
+  COLORREF m_background;
 };
 
 // The icon as a disabled picture shows it: luminance grey, lightened halfway to white.

@@ -179,6 +179,11 @@ bool ThunkMeasureItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
 #define ON_EN_KILLFOCUS(id, fn) ON_CONTROL(EN_KILLFOCUS, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
 #define ON_CBN_SELENDOK(id, fn) ON_CONTROL(CBN_SELENDOK, id, fn)
+// A control's own handler of a notification it sends its parent: the control's map answers it first (the
+// parent's handlers of that notification then do not run).
+#define WM_REFLECT_BASE 0xBC00
+#define ON_CONTROL_REFLECT(code, fn) \
+  KORVEL_MAP_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, ::korvel::ui::ThunkVoid<fn>)
 #define ON_CBN_SELENDCANCEL(id, fn) ON_CONTROL(CBN_SELENDCANCEL, id, fn)
 #define ON_CBN_DROPDOWN(id, fn) ON_CONTROL(CBN_DROPDOWN, id, fn)
 #define ON_CBN_CLOSEUP(id, fn) ON_CONTROL(CBN_CLOSEUP, id, fn)
