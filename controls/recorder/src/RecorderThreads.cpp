@@ -14,6 +14,7 @@ bool CRecorderThreadBase::StartOnce() {
   if (m_bRunning.load()) return false;
   // A body that ended by itself leaves its thread to be joined before the next run.
   Stop();
+  if (m_pControl != nullptr) m_pControl->OnRecordingStarted();
   return Start() != 0;
 }
 

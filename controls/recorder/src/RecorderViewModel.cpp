@@ -304,7 +304,12 @@ void CRecorderViewModel::OnUpdateMessage(WPARAM wParam, LPARAM lParam) {
   OnRecorderStatus(m_lastStatus.load(), wParam != 0, lParam != 0);
 }
 
-void CRecorderViewModel::OnEndedMessage(WPARAM, LPARAM) { OnRecordingEnded(); }
+void CRecorderViewModel::OnEndedMessage(WPARAM, LPARAM) {
+  // An end that came before the recording running now leaves it running.
+  CDataRecorderControlImpl* control = GetRecorderControl();
+  if (control != nullptr && !control->IsRecordingEndCurrent()) return;
+  OnRecordingEnded();
+}
 
 void CRecorderViewModel::OnReadMessage(WPARAM, LPARAM) {
   ReadRecordedData();

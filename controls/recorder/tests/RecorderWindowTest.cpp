@@ -172,6 +172,32 @@ TEST_F(RecorderWindow, ButtonsFollowTheAcquisition) {
   expect({"offline", false, false, false});
 }
 
+// A recording's end (here the reload after an adjustment) reaches the window as a posted message: taken
+// after the user started the next recording, it leaves that one running; taken while the recording it
+// ended runs, it stops it.
+TEST_F(RecorderWindow, ARecordingEndStopsOnlyTheRecordingThatRanWhenItCame) {
+  struct Case {
+    const char* what;
+    bool endBeforeStart;
+    bool running;
+  };
+  const Case cases[] = {{"end posted before the start", true, true}, {"end posted while recording", false, false}};
+  korvel::uitest::Driver driver(*chart);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.endBeforeStart) ASSERT_TRUE(control.ReloadAfterAdjustment());
+    driver.Click(IDC_RECORDER_START);
+    ASSERT_TRUE(clock.AwaitWaiters(1));
+    if (!c.endBeforeStart) ASSERT_TRUE(control.ReloadAfterAdjustment());
+    Drain();
+    EXPECT_EQ(control.IsAcquiring(), c.running);
+    EXPECT_EQ(Enabled(IDC_RECORDER_STOP), c.running);
+    EXPECT_EQ(Enabled(IDC_RECORDER_START), !c.running);
+    control.StopAcquisition();
+    chart->UpdateButtons();
+  }
+}
+
 TEST_F(RecorderWindow, ScaleAndOffsetApplyToTheCurveTheyWereTypedFor) {
   auto* list = static_cast<CListCtrl*>(Item(IDC_RECORDER_CURVES));
   korvel::uitest::Driver driver(*chart);
