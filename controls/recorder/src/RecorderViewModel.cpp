@@ -157,8 +157,9 @@ std::u16string CRecorderViewModel::WithExtension(const std::u16string& path, std
 
 std::vector<BYTE> CRecorderViewModel::CurrentDictionaryImage() {
   korvel::CLockGuard guard(m_dataLock);
-  if (m_pCurrentDictionary == nullptr) return {};
-  return korvel::archive::StoreToBytes([&](CArchive& ar) { m_pCurrentDictionary->Serialize(ar); }, 4096);
+  CParameterDictionary* dictionary = m_pCurrentDictionary;
+  if (dictionary == nullptr) return {};
+  return korvel::archive::StoreToBytes([dictionary](CArchive& ar) { dictionary->Serialize(ar); }, 4096);
 }
 
 bool CRecorderViewModel::WriteCsv(const std::u16string& path, LONG* code) {
