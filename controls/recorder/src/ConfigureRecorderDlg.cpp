@@ -659,24 +659,6 @@ void CConfigureRecorderDlg::ApplyDisplaySettings() {
 
 std::vector<CParameterEntry*> CConfigureRecorderDlg::CollectConfigurationEntries() const {
   std::vector<CParameterEntry*> list;
-  if (!m_pRecorder) return list;
-  auto add = [&](const CParameterReference* reference) {
-    if (reference != nullptr && reference->GetEntry() != nullptr) list.push_back(reference->GetEntry());
-  };
-  if (CRecorderBuffer* buffer = m_pRecorder->GetBuffer()) {
-    for (int role :
-         {CRecorderBuffer::kMaxNbOfSamples, CRecorderBuffer::kSamplingPeriod, CRecorderBuffer::kPrecedingSamplesRatio})
-      add(&buffer->Get(role));
-  }
-  for (const auto& channel : m_pRecorder->GetChannels()) add(channel->GetSelector());
-  if (CRecorderTemplates* templates = m_pRecorder->GetTemplates()) {
-    for (const auto& condition : templates->GetTriggerConditions()) {
-      add(&condition->GetTriggerParameter());
-      add(&condition->GetModeParameter());
-      for (const CTriggerConditionValue* value : {condition->GetHigh(), condition->GetLow(), condition->GetMask()}) {
-        if (value != nullptr) add(&value->GetParameter());
-      }
-    }
-  }
+  if (m_pRecorder) m_pRecorder->CollectConfigurationEntries(list);
   return list;
 }

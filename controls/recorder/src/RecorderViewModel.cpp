@@ -92,23 +92,9 @@ std::vector<CParameterEntry*> CRecorderViewModel::RecordedDataReadList() {
   for (int role = 0; role < CRecorderBuffer::kRoleCount; ++role) {
     if (buffer->Get(role).GetEntry() == nullptr) return list;
   }
-  auto add = [&](const CParameterReference* reference) {
-    if (reference != nullptr && reference->GetEntry() != nullptr) list.push_back(reference->GetEntry());
-  };
   auto addRole = [&](int role) { list.push_back(buffer->Get(role).GetEntry()); };
-  addRole(CRecorderBuffer::kMaxNbOfSamples);
-  addRole(CRecorderBuffer::kSamplingPeriod);
-  addRole(CRecorderBuffer::kPrecedingSamplesRatio);
-  for (const auto& channel : m_pCurrentRecorder->GetChannels()) add(channel->GetSelector());
-  if (CRecorderTemplates* templates = m_pCurrentRecorder->GetTemplates()) {
-    for (const auto& condition : templates->GetTriggerConditions()) {
-      add(&condition->GetTriggerParameter());
-      add(&condition->GetModeParameter());
-      for (const CTriggerConditionValue* value : {condition->GetHigh(), condition->GetLow(), condition->GetMask()}) {
-        if (value != nullptr) add(&value->GetParameter());
-      }
-    }
-  }
+  // The configuration first (all six buffer entries resolve, so its first three are there).
+  m_pCurrentRecorder->CollectConfigurationEntries(list);
   for (int role :
        {CRecorderBuffer::kMaxNbOfSamples, CRecorderBuffer::kSamplingPeriod, CRecorderBuffer::kPrecedingSamplesRatio,
         CRecorderBuffer::kStartOffset, CRecorderBuffer::kNbOfRecordedSamples, CRecorderBuffer::kBuffer}) {

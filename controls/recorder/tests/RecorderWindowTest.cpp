@@ -187,10 +187,14 @@ TEST_F(RecorderWindow, ARecordingEndStopsOnlyTheRecordingThatRanWhenItCame) {
   korvel::uitest::Driver driver(*chart);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.endBeforeStart) ASSERT_TRUE(control.ReloadAfterAdjustment());
+    if (c.endBeforeStart) {
+      ASSERT_TRUE(control.ReloadAfterAdjustment());
+    }
     driver.Click(IDC_RECORDER_START);
     ASSERT_TRUE(clock.AwaitWaiters(1));
-    if (!c.endBeforeStart) ASSERT_TRUE(control.ReloadAfterAdjustment());
+    if (!c.endBeforeStart) {
+      ASSERT_TRUE(control.ReloadAfterAdjustment());
+    }
     Drain();
     EXPECT_EQ(control.IsAcquiring(), c.running);
     EXPECT_EQ(Enabled(IDC_RECORDER_STOP), c.running);

@@ -697,6 +697,34 @@ CRecorderChannel* CDataRecorder::FindChannelById(const std::u16string& id) const
   return nullptr;
 }
 
+void CDataRecorder::CollectTriggerConditionEntries(std::vector<CParameterEntry*>& list) const {
+  if (m_templates == nullptr) return;
+  auto add = [&](const CParameterReference& reference) {
+    if (reference.GetEntry() != nullptr) list.push_back(reference.GetEntry());
+  };
+  for (const auto& condition : m_templates->GetTriggerConditions()) {
+    add(condition->GetTriggerParameter());
+    add(condition->GetModeParameter());
+    for (const CTriggerConditionValue* value : {condition->GetHigh(), condition->GetLow(), condition->GetMask()}) {
+      if (value != nullptr) add(value->GetParameter());
+    }
+  }
+}
+
+void CDataRecorder::CollectConfigurationEntries(std::vector<CParameterEntry*>& list) const {
+  if (m_buffer != nullptr) {
+    for (int role : {CRecorderBuffer::kMaxNbOfSamples, CRecorderBuffer::kSamplingPeriod,
+                     CRecorderBuffer::kPrecedingSamplesRatio}) {
+      if (CParameterEntry* entry = m_buffer->Get(role).GetEntry()) list.push_back(entry);
+    }
+  }
+  for (const auto& channel : m_channels) {
+    if (channel->GetSelector() != nullptr && channel->GetSelector()->GetEntry() != nullptr)
+      list.push_back(channel->GetSelector()->GetEntry());
+  }
+  CollectTriggerConditionEntries(list);
+}
+
 int CDataRecorder::CountSelectedChannels() const {
   int count = 0;
   for (const auto& channel : m_channels) {

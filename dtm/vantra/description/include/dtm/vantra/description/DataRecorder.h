@@ -272,6 +272,13 @@ class CDataRecorder {
   CRecorderChannel* GetChannel(std::size_t index) const;
   CRecorderChannel* FindChannelById(const std::u16string& id) const;
   int CountSelectedChannels() const;
+  // The resolved entries of every trigger condition of the templates: its parameter, its mode and its
+  // high, low and mask values, condition by condition.
+  void CollectTriggerConditionEntries(std::vector<CParameterEntry*>& list) const;
+  // The resolved entries a recorder configuration consists of, in the order the controller takes them:
+  // the buffer's maximum samples, sampling period and preceding share, each channel's selector, then the
+  // trigger conditions' entries.
+  void CollectConfigurationEntries(std::vector<CParameterEntry*>& list) const;
   // Links every channel to this recorder and resolves the triggers' channels (no dictionary).
   bool Relink();
   // Resolves every reference against the dictionary; every step runs, the result is the AND.
