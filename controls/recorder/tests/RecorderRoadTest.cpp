@@ -181,8 +181,17 @@ TEST_F(RecorderRoad, SingleTriggerChosenInTheSettingsStartsTheRecorderOnceAndEnd
   ASSERT_NE(recorder, nullptr);
   script.OnDialog([](korvel::uitest::Driver& dialog) {
     dialog.Click(IDC_SETTINGS_SINGLE_TRIGGER);
-    if (const auto folder = ReviewFolder(); !folder.empty())
+    // The simulated controller's trigger modes take two values (the mode's attributes in their order), its
+    // last trigger has no modes.
+    EXPECT_EQ(dialog.Text(IDC_SETTINGS_MAX_VALUE_LABEL), u"Band:");
+    EXPECT_EQ(dialog.Text(IDC_SETTINGS_MIN_VALUE_LABEL), u"Level:");
+    EXPECT_TRUE(dialog.Control(IDC_SETTINGS_MIN_VALUE)->IsWindowVisible());
+    if (const auto folder = ReviewFolder(); !folder.empty()) {
       EXPECT_TRUE(korvel::uitest::GrabToPng(dialog.Window(), (folder / "settings_dialog.png").string()));
+    }
+    dialog.Select(IDC_SETTINGS_TRIGGER, u"Falling below");
+    EXPECT_FALSE(dialog.Control(IDC_SETTINGS_MODE)->IsWindowVisible());
+    EXPECT_FALSE(dialog.Control(IDC_SETTINGS_MODE_LABEL)->IsWindowVisible());
     dialog.Click(IDOK);
   });
   korvel::uitest::Driver chart(*chartWindow);

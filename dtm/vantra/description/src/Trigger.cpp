@@ -651,8 +651,10 @@ bool CTriggerGroup::Select(int trigger, int mode) {
   if (modes.empty() ? mode != -1 : (mode < 0 || static_cast<std::size_t>(mode) >= modes.size())) return false;
   m_selectedTrigger = trigger;
   m_selectedMode = mode;
+  // A trigger without modes brings its own conditions.
   CTriggerMode* chosen = GetSelectedMode();
-  CTriggerConfiguration* configuration = chosen != nullptr ? chosen->GetConfiguration() : nullptr;
+  CTriggerConfiguration* configuration =
+      chosen != nullptr ? chosen->GetConfiguration() : GetSelectedTrigger()->GetConfiguration();
   if (configuration == nullptr) return true;
   // The values' data go into the entries as they are (a value without data leaves its entry).
   auto put = [](CParameterEntry* entry, const CParameterValue& value) {

@@ -374,8 +374,9 @@ class CTriggerGroup {
   void SerializeTriggers(CArchive& ar);
 
   // The trigger chosen in the group and its mode, by position (-1: none). A trigger with modes needs one
-  // of them, a trigger without modes takes none (mode -1); choosing a mode writes its conditions' mode and
-  // limit values into the recorder's trigger entries. False, nothing changed, when refused.
+  // of them, a trigger without modes takes none (mode -1); choosing writes the conditions' mode and limit
+  // values (the mode's, or those of a trigger without modes) into the recorder's trigger entries. False,
+  // nothing changed, when refused.
   bool Select(int trigger, int mode);
   int GetSelectedTriggerIndex() const { return m_selectedTrigger; }
   int GetSelectedModeIndex() const { return m_selectedMode; }
