@@ -362,26 +362,15 @@ void CConfigureRecorderDlg::ShowSamplingEntries() {
   SetEditValue(IDC_SETTINGS_SAMPLES, buffer->GetMaxNbOfSamples(), 0);
 }
 
-void CConfigureRecorderDlg::ShowTotalTime() {
+void CConfigureRecorderDlg::ShowTime(int id, bool (CRecorderBuffer::*get)(double&, std::u16string&) const) {
   CRecorderBuffer* buffer = m_pRecorder ? m_pRecorder->GetBuffer() : nullptr;
-  double total = 0;
+  double time = 0;
   std::u16string unit;
-  if (buffer == nullptr || !buffer->GetTotalTime(total, unit)) return;
+  if (buffer == nullptr || !(buffer->*get)(time, unit)) return;
   int decimals = 0;
   if (CParameterEntry* period = buffer->Get(CRecorderBuffer::kSamplingPeriod).GetEntry())
     period->GetUnitDecimalPlaces(decimals);
-  SetEditValue(IDC_SETTINGS_TOTAL_TIME, total, decimals, unit);
-}
-
-void CConfigureRecorderDlg::ShowTimeDelay() {
-  CRecorderBuffer* buffer = m_pRecorder ? m_pRecorder->GetBuffer() : nullptr;
-  double delay = 0;
-  std::u16string unit;
-  if (buffer == nullptr || !buffer->GetTimeDelay(delay, unit)) return;
-  int decimals = 0;
-  if (CParameterEntry* period = buffer->Get(CRecorderBuffer::kSamplingPeriod).GetEntry())
-    period->GetUnitDecimalPlaces(decimals);
-  SetEditValue(IDC_SETTINGS_TIME_DELAY, delay, decimals, unit);
+  SetEditValue(id, time, decimals, unit);
 }
 
 void CConfigureRecorderDlg::UpdateSliderFromModel() {

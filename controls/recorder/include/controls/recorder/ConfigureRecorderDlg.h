@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "controls/recorder/RecorderResources.h"
+#include "dtm/vantra/description/DataRecorder.h"
 #include "platform/ui/dialog.h"
 
 class CChartCtrl;
-class CDataRecorder;
 class CParameterDictionary;
 class CParameterEntry;
 class CRecorderChannel;
@@ -96,8 +97,11 @@ class CConfigureRecorderDlg : public CDialog {
   void EnableSampling();
   int ActiveChannels() const;
   void ShowSamplingEntries();
-  void ShowTotalTime();
-  void ShowTimeDelay();
+  // A time of the buffer (its total time or the time to the trigger) in edit `id`, in the sampling
+  // period's unit.
+  void ShowTime(int id, bool (CRecorderBuffer::*get)(double&, std::u16string&) const);
+  void ShowTotalTime() { ShowTime(IDC_SETTINGS_TOTAL_TIME, &CRecorderBuffer::GetTotalTime); }
+  void ShowTimeDelay() { ShowTime(IDC_SETTINGS_TIME_DELAY, &CRecorderBuffer::GetTimeDelay); }
   void UpdateSliderFromModel();
   void FillTriggerGroups(bool keepSelection);
   void SelectInitialTrigger();
