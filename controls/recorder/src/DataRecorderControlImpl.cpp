@@ -109,6 +109,7 @@ bool CDataRecorderControlImpl::PrepareToRelease() {
   StopAcquisition();
   if (CRecorderViewModel* view = GetRecorderView()) {
     view->SetRecorderLoaded(false);
+    MarkRecordingEnded();
     view->Post(kRecordingEnded, 0, 0);
   }
   m_pConnections->DisconnectAll();
@@ -220,6 +221,7 @@ bool CDataRecorderControlImpl::RefreshRecorderStatus() {
 bool CDataRecorderControlImpl::ReloadAfterAdjustment() {
   if (CRecorderViewModel* view = GetRecorderView()) {
     view->SetRecorderLoaded(false);
+    MarkRecordingEnded();
     view->Post(kRecordingEnded, 0, 0);
   }
   m_pConnections->DisconnectAll();
@@ -297,6 +299,7 @@ bool CDataRecorderControlImpl::OnRecordingEndValue(WORD value) {
   if (value == m_lastRecordingEnd.exchange(value)) return true;
   if (value != 0) return true;
   // The read runs on the user-interface thread: this runs on the DTM's thread, inside its locks.
+  MarkRecordingEnded();
   if (CRecorderViewModel* view = GetRecorderView()) view->Post(kReadRecordedData, 0, 0);
   return true;
 }

@@ -6,11 +6,17 @@
 
 #include "controls/chart/ChartFixDivAxis.h"
 #include "controls/chart/ChartFixDivLineSerie.h"
+#include "controls/chart/ChartLegend.h"
+#include "controls/recorder/ConfigureRecorderDlg.h"
 #include "controls/recorder/DataRecorderControlImpl.h"
 #include "controls/recorder/RecorderMessages.h"
 #include "controls/recorder/RecorderResources.h"
+#include "dtm/vantra/description/DataRecorder.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
+#include "dtm/vantra/parameters/ParameterEntry.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codec.h"
+#include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/views.h"
 
@@ -26,6 +32,7 @@ ON_BN_CLICKED(IDC_RECORDER_SAMPLE_HOLD, &CDataRecorderDlg::OnDisplayMode)
 ON_BN_CLICKED(IDC_RECORDER_CURSOR_OFF, &CDataRecorderDlg::OnCursorOff)
 ON_BN_CLICKED(IDC_RECORDER_CURSOR_ON, &CDataRecorderDlg::OnCursorOn)
 ON_BN_CLICKED(IDC_RECORDER_AUTO_SCALE, &CDataRecorderDlg::OnAutoScale)
+ON_BN_CLICKED(IDC_RECORDER_SETTINGS, &CDataRecorderDlg::OnSettings)
 ON_EN_KILLFOCUS(IDC_RECORDER_SCALE, &CDataRecorderDlg::OnScaleKillFocus)
 ON_EN_KILLFOCUS(IDC_RECORDER_OFFSET, &CDataRecorderDlg::OnOffsetKillFocus)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_RECORDER_CURVES, &CDataRecorderDlg::OnCurveListChanged)
@@ -439,6 +446,7 @@ void CDataRecorderDlg::UpdateButtons() {
   Enable(IDC_RECORDER_START, online && channels && !running);
   Enable(IDC_RECORDER_STOP, online && channels && running);
   Enable(IDC_RECORDER_FORCE_TRIGGER, running && m_nMode == kSingleTrigger && (m_nLastStatus & kStatusTriggered) == 0);
+  Enable(IDC_RECORDER_SETTINGS, online);
   if (running) m_live.SetTriggerCursorActive(m_nMode == kSingleTrigger);
 }
 
@@ -451,6 +459,10 @@ void CDataRecorderDlg::StartRecording() {
     m_live.ShowWindow(SW_SHOW);
   }
   FillList();
+  StartAcquisition();
+}
+
+void CDataRecorderDlg::StartAcquisition() {
   if (m_pControl == nullptr || !HasChannels()) return;
   if (m_nMode == kContinuous) {
     CParameterViewConnectionManager* connections = m_pControl->GetConnectionManager();
@@ -519,4 +531,94 @@ void CDataRecorderDlg::ShowImportChart() {
   m_pActive = &m_import;
   m_live.ShowWindow(SW_HIDE);
   m_import.ShowWindow(SW_SHOW);
+}
+
+void CDataRecorderDlg::OpenSettings() {
+  if (m_pControl == nullptr || m_pView == nullptr) return;
+  CWaitCursor wait;
+  StopRecording();
+  CConfigureRecorderDlg dialog(this, &m_live);
+  dialog.SetSettings({m_nMode, m_sTriggerGroup, m_sTrigger, m_sTriggerMode});
+  {
+    korvel::CLockGuard guard(m_pView->DataLock());
+    CParameterDictionary* dictionary = m_pView->GetCurrentDictionary();
+    CDataRecorder* recorder = m_pView->GetCurrentRecorder();
+    if (dictionary == nullptr || recorder == nullptr || !dialog.SetDictionary(*dictionary) ||
+        !dialog.SetRecorder(*recorder)) {
+      return;
+    }
+  }
+  if (dialog.DoModal() != IDOK) return;
+  const std::vector<CParameterEntry*> entries = dialog.CollectConfigurationEntries();
+  // The new settings count only when the view and the controller both took them.
+  if (m_pView->CopyEntryValues(entries) && m_pControl->ApplyRecorderConfiguration(entries)) {
+    const CConfigureRecorderDlg::Settings& chosen = dialog.GetSettings();
+    m_nMode = chosen.mode;
+    m_sTriggerGroup = chosen.group;
+    m_sTrigger = chosen.trigger;
+    m_sTriggerMode = chosen.triggerMode;
+  }
+  if (m_pActive != &m_live) {
+    m_pView->RestoreLiveData();
+    m_pActive = &m_live;
+    m_import.ShowWindow(SW_HIDE);
+    m_live.ShowWindow(SW_SHOW);
+  }
+  ApplyDisplayMode();
+  m_curves = m_pView->CollectCurves();
+  FillList();
+  Enable(IDC_RECORDER_LINEAR, HasChannels());
+  Enable(IDC_RECORDER_SAMPLE_HOLD, HasChannels());
+  Enable(IDC_RECORDER_CURSOR_OFF, HasChannels());
+  Enable(IDC_RECORDER_CURSOR_ON, HasChannels());
+  UpdateLegendTexts();
+  m_live.Redraw();
+  StartAcquisition();
+}
+
+void CDataRecorderDlg::UpdateLegendTexts() {
+  CChartFixDivLegend* legend = m_live.GetFixDivLegend();
+  if (legend == nullptr || m_pView == nullptr) return;
+  legend->ClearTriggerConditions();
+  legend->SetTriggerDescription(u"");
+  legend->SetTriggerVariableDescription(u"");
+  legend->SetTriggerTimeText(u"");
+  korvel::CLockGuard guard(m_pView->DataLock());
+  CDataRecorder* recorder = m_pView->GetCurrentRecorder();
+  if (recorder == nullptr) return;
+  // The trigger the settings chose, else the recorder's first one.
+  const CTriggerGroup* group = nullptr;
+  for (const auto& candidate : recorder->GetTriggerGroups()) {
+    if (group == nullptr || candidate->GetLabels().GetLabel() == m_sTriggerGroup) group = candidate.get();
+  }
+  if (group == nullptr || group->GetTriggers().empty()) return;
+  const int index = group->FindTrigger(m_sTrigger);
+  const CTriggerBase& trigger = *group->GetTriggers()[static_cast<std::size_t>(index >= 0 ? index : 0)];
+  std::u16string name;
+  trigger.GetDisplayName(name);
+  legend->SetTriggerDescription(name);
+  const int mode = CTriggerGroup::FindMode(trigger, m_sTriggerMode);
+  const CTriggerMode* chosen = mode >= 0 ? trigger.GetModes()[static_cast<std::size_t>(mode)].get()
+                                         : (trigger.GetModes().empty() ? nullptr : trigger.GetModes().front().get());
+  if (chosen != nullptr) {
+    legend->SetTriggerVariableDescription(chosen->GetLabels().GetLabel());
+    if (const CTriggerConfiguration* configuration = chosen->GetConfiguration()) {
+      for (const auto& attribute : configuration->GetAttributes()) {
+        CParameterEntry* holder = attribute->GetValueHolder();
+        std::u16string value;
+        std::u16string unit;
+        if (holder == nullptr || !holder->GetValueText(value, unit, korvel::parameters::kFormatNone) || value.empty())
+          continue;
+        legend->AddTriggerCondition(unit.empty() ? value
+                                                 : attribute->GetLabels().GetLabel() + u": " + value + u" " + unit);
+      }
+    }
+  }
+  double delay = 0;
+  std::u16string unit;
+  if (CRecorderBuffer* buffer = recorder->GetBuffer(); buffer != nullptr && buffer->GetTimeDelay(delay, unit)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", delay);
+    legend->SetTriggerTimeText(korvel::text::Utf8ToUtf16(text) + (unit.empty() ? u"" : u" " + unit));
+  }
 }

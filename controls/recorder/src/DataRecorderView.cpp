@@ -27,6 +27,7 @@ struct RecorderMenu {
   static constexpr auto kCommands = korvel::DispatchTableOf<Row>({
       {ID_RECORDER_LOAD_DATA, &CDataRecorderView::ImportRecordingFromFile},
       {ID_RECORDER_EXPORT_DATA, &CDataRecorderView::ExportRecording},
+      {ID_RECORDER_SETTINGS, &CDataRecorderView::OpenSettings},
       {ID_RECORDER_SWAP_BACKGROUND, &CDataRecorderView::ToggleBackground},
   });
 };
@@ -141,9 +142,17 @@ void CDataRecorderView::ShowContextMenu(CPoint screen) {
   menu.AppendMenu(MF_STRING | (idle ? 0U : MF_GRAYED), ID_RECORDER_LOAD_DATA, Text(IDS_RECORDER_MENU_LOAD).c_str());
   menu.AppendMenu(MF_STRING | (idle ? 0U : MF_GRAYED), ID_RECORDER_EXPORT_DATA, Text(IDS_RECORDER_MENU_EXPORT).c_str());
   menu.AppendMenu(MF_SEPARATOR);
+  const bool online = control != nullptr && control->IsOnline();
+  menu.AppendMenu(MF_STRING | (online ? 0U : MF_GRAYED), ID_RECORDER_SETTINGS,
+                  Text(IDS_RECORDER_MENU_SETTINGS).c_str());
+  menu.AppendMenu(MF_SEPARATOR);
   menu.AppendMenu(MF_STRING, ID_RECORDER_SWAP_BACKGROUND, Text(IDS_RECORDER_MENU_SWAP_BACKGROUND).c_str());
   const UINT command = menu.TrackPopupMenuCommand(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, nullptr);
   korvel::Dispatch(RecorderMenu::kCommands.Rows(), command, *this);
+}
+
+void CDataRecorderView::OpenSettings() {
+  if (m_pChart) m_pChart->OpenSettings();
 }
 
 void CDataRecorderView::ToggleBackground() {

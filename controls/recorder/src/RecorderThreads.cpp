@@ -14,6 +14,7 @@ bool CRecorderThreadBase::StartOnce() {
   if (m_bRunning.load()) return false;
   // A body that ended by itself leaves its thread to be joined before the next run.
   Stop();
+  if (m_pControl != nullptr) m_pControl->OnRecordingStarted();
   return Start() != 0;
 }
 
@@ -76,19 +77,11 @@ bool CContinuousModeThread::SaveRecorderParameters() {
   CDataRecorder* recorder = view->GetCurrentRecorder();
   if (recorder == nullptr) return false;
   std::vector<CParameterEntry*> collected;
-  auto add = [&](const CParameterReference* reference) {
-    if (reference != nullptr && reference->GetEntry() != nullptr) collected.push_back(reference->GetEntry());
-  };
-  if (CRecorderTemplates* templates = recorder->GetTemplates()) {
-    for (const auto& condition : templates->GetTriggerConditions()) {
-      add(&condition->GetTriggerParameter());
-      add(&condition->GetModeParameter());
-      for (const CTriggerConditionValue* value : {condition->GetHigh(), condition->GetLow(), condition->GetMask()}) {
-        if (value != nullptr) add(&value->GetParameter());
-      }
-    }
+  recorder->CollectTriggerConditionEntries(collected);
+  if (CRecorderBuffer* buffer = recorder->GetBuffer()) {
+    if (CParameterEntry* ratio = buffer->Get(CRecorderBuffer::kPrecedingSamplesRatio).GetEntry())
+      collected.push_back(ratio);
   }
-  if (CRecorderBuffer* buffer = recorder->GetBuffer()) add(&buffer->Get(CRecorderBuffer::kPrecedingSamplesRatio));
   auto& backup = m_pControl->GetParameterBackup();
   backup.clear();
   for (CParameterEntry* entry : collected) {

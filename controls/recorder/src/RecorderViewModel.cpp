@@ -92,23 +92,9 @@ std::vector<CParameterEntry*> CRecorderViewModel::RecordedDataReadList() {
   for (int role = 0; role < CRecorderBuffer::kRoleCount; ++role) {
     if (buffer->Get(role).GetEntry() == nullptr) return list;
   }
-  auto add = [&](const CParameterReference* reference) {
-    if (reference != nullptr && reference->GetEntry() != nullptr) list.push_back(reference->GetEntry());
-  };
   auto addRole = [&](int role) { list.push_back(buffer->Get(role).GetEntry()); };
-  addRole(CRecorderBuffer::kMaxNbOfSamples);
-  addRole(CRecorderBuffer::kSamplingPeriod);
-  addRole(CRecorderBuffer::kPrecedingSamplesRatio);
-  for (const auto& channel : m_pCurrentRecorder->GetChannels()) add(channel->GetSelector());
-  if (CRecorderTemplates* templates = m_pCurrentRecorder->GetTemplates()) {
-    for (const auto& condition : templates->GetTriggerConditions()) {
-      add(&condition->GetTriggerParameter());
-      add(&condition->GetModeParameter());
-      for (const CTriggerConditionValue* value : {condition->GetHigh(), condition->GetLow(), condition->GetMask()}) {
-        if (value != nullptr) add(&value->GetParameter());
-      }
-    }
-  }
+  // The configuration first (all six buffer entries resolve, so its first three are there).
+  m_pCurrentRecorder->CollectConfigurationEntries(list);
   for (int role :
        {CRecorderBuffer::kMaxNbOfSamples, CRecorderBuffer::kSamplingPeriod, CRecorderBuffer::kPrecedingSamplesRatio,
         CRecorderBuffer::kStartOffset, CRecorderBuffer::kNbOfRecordedSamples, CRecorderBuffer::kBuffer}) {
@@ -157,8 +143,9 @@ std::u16string CRecorderViewModel::WithExtension(const std::u16string& path, std
 
 std::vector<BYTE> CRecorderViewModel::CurrentDictionaryImage() {
   korvel::CLockGuard guard(m_dataLock);
-  if (m_pCurrentDictionary == nullptr) return {};
-  return korvel::archive::StoreToBytes([&](CArchive& ar) { m_pCurrentDictionary->Serialize(ar); }, 4096);
+  CParameterDictionary* dictionary = m_pCurrentDictionary;
+  if (dictionary == nullptr) return {};
+  return korvel::archive::StoreToBytes([dictionary](CArchive& ar) { dictionary->Serialize(ar); }, 4096);
 }
 
 bool CRecorderViewModel::WriteCsv(const std::u16string& path, LONG* code) {
@@ -304,7 +291,12 @@ void CRecorderViewModel::OnUpdateMessage(WPARAM wParam, LPARAM lParam) {
   OnRecorderStatus(m_lastStatus.load(), wParam != 0, lParam != 0);
 }
 
-void CRecorderViewModel::OnEndedMessage(WPARAM, LPARAM) { OnRecordingEnded(); }
+void CRecorderViewModel::OnEndedMessage(WPARAM, LPARAM) {
+  // An end that came before the recording running now leaves it running.
+  CDataRecorderControlImpl* control = GetRecorderControl();
+  if (control != nullptr && !control->IsRecordingEndCurrent()) return;
+  OnRecordingEnded();
+}
 
 void CRecorderViewModel::OnReadMessage(WPARAM, LPARAM) {
   ReadRecordedData();

@@ -3,7 +3,8 @@
 // holds is read through the device DTM and drawn, channel 1's gold ramp and channel 2's red square wave, each
 // point the sample the test decodes itself from the file's recorder memory;
 // Start runs the continuous acquisition, which restarts the simulated recorder (0x5017 = 3, read back by the
-// independent pipe client), and Stop ends it. Pictures go to ui-review/recorder/.
+// independent pipe client), and Stop ends it; Single Trigger chosen in the settings starts it once
+// (0x5017 = 1). Pictures go to ui-review/recorder/.
 #include <QImage>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,45 @@ TEST_F(RecorderRoad, TheRecordingOfTheSimulatedControllerIsDrawnAndTheContinuous
   chart.Click(IDC_RECORDER_STOP);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return start->IsWindowEnabled() && !stop->IsWindowEnabled(); }, 10000))
       << "Start offered again, Stop not, once stopped";
+  CloseAll();
+}
+
+// Single Trigger chosen in the settings: the recorder is started to wait for its trigger (0x5017 = 1, read
+// back by the independent pipe client) and, the simulated recorder never acquiring, the recording ends by
+// itself with Start offered again.
+TEST_F(RecorderRoad, SingleTriggerChosenInTheSettingsStartsTheRecorderOnceAndEndsByItself) {
+  korvel::uitest::UiScript script;
+  OpenRecorder();
+  if (HasFatalFailure()) return;
+  CWnd* chartWindow = start->GetParent();
+  ASSERT_NE(chartWindow, nullptr);
+  auto* recorder = dynamic_cast<CDataRecorderDlg*>(chartWindow);
+  ASSERT_NE(recorder, nullptr);
+  script.OnDialog([](korvel::uitest::Driver& dialog) {
+    dialog.Click(IDC_SETTINGS_SINGLE_TRIGGER);
+    // The simulated controller's trigger modes take two values (the mode's attributes in their order), its
+    // last trigger has no modes.
+    EXPECT_EQ(dialog.Text(IDC_SETTINGS_MAX_VALUE_LABEL), u"Band:");
+    EXPECT_EQ(dialog.Text(IDC_SETTINGS_MIN_VALUE_LABEL), u"Level:");
+    EXPECT_TRUE(dialog.Control(IDC_SETTINGS_MIN_VALUE)->IsWindowVisible());
+    if (const auto folder = ReviewFolder(); !folder.empty()) {
+      EXPECT_TRUE(korvel::uitest::GrabToPng(dialog.Window(), (folder / "settings_dialog.png").string()));
+    }
+    dialog.Select(IDC_SETTINGS_TRIGGER, u"Falling below");
+    EXPECT_FALSE(dialog.Control(IDC_SETTINGS_MODE)->IsWindowVisible());
+    EXPECT_FALSE(dialog.Control(IDC_SETTINGS_MODE_LABEL)->IsWindowVisible());
+    dialog.Click(IDOK);
+  });
+  korvel::uitest::Driver chart(*chartWindow);
+  chart.Click(IDC_RECORDER_SETTINGS);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(recorder->GetRecordingMode(), CDataRecorderDlg::kSingleTrigger) << "the DTM took the settings";
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return ReadObject("0x5017/0") == "0x5017 0x00 0x00000001"; }, 10000));
+  CWnd* stop = chart.Control(IDC_RECORDER_STOP);
+  ASSERT_NE(stop, nullptr);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return start->IsWindowEnabled() && !stop->IsWindowEnabled(); }, 10000))
+      << "the single trigger ended by itself";
+  EXPECT_TRUE(script.Boxes().empty());
   CloseAll();
 }
 

@@ -10,9 +10,11 @@
 #include "RecorderTestSupport.h"
 #include "controls/chart/ChartFixDivLineSerie.h"
 #include "controls/framework/FrameworkResources.h"
+#include "controls/recorder/ConfigureRecorderDlg.h"
 #include "controls/recorder/DataRecorderControlImpl.h"
 #include "controls/recorder/DataRecorderView.h"
 #include "controls/recorder/RecorderResources.h"
+#include "dtm/vantra/description/DataRecorder.h"
 #include "dtm/vantra/support/ZipWriter.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/system/clock.h"
@@ -170,6 +172,36 @@ TEST_F(RecorderWindow, ButtonsFollowTheAcquisition) {
   control.SetOffline();
   chart->UpdateButtons();
   expect({"offline", false, false, false});
+}
+
+// A recording's end (here the reload after an adjustment) reaches the window as a posted message: taken
+// after the user started the next recording, it leaves that one running; taken while the recording it
+// ended runs, it stops it.
+TEST_F(RecorderWindow, ARecordingEndStopsOnlyTheRecordingThatRanWhenItCame) {
+  struct Case {
+    const char* what;
+    bool endBeforeStart;
+    bool running;
+  };
+  const Case cases[] = {{"end posted before the start", true, true}, {"end posted while recording", false, false}};
+  korvel::uitest::Driver driver(*chart);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.endBeforeStart) {
+      ASSERT_TRUE(control.ReloadAfterAdjustment());
+    }
+    driver.Click(IDC_RECORDER_START);
+    ASSERT_TRUE(clock.AwaitWaiters(1));
+    if (!c.endBeforeStart) {
+      ASSERT_TRUE(control.ReloadAfterAdjustment());
+    }
+    Drain();
+    EXPECT_EQ(control.IsAcquiring(), c.running);
+    EXPECT_EQ(Enabled(IDC_RECORDER_STOP), c.running);
+    EXPECT_EQ(Enabled(IDC_RECORDER_START), !c.running);
+    control.StopAcquisition();
+    chart->UpdateButtons();
+  }
 }
 
 TEST_F(RecorderWindow, ScaleAndOffsetApplyToTheCurveTheyWereTypedFor) {
@@ -373,6 +405,124 @@ TEST_F(RecorderWindow, ImportsShowTheImportChartOrKeepTheLiveDataWithTheReason) 
   EXPECT_TRUE(view.IsImportedDataShown());
   EXPECT_NE(&chart->GetActiveChart(), &chart->GetLiveChart());
   EXPECT_EQ(device.LogOf(u"Model.ReadValue").size(), reads);
+}
+
+// The settings dialog on the reference recorder (two channels, both recording): the channel rows, the order
+// in which channels go on and off, the preceding share, the trigger controls by acquisition mode; OK takes
+// effect only when the DTM takes the new configuration.
+TEST_F(RecorderWindow, SettingsKeepTheChannelOrderAndEnableTheTriggerBySingleTrigger) {
+  korvel::uitest::UiScript script;
+  bool shown = false;
+  script.OnDialog([&](korvel::uitest::Driver& dialog) {
+    shown = true;
+    auto* settings = dynamic_cast<CConfigureRecorderDlg*>(&dialog.Window());
+    ASSERT_NE(settings, nullptr);
+    auto visible = [&](int id) { return dialog.Control(id)->IsWindowVisible() != FALSE; };
+    auto enabled = [&](int id) { return dialog.Control(id)->IsWindowEnabled() != FALSE; };
+    EXPECT_TRUE(visible(IDC_SETTINGS_CHANNEL_ACTIVE + 1));
+    EXPECT_FALSE(visible(IDC_SETTINGS_CHANNEL_ACTIVE + 2)) << "two channels, two rows";
+    EXPECT_EQ(dialog.Text(IDC_SETTINGS_CHANNEL_ACTIVE), u"Channel 1\nActive");
+    // Channel 1 cannot go while channel 2 records; channel 2 can, and then channel 1.
+    script.OnMessageBox(IDOK, u"Channel 2 has to be deactivated first !");
+    dialog.Click(IDC_SETTINGS_CHANNEL_ACTIVE);
+    EXPECT_EQ(static_cast<CButton*>(dialog.Control(IDC_SETTINGS_CHANNEL_ACTIVE))->GetCheck(), 1);
+    dialog.Click(IDC_SETTINGS_CHANNEL_ACTIVE + 1);
+    EXPECT_EQ(dialog.Text(IDC_SETTINGS_CHANNEL_ACTIVE + 1), u"Channel 2\nUnactive");
+    EXPECT_FALSE(enabled(IDC_SETTINGS_CHANNEL_VARIABLE + 1));
+    dialog.Click(IDC_SETTINGS_CHANNEL_ACTIVE);
+    // With none recording, channel 2 cannot come before channel 1.
+    script.OnMessageBox(IDOK, u"Channel 1 has to be activated first !");
+    dialog.Click(IDC_SETTINGS_CHANNEL_ACTIVE + 1);
+    EXPECT_EQ(static_cast<CButton*>(dialog.Control(IDC_SETTINGS_CHANNEL_ACTIVE + 1))->GetCheck(), 0);
+    EXPECT_FALSE(enabled(IDC_SETTINGS_TOTAL_TIME)) << "nothing to sample";
+    dialog.Click(IDC_SETTINGS_CHANNEL_ACTIVE);
+    dialog.Click(IDC_SETTINGS_CHANNEL_ACTIVE + 1);
+    EXPECT_EQ(settings->GetRecorder()->CountSelectedChannels(), 2);
+    EXPECT_EQ(script.Pending(), 0u);
+
+    // The percentage buttons set the slider and show the model's time to the trigger.
+    dialog.Click(IDC_SETTINGS_SINGLE_TRIGGER);
+    for (const auto& [button, percent] : {std::pair{IDC_SETTINGS_PERCENT_50, 50}, std::pair{IDC_SETTINGS_PERCENT_0, 0},
+                                          std::pair{IDC_SETTINGS_PERCENT_75, 75}}) {
+      SCOPED_TRACE(percent);
+      dialog.Click(button);
+      EXPECT_EQ(static_cast<CSliderCtrl*>(dialog.Control(IDC_SETTINGS_SLIDER))->GetPos(), percent);
+      double delay = -1;
+      std::u16string unit;
+      ASSERT_TRUE(settings->GetRecorder()->GetBuffer()->GetTimeDelay(delay, unit));
+      std::int32_t ratio = -1;
+      settings->GetRecorder()->GetBuffer()->GetPrecedingRatio(ratio);
+      EXPECT_EQ(ratio, percent);
+      EXPECT_EQ(std::stod(korvel::text::Utf16ToUtf8(dialog.Text(IDC_SETTINGS_TIME_DELAY))), delay);
+    }
+    // Continuous acquisition disables every trigger control, single trigger enables them again.
+    const int triggerControls[] = {IDC_SETTINGS_TYPE,     IDC_SETTINGS_TRIGGER,   IDC_SETTINGS_MODE,
+                                   IDC_SETTINGS_SLIDER,   IDC_SETTINGS_PERCENT_0, IDC_SETTINGS_PERCENT_100,
+                                   IDC_SETTINGS_MAX_VALUE};
+    for (const auto& [radio, on] :
+         {std::pair{IDC_SETTINGS_CONTINUOUS, false}, std::pair{IDC_SETTINGS_SINGLE_TRIGGER, true}}) {
+      dialog.Click(radio);
+      for (int id : triggerControls) EXPECT_EQ(enabled(id), on) << id;
+    }
+    dialog.Click(IDOK);
+  });
+  for (LONG answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    device.Answer(u"ParameterDictionary2", answer);
+    if (answer == 1) {
+      script.OnDialog([](korvel::uitest::Driver& dialog) {
+        dialog.Click(IDC_SETTINGS_SINGLE_TRIGGER);
+        dialog.Click(IDOK);
+      });
+    }
+    fdt_test::ClearLog(device.dtm);
+    korvel::uitest::Driver(*chart).Click(IDC_RECORDER_SETTINGS);
+    EXPECT_EQ(script.Pending(), 0u);
+    // The channels' selectors are written with the rest, and the DTM asked to take them.
+    EXPECT_EQ(device.LogOf(u"Model.WriteValue 2410/0").size(), 1U);
+    EXPECT_EQ(device.LogOf(u"Model.WriteValue 2411/0").size(), 1U);
+    EXPECT_EQ(device.LogOf(u"ParameterDictionary2Request").size(), 1U);
+    // Refused, the window keeps its mode; taken, it records in the mode chosen.
+    EXPECT_EQ(chart->GetRecordingMode(),
+              answer == 1 ? CDataRecorderDlg::kSingleTrigger : CDataRecorderDlg::kContinuous);
+    control.StopAcquisition();
+    Drain();
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(chart->GetTrigger().empty());
+}
+
+// A trigger without modes offers no Mode choice.
+TEST_F(RecorderWindow, ATriggerWithoutModesHidesTheModeChoice) {
+  CConfigureRecorderDlg dialog(chart, &chart->GetLiveChart());
+  {
+    korvel::CLockGuard guard(view.DataLock());
+    CDataRecorder recorder(*view.GetCurrentRecorder());
+    CTriggerGroup group;
+    auto* plain = new CTrigger;
+    plain->Set(u"T_Now", CLabels());
+    group.AddTrigger(plain);
+    recorder.AddTriggerGroup(group);
+    ASSERT_TRUE(dialog.SetDictionary(*view.GetCurrentDictionary()));
+    ASSERT_TRUE(dialog.SetRecorder(recorder));
+  }
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& driver) {
+    auto visible = [&](int id) { return driver.Control(id)->IsWindowVisible() != FALSE; };
+    EXPECT_TRUE(visible(IDC_SETTINGS_MODE)) << "the reference triggers have modes";
+    driver.Click(IDC_SETTINGS_SINGLE_TRIGGER);
+    auto* types = static_cast<CComboBox*>(driver.Control(IDC_SETTINGS_TYPE));
+    ASSERT_EQ(types->GetCount(), 2);
+    driver.Select(IDC_SETTINGS_TYPE, 1);
+    EXPECT_FALSE(visible(IDC_SETTINGS_MODE));
+    EXPECT_FALSE(visible(IDC_SETTINGS_MODE_LABEL));
+    EXPECT_FALSE(visible(IDC_SETTINGS_MAX_VALUE));
+    driver.Select(IDC_SETTINGS_TYPE, 0);
+    EXPECT_TRUE(visible(IDC_SETTINGS_MODE));
+    driver.Click(IDCANCEL);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(script.Pending(), 0u);
 }
 
 }  // namespace

@@ -527,7 +527,9 @@ def data_recorder():
                 '                  <triggerConditionModeValue><enumEntryIDRef uniqueIDRef="E_TrigRising"/>'
                 "</triggerConditionModeValue>",
                 '                  <triggerConditionHighValue><triggerAttributeIDRef uniqueIDRef="TA_Level"/>'
-                "</triggerConditionHighValue>", "                </triggerConditionIDRef>", "              </triggerMode>",
+                "</triggerConditionHighValue>",
+                '                  <triggerConditionLowValue><triggerAttributeIDRef uniqueIDRef="TA_Band"/>'
+                "</triggerConditionLowValue>", "                </triggerConditionIDRef>", "              </triggerMode>",
                 "            </triggerModeSelection>"]
 
     out = ["      <dataRecorderList>", "        <dataRecorder>", "          <recorderTemplateList>",
@@ -539,6 +541,8 @@ def data_recorder():
            '              <userLevels><userLevelIDRef uniqueIDRef="USR_Internal"/></userLevels>',
            "            </parameterSelection>", '            <triggerAttribute type="edit" uniqueID="TA_Level">',
            *labels(14, "Level", "Schwelle"), "            </triggerAttribute>",
+           '            <triggerAttribute type="edit" uniqueID="TA_Band">', *labels(14, "Band", "Band"),
+           "            </triggerAttribute>",
            '            <triggerCondition uniqueID="TC_Edge">', ref(14, "triggerConditionParam", "P_TrigVariable"),
            ref(14, "triggerConditionMode", "P_TrigMode"), *condition_value("triggerConditionHigh", "P_TrigHigh", "0"),
            *condition_value("triggerConditionLow", "P_TrigLow", "0"),
@@ -565,6 +569,14 @@ def data_recorder():
             '                <trigger uniqueID="T_Immediate">', *labels(18, "Immediately", "Sofort"),
             *["    " + line for line in modes("selectedParameter")],
             '                  <conditionalSupportIDRef uniqueIDRef="CS_PositionMode"/>', "                </trigger>",
+            # A trigger without modes: its own condition, a falling edge of the selected parameter.
+            '                <trigger uniqueID="T_Falling">', *labels(18, "Falling below", "Unterschreitung"),
+            '                  <triggerConditionIDRef uniqueIDRef="TC_Edge">',
+            "                    <triggerConditionParamValue><selectedParameter/></triggerConditionParamValue>",
+            '                    <triggerConditionModeValue><enumEntryIDRef uniqueIDRef="E_TrigFalling"/>'
+            "</triggerConditionModeValue>",
+            '                    <triggerConditionHighValue><triggerAttributeIDRef uniqueIDRef="TA_Level"/>'
+            "</triggerConditionHighValue>", "                  </triggerConditionIDRef>", "                </trigger>",
             "              </triggerSelection>", "            </triggerGroup>", "          </triggerGroupSelection>",
             "          <configurationList>", '            <configuration uniqueID="RCFG_Fast">',
             *labels(14, "Fast sampling"), "              <configurationValue>",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -277,6 +278,80 @@ bool CRecorderBuffer::SetSamplingPeriodText(const std::u16string& text) {
   return m_references[kSamplingPeriod].SetValueDouble(value);
 }
 
+namespace {
+// `value` rounded half up to `decimals` places.
+double RoundHalfUp(double value, int decimals) {
+  const double scale = std::pow(10.0, std::clamp(decimals, 0, 15));
+  return std::floor(value * scale + 0.5) / scale;
+}
+
+// The period entry's unit text and decimals in force.
+void PeriodUnit(CParameterEntry& entry, std::u16string& unit, int& decimals) {
+  double multiplier = 1;
+  double offset = 0;
+  unit.clear();
+  entry.GetCurrentUnitScaling(multiplier, offset, unit);
+  decimals = 0;
+  entry.GetUnitDecimalPlaces(decimals);
+}
+}  // namespace
+
+bool CRecorderBuffer::GetTotalTime(double& total, std::u16string& unit) const {
+  total = 0;
+  CParameterEntry* period = m_references[kSamplingPeriod].GetEntry();
+  if (period == nullptr) return false;
+  int decimals = 0;
+  PeriodUnit(*period, unit, decimals);
+  const std::int32_t samples = GetMaxNbOfSamples();
+  double step = 0;
+  if (samples < 1 || !period->GetValueAsDouble(step)) return true;
+  total = RoundHalfUp(static_cast<double>(samples - 1) * step, decimals);
+  return true;
+}
+
+bool CRecorderBuffer::GetTotalTimeRange(double& minimum, double& maximum) const {
+  CParameterEntry* period = m_references[kSamplingPeriod].GetEntry();
+  const std::int32_t samples = GetMaxNbOfSamples();
+  if (period == nullptr || samples < 2 || !period->GetRange(minimum, maximum)) return false;
+  minimum *= static_cast<double>(samples - 1);
+  maximum *= static_cast<double>(samples - 1);
+  return true;
+}
+
+bool CRecorderBuffer::SetTotalTime(double total) {
+  CParameterEntry* period = m_references[kSamplingPeriod].GetEntry();
+  const std::int32_t samples = GetMaxNbOfSamples();
+  if (period == nullptr || samples < 2 || !std::isfinite(total) || total <= 0) return false;
+  const double step = total / static_cast<double>(samples - 1);
+  double minimum = 0;
+  double maximum = 0;
+  if (period->GetRange(minimum, maximum) && (step < minimum || step > maximum)) return false;
+  return period->SetValueDouble(step);
+}
+
+bool CRecorderBuffer::GetPrecedingRatio(std::int32_t& percent) const {
+  std::int64_t value = 0;
+  if (!m_references[kPrecedingSamplesRatio].GetValueInt64Scaled(value, 1.0, 0.0)) return false;
+  percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, 100));
+  return true;
+}
+
+bool CRecorderBuffer::SetPrecedingRatio(std::int32_t percent) {
+  if (percent < 0 || percent > 100) return false;
+  return m_references[kPrecedingSamplesRatio].SetValueInt64Scaled(percent, 1.0, 0.0);
+}
+
+bool CRecorderBuffer::GetTimeDelay(double& delay, std::u16string& unit) const {
+  delay = 0;
+  double total = 0;
+  std::int32_t percent = 0;
+  if (!GetTotalTime(total, unit) || !GetPrecedingRatio(percent)) return false;
+  int decimals = 0;
+  PeriodUnit(*m_references[kSamplingPeriod].GetEntry(), unit, decimals);
+  delay = RoundHalfUp(static_cast<double>(percent) * total / 100.0, decimals);
+  return true;
+}
+
 bool CRecorderBuffer::LocateSample(std::int32_t channel, std::int32_t sample, const CParameterEntry& entry,
                                    CParameterValue*& raw, std::size_t& offset, int& valueSize) const {
   CParameterEntry* bufferEntry = m_references[kBuffer].GetEntry();
@@ -465,6 +540,12 @@ bool CRecorderChannel::SetSelectedParameter(std::uint16_t index, std::uint8_t su
   return true;
 }
 
+bool CRecorderChannel::Activate(const CParameterEntry& entry) {
+  return SetSelectedParameter(entry.GetIndex(), entry.GetSubIndex()) && IsActive();
+}
+
+bool CRecorderChannel::Deactivate() { return SetSelectedParameter(0, 0); }
+
 bool CRecorderChannel::SetSelectedParameterText(const std::u16string& indexText, const std::u16string& subIndexText) {
   return SetSelectedParameter(static_cast<std::uint16_t>(ParseHex(indexText)),
                               static_cast<std::uint8_t>(ParseHex(subIndexText) & 0xFF));
@@ -614,6 +695,34 @@ CRecorderChannel* CDataRecorder::FindChannelById(const std::u16string& id) const
     if (channel->GetUniqueId() == id) return channel.get();
   }
   return nullptr;
+}
+
+void CDataRecorder::CollectTriggerConditionEntries(std::vector<CParameterEntry*>& list) const {
+  if (m_templates == nullptr) return;
+  auto add = [&](const CParameterReference& reference) {
+    if (reference.GetEntry() != nullptr) list.push_back(reference.GetEntry());
+  };
+  for (const auto& condition : m_templates->GetTriggerConditions()) {
+    add(condition->GetTriggerParameter());
+    add(condition->GetModeParameter());
+    for (const CTriggerConditionValue* value : {condition->GetHigh(), condition->GetLow(), condition->GetMask()}) {
+      if (value != nullptr) add(value->GetParameter());
+    }
+  }
+}
+
+void CDataRecorder::CollectConfigurationEntries(std::vector<CParameterEntry*>& list) const {
+  if (m_buffer != nullptr) {
+    for (int role : {CRecorderBuffer::kMaxNbOfSamples, CRecorderBuffer::kSamplingPeriod,
+                     CRecorderBuffer::kPrecedingSamplesRatio}) {
+      if (CParameterEntry* entry = m_buffer->Get(role).GetEntry()) list.push_back(entry);
+    }
+  }
+  for (const auto& channel : m_channels) {
+    if (channel->GetSelector() != nullptr && channel->GetSelector()->GetEntry() != nullptr)
+      list.push_back(channel->GetSelector()->GetEntry());
+  }
+  CollectTriggerConditionEntries(list);
 }
 
 int CDataRecorder::CountSelectedChannels() const {

@@ -4,6 +4,7 @@
 
 #include "ModelArchive.h"
 #include "dtm/vantra/description/DataRecorder.h"
+#include "dtm/vantra/parameters/ParameterEntry.h"
 #include "platform/archive/archive.h"
 
 using namespace korvel::description::detail;
@@ -640,12 +641,77 @@ void CTriggerGroup::Clear() {
   m_uniqueId.clear();
   m_labels.Clear();
   m_triggers.clear();
+  m_selectedTrigger = -1;
+  m_selectedMode = -1;
+}
+
+bool CTriggerGroup::Select(int trigger, int mode) {
+  if (trigger < 0 || static_cast<std::size_t>(trigger) >= m_triggers.size()) return false;
+  const auto& modes = m_triggers[static_cast<std::size_t>(trigger)]->GetModes();
+  if (modes.empty() ? mode != -1 : (mode < 0 || static_cast<std::size_t>(mode) >= modes.size())) return false;
+  m_selectedTrigger = trigger;
+  m_selectedMode = mode;
+  // A trigger without modes brings its own conditions.
+  CTriggerMode* chosen = GetSelectedMode();
+  CTriggerConfiguration* configuration =
+      chosen != nullptr ? chosen->GetConfiguration() : GetSelectedTrigger()->GetConfiguration();
+  if (configuration == nullptr) return true;
+  // The values' data go into the entries as they are (a value without data leaves its entry).
+  auto put = [](CParameterEntry* entry, const CParameterValue& value) {
+    const std::uint8_t* data = nullptr;
+    int size = 0;
+    if (entry != nullptr && value.GetData(data, size) && data != nullptr && size > 0)
+      entry->SetValueFromData(data, size);
+  };
+  for (const auto& condition : configuration->GetConditions()) {
+    if (condition->GetModeValue() != nullptr)
+      put(condition->GetModeParameter().GetEntry(), condition->GetModeValue()->GetValue());
+    for (const CTriggerConditionValue* value : {condition->GetHigh(), condition->GetLow(), condition->GetMask()}) {
+      if (value == nullptr) continue;
+      // A value the user edits through an attribute takes the attribute's value.
+      CTriggerAttribute* attribute = value->GetAttribute();
+      CParameterEntry* holder = attribute != nullptr ? attribute->GetValueHolder() : nullptr;
+      put(value->GetParameter().GetEntry(), holder != nullptr ? *holder->GetActualValue() : *value->GetValue());
+    }
+  }
+  return true;
+}
+
+CTriggerBase* CTriggerGroup::GetSelectedTrigger() const {
+  if (m_selectedTrigger < 0 || static_cast<std::size_t>(m_selectedTrigger) >= m_triggers.size()) return nullptr;
+  return m_triggers[static_cast<std::size_t>(m_selectedTrigger)].get();
+}
+
+CTriggerMode* CTriggerGroup::GetSelectedMode() const {
+  CTriggerBase* trigger = GetSelectedTrigger();
+  if (trigger == nullptr || m_selectedMode < 0 ||
+      static_cast<std::size_t>(m_selectedMode) >= trigger->GetModes().size())
+    return nullptr;
+  return trigger->GetModes()[static_cast<std::size_t>(m_selectedMode)].get();
+}
+
+int CTriggerGroup::FindTrigger(const std::u16string& name) const {
+  for (std::size_t i = 0; i < m_triggers.size(); ++i) {
+    std::u16string text;
+    if (m_triggers[i]->GetDisplayName(text) && text == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CTriggerGroup::FindMode(const CTriggerBase& trigger, const std::u16string& name) {
+  const auto& modes = trigger.GetModes();
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    if (modes[i]->GetLabels().GetLabel() == name) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 CTriggerGroup& CTriggerGroup::Assign(const CTriggerGroup& source) {
   if (&source == this) return *this;
   m_uniqueId = source.m_uniqueId;
   m_labels = source.m_labels;
+  m_selectedTrigger = source.m_selectedTrigger;
+  m_selectedMode = source.m_selectedMode;
   m_triggers.clear();
   for (const auto& trigger : source.m_triggers) {
     if (CTriggerBase* copy = trigger->Clone()) m_triggers.emplace_back(copy);

@@ -257,4 +257,74 @@ TEST(DataRecorder, CopiesComeOutLinkedButUnresolved) {
   EXPECT_NE(broken.GetBuffer()->Get(CRecorderBuffer::kBuffer).GetEntry(), nullptr);
 }
 
+// The time base: total time from the samples and the period and back, and the time to the trigger from the
+// share of samples before it.
+TEST(RecorderBuffer, TotalTimeAndTimeDelayFollowSamplesPeriodAndPrecedingShare) {
+  struct Case {
+    std::int64_t samples, period;
+    double total;
+  };
+  const Case cases[] = {{0, 2, 0}, {1, 2, 0}, {2, 3, 3}, {1024, 2, 2046}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.samples);
+    Resolved model;
+    model.Entry(u"RecMax")->SetValue(c.samples);
+    model.Entry(u"RecPeriod")->SetValue(c.period);
+    double total = -1;
+    std::u16string unit;
+    ASSERT_TRUE(model.recorder.GetBuffer()->GetTotalTime(total, unit));
+    EXPECT_EQ(total, c.total);
+  }
+  Resolved model;
+  CRecorderBuffer& buffer = *model.recorder.GetBuffer();
+  model.Entry(u"RecMax")->SetValue(1024);
+  ASSERT_TRUE(buffer.SetTotalTime(4092));
+  std::int64_t period = 0;
+  model.Entry(u"RecPeriod")->GetValue(period);
+  EXPECT_EQ(period, 4);
+  EXPECT_FALSE(buffer.SetTotalTime(-1));
+  model.Entry(u"RecMax")->SetValue(1);
+  EXPECT_FALSE(buffer.SetTotalTime(100)) << "one sample has no period";
+  model.Entry(u"RecPeriod")->GetValue(period);
+  EXPECT_EQ(period, 4);
+
+  model.Entry(u"RecMax")->SetValue(1001);
+  ASSERT_TRUE(buffer.SetPrecedingRatio(25));
+  std::int32_t percent = -1;
+  ASSERT_TRUE(buffer.GetPrecedingRatio(percent));
+  EXPECT_EQ(percent, 25);
+  double delay = -1;
+  std::u16string unit;
+  ASSERT_TRUE(buffer.GetTimeDelay(delay, unit));
+  EXPECT_EQ(delay, 1000.0);  // a quarter of 1000 x 4
+  EXPECT_FALSE(buffer.SetPrecedingRatio(101));
+  ASSERT_TRUE(buffer.GetPrecedingRatio(percent));
+  EXPECT_EQ(percent, 25);
+
+  CRecorderBuffer unresolved;
+  double total = 0;
+  EXPECT_FALSE(unresolved.GetTotalTime(total, unit));
+  EXPECT_FALSE(unresolved.GetTimeDelay(delay, unit));
+}
+
+TEST(RecorderChannel, ActivatesWithAnEntryAndDeactivatesSharingTheMemoryAgain) {
+  Resolved model;
+  CRecorderChannel* first = model.recorder.GetChannel(0);
+  CRecorderChannel* second = model.recorder.GetChannel(1);
+  ASSERT_TRUE(first->Activate(*model.Entry(u"SigB")));
+  ASSERT_TRUE(second->Activate(*model.Entry(u"SigA")));
+  EXPECT_TRUE(first->IsActive());
+  std::uint64_t raw = 0;
+  model.Entry(u"RecSel0")->GetValueUInt64(raw);
+  EXPECT_EQ(raw, Selector(kSignalIndex, 1));
+  EXPECT_EQ(model.Max(), 512);
+  EXPECT_EQ(model.recorder.CountSelectedChannels(), 2);
+  ASSERT_TRUE(second->Deactivate());
+  EXPECT_FALSE(second->IsActive());
+  EXPECT_EQ(model.Max(), 1024);
+  // An entry the channel does not offer leaves it inactive.
+  EXPECT_FALSE(second->Activate(*model.Entry(u"RecRatio")));
+  EXPECT_FALSE(second->IsActive());
+}
+
 }  // namespace

@@ -84,8 +84,10 @@ TEST(ReferenceDeviceSections, LoadAndLinkEverySection) {
   ASSERT_NE(recorder, nullptr);
   EXPECT_EQ(recorder->GetChannels().size(), 2u);
   ASSERT_EQ(recorder->GetTriggerGroups().size(), 1u);
-  // Two channel triggers, one parameter trigger per parameter of the selection, and the plain trigger.
-  EXPECT_EQ(recorder->GetTriggerGroups()[0]->GetTriggers().size(), 5u);
+  // Two channel triggers, one parameter trigger per parameter of the selection, and the plain triggers (one
+  // with modes, one without).
+  EXPECT_EQ(recorder->GetTriggerGroups()[0]->GetTriggers().size(), 6u);
+  EXPECT_TRUE(recorder->GetTriggerGroups()[0]->GetTriggers().back()->GetModes().empty());
   EXPECT_EQ(recorder->GetChannel(0)->GetSelections().size(), 2u);
   EXPECT_EQ(recorder->GetConfigurations().size(), 1u);
 }

@@ -214,4 +214,54 @@ TEST(TriggerModel, ConditionValuesAndAttributes) {
   EXPECT_EQ(none->GetConditionalSupport(), nullptr);
 }
 
+// A group's choice of trigger and mode: a trigger with modes needs one, one without takes none; the chosen
+// mode's limit values go into the trigger entries; copies keep the choice.
+TEST(TriggerGroup, SelectsATriggerAndModeAndWritesTheModesValues) {
+  Model model;
+  CTriggerGroup group;
+  auto* withModes = new CTrigger;
+  withModes->Set(u"edge", parameter_fixture::Label(u"Edge"));
+  CTriggerMode rising;
+  rising.Set(u"rising", parameter_fixture::Label(u"Rising"));
+  CTriggerCondition condition;
+  condition.SetParameter(u"cond", Ref(u"RecRatio"));
+  condition.SetModeParameter(Ref(u"RecRatio"));
+  ASSERT_TRUE(condition.SetLowTemplate(Ref(u"RecStart"), u"5", u""));
+  CTriggerConfiguration configuration;
+  configuration.AddCondition(condition);
+  rising.SetConfiguration(configuration);
+  withModes->AddMode(rising);
+  group.AddTrigger(withModes);
+  auto* plain = new CTrigger;
+  plain->Set(u"now", parameter_fixture::Label(u"Now"));
+  group.AddTrigger(plain);
+  model.recorder.AddTriggerGroup(group);
+  ASSERT_TRUE(model.recorder.Resolve(&model.dictionary));
+  CTriggerGroup& chosen = *model.recorder.GetTriggerGroups().back();
+
+  EXPECT_EQ(chosen.FindTrigger(u"Now"), 1);
+  EXPECT_EQ(chosen.FindTrigger(u"Later"), -1);
+  EXPECT_EQ(CTriggerGroup::FindMode(*chosen.GetTriggers()[0], u"Rising"), 0);
+  struct Case {
+    int trigger, mode;
+    bool taken;
+  };
+  const Case cases[] = {{0, -1, false}, {0, 1, false}, {1, 0, false}, {2, -1, false}, {1, -1, true}, {0, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.trigger << "/" << c.mode);
+    const int before = chosen.GetSelectedTriggerIndex();
+    EXPECT_EQ(chosen.Select(c.trigger, c.mode), c.taken);
+    EXPECT_EQ(chosen.GetSelectedTriggerIndex(), c.taken ? c.trigger : before);
+  }
+  ASSERT_NE(chosen.GetSelectedMode(), nullptr);
+  EXPECT_EQ(chosen.GetSelectedMode()->GetUniqueId(), u"rising");
+  // The mode's fixed low value (5) went into its entry.
+  std::int64_t low = 0;
+  model.dictionary.FindParameterEntry(u"RecStart")->GetValue(low);
+  EXPECT_EQ(low, 5);
+  const CTriggerGroup copy(chosen);
+  EXPECT_EQ(copy.GetSelectedTriggerIndex(), 0);
+  EXPECT_EQ(copy.GetSelectedModeIndex(), 0);
+}
+
 }  // namespace

@@ -35,6 +35,9 @@
 
 // "Help" of the controls' context menus.
 #define IDS_CONTROLS_HELP 128
+// A channel's state on the second line of its button (the recorder's and the monitor's).
+#define IDS_CHANNEL_ACTIVE 613
+#define IDS_CHANNEL_UNACTIVE 614
 
 // Property pages (one static text each).
 #define IDD_PROPPAGE_PARAMETERDICTIONARY 103

@@ -107,6 +107,15 @@ class CDataRecorderControlImpl : public CDtmActiveXControlImpl, public CObserver
   // The thread-safe online test of the acquisition threads.
   bool IsOnlineNow() const { return m_online.load(); }
 
+  // Recordings and their ends. A recording's end reaches the view as a posted message, which may be taken
+  // after the user started the next recording: an end stops only the recording that ran when it came.
+  // A recording starts (before its thread runs).
+  void OnRecordingStarted() { m_recording.fetch_add(1); }
+  // The recording of now ended (any thread); kRecordingEnded follows.
+  void MarkRecordingEnded() { m_endedRecording.store(m_recording.load()); }
+  // Whether the end marked last is the end of the recording of now.
+  bool IsRecordingEndCurrent() const { return m_endedRecording.load() == m_recording.load(); }
+
  protected:
   bool OnStopRefresh(bool stopThread) override;
   bool OnOnline() override;
@@ -131,6 +140,8 @@ class CDataRecorderControlImpl : public CDtmActiveXControlImpl, public CObserver
   std::atomic<LONG> m_state{kControlDisconnected};
   std::atomic<bool> m_refreshRequested{false};
   std::atomic<bool> m_online{false};
+  std::atomic<std::uint32_t> m_recording{0};
+  std::atomic<std::uint32_t> m_endedRecording{0};
   std::unique_ptr<CContinuousModeThread> m_pContinuous;
   std::unique_ptr<CSingleTriggerModeThread> m_pSingleTrigger;
   std::vector<std::unique_ptr<CParameterEntry>> m_backup;

@@ -46,6 +46,13 @@ class CDataRecorderDlg : public CDialog {
   // The colour scheme of both charts: dark or light.
   void SetColourScheme(bool dark);
   void ShowImportChart();
+  // Stops the recording, lets the user change the settings and, after OK, writes them to the controller
+  // and records again in the mode chosen.
+  void OpenSettings();
+  // The trigger selection of the last accepted settings (group, trigger, mode names).
+  const std::u16string& GetTriggerGroup() const { return m_sTriggerGroup; }
+  const std::u16string& GetTrigger() const { return m_sTrigger; }
+  const std::u16string& GetTriggerMode() const { return m_sTriggerMode; }
 
   CChartCtrl& GetActiveChart() { return *m_pActive; }
   CChartCtrl& GetLiveChart() { return m_live; }
@@ -65,6 +72,7 @@ class CDataRecorderDlg : public CDialog {
   void OnCursorOff() { CursorOff(); }
   void OnCursorOn() { CursorOn(); }
   void OnAutoScale() { ToggleAutoScale(); }
+  void OnSettings() { OpenSettings(); }
   void OnScaleKillFocus();
   void OnOffsetKillFocus();
   void OnCurveListChanged(NMHDR* header, LRESULT* result);
@@ -90,6 +98,10 @@ class CDataRecorderDlg : public CDialog {
   void SetEditValue(int id, double value);
   void Enable(int id, bool enable);
   bool CreateChart(CChartCtrl& chart, int id, const CRect& place);
+  // The legend's trigger texts from the trigger the settings chose.
+  void UpdateLegendTexts();
+  // Starts the recording in the current mode (the list and curves as they are).
+  void StartAcquisition();
 
   CRecorderViewModel* m_pView;
   CDataRecorderControlImpl* m_pControl;
@@ -107,4 +119,7 @@ class CDataRecorderDlg : public CDialog {
   int m_nCursorLive = -1;
   int m_nCursorImport = -1;
   std::uint32_t m_nLastStatus = 0;
+  std::u16string m_sTriggerGroup;
+  std::u16string m_sTrigger;
+  std::u16string m_sTriggerMode;
 };

@@ -29,6 +29,8 @@ class CDataRecorderView : public CDtmControlView, public CRecorderViewModel {
   void ImportRecordingFromFile();
   // The other colour scheme, through the control's option.
   void ToggleBackground();
+  // The chart window's settings.
+  void OpenSettings();
   // The active chart's picture into `path` (".png" added when missing); the user told whether it was written.
   bool ExportPng(const std::u16string& path);
   // The CSV recording and the picture packed into the archive `path` (".zip" added when missing) as the

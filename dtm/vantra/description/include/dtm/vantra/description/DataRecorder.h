@@ -149,6 +149,21 @@ class CRecorderBuffer {
   bool GetSamplingPeriod(double& value, std::int32_t& unitCode) const;
   bool SetSamplingPeriodText(const std::u16string& text);
 
+  // The time base, in the sampling period's display unit. The total time of a recording is (samples - 1)
+  // x sampling period, rounded half up to the unit's decimals (0 for fewer than one sample); false without
+  // a sampling period.
+  bool GetTotalTime(double& total, std::u16string& unit) const;
+  // The totals the sampling period's range allows; false without a period or with fewer than two samples.
+  bool GetTotalTimeRange(double& minimum, double& maximum) const;
+  // Writes the sampling period that gives `total`; false, nothing written, when none can (fewer than two
+  // samples, a period outside the period's range).
+  bool SetTotalTime(double total);
+  // The share of samples recorded before the trigger, 0 to 100 (the value as the controller holds it).
+  bool GetPrecedingRatio(std::int32_t& percent) const;
+  bool SetPrecedingRatio(std::int32_t percent);
+  // The time from the start of the recording to the trigger: that share of the total time.
+  bool GetTimeDelay(double& delay, std::u16string& unit) const;
+
   // A sample of a channel lies in the 4-byte slot (sample + S) mod M of the channel's block of M slots in
   // the raw memory. M, N and S come from the controller and the channel and sample numbers from the
   // caller: every one is checked and every byte offset is computed in 64 bits and checked against the
@@ -188,6 +203,14 @@ class CRecorderChannel {
   // when none does.
   bool GetSelectedEntry(CParameterEntry*& entry) const;
   bool SetSelectedParameter(std::uint16_t index, std::uint8_t subIndex);
+  // Records `entry` (one of the channel's selectable entries); false when the channel cannot.
+  bool Activate(const CParameterEntry& entry);
+  // Records nothing (selector 0).
+  bool Deactivate();
+  bool IsActive() const {
+    CParameterEntry* entry = nullptr;
+    return GetSelectedEntry(entry) && entry != nullptr;
+  }
   bool SetSelectedParameterText(const std::u16string& indexText, const std::u16string& subIndexText);
   bool UpdateMaxNbOfSamples();
   bool RefreshValueHolder();
@@ -249,6 +272,13 @@ class CDataRecorder {
   CRecorderChannel* GetChannel(std::size_t index) const;
   CRecorderChannel* FindChannelById(const std::u16string& id) const;
   int CountSelectedChannels() const;
+  // The resolved entries of every trigger condition of the templates: its parameter, its mode and its
+  // high, low and mask values, condition by condition.
+  void CollectTriggerConditionEntries(std::vector<CParameterEntry*>& list) const;
+  // The resolved entries a recorder configuration consists of, in the order the controller takes them:
+  // the buffer's maximum samples, sampling period and preceding share, each channel's selector, then the
+  // trigger conditions' entries.
+  void CollectConfigurationEntries(std::vector<CParameterEntry*>& list) const;
   // Links every channel to this recorder and resolves the triggers' channels (no dictionary).
   bool Relink();
   // Resolves every reference against the dictionary; every step runs, the result is the AND.

@@ -373,6 +373,20 @@ class CTriggerGroup {
   // kinds by their exact class names; any other name cannot be skipped and fails the read.
   void SerializeTriggers(CArchive& ar);
 
+  // The trigger chosen in the group and its mode, by position (-1: none). A trigger with modes needs one
+  // of them, a trigger without modes takes none (mode -1); choosing writes the conditions' mode and limit
+  // values (the mode's, or those of a trigger without modes) into the recorder's trigger entries. False,
+  // nothing changed, when refused.
+  bool Select(int trigger, int mode);
+  int GetSelectedTriggerIndex() const { return m_selectedTrigger; }
+  int GetSelectedModeIndex() const { return m_selectedMode; }
+  CTriggerBase* GetSelectedTrigger() const;
+  CTriggerMode* GetSelectedMode() const;
+  // The position of the trigger whose display name is `name`, -1 when none has it.
+  int FindTrigger(const std::u16string& name) const;
+  // The position of the trigger's mode labelled `name`, -1 when none is.
+  static int FindMode(const CTriggerBase& trigger, const std::u16string& name);
+
   const std::u16string& GetUniqueId() const { return m_uniqueId; }
   const CLabels& GetLabels() const { return m_labels; }
   const std::vector<std::unique_ptr<CTriggerBase>>& GetTriggers() const { return m_triggers; }
@@ -381,4 +395,6 @@ class CTriggerGroup {
   std::u16string m_uniqueId;
   CLabels m_labels;
   std::vector<std::unique_ptr<CTriggerBase>> m_triggers;
+  int m_selectedTrigger = -1;
+  int m_selectedMode = -1;
 };
