@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Draws the firmware update wizard's pictures beside itself: wizard.bmp, the picture on the left of every page
 (a chip with a download arrow above it); update.ico, the window and function icon (the arrow onto a chip);
-info.ico, the information mark of the options page and of the history's report buttons; failed.ico and
-passed.ico, the history's marks of a failed and a passed step. Icons 16 x 16 and 32 x 32, 32-bit."""
+failed.ico and passed.ico, the history's marks of a failed and a passed step. Icons 16 x 16 and 32 x 32, 32-bit."""
 import os
 import sys
 
@@ -49,14 +48,6 @@ def update_icon(size):
     return pixels
 
 
-def info_icon(size):
-    pixels = canvas(size)
-    s = size / 16.0
-    disc(pixels, 8 * s, 8 * s, 7 * s, (30, 90, 200, 255))
-    fill(pixels, 7 * s, 7 * s, 9 * s, 12 * s, (255, 255, 255, 255))
-    fill(pixels, 7 * s, 4 * s, 9 * s, 6 * s, (255, 255, 255, 255))
-    return pixels
-
 
 def failed_icon(size):
     pixels = canvas(size)
@@ -84,6 +75,6 @@ def passed_icon(size):
 if __name__ == "__main__":
     with open(os.path.join(HERE, "wizard.bmp"), "wb") as f:
         f.write(bmp(wizard_picture()))
-    for name, draw in (("update", update_icon), ("info", info_icon), ("failed", failed_icon), ("passed", passed_icon)):
+    for name, draw in (("update", update_icon), ("failed", failed_icon), ("passed", passed_icon)):
         with open(os.path.join(HERE, name + ".ico"), "wb") as f:
             f.write(ico([(16, draw(16)), (32, draw(32))]))
