@@ -322,6 +322,8 @@ class CDigitalInputViewModel : public CInputsOutputsViewModelBase {
   virtual bool GetRowFunctionValues(std::vector<std::int64_t>& values) = 0;
   virtual void OnAssignmentChanged(CParameterEntry* entry, CParameterStructVariable* member);
   virtual void RefreshHints() {}
+  // The caption of a row for its function: the description's text of the value.
+  virtual std::u16string RowText(std::int64_t value);
 
   bool SetRowCombo(int row, CComboBox* combo);
   bool SetRowStateCombo(int row, CComboBox* combo);
