@@ -257,6 +257,7 @@ class CAnalogInputViewModel : public CScalingInputViewModel, public CParameterEn
 
  private:
   bool CollectCandidates();
+  CAnalogInput* InputAt(int item) const;
   CAnalogInput* SelectedInput() const;
   // `value` into the input's function selection with the batch quiet, loud again afterwards.
   bool WriteQuietly(CAnalogInput* input, std::int64_t value);
@@ -291,6 +292,7 @@ class CPwmViewModel : public CScalingInputViewModel, public CParameterEntryCallb
   const std::u16string& MemberName() const { return m_sMemberName; }
 
  private:
+  CDigitalInputOutput* PinAt(int item) const;
   CDigitalInputOutput* SelectedPin() const;
   bool WriteMember(std::int64_t value);
   bool WritePinQuietly(CDigitalInputOutput* pin, std::int64_t value);
