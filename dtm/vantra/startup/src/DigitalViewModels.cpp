@@ -138,11 +138,8 @@ bool CDigitalInputViewModel::Bind(std::vector<CDigitalInputOutput*> pins, bool r
   m_Items.Reset(m_Candidates);
   if (!m_Batch.Attach(m_pAssignment, m_Items.List())) return false;
   m_Batch.SetQuiet();
-  // Indexed by function value: 0 has no text.
-  std::vector<std::u16string> texts;
-  m_Batch.CollectInputValueTexts(texts);
-  m_FunctionTexts.push_back(std::u16string());
-  m_FunctionTexts.insert(m_FunctionTexts.end(), texts.begin(), texts.end());
+  // By position, which is the function value for the values from 0 on.
+  m_Batch.CollectInputValueTexts(m_FunctionTexts);
   return true;
 }
 
@@ -247,9 +244,7 @@ bool CDigitalInputViewModel::SetupRow(int row, std::int64_t value) {
   }
   SelectRowInput(row, value);
   if (CWnd* label = m_RowLabels[r]; label != nullptr && label->GetSafeHwnd() != nullptr) {
-    const std::u16string text =
-        value >= 0 && value < static_cast<std::int64_t>(m_FunctionTexts.size()) ? m_FunctionTexts[value] : u"";
-    label->SetWindowText(text + u":");
+    label->SetWindowText(RowText(value) + u":");
   }
   FillStateCombo(row);
   return true;
@@ -324,6 +319,11 @@ bool CDigitalInputViewModel::OnRowInputChanged(int row) {
   return written;
 }
 
+std::u16string CDigitalInputViewModel::RowText(std::int64_t value) {
+  if (value < 0 || value >= static_cast<std::int64_t>(m_FunctionTexts.size())) return {};
+  return m_FunctionTexts[static_cast<std::size_t>(value)];
+}
+
 void CDigitalInputViewModel::FillStateCombo(int row) {
   CComboBox* combo = m_StateCombos[static_cast<std::size_t>(row)];
   if (combo == nullptr || combo->GetSafeHwnd() == nullptr) return;
@@ -334,15 +334,11 @@ void CDigitalInputViewModel::FillStateCombo(int row) {
   CParameterEntry* entry = polarity.GetEntry();
   if (entry == nullptr) return;
   std::vector<std::u16string> texts;
-  if (polarity.HasMember()) {
-    entry->GetMemberValueTexts(polarity.GetMemberId(), texts, korvel::parameters::kFormatNamed);
-  } else {
-    entry->GetAllowedValueTexts(texts, korvel::parameters::kFormatNamed);
-  }
+  if (!entry->GetMemberValueTexts(polarity.GetMemberId(), texts, korvel::parameters::kFormatNamed)) return;
   for (const std::u16string& text : texts) combo->AddString(text.c_str());
+  // The item that begins with the current value's text.
   std::u16string current;
-  if (polarity.GetValueText(current, korvel::parameters::kFormatNamed))
-    combo->SetCurSel(combo->FindStringExact(-1, current.c_str()));
+  if (polarity.GetValueText(current, korvel::parameters::kFormatNamed)) combo->SelectString(-1, current.c_str());
 }
 
 bool CDigitalInputViewModel::ApplyRow(int row) {
@@ -350,7 +346,9 @@ bool CDigitalInputViewModel::ApplyRow(int row) {
   CDigitalInputOutput* pin = RowPin(row);
   CComboBox* state = m_StateCombos[r];
   if (pin == nullptr || state == nullptr || state->GetSafeHwnd() == nullptr || !state->IsWindowVisible()) return true;
-  if (state->GetCurSel() >= 0 && !pin->GetPolarity().SetValue(state->GetCurSel())) return false;
+  if (state->GetCurSel() >= 0 &&
+      !pin->GetPolarity().SetValueText(state->GetLBText(state->GetCurSel()), korvel::parameters::kFormatNamed))
+    return false;
   return pin->GetDirection().SetValue(0) && pin->GetMask().SetValue(1);
 }
 

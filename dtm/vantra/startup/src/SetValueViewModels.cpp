@@ -588,8 +588,17 @@ bool CAnalogInputViewModel::Deactivate() {
   return CScalingInputViewModel::Deactivate();
 }
 
+CAnalogInput* CAnalogInputViewModel::InputAt(int item) const {
+  // The combo is shared with the page's other models: only an input of this model's list is one.
+  void* data = ItemAt(item);
+  for (CAnalogInput* input : m_AllInputs) {
+    if (input == data) return input;
+  }
+  return nullptr;
+}
+
 CAnalogInput* CAnalogInputViewModel::SelectedInput() const {
-  return static_cast<CAnalogInput*>(ItemAt(m_pCombo != nullptr ? m_pCombo->GetCurSel() : -1));
+  return InputAt(m_pCombo != nullptr ? m_pCombo->GetCurSel() : -1);
 }
 
 bool CAnalogInputViewModel::WriteQuietly(CAnalogInput* input, std::int64_t value) {
@@ -629,8 +638,8 @@ bool CAnalogInputViewModel::AssignSelection() {
   if (m_pCombo == nullptr || !m_bActive) return true;
   const int selected = m_pCombo->GetCurSel();
   if (selected < 0 || m_nPreviousSelection == -1) return false;
-  auto* previous = static_cast<CAnalogInput*>(ItemAt(m_nPreviousSelection));
-  auto* chosen = static_cast<CAnalogInput*>(ItemAt(selected));
+  CAnalogInput* previous = InputAt(m_nPreviousSelection);
+  CAnalogInput* chosen = InputAt(selected);
   if (previous == nullptr || chosen == nullptr) return false;
   // Loud while the function moves, so that the pages and grids watching 0x4130 follow.
   m_Batch.ClearQuiet();
@@ -735,8 +744,17 @@ bool CPwmViewModel::Deactivate() {
   return CScalingInputViewModel::Deactivate();
 }
 
+CDigitalInputOutput* CPwmViewModel::PinAt(int item) const {
+  // The combo is shared with the page's other models: only a pin of this model's list is one.
+  void* data = ItemAt(item);
+  for (CDigitalInputOutput* pin : m_Pins) {
+    if (pin == data) return pin;
+  }
+  return nullptr;
+}
+
 CDigitalInputOutput* CPwmViewModel::SelectedPin() const {
-  return static_cast<CDigitalInputOutput*>(ItemAt(m_pCombo != nullptr ? m_pCombo->GetCurSel() : -1));
+  return PinAt(m_pCombo != nullptr ? m_pCombo->GetCurSel() : -1);
 }
 
 bool CPwmViewModel::WritePinQuietly(CDigitalInputOutput* pin, std::int64_t value) {
@@ -792,8 +810,8 @@ bool CPwmViewModel::AssignSelection() {
     m_nPreviousSelection = selected;
     return true;
   }
-  auto* previous = static_cast<CDigitalInputOutput*>(ItemAt(m_nPreviousSelection));
-  auto* chosen = static_cast<CDigitalInputOutput*>(ItemAt(selected));
+  CDigitalInputOutput* previous = PinAt(m_nPreviousSelection);
+  CDigitalInputOutput* chosen = PinAt(selected);
   if (previous == nullptr || chosen == nullptr) return false;
   m_Batch.ClearQuiet();
   previous->GetInputDirection().GetParameter().SetValue(0);

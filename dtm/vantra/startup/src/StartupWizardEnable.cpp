@@ -1,5 +1,7 @@
 #include "dtm/vantra/startup/StartupWizardEnable.h"
 
+#include <algorithm>
+
 #include "StartupPageCursor.h"
 #include "StartupTexts.h"
 #include "dtm/vantra/startup/StartupResources.h"
@@ -237,6 +239,23 @@ void CStartupWizardEnable::OnSecondLevelChanged() { ApplyRowState(1); }
 bool CStartupWizardEnable::MemberValueChanged(CParameterEntry* entry, CParameterStructVariable* member) {
   OnAssignmentChanged(entry, member);
   return true;
+}
+
+std::u16string CStartupWizardEnable::RowText(std::int64_t value) {
+  std::u16string text = CDigitalInputViewModel::RowText(value);
+  if (!text.empty() && !std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+    return text;
+  switch (value) {
+    case 1: return Text(IDS_ENABLE_TYPE_ENABLE);
+    case 2: return Text(IDS_ENABLE_TYPE_CW);
+    case 3: return Text(IDS_ENABLE_TYPE_CCW);
+    case 4: {
+      text = Text(IDS_COMPARATOR_DIRECTION);
+      if (!text.empty() && text.back() == u':') text.pop_back();
+      return text;
+    }
+    default: return text;
+  }
 }
 
 void CStartupWizardEnable::RefreshHints() {

@@ -100,6 +100,8 @@ TEST_F(EnablePageTest, TheTypeFollowsThePinsAndTwoPinTypesNeedTwoPins) {
       if (std::string(test.name) == "clockwise and counter-clockwise") {
         EXPECT_EQ(Selected(IDC_VALUE_INPUT), u"DI2");
         EXPECT_EQ(Selected(IDC_ENABLE_INPUT2), u"DI3");
+        EXPECT_EQ(Page().GetDlgItemText(IDC_ROW_LABEL1), u"Enable CW:") << "the row named by its function";
+        EXPECT_EQ(Page().GetDlgItemText(IDC_ROW_LABEL2), u"Enable CCW:");
         Grab(wizard.Window(), "enable_cw_ccw");
       }
     });

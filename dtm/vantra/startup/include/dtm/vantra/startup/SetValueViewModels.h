@@ -257,6 +257,7 @@ class CAnalogInputViewModel : public CScalingInputViewModel, public CParameterEn
 
  private:
   bool CollectCandidates();
+  CAnalogInput* InputAt(int item) const;
   CAnalogInput* SelectedInput() const;
   // `value` into the input's function selection with the batch quiet, loud again afterwards.
   bool WriteQuietly(CAnalogInput* input, std::int64_t value);
@@ -291,6 +292,7 @@ class CPwmViewModel : public CScalingInputViewModel, public CParameterEntryCallb
   const std::u16string& MemberName() const { return m_sMemberName; }
 
  private:
+  CDigitalInputOutput* PinAt(int item) const;
   CDigitalInputOutput* SelectedPin() const;
   bool WriteMember(std::int64_t value);
   bool WritePinQuietly(CDigitalInputOutput* pin, std::int64_t value);
@@ -322,6 +324,8 @@ class CDigitalInputViewModel : public CInputsOutputsViewModelBase {
   virtual bool GetRowFunctionValues(std::vector<std::int64_t>& values) = 0;
   virtual void OnAssignmentChanged(CParameterEntry* entry, CParameterStructVariable* member);
   virtual void RefreshHints() {}
+  // The caption of a row for its function: the description's text of the value.
+  virtual std::u16string RowText(std::int64_t value);
 
   bool SetRowCombo(int row, CComboBox* combo);
   bool SetRowStateCombo(int row, CComboBox* combo);

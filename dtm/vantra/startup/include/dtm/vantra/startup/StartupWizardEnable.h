@@ -37,6 +37,9 @@ class CStartupWizardEnable : public CStartupWizardPage, public CDigitalInputView
   // The warning when a row's pin is "DI1": shown, its tooltip set, the blink started.
   void RefreshHints() override;
   bool MemberValueChanged(CParameterEntry* entry, CParameterStructVariable* member) override;
+  // The description's text of the function, or the page's name of it where the description gives only the
+  // number.
+  std::u16string RowText(std::int64_t value) override;
 
   CComboBox& TypeCombo() { return m_TypeCombo; }
   CZubExtPicture& Picture() { return m_Picture; }
