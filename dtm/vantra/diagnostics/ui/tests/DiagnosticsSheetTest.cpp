@@ -14,7 +14,9 @@
 #include "ReviewPictures.h"
 #include "dtm/vantra/diagnostics/DiagnosticsResources.h"
 #include "dtm/vantra/diagnostics/ui/MovementDialogs.h"
+#include "platform/process/per_process.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/msgbox.h"
 #include "platform/uitest/harness.h"
 #include "testing/diagnostics_rig/DiagnosticsRig.h"
 
@@ -184,6 +186,30 @@ TEST_F(DiagnosticsSheetTest, ClosingWhileRunningStopsTheRunFirst) {
   EXPECT_EQ(sheet.GetManager()->GetState(), CDiagnosticsManager::kStopped);
   EXPECT_EQ(rig.WritesTo(0x2000, 0).back().value, 0);
   EXPECT_EQ(rig.WritesTo(0x4020, 1).back().value, 0);
+}
+
+// The controller stops answering while the worker waits in a measurement: closing the window stops the run,
+// and the worker's box about the lost communication is shown and answered while the window waits for it.
+TEST_F(DiagnosticsSheetTest, ClosingWhileTheWorkersBoxIsPendingShowsItAndCloses) {
+  rig.clock.SetStepping(false);
+  ASSERT_TRUE(Open());
+  // The boxes are the layer's, as in the program: the worker's is shown by the window's thread.
+  const korvel::process::MessagePresenterSlot rigs = korvel::process::SetMessagePresenter({});
+  korvel::ui::InstallProcessMessagePresenter();
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
+    d.Click(IDC_DIAGNOSTICS_DEFAULT);
+    ASSERT_TRUE(rig.clock.AwaitWaiters(1));
+    rig.plant.LoseCommunicationAfter(0);
+    StopWhileWaiting([&] { sheet.SendMessage(WM_CLOSE); });
+  });
+  script.OnMessageBox(IDOK, u"No communication with controller.");
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(sheet.GetManager()->GetState(), CDiagnosticsManager::kStopped);
+  EXPECT_TRUE(sheet.GetDiagnosticsData()->IsCommunicationLost());
+  korvel::process::SetMessagePresenter(rigs);
 }
 
 TEST_F(DiagnosticsSheetTest, AbortTestsStopsTheRunAndResumeContinuesAtTheSameTest) {
