@@ -103,11 +103,11 @@ std::unique_ptr<DownloadBehaviour> DownloadBehaviour::FromSideFile(const std::st
   }
   std::string line;
   if (!std::getline(file, line) || line.find_first_not_of(" \t\r") == std::string::npos) {
-    error = sideFile + ": empty first line, no behaviour named (known: download)";
+    error = sideFile + ": empty first line, no behaviour named (known: download, plant, tuning)";
     return nullptr;
   }
   if (line != "download") {
-    error = sideFile + ":1: unknown behaviour \"" + line + "\" (known: download)";
+    error = sideFile + ":1: unknown behaviour \"" + line + "\" (known: download, plant, tuning)";
     return nullptr;
   }
   std::map<char, DownloadController::GroupLayout> layout;
