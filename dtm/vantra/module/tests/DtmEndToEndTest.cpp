@@ -1084,6 +1084,18 @@ void Press(korvel::uitest::Driver& sheet, int id) {
   sheet.Click(id);
 }
 
+// Finish, pressed again while the sheet refuses it: the download's worker may still be winding down after its end
+// was reported, and nothing closes the wizard while it lives.
+void FinishWizard(korvel::uitest::Driver& sheet) {
+  auto* wizard = dynamic_cast<CPropertySheet*>(&sheet.Window());
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] {
+    if (wizard->IsEnding()) return true;
+    if (Usable(sheet.Window().GetDlgItem(ID_WIZFINISH))) sheet.Click(ID_WIZFINISH);
+    return wizard->IsEnding();
+  }));
+}
+
 // The user's road through the wizard up to the download page's end: the warning confirmed, the latest package
 // with the parameter mode `keep`, Start; the status text at the end.
 std::u16string RunUpdate(korvel::uitest::Driver& sheet, bool keep, int timeoutMs, bool standard = true) {
@@ -1140,7 +1152,7 @@ TEST_F(AdjustedDtmUnderSaldrow, AFirmwareUpdateFailingOnTheSimulatorKeepsTheBack
     EXPECT_EQ(sheet.Window().GetWindowText(), u"Firmware Update");
     status = RunUpdate(sheet, true, 60000);
     during = PipeReader({"read", "0x4122/2"});
-    Press(sheet, ID_WIZFINISH);
+    FinishWizard(sheet);
   });
   CComPtr<IDtmApplication> application = As<IDtmApplication>();
   ASSERT_TRUE(application);
@@ -1210,7 +1222,7 @@ class AdjustedDtmOnTheControllerModel : public AdjustedDtmUnderSaldrow {
     script.OnDialog([&](korvel::uitest::Driver& sheet) {
       status = RunUpdate(sheet, keep, 120000, standard);
       if (atEnd) atEnd(script, sheet);
-      Press(sheet, ID_WIZFINISH);
+      FinishWizard(sheet);
     });
     if (!closingBox.empty()) script.OnMessageBox(IDOK, closingBox);
     CComPtr<IDtmApplication> application = As<IDtmApplication>();
