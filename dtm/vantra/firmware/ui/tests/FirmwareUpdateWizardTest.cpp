@@ -16,6 +16,7 @@
 #include "dtm/vantra/firmware/DownloadHost.h"
 #include "dtm/vantra/firmware/FirmwareUpdateResources.h"
 #include "dtm/vantra/firmware/ui/FirmwareUpdateWizard.h"
+#include "dtm/vantra/firmware/ui/UpdateHistoryDlg.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
@@ -417,6 +418,43 @@ TEST_F(FirmwareWizardTest, NextAndBackFollowTheLatestPackageAndTheFirmwareMode) 
   sheet.SetActivePage(&sheet.GetSelection());
   EXPECT_EQ(sheet.GetSelection().OnWizardBack(), IDD_FIRMWARE_UPDATE_OPTIONS);
   EXPECT_EQ(sheet.GetOptions().OnWizardBack(), IDD_FIRMWARE_UPDATE_INTRO);
+}
+
+}  // namespace
+
+namespace {
+
+// The history takes its three sources together or not at all, and lists no download or restore steps while the
+// host has no method selected.
+TEST_F(FirmwareWizardTest, TheHistoryWithoutASelectedMethodListsOnlyTheBackupsSteps) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardSheet& sheet = Make();
+  ASSERT_EQ(sheet.Init(&Device()), 1);
+  CDownloadHost* host = Device().GetDownloadHost();
+  ASSERT_NE(host, nullptr);
+  host->ResetMethodDetection();
+  {
+    CUpdateHistoryDlg history;
+    EXPECT_FALSE(history.SetSources(sheet.GetBackupProcess(), nullptr, sheet.GetRestoreProcess()));
+  }
+  CUpdateHistoryDlg history;
+  ASSERT_TRUE(history.SetSources(sheet.GetBackupProcess(), host, sheet.GetRestoreProcess()));
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    EXPECT_EQ(d.Window().GetWindowText(), u"History");
+    EXPECT_EQ(history.GetGrid().GetColumnCount(), 2);
+    EXPECT_EQ(history.GetGrid().GetColumnTitle(0), u"Name");
+    EXPECT_EQ(history.GetGrid().GetColumnWidth(0), 368);
+    EXPECT_EQ(history.GetGrid().GetColumnWidth(1), 68);
+    EXPECT_EQ(history.GetGrid().GetRowCount(), 0);
+    EXPECT_TRUE(history.GetRows().empty());
+    EXPECT_FALSE(history.PressReport(0)) << "no row, no report";
+    Grab(d.Window(), "history-empty");
+    d.Click(IDOK);
+  });
+  history.DoModal();
+  EXPECT_EQ(script.Pending(), 0u);
 }
 
 }  // namespace
