@@ -39,7 +39,7 @@
 #include "platform/ui/grid.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
-#include "testing/flash_image/FlashImage.h"
+#include "testing/flash_image/DownloadPackage.h"
 #include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/FastClock.h"
 #include "testing/support/ProcessFolders.h"
@@ -1035,26 +1035,13 @@ TEST_F(AdjustedDtmUnderSaldrow, TheSimulatorsRecordingExportsAsTheFixtureAndImpo
 
 namespace {
 
-namespace flash = korvel::testing::flash;
+constexpr std::uint16_t kImageBootVersion = korvel::testing::flash::kDownloadBootVersion;
 
-constexpr std::uint16_t kImageBootVersion = 9;
-
-// A package for the simulated controller's hardware and application (software version `software`) whose code
-// image rewrites the boot block and the program block, each closed by its CRC section.
+// The end-to-end download package for the simulated controller in the test's pool folder.
 std::string WriteDownloadPackage(korvel::testing::TempFolder& temp, std::uint16_t software) {
-  std::vector<flash::Section> sections = {{u"B_Boot", u"", 0x0000, flash::Bytes(64, 0x11)},
-                                          {u"B_CRC", u"", 0x0040, {0, 0}},
-                                          {u"P_Main", u"", 0x1000, flash::Bytes(300, 0x22)},
-                                          {u"P_CRC", u"", 0x112C, {0, 0}}};
-  flash::FillCrcSections(sections);
-  const flash::Bytes image = flash::WriteSectionFile(2, 0, kImageBootVersion, sections);
-  korvel::testing::FirmwarePackageEntry entry =
-      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
-  entry.softwareVersion = software;
-  entry.images = {{"VantraCode.msdc", std::string(image.begin(), image.end())}};
   std::filesystem::create_directories(temp.File("pool"));
   const std::string path = temp.File("pool/update.bin");
-  EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+  EXPECT_TRUE(korvel::testing::flash::WriteDownloadPackage(path, software));
   return path;
 }
 
