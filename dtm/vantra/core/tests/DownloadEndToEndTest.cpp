@@ -19,6 +19,7 @@
 #include "dtm/vantra/firmware/DownloadResources.h"
 #include "dtm/vantra/firmware/SectionDownloader.h"
 #include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/flash_image/DownloadPackage.h"
 #include "testing/flash_image/FlashImage.h"
 #include "testing/support/ChildProcess.h"
 #include "testing/vantra_core_rig/CoreTestRig.h"
@@ -42,24 +43,13 @@ std::string ShippedSimulation() {
   return text.str();
 }
 
-constexpr std::uint16_t kImageBootVersion = 9;
+constexpr std::uint16_t kImageBootVersion = flash::kDownloadBootVersion;
 
-// A package for the simulated controller's hardware (software version `software`) whose image has another
-// boot block than the controller's, so that a standard run rewrites it. Sections in units of the record
-// address: the boot block from 0x0000, the program block from 0x1000, each closed by its CRC section.
+// The end-to-end download package (software version `software`), whose boot block differs from the
+// controller's, so that a standard run rewrites it.
 std::u16string WritePackage(korvel::testing::TempFolder& temp, std::uint16_t software) {
-  std::vector<flash::Section> sections = {{u"B_Boot", u"", 0x0000, flash::Bytes(64, 0x11)},
-                                          {u"B_CRC", u"", 0x0040, {0, 0}},
-                                          {u"P_Main", u"", 0x1000, flash::Bytes(300, 0x22)},
-                                          {u"P_CRC", u"", 0x112C, {0, 0}}};
-  flash::FillCrcSections(sections);
-  const flash::Bytes image = flash::WriteSectionFile(2, 0, kImageBootVersion, sections);
-  korvel::testing::FirmwarePackageEntry entry =
-      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
-  entry.softwareVersion = software;
-  entry.images = {{"VantraCode.msdc", std::string(image.begin(), image.end())}};
   const std::string path = temp.File("package.msdc");
-  EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+  EXPECT_TRUE(flash::WriteDownloadPackage(path, software));
   return std::u16string(path.begin(), path.end());
 }
 

@@ -42,7 +42,7 @@
 #include "platform/ui/propsheet.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
-#include "testing/flash_image/FlashImage.h"
+#include "testing/flash_image/DownloadPackage.h"
 #include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/FastClock.h"
 #include "testing/support/ProcessFolders.h"
@@ -1277,26 +1277,13 @@ TEST_F(DiagnosticsOnThePlant, SwappedHallWiresFailSequenceAndTheCorrectedWiringP
 
 namespace {
 
-namespace flash = korvel::testing::flash;
+constexpr std::uint16_t kImageBootVersion = korvel::testing::flash::kDownloadBootVersion;
 
-constexpr std::uint16_t kImageBootVersion = 9;
-
-// A package for the simulated controller's hardware and application (software version `software`) whose code
-// image rewrites the boot block and the program block, each closed by its CRC section.
+// The end-to-end download package for the simulated controller in the test's pool folder.
 std::string WriteDownloadPackage(korvel::testing::TempFolder& temp, std::uint16_t software) {
-  std::vector<flash::Section> sections = {{u"B_Boot", u"", 0x0000, flash::Bytes(64, 0x11)},
-                                          {u"B_CRC", u"", 0x0040, {0, 0}},
-                                          {u"P_Main", u"", 0x1000, flash::Bytes(300, 0x22)},
-                                          {u"P_CRC", u"", 0x112C, {0, 0}}};
-  flash::FillCrcSections(sections);
-  const flash::Bytes image = flash::WriteSectionFile(2, 0, kImageBootVersion, sections);
-  korvel::testing::FirmwarePackageEntry entry =
-      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
-  entry.softwareVersion = software;
-  entry.images = {{"VantraCode.msdc", std::string(image.begin(), image.end())}};
   std::filesystem::create_directories(temp.File("pool"));
   const std::string path = temp.File("pool/update.bin");
-  EXPECT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+  EXPECT_TRUE(korvel::testing::flash::WriteDownloadPackage(path, software));
   return path;
 }
 
@@ -1324,6 +1311,18 @@ bool Usable(CWnd* control) { return control != nullptr && control->IsWindowEnabl
 void Press(korvel::uitest::Driver& sheet, int id) {
   ASSERT_TRUE(korvel::uitest::WaitFor([&] { return Usable(sheet.Window().GetDlgItem(id)); })) << "button " << id;
   sheet.Click(id);
+}
+
+// Finish, pressed again while the sheet refuses it: the download's worker may still be winding down after its end
+// was reported, and nothing closes the wizard while it lives.
+void FinishWizard(korvel::uitest::Driver& sheet) {
+  auto* wizard = dynamic_cast<CPropertySheet*>(&sheet.Window());
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] {
+    if (wizard->IsEnding()) return true;
+    if (Usable(sheet.Window().GetDlgItem(ID_WIZFINISH))) sheet.Click(ID_WIZFINISH);
+    return wizard->IsEnding();
+  }));
 }
 
 // The user's road through the wizard up to the download page's end: the warning confirmed, the latest package
@@ -1382,7 +1381,7 @@ TEST_F(AdjustedDtmUnderSaldrow, AFirmwareUpdateFailingOnTheSimulatorKeepsTheBack
     EXPECT_EQ(sheet.Window().GetWindowText(), u"Firmware Update");
     status = RunUpdate(sheet, true, 60000);
     during = PipeReader({"read", "0x4122/2"});
-    Press(sheet, ID_WIZFINISH);
+    FinishWizard(sheet);
   });
   CComPtr<IDtmApplication> application = As<IDtmApplication>();
   ASSERT_TRUE(application);
@@ -1452,7 +1451,7 @@ class AdjustedDtmOnTheControllerModel : public AdjustedDtmUnderSaldrow {
     script.OnDialog([&](korvel::uitest::Driver& sheet) {
       status = RunUpdate(sheet, keep, 120000, standard);
       if (atEnd) atEnd(script, sheet);
-      Press(sheet, ID_WIZFINISH);
+      FinishWizard(sheet);
     });
     if (!closingBox.empty()) script.OnMessageBox(IDOK, closingBox);
     CComPtr<IDtmApplication> application = As<IDtmApplication>();

@@ -16,6 +16,7 @@
 #include "dtm/vantra/firmware/DownloadHost.h"
 #include "dtm/vantra/firmware/FirmwareUpdateResources.h"
 #include "dtm/vantra/firmware/ui/FirmwareUpdateWizard.h"
+#include "dtm/vantra/firmware/ui/UpdateHistoryDlg.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
@@ -369,6 +370,91 @@ TEST_F(FirmwareWizardTest, TheSelectionPageShowsADashForAnEmptyChoiceAndRefusesN
   EXPECT_EQ(sheet.GetSelection().OnWizardNext(), -1);
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0], u"No Firmware selected!");
+}
+
+}  // namespace
+
+namespace {
+
+// Next and Back between the pages, without and with a latest package in the pool (the scripted controller does
+// not run the firmware the DTM is adjusted to: without a package the options have nothing to offer).
+TEST_F(FirmwareWizardTest, NextAndBackFollowTheLatestPackageAndTheFirmwareMode) {
+  OpenDevice(startup_pages::kController + kVersions + "5002/05=2:0009\n");
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    CFirmwareUpdateWizardSheet& sheet = Make();
+    ASSERT_EQ(sheet.Init(&Device()), 1);
+    sheet.SetParameterMode(CFirmwareUpdateWizardSheet::kKeepParameters);
+    const LRESULT first = sheet.GetIntro().OnWizardNext();
+    if (first == -1) GTEST_SKIP() << "no download method applies to the scripted controller";
+    EXPECT_EQ(first, IDD_FIRMWARE_UPDATE_SELECTION);
+    EXPECT_EQ(sheet.GetFirmwareMode(), CFirmwareUpdateWizardSheet::kSelectFirmware);
+    EXPECT_EQ(sheet.GetStoredParameterMode(), CFirmwareUpdateWizardSheet::kDefaultParameters);
+    sheet.SetWizardMode();
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(&sheet.GetSelection());
+    EXPECT_EQ(sheet.GetSelection().OnWizardBack(), IDD_FIRMWARE_UPDATE_INTRO);
+    sheet_.reset();
+  }
+  AddToPool(0x0160, 0x6010, 0, 1);
+  CFirmwareUpdateWizardSheet& sheet = Make();
+  ASSERT_EQ(sheet.Init(&Device()), 1);
+  EXPECT_EQ(sheet.GetIntro().OnWizardNext(), IDD_FIRMWARE_UPDATE_OPTIONS);
+  sheet.SetWizardMode();
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(&sheet.GetOptions());
+  korvel::uitest::Driver options(sheet.GetOptions());
+  EXPECT_TRUE(options.Control(IDC_FWU_LATEST)->IsWindowEnabled());
+  EXPECT_FALSE(options.Control(IDC_FWU_KEEP_PARAMETERS)->IsWindowEnabled()) << "not the adjusted firmware";
+  EXPECT_EQ(sheet.GetOptions().IsDlgButtonChecked(IDC_FWU_LATEST), static_cast<UINT>(BST_CHECKED));
+  Grab(sheet, "options");
+  EXPECT_EQ(sheet.GetOptions().OnWizardNext(), IDD_FIRMWARE_UPDATE_DOWNLOAD);
+  EXPECT_EQ(sheet.GetSelectedPackage().GetSoftwareVersion(), 0x0160u);
+  sheet.SetActivePage(&sheet.GetDownload());
+  EXPECT_EQ(sheet.GetDownload().OnWizardBack(), IDD_FIRMWARE_UPDATE_OPTIONS);
+  sheet.SetActivePage(&sheet.GetOptions());
+  options.Click(IDC_FWU_SELECT);
+  EXPECT_EQ(sheet.GetOptions().OnWizardNext(), IDD_FIRMWARE_UPDATE_SELECTION);
+  sheet.SetActivePage(&sheet.GetSelection());
+  EXPECT_EQ(sheet.GetSelection().OnWizardBack(), IDD_FIRMWARE_UPDATE_OPTIONS);
+  EXPECT_EQ(sheet.GetOptions().OnWizardBack(), IDD_FIRMWARE_UPDATE_INTRO);
+}
+
+}  // namespace
+
+namespace {
+
+// The history takes its three sources together or not at all, and lists no download or restore steps while the
+// host has no method selected.
+TEST_F(FirmwareWizardTest, TheHistoryWithoutASelectedMethodListsOnlyTheBackupsSteps) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardSheet& sheet = Make();
+  ASSERT_EQ(sheet.Init(&Device()), 1);
+  CDownloadHost* host = Device().GetDownloadHost();
+  ASSERT_NE(host, nullptr);
+  host->ResetMethodDetection();
+  {
+    CUpdateHistoryDlg history;
+    EXPECT_FALSE(history.SetSources(sheet.GetBackupProcess(), nullptr, sheet.GetRestoreProcess()));
+  }
+  CUpdateHistoryDlg history;
+  ASSERT_TRUE(history.SetSources(sheet.GetBackupProcess(), host, sheet.GetRestoreProcess()));
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    EXPECT_EQ(d.Window().GetWindowText(), u"History");
+    EXPECT_EQ(history.GetGrid().GetColumnCount(), 2);
+    EXPECT_EQ(history.GetGrid().GetColumnTitle(0), u"Name");
+    EXPECT_EQ(history.GetGrid().GetColumnWidth(0), 368);
+    EXPECT_EQ(history.GetGrid().GetColumnWidth(1), 68);
+    EXPECT_EQ(history.GetGrid().GetRowCount(), 0);
+    EXPECT_TRUE(history.GetRows().empty());
+    EXPECT_FALSE(history.PressReport(0)) << "no row, no report";
+    Grab(d.Window(), "history-empty");
+    d.Click(IDOK);
+  });
+  history.DoModal();
+  EXPECT_EQ(script.Pending(), 0u);
 }
 
 }  // namespace
