@@ -53,7 +53,15 @@ int ServeBehaviour(const korvel::simulator::SimulatorArguments& arguments, const
   const std::string sideFile = arguments.simulationFile + ".behaviour";
   std::string error;
   std::unique_ptr<korvel::testing::TuningBehaviour> tuning;
-  if (korvel::testing::BehaviourOfSideFile(sideFile) == "tuning") {
+  std::unique_ptr<korvel::testing::DownloadBehaviour> download;
+  if (korvel::testing::BehaviourOfSideFile(sideFile) != "tuning") {
+    // A side file the program cannot use is told before the simulation file is looked at.
+    download = korvel::testing::DownloadBehaviour::FromSideFile(sideFile, error);
+    if (!download) {
+      std::fprintf(stderr, "simulator_core_program: %s\n", error.c_str());
+      return 3;
+    }
+  } else {
     tuning = korvel::testing::TuningBehaviour::FromSideFile(sideFile, error);
     if (tuning && !tuning->WriteRecorderMemory(arguments.simulationFile, error)) tuning.reset();
     if (!tuning) {
@@ -72,11 +80,9 @@ int ServeBehaviour(const korvel::simulator::SimulatorArguments& arguments, const
   if (tuning) {
     if (tuning->WriteRecording(simulator.Device(), error)) behaviour = std::move(tuning);
   } else {
-    std::unique_ptr<korvel::testing::DownloadBehaviour> download =
-        korvel::testing::DownloadBehaviour::FromSideFile(sideFile, error);
-    if (download) download->TakeRunningVersionsFrom(simulator.Device());
+    download->TakeRunningVersionsFrom(simulator.Device());
     // The side file is written at once without its kill-at line: a program started again does not die again.
-    if (download && !download->Persist()) return 3;
+    if (!download->Persist()) return 3;
     behaviour = std::move(download);
   }
   if (!behaviour) {
