@@ -93,16 +93,6 @@ std::string SimulationValue(const std::string& index, const std::string& open) {
   return text.substr(first, text.find("</", first) - first);
 }
 
-// Pixels of the picture in this colour (COLORREF 0x00BBGGRR).
-int CountColour(const QImage& picture, COLORREF colour) {
-  const QRgb wanted = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-  int count = 0;
-  for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) count += (picture.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF) ? 1 : 0;
-  }
-  return count;
-}
-
 TEST_F(RecorderRoad, TheRecordingOfTheSimulatedControllerIsDrawnAndTheContinuousModeRestartsTheRecorder) {
   korvel::uitest::UiScript script;  // nothing may ask the user
   // Online, the recording read: Start is offered.
