@@ -30,7 +30,6 @@
 #include "controls/schema/BlockDiagram.h"
 #include "controls/schema/LineEditWidget.h"
 #include "controls/schema/SchemaResources.h"
-#include "dtm/vantra/support/ZipWriter.h"
 #include "dtm/vantra/typelib/VantraControlsLib.h"
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/com/bstr.h"
@@ -38,6 +37,7 @@
 #include "platform/system/pipe.h"
 #include "platform/text/codec.h"
 #include "testing/frame_app/FrameRoad.h"
+#include "testing/frame_app/RecordingExports.h"
 #include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
@@ -567,32 +567,7 @@ TEST_F(ControlsRoad, TheFrameOnlineFollowsAWrittenValueInTheMonitorRecordsAndExp
     EXPECT_TRUE(Review(recorderContainer, "recorder", "road"));
     CWnd* recorderView = start->GetParent()->GetParent();
     ASSERT_NE(recorderView, nullptr);
-    const auto exportAs = [&](const std::string& name, int filter, const std::u16string& told) {
-      script.OnPopupMenuEntry(u"Export Recorded Data");
-      script.OnFileDialog({korvel::text::Utf8ToUtf16(exports.File(name))},
-                          [filter](korvel::ui::FileDialogRequest& request) { request.filterIndex = filter; });
-      script.OnMessageBox(IDOK, told);
-      recorderView->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(recorderView->GetSafeHwnd()),
-                                MAKELPARAM(40, 40));
-      EXPECT_EQ(script.Pending(), 0u) << name;
-    };
-    exportAs("road", 1, u"Recorded data saved to csv file.");
-    const std::string csv = FileText(exports.File("road.csv"));
-    EXPECT_EQ(csv.rfind("Date:;", 0), 0u);
-    EXPECT_TRUE(AfterFirstLine(csv) == AfterFirstLine(FileText(RECORDED_DATA_FIXTURES "/recording.csv")))
-        << "the simulation file's recording:\n"
-        << csv.substr(0, 400);
-    exportAs("road", 2, u"Recorded data saved as picture (png file).");
-    const QImage png(QString::fromStdString(exports.File("road.png")));
-    ASSERT_FALSE(png.isNull());
-    EXPECT_GT(CountColour(png, 0x00D8FF), 200) << "channel 1's gold ramp";
-    exportAs("archive", 0, u"Recorded data and picture saved to zip file.");
-    std::vector<ZipWriterEntry> entries;
-    EXPECT_TRUE(ReadZipEntries(korvel::text::Utf8ToUtf16(exports.File("archive.zip")), entries));
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].name, u"archive\\archive.csv");
-    EXPECT_TRUE(AfterFirstLine(entries[0].data) == AfterFirstLine(csv));
-    EXPECT_EQ(entries[1].name, u"archive\\archive.png");
+    ExpectRecordingExports(script, *recorderView, exports, RECORDED_DATA_FIXTURES "/recording.csv");
 
     // The parameter dictionary: its grid lists the controller's objects with values and shows the value the
     // independent client wrote.
