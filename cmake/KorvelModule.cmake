@@ -425,6 +425,21 @@ endif()
   endif()
 endfunction()
 
+# The discovered tests of the test program `name` take the ctest resource lock `resource`: programs whose
+# tests share something of the user's session (named objects of every process of the user) never run them
+# side by side.
+function(korvel_lock_tests name resource)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  set(_lock_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_lock.cmake)
+  file(CONFIGURE OUTPUT ${_lock_script} CONTENT "if(DEFINED ${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${resource}\")
+endif()
+" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_lock_script})
+endfunction()
+
 # The definitions that carry the paths of a test's fakes.
 function(_korvel_resolve_fakes name)
   get_target_property(_fakes ${name} KORVEL_TEST_FAKES)
