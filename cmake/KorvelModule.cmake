@@ -413,16 +413,31 @@ function(korvel_add_tests name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${_layer_label} ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
   if("tsan" IN_LIST T_LABEL)
-    # The discovery cannot carry a list of labels; ctest reads this after the discovered tests (their
-    # names are in <name>_TESTS) and gives them both.
-    set(_label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(CONFIGURE OUTPUT ${_label_script} CONTENT "if(DEFINED ${name}_TESTS)
-  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABEL}\")
-endif()
-" @ONLY)
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_label_script})
+    # The discovery cannot carry a list of labels: the discovered tests get both afterwards.
+    _korvel_discovered_tests_property(${name} labels LABELS "${T_LABEL}")
     set_property(GLOBAL APPEND PROPERTY KORVEL_TSAN_TESTS ${name})
   endif()
+endfunction()
+
+# The discovered tests of the test program `name` take the ctest resource lock `resource`: programs whose
+# tests share something of the user's session (named objects of every process of the user) never run them
+# side by side.
+function(korvel_lock_tests name resource)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  _korvel_discovered_tests_property(${name} lock RESOURCE_LOCK "${resource}")
+endfunction()
+
+# Gives the discovered tests of `name` the test property `property` = `value`: ctest reads the script
+# (<name>_<tag>.cmake) after the discovered tests, whose names are then in <name>_TESTS.
+function(_korvel_discovered_tests_property name tag property value)
+  set(_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_${tag}.cmake)
+  file(CONFIGURE OUTPUT ${_script} CONTENT "if(DEFINED ${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES ${property} \"${value}\")
+endif()
+" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
 endfunction()
 
 # The definitions that carry the paths of a test's fakes.

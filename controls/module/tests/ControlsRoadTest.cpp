@@ -5,10 +5,14 @@
 // again. Pictures of the three views are written to ui-review/controls/. The dictionary's road: opened from
 // the tools window, its grid lists the simulated controller's objects with their values, and shows a value
 // that the independent pipe client wrote into the simulator behind the DTM's back (pictures in
-// ui-review/road/). Through the dictionary's context menu the user edits a persistent value, which the
+// ui-review/controls/). Through the dictionary's context menu the user edits a persistent value, which the
 // simulator then holds, reads a read-only one, and stores the parameters into the simulation file, on
 // which a second simulator then holds the edited value. A developer exports the controller's recording from
 // the dictionary's context menu on the recorder data object: the device DTM reads it and writes the CSV.
+// The one road of the three controls runs in a single session of the frame: the monitor follows a value the
+// independent client writes, the recorder records and exports, the dictionary shows the written value, and
+// everything is released at the end (pictures of each step in ui-review/road/).
+#include <dlfcn.h>
 #include <signal.h>
 
 #include <QContextMenuEvent>
@@ -17,16 +21,26 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "controls/framework/FrameworkResources.h"
+#include "controls/monitor/control/ControllerMonitorView.h"
+#include "controls/recorder/RecorderResources.h"
+#include "controls/schema/BlockDiagram.h"
+#include "controls/schema/LineEditWidget.h"
+#include "controls/schema/SchemaResources.h"
 #include "dtm/vantra/typelib/VantraControlsLib.h"
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/com/bstr.h"
+#include "platform/system/clock.h"
 #include "platform/system/pipe.h"
 #include "platform/text/codec.h"
 #include "testing/frame_app/FrameRoad.h"
+#include "testing/frame_app/RecordingExports.h"
 #include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/ChildProcess.h"
+#include "testing/support/TempFolder.h"
 
 namespace {
 
@@ -180,7 +194,7 @@ TEST_F(ControlsRoad, TheDictionaryListsTheControllersObjectsAndShowsAValueWritte
   korvel::testing::FrameAppDriver driver;
   CMainFrame* frame = StartOnline(driver);
   ASSERT_NE(frame, nullptr);
-  EXPECT_TRUE(Review(*frame, "frame_online", "road"));
+  EXPECT_TRUE(Review(*frame, "dictionary_frame_online"));
 
   CControlContainerDoc* document = nullptr;
   QTreeWidget* const opened = OpenDictionary(*frame, document);
@@ -209,7 +223,7 @@ TEST_F(ControlsRoad, TheDictionaryListsTheControllersObjectsAndShowsAValueWritte
   grid.scrollToItem(written, QAbstractItemView::PositionAtTop);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return written->text(value).startsWith("1234"); }, 30000))
       << written->text(value).toStdString();
-  EXPECT_TRUE(Review(view, "dictionary", "road"));
+  EXPECT_TRUE(Review(view, "dictionary_written"));
 
   document->OnCloseDocument();
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return windows->GetDocumentCount() == 0; }, 10000));
@@ -242,7 +256,7 @@ TEST_F(ControlsRoad, TheDictionarysMenuEditsAValueTheSimulatorHoldsReadsAReadOnl
   script.OnDialog([&](korvel::uitest::Driver& d) {
     EXPECT_EQ(d.Text(kEditValueControl).substr(0, 1), u"0");
     d.Type(kEditValueControl, u"321");
-    EXPECT_TRUE(Review(d.Window(), "dictionary_edit_value", "road"));
+    EXPECT_TRUE(Review(d.Window(), "dictionary_edit_value"));
     d.Click(IDOK);
   });
   RightClick(grid, *offset);
@@ -263,7 +277,7 @@ TEST_F(ControlsRoad, TheDictionarysMenuEditsAValueTheSimulatorHoldsReadsAReadOnl
   RightClick(grid, *software);
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_TRUE(software->text(value).startsWith(QString::number(version))) << software->text(value).toStdString();
-  EXPECT_TRUE(Review(view, "dictionary_edited", "road"));
+  EXPECT_TRUE(Review(view, "dictionary_edited"));
   // A double click edits the row too; a read-only value is not edited, and the user is told so.
   script.OnMessageBox(IDOK, u"Parameter is not ReadWrite.");
   const QPoint onRow = grid.visualItemRect(software).center();
@@ -359,13 +373,246 @@ TEST_F(ControlsRoad, TheDevelopersExportOfRecordedDataFromTheDictionaryWritesThe
   EXPECT_TRUE(AfterFirstLine(csv) == AfterFirstLine(FileText(RECORDED_DATA_FIXTURES "/recording.csv")))
       << "the simulation file's recording:\n"
       << csv.substr(0, 400);
-  EXPECT_TRUE(Review(document->GetFrame()->GetView(), "dictionary_exported", "road"));
+  EXPECT_TRUE(Review(document->GetFrame()->GetView(), "dictionary_exported"));
 
   document->OnCloseDocument();
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return windows->GetDocumentCount() == 0; }, 10000));
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(driver.Exit(), 0);
   EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
+// The control windows the road opens, each the control's window of one function.
+struct OpenedControl {
+  CControlContainerDoc* document = nullptr;
+  CComPtr<IPrivateDtmActiveXControlInformation> information;
+};
+
+// The function run from the tools window: its new window, with the control's information interface (which
+// answers its function id while the control is registered with the DTM).
+OpenedControl OpenFunction(CMainFrame& frame, LONG functionId) {
+  OpenedControl opened;
+  CControlContainerDocTemplate* windows = frame.GetFramework().GetDocumentManager()->GetTemplate();
+  const int before = windows->GetDocumentCount();
+  EXPECT_TRUE(RunToolOfFunction(frame, functionId));
+  EXPECT_EQ(windows->GetDocumentCount(), before + 1);
+  for (int i = 0; i < windows->GetDocumentCount(); ++i) {
+    CControlContainerDoc* document = windows->GetDocument(i);
+    if (document->GetWrapper() == nullptr || document->GetWrapper()->GetFunctionId() != functionId) continue;
+    opened.document = document;
+    IUnknown* control = document->GetFrame()->GetView().GetControl();
+    if (control != nullptr) {
+      control->QueryInterface(IID_IPrivateDtmActiveXControlInformation, reinterpret_cast<void**>(&opened.information));
+    }
+  }
+  EXPECT_NE(opened.information, nullptr) << functionId;
+  return opened;
+}
+
+// The text the controller monitor's current page shows for the object `key` (the update thread's key): a
+// field bound to it, or a block's value (its field when the value is writable); nothing when the page does
+// not show it.
+std::optional<std::u16string> MonitorShows(CWnd& monitorView, const std::u16string& key) {
+  auto* view = dynamic_cast<CControllerMonitorView*>(&monitorView);
+  CQTSchemaBody* page = view != nullptr ? view->GetCurrentPage() : nullptr;
+  if (page == nullptr) return std::nullopt;
+  for (const auto& record : page->GetWidgetRecords()) {
+    if (auto* field = dynamic_cast<CQLineEditWidget*>(record->window)) {
+      if (field->GetBoundValue() != nullptr && field->GetBoundValue()->GetActiveObjectKey() == key) {
+        return field->GetWindowText();
+      }
+    }
+    auto* block = dynamic_cast<CBlockDiagramElement*>(record->window);
+    if (block == nullptr || !block->IsWindowVisible()) continue;
+    const DiagramValues& values = block->GetValues();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (values[i]->GetActiveObjectKey() != key) continue;
+      CQLineEditWidget* field =
+          block->GetBody() ? block->GetBody()->GetValueEdit(CBlockDiagramBody::kFirstSpinId + static_cast<UINT>(i))
+                           : nullptr;
+      if (field != nullptr && field->m_hWnd != nullptr && field->IsWindowVisible()) return field->GetWindowText();
+      return values[i]->GetDisplayText();
+    }
+  }
+  return std::nullopt;
+}
+
+// How the road's recording is acquired. Continuous is the recorder's own mode; a single trigger is chosen in
+// the recorder's Settings dialog by control id before Start.
+enum class Acquisition { kContinuous, kSingleTrigger };
+constexpr Acquisition kRoadAcquisition = Acquisition::kContinuous;
+// The recorder's Settings dialog: the single trigger's radio button.
+constexpr int kSingleTriggerRadio = 276;
+
+// A recording run from the recorder's window: Start restarts the simulated recorder (0x5017 = 3, read by
+// the independent client); a continuous acquisition is stopped by the user, a single trigger ends itself.
+// Start is offered again once the recording is read.
+void RunRecording(korvel::uitest::UiScript& script, CWnd& chartWindow, Acquisition acquisition) {
+  korvel::uitest::Driver chart(chartWindow);
+  CWnd* start = chart.Control(IDC_RECORDER_START);
+  CWnd* stop = chart.Control(IDC_RECORDER_STOP);
+  ASSERT_TRUE(start != nullptr && stop != nullptr);
+  if (acquisition == Acquisition::kSingleTrigger) {
+    script.OnDialog([](korvel::uitest::Driver& settings) {
+      settings.Click(kSingleTriggerRadio);
+      settings.Click(IDOK);
+    });
+    chart.Click(IDC_RECORDER_SETTINGS);
+    EXPECT_EQ(script.Pending(), 0u) << "the recorder's Settings";
+  }
+  ASSERT_EQ(PipeReader({"read", "0x5017/0"}), (std::vector<std::string>{"0x5017 0x00 0x00000000"}));
+  chart.Click(IDC_RECORDER_START);
+  EXPECT_TRUE(korvel::uitest::WaitFor(
+      [&] {
+        return PipeReader({"read", "0x5017/0"}) == std::vector<std::string>{"0x5017 0x00 0x00000003"};
+      },
+      10000));
+  if (acquisition == Acquisition::kContinuous) {
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] { return stop->IsWindowEnabled() && !start->IsWindowEnabled(); }, 10000))
+        << "Stop offered while recording";
+    chart.Click(IDC_RECORDER_STOP);
+  }
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return start->IsWindowEnabled() && !stop->IsWindowEnabled(); }, 20000))
+      << "Start offered again once the recording ended";
+}
+
+// Whether the module has let go of every object: not loaded any more, or loaded and ready to be unloaded.
+bool ModuleReleased(const char* path) {
+  void* module = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  if (module == nullptr) return true;
+  using CanUnload = HRESULT (*)();
+  auto canUnload = reinterpret_cast<CanUnload>(::dlsym(module, "DllCanUnloadNow"));
+  const bool released = canUnload != nullptr && canUnload() == S_OK;
+  ::dlclose(module);
+  return released;
+}
+
+// The one road through the frame, in one session: online through Saldrow, the controller monitor follows a
+// value the independent client writes, the data recorder runs a recording of the simulated controller and
+// exports it, the dictionary shows the written value; the three windows close (each control unregistering
+// from the DTM) and the frame quits, every module released and the simulator ended. A picture of each step
+// goes to ui-review/road/.
+TEST_F(ControlsRoad, TheFrameOnlineFollowsAWrittenValueInTheMonitorRecordsAndExportsAndShowsItInTheDictionary) {
+  korvel::uitest::UiScript script;  // nothing may ask the user unless scripted below
+  korvel::testing::TempFolder exports;
+  {
+    korvel::testing::FrameAppDriver driver;
+    CMainFrame* frame = StartOnline(driver);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(Review(*frame, "frame_online", "road"));
+
+    // The controller monitor: the current set value's fixed value on its page follows what the independent
+    // client writes within two of the monitor's refresh periods.
+    OpenedControl monitor = OpenFunction(*frame, 102);
+    ASSERT_NE(monitor.document, nullptr);
+    CWnd& monitorContainer = monitor.document->GetFrame()->GetView();
+    CWnd* overview = monitorContainer.GetDescendantWindow(IDC_FOOTER_OVERVIEW);
+    ASSERT_NE(overview, nullptr) << "the monitor's footer";
+    CWnd* monitorView = overview->GetParent()->GetParent();
+    ASSERT_NE(monitorView, nullptr);
+    // The user shows the Controller page from the footer, offered once the pages settled.
+    korvel::uitest::Driver footer(*overview->GetParent());
+    CWnd* controllerPage = footer.Control(IDC_FOOTER_CONTROLLER);
+    ASSERT_NE(controllerPage, nullptr);
+    ASSERT_TRUE(korvel::uitest::WaitFor([&] { return controllerPage->IsWindowEnabled() != FALSE; }, 20000));
+    footer.Click(IDC_FOOTER_CONTROLLER);
+    const std::u16string key = CControllerMonitorUpdateThread::MakeKey(0x4140, 3);
+    ASSERT_TRUE(korvel::uitest::WaitFor(
+        [&] {
+          const auto shown = MonitorShows(*monitorView, key);
+          return shown && !shown->empty() && shown->front() == u'0';
+        },
+        20000))
+        << "the page shows the controller's value";
+    EXPECT_TRUE(Review(monitorContainer, "monitor_before_write", "road"));
+    // The monitor's refresh period, as the control answers it.
+    ULONG period = 0;
+    {
+      CComPtr<IPrivateDtmActiveXControl> refresh;
+      ASSERT_EQ(monitor.information->QueryInterface(IID_IPrivateDtmActiveXControl, reinterpret_cast<void**>(&refresh)),
+                S_OK);
+      ASSERT_EQ(refresh->GetRefreshRate(&period), S_OK);
+    }
+    ASSERT_GT(period, 0u);
+    ASSERT_EQ(PipeReader({"write", "0x4140/3=1234:2"}), (std::vector<std::string>{"0x4140 0x03 ok"}));
+    // The road's periods pass ten times faster than real time, the reads on the pipe do not: the user's two
+    // periods are those of real time, which the reads in between take up as they would in the product.
+    korvel::system::Clock& clock = korvel::system::Clock::Real();
+    const std::uint64_t written = clock.Now();
+    std::uint64_t followed = 0;
+    EXPECT_TRUE(korvel::uitest::WaitFor(
+        [&] {
+          const auto shown = MonitorShows(*monitorView, key);
+          followed = clock.Now();
+          return shown && shown->rfind(u"1234", 0) == 0;
+        },
+        20000));
+    EXPECT_LE(followed - written, 2u * period) << "the monitor followed after " << followed - written << " ms";
+    EXPECT_TRUE(Review(monitorContainer, "monitor_after_write", "road"));
+
+    // The data recorder: its recording of the simulated controller drawn, run again and exported as CSV (the
+    // fixture but for its date line), picture and archive.
+    OpenedControl recorder = OpenFunction(*frame, 104);
+    ASSERT_NE(recorder.document, nullptr);
+    CWnd& recorderContainer = recorder.document->GetFrame()->GetView();
+    CWnd* start = recorderContainer.GetDescendantWindow(IDC_RECORDER_START);
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(korvel::uitest::WaitFor([&] { return start->IsWindowEnabled() != FALSE; }, 10000))
+        << "the recording read";
+    RunRecording(script, *start->GetParent(), kRoadAcquisition);
+    if (HasFatalFailure()) return;
+    const QImage curves = korvel::uitest::Grab(recorderContainer);
+    EXPECT_GT(CountColour(curves, 0x00D8FF), 200) << "channel 1's gold ramp";
+    EXPECT_GT(CountColour(curves, 0x0000FF), 200) << "channel 2's red square wave";
+    EXPECT_TRUE(Review(recorderContainer, "recorder", "road"));
+    CWnd* recorderView = start->GetParent()->GetParent();
+    ASSERT_NE(recorderView, nullptr);
+    ExpectRecordingExports(script, *recorderView, exports, RECORDED_DATA_FIXTURES "/recording.csv");
+
+    // The parameter dictionary: its grid lists the controller's objects with values and shows the value the
+    // independent client wrote.
+    OpenedControl dictionary = OpenFunction(*frame, 101);
+    ASSERT_NE(dictionary.document, nullptr);
+    CWnd& dictionaryContainer = dictionary.document->GetFrame()->GetView();
+    const QList<QTreeWidget*> grids = dictionaryContainer.GetWidget()->findChildren<QTreeWidget*>();
+    ASSERT_EQ(grids.size(), 1);
+    QTreeWidget& grid = *grids.front();
+    const int value = ColumnTitled(grid, "Value");
+    ASSERT_GE(value, 0);
+    ASSERT_TRUE(korvel::uitest::WaitFor([&] { return grid.topLevelItemCount() > 50; }, 10000))
+        << "the simulation file's objects";
+    // Its filters: one per parameter group of the controller's description, then "All Parameters". The
+    // device DTM hands out an element past its names, which the combo lists as it is given.
+    auto* combo = dynamic_cast<CComboBox*>(dictionaryContainer.GetDescendantWindow(IDC_FILTER_COMBO));
+    ASSERT_NE(combo, nullptr);
+    std::vector<std::u16string> filters;
+    for (int i = 0; i < combo->GetCount(); ++i) filters.push_back(combo->GetLBText(i));
+    EXPECT_EQ(filters,
+              (std::vector<std::u16string>{u"Motion", u"Identity", u"Motor", u"dummyEntry", u"All Parameters"}));
+    QTreeWidgetItem* fixedValue = RowOfObject(grid, "0x4140", "0x03");
+    ASSERT_NE(fixedValue, nullptr) << "0x4140/3 is listed";
+    grid.scrollToItem(fixedValue, QAbstractItemView::PositionAtTop);
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] { return fixedValue->text(value).startsWith("1234"); }, 30000))
+        << fixedValue->text(value).toStdString();
+    EXPECT_TRUE(Review(dictionaryContainer, "dictionary", "road"));
+
+    // The three windows close: each control unregisters from the DTM and goes with its window.
+    CControlContainerDocTemplate* windows = frame->GetFramework().GetDocumentManager()->GetTemplate();
+    for (OpenedControl* opened : {&monitor, &recorder, &dictionary}) {
+      opened->document->OnCloseDocument();
+      LONG id = 0;
+      EXPECT_EQ(opened->information->GetFunctionId(&id), E_FAIL) << "its implementation went with its window";
+      opened->information.Release();
+    }
+    EXPECT_TRUE(korvel::uitest::WaitFor([&] { return windows->GetDocumentCount() == 0; }, 10000));
+    driver.CloseWith(57665);  // File > Exit
+    EXPECT_EQ(driver.Exit(), 0);
+    EXPECT_TRUE(korvel::uitest::WaitFor([] { return ChildProcesses().empty(); }, 10000))
+        << "the simulator ended and reaped";
+  }
+  for (const char* module : {CONTROLS_MODULE, KORVEL_ROAD_TRENNICK, KORVEL_ROAD_SALDROW, KORVEL_ROAD_DTMVANTRA}) {
+    EXPECT_TRUE(ModuleReleased(module)) << module << " holds objects still";
+  }
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 #include "controls/chart/ChartFixDivLineSerie.h"
 #include "controls/recorder/DataRecorderDlg.h"
 #include "controls/recorder/RecorderResources.h"
-#include "dtm/vantra/support/ZipWriter.h"
 #include "fdt/wrappers/GuiWrappers.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/frame_app/FrameRoad.h"
+#include "testing/frame_app/RecordingExports.h"
 #include "testing/pipe_reader/PipeReader.h"
 #include "testing/support/ChildProcess.h"
 #include "testing/support/TempFolder.h"
@@ -92,16 +92,6 @@ std::string SimulationValue(const std::string& index, const std::string& open) {
   if (value == std::string::npos || value > end) return {};
   const std::size_t first = value + open.size();
   return text.substr(first, text.find("</", first) - first);
-}
-
-// Pixels of the picture in this colour (COLORREF 0x00BBGGRR).
-int CountColour(const QImage& picture, COLORREF colour) {
-  const QRgb wanted = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-  int count = 0;
-  for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) count += (picture.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF) ? 1 : 0;
-  }
-  return count;
 }
 
 TEST_F(RecorderRoad, TheRecordingOfTheSimulatedControllerIsDrawnAndTheContinuousModeRestartsTheRecorder) {
@@ -226,18 +216,6 @@ TEST_F(RecorderRoad, AnAdjustmentWhileTheRecorderIsOpenSaysTheFirmwareIsNotCompa
   CloseAll();
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string AfterDateLine(const std::string& text) {
-  const std::size_t end = text.find("\r\n");
-  return end == std::string::npos ? std::string() : text.substr(end);
-}
-
 TEST_F(RecorderRoad, TheRecordingIsExportedAsCsvPictureAndArchiveAndTheCsvImportsOntoTheImportChart) {
   korvel::testing::TempFolder folder;
   korvel::uitest::UiScript script;
@@ -247,33 +225,9 @@ TEST_F(RecorderRoad, TheRecordingIsExportedAsCsvPictureAndArchiveAndTheCsvImport
   ASSERT_NE(recorderView, nullptr);
 
   // The user right-clicks the window, chooses "Export Recorded Data" and a file type, names the file.
-  auto exportAs = [&](const std::string& name, int filter, const std::u16string& told) {
-    script.OnPopupMenuEntry(u"Export Recorded Data");
-    script.OnFileDialog({korvel::text::Utf8ToUtf16(folder.File(name))},
-                        [filter](korvel::ui::FileDialogRequest& request) { request.filterIndex = filter; });
-    script.OnMessageBox(IDOK, told);
-    ::SendMessage(recorderView->GetSafeHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(recorderView->GetSafeHwnd()),
-                  MAKELPARAM(40, 40));
-    EXPECT_EQ(script.Pending(), 0u) << name;
-  };
-  exportAs("rec", 1, u"Recorded data saved to csv file.");
-  const std::string csv = FileText(folder.File("rec.csv"));
-  EXPECT_EQ(csv.rfind("Date:;", 0), 0u);
-  EXPECT_EQ(AfterDateLine(csv), AfterDateLine(FileText(RECORDED_DATA_FIXTURES "/recording.csv")));
-
-  exportAs("picture", 2, u"Recorded data saved as picture (png file).");
-  const QImage png(QString::fromStdString(folder.File("picture.png")));
+  const QImage png = ExpectRecordingExports(script, *recorderView, folder, RECORDED_DATA_FIXTURES "/recording.csv");
   ASSERT_FALSE(png.isNull());
   EXPECT_EQ(png.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu) << "a white background";
-  EXPECT_GT(CountColour(png, 0x00D8FF), 200) << "channel 1's gold ramp";
-
-  exportAs("archive", 0, u"Recorded data and picture saved to zip file.");
-  std::vector<ZipWriterEntry> entries;
-  EXPECT_TRUE(ReadZipEntries(korvel::text::Utf8ToUtf16(folder.File("archive.zip")), entries));
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].name, u"archive\\archive.csv");
-  EXPECT_EQ(AfterDateLine(entries[0].data), AfterDateLine(csv));
-  EXPECT_EQ(entries[1].name, u"archive\\archive.png");
 
   // "Load Recorded Data" of the exported file: the import chart shows it.
   script.OnPopupMenuEntry(u"Load Recorded Data");

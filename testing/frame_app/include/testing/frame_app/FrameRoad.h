@@ -6,6 +6,7 @@
 // and the simulation file are the build's (the KORVEL_ROAD_* definitions of testing_frame_app).
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,16 @@ inline std::string ReadText(const std::string& path) {
 inline std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t count = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+// Pixels of the picture in this colour (COLORREF 0x00BBGGRR): how much of a curve a chart drew.
+inline int CountColour(const QImage& picture, COLORREF colour) {
+  const QRgb wanted = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  int count = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) count += (picture.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF) ? 1 : 0;
+  }
   return count;
 }
 
