@@ -437,21 +437,23 @@ std::optional<std::u16string> MonitorShows(CWnd& monitorView, const std::u16stri
   return std::nullopt;
 }
 
-// How the road's recording is acquired. Continuous is the recorder's own mode; a single trigger is chosen in
-// the recorder's Settings dialog by control id before Start.
+// How the road's recording is acquired: a single trigger chosen in the recorder's Settings dialog by control
+// id (the recorder's own mode is continuous).
 enum class Acquisition { kContinuous, kSingleTrigger };
-constexpr Acquisition kRoadAcquisition = Acquisition::kContinuous;
+constexpr Acquisition kRoadAcquisition = Acquisition::kSingleTrigger;
 // The recorder's Settings dialog: the single trigger's radio button.
 constexpr int kSingleTriggerRadio = 276;
 
-// A recording run from the recorder's window: Start restarts the simulated recorder (0x5017 = 3, read by
-// the independent client); a continuous acquisition is stopped by the user, a single trigger ends itself.
-// Start is offered again once the recording is read.
+// A recording run from the recorder's window. A continuous acquisition is started with Start (0x5017 = 3, read
+// by the independent client) and stopped by the user; a single trigger chosen in Settings starts the
+// recorder to wait for its trigger at once (0x5017 = 1) and ends by itself. Start is offered again once the
+// recording is read.
 void RunRecording(korvel::uitest::UiScript& script, CWnd& chartWindow, Acquisition acquisition) {
   korvel::uitest::Driver chart(chartWindow);
   CWnd* start = chart.Control(IDC_RECORDER_START);
   CWnd* stop = chart.Control(IDC_RECORDER_STOP);
   ASSERT_TRUE(start != nullptr && stop != nullptr);
+  ASSERT_EQ(PipeReader({"read", "0x5017/0"}), (std::vector<std::string>{"0x5017 0x00 0x00000000"}));
   if (acquisition == Acquisition::kSingleTrigger) {
     script.OnDialog([](korvel::uitest::Driver& settings) {
       settings.Click(kSingleTriggerRadio);
@@ -459,15 +461,19 @@ void RunRecording(korvel::uitest::UiScript& script, CWnd& chartWindow, Acquisiti
     });
     chart.Click(IDC_RECORDER_SETTINGS);
     EXPECT_EQ(script.Pending(), 0u) << "the recorder's Settings";
-  }
-  ASSERT_EQ(PipeReader({"read", "0x5017/0"}), (std::vector<std::string>{"0x5017 0x00 0x00000000"}));
-  chart.Click(IDC_RECORDER_START);
-  EXPECT_TRUE(korvel::uitest::WaitFor(
-      [&] {
-        return PipeReader({"read", "0x5017/0"}) == std::vector<std::string>{"0x5017 0x00 0x00000003"};
-      },
-      10000));
-  if (acquisition == Acquisition::kContinuous) {
+    EXPECT_TRUE(korvel::uitest::WaitFor(
+        [&] {
+          return PipeReader({"read", "0x5017/0"}) == std::vector<std::string>{"0x5017 0x00 0x00000001"};
+        },
+        10000))
+        << "the recorder waits for its trigger";
+  } else {
+    chart.Click(IDC_RECORDER_START);
+    EXPECT_TRUE(korvel::uitest::WaitFor(
+        [&] {
+          return PipeReader({"read", "0x5017/0"}) == std::vector<std::string>{"0x5017 0x00 0x00000003"};
+        },
+        10000));
     EXPECT_TRUE(korvel::uitest::WaitFor([&] { return stop->IsWindowEnabled() && !start->IsWindowEnabled(); }, 10000))
         << "Stop offered while recording";
     chart.Click(IDC_RECORDER_STOP);
