@@ -4,9 +4,9 @@
 // one "index/sub=value" line each, to <file>.stored (replaced whole); when <file> holds a number, each
 // store first takes that many milliseconds (a slow disk). With a side file "<file>.behaviour" it plays the
 // controller behaviour the file chooses instead, on the objects of <file> read as a simulation file (see
-// DownloadBehaviour.h, TuningBehaviour.h, PlantBehaviour.h); exit code 3 when the side file or the simulation file cannot be used.
-// SIGTERM ends it as the simulator ends: no more requests, the queued jobs carried out, then exit 0. Exit codes: 2 bad
-// arguments, 10 pipe not served.
+// DownloadBehaviour.h, TuningBehaviour.h, PlantBehaviour.h); exit code 3 when the side file or the simulation file
+// cannot be used. SIGTERM ends it as the simulator ends: no more requests, the queued jobs carried out, then exit 0.
+// Exit codes: 2 bad arguments, 10 pipe not served.
 #include <signal.h>
 
 #include <chrono>

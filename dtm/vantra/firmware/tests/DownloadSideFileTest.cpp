@@ -21,9 +21,11 @@ TEST(DownloadSideFile, ARefusedFileNamesTheLineAndWhatItShouldHold) {
     std::string reason;  // what the error ends with, after the file's path
   } cases[] = {
       {"empty", "", ": empty first line, no behaviour named (known: download, plant, tuning)"},
-      {"blank first line", "\n" + std::string(kGroups), ": empty first line, no behaviour named (known: download, plant, tuning)"},
+      {"blank first line", "\n" + std::string(kGroups),
+       ": empty first line, no behaviour named (known: download, plant, tuning)"},
       {"another behaviour", "walking\n", ":1: unknown behaviour \"walking\" (known: download, plant, tuning)"},
-      {"the name with a trailing blank", "download \n", ":1: unknown behaviour \"download \" (known: download, plant, tuning)"},
+      {"the name with a trailing blank", "download \n",
+       ":1: unknown behaviour \"download \" (known: download, plant, tuning)"},
       {"an unknown line", std::string(kGroups) + "colour red\n", ":4: unknown line \"colour\""},
       {"a group letter of no group", "download\ngroup X 0 1 0\n",
        ":2: malformed line, expected group <B|P|S|U|W> <start> <end> <crc address>"},
@@ -104,8 +106,9 @@ TEST(DownloadSideFile, TheProgramEndsWithTheReason) {
   const korvel::testing::ChildResult result =
       korvel::testing::RunChild({SIMULATOR_CORE_PROGRAM, "-pn:\\\\.\\pipe\\side-file-test", "-cf:" + simulation});
   EXPECT_EQ(result.exitCode, 3);
-  EXPECT_NE(result.errors.find(simulation + ".behaviour:1: unknown behaviour \"walking\" (known: download, plant, tuning)"),
-            std::string::npos)
+  EXPECT_NE(
+      result.errors.find(simulation + ".behaviour:1: unknown behaviour \"walking\" (known: download, plant, tuning)"),
+      std::string::npos)
       << result.errors;
 }
 
