@@ -17,6 +17,7 @@
 #include "dtm/vantra/tuning/ui/TuningResources.h"
 #include "platform/ui/propsheet.h"
 #include "platform/uitest/harness.h"
+#include "testing/pipe_reader/PipeReader.h"
 #include "testing/startup_pages/StartupRig.h"
 
 namespace {
@@ -38,13 +39,14 @@ constexpr std::uint32_t kSaveSignature = 0x65766173;
 
 // The startup rig's controller (its input function mask 0x0155, other than the description's default) with
 // the objects of the tuning protocol: the access flag, the command, the status (its process state `status`),
-// the error code, the capability word, an EC motor with Hall sensors and an encoder, the IxR compensation
-// input, and every object the steps of a closed-loop speed control identify and calculate with. The
+// the error code, the version words (the capability word first), an EC motor with Hall sensors and an encoder, the IxR
+// compensation input, and every object the steps of a closed-loop speed control identify and calculate with. The
 // recorder's domain is not among them.
 std::string TuningController(const std::string& status = "0000") {
   std::string objects = startup_pages::Without(startup_pages::kController, "4122/02=2:03FE\n");
   objects += "4122/02=2:0155\n4020/03=1:00\n4300/00=2:0000\n3300/00=2:" + status +
-             "\n3301/00=4:00000000\n5002/01=2:0150\n4000/00=1:00\n4010/01=1:00\n4010/02=1:01\n3032/01=4:000003E8\n";
+             "\n3301/00=4:00000000\n5002/01=2:0150\n5002/02=2:0003\n5002/03=2:0001\n5002/04=2:0100\n4000/00=1:00\n4010/"
+             "01=1:00\n4010/02=1:01\n3032/01=4:000003E8\n";
   for (const char* gain : {"4200/01", "4200/02", "4201/01", "4201/02", "4202/01", "4202/02", "4203/01", "4203/02",
                            "4301/01", "4301/02", "4302/01", "4302/03", "4011/01", "4011/02", "4011/03", "4011/04"}) {
     objects += std::string(gain) + "=2:0064\n";
@@ -456,6 +458,7 @@ TEST_F(DimensioningDialog, AFailedWriteKeepsTheDialogAndCancelRestores) {
 TEST_F(DimensioningDialog, TheIxrSliderFollowsTheAnalogInputOfFunction8) {
   Open(TuningController() + "3040/00=1:08\n");
   if (HasFatalFailure()) return;
+  ASSERT_TRUE(Device().SetRefreshRate(100));
   ASSERT_TRUE(Device().StartRefresh());
   CRegulationTuningSheet sheet(u"Regulation Tuning");
   int first = -1, later = -1;
@@ -469,7 +472,8 @@ TEST_F(DimensioningDialog, TheIxrSliderFollowsTheAnalogInputOfFunction8) {
     first = slider->GetPos();
     enabled = slider->IsWindowEnabled() != FALSE;
     name = page.Text(IDC_TUNING_INPUT_B);
-    WriteController(0x3032, 1, 1500, 4);
+    // Another client of the controller changes the value, behind the DTM's back.
+    EXPECT_EQ(korvel::testing::PipeReader({"write", "0x3032/1=1500:4"}), std::vector<std::string>{"0x3032 0x01 ok"});
     WaitFor([&] { return slider->GetPos() == 1500; }, 10000);
     later = slider->GetPos();
     GrabForReview(page.Window(), "expert_page_ixr_input");
