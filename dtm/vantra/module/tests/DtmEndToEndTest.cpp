@@ -1037,8 +1037,9 @@ TEST_F(AdjustedDtmUnderSaldrow, AnAutoTuningRunsOnTheSimulatorAndCancelWritesThe
 
 // The regulation tuning on the test controller program with its tuning behaviour (processes that run a few
 // polls, every regulator dimensioned by the tuning, a recorded step response in the recorder objects): an
-// auto tuning dimensions every regulator, the verification charts show the peer's step response, and Finish
-// writes the mask back and stores.
+// auto tuning of the simulated EC motor without rotor sensor dimensions its current and sensorless speed
+// regulators, the verification charts show the peer's step response, and Finish writes the mask back and
+// stores.
 class TuningPeerUnderSaldrow : public AdjustedDtmUnderSaldrow {
  protected:
   void SetUp() override {
@@ -1050,8 +1051,8 @@ class TuningPeerUnderSaldrow : public AdjustedDtmUnderSaldrow {
     temp_.Write("simulation/Vantra.sim.behaviour",
                 "tuning\n"
                 "process 0x0111 3 0\nprocess 0x0112 2 0\nprocess 0x0113 2 0\n"
-                "process 0x0131 3 0\nprocess 0x0132 2 0\nprocess 0x0133 2 0\n"
-                "query 0x0213 0x0E00\nquery 0x0233 0xE000\n"
+                "process 0x0141 3 0\nprocess 0x0142 2 0\nprocess 0x0143 2 0\n"
+                "query 0x0213 0x0E00\nquery 0x0243 0xE000\n"
                 "recording 400 300\n");
     AdjustedDtmUnderSaldrow::SetUp();
   }
