@@ -4,6 +4,9 @@
 // its pages go to build/ui-review/tuning.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "dtm/vantra/tuning/ui/DimensioningParameterDlg.h"
 #include "dtm/vantra/tuning/ui/RegulationTuningSheet.h"
 #include "dtm/vantra/tuning/ui/TuningResources.h"
+#include "platform/ui/image.h"
 #include "platform/ui/propsheet.h"
 #include "platform/uitest/harness.h"
 #include "testing/pipe_reader/PipeReader.h"
@@ -141,6 +145,7 @@ TEST_F(TuningSheet, AutoTuningRunsAndCancelWritesTheBackupBack) {
   Open(TuningController());
   if (HasFatalFailure()) return;
   std::int64_t maskWhileOpen = -1;
+  int redPixels = 0, bluePixels = 0;
   std::vector<std::u16string> titles;
   bool idleAfterNo = false;
   UiScript script;
@@ -148,6 +153,15 @@ TEST_F(TuningSheet, AutoTuningRunsAndCancelWritesTheBackupBack) {
     auto& sheet = static_cast<CPropertySheet&>(d.Window());
     EXPECT_EQ(d.Window().GetWindowText(), u"Regulation Tuning");
     maskWhileOpen = Controller(0x4122, 2, 2);
+    // The small icon is the tuning function's: a blue step and its red answer.
+    const QImage icon = korvel::ui::IconImage(d.Window().GetIcon(FALSE));
+    for (int y = 0; y < icon.height(); ++y) {
+      for (int x = 0; x < icon.width(); ++x) {
+        const QColor colour = icon.pixelColor(x, y);
+        if (colour.alpha() > 0 && colour.red() > colour.blue() + 40) ++redPixels;
+        if (colour.alpha() > 0 && colour.blue() > colour.red() + 40) ++bluePixels;
+      }
+    }
     EXPECT_EQ(Driver(*sheet.GetActivePage()).Control(IDC_TUNING_AUTO)->SendMessage(BM_GETCHECK), BST_CHECKED);
     GrabForReview(d.Window(), "type_page");
     d.Click(ID_WIZNEXT);
@@ -172,6 +186,8 @@ TEST_F(TuningSheet, AutoTuningRunsAndCancelWritesTheBackupBack) {
   EXPECT_TRUE(Run(sheet));
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_EQ(maskWhileOpen, 0);
+  EXPECT_GT(redPixels, 0);
+  EXPECT_GT(bluePixels, 0);
   EXPECT_TRUE(idleAfterNo);
   EXPECT_EQ(titles, (std::vector<std::u16string>{u"Current Controller", u"Speed Controller Closed Loop",
                                                  u"Speed Controller Open Loop"}));
