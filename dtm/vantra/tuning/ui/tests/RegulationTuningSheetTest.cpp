@@ -434,6 +434,47 @@ TEST_F(DimensioningDialog, ListsTheParametersAndOkWritesThem) {
   EXPECT_EQ(Controller(0x4201, 1, 2), 777);
 }
 
+// "Dimension Manually" over the state the dialog was opened in: ticked it is 4; cleared, the state from before
+// (a manual dimensioning from before gives 0). A dialog opened in state 4 shows it ticked, the edits open.
+TEST_F(DimensioningDialog, DimensionManuallyFollowsTheStateItWasOpenedIn) {
+  struct Case {
+    int opened;
+    bool tickedAtOpen;
+    std::vector<int> states;  // after each click of the check box
+  };
+  const Case cases[] = {{3, false, {4, 3}}, {4, true, {0, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened);
+    Open(TuningController());
+    if (HasFatalFailure()) return;
+    {
+      CRegulationTuningSheet sheet(u"Regulation Tuning");
+      bool ticked = !c.tickedAtOpen, editable = !c.tickedAtOpen;
+      std::vector<int> states;
+      UiScript script;
+      OnExpertPage(script, [&](Driver&, Driver& page) {
+        First(sheet)->SetState(c.opened);
+        sheet.GetExpertPage().GetColumn(0).Exchange(1);
+        page.Click(164);
+      });
+      script.OnDialog([&](Driver& dialog) {
+        ticked = dialog.Control(IDC_TUNING_DIMENSION_MANUALLY)->SendMessage(BM_GETCHECK) == BST_CHECKED;
+        editable = dialog.Control(438)->IsWindowEnabled() != FALSE;
+        for (int click = 0; click < 2; ++click) {
+          dialog.Click(IDC_TUNING_DIMENSION_MANUALLY);
+          states.push_back(First(sheet)->GetState());
+        }
+        dialog.Click(IDCANCEL);
+      });
+      EXPECT_TRUE(Run(sheet));
+      EXPECT_EQ(ticked, c.tickedAtOpen);
+      EXPECT_EQ(editable, c.tickedAtOpen);
+      EXPECT_EQ(states, c.states);
+    }
+    TearDown();
+  }
+}
+
 // A write the controller refuses keeps the dialog open; Cancel then gives the values and the state back and
 // writes nothing more.
 TEST_F(DimensioningDialog, AFailedWriteKeepsTheDialogAndCancelRestores) {
