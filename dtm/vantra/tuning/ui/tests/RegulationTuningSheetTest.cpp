@@ -373,6 +373,28 @@ class DimensioningDialog : public TuningSheet {
   }
 };
 
+// A sensorless EC motor with a startup loop (firmware 0x0150): the current limiter's list fills all three
+// columns, speed, startup and current, on a page of its full designed width.
+TEST_F(DimensioningDialog, TheExpertPageHasAColumnPerRegulator) {
+  Open(startup_pages::Without(TuningController(), "4010/01=1:00\n") + "4010/01=1:01\n");
+  if (HasFatalFailure()) return;
+  CRegulationTuningSheet sheet(u"Regulation Tuning");
+  std::vector<std::u16string> titles;
+  int pageWidth = 0, designedWidth = 0;
+  UiScript script;
+  OnExpertPage(script, [&](Driver&, Driver& page) {
+    for (const int id : {115, 112, 116}) titles.push_back(page.Text(id));
+    CRect client;
+    page.Window().GetClientRect(&client);
+    pageWidth = client.Width();
+    designedWidth = sheet.GetExpertPage().GetDesignedSize().cx;
+    GrabForReview(page.Window(), "expert_page_three_columns");
+  });
+  EXPECT_TRUE(Run(sheet));
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"Main Closed Loop", u"Startup Loop", u"Limiter Closed Loop"}));
+  EXPECT_EQ(pageWidth, designedWidth / 3 * 3);
+}
+
 // Four calculated parameters: four rows, the dialog three row pitches lower; "Dimension Manually" sets state
 // 4 and, cleared, the state it was opened in; OK writes the edited values to the controller.
 TEST_F(DimensioningDialog, ListsTheParametersAndOkWritesThem) {
