@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the regulation tuning's status pictures into this folder: the status bars of the auto tuning view
-(136 x 9 GIFs: solid red, grey and green, and a red and a green sweep that loops) and the legend's red and
-green bitmaps. Run it again after changing a colour; the files it writes are kept beside it."""
+"""Draws the regulation tuning's pictures into this folder: the status bars of the auto tuning view (136 x 9
+GIFs: solid red, grey and green, and a red and a green sweep that loops), the legend's red and green bitmaps
+and the icon of the tuning function (a step and the answer that settles on it, 32 x 32). Run it again after
+changing a colour; the files it writes are kept beside it."""
 import os
 import struct
 
@@ -85,6 +86,37 @@ def bitmap(path, colour, border, size=12):
         out.write(header + info + rows)
 
 
+def icon(path, size=32):
+    """A 32-bit icon: a white field in a grey frame, the demand step in blue and the answer in red."""
+    import math
+    pixels = [[(0, 0, 0, 0)] * size for _ in range(size)]
+    for y in range(2, size - 2):
+        for x in range(2, size - 2):
+            edge = y in (2, size - 3) or x in (2, size - 3)
+            pixels[y][x] = (0x60, 0x60, 0x60, 255) if edge else (255, 255, 255, 255)
+    low, high, rise = size - 8, 8, 8
+    for x in range(4, size - 4):
+        demand = low if x < rise else high
+        pixels[demand][x] = (0x20, 0x40, 0xD0, 255)
+        if x == rise:
+            for y in range(high, low + 1):
+                pixels[y][x] = (0x20, 0x40, 0xD0, 255)
+        answer = low if x < rise else round(low - (low - high) * (1 - math.exp(-(x - rise) / 4.0)))
+        pixels[answer][x] = (0xD0, 0x20, 0x20, 255)
+    xor = bytearray()
+    for y in reversed(range(size)):
+        for x in range(size):
+            r, g, b, a = pixels[y][x]
+            xor += bytes((b, g, r, a))
+    mask_stride = ((size + 31) // 32) * 4
+    mask = bytes(mask_stride * size)
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+    image = header + bytes(xor) + mask
+    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 22)
+    with open(os.path.join(HERE, path), "wb") as out:
+        out.write(directory + image)
+
+
 if __name__ == "__main__":
     gif("red.gif", [WHITE, RED, DARK_RED], [bar()])
     gif("grey.gif", [WHITE, GREY, DARK_GREY], [bar()])
@@ -93,3 +125,4 @@ if __name__ == "__main__":
     gif("green_sweep.gif", [WHITE, DARK_GREEN, DARK_GREEN, GREEN], sweep())
     bitmap("legend_red.bmp", RED, DARK_RED)
     bitmap("legend_green.bmp", GREEN, DARK_GREEN)
+    icon("tuning.ico")

@@ -982,6 +982,54 @@ TEST_F(AdjustedDtmUnderSaldrow, DiagnosticsRefuseTheSimulatorsFirmwareAndWriteNo
   EXPECT_EQ(PipeReader(objects), before);
 }
 
+// The regulation tuning's road: the function opens the wizard, `drive` runs on it; the start of a run is
+// confirmed.
+void RunRegulationTuning(CComPtr<IDtmApplication> application,
+                         const std::function<void(korvel::uitest::Driver&)>& drive) {
+  korvel::uitest::UiScript script;
+  script.OnDialog(drive);
+  script.OnMessageBox(korvel::common::IDYES, u"Your system will move!");
+  ASSERT_TRUE(application);
+  VARIANT_BOOL result = VARIANT_FALSE;
+  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Tuning"), Bstr(FunctionCall(kFunctionRegulationTuning)),
+                                          Bstr(u"Regulation Tuning"), &result),
+            S_OK);
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
+// Next to the auto tuning page, Start, and the run awaited to its end; the auto tuning view.
+CWnd* RunAutoTuning(korvel::uitest::Driver& d) {
+  auto& sheet = static_cast<CPropertySheet&>(d.Window());
+  d.Click(ID_WIZNEXT);
+  CPropertyPage* page = sheet.GetActivePage();
+  EXPECT_TRUE(page != nullptr && page->GetTemplateId() == static_cast<UINT>(IDD_TUNING_AUTO));
+  CWnd* view = page != nullptr ? page->GetDlgItem(IDD_TUNING_AUTO_VIEW) : nullptr;
+  if (view == nullptr) return nullptr;
+  korvel::uitest::Driver viewDriver(*view);
+  viewDriver.Click(IDC_TUNING_START);
+  // The run ends with the button reading "Start" again and the sheet's buttons enabled.
+  EXPECT_TRUE(korvel::uitest::WaitFor(
+      [&] { return viewDriver.Text(IDC_TUNING_START) == u"Start" && d.Control(IDCANCEL)->IsWindowEnabled(); }, 60000));
+  return view;
+}
+
+// Each column's title and its verification's summary ("-" without verification), once `done` holds of them:
+// the columns show the summaries from their next timer tick on.
+std::vector<std::u16string> ColumnSummaries(CWnd& view,
+                                            const std::function<bool(const std::vector<std::u16string>&)>& done) {
+  std::vector<std::u16string> texts;
+  korvel::uitest::WaitFor([&] {
+    texts.clear();
+    for (int column = 600; CWnd* child = view.GetDlgItem(column); ++column) {
+      CWnd* step = child->GetDlgItem(IDC_TUNING_COLUMN_STEP);
+      texts.push_back(child->GetDlgItem(IDC_TUNING_COLUMN_TITLE)->GetWindowText() + u"|" +
+                      (step->IsWindowVisible() ? step->GetWindowText() : u"-"));
+    }
+    return done(texts);
+  });
+  return texts;
+}
+
 // The regulation tuning on the simulated controller, whose tuning objects are plain stored values: the
 // function opens the wizard, an auto tuning runs through every regulator (every process state reads as done)
 // and draws the flat recording, and Cancel writes the values of before back, the input function mask
@@ -992,54 +1040,23 @@ TEST_F(AdjustedDtmUnderSaldrow, AnAutoTuningRunsOnTheSimulatorAndCancelWritesThe
   ASSERT_EQ(before.size(), 3u);
   std::vector<std::string> during;
   std::vector<std::u16string> steps;
-  korvel::uitest::UiScript script;
-  script.OnDialog([&](korvel::uitest::Driver& d) {
+  RunRegulationTuning(As<IDtmApplication>(), [&](korvel::uitest::Driver& d) {
     EXPECT_EQ(d.Window().GetWindowText(), u"Regulation Tuning");
     during = PipeReader({"read", "0x4122/2"});
-    auto& sheet = static_cast<CPropertySheet&>(d.Window());
     GrabForReview(d.Window(), "e2e_type_page");
-    d.Click(ID_WIZNEXT);
-    CPropertyPage* page = sheet.GetActivePage();
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->GetTemplateId(), static_cast<UINT>(IDD_TUNING_AUTO));
-    CWnd* view = page->GetDlgItem(IDD_TUNING_AUTO_VIEW);
+    CWnd* view = RunAutoTuning(d);
     ASSERT_NE(view, nullptr);
-    korvel::uitest::Driver viewDriver(*view);
-    viewDriver.Click(IDC_TUNING_START);
-    // The run ends with the button reading "Start" again and the sheet's buttons enabled.
-    EXPECT_TRUE(korvel::uitest::WaitFor(
-        [&] { return viewDriver.Text(IDC_TUNING_START) == u"Start" && d.Control(IDCANCEL)->IsWindowEnabled(); },
-        60000));
-    // The columns show their verification's summary from the next timer tick on.
-    const auto summaries = [&] {
-      std::vector<std::u16string> texts;
-      for (int column = 600; CWnd* child = view->GetDlgItem(column); ++column) {
-        CWnd* step = child->GetDlgItem(IDC_TUNING_COLUMN_STEP);
-        texts.push_back(child->GetDlgItem(IDC_TUNING_COLUMN_TITLE)->GetWindowText() + u"|" +
-                        (step->IsWindowVisible() ? step->GetWindowText() : u"-"));
-      }
-      return texts;
-    };
-    korvel::uitest::WaitFor([&] {
-      steps = summaries();
-      return std::none_of(steps.begin(), steps.end(),
+    steps = ColumnSummaries(*view, [](const std::vector<std::u16string>& texts) {
+      return std::none_of(texts.begin(), texts.end(),
                           [](const std::u16string& text) { return text.ends_with(u"|Step"); });
     });
     GrabForReview(d.Window(), "e2e_auto_page_after_run");
     d.Click(IDCANCEL);
   });
-  script.OnMessageBox(korvel::common::IDYES, u"Your system will move!");
-  CComPtr<IDtmApplication> application = As<IDtmApplication>();
-  ASSERT_TRUE(application);
-  VARIANT_BOOL result = VARIANT_FALSE;
-  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Tuning"), Bstr(FunctionCall(kFunctionRegulationTuning)),
-                                          Bstr(u"Regulation Tuning"), &result),
-            S_OK);
-  EXPECT_EQ(script.Pending(), 0u);
   ASSERT_EQ(during.size(), 1u);
   EXPECT_EQ(during[0].substr(during[0].rfind(' ') + 1), "0x00000000");
-  // The simulated controller's configuration (an open-loop speed control) has its regulators, and each
-  // verification shows the flat recording's summary.
+  // The simulated controller's configuration (an EC motor without rotor sensor) has its regulators, and
+  // each verification shows the flat recording's summary.
   EXPECT_EQ(steps,
             (std::vector<std::u16string>{u"Current Controller|Step: 0 mA", u"Speed Controller Closed Loop|Step: 0 rpm",
                                          u"Speed Controller Open Loop|-"}));
@@ -1050,8 +1067,9 @@ TEST_F(AdjustedDtmUnderSaldrow, AnAutoTuningRunsOnTheSimulatorAndCancelWritesThe
 
 // The regulation tuning on the test controller program with its tuning behaviour (processes that run a few
 // polls, every regulator dimensioned by the tuning, a recorded step response in the recorder objects): an
-// auto tuning dimensions every regulator, the verification charts show the peer's step response, and Finish
-// writes the mask back and stores.
+// auto tuning of the simulated EC motor without rotor sensor dimensions its current and sensorless speed
+// regulators, the verification charts show the peer's step response, and Finish writes the mask back and
+// stores.
 class TuningPeerUnderSaldrow : public AdjustedDtmUnderSaldrow {
  protected:
   void SetUp() override {
@@ -1063,8 +1081,8 @@ class TuningPeerUnderSaldrow : public AdjustedDtmUnderSaldrow {
     temp_.Write("simulation/Vantra.sim.behaviour",
                 "tuning\n"
                 "process 0x0111 3 0\nprocess 0x0112 2 0\nprocess 0x0113 2 0\n"
-                "process 0x0131 3 0\nprocess 0x0132 2 0\nprocess 0x0133 2 0\n"
-                "query 0x0213 0x0E00\nquery 0x0233 0xE000\n"
+                "process 0x0141 3 0\nprocess 0x0142 2 0\nprocess 0x0143 2 0\n"
+                "query 0x0213 0x0E00\nquery 0x0243 0xE000\n"
                 "recording 400 300\n");
     AdjustedDtmUnderSaldrow::SetUp();
   }
@@ -1078,40 +1096,20 @@ TEST_F(TuningPeerUnderSaldrow, AnAutoTuningDimensionsEveryRegulatorAndFinishStor
   const std::vector<std::string> mask = {"read", "0x4122/2"};
   const std::vector<std::string> before = PipeReader(mask);
   std::vector<std::u16string> steps;
-  korvel::uitest::UiScript script;
-  script.OnDialog([&](korvel::uitest::Driver& d) {
-    auto& sheet = static_cast<CPropertySheet&>(d.Window());
-    d.Click(ID_WIZNEXT);
-    CWnd* view = sheet.GetActivePage()->GetDlgItem(IDD_TUNING_AUTO_VIEW);
+  RunRegulationTuning(As<IDtmApplication>(), [&](korvel::uitest::Driver& d) {
+    CWnd* view = RunAutoTuning(d);
     ASSERT_NE(view, nullptr);
-    korvel::uitest::Driver viewDriver(*view);
-    viewDriver.Click(IDC_TUNING_START);
-    EXPECT_TRUE(korvel::uitest::WaitFor(
-        [&] { return viewDriver.Text(IDC_TUNING_START) == u"Start" && d.Control(IDCANCEL)->IsWindowEnabled(); },
-        60000));
-    korvel::uitest::WaitFor([&] {
-      steps.clear();
-      for (int column = 600; CWnd* child = view->GetDlgItem(column); ++column) {
-        CWnd* step = child->GetDlgItem(IDC_TUNING_COLUMN_STEP);
-        steps.push_back(step->IsWindowVisible() ? step->GetWindowText() : u"-");
-      }
-      // The summaries of the recordings show from the columns' next timer tick on.
-      return steps.size() == 3 && steps[0] == u"Step: 1000 mA" && steps[1] == u"Step: 1000 rpm";
+    steps = ColumnSummaries(*view, [](const std::vector<std::u16string>& texts) {
+      return texts.size() == 3 && texts[0].ends_with(u"|Step: 1000 mA") && texts[1].ends_with(u"|Step: 1000 rpm");
     });
     GrabForReview(d.Window(), "e2e_peer_auto_page_after_run");
     EXPECT_TRUE(korvel::uitest::WaitFor([&] { return d.Control(ID_WIZFINISH)->IsWindowVisible() != FALSE; }));
     d.Click(ID_WIZFINISH);
   });
-  script.OnMessageBox(korvel::common::IDYES, u"Your system will move!");
-  CComPtr<IDtmApplication> application = As<IDtmApplication>();
-  ASSERT_TRUE(application);
-  VARIANT_BOOL result = VARIANT_FALSE;
-  EXPECT_EQ(application->StartApplication(Bstr(u"Invoke-Tuning"), Bstr(FunctionCall(kFunctionRegulationTuning)),
-                                          Bstr(u"Regulation Tuning"), &result),
-            S_OK);
-  EXPECT_EQ(script.Pending(), 0u);
   // Each verification shows the height of the peer's recorded step; the open loop has none.
-  EXPECT_EQ(steps, (std::vector<std::u16string>{u"Step: 1000 mA", u"Step: 1000 rpm", u"-"}));
+  EXPECT_EQ(steps, (std::vector<std::u16string>{u"Current Controller|Step: 1000 mA",
+                                                u"Speed Controller Closed Loop|Step: 1000 rpm",
+                                                u"Speed Controller Open Loop|-"}));
   EXPECT_EQ(PipeReader(mask), before);
 }
 

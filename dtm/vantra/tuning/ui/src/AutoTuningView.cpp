@@ -86,19 +86,8 @@ void CAutoTuningColumn::RefreshStepText() {
 
 void CAutoTuningColumn::RefreshPicture() {
   if (!m_pModel || m_pModel->state == m_nShownState) return;
-  m_Picture.Unload();
   m_nShownState = m_pModel->state;
-  // Only the five regulator states have a picture.
-  if (m_pModel->state < 0 || m_pModel->state > 4) return;
-  if (!m_Picture.LoadFromResource(korvel::resources::ResId(kPictures[m_pModel->state]),
-                                  korvel::resources::ResId::Named(u"PICTURE"))) {
-    return;
-  }
-  CRect client;
-  m_Picture.GetClientRect(&client);
-  m_Picture.SetPaintRect(client);
-  if (m_Picture.IsAnimatedGif()) m_Picture.SetBkColor(RGB(255, 255, 255));
-  m_Picture.Draw();
+  ShowStatePicture(m_Picture, m_nShownState);
 }
 
 void CAutoTuningColumn::Refresh() {

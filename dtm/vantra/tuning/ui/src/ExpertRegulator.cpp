@@ -205,20 +205,23 @@ void CExpertRegulator::UpdateTextsAndRanges() {
   SetupSliders();
 }
 
-void CExpertRegulator::UpdatePicture() {
-  if (m_Picture.GetSafeHwnd() == nullptr) return;
-  m_Picture.Unload();
+void ShowStatePicture(CPictureEx& picture, std::int32_t state) {
+  picture.Unload();
   // Only the five regulator states have a picture.
-  if (m_nSavedState < 0 || m_nSavedState > 4) return;
-  if (!m_Picture.LoadFromResource(korvel::resources::ResId(kPictures[m_nSavedState]),
-                                  korvel::resources::ResId::Named(u"PICTURE"))) {
+  if (state < 0 || state > 4) return;
+  if (!picture.LoadFromResource(korvel::resources::ResId(kStatePictures[state]),
+                                korvel::resources::ResId::Named(u"PICTURE"))) {
     return;
   }
   CRect client;
-  m_Picture.GetClientRect(&client);
-  m_Picture.SetPaintRect(client);
-  if (m_Picture.IsAnimatedGif()) m_Picture.SetBkColor(RGB(255, 255, 255));
-  m_Picture.Draw();
+  picture.GetClientRect(&client);
+  picture.SetPaintRect(client);
+  if (picture.IsAnimatedGif()) picture.SetBkColor(RGB(255, 255, 255));
+  picture.Draw();
+}
+
+void CExpertRegulator::UpdatePicture() {
+  if (m_Picture.GetSafeHwnd() != nullptr) ShowStatePicture(m_Picture, m_nSavedState);
 }
 
 void CExpertRegulator::CreateChart(CWnd* parent) {

@@ -4,6 +4,9 @@
 // its pages go to build/ui-review/tuning.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,8 +18,10 @@
 #include "dtm/vantra/tuning/ui/DimensioningParameterDlg.h"
 #include "dtm/vantra/tuning/ui/RegulationTuningSheet.h"
 #include "dtm/vantra/tuning/ui/TuningResources.h"
+#include "platform/ui/image.h"
 #include "platform/ui/propsheet.h"
 #include "platform/uitest/harness.h"
+#include "testing/pipe_reader/PipeReader.h"
 #include "testing/startup_pages/StartupRig.h"
 
 namespace {
@@ -38,13 +43,14 @@ constexpr std::uint32_t kSaveSignature = 0x65766173;
 
 // The startup rig's controller (its input function mask 0x0155, other than the description's default) with
 // the objects of the tuning protocol: the access flag, the command, the status (its process state `status`),
-// the error code, the capability word, an EC motor with Hall sensors and an encoder, the IxR compensation
-// input, and every object the steps of a closed-loop speed control identify and calculate with. The
+// the error code, the version words (the capability word first), an EC motor with Hall sensors and an encoder, the IxR
+// compensation input, and every object the steps of a closed-loop speed control identify and calculate with. The
 // recorder's domain is not among them.
 std::string TuningController(const std::string& status = "0000") {
   std::string objects = startup_pages::Without(startup_pages::kController, "4122/02=2:03FE\n");
   objects += "4122/02=2:0155\n4020/03=1:00\n4300/00=2:0000\n3300/00=2:" + status +
-             "\n3301/00=4:00000000\n5002/01=2:0150\n4000/00=1:00\n4010/01=1:00\n4010/02=1:01\n3032/01=4:000003E8\n";
+             "\n3301/00=4:00000000\n5002/01=2:0150\n5002/02=2:0003\n5002/03=2:0001\n5002/04=2:0100\n4000/00=1:00\n4010/"
+             "01=1:00\n4010/02=1:01\n3032/01=4:000003E8\n";
   for (const char* gain : {"4200/01", "4200/02", "4201/01", "4201/02", "4202/01", "4202/02", "4203/01", "4203/02",
                            "4301/01", "4301/02", "4302/01", "4302/03", "4011/01", "4011/02", "4011/03", "4011/04"}) {
     objects += std::string(gain) + "=2:0064\n";
@@ -139,6 +145,7 @@ TEST_F(TuningSheet, AutoTuningRunsAndCancelWritesTheBackupBack) {
   Open(TuningController());
   if (HasFatalFailure()) return;
   std::int64_t maskWhileOpen = -1;
+  int redPixels = 0, bluePixels = 0;
   std::vector<std::u16string> titles;
   bool idleAfterNo = false;
   UiScript script;
@@ -146,6 +153,15 @@ TEST_F(TuningSheet, AutoTuningRunsAndCancelWritesTheBackupBack) {
     auto& sheet = static_cast<CPropertySheet&>(d.Window());
     EXPECT_EQ(d.Window().GetWindowText(), u"Regulation Tuning");
     maskWhileOpen = Controller(0x4122, 2, 2);
+    // The small icon is the tuning function's: a blue step and its red answer.
+    const QImage icon = korvel::ui::IconImage(d.Window().GetIcon(FALSE));
+    for (int y = 0; y < icon.height(); ++y) {
+      for (int x = 0; x < icon.width(); ++x) {
+        const QColor colour = icon.pixelColor(x, y);
+        if (colour.alpha() > 0 && colour.red() > colour.blue() + 40) ++redPixels;
+        if (colour.alpha() > 0 && colour.blue() > colour.red() + 40) ++bluePixels;
+      }
+    }
     EXPECT_EQ(Driver(*sheet.GetActivePage()).Control(IDC_TUNING_AUTO)->SendMessage(BM_GETCHECK), BST_CHECKED);
     GrabForReview(d.Window(), "type_page");
     d.Click(ID_WIZNEXT);
@@ -170,6 +186,8 @@ TEST_F(TuningSheet, AutoTuningRunsAndCancelWritesTheBackupBack) {
   EXPECT_TRUE(Run(sheet));
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_EQ(maskWhileOpen, 0);
+  EXPECT_GT(redPixels, 0);
+  EXPECT_GT(bluePixels, 0);
   EXPECT_TRUE(idleAfterNo);
   EXPECT_EQ(titles, (std::vector<std::u16string>{u"Current Controller", u"Speed Controller Closed Loop",
                                                  u"Speed Controller Open Loop"}));
@@ -355,6 +373,28 @@ class DimensioningDialog : public TuningSheet {
   }
 };
 
+// A sensorless EC motor with a startup loop (firmware 0x0150): the current limiter's list fills all three
+// columns, speed, startup and current, on a page of its full designed width.
+TEST_F(DimensioningDialog, TheExpertPageHasAColumnPerRegulator) {
+  Open(startup_pages::Without(TuningController(), "4010/01=1:00\n") + "4010/01=1:01\n");
+  if (HasFatalFailure()) return;
+  CRegulationTuningSheet sheet(u"Regulation Tuning");
+  std::vector<std::u16string> titles;
+  int pageWidth = 0, designedWidth = 0;
+  UiScript script;
+  OnExpertPage(script, [&](Driver&, Driver& page) {
+    for (const int id : {115, 112, 116}) titles.push_back(page.Text(id));
+    CRect client;
+    page.Window().GetClientRect(&client);
+    pageWidth = client.Width();
+    designedWidth = sheet.GetExpertPage().GetDesignedSize().cx;
+    GrabForReview(page.Window(), "expert_page_three_columns");
+  });
+  EXPECT_TRUE(Run(sheet));
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"Main Closed Loop", u"Startup Loop", u"Limiter Closed Loop"}));
+  EXPECT_EQ(pageWidth, designedWidth / 3 * 3);
+}
+
 // Four calculated parameters: four rows, the dialog three row pitches lower; "Dimension Manually" sets state
 // 4 and, cleared, the state it was opened in; OK writes the edited values to the controller.
 TEST_F(DimensioningDialog, ListsTheParametersAndOkWritesThem) {
@@ -416,6 +456,47 @@ TEST_F(DimensioningDialog, ListsTheParametersAndOkWritesThem) {
   EXPECT_EQ(Controller(0x4201, 1, 2), 777);
 }
 
+// "Dimension Manually" over the state the dialog was opened in: ticked it is 4; cleared, the state from before
+// (a manual dimensioning from before gives 0). A dialog opened in state 4 shows it ticked, the edits open.
+TEST_F(DimensioningDialog, DimensionManuallyFollowsTheStateItWasOpenedIn) {
+  struct Case {
+    int opened;
+    bool tickedAtOpen;
+    std::vector<int> states;  // after each click of the check box
+  };
+  const Case cases[] = {{3, false, {4, 3}}, {4, true, {0, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened);
+    Open(TuningController());
+    if (HasFatalFailure()) return;
+    {
+      CRegulationTuningSheet sheet(u"Regulation Tuning");
+      bool ticked = !c.tickedAtOpen, editable = !c.tickedAtOpen;
+      std::vector<int> states;
+      UiScript script;
+      OnExpertPage(script, [&](Driver&, Driver& page) {
+        First(sheet)->SetState(c.opened);
+        sheet.GetExpertPage().GetColumn(0).Exchange(1);
+        page.Click(164);
+      });
+      script.OnDialog([&](Driver& dialog) {
+        ticked = dialog.Control(IDC_TUNING_DIMENSION_MANUALLY)->SendMessage(BM_GETCHECK) == BST_CHECKED;
+        editable = dialog.Control(438)->IsWindowEnabled() != FALSE;
+        for (int click = 0; click < 2; ++click) {
+          dialog.Click(IDC_TUNING_DIMENSION_MANUALLY);
+          states.push_back(First(sheet)->GetState());
+        }
+        dialog.Click(IDCANCEL);
+      });
+      EXPECT_TRUE(Run(sheet));
+      EXPECT_EQ(ticked, c.tickedAtOpen);
+      EXPECT_EQ(editable, c.tickedAtOpen);
+      EXPECT_EQ(states, c.states);
+    }
+    TearDown();
+  }
+}
+
 // A write the controller refuses keeps the dialog open; Cancel then gives the values and the state back and
 // writes nothing more.
 TEST_F(DimensioningDialog, AFailedWriteKeepsTheDialogAndCancelRestores) {
@@ -456,6 +537,7 @@ TEST_F(DimensioningDialog, AFailedWriteKeepsTheDialogAndCancelRestores) {
 TEST_F(DimensioningDialog, TheIxrSliderFollowsTheAnalogInputOfFunction8) {
   Open(TuningController() + "3040/00=1:08\n");
   if (HasFatalFailure()) return;
+  ASSERT_TRUE(Device().SetRefreshRate(100));
   ASSERT_TRUE(Device().StartRefresh());
   CRegulationTuningSheet sheet(u"Regulation Tuning");
   int first = -1, later = -1;
@@ -469,7 +551,8 @@ TEST_F(DimensioningDialog, TheIxrSliderFollowsTheAnalogInputOfFunction8) {
     first = slider->GetPos();
     enabled = slider->IsWindowEnabled() != FALSE;
     name = page.Text(IDC_TUNING_INPUT_B);
-    WriteController(0x3032, 1, 1500, 4);
+    // Another client of the controller changes the value, behind the DTM's back.
+    EXPECT_EQ(korvel::testing::PipeReader({"write", "0x3032/1=1500:4"}), std::vector<std::string>{"0x3032 0x01 ok"});
     WaitFor([&] { return slider->GetPos() == 1500; }, 10000);
     later = slider->GetPos();
     GrabForReview(page.Window(), "expert_page_ixr_input");

@@ -34,9 +34,6 @@ class CAutoTuningColumn : public CExtStandaloneResizableDialogHelpProvider {
  public:
   static constexpr UINT_PTR kTimer = 1000;
   static constexpr UINT kTimerPeriod = 200;
-  // The pictures of the states 0 to 4.
-  static constexpr WORD kPictures[5] = {576, 573, 577, 574, 575};
-
   CAutoTuningColumn(int index, std::unique_ptr<AutoTuningColumnModel> model);
   BOOL OnInitDialog() override;
   void OnOK() override {}

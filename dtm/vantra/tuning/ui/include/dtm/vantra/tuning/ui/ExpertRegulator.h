@@ -19,6 +19,12 @@ namespace korvel::tuning {
 class CTuningExpertPage;
 class CRegulationTuningSheet;
 
+// The status pictures of the regulator states 0 to 4 (undimensioned, identifying, verifying, dimensioned,
+// dimensioned by hand).
+inline constexpr WORD kStatePictures[5] = {576, 573, 577, 574, 575};
+// Shows the state's picture (an animation on white) in its client rectangle; a state outside 0 to 4 none.
+void ShowStatePicture(CPictureEx& picture, std::int32_t state);
+
 // The dialog item numbers of one column of the expert page.
 struct SExpertColumnControls {
   int frame, title, subtitle, picture;
@@ -51,8 +57,6 @@ class CExpertTuningCallback : public CParameterCallback {
 
 class CExpertRegulator {
  public:
-  static constexpr WORD kPictures[5] = {576, 573, 577, 574, 575};
-
   CExpertRegulator() = default;
   virtual ~CExpertRegulator() = default;
   CExpertRegulator(const CExpertRegulator&) = delete;
