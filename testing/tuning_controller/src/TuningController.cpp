@@ -311,6 +311,7 @@ std::uint16_t ScriptedTuningController::StatusWord() {
 
 bool ScriptedTuningController::ReadObject(std::uint16_t index, std::uint8_t subIndex, std::uint8_t* buffer,
                                           std::uint32_t size, std::uint32_t& sizeRead, std::uint32_t* errorCode) {
+  PassGate();
   std::lock_guard lock(m_mutex);
   const Address address{index, subIndex};
   m_log.push_back("R " + Name(address));
@@ -331,8 +332,28 @@ bool ScriptedTuningController::ReadObject(std::uint16_t index, std::uint8_t subI
   return true;
 }
 
+void ScriptedTuningController::HoldOtherThreads() {
+  std::lock_guard lock(m_gateMutex);
+  m_holding = true;
+  m_holder = std::this_thread::get_id();
+}
+
+void ScriptedTuningController::ReleaseOtherThreads() {
+  {
+    std::lock_guard lock(m_gateMutex);
+    m_holding = false;
+  }
+  m_gateOpened.notify_all();
+}
+
+void ScriptedTuningController::PassGate() {
+  std::unique_lock lock(m_gateMutex);
+  m_gateOpened.wait(lock, [this] { return !m_holding || std::this_thread::get_id() == m_holder; });
+}
+
 bool ScriptedTuningController::WriteObject(std::uint16_t index, std::uint8_t subIndex, const std::uint8_t* data,
                                            std::uint32_t size, std::uint32_t& sizeWritten, std::uint32_t* errorCode) {
+  PassGate();
   std::lock_guard lock(m_mutex);
   const Address address{index, subIndex};
   const std::vector<std::uint8_t> bytes(data, data + size);

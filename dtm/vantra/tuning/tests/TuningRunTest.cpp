@@ -167,14 +167,17 @@ TEST_F(TuningTest, AnAbortDuringTheIdentificationMakesItPendingAgain) {
   EXPECT_EQ(window.Count(korvel::tuning::WM_TUNING_FINISHED), 1);
 }
 
-// An abort asked for at once after the start, before the worker has begun, is kept: the worker's start does
-// not clear it, and the run ends after the identification it was in.
+// An abort asked for at once after the start, before the worker has reached the controller, is kept: the
+// worker's start does not clear it, and no regulator is tuned. The controller holds the worker's accesses
+// until the abort is set, so the worker cannot finish first.
 TEST_F(TuningTest, AnAbortAtOnceAfterTheStartIsKept) {
   ASSERT_TRUE(manager->BuildStepList(1));
   controller->ScriptProcess(0x0111, 3);
   controller->ClearLog();
+  controller->HoldOtherThreads();
   ASSERT_TRUE(manager->Start(&window));
   manager->SetAbort(true);
+  controller->ReleaseOtherThreads();
   ASSERT_TRUE(window.WaitForFinish());
   manager->Stop();
   for (const std::string& line : controller->Writes()) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,10 @@ class ScriptedTuningController : public CParameterConnectionCommunicationWrapper
   std::int64_t GetNumber(Address address);
   // The Nth access from now (1: the next) fails; 0 never.
   void FailAccess(int n);
+  // Accesses from any thread but the caller's wait until `ReleaseOtherThreads` (a worker held before its
+  // first access while the caller acts).
+  void HoldOtherThreads();
+  void ReleaseOtherThreads();
 
   // "R 3300/0" and "W 4300/0=0102" (hex of the written value), in order.
   std::vector<std::string> Log();
@@ -96,6 +101,8 @@ class ScriptedTuningController : public CParameterConnectionCommunicationWrapper
   bool Refuse(const std::string& reason, std::uint32_t* errorCode);
   bool Command(std::int64_t command, std::uint32_t* errorCode);
   std::uint16_t StatusWord();
+  // Waits while other threads are held (without the object lock).
+  void PassGate();
 
   std::mutex m_mutex;
   std::condition_variable m_changed;
@@ -116,6 +123,10 @@ class ScriptedTuningController : public CParameterConnectionCommunicationWrapper
   int m_queryPollsLeft = 0;
   std::int64_t m_pendingFlags = 0;
   int m_statusReads = 0;
+  std::mutex m_gateMutex;
+  std::condition_variable m_gateOpened;
+  bool m_holding = false;
+  std::thread::id m_holder;
 };
 
 }  // namespace tuning_controller
