@@ -260,11 +260,13 @@ bool CDigitalInputViewModel::SelectRowInput(int row, std::int64_t value) {
   bool taken = false;
   for (int earlier = 0; earlier < row && found != nullptr; ++earlier) taken = taken || RowPin(earlier) == found;
   if (taken || combo->GetCurSel() < 0) {
-    combo->SetCurSel(combo->GetCount() > 0 ? 0 : -1);
     CParameterBatchItem* free = nullptr;
-    const bool freeFound = m_Batch.FindFreeItem(free);
+    CDigitalInputOutput* pick = m_Batch.FindFreeItem(free) ? PinOf(free) : nullptr;
+    // The row is released onto the pin it takes: item 0 only stands in while no pin is free, and what the
+    // pin there holds stays unless the row takes that pin.
+    const int freeItem = ItemOf(row, pick);
+    combo->SetCurSel(freeItem >= 0 ? freeItem : (combo->GetCount() > 0 ? 0 : -1));
     ReleaseRow(row);
-    CDigitalInputOutput* pick = freeFound ? PinOf(free) : nullptr;
     if (pick == nullptr && !m_bRestrict) pick = PinForFunction(value);
     if (pick != nullptr && ItemOf(row, pick) >= 0) combo->SetCurSel(ItemOf(row, pick));
     if (m_PreviousSelections[r] == -1) m_PreviousSelections[r] = std::max(combo->GetCurSel(), 0);

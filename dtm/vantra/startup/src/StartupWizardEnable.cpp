@@ -130,7 +130,11 @@ int CStartupWizardEnable::DetectType() const {
   if (m_pInputsOutputs == nullptr) return 0;
   bool held[5] = {};
   for (const auto& pin : m_pInputsOutputs->GetDigitalInputOutputs()) {
+    // A pin that works as an output enables nothing; where both sides select through one value, what it
+    // holds is its output's function, which the rows would otherwise copy onto free pins.
+    std::int64_t direction = -1;
     std::int64_t function = 0;
+    if (!pin->GetDirection().GetValue(direction) || direction != 0) continue;
     if (pin->GetInputDirection().GetParameter().GetValue(function) && function >= 1 && function <= 4)
       held[function] = true;
   }

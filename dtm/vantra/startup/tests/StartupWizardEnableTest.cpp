@@ -84,6 +84,8 @@ TEST_F(EnablePageTest, TheTypeFollowsThePinsAndTwoPinTypesNeedTwoPins) {
        IDB_ENABLE_CW_CCW},
       {"counter-clockwise", "3106/00=1:03\n", "", all, u"Enable CCW", IDB_ENABLE_CCW},
       {"no function: enable", "", "", all, u"Enable", IDB_ENABLE},
+      // Pins that work as outputs (the one direction of all pins set) hold their outputs' functions.
+      {"outputs' functions: enable", "3103/00=1:01\n3105/00=1:04\n3102/00=1:01\n", "", all, u"Enable", IDB_ENABLE},
       {"one candidate pin", "", "one-candidate-pin", {u"Enable", u"Enable CW", u"Enable CCW"}, u"Enable", IDB_ENABLE},
   };
   for (const Case& test : kCases) {
@@ -108,6 +110,31 @@ TEST_F(EnablePageTest, TheTypeFollowsThePinsAndTwoPinTypesNeedTwoPins) {
     TearDown();
     SetUp();
   }
+}
+
+// A row that finds no pin of its own takes a free one and leaves the other pins' functions alone: over the
+// types the user picks in turn the stop input on DI1 stays, and each function is held by the row's pin only.
+TEST_F(EnablePageTest, ARowWithoutAPinOfItsOwnTakesAFreePinAndKeepsTheOthersFunctions) {
+  Open("3103/00=1:05\n");
+  if (HasFatalFailure()) return;
+  Run([&](Driver& wizard) {
+    Driver page(Page());
+    const auto holders = [&](std::int64_t function) {
+      int count = 0;
+      for (int pin = 0; pin < 6; ++pin) count += Function(pin) == function ? 1 : 0;
+      return count;
+    };
+    const char16_t* types[] = {u"Enable", u"Enable & Direction", u"Enable CW & CCW", u"Enable CCW"};
+    for (std::size_t n = 0; n < std::size(types); ++n) {
+      SCOPED_TRACE(testing::Message() << "type item " << n);
+      page.Select(IDC_CHOICE_TYPE, types[n]);
+      EXPECT_EQ(Function(0), 5) << "the stop input on DI1";
+      EXPECT_NE(Selected(IDC_VALUE_INPUT), u"DI1");
+      const std::int64_t functions[] = {1, 2, 3, 4};
+      for (std::int64_t function : functions) EXPECT_LE(holders(function), 1) << "function " << function;
+    }
+    Grab(wizard.Window(), "enable_free_pins");
+  });
 }
 
 // Choosing DI1 shows the warning and blinks it twice, ending visible; another pin hides it, and Next registers

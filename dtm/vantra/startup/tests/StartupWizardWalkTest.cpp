@@ -47,13 +47,17 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
     // The analog outputs' functions through selections that allow them (the reference's have no allowed
     // values, so its list page sets them to none).
     bool outputFunctions;
+    // DI4 to DI6 with a direction of their own (an entry the pages leave alone, holding 0: inputs). The
+    // reference's pins share one direction, so the enable page, which makes the pin it takes an input, would
+    // turn every output into an input with it.
+    bool ownInputDirection;
     std::vector<int> expected;  // pages that must be among those seen
   } cases[] = {
-      {"reference", controller, "", false, {2, 3, 4, 5, 7, 8, kFunctionLists, 16, 17}},
-      {"stop_input", controller + Pins({1, 0, 5, 0, 0, 0}, 0), "", false, {18}},
-      {"outputs", controller + Pins({1, 2, 4, 0, 0, 0}, 1), "comparators", false, {19, 20, 21}},
-      {"dc_motor", controller + "4000/00=1:01\n", "dc-motor", false, {3, 4, 5}},
-      {"scaling", controller + "310A/00=1:04\n310B/00=1:04\n", "", true, {22, 23}},
+      {"reference", controller, "", false, false, {2, 3, 4, 5, 7, 8, kFunctionLists, 16, 17}},
+      {"stop_input", controller + Pins({1, 0, 5, 0, 0, 0}, 0), "", false, false, {18}},
+      {"outputs", controller + Pins({1, 2, 4, 0, 0, 0}, 1), "comparators", false, true, {9, 19, 20, 21}},
+      {"dc_motor", controller + "4000/00=1:01\n", "dc-motor", false, false, {3, 4, 5}},
+      {"scaling", controller + "310A/00=1:04\n310B/00=1:04\n", "", true, false, {22, 23}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -63,6 +67,12 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
     if (test.outputFunctions) {
       sheet.GetInputsOutputs().GetAnalogOutputs()[0]->GetFunctionalitySelection().SetIds(u"P_Dio5Function", u"");
       sheet.GetInputsOutputs().GetAnalogOutputs()[1]->GetFunctionalitySelection().SetIds(u"P_Dio6Function", u"");
+      sheet.GetInputsOutputs().Resolve(&sheet.GetDictionary());
+    }
+    auto& pins = sheet.GetInputsOutputs().GetDigitalInputOutputs();
+    if (test.ownInputDirection) {
+      for (std::size_t pin = 3; pin < pins.size(); ++pin)
+        pins[pin]->GetDirection().SetIds(u"P_DigitalOutputStates", u"");
       sheet.GetInputsOutputs().Resolve(&sheet.GetDictionary());
     }
     CParameterEntry* maxSpeed = sheet.GetDictionary().FindEntry(0x4001, 4);
@@ -92,6 +102,18 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
       Grab(wizard.Window(), std::string("walk_") + test.name + "_24");
       for (int number : test.expected) {
         EXPECT_NE(std::find(forward.begin(), forward.end(), number), forward.end()) << "page " << number;
+      }
+      if (test.ownInputDirection) {
+        // The enable input came from the free inputs: the outputs kept their functions and their direction.
+        const std::int64_t outputs[] = {1, 2, 4};
+        for (std::size_t pin = 0; pin < std::size(outputs); ++pin) {
+          std::int64_t function = -1;
+          std::int64_t direction = -1;
+          EXPECT_TRUE(pins[pin]->GetOutputDirection().GetParameter().GetValue(function));
+          EXPECT_TRUE(pins[pin]->GetDirection().GetValue(direction));
+          EXPECT_EQ(function, outputs[pin]) << "pin " << pin;
+          EXPECT_EQ(direction, 1) << "pin " << pin;
+        }
       }
       std::int64_t typed = -1;
       EXPECT_TRUE(maxSpeed->GetValue(typed));
