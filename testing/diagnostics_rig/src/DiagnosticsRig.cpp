@@ -120,6 +120,13 @@ DiagnosticsRig::DiagnosticsRig(const Configuration& configuration) {
     const CParameterSimpleDataType type = Simple(row.type);
     CParameterEntry entry = Plain(row.id, row.index, row.subIndex, type, u"0");
     entry.SetPersistent(row.persistent);
+    if (row.index == 0x4001 && (row.subIndex == 1 || row.subIndex == 2) && !configuration.currentUnit.empty()) {
+      const bool amperes = configuration.currentUnit == u"A";
+      CParameterUnit unit;
+      unit.InitFromDescription(Label(configuration.currentUnit), amperes ? u"U_Amperes" : u"U_Milliamperes", u"",
+                               amperes ? u"0.001" : u"1", u"", u"0", CParameterConditionalSupport(), u"");
+      entry.AddUnit(unit);
+    }
     if (row.index == 0x4141) {
       // The set value's range, which the diagnostics clamp to.
       CParameterAllowedValues allowed;
@@ -138,8 +145,8 @@ DiagnosticsRig::DiagnosticsRig(const Configuration& configuration) {
   plant.Set(0x4010, 2, configuration.speedSensor);
   plant.Set(0x4122, 2, 0x0F);
   plant.Set(0x4131, 0, 0x30);
-  plant.Set(0x4001, 1, 2);
-  plant.Set(0x4001, 2, 3);
+  plant.Set(0x4001, 1, configuration.nominalCurrent);
+  plant.Set(0x4001, 2, configuration.outputCurrentLimit);
   plant.Set(0x4001, 3, 1);
   plant.Set(0x4001, 8, 230);
   plant.Set(0x4010, 3, 500);

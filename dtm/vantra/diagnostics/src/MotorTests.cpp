@@ -62,6 +62,18 @@ bool ReadEntryDouble(CDiagnosticsData* data, CParameterEntry* entry, double& out
   return entry != nullptr && data->ReadEntry(entry) && entry->GetValueAsDouble(out);
 }
 
+// Reads a motor current object from the controller and takes its value in milliamperes: the value in the
+// entry's own unit, times 1000 when that unit is amperes. The controller holds milliamperes, so a value
+// without a unit stands as it is.
+bool ReadEntryMilliamperes(CDiagnosticsData* data, CParameterEntry* entry, double& out) {
+  if (!ReadEntryDouble(data, entry, out)) return false;
+  double multiplier = 1.0, offset = 0.0;
+  std::u16string unit;
+  entry->GetCurrentUnitScaling(multiplier, offset, unit);
+  if (unit == u"A") out *= 1000.0;
+  return true;
+}
+
 // Reads an object from the controller and takes its value; `out` keeps what it held when a step fails.
 bool ReadEntryValue(CDiagnosticsData* data, CParameterEntry* entry, std::int64_t& out) {
   std::int64_t value = 0;
@@ -514,14 +526,14 @@ void CTestEcConnection::Build(CRecordTest& test, CDiagnosticsData* data) {
 bool CTestEcConnection::ReadReferenceCurrent(double& reference) {
   if (m_pData == nullptr) return false;
   double first = 0.0, second = 0.0;
-  if (!ReadEntryDouble(m_pData, m_pData->FindEntry(0x4001, 1), first) ||
-      !ReadEntryDouble(m_pData, m_pData->FindEntry(0x4001, 2), second)) {
+  if (!ReadEntryMilliamperes(m_pData, m_pData->FindEntry(0x4001, 1), first) ||
+      !ReadEntryMilliamperes(m_pData, m_pData->FindEntry(0x4001, 2), second)) {
     // The run ends here without a verdict: a controller that stopped answering is told of now, not by
     // the next access after the run.
     m_pData->CheckCommunication(true);
     return false;
   }
-  reference = std::min(first, second) * 1000.0;
+  reference = std::min(first, second);
   return true;
 }
 

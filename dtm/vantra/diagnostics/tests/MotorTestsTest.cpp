@@ -6,6 +6,7 @@
 
 #include "dtm/vantra/diagnostics/MotorUnits.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
+#include "platform/text/codec.h"
 #include "testing/diagnostics_rig/DiagnosticsRig.h"
 
 namespace diagnostics_test {
@@ -156,8 +157,8 @@ TEST(MotorTestsTest, EcResolutionProposesTheMeasuredValue) {
 }
 
 TEST(MotorTestsTest, EcConnectionRowsAgainstFortyPercentOfTheReference) {
-  // The reference is the smaller motor current value (2 and 3 on the rig) times 1000: 2000, of which 40 %
-  // is 800; a current of exactly 800 is not above it.
+  // The reference is the smaller motor current value (2000 and 3000 mA on the rig): 2000, of which 40 % is
+  // 800; a current of exactly 800 is not above it.
   const auto row = [](std::initializer_list<int> flags) {
     Values values;
     for (const int flag : flags) values.push_back(flag != 0 ? 801 : 800);
@@ -186,6 +187,41 @@ TEST(MotorTestsTest, EcConnectionRowsAgainstFortyPercentOfTheReference) {
   EXPECT_FALSE(connection.EvaluateRecord());
   EXPECT_EQ(connection.GetState(), CDiagnosticsTest::kFailed);
   EXPECT_EQ(connection.GetDetectedCaseIndex(), 2);
+}
+
+TEST(MotorTestsTest, EcConnectionReferenceInMilliamperesFromTheCurrentObjectsOwnUnit) {
+  // The controller holds milliamperes; an entry shown in amperes reads a thousandth of that, which the
+  // reference takes back to milliamperes. A value without a unit stands as the controller holds it.
+  const struct {
+    const char16_t* unit;
+    std::int64_t nominal, limit;  // as the controller holds them
+    double shownNominal;          // in the entry's unit
+    double reference;
+  } cases[] = {
+      {u"A", 2000, 1500, 2.0, 1500},   {u"mA", 2000, 1500, 2000, 1500}, {u"mA", 1500, 2000, 1500, 1500},
+      {u"mA", 1200, 2400, 1200, 1200}, {u"", 1500, 2000, 1500, 1500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << korvel::text::Utf16ToUtf8(c.unit) << " " << c.nominal << " " << c.limit);
+    Configuration configuration;
+    configuration.currentUnit = c.unit;
+    configuration.nominalCurrent = c.nominal;
+    configuration.outputCurrentLimit = c.limit;
+    DiagnosticsRig rig(configuration);
+    ASSERT_TRUE(rig.Initialize());
+    auto& connection = dynamic_cast<CTestEcConnection&>(TestOf(rig, u"Motor", u"Connection"));
+    double reference = 0.0;
+    ASSERT_TRUE(connection.ReadReferenceCurrent(reference));
+    EXPECT_DOUBLE_EQ(reference, c.reference);
+    double shown = 0.0;
+    ASSERT_TRUE(rig.manager->GetData().FindEntry(0x4001, 1)->GetValueAsDouble(shown));
+    EXPECT_DOUBLE_EQ(shown, c.shownNominal);
+    // 40 % of the reference is not above it; the next milliampere is.
+    const double limit = 0.4 * c.reference;
+    EXPECT_EQ(Verdict(connection, {}, Values(6, limit + 1)), kPass);
+    EXPECT_EQ(Verdict(connection, {}, Values(6, limit)), 3);
+    EXPECT_EQ(Verdict(connection, {}, {limit, limit + 1, limit, limit + 1, limit + 1, limit + 1}), 4);
+  }
 }
 
 TEST(MotorTestsTest, EcDirectionAnswersAndPolePairBisection) {

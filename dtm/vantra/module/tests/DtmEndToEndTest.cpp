@@ -1204,11 +1204,9 @@ class DiagnosticsOnThePlant : public AdjustedDtmUnderSaldrow {
     return entry;
   }
   void Wire(const std::string& hallWiring) {
-    // The reference current is the smaller motor current value times 1000, which the table's milliamperes
-    // make a thousand times too large: values of 2 and 3 give the 2000 the plant's windings are measured against.
+    // The motor currents stay the table's (1200 and 2400 mA): the windings are measured against 40 % of 1200.
     temp_.Write("simulation/Vantra.sim.behaviour",
                 "plant\nset 0x5002 1 0x0120\nset 0x4010 1 0\n"
-                "set 0x4001 1 2\nset 0x4001 2 3\n"
                 "hall-wiring " +
                     hallWiring + "\n");
   }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "common/MessageDialog.h"
@@ -54,6 +55,11 @@ struct Configuration {
   std::int64_t speedSensor = 4;
   std::int64_t softwareVersion = 0x0120;
   bool withMotorType = true;
+  // The unit of the two motor current objects (0x4001/1-2), as the device description gives it: "mA"
+  // (multiplier 1) or "A" (multiplier 0.001); empty for none. The controller holds milliamperes.
+  std::u16string currentUnit = u"mA";
+  std::int64_t nominalCurrent = 2000;
+  std::int64_t outputCurrentLimit = 3000;
 };
 
 class DiagnosticsRig {

@@ -115,7 +115,7 @@ class CTestEcConnection : public CRecordTest<CTestEcConnection> {
  public:
   using CRecordTest::CRecordTest;
   static void Build(CRecordTest& test, CDiagnosticsData* data);
-  // The smaller of the two motor current values read from the controller, times 1000.
+  // The smaller of the two motor current values read from the controller, in milliamperes.
   bool ReadReferenceCurrent(double& reference);
 
  protected:
