@@ -15,8 +15,10 @@
 #include "dtm/vantra/firmware/DownloadCallback.h"
 #include "dtm/vantra/firmware/DownloadHost.h"
 #include "dtm/vantra/firmware/FirmwareUpdateResources.h"
+#include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/firmware/ui/FirmwareUpdateWizard.h"
 #include "dtm/vantra/firmware/ui/UpdateHistoryDlg.h"
+#include "dtm/vantra/support_ui/SupportUiIds.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
@@ -451,6 +453,226 @@ TEST_F(FirmwareWizardTest, TheHistoryWithoutASelectedMethodListsOnlyTheBackupsSt
     EXPECT_TRUE(history.GetRows().empty());
     EXPECT_FALSE(history.PressReport(0)) << "no row, no report";
     Grab(d.Window(), "history-empty");
+    d.Click(IDOK);
+  });
+  history.DoModal();
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The warning page, pictured; Next without a download method that applies (only the boot loader answers, and
+// it offers no download mode) stays on the page and says why.
+TEST_F(FirmwareWizardTest, TheIntroRefusesNextWhenNoDownloadMethodAnswers) {
+  OpenDevice(startup_pages::Without(startup_pages::kController, "2001/00=2:0037\n"));
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardSheet& sheet = Make();
+  ASSERT_EQ(sheet.Init(&Device()), 1);
+  sheet.SetWizardMode();
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(&sheet.GetIntro());
+  korvel::uitest::Driver d(sheet.GetIntro());
+  d.Click(IDC_FWU_CONFIRM);
+  EXPECT_FALSE(d.Control(IDC_FWU_CONFIRM)->IsWindowEnabled());
+  Grab(sheet, "intro");
+  vantra_core_tests::Boxes boxes;
+  EXPECT_EQ(sheet.GetIntro().OnWizardNext(), -1);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], u"No Communication detected!");
+  // The close finds the firmware still not answering and says so.
+  sheet_.reset();
+  EXPECT_EQ(boxes.texts.size(), 2u);
+}
+
+// The options page's choices over every combination of a latest package in the pool, the adjusted firmware
+// running and the standard method selected: the latest package only when there is one, the user's parameters
+// kept only over the adjusted firmware with the standard download.
+TEST_F(FirmwareWizardTest, TheOptionsOfferTheLatestPackageAndTheParametersOnlyWhereTheyApply) {
+  for (const bool latest : {false, true}) {
+    for (const bool adjusted : {false, true}) {
+      for (const bool standard : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "latest " << latest << " adjusted " << adjusted << " standard " << standard);
+        OpenDevice(startup_pages::kController +
+                   (adjusted ? kVersions : startup_pages::Without(kVersions, "5002/04=2:0001\n") + "5002/04=2:0003\n"));
+        ASSERT_FALSE(HasFatalFailure());
+        if (latest) AddToPool(0x0160, 0x6010, 0, adjusted ? 1 : 3);
+        ASSERT_FALSE(HasFatalFailure());
+        CFirmwareUpdateWizardSheet& sheet = Make();
+        // What the application adjustment leaves after adjusting the DTM to the reference package.
+        Device().GetVantraApplicationAdjustment()->SetAdjustedFirmwareInfo(
+            CFirmwareInfo::OfVersions(0x0150, 0x6010, 0, 1));
+        ASSERT_EQ(sheet.Init(&Device()), 1);
+        sheet.SetFirmwareMode(CFirmwareUpdateWizardSheet::kLatestFirmware);
+        sheet.SetParameterMode(CFirmwareUpdateWizardSheet::kKeepParameters);
+        EXPECT_EQ(sheet.IsAdjustedFirmware(), adjusted);
+        sheet.SetWizardMode();
+        ASSERT_TRUE(sheet.Create());
+        // The warning page's Next detects the method (the sheet starts without one).
+        if (standard) {
+          ASSERT_FALSE(sheet.DetectMethodName().empty());
+        }
+        sheet.SetActivePage(&sheet.GetOptions());
+        CFirmwareUpdateWizardOptions& page = sheet.GetOptions();
+        korvel::uitest::Driver d(page);
+        EXPECT_EQ(d.Control(IDC_FWU_LATEST)->IsWindowEnabled() != FALSE, latest);
+        EXPECT_EQ(page.IsDlgButtonChecked(latest ? IDC_FWU_LATEST : IDC_FWU_SELECT), static_cast<UINT>(BST_CHECKED));
+        const bool keep = adjusted && standard;
+        EXPECT_EQ(d.Control(IDC_FWU_KEEP_PARAMETERS)->IsWindowEnabled() != FALSE, keep);
+        EXPECT_EQ(page.IsDlgButtonChecked(IDC_FWU_KEEP_PARAMETERS),
+                  static_cast<UINT>(keep ? BST_CHECKED : BST_UNCHECKED));
+        EXPECT_EQ(sheet.GetParameterMode(),
+                  keep ? CFirmwareUpdateWizardSheet::kKeepParameters : CFirmwareUpdateWizardSheet::kDefaultParameters);
+        sheet_.reset();
+        StartupRig::TearDown();
+      }
+    }
+  }
+}
+
+// The package's read-me in the DTM's active language, else the English one, without a word about the missing
+// language; one box when there is neither.
+TEST_F(FirmwareWizardTest, TheReadMeIsShownInTheActiveLanguageThenInEnglish) {
+  const struct {
+    const char* name;
+    const char16_t* language;
+    std::vector<std::pair<std::string, std::string>> documents;
+    const char16_t* shown;
+  } cases[] = {
+      {"active language", u"de", {{"ReadMe_de.txt", "Deutsch"}, {"ReadMe_en.txt", "English"}}, u"Deutsch"},
+      {"english for a missing language", u"fr", {{"ReadMe_en.txt", "English"}}, u"English"},
+      {"english without a language", u"", {{"ReadMe_de.txt", "Deutsch"}, {"ReadMe_en.txt", "English"}}, u"English"},
+      {"none", u"de", {{"ReadMe_fr.txt", "Francais"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenDevice(startup_pages::kController + kVersions);
+    ASSERT_FALSE(HasFatalFailure());
+    korvel::testing::FirmwarePackageEntry entry =
+        korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::Reference);
+    entry.documents = c.documents;
+    entry.docFiles.clear();
+    for (const auto& document : c.documents) entry.docFiles.push_back(document.first);
+    std::filesystem::create_directories(temp_.File("pool"));
+    const std::string path = temp_.File("pool/readme.bin");
+    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+    project_.AddFirmwareFile(0x6010, korvel::text::Utf8ToUtf16(path));
+    VARIANT language;
+    VariantInit(&language);
+    language.vt = VT_BSTR;
+    language.bstrVal = SysAllocString(c.language);
+    Device().GetPrivateParameters()->SetValue(u"ActiveLanguage", language);
+    VariantClear(&language);
+
+    CFirmwareFileDialogs dialogs;
+    CFirmwareUpdateWizardSheet& sheet = Make();
+    ASSERT_EQ(sheet.Init(&Device()), 1);
+    sheet.SetWizardMode();
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(&sheet.GetSelection());
+    korvel::uitest::Driver d(sheet.GetSelection());
+    ASSERT_TRUE(d.Control(IDC_FWU_FIRMWARE_INFORMATION)->IsWindowEnabled());
+    korvel::uitest::UiScript script;
+    if (c.shown != nullptr) {
+      script.OnDialog([&](korvel::uitest::Driver& viewer) {
+        EXPECT_EQ(viewer.Text(IDC_FILE_CONTENT), c.shown);
+        viewer.Click(IDOK);
+      });
+    } else {
+      script.OnMessageBox(IDOK, u"ReadMe");
+    }
+    d.Click(IDC_FWU_FIRMWARE_INFORMATION);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(script.Boxes().size(), c.shown != nullptr ? 0u : 1u);
+    sheet_.reset();
+    StartupRig::TearDown();
+  }
+}
+
+// Back from the download page asks the controller again which method applies.
+TEST_F(FirmwareWizardTest, BackFromTheDownloadPageDetectsTheMethodAgain) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardDownload& page = OnDownloadPage();
+  CDownloadHost* host = Device().GetDownloadHost();
+  host->ResetMethodDetection();
+  int method = -1;
+  EXPECT_EQ(host->GetActiveMethod(&method), 0);
+  EXPECT_EQ(page.OnWizardBack(), IDD_FIRMWARE_UPDATE_OPTIONS);
+  ASSERT_EQ(host->GetActiveMethod(&method), 1);
+  EXPECT_EQ(method, kStandardDownloadMethod);
+  // Without automatic detection the selection stays as it is.
+  host->ResetMethodDetection();
+  host->EnableAutoMethodDetection(0);
+  page.OnWizardBack();
+  EXPECT_EQ(host->GetActiveMethod(&method), 0);
+  host->EnableAutoMethodDetection(1);
+}
+
+}  // namespace
+
+namespace {
+
+// A filled history: the backup's steps, the download's and the restore's, each in the order of its ids, a
+// download's successes and failures interleaved as the method recorded them, and "Report" only on the steps
+// of a process that left a report.
+TEST_F(FirmwareWizardTest, TheHistoryListsBackupDownloadAndRestoreStepsEachInIdOrder) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  OnDownloadPage();
+  CParameterExportImportManager* backup = sheet_->GetBackupProcess();
+  CParameterExportImportManager* restore = sheet_->GetRestoreProcess();
+  // Both processes' steps as a run of theirs leaves them (here each restores the defaults over the scripted
+  // controller, which needs no file).
+  backup->RestoreDefault(false, false);
+  restore->RestoreDefault(false, false);
+  CDownloadHost* host = Device().GetDownloadHost();
+  ASSERT_FALSE(sheet_->DetectMethodName().empty());
+  CDownloadMethodBase* method = nullptr;
+  ASSERT_TRUE(host->GetMethodList()->GetSelectedMethod(method));
+  // Ids 1 to 4; the method keeps its successes and failures apart.
+  const struct {
+    const char16_t* text;
+    bool passed;
+  } steps[] = {{u"checked", true}, {u"refused", false}, {u"written", true}, {u"not verified", false}};
+  for (const auto& step : steps) ASSERT_TRUE(method->AddHistoryText(step.text, step.passed));
+
+  std::vector<CUpdateHistoryDlg::Row> expected;
+  const auto processRows = [&](CParameterExportImportManager* process) {
+    std::vector<std::uint32_t> ids;
+    ASSERT_EQ(process->GetProcessMessageIds(ids), 1);
+    ASSERT_FALSE(ids.empty()) << "the process left its steps";
+    ASSERT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    for (const std::uint32_t id : ids) {
+      CStdStr<WCHAR> text;
+      bool isError = false;
+      ASSERT_EQ(process->GetProcessMessage(id, text, isError), 1);
+      expected.push_back({std::u16string(text.c_str()), !isError, process->HasReport() != 0});
+    }
+  };
+  processRows(backup);
+  for (const auto& step : steps) expected.push_back({step.text, step.passed, false});
+  processRows(restore);
+  ASSERT_FALSE(HasFatalFailure());
+
+  CUpdateHistoryDlg history;
+  ASSERT_TRUE(history.SetSources(backup, host, restore));
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    const auto& rows = history.GetRows();
+    ASSERT_EQ(rows.size(), expected.size());
+    ASSERT_EQ(history.GetGrid().GetRowCount(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(korvel::text::Utf16ToUtf8(expected[i].text));
+      EXPECT_EQ(rows[i].text, expected[i].text);
+      EXPECT_EQ(rows[i].passed, expected[i].passed);
+      EXPECT_EQ(rows[i].hasReport, expected[i].hasReport);
+      const HGRIDROW row = history.GetGrid().GetRow(static_cast<int>(i));
+      EXPECT_EQ(history.GetGrid().GetCellText(row, 0), expected[i].text);
+      EXPECT_EQ(history.GetGrid().GetCellText(row, 1), expected[i].hasReport ? u"Report" : u"");
+    }
+    Grab(d.Window(), "history");
     d.Click(IDOK);
   });
   history.DoModal();
