@@ -680,3 +680,117 @@ TEST_F(FirmwareWizardTest, TheHistoryListsBackupDownloadAndRestoreStepsEachInIdO
 }
 
 }  // namespace
+
+namespace {
+
+// The download page's phases as the workers' posted messages move them, in both parameter modes: the backup
+// only before a download, the restore only after one, and a new start from the end beginning again.
+TEST_F(FirmwareWizardTest, ThePhasesFollowThePostedMessagesInBothParameterModes) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  using Page = CFirmwareUpdateWizardDownload;
+  struct Step {
+    UINT message;
+    WPARAM value;
+    int phase;
+  };
+  constexpr UINT kDownloadStart = WM_FIRMWARE_DOWNLOAD_START;
+  constexpr UINT kDownloadEnd = WM_FIRMWARE_DOWNLOAD_END;
+  constexpr UINT kParameterStart = WM_PARAMETER_EXPORT_IMPORT_START;
+  constexpr UINT kParameterEnd = WM_PARAMETER_EXPORT_IMPORT_END;
+  constexpr UINT kProgress = WM_FIRMWARE_DOWNLOAD_PROGRESS;
+  const struct {
+    const char* name;
+    int mode;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"keep: backup, download, restore",
+       CFirmwareUpdateWizardSheet::kKeepParameters,
+       {{kParameterStart, 0, Page::kBackup},
+        {kProgress, 300, Page::kBackup},
+        {kDownloadStart, 0, Page::kDownload},
+        {kProgress, 700, Page::kDownload},
+        {kParameterStart, 0, Page::kRestore},
+        {kParameterEnd, 1, Page::kFinished}}},
+      {"keep: a failed backup ends the run",
+       CFirmwareUpdateWizardSheet::kKeepParameters,
+       {{kParameterStart, 0, Page::kBackup}, {kParameterEnd, 0, Page::kFinished}}},
+      {"keep: a failed download ends the run",
+       CFirmwareUpdateWizardSheet::kKeepParameters,
+       {{kDownloadStart, 0, Page::kDownload}, {kDownloadEnd, 0, Page::kFinished}}},
+      {"keep: a new start from the end begins again",
+       CFirmwareUpdateWizardSheet::kKeepParameters,
+       {{kDownloadStart, 0, Page::kDownload}, {kDownloadEnd, 0, Page::kFinished}, {kParameterStart, 0, Page::kBackup}}},
+      {"default: download, then the defaults",
+       CFirmwareUpdateWizardSheet::kDefaultParameters,
+       {{kDownloadStart, 0, Page::kDownload}, {kProgress, 40000, Page::kDownload}, {kDownloadEnd, 1, Page::kFinished}}},
+      {"default: a failed download",
+       CFirmwareUpdateWizardSheet::kDefaultParameters,
+       {{kDownloadStart, 0, Page::kDownload}, {kDownloadEnd, 0, Page::kFinished}}},
+      {"default: a new start from the end begins again",
+       CFirmwareUpdateWizardSheet::kDefaultParameters,
+       {{kDownloadStart, 0, Page::kDownload},
+        {kDownloadEnd, 0, Page::kFinished},
+        {kDownloadStart, 0, Page::kDownload}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page& page = OnDownloadPage();
+    page.SetMode(c.mode);
+    EXPECT_EQ(page.GetPhase(), Page::kIdle);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE(testing::Message() << "step " << i);
+      Post(page, step.message, step.value);
+      WaitFor([] { return false; }, 0);
+      EXPECT_TRUE(WaitFor([&] { return page.GetPhase() == step.phase; })) << page.GetPhase();
+      EXPECT_EQ(page.OnQueryCancel() != FALSE, step.phase == Page::kFinished) << "Cancel only when the run ended";
+    }
+    std::filesystem::remove(korvel::text::Utf16ToUtf8(sheet_->GetBackupFilePath()));
+    sheet_.reset();
+  }
+}
+
+// A run whose package the method cannot load fails at its common start, on the worker: the page learns of the
+// end and leaves the download phase, Cancel allowed again and the controller's firmware untouched.
+TEST_F(FirmwareWizardTest, ARunFailingAtItsCommonStartDoesNotLeaveThePageWaiting) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  AddToPool(0x0160, 0x6010, 0, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  vantra_core_tests::Boxes boxes;
+  CFirmwareUpdateWizardSheet& sheet = Make();
+  ASSERT_EQ(sheet.Init(&Device()), 1);
+  sheet.SetWizardMode();
+  ASSERT_TRUE(sheet.Create());
+  ASSERT_FALSE(sheet.DetectMethodName().empty());
+  WORD words[4] = {};
+  ASSERT_TRUE(sheet.FindLatestFirmware(&words[0], &words[1], &words[2], &words[3]));
+  ASSERT_TRUE(sheet.SelectPackage(words[0], words[1], words[2], words[3]));
+  sheet.SetParameterMode(CFirmwareUpdateWizardSheet::kDefaultParameters);
+  sheet.SetActivePage(&sheet.GetDownload());
+  CFirmwareUpdateWizardDownload& page = sheet.GetDownload();
+  korvel::uitest::Driver d(page);
+  d.Click(IDC_FWU_START);
+  ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kFinished; }, 20000))
+      << "phase " << page.GetPhase();
+  EXPECT_TRUE(WaitFor([&] { return !sheet.IsProcessRunning(); }));
+  EXPECT_EQ(page.GetDownloadResult(), 0);
+  EXPECT_EQ(d.Text(IDC_FWU_STATUS).rfind(u"Firmware Update failed", 0), 0u)
+      << korvel::text::Utf16ToUtf8(d.Text(IDC_FWU_STATUS));
+  EXPECT_TRUE(page.OnQueryCancel());
+  EXPECT_TRUE(d.Control(IDC_FWU_START)->IsWindowEnabled());
+  EXPECT_FALSE(page.IsCritical());
+  EXPECT_EQ(Controller(0x5002, 1, 2), 0x0150) << "the controller keeps its firmware";
+  // The worker ran and recorded where it stopped.
+  std::vector<DWORD> ids;
+  ASSERT_EQ(Device().GetDownloadHost()->GetDownloadHistory(ids), 1);
+  ASSERT_FALSE(ids.empty());
+  std::u16string text;
+  int result = -1;
+  ASSERT_EQ(Device().GetDownloadHost()->GetHistoryText(ids.back(), text, &result), 1);
+  EXPECT_EQ(result, 0) << korvel::text::Utf16ToUtf8(text);
+  EXPECT_EQ(text, u"Firmware image is damaged");
+}
+
+}  // namespace
