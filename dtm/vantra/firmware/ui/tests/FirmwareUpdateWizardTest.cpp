@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/exchange/ExportImportManager.h"
@@ -791,6 +792,62 @@ TEST_F(FirmwareWizardTest, ARunFailingAtItsCommonStartDoesNotLeaveThePageWaiting
   ASSERT_EQ(Device().GetDownloadHost()->GetHistoryText(ids.back(), text, &result), 1);
   EXPECT_EQ(result, 0) << korvel::text::Utf16ToUtf8(text);
   EXPECT_EQ(text, u"Firmware image is damaged");
+}
+
+}  // namespace
+
+namespace {
+
+// Browsing for a package: one for another hardware version is refused with the hardware message and left out
+// of the pool; one for the controller's is registered in the frame's pool.
+TEST_F(FirmwareWizardTest, BrowsingRefusesAnotherHardwareAndRegistersTheControllersPackageInThePool) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  AddToPool(0x0150, 0x6010, 0, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string other = temp_.File("browsed/other.bin");
+  const std::string own = temp_.File("browsed/own.bin");
+  std::filesystem::create_directories(temp_.File("browsed"));
+  korvel::testing::FirmwarePackageEntry entry =
+      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::Reference);
+  entry.hardwareVersion = 0x6020;
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(other, {entry}));
+  entry.hardwareVersion = 0x6010;
+  entry.softwareVersion = 0x0170;
+  entry.applicationVersion = 2;
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(own, {entry}));
+
+  CFirmwareUpdateWizardSheet& sheet = Make();
+  ASSERT_EQ(sheet.Init(&Device()), 1);
+  sheet.SetWizardMode();
+  ASSERT_TRUE(sheet.Create());
+  ASSERT_FALSE(sheet.DetectMethodName().empty()) << "as the warning page's Next detects it";
+  sheet.SetActivePage(&sheet.GetSelection());
+  CFirmwareUpdateWizardSelection& page = sheet.GetSelection();
+  korvel::uitest::Driver d(page);
+  auto* version = dynamic_cast<CComboBox*>(d.Control(IDC_FWU_APPLICATION_VERSION));
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->GetCount(), 1);
+  {
+    korvel::uitest::UiScript script;
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(other)})
+        .OnMessageBox(IDOK, u"Hardware Version of Firmware File is not correct!");
+    d.Click(IDC_FWU_BROWSE);
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_FALSE(project_.VersionFile(0x0150, 0x6020, 0, 1).has_value()) << "nothing registered";
+  }
+  {
+    korvel::uitest::UiScript script;
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(own)});
+    d.Click(IDC_FWU_BROWSE);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_TRUE(script.Boxes().empty());
+  }
+  // Registered in the frame's pool under its four words.
+  const std::optional<std::u16string> registered = project_.VersionFile(0x0170, 0x6010, 0, 2);
+  ASSERT_TRUE(registered.has_value());
+  EXPECT_EQ(*registered, korvel::text::Utf8ToUtf16(own));
 }
 
 }  // namespace
