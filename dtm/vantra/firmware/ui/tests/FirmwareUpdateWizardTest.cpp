@@ -79,6 +79,13 @@ class FirmwareWizardTest : public startup_pages::StartupRig {
     sheet_ = std::make_unique<CFirmwareUpdateWizardSheet>(u"Firmware Update");
     return *sheet_;
   }
+  // The sheet initialised and shown modeless as a wizard; false when either fails.
+  bool Shown() {
+    CFirmwareUpdateWizardSheet& sheet = Make();
+    if (sheet.Init(&Device()) != 1) return false;
+    sheet.SetWizardMode();
+    return sheet.Create() != FALSE;
+  }
   // The sheet initialised and shown modeless on its download page.
   CFirmwareUpdateWizardDownload& OnDownloadPage() {
     CFirmwareUpdateWizardSheet& sheet = Make();
@@ -469,10 +476,8 @@ namespace {
 TEST_F(FirmwareWizardTest, TheIntroRefusesNextWhenNoDownloadMethodAnswers) {
   OpenDevice(startup_pages::Without(startup_pages::kController, "2001/00=2:0037\n"));
   ASSERT_FALSE(HasFatalFailure());
-  CFirmwareUpdateWizardSheet& sheet = Make();
-  ASSERT_EQ(sheet.Init(&Device()), 1);
-  sheet.SetWizardMode();
-  ASSERT_TRUE(sheet.Create());
+  ASSERT_TRUE(Shown());
+  CFirmwareUpdateWizardSheet& sheet = *sheet_;
   sheet.SetActivePage(&sheet.GetIntro());
   korvel::uitest::Driver d(sheet.GetIntro());
   d.Click(IDC_FWU_CONFIRM);
@@ -567,10 +572,8 @@ TEST_F(FirmwareWizardTest, TheReadMeIsShownInTheActiveLanguageThenInEnglish) {
     VariantClear(&language);
 
     CFirmwareFileDialogs dialogs;
-    CFirmwareUpdateWizardSheet& sheet = Make();
-    ASSERT_EQ(sheet.Init(&Device()), 1);
-    sheet.SetWizardMode();
-    ASSERT_TRUE(sheet.Create());
+    ASSERT_TRUE(Shown());
+    CFirmwareUpdateWizardSheet& sheet = *sheet_;
     sheet.SetActivePage(&sheet.GetSelection());
     korvel::uitest::Driver d(sheet.GetSelection());
     ASSERT_TRUE(d.Control(IDC_FWU_FIRMWARE_INFORMATION)->IsWindowEnabled());
@@ -760,10 +763,8 @@ TEST_F(FirmwareWizardTest, ARunFailingAtItsCommonStartDoesNotLeaveThePageWaiting
   AddToPool(0x0160, 0x6010, 0, 1);
   ASSERT_FALSE(HasFatalFailure());
   vantra_core_tests::Boxes boxes;
-  CFirmwareUpdateWizardSheet& sheet = Make();
-  ASSERT_EQ(sheet.Init(&Device()), 1);
-  sheet.SetWizardMode();
-  ASSERT_TRUE(sheet.Create());
+  ASSERT_TRUE(Shown());
+  CFirmwareUpdateWizardSheet& sheet = *sheet_;
   ASSERT_FALSE(sheet.DetectMethodName().empty());
   WORD words[4] = {};
   ASSERT_TRUE(sheet.FindLatestFirmware(&words[0], &words[1], &words[2], &words[3]));
@@ -817,10 +818,8 @@ TEST_F(FirmwareWizardTest, BrowsingRefusesAnotherHardwareAndRegistersTheControll
   entry.applicationVersion = 2;
   ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(own, {entry}));
 
-  CFirmwareUpdateWizardSheet& sheet = Make();
-  ASSERT_EQ(sheet.Init(&Device()), 1);
-  sheet.SetWizardMode();
-  ASSERT_TRUE(sheet.Create());
+  ASSERT_TRUE(Shown());
+  CFirmwareUpdateWizardSheet& sheet = *sheet_;
   ASSERT_FALSE(sheet.DetectMethodName().empty()) << "as the warning page's Next detects it";
   sheet.SetActivePage(&sheet.GetSelection());
   CFirmwareUpdateWizardSelection& page = sheet.GetSelection();
