@@ -34,6 +34,15 @@ constexpr WORD kControlwordIndex = 0x2000;
 
 CStdStr<WCHAR> Text(UINT id) { return CStdStr<WCHAR>(id); }
 
+// Whether the entry holds a read-me document for `languageCode` in one of the forms the reader shows.
+bool HasReadMe(CVantraFirmwareFile& file, const std::u16string& entry, const std::u16string& languageCode) {
+  for (const char16_t* extension : {u".txt", u".html", u".htm", u".zip"}) {
+    CMemFile document(1024);
+    if (file.ReadFile(entry + u"\\DocFiles\\", u"ReadMe_" + languageCode + extension, document)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // --- the pages' base ------------------------------------------------------------------------------------
@@ -358,8 +367,10 @@ bool CFirmwareUpdateWizardSheet::ShowFirmwareInformation(const std::u16string& c
   if (!file.Open(m_Selected.GetPackagePath())) return false;
   CStdStr<WCHAR> language;
   if (m_pDeviceType == nullptr || !m_pDeviceType->GetPrivateParameterText(&language)) language.clear();
-  bool shown = !language.empty() && file.ShowReadMe(m_Selected.GetStoragePath(), language.c_str(), caption);
-  if (!shown) shown = file.ShowReadMe(m_Selected.GetStoragePath(), u"en", caption);
+  // A package without a read-me in the active language falls back to the English one without a word about
+  // the missing language: only the absence of both is the user's concern.
+  const bool own = !language.empty() && HasReadMe(file, m_Selected.GetStoragePath(), language.c_str());
+  const bool shown = file.ShowReadMe(m_Selected.GetStoragePath(), own ? language.c_str() : u"en", caption);
   file.Close();
   return shown;
 }

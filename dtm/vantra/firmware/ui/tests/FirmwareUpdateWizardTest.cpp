@@ -9,14 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/exchange/ExportImportManager.h"
 #include "dtm/vantra/firmware/DownloadCallback.h"
 #include "dtm/vantra/firmware/DownloadHost.h"
 #include "dtm/vantra/firmware/FirmwareUpdateResources.h"
+#include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/firmware/ui/FirmwareUpdateWizard.h"
 #include "dtm/vantra/firmware/ui/UpdateHistoryDlg.h"
+#include "dtm/vantra/support_ui/SupportUiIds.h"
 #include "platform/text/codec.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
@@ -75,6 +78,13 @@ class FirmwareWizardTest : public startup_pages::StartupRig {
   CFirmwareUpdateWizardSheet& Make() {
     sheet_ = std::make_unique<CFirmwareUpdateWizardSheet>(u"Firmware Update");
     return *sheet_;
+  }
+  // The sheet initialised and shown modeless as a wizard; false when either fails.
+  bool Shown() {
+    CFirmwareUpdateWizardSheet& sheet = Make();
+    if (sheet.Init(&Device()) != 1) return false;
+    sheet.SetWizardMode();
+    return sheet.Create() != FALSE;
   }
   // The sheet initialised and shown modeless on its download page.
   CFirmwareUpdateWizardDownload& OnDownloadPage() {
@@ -455,6 +465,388 @@ TEST_F(FirmwareWizardTest, TheHistoryWithoutASelectedMethodListsOnlyTheBackupsSt
   });
   history.DoModal();
   EXPECT_EQ(script.Pending(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The warning page, pictured; Next without a download method that applies (only the boot loader answers, and
+// it offers no download mode) stays on the page and says why.
+TEST_F(FirmwareWizardTest, TheIntroRefusesNextWhenNoDownloadMethodAnswers) {
+  OpenDevice(startup_pages::Without(startup_pages::kController, "2001/00=2:0037\n"));
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(Shown());
+  CFirmwareUpdateWizardSheet& sheet = *sheet_;
+  sheet.SetActivePage(&sheet.GetIntro());
+  korvel::uitest::Driver d(sheet.GetIntro());
+  d.Click(IDC_FWU_CONFIRM);
+  EXPECT_FALSE(d.Control(IDC_FWU_CONFIRM)->IsWindowEnabled());
+  Grab(sheet, "intro");
+  vantra_core_tests::Boxes boxes;
+  EXPECT_EQ(sheet.GetIntro().OnWizardNext(), -1);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], u"No Communication detected!");
+  // The close finds the firmware still not answering and says so.
+  sheet_.reset();
+  EXPECT_EQ(boxes.texts.size(), 2u);
+}
+
+// The options page's choices over every combination of a latest package in the pool, the adjusted firmware
+// running and the standard method selected: the latest package only when there is one, the user's parameters
+// kept only over the adjusted firmware with the standard download.
+TEST_F(FirmwareWizardTest, TheOptionsOfferTheLatestPackageAndTheParametersOnlyWhereTheyApply) {
+  for (const bool latest : {false, true}) {
+    for (const bool adjusted : {false, true}) {
+      for (const bool standard : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "latest " << latest << " adjusted " << adjusted << " standard " << standard);
+        OpenDevice(startup_pages::kController +
+                   (adjusted ? kVersions : startup_pages::Without(kVersions, "5002/04=2:0001\n") + "5002/04=2:0003\n"));
+        ASSERT_FALSE(HasFatalFailure());
+        if (latest) AddToPool(0x0160, 0x6010, 0, adjusted ? 1 : 3);
+        ASSERT_FALSE(HasFatalFailure());
+        CFirmwareUpdateWizardSheet& sheet = Make();
+        // What the application adjustment leaves after adjusting the DTM to the reference package.
+        Device().GetVantraApplicationAdjustment()->SetAdjustedFirmwareInfo(
+            CFirmwareInfo::OfVersions(0x0150, 0x6010, 0, 1));
+        ASSERT_EQ(sheet.Init(&Device()), 1);
+        sheet.SetFirmwareMode(CFirmwareUpdateWizardSheet::kLatestFirmware);
+        sheet.SetParameterMode(CFirmwareUpdateWizardSheet::kKeepParameters);
+        EXPECT_EQ(sheet.IsAdjustedFirmware(), adjusted);
+        sheet.SetWizardMode();
+        ASSERT_TRUE(sheet.Create());
+        // The warning page's Next detects the method (the sheet starts without one).
+        if (standard) {
+          ASSERT_FALSE(sheet.DetectMethodName().empty());
+        }
+        sheet.SetActivePage(&sheet.GetOptions());
+        CFirmwareUpdateWizardOptions& page = sheet.GetOptions();
+        korvel::uitest::Driver d(page);
+        EXPECT_EQ(d.Control(IDC_FWU_LATEST)->IsWindowEnabled() != FALSE, latest);
+        EXPECT_EQ(page.IsDlgButtonChecked(latest ? IDC_FWU_LATEST : IDC_FWU_SELECT), static_cast<UINT>(BST_CHECKED));
+        const bool keep = adjusted && standard;
+        EXPECT_EQ(d.Control(IDC_FWU_KEEP_PARAMETERS)->IsWindowEnabled() != FALSE, keep);
+        EXPECT_EQ(page.IsDlgButtonChecked(IDC_FWU_KEEP_PARAMETERS),
+                  static_cast<UINT>(keep ? BST_CHECKED : BST_UNCHECKED));
+        EXPECT_EQ(sheet.GetParameterMode(),
+                  keep ? CFirmwareUpdateWizardSheet::kKeepParameters : CFirmwareUpdateWizardSheet::kDefaultParameters);
+        sheet_.reset();
+        StartupRig::TearDown();
+      }
+    }
+  }
+}
+
+// The package's read-me in the DTM's active language, else the English one, without a word about the missing
+// language; one box when there is neither.
+TEST_F(FirmwareWizardTest, TheReadMeIsShownInTheActiveLanguageThenInEnglish) {
+  const struct {
+    const char* name;
+    const char16_t* language;
+    std::vector<std::pair<std::string, std::string>> documents;
+    const char16_t* shown;
+  } cases[] = {
+      {"active language", u"de", {{"ReadMe_de.txt", "Deutsch"}, {"ReadMe_en.txt", "English"}}, u"Deutsch"},
+      {"english for a missing language", u"fr", {{"ReadMe_en.txt", "English"}}, u"English"},
+      {"english without a language", u"", {{"ReadMe_de.txt", "Deutsch"}, {"ReadMe_en.txt", "English"}}, u"English"},
+      {"none", u"de", {{"ReadMe_fr.txt", "Francais"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenDevice(startup_pages::kController + kVersions);
+    ASSERT_FALSE(HasFatalFailure());
+    korvel::testing::FirmwarePackageEntry entry =
+        korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::Reference);
+    entry.documents = c.documents;
+    entry.docFiles.clear();
+    for (const auto& document : c.documents) entry.docFiles.push_back(document.first);
+    std::filesystem::create_directories(temp_.File("pool"));
+    const std::string path = temp_.File("pool/readme.bin");
+    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(path, {entry}));
+    project_.AddFirmwareFile(0x6010, korvel::text::Utf8ToUtf16(path));
+    VARIANT language;
+    VariantInit(&language);
+    language.vt = VT_BSTR;
+    language.bstrVal = SysAllocString(c.language);
+    Device().GetPrivateParameters()->SetValue(u"ActiveLanguage", language);
+    VariantClear(&language);
+
+    CFirmwareFileDialogs dialogs;
+    ASSERT_TRUE(Shown());
+    CFirmwareUpdateWizardSheet& sheet = *sheet_;
+    sheet.SetActivePage(&sheet.GetSelection());
+    korvel::uitest::Driver d(sheet.GetSelection());
+    ASSERT_TRUE(d.Control(IDC_FWU_FIRMWARE_INFORMATION)->IsWindowEnabled());
+    korvel::uitest::UiScript script;
+    if (c.shown != nullptr) {
+      script.OnDialog([&](korvel::uitest::Driver& viewer) {
+        EXPECT_EQ(viewer.Text(IDC_FILE_CONTENT), c.shown);
+        viewer.Click(IDOK);
+      });
+    } else {
+      script.OnMessageBox(IDOK, u"ReadMe");
+    }
+    d.Click(IDC_FWU_FIRMWARE_INFORMATION);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(script.Boxes().size(), c.shown != nullptr ? 0u : 1u);
+    sheet_.reset();
+    StartupRig::TearDown();
+  }
+}
+
+// Back from the download page asks the controller again which method applies.
+TEST_F(FirmwareWizardTest, BackFromTheDownloadPageDetectsTheMethodAgain) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardDownload& page = OnDownloadPage();
+  CDownloadHost* host = Device().GetDownloadHost();
+  host->ResetMethodDetection();
+  int method = -1;
+  EXPECT_EQ(host->GetActiveMethod(&method), 0);
+  EXPECT_EQ(page.OnWizardBack(), IDD_FIRMWARE_UPDATE_OPTIONS);
+  ASSERT_EQ(host->GetActiveMethod(&method), 1);
+  EXPECT_EQ(method, kStandardDownloadMethod);
+  // Without automatic detection the selection stays as it is.
+  host->ResetMethodDetection();
+  host->EnableAutoMethodDetection(0);
+  page.OnWizardBack();
+  EXPECT_EQ(host->GetActiveMethod(&method), 0);
+  host->EnableAutoMethodDetection(1);
+}
+
+}  // namespace
+
+namespace {
+
+// A filled history: the backup's steps, the download's and the restore's, each in the order of its ids, a
+// download's successes and failures interleaved as the method recorded them, and "Report" only on the steps
+// of a process that left a report.
+TEST_F(FirmwareWizardTest, TheHistoryListsBackupDownloadAndRestoreStepsEachInIdOrder) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  OnDownloadPage();
+  CParameterExportImportManager* backup = sheet_->GetBackupProcess();
+  CParameterExportImportManager* restore = sheet_->GetRestoreProcess();
+  // Both processes' steps as a run of theirs leaves them (here each restores the defaults over the scripted
+  // controller, which needs no file).
+  backup->RestoreDefault(false, false);
+  restore->RestoreDefault(false, false);
+  CDownloadHost* host = Device().GetDownloadHost();
+  ASSERT_FALSE(sheet_->DetectMethodName().empty());
+  CDownloadMethodBase* method = nullptr;
+  ASSERT_TRUE(host->GetMethodList()->GetSelectedMethod(method));
+  // Ids 1 to 4; the method keeps its successes and failures apart.
+  const struct {
+    const char16_t* text;
+    bool passed;
+  } steps[] = {{u"checked", true}, {u"refused", false}, {u"written", true}, {u"not verified", false}};
+  for (const auto& step : steps) ASSERT_TRUE(method->AddHistoryText(step.text, step.passed));
+
+  std::vector<CUpdateHistoryDlg::Row> expected;
+  const auto processRows = [&](CParameterExportImportManager* process) {
+    std::vector<std::uint32_t> ids;
+    ASSERT_EQ(process->GetProcessMessageIds(ids), 1);
+    ASSERT_FALSE(ids.empty()) << "the process left its steps";
+    ASSERT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    for (const std::uint32_t id : ids) {
+      CStdStr<WCHAR> text;
+      bool isError = false;
+      ASSERT_EQ(process->GetProcessMessage(id, text, isError), 1);
+      expected.push_back({std::u16string(text.c_str()), !isError, process->HasReport() != 0});
+    }
+  };
+  processRows(backup);
+  for (const auto& step : steps) expected.push_back({step.text, step.passed, false});
+  processRows(restore);
+  ASSERT_FALSE(HasFatalFailure());
+
+  CUpdateHistoryDlg history;
+  ASSERT_TRUE(history.SetSources(backup, host, restore));
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    const auto& rows = history.GetRows();
+    ASSERT_EQ(rows.size(), expected.size());
+    ASSERT_EQ(history.GetGrid().GetRowCount(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(korvel::text::Utf16ToUtf8(expected[i].text));
+      EXPECT_EQ(rows[i].text, expected[i].text);
+      EXPECT_EQ(rows[i].passed, expected[i].passed);
+      EXPECT_EQ(rows[i].hasReport, expected[i].hasReport);
+      const HGRIDROW row = history.GetGrid().GetRow(static_cast<int>(i));
+      EXPECT_EQ(history.GetGrid().GetCellText(row, 0), expected[i].text);
+      EXPECT_EQ(history.GetGrid().GetCellText(row, 1), expected[i].hasReport ? u"Report" : u"");
+    }
+    Grab(d.Window(), "history");
+    d.Click(IDOK);
+  });
+  history.DoModal();
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The download page's phases as the workers' posted messages move them, in both parameter modes: the backup
+// only before a download, the restore only after one, and a new start from the end beginning again.
+TEST_F(FirmwareWizardTest, ThePhasesFollowThePostedMessagesInBothParameterModes) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  using Page = CFirmwareUpdateWizardDownload;
+  struct Step {
+    UINT message;
+    WPARAM value;
+    int phase;
+  };
+  constexpr UINT kDownloadStart = WM_FIRMWARE_DOWNLOAD_START;
+  constexpr UINT kDownloadEnd = WM_FIRMWARE_DOWNLOAD_END;
+  constexpr UINT kParameterStart = WM_PARAMETER_EXPORT_IMPORT_START;
+  constexpr UINT kParameterEnd = WM_PARAMETER_EXPORT_IMPORT_END;
+  constexpr UINT kProgress = WM_FIRMWARE_DOWNLOAD_PROGRESS;
+  const struct {
+    const char* name;
+    int mode;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"keep: backup, download, restore",
+       CFirmwareUpdateWizardSheet::kKeepParameters,
+       {{kParameterStart, 0, Page::kBackup},
+        {kProgress, 300, Page::kBackup},
+        {kDownloadStart, 0, Page::kDownload},
+        {kProgress, 700, Page::kDownload},
+        {kParameterStart, 0, Page::kRestore},
+        {kParameterEnd, 1, Page::kFinished}}},
+      {"keep: a failed backup ends the run",
+       CFirmwareUpdateWizardSheet::kKeepParameters,
+       {{kParameterStart, 0, Page::kBackup}, {kParameterEnd, 0, Page::kFinished}}},
+      {"keep: a failed download ends the run",
+       CFirmwareUpdateWizardSheet::kKeepParameters,
+       {{kDownloadStart, 0, Page::kDownload}, {kDownloadEnd, 0, Page::kFinished}}},
+      {"keep: a new start from the end begins again",
+       CFirmwareUpdateWizardSheet::kKeepParameters,
+       {{kDownloadStart, 0, Page::kDownload}, {kDownloadEnd, 0, Page::kFinished}, {kParameterStart, 0, Page::kBackup}}},
+      {"default: download, then the defaults",
+       CFirmwareUpdateWizardSheet::kDefaultParameters,
+       {{kDownloadStart, 0, Page::kDownload}, {kProgress, 40000, Page::kDownload}, {kDownloadEnd, 1, Page::kFinished}}},
+      {"default: a failed download",
+       CFirmwareUpdateWizardSheet::kDefaultParameters,
+       {{kDownloadStart, 0, Page::kDownload}, {kDownloadEnd, 0, Page::kFinished}}},
+      {"default: a new start from the end begins again",
+       CFirmwareUpdateWizardSheet::kDefaultParameters,
+       {{kDownloadStart, 0, Page::kDownload},
+        {kDownloadEnd, 0, Page::kFinished},
+        {kDownloadStart, 0, Page::kDownload}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page& page = OnDownloadPage();
+    page.SetMode(c.mode);
+    EXPECT_EQ(page.GetPhase(), Page::kIdle);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE(testing::Message() << "step " << i);
+      Post(page, step.message, step.value);
+      WaitFor([] { return false; }, 0);
+      EXPECT_TRUE(WaitFor([&] { return page.GetPhase() == step.phase; })) << page.GetPhase();
+      EXPECT_EQ(page.OnQueryCancel() != FALSE, step.phase == Page::kFinished) << "Cancel only when the run ended";
+    }
+    std::filesystem::remove(korvel::text::Utf16ToUtf8(sheet_->GetBackupFilePath()));
+    sheet_.reset();
+  }
+}
+
+// A run whose package the method cannot load fails at its common start, on the worker: the page learns of the
+// end and leaves the download phase, Cancel allowed again and the controller's firmware untouched.
+TEST_F(FirmwareWizardTest, ARunFailingAtItsCommonStartDoesNotLeaveThePageWaiting) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  AddToPool(0x0160, 0x6010, 0, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  vantra_core_tests::Boxes boxes;
+  ASSERT_TRUE(Shown());
+  CFirmwareUpdateWizardSheet& sheet = *sheet_;
+  ASSERT_FALSE(sheet.DetectMethodName().empty());
+  WORD words[4] = {};
+  ASSERT_TRUE(sheet.FindLatestFirmware(&words[0], &words[1], &words[2], &words[3]));
+  ASSERT_TRUE(sheet.SelectPackage(words[0], words[1], words[2], words[3]));
+  sheet.SetParameterMode(CFirmwareUpdateWizardSheet::kDefaultParameters);
+  sheet.SetActivePage(&sheet.GetDownload());
+  CFirmwareUpdateWizardDownload& page = sheet.GetDownload();
+  korvel::uitest::Driver d(page);
+  d.Click(IDC_FWU_START);
+  ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kFinished; }, 20000))
+      << "phase " << page.GetPhase();
+  EXPECT_TRUE(WaitFor([&] { return !sheet.IsProcessRunning(); }));
+  EXPECT_EQ(page.GetDownloadResult(), 0);
+  EXPECT_EQ(d.Text(IDC_FWU_STATUS).rfind(u"Firmware Update failed", 0), 0u)
+      << korvel::text::Utf16ToUtf8(d.Text(IDC_FWU_STATUS));
+  EXPECT_TRUE(page.OnQueryCancel());
+  EXPECT_TRUE(d.Control(IDC_FWU_START)->IsWindowEnabled());
+  EXPECT_FALSE(page.IsCritical());
+  EXPECT_EQ(Controller(0x5002, 1, 2), 0x0150) << "the controller keeps its firmware";
+  // The worker ran and recorded where it stopped.
+  std::vector<DWORD> ids;
+  ASSERT_EQ(Device().GetDownloadHost()->GetDownloadHistory(ids), 1);
+  ASSERT_FALSE(ids.empty());
+  std::u16string text;
+  int result = -1;
+  ASSERT_EQ(Device().GetDownloadHost()->GetHistoryText(ids.back(), text, &result), 1);
+  EXPECT_EQ(result, 0) << korvel::text::Utf16ToUtf8(text);
+  EXPECT_EQ(text, u"Firmware image is damaged");
+}
+
+}  // namespace
+
+namespace {
+
+// Browsing for a package: one for another hardware version is refused with the hardware message and left out
+// of the pool; one for the controller's is registered in the frame's pool.
+TEST_F(FirmwareWizardTest, BrowsingRefusesAnotherHardwareAndRegistersTheControllersPackageInThePool) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  AddToPool(0x0150, 0x6010, 0, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string other = temp_.File("browsed/other.bin");
+  const std::string own = temp_.File("browsed/own.bin");
+  std::filesystem::create_directories(temp_.File("browsed"));
+  korvel::testing::FirmwarePackageEntry entry =
+      korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::Reference);
+  entry.hardwareVersion = 0x6020;
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(other, {entry}));
+  entry.hardwareVersion = 0x6010;
+  entry.softwareVersion = 0x0170;
+  entry.applicationVersion = 2;
+  ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(own, {entry}));
+
+  ASSERT_TRUE(Shown());
+  CFirmwareUpdateWizardSheet& sheet = *sheet_;
+  ASSERT_FALSE(sheet.DetectMethodName().empty()) << "as the warning page's Next detects it";
+  sheet.SetActivePage(&sheet.GetSelection());
+  CFirmwareUpdateWizardSelection& page = sheet.GetSelection();
+  korvel::uitest::Driver d(page);
+  auto* version = dynamic_cast<CComboBox*>(d.Control(IDC_FWU_APPLICATION_VERSION));
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->GetCount(), 1);
+  {
+    korvel::uitest::UiScript script;
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(other)})
+        .OnMessageBox(IDOK, u"Hardware Version of Firmware File is not correct!");
+    d.Click(IDC_FWU_BROWSE);
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_FALSE(project_.VersionFile(0x0150, 0x6020, 0, 1).has_value()) << "nothing registered";
+  }
+  {
+    korvel::uitest::UiScript script;
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(own)});
+    d.Click(IDC_FWU_BROWSE);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_TRUE(script.Boxes().empty());
+  }
+  // Registered in the frame's pool under its four words.
+  const std::optional<std::u16string> registered = project_.VersionFile(0x0170, 0x6010, 0, 2);
+  ASSERT_TRUE(registered.has_value());
+  EXPECT_EQ(*registered, korvel::text::Utf8ToUtf16(own));
 }
 
 }  // namespace
