@@ -273,6 +273,7 @@ TEST_F(DiagnosticsSheetTest, AbortTestsStopsTheRunAndResumeContinuesAtTheSameTes
     ASSERT_TRUE(rig.clock.AwaitWaiters(1));
     ASSERT_TRUE(WaitFor([&] { return p.Text(IDC_DIAGNOSTICS_LINE_0) == u"Motor - Connection"; }, 20000));
     EXPECT_EQ(ReadStatus(page), kRunning);
+    GrabForReview(d.Window(), "running");
     StopWhileWaiting([&] { d.Click(IDC_DIAGNOSTICS_DEFAULT); });  // "Abort Tests"
     EXPECT_EQ(page.GetState(), CDiagnosticsTestExecutionPage::kStandby);
     // The blinking ended with the label shown steady.
