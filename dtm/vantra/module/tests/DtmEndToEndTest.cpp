@@ -1232,6 +1232,8 @@ TEST_F(DiagnosticsOnThePlant, SwappedHallWiresFailSequenceAndTheCorrectedWiringP
   const std::vector<std::string> before = PipeReader(held);
   korvel::uitest::UiScript script;
   script.OnDialog([&](korvel::uitest::Driver& d) {
+    // The window's icon comes from the module's own pictures.
+    EXPECT_NE(d.Window().GetIcon(FALSE), nullptr);
     d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 2);
     d.Click(IDC_DIAGNOSTICS_DEFAULT);
     ASSERT_TRUE(

@@ -1,6 +1,7 @@
 #include "dtm/vantra/diagnostics/ui/DiagnosticsSheet.h"
 
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 #include <tuple>
 
@@ -35,6 +36,24 @@ constexpr int kViewControls[] = {
     IDC_DIAGNOSTICS_VALUE_3,  IDC_DIAGNOSTICS_INFO_1,    IDC_DIAGNOSTICS_INFO_2,    IDC_DIAGNOSTICS_INFO_3,
     IDC_DIAGNOSTICS_INFO_4};
 
+// The status colours: standby grey, running orange, failed red, passed green.
+constexpr COLORREF kStandbyColour = RGB(160, 160, 160);
+constexpr COLORREF kRunningColour = RGB(255, 150, 0);
+constexpr COLORREF kFailedColour = RGB(247, 47, 47);
+constexpr COLORREF kPassedColour = RGB(105, 217, 68);
+constexpr UINT kRunningBlinkPeriod = 500;
+constexpr BYTE kSwissFamily = 0x20;
+
+// The notes of the test execution page with the icon drawn beside each.
+constexpr std::pair<int, WORD> kNoteIcons[] = {{IDC_DIAGNOSTICS_INFO_1, IDI_DIAGNOSTICS_INFORMATION},
+                                               {IDC_DIAGNOSTICS_INFO_2, IDI_DIAGNOSTICS_WARNING},
+                                               {IDC_DIAGNOSTICS_INFO_3, IDI_DIAGNOSTICS_WARNING},
+                                               {IDC_DIAGNOSTICS_INFO_4, IDI_DIAGNOSTICS_WARNING}};
+
+void SetControlFont(CWnd& page, int id, const CFont& font) {
+  if (CWnd* control = page.GetDlgItem(id)) control->SetFont(&font);
+}
+
 std::u16string UnitAndTest(CDiagnosticsUnit* unit, CDiagnosticsTest* test) {
   return unit->GetName() + u" - " + test->GetName();
 }
@@ -56,10 +75,55 @@ std::u16string NumberText(const CDiagnosticsFailure& failure, CParameterEntry* e
 
 }  // namespace
 
+// --- the pages' base -------------------------------------------------------------------------------------
+
+CDiagnosticsPageBase::CDiagnosticsPageBase(UINT templateId, CDiagnosticsSheet* sheet)
+    : CDialog(templateId), m_pSheet(sheet) {
+  m_TitleFont.CreateFont(kTitleFontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, 0, 0, 0, 0, kSwissFamily,
+                         u"MS Shell Dlg 2");
+  m_HeadingFont.CreateFont(kHeadingFontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, 0, 0, 0, 0, kSwissFamily,
+                           u"MS Shell Dlg 2");
+}
+
+void CDiagnosticsPageBase::DrawLabelIcon(CPaintDC& dc, WORD icon, int label) {
+  CWnd* control = GetDlgItem(label);
+  if (control == nullptr || !control->IsWindowVisible() || dc.GetPainter() == nullptr) return;
+  CRect rect;
+  control->GetWindowRect(&rect);
+  ScreenToClient(&rect);
+  const QImage image = korvel::ui::IconImage(korvel::ui::LoadSharedIcon(nullptr, icon, 16, 16));
+  if (!image.isNull()) dc.GetPainter()->drawImage(QRect(rect.left - 25, rect.top, 16, 16), image);
+}
+
+void CDiagnosticsPageBase::InvalidateLabelIcon(int label) {
+  CWnd* control = GetDlgItem(label);
+  if (control == nullptr) return;
+  CRect rect;
+  control->GetWindowRect(&rect);
+  ScreenToClient(&rect);
+  const CRect icon(rect.left - 25, rect.top, rect.left - 9, rect.top + 16);
+  InvalidateRect(&icon);
+}
+
 // --- introduction -----------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDiagnosticsIntroPage, CDialog)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
 
 CDiagnosticsIntroPage::CDiagnosticsIntroPage(CDiagnosticsSheet* sheet)
     : CDiagnosticsPageBase(IDD_DIAGNOSTICS_INTRO, sheet) {}
+
+BOOL CDiagnosticsIntroPage::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetControlFont(*this, IDC_DIAGNOSTICS_TITLE, m_TitleFont);
+  return TRUE;
+}
+
+void CDiagnosticsIntroPage::OnPaint() {
+  CPaintDC dc(this);
+  DrawLabelIcon(dc, IDI_DIAGNOSTICS_WARNING, IDC_DIAGNOSTICS_INTRO_TEXT_3);
+}
 
 void CDiagnosticsIntroPage::OnActivate() { m_pSheet->SetButtons(Text(IDS_DIAGNOSTICS_NEXT), true, true); }
 
@@ -72,6 +136,7 @@ ON_BN_CLICKED(IDC_DIAGNOSTICS_GEARHEAD_NO, &CDiagnosticsSystemConfigurationPage:
 ON_BN_CLICKED(IDC_DIAGNOSTICS_GEARHEAD_YES, &CDiagnosticsSystemConfigurationPage::OnGearhead)
 ON_BN_CLICKED(IDC_DIAGNOSTICS_REDUCTION, &CDiagnosticsSystemConfigurationPage::OnRatioKind)
 ON_BN_CLICKED(IDC_DIAGNOSTICS_TRANSMISSION, &CDiagnosticsSystemConfigurationPage::OnRatioKind)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CDiagnosticsSystemConfigurationPage::CDiagnosticsSystemConfigurationPage(CDiagnosticsSheet* sheet)
@@ -79,6 +144,7 @@ CDiagnosticsSystemConfigurationPage::CDiagnosticsSystemConfigurationPage(CDiagno
 
 BOOL CDiagnosticsSystemConfigurationPage::OnInitDialog() {
   CDialog::OnInitDialog();
+  SetControlFont(*this, IDC_DIAGNOSTICS_TITLE, m_TitleFont);
   if (CDiagnosticsData* data = m_pSheet->GetDiagnosticsData()) {
     SetDlgItemText(IDC_DIAGNOSTICS_MOTOR_TYPE, data->GetValueText(0x4000, 0).c_str());
     SetDlgItemText(IDC_DIAGNOSTICS_ROTOR_SENSOR, data->GetValueText(0x4010, 1).c_str());
@@ -117,6 +183,24 @@ void CDiagnosticsSystemConfigurationPage::OnGearhead() {
                        IDC_DIAGNOSTICS_VALUE_0, IDC_DIAGNOSTICS_RATIO_SECOND}) {
     if (CWnd* control = GetDlgItem(id)) control->ShowWindow(show);
   }
+  // The drive's picture: with a speed sensor when an encoder or a DC tacho is configured.
+  CDiagnosticsData* data = m_pSheet->GetDiagnosticsData();
+  std::int64_t sensor = -1;
+  const bool withSensor = data != nullptr && data->GetSpeedSensorSetting(sensor) && (sensor == 1 || sensor == 2);
+  if (show == SW_SHOW) {
+    m_nPicture = withSensor ? IDB_DIAGNOSTICS_GEARHEAD_SENSOR : IDB_DIAGNOSTICS_GEARHEAD;
+  } else {
+    m_nPicture = withSensor ? IDB_DIAGNOSTICS_SENSOR : IDB_DIAGNOSTICS_MOTOR;
+  }
+  ShowBitmap(GetDlgItem(IDC_DIAGNOSTICS_PICTURE), m_nPicture);
+  InvalidateLabelIcon(IDC_DIAGNOSTICS_GEAR_SENSOR_NOTE);
+  InvalidateLabelIcon(IDC_DIAGNOSTICS_GEAR_POLE_PAIR_NOTE);
+}
+
+void CDiagnosticsSystemConfigurationPage::OnPaint() {
+  CPaintDC dc(this);
+  DrawLabelIcon(dc, IDI_DIAGNOSTICS_WARNING, IDC_DIAGNOSTICS_GEAR_SENSOR_NOTE);
+  DrawLabelIcon(dc, IDI_DIAGNOSTICS_WARNING, IDC_DIAGNOSTICS_GEAR_POLE_PAIR_NOTE);
 }
 
 void CDiagnosticsSystemConfigurationPage::OnRatioKind() {
@@ -150,6 +234,11 @@ void CDiagnosticsSystemConfigurationPage::OnDeactivate() {
 
 // --- test execution ---------------------------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CDiagnosticsTestExecutionPage, CDialog)
+ON_WM_CTLCOLOR()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 CDiagnosticsTestExecutionPage::CDiagnosticsTestExecutionPage(CDiagnosticsSheet* sheet)
     : CDiagnosticsPageBase(IDD_DIAGNOSTICS_TEST_EXECUTION, sheet) {
   for (std::size_t i = 0; i < m_Rows.size(); ++i)
@@ -158,6 +247,13 @@ CDiagnosticsTestExecutionPage::CDiagnosticsTestExecutionPage(CDiagnosticsSheet* 
 
 BOOL CDiagnosticsTestExecutionPage::OnInitDialog() {
   CDialog::OnInitDialog();
+  SetControlFont(*this, IDC_DIAGNOSTICS_TITLE, m_TitleFont);
+  if (m_Status.SubclassDlgItem(IDC_DIAGNOSTICS_STATUS, this)) {
+    m_Status.SetFont(&m_TitleFont);
+    m_Status.SetBlinkPeriod(kRunningBlinkPeriod);
+  }
+  SetControlFont(*this, IDC_DIAGNOSTICS_HEADING, m_HeadingFont);
+  SetControlFont(*this, IDC_DIAGNOSTICS_HEADING_2, m_HeadingFont);
   StandbyView();
   return TRUE;
 }
@@ -167,21 +263,41 @@ void CDiagnosticsTestExecutionPage::ShowOnly(std::initializer_list<int> ids) {
     if (CWnd* control = GetDlgItem(id))
       control->ShowWindow(std::find(ids.begin(), ids.end(), id) != ids.end() ? SW_SHOW : SW_HIDE);
   }
+  for (const auto& [note, icon] : kNoteIcons) InvalidateLabelIcon(note);
 }
 
-void CDiagnosticsTestExecutionPage::SetStatus(UINT text) { SetDlgItemText(IDC_DIAGNOSTICS_STATUS, Text(text).c_str()); }
+void CDiagnosticsTestExecutionPage::SetStatus(UINT text, COLORREF colour, bool blinking) {
+  m_StatusColour = colour;
+  SetDlgItemText(IDC_DIAGNOSTICS_STATUS, Text(text).c_str());
+  if (m_Status.GetSafeHwnd() == nullptr) return;
+  // Stopping leaves the label hidden: a steady status shows it again.
+  m_Status.StopBlinking();
+  m_Status.ShowWindow(SW_SHOW);
+  m_Status.Invalidate();  // takes the new colour
+  if (blinking) m_Status.StartBlinking();
+}
+
+HBRUSH CDiagnosticsTestExecutionPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT) {
+  if (wnd != nullptr && wnd->GetDlgCtrlID() == IDC_DIAGNOSTICS_STATUS) dc->SetTextColor(m_StatusColour);
+  return nullptr;
+}
+
+void CDiagnosticsTestExecutionPage::OnPaint() {
+  CPaintDC dc(this);
+  for (const auto& [note, icon] : kNoteIcons) DrawLabelIcon(dc, icon, note);
+}
 
 void CDiagnosticsTestExecutionPage::StandbyView() {
   ShowOnly({IDC_DIAGNOSTICS_HEADING, IDC_DIAGNOSTICS_SEPARATOR, IDC_DIAGNOSTICS_INFO_1, IDC_DIAGNOSTICS_INFO_2,
             IDC_DIAGNOSTICS_INFO_3, IDC_DIAGNOSTICS_INFO_4});
-  SetStatus(IDS_DIAGNOSTICS_STANDBY);
+  SetStatus(IDS_DIAGNOSTICS_STANDBY, kStandbyColour);
   SetDlgItemText(IDC_DIAGNOSTICS_TITLE, Text(IDS_DIAGNOSTICS_PAGE_TEST_EXECUTION).c_str());
   SetDlgItemText(IDC_DIAGNOSTICS_HEADING, Text(IDS_DIAGNOSTICS_IMPORTANT_INFORMATION).c_str());
 }
 
 void CDiagnosticsTestExecutionPage::RunningView(CDiagnosticsUnit* unit, CDiagnosticsTest* test) {
   ShowOnly({IDC_DIAGNOSTICS_HEADING, IDC_DIAGNOSTICS_SEPARATOR, IDC_DIAGNOSTICS_LINE_0});
-  SetStatus(IDS_DIAGNOSTICS_RUNNING);
+  SetStatus(IDS_DIAGNOSTICS_RUNNING, kRunningColour, true);
   SetDlgItemText(IDC_DIAGNOSTICS_TITLE, Text(IDS_DIAGNOSTICS_PAGE_TEST_EXECUTION).c_str());
   SetDlgItemText(IDC_DIAGNOSTICS_HEADING, Text(IDS_DIAGNOSTICS_TEST_IN_PROGRESS).c_str());
   SetDlgItemText(IDC_DIAGNOSTICS_LINE_0, unit != nullptr && test != nullptr ? UnitAndTest(unit, test).c_str() : u"");
@@ -189,14 +305,14 @@ void CDiagnosticsTestExecutionPage::RunningView(CDiagnosticsUnit* unit, CDiagnos
 
 void CDiagnosticsTestExecutionPage::PassedView() {
   ShowOnly({IDC_DIAGNOSTICS_LINE_0});
-  SetStatus(IDS_DIAGNOSTICS_PASSED);
+  SetStatus(IDS_DIAGNOSTICS_PASSED, kPassedColour);
   SetDlgItemText(IDC_DIAGNOSTICS_LINE_0, Text(IDS_DIAGNOSTICS_ALL_PASSED).c_str());
 }
 
 void CDiagnosticsTestExecutionPage::FailureView(CDiagnosticsUnit* unit, CDiagnosticsTest* test) {
   std::vector<int> shown = {IDC_DIAGNOSTICS_HEADING, IDC_DIAGNOSTICS_SEPARATOR, IDC_DIAGNOSTICS_HEADING_2,
                             IDC_DIAGNOSTICS_SEPARATOR_2};
-  SetStatus(IDS_DIAGNOSTICS_FAILED);
+  SetStatus(IDS_DIAGNOSTICS_FAILED, kFailedColour);
   SetDlgItemText(IDC_DIAGNOSTICS_TITLE, UnitAndTest(unit, test).c_str());
   SetDlgItemText(IDC_DIAGNOSTICS_HEADING, Text(IDS_DIAGNOSTICS_FAULT_REASONS).c_str());
   SetDlgItemText(IDC_DIAGNOSTICS_HEADING_2, Text(IDS_DIAGNOSTICS_FAULT_REACTIONS).c_str());
@@ -234,7 +350,7 @@ void CDiagnosticsTestExecutionPage::FailureView(CDiagnosticsUnit* unit, CDiagnos
 void CDiagnosticsTestExecutionPage::ChosenActionView(CDiagnosticsUnit* unit, CDiagnosticsTest* test) {
   ShowOnly({IDC_DIAGNOSTICS_HEADING, IDC_DIAGNOSTICS_SEPARATOR, IDC_DIAGNOSTICS_LINE_0, IDC_DIAGNOSTICS_LINE_1,
             IDC_DIAGNOSTICS_LINE_2});
-  SetStatus(IDS_DIAGNOSTICS_FAILED);
+  SetStatus(IDS_DIAGNOSTICS_FAILED, kFailedColour);
   SetDlgItemText(IDC_DIAGNOSTICS_TITLE, Text(IDS_DIAGNOSTICS_PAGE_TEST_EXECUTION).c_str());
   SetDlgItemText(IDC_DIAGNOSTICS_HEADING, UnitAndTest(unit, test).c_str());
   SetDlgItemText(IDC_DIAGNOSTICS_LINE_0, Text(IDS_DIAGNOSTICS_CHOSEN_ACTION).c_str());
@@ -250,7 +366,7 @@ void CDiagnosticsTestExecutionPage::ChosenActionView(CDiagnosticsUnit* unit, CDi
 
 void CDiagnosticsTestExecutionPage::UnrecoverableView() {
   ShowOnly({IDC_DIAGNOSTICS_HEADING, IDC_DIAGNOSTICS_SEPARATOR, IDC_DIAGNOSTICS_LINE_0, IDC_DIAGNOSTICS_LINE_1});
-  SetStatus(IDS_DIAGNOSTICS_FAILED);
+  SetStatus(IDS_DIAGNOSTICS_FAILED, kFailedColour);
   SetDlgItemText(IDC_DIAGNOSTICS_TITLE, Text(IDS_DIAGNOSTICS_PAGE_TEST_EXECUTION).c_str());
   SetDlgItemText(IDC_DIAGNOSTICS_HEADING, Text(IDS_DIAGNOSTICS_UNRECOVERABLE).c_str());
   SetDlgItemText(IDC_DIAGNOSTICS_LINE_0, Text(IDS_DIAGNOSTICS_UNRECOVERABLE_TEXT).c_str());
@@ -422,6 +538,7 @@ void CDiagnosticsSheet::PostDiagnosticsNotify(int code) {
 BOOL CDiagnosticsSheet::OnInitDialog() {
   CDialog::OnInitDialog();
   m_hNotifyWindow.store(GetSafeHwnd());
+  SetIcon(korvel::ui::LoadSharedIcon(nullptr, IDI_DIAGNOSTICS_WINDOW, 16, 16), FALSE);
   if (m_pDeviceType != nullptr) {
     m_pDeviceType->OnModalToolOpened();
     m_pDeviceType->AcquireConnection(false, true);

@@ -125,12 +125,14 @@ DWORD CMovementDialog::Run() {
   return 0;
 }
 
-void CMovementDialog::ShowPicture(WORD bitmap) {
-  auto* picture = dynamic_cast<CStatic*>(GetDlgItem(IDC_MOVEMENT_PICTURE));
+void ShowBitmap(CWnd* control, WORD bitmap) {
+  auto* picture = dynamic_cast<CStatic*>(control);
   const auto* file = korvel::resources::FindFile(korvel::resources::ResId(korvel::resources::kTypeBitmap),
                                                  korvel::resources::ResId(bitmap));
   if (picture != nullptr && file != nullptr) picture->SetImageData(file->data.data(), file->data.size());
 }
+
+void CMovementDialog::ShowPicture(WORD bitmap) { ShowBitmap(GetDlgItem(IDC_MOVEMENT_PICTURE), bitmap); }
 
 // --- DC direction ---------------------------------------------------------------------------------------------
 

@@ -9,7 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <thread>
+#include <tuple>
+
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
 
 #include "ReviewPictures.h"
 #include "dtm/vantra/diagnostics/DiagnosticsResources.h"
@@ -41,6 +47,46 @@ Buttons ReadButtons(Driver& d) {
 }
 
 bool Visible(CWnd& page, int id) { return page.GetDlgItem(id) != nullptr && page.GetDlgItem(id)->IsWindowVisible(); }
+
+// What the status label shows: its text and colour, whether it blinks and with which period.
+struct Status {
+  std::u16string text;
+  COLORREF colour;
+  UINT blinkPeriod;
+  bool operator==(const Status&) const = default;
+};
+
+void PrintTo(const Status& status, std::ostream* os) {
+  *os << std::string(status.text.begin(), status.text.end()) << " colour 0x" << std::hex << status.colour << std::dec
+      << " blinking " << status.blinkPeriod << " ms";
+}
+
+Status ReadStatus(CDiagnosticsTestExecutionPage& page) {
+  const QColor shown = page.GetDlgItem(IDC_DIAGNOSTICS_STATUS)->GetWidget()->palette().color(QPalette::WindowText);
+  return {page.GetDlgItemText(IDC_DIAGNOSTICS_STATUS), RGB(shown.red(), shown.green(), shown.blue()),
+          page.GetStatusLabel().GetRunningPeriod()};
+}
+
+const Status kStandby{u"Standby", RGB(160, 160, 160), 0};
+const Status kRunning{u"Running", RGB(255, 150, 0), 500};
+const Status kFailed{u"Failed", RGB(247, 47, 47), 0};
+const Status kPassed{u"Passed", RGB(105, 217, 68), 0};
+
+// Whether the information mark (a blue disc) is drawn left of a label, as the page paints it now.
+bool InformationMarkBeside(CWnd& page, int label) {
+  CRect rect;
+  page.GetDlgItem(label)->GetWindowRect(&rect);
+  page.ScreenToClient(&rect);
+  const QColor pixel = korvel::uitest::Grab(page).pixelColor(rect.left - 25 + 3, rect.top + 8);
+  return pixel.blue() > 150 && pixel.red() < 100;
+}
+
+// The font a control of a page shows its text in.
+LOGFONT FontOf(CWnd& page, int id) {
+  LOGFONT font;
+  if (CFont* shown = page.GetDlgItem(id)->GetFont()) shown->GetLogFont(&font);
+  return font;
+}
 
 class DiagnosticsSheetTest : public ::testing::Test {
  protected:
@@ -98,13 +144,16 @@ TEST_F(DiagnosticsSheetTest, FailedSequenceChosenActionResumedRunAndClosing) {
     CDiagnosticsTestExecutionPage& page = sheet.GetExecutionPage();
     Driver p(page);
     EXPECT_EQ(ReadButtons(d), (Buttons{u"Start Tests", true, true}));
-    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_STATUS), u"Standby");
+    EXPECT_EQ(ReadStatus(page), kStandby);
     EXPECT_TRUE(Visible(page, IDC_DIAGNOSTICS_INFO_1));
+    EXPECT_TRUE(InformationMarkBeside(page, IDC_DIAGNOSTICS_INFO_1));
     GrabForReview(d.Window(), "standby");
 
     d.Click(IDC_DIAGNOSTICS_DEFAULT);
     ASSERT_TRUE(WaitFor([&] { return page.GetState() == CDiagnosticsTestExecutionPage::kWaitingForUser; }, 20000));
-    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_STATUS), u"Failed");
+    EXPECT_EQ(ReadStatus(page), kFailed);
+    EXPECT_TRUE(Visible(page, IDC_DIAGNOSTICS_STATUS));
+    EXPECT_FALSE(InformationMarkBeside(page, IDC_DIAGNOSTICS_INFO_1));
     EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_TITLE), u"Hall Sensors - Sequence");
     EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_LINE_0), u"- Hall sensor wires 1 and 2 interchanged");
     EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_PROMPT), u"Choose your course of action.");
@@ -125,7 +174,7 @@ TEST_F(DiagnosticsSheetTest, FailedSequenceChosenActionResumedRunAndClosing) {
     rig.plant.SetHallWiring({0, 1, 2});
     d.Click(IDC_DIAGNOSTICS_DEFAULT);
     ASSERT_TRUE(WaitFor([&] { return page.GetState() == CDiagnosticsTestExecutionPage::kPassed; }, 20000));
-    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_STATUS), u"Passed");
+    EXPECT_EQ(ReadStatus(page), kPassed);
     EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_LINE_0), u"All test have completed successfully.");
     EXPECT_FALSE(ReadButtons(d).defaultEnabled);
     EXPECT_TRUE(ReadButtons(d).closeEnabled);
@@ -222,9 +271,14 @@ TEST_F(DiagnosticsSheetTest, AbortTestsStopsTheRunAndResumeContinuesAtTheSameTes
     Driver p(page);
     d.Click(IDC_DIAGNOSTICS_DEFAULT);
     ASSERT_TRUE(rig.clock.AwaitWaiters(1));
+    ASSERT_TRUE(WaitFor([&] { return p.Text(IDC_DIAGNOSTICS_LINE_0) == u"Motor - Connection"; }, 20000));
+    EXPECT_EQ(ReadStatus(page), kRunning);
+    GrabForReview(d.Window(), "running");
     StopWhileWaiting([&] { d.Click(IDC_DIAGNOSTICS_DEFAULT); });  // "Abort Tests"
     EXPECT_EQ(page.GetState(), CDiagnosticsTestExecutionPage::kStandby);
-    EXPECT_EQ(p.Text(IDC_DIAGNOSTICS_STATUS), u"Standby");
+    // The blinking ended with the label shown steady.
+    EXPECT_EQ(ReadStatus(page), kStandby);
+    EXPECT_TRUE(Visible(page, IDC_DIAGNOSTICS_STATUS));
     EXPECT_EQ(ReadButtons(d), (Buttons{u"Resume Tests", true, true}));
     // A late abort request from the run changes nothing once the run stands.
     sheet.SendMessage(kDiagnosticsNotifyMessage, kNotifyAbortTests, 0);
@@ -334,6 +388,71 @@ TEST_F(DiagnosticsSheetTest, SystemConfigurationAnswersGoIntoTheDataWhenThePageI
   EXPECT_FALSE(stored[1].gearhead);
   EXPECT_FALSE(stored[1].same);
   EXPECT_EQ(stored[1].second, 3);
+}
+
+// The pages' titles in the bold title font, the test execution page's headings in the bold heading font,
+// and the window's own icon.
+TEST_F(DiagnosticsSheetTest, TitlesAndHeadingsTakeTheirFonts) {
+  ASSERT_TRUE(Open());
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    EXPECT_NE(d.Window().GetIcon(FALSE), nullptr);
+    CDiagnosticsTestExecutionPage& execution = sheet.GetExecutionPage();
+    const std::tuple<CWnd*, int, LONG> cases[] = {{&execution, IDC_DIAGNOSTICS_TITLE, 25},
+                                                  {&execution, IDC_DIAGNOSTICS_STATUS, 25},
+                                                  {&execution, IDC_DIAGNOSTICS_HEADING, 14},
+                                                  {&execution, IDC_DIAGNOSTICS_HEADING_2, 14},
+                                                  {&sheet.GetConfigurationPage(), IDC_DIAGNOSTICS_TITLE, 25}};
+    for (const auto& [page, id, height] : cases) {
+      const LOGFONT font = FontOf(*page, id);
+      EXPECT_EQ(font.lfHeight, height) << id;
+      EXPECT_EQ(font.lfWeight, FW_BOLD) << id;
+      EXPECT_EQ(font.lfPitchAndFamily, 0x20) << id;  // Swiss
+      EXPECT_EQ(std::u16string(font.lfFaceName), u"MS Shell Dlg 2") << id;
+    }
+    // Text lines keep the dialog's font.
+    EXPECT_NE(FontOf(execution, IDC_DIAGNOSTICS_LINE_0).lfWeight, FW_BOLD);
+    d.Click(IDC_DIAGNOSTICS_CLOSE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+// The drive's picture follows the gearhead answer and whether the speed sensor is an encoder (1) or a DC
+// tacho (2); any other sensor counts as none.
+TEST_F(DiagnosticsSheetTest, TheSystemConfigurationPictureShowsTheDescribedDrive) {
+  struct Case {
+    std::int64_t speedSensor;
+    WORD withoutGearhead;
+    WORD withGearhead;
+  };
+  for (const Case& c : {Case{1, IDB_DIAGNOSTICS_SENSOR, IDB_DIAGNOSTICS_GEARHEAD_SENSOR},
+                        Case{2, IDB_DIAGNOSTICS_SENSOR, IDB_DIAGNOSTICS_GEARHEAD_SENSOR},
+                        Case{4, IDB_DIAGNOSTICS_MOTOR, IDB_DIAGNOSTICS_GEARHEAD},
+                        Case{0, IDB_DIAGNOSTICS_MOTOR, IDB_DIAGNOSTICS_GEARHEAD}}) {
+    diagnostics_test::Configuration configuration;
+    configuration.motorType = 1;
+    configuration.speedSensor = c.speedSensor;
+    DiagnosticsRig rig(configuration);
+    CDiagnosticsSheet sheet;
+    ASSERT_TRUE(sheet.Initialize(rig.connections.get(), &rig.dictionary)) << c.speedSensor;
+    UiScript script;
+    script.OnDialog([&](Driver& d) {
+      d.Select(IDC_DIAGNOSTICS_PAGE_LIST, 1);
+      CDiagnosticsSystemConfigurationPage& page = sheet.GetConfigurationPage();
+      Driver p(page);
+      EXPECT_EQ(page.GetPicture(), c.withoutGearhead) << c.speedSensor;
+      p.Click(IDC_DIAGNOSTICS_GEARHEAD_YES);
+      EXPECT_EQ(page.GetPicture(), c.withGearhead) << c.speedSensor;
+      const auto* picture = dynamic_cast<CStatic*>(page.GetDlgItem(IDC_DIAGNOSTICS_PICTURE));
+      ASSERT_NE(picture, nullptr);
+      EXPECT_TRUE(picture->IsWindowVisible());
+      if (c.speedSensor == 1) GrabForReview(d.Window(), "system_configuration_sensor_gearhead");
+      p.Click(IDC_DIAGNOSTICS_GEARHEAD_NO);
+      EXPECT_EQ(page.GetPicture(), c.withoutGearhead) << c.speedSensor;
+      d.Click(IDC_DIAGNOSTICS_CLOSE);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  }
 }
 
 }  // namespace

@@ -141,12 +141,23 @@
 #define IDD_DIAGNOSTICS_INTRO 665
 #define IDD_DIAGNOSTICS_SYSTEM_CONFIGURATION 666
 #define IDD_DIAGNOSTICS_TEST_EXECUTION 667
+// The window's own icon is the DTM function's (666); the notes' marks: the first note's and the warning that
+// the other notes share with the startup wizard (496).
+#define IDI_DIAGNOSTICS_WINDOW 666
 #define IDI_DIAGNOSTICS_INFORMATION 670
-// The tree's state icons, by the state of a unit or test: not run, failed, passed, running.
+#define IDI_DIAGNOSTICS_WARNING 496
+// The tree's state icons, by the state of a unit or test: not run, failed, passed, running (failed and passed
+// are the firmware update's marks of a step).
 #define IDI_DIAGNOSTICS_NOT_RUN 671
-#define IDI_DIAGNOSTICS_FAILED 672
-#define IDI_DIAGNOSTICS_PASSED 673
+#define IDI_DIAGNOSTICS_FAILED 498
+#define IDI_DIAGNOSTICS_PASSED 497
 #define IDI_DIAGNOSTICS_RUNNING 679
+// The system configuration's pictures of the drive (220 x 120): with a gearhead and a speed sensor, with the
+// sensor alone, the motor alone, with the gearhead alone.
+#define IDB_DIAGNOSTICS_GEARHEAD_SENSOR 667
+#define IDB_DIAGNOSTICS_SENSOR 668
+#define IDB_DIAGNOSTICS_MOTOR 669
+#define IDB_DIAGNOSTICS_GEARHEAD 680
 #define IDC_DIAGNOSTICS_CLOSE 475
 #define IDC_DIAGNOSTICS_DEFAULT 476
 #define IDC_DIAGNOSTICS_PAGE_LIST 477
@@ -198,6 +209,7 @@
 #define IDC_DIAGNOSTICS_SENSE_QUESTION 498
 #define IDC_DIAGNOSTICS_GEAR_SENSOR_NOTE 499
 #define IDC_DIAGNOSTICS_GEAR_POLE_PAIR_NOTE 500
+#define IDC_DIAGNOSTICS_PICTURE 509
 #define IDC_DIAGNOSTICS_RATIO_COLON 501
 #define IDC_DIAGNOSTICS_GEARHEAD_NO 502
 #define IDC_DIAGNOSTICS_GEARHEAD_YES 503

@@ -11,6 +11,8 @@
 #include "dtm/vantra/description/InputsOutputs.h"
 #include "dtm/vantra/diagnostics/Diagnostics.h"
 #include "dtm/vantra/diagnostics/ui/MovementDialogs.h"
+#include "dtm/vantra/support_ui/BlinkingStatic.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/views.h"
 
@@ -19,23 +21,40 @@ class CDiagnosticsSheet;
 
 class CDiagnosticsPageBase : public CDialog {
  public:
-  CDiagnosticsPageBase(UINT templateId, CDiagnosticsSheet* sheet) : CDialog(templateId), m_pSheet(sheet) {}
+  // The pages' bold title and heading fonts.
+  static constexpr int kTitleFontHeight = 25;
+  static constexpr int kHeadingFontHeight = 14;
+  CDiagnosticsPageBase(UINT templateId, CDiagnosticsSheet* sheet);
   // The sheet's default button while this page is shown; the page chosen in the list; a run event.
   virtual void OnDefaultButton() = 0;
   virtual void OnActivate() = 0;
   virtual void OnRunEvent(CDiagnosticsUnit* /*unit*/, int /*code*/) {}
   // The page was shown and is hidden now.
   virtual void OnDeactivate() {}
+  const CFont& GetTitleFont() const { return m_TitleFont; }
+  const CFont& GetHeadingFont() const { return m_HeadingFont; }
 
  protected:
+  // A 16 x 16 icon 25 pixels left of a label's top-left corner, while the label is visible; and the area
+  // that icon takes, to be drawn again when the label is shown or hidden.
+  void DrawLabelIcon(CPaintDC& dc, WORD icon, int label);
+  void InvalidateLabelIcon(int label);
+
   CDiagnosticsSheet* m_pSheet;
+  CFont m_TitleFont;
+  CFont m_HeadingFont;
 };
 
 class CDiagnosticsIntroPage : public CDiagnosticsPageBase {
  public:
   explicit CDiagnosticsIntroPage(CDiagnosticsSheet* sheet);
+  BOOL OnInitDialog() override;
   void OnDefaultButton() override;
   void OnActivate() override;
+
+ protected:
+  void OnPaint();
+  DECLARE_MESSAGE_MAP()
 };
 
 // What the tests assume of the drive: the configured motor type and sensors, and the user's answers on the
@@ -47,11 +66,17 @@ class CDiagnosticsSystemConfigurationPage : public CDiagnosticsPageBase {
   void OnDefaultButton() override;
   void OnActivate() override;
   void OnDeactivate() override;
+  // The picture of the drive shown (one of IDB_DIAGNOSTICS_*).
+  WORD GetPicture() const { return m_nPicture; }
 
  protected:
   void OnGearhead();
   void OnRatioKind();
+  void OnPaint();
   DECLARE_MESSAGE_MAP()
+
+ private:
+  WORD m_nPicture = 0;
 };
 
 class CDiagnosticsTestExecutionPage : public CDiagnosticsPageBase {
@@ -63,6 +88,14 @@ class CDiagnosticsTestExecutionPage : public CDiagnosticsPageBase {
   void OnActivate() override;
   void OnRunEvent(CDiagnosticsUnit* unit, int code) override;
   int GetState() const { return m_nState; }
+  // The status label: blinking while running, its colour by the status shown.
+  const CBlinkingStatic& GetStatusLabel() const { return m_Status; }
+  COLORREF GetStatusColour() const { return m_StatusColour; }
+
+ protected:
+  HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind);
+  void OnPaint();
+  DECLARE_MESSAGE_MAP()
 
  private:
   struct Row {
@@ -71,7 +104,8 @@ class CDiagnosticsTestExecutionPage : public CDiagnosticsPageBase {
   };
   void ApplyChoices();
   void ShowOnly(std::initializer_list<int> ids);
-  void SetStatus(UINT text);
+  // The status's text and colour; the running status blinks, the others stay steady.
+  void SetStatus(UINT text, COLORREF colour, bool blinking = false);
   void StandbyView();
   void RunningView(CDiagnosticsUnit* unit, CDiagnosticsTest* test);
   void PassedView();
@@ -81,6 +115,8 @@ class CDiagnosticsTestExecutionPage : public CDiagnosticsPageBase {
 
   int m_nState = kStandby;
   std::array<Row, 4> m_Rows;
+  CBlinkingStatic m_Status;
+  COLORREF m_StatusColour = 0;
 };
 
 class CDiagnosticsSheet : public CDialog, public IDiagnosticsWindow {

@@ -12,6 +12,9 @@
 #include "dtm/vantra/diagnostics/MotorUnits.h"
 #include "platform/ui/dialog.h"
 
+// Shows a bitmap resource of the module in a picture control (nothing when either is missing).
+void ShowBitmap(CWnd* picture, WORD bitmap);
+
 class CMovementDialog : public CDialog, public CThreadBase, public IMovementDialog {
  public:
   CMovementDialog(UINT templateId, std::int64_t initialAnswer);
