@@ -455,7 +455,7 @@ def overview_actions(large):
                                             obj("write", "enabled", 0x4144, 3), obj("write", "enabled", 0x4110, 1),
                                             obj("write", "enabled", 0x4110, 2), obj("write", "enabled", 0x4111, 0)],
                                            "0", padding=pad)]),
-                         status_list(OV_INFO_STATUS, top=1)]
+                         status_list(OV_INFO_STATUS, top=34)]
     for rows, objects in ((OV_INPUTS, input_objects), (OV_OUTPUTS, output_objects)):
         for button, _name_label, _name, _function_label, value_field, _wire, n in rows:
             extra[value_field] = [field(objects(n))]
