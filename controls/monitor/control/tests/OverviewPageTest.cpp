@@ -480,8 +480,8 @@ TEST_F(OverviewPage, TheDocumentsHoldEveryGroupTheOperationsUse) {
   for (int slot = 1; slot <= 6; ++slot) {
     const char* fields[] = {"lineEdit_5", "lineEdit_6", "lineEdit_8", "lineEdit_7", "lineEdit_9", "lineEdit_10"};
     const std::string objects = ObjectsIn(fields[slot - 1], "enabled");
-    for (const char* object : {"0x3020/0x02", "0x3021/0x02", "0x3025/0x02", "0x3026/0x02", "0x3029/0x01",
-                               "0x3030/0x01", "0x3032/0x02"}) {
+    for (const char* object :
+         {"0x3020/0x02", "0x3021/0x02", "0x3025/0x02", "0x3026/0x02", "0x3029/0x01", "0x3030/0x01", "0x3032/0x02"}) {
       EXPECT_NE(objects.find(object), std::string::npos) << fields[slot - 1] << " " << object;
     }
     EXPECT_EQ(ObjectsIn(fields[slot - 1], "active"), "0x3010/0x0" + std::to_string(slot));
@@ -492,6 +492,7 @@ TEST_F(OverviewPage, TheDocumentsHoldEveryGroupTheOperationsUse) {
     EXPECT_NE(Status(id, "img"), "?") << id;
   }
   for (const char* line : {"line_40", "line_46", "line_2"}) {
-    EXPECT_FALSE(schema::Text(schema::Child(schema::Property(ActionWidget(line), "direction"), "enum")).empty()) << line;
+    EXPECT_FALSE(schema::Text(schema::Child(schema::Property(ActionWidget(line), "direction"), "enum")).empty())
+        << line;
   }
 }
