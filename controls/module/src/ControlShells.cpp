@@ -2,6 +2,7 @@
 
 #include "controls/framework/FrameworkResources.h"
 #include "controls/monitor/pages/ControllerPageLogic.h"
+#include "controls/monitor/pages/OverviewPageLogic.h"
 #include "dtm/vantra/typelib/VantraControlsLib.h"
 #include "platform/com/entry.h"
 
@@ -43,6 +44,7 @@ std::unique_ptr<CDtmActiveXControlImpl> CControllerMonitorCtl::CreateImplementat
 std::unique_ptr<CDtmControlView> CControllerMonitorCtl::CreateView() {
   auto view = std::make_unique<CControllerMonitorView>();
   view->SetControlLock(&m_lock);
+  view->SetPageLogic(0, std::make_unique<korvel::monitor::COverviewPageLogic>());
   view->SetPageLogic(1, std::make_unique<korvel::monitor::CControllerPageLogic>());
   return view;
 }

@@ -173,7 +173,7 @@ TEST_F(SchemaBodyTest, ThePageIsBuiltAgainOnlyAfterAnEditAForcedCallOrAnotherPag
 
   body.SetDocument(std::u16string(korvel::schema::kOverviewPage), false);
   EXPECT_EQ(body.GetPageName(), korvel::schema::kOverviewPage);
-  EXPECT_EQ(Window(u"QFrame", u"frame_11"), nullptr);
+  EXPECT_EQ(Window(u"QFrame", u"frame_13"), nullptr) << "a block of the Controller page only";
   EXPECT_NE(Window(u"QScrollArea", u"scrollArea"), nullptr);
   // A page without documents keeps what is shown.
   HWND overview = body.GetRootWindow()->m_hWnd;
@@ -286,6 +286,14 @@ TEST_F(SchemaBodyTest, ScrollAreasTakeTheirContentsExtentAndPicturesAreDecodedOn
     EXPECT_EQ(label->pixmap().size(), QSize(rect.Width(), rect.Height())) << Utf16ToUtf8(record->name);
   }
   ASSERT_GT(pictured, 0);
+  // The buttons' icons are pictures of the same cache.
+  for (const auto& record : body.GetWidgetRecords()) {
+    if (record->className != u"QPushButton") continue;
+    Node* element = body.FindLayoutWidget(record->className, record->name);
+    const std::u16string icon = korvel::schema::Text(
+        korvel::schema::Child(korvel::schema::Child(Property(element, "icon"), "iconset"), "normaloff"));
+    if (!icon.empty()) names.insert(icon);
+  }
   EXPECT_EQ(body.GetPictureDecodeCount(), static_cast<int>(names.size()));
   body.SetDocument(std::u16string(korvel::schema::kOverviewPage), true);
   EXPECT_EQ(body.GetPictureDecodeCount(), static_cast<int>(names.size())) << "kept for the body's life";

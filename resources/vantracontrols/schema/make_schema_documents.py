@@ -327,50 +327,158 @@ def controller_actions():
 
 # --- the Overview page -----------------------------------------------------------------------------------
 
+# The analog input slots: picture button, name label, its text, function label, value field, arrow, slot.
+OV_INPUTS = [("pushButton_8", "label_38", "AI1", "label_37", "lineEdit_5", "line_40", 1),
+             ("pushButton_9", "label_22", "AI2", "label_21", "lineEdit_6", "line_41", 2),
+             ("pushButton_22", "label_40", "P1", "label_42", "lineEdit_8", "line_42", 3),
+             ("pushButton_23", "label_23", "P2", "label_29", "lineEdit_7", "line_43", 4),
+             ("pushButton_24", "label_44", "P3", "label_45", "lineEdit_9", "line_44", 5),
+             ("pushButton_25", "label_43", "P4", "label_46", "lineEdit_10", "line_45", 6)]
+OV_OUTPUTS = [("pushButton_26", "label_51", "AO1", "label_50", "lineEdit_12", "line_46", 1),
+              ("pushButton_27", "label_53", "AO2", "label_52", "lineEdit_11", "line_47", 2)]
+OV_ROW = 22
+OV_INPUT_TOP = 20
+OV_OUTPUT_TOP = 172
+# The controller's fields: label, value field, row.
+OV_FIELDS = [("label_57", "Mode:", "lineEdit_1"), ("label_58", "Set Value:", "lineEdit_14"),
+             ("label_59", "Offset:", "lineEdit_15"), ("label_60", "Ramp Acc:", "lineEdit_16"),
+             ("label_61", "Ramp Dec:", "lineEdit_17"), ("label_62", "Min. Speed:", "lineEdit_18")]
+OV_INFO_STATUS = [("SInfoRegister_MotorLimitationActive", "enabled", "Motor limitation active"),
+                  ("SInfoRegister_AplifierLimitationActive", "enabled", "Amplifier limitation active"),
+                  ("SInfoRegister_CurrentLimitationActive", "enabled", "Current limitation active"),
+                  ("SInfoRegister_SpeedLimitationActive", "enabled", "Speed limitation active"),
+                  ("SInfoRegister_PWMSetValueInputLimitationActive", "disabled", "PWM input limitation active"),
+                  ("SInfoRegister_OutputVoltageSaturated", "enabled", "Output voltage saturated")]
+
+
+def io_row(button, picture, name_label, name, function_label, field, wire, y):
+    return [W("QPushButton", button, (10, y, 20, 20), icon(picture) + '<property name="flat"><bool>true</bool></property>'),
+            W("QLabel", name_label, (34, y + 3, 30, 14), text(name) +
+              '<property name="font"><font><bold>true</bold></font></property>'),
+            W("QLabel", function_label, (64, y + 3, 130, 14), text("")),
+            W("QLineEdit", field, (196, y + 2, 70, 16)),
+            W("Line", wire, (268, y + 5, 56, 11), line(True, 1, "RightArrow"))]
+
+
 def overview_layout():
     header = [W("QLabel", "label_25", (10, 10, 200, 20), text("Inputs / Outputs")),
               W("QLabel", "label_26", (330, 10, 200, 20), text("Controller")),
               W("QLabel", "label_28", (640, 10, 200, 20), text("Motor / Sensors"))]
-    content = [
-        W("QLabel", "label_20", (10, 6, 150, 16), text("Analog Inputs")),
-        W("QLabel", "label_1", (10, 26, 40, 40), pixmap("ico/inout_analog.jpg")),
-        W("QLabel", "label_55", (10, 78, 150, 16), text("Analog Outputs")),
-        W("QLabel", "label_2", (10, 98, 40, 40), pixmap("ico/inout_analog.jpg")),
-        W("QFrame", "frame_6", (10, 150, 290, 130), '<property name="frameShape"><enum>QFrame::StyledPanel</enum>'
-          '</property>', [W("QLabel", "label_3", (8, 24, 36, 36), pixmap("ico/inout_digital_rising.jpg")),
-                          W("QLabel", "label_4", (52, 24, 36, 36), pixmap("ico/inout_digital_falling.jpg")),
-                          W("QLabel", "label_5", (96, 24, 36, 36), pixmap("ico/inout_pwm_input.jpg")),
-                          W("QLabel", "label_7", (140, 24, 36, 36), pixmap("ico/tool_inout.jpg"))]),
-        W("QLabel", "label_24", (380, 20, 120, 90), pixmap("ico/controller.jpg")),
-        W("QLabel", "label_57", (330, 130, 90, 16), text("Mode:")),
-        W("QLabel", "label_58", (330, 150, 90, 16), text("Set Value:")),
-        W("QLabel", "label_59", (330, 170, 90, 16), text("Offset:")),
-        W("QLabel", "label_60", (330, 190, 90, 16), text("Ramp Acc:")),
-        W("QLabel", "label_61", (330, 210, 90, 16), text("Ramp Dec:")),
-        W("QLabel", "label_62", (330, 230, 90, 16), text("Min. Speed:")),
-        W("Line", "line_1", (560, 60, 70, 11), line(True, 2, "RightArrow")),
-        W("QLabel", "label_66", (640, 6, 150, 16), text("Motor")),
-        W("QLabel", "label_6", (640, 26, 64, 48), pixmap("ico/inout_motor.jpg")),
-        W("QLabel", "label_69", (640, 90, 150, 16), text("Rotor Position")),
-        W("QLabel", "label_8", (640, 110, 40, 40), pixmap("ico/inout_sensor.jpg")),
-        W("QLabel", "label_65", (640, 166, 150, 16), text("Speed")),
-        W("QLabel", "label_9", (640, 186, 40, 40), pixmap("ico/inout_sensor.jpg")),
-        W("QLineEdit", "lineEdit_1", (430, 130, 100, 16), '<property name="readOnly"><bool>true</bool></property>'),
+    content = [W("QLabel", "label_20", (10, 2, 150, 16), text("Analog Inputs"))]
+    for i, (button, name_label, name, function_label, field, wire, slot) in enumerate(OV_INPUTS):
+        picture = "ico/inout_analog.jpg" if slot <= 2 else "ico/inout_potentiometer.jpg"
+        content += io_row(button, picture, name_label, name, function_label, field, wire, OV_INPUT_TOP + i * OV_ROW)
+    content.append(W("QLabel", "label_55", (10, OV_OUTPUT_TOP - 18, 150, 16), text("Analog Outputs")))
+    for i, (button, name_label, name, function_label, field, wire, _n) in enumerate(OV_OUTPUTS):
+        content += io_row(button, "ico/inout_analog.jpg", name_label, name, function_label, field, wire,
+                          OV_OUTPUT_TOP + i * OV_ROW)
+    content.append(W("QFrame", "frame_6", (10, 218, 310, 80), '<property name="frameShape"><enum>QFrame::StyledPanel'
+                     '</enum></property>', [W("QLabel", "label_3", (8, 24, 36, 36), pixmap("ico/inout_digital_rising.jpg")),
+                                            W("QLabel", "label_4", (52, 24, 36, 36), pixmap("ico/inout_digital_falling.jpg")),
+                                            W("QLabel", "label_5", (96, 24, 36, 36), pixmap("ico/inout_pwm_input.jpg")),
+                                            W("QLabel", "label_7", (140, 24, 36, 36), pixmap("ico/tool_inout.jpg"))]))
+    content.append(W("QLabel", "label_24", (400, 2, 100, 62), pixmap("ico/controller.jpg")))
+    for row, (label, caption, field) in enumerate(OV_FIELDS):
+        y = 68 + row * 20
+        content.append(W("QLabel", label, (330, y, 90, 16), text(caption)))
+        content.append(W("QLineEdit", field, (424, y, 100, 16),
+                         '<property name="readOnly"><bool>true</bool></property>' if field == "lineEdit_1" else ""))
+    content.append(W("QFrame", "frame_11", (330, 190, 240, 108), '<property name="frameShape"><enum>QFrame::StyledPanel'
+                     '</enum></property>'))
+    content += [
+        W("Line", "line_1", (574, 30, 62, 11), line(True, 2, "RightArrow")),
+        W("QLabel", "label_66", (640, 2, 150, 16), text("Motor")),
+        W("QLabel", "label_6", (640, 20, 64, 48), pixmap("ico/inout_motor.jpg")),
+        W("QLabel", "label_69", (640, 80, 150, 16), text("Rotor Position")),
+        W("QLabel", "label_8", (640, 98, 40, 40), pixmap("ico/inout_sensor.jpg")),
+        W("QLineEdit", "lineEdit_21", (686, 110, 70, 16), '<property name="readOnly"><bool>true</bool></property>'),
+        W("Line", "line_2", (574, 112, 62, 11), line(True, 1, "LeftArrow")),
+        W("Line", "line_3", (660, 140, 11, 40), line(False, 1, "DownArrow")),
+        W("QLabel", "label_65", (640, 186, 150, 16), text("Speed")),
+        W("QLabel", "label_9", (640, 204, 40, 40), pixmap("ico/inout_sensor.jpg")),
+        W("Line", "line_4", (574, 216, 62, 11), line(True, 1, "LeftArrow")),
     ]
     return header, content
 
 
+OV_FIXED_TEXT = ["label_25", "label_26", "label_28", "label_20", "label_55", "label_57", "label_58", "label_59",
+                 "label_60", "label_61", "label_62", "label_66", "label_69", "label_65"]
+OV_INFO = ["frame_11"] + [w for label, _caption, field in OV_FIELDS for w in (label, field)]
+OV_GROUPS = {
+    "OV_InfoRegister": OV_INFO,
+    "OV_InfoRegister_Edit": ["lineEdit_14", "lineEdit_15", "lineEdit_16", "lineEdit_17"],
+    "OV_InfoRegister_SetValue": ["label_59"],
+    "OV_InfoRegister_Ramp": ["label_60", "label_61"],
+    "OV_InfoRegister_MinimalSpeed": ["label_62", "lineEdit_18"],
+    "OV_Motor": ["label_66", "label_6", "line_1"],
+    "OV_HallSensors": ["label_69", "label_8", "lineEdit_21", "line_2"],
+    "OV_SpeedFeedback": ["label_65", "label_9", "line_4"],
+    "OV_SpeedFeedbackSensors": ["label_9", "line_4"],
+    "OV_HallSpeedFeedback": ["line_3"],
+}
+for rows, panel, ctrl in ((OV_INPUTS, "OV_AnalogInput_IO%d", "OV_AnalogInputCtrl_IO%d"),
+                          (OV_OUTPUTS, "OV_AnalogOutput_IO%d", "OV_AnalogOutputCtrl_IO%d")):
+    for button, name_label, _name, function_label, field, wire, n in rows:
+        OV_GROUPS[panel % n] = [button, name_label, function_label, field, wire]
+        OV_GROUPS[ctrl % n] = [wire]
+
+
+def input_objects(slot):
+    objects = [obj("read", "active", 0x3010, slot)]
+    for index, sub in ((0x3020, 2), (0x3021, 2), (0x3025, 2), (0x3026, 2), (0x3029, 1), (0x3030, 1), (0x3032, 2)):
+        objects.append(obj("read", "enabled", index, sub))
+    return objects
+
+
+def output_objects(n):
+    objects = [obj("write", "active", 0x4133 if n == 1 else 0x4134, 3)]
+    for index, sub in ((0x3000, 0), (0x3001, 0), (0x3002, 0), (0x3003, 0), (0x3020, 2), (0x3021, 3), (0x3011, 1)):
+        objects.append(obj("read", "enabled", index, sub))
+    return objects
+
+
 def overview_actions(large):
     pad = (6, 6, 3, 3) if large else (4, 4, 2, 2)
+    field = lambda objects, default="0": value_list([value(objects, default, padding=pad)])
+    extra = {name: [text("")] for name in OV_FIXED_TEXT}
+    extra["frame_6"] = [border(), "<label>Digital Inputs &amp; Outputs</label>",
+                        value_list([value(None, "", padding=pad)])]
+    extra["lineEdit_1"] = ['<property name="readOnly">true</property>', field([obj("read", "active", 0x4020, 2)])]
+    extra["lineEdit_14"] = [field([obj("read", "active", 0x3020, 3), obj("read", "enabled", 0x3021, 3)])]
+    extra["lineEdit_15"] = [field([obj("read", "active", 0x3025, 2)])]
+    extra["lineEdit_16"] = [field([obj("write", "active", 0x4110, 1)])]
+    extra["lineEdit_17"] = [field([obj("write", "active", 0x4110, 2)])]
+    extra["lineEdit_18"] = [field([obj("write", "active", 0x4111, 0)])]
+    extra["lineEdit_21"] = ['<property name="readOnly">true</property>', field([obj("read", "active", 0x4010, 1)])]
+    extra["frame_11"] = [border("5078b4"), "<label>Controller</label>",
+                         value_list([value([obj("write", "active", 0x4140, 3), obj("write", "enabled", 0x4141, 3),
+                                            obj("write", "enabled", 0x4144, 3), obj("write", "enabled", 0x4110, 1),
+                                            obj("write", "enabled", 0x4110, 2), obj("write", "enabled", 0x4111, 0)],
+                                           "0", padding=pad)]),
+                         status_list(OV_INFO_STATUS, top=34)]
+    for rows, objects in ((OV_INPUTS, input_objects), (OV_OUTPUTS, output_objects)):
+        for button, _name_label, _name, _function_label, value_field, _wire, n in rows:
+            extra[value_field] = [field(objects(n))]
+            link = "properties://io/analog%s/%s" % (("Inputs", ("A%d" % n) if n <= 2 else ("P%d" % (n - 2)))
+                                                    if rows is OV_INPUTS else ("Outputs", "AO%d" % n))
+            extra[button] = ["<link>%s</link>" % link]
+    for wire in ["line_2", "line_4"] + [row[5] for row in OV_INPUTS + OV_OUTPUTS]:
+        extra.setdefault(wire, []).append('<property name="direction"><enum>Qt::%s</enum></property>' %
+                                          ("LeftArrow" if wire in ("line_2", "line_4") else "RightArrow"))
+    header, content = overview_layout()
+    classes = {}
+    for widget in header + content:
+        classes[widget.name] = widget.cls
+    membership = {}
+    for name, members in OV_GROUPS.items():
+        for member in members:
+            membership.setdefault(member, []).append(name)
     widgets = [("QScrollArea", "scrollArea_header", ['<property name="type"><enum>Qt::Header</enum></property>'])]
-    for name in ["label_25", "label_26", "label_28", "label_20", "label_55", "label_57", "label_58", "label_59",
-                 "label_60", "label_61", "label_62", "label_66", "label_69", "label_65"]:
-        widgets.append(("QLabel", name, [show(True), text("")]))
-    widgets.append(("QFrame", "frame_6", [show(True), border(), "<label>Digital Inputs &amp; Outputs</label>",
-                                          value_list([value(None, "", padding=pad)])]))
-    widgets.append(("QLineEdit", "lineEdit_1", [show(True), '<property name="readOnly">true</property>',
-                                                value_list([value([obj("read", "active", 0x4020, 2)], "0",
-                                                                  padding=pad)])]))
+    for widget in header + content:
+        if widget.name not in extra and widget.name not in membership:
+            continue
+        body = [show(True)] + [group(g) for g in membership.get(widget.name, [])] + extra.get(widget.name, [])
+        widgets.append((classes[widget.name], widget.name, body))
     return widgets
 
 
