@@ -168,16 +168,25 @@ TEST_F(TuningTest, AnAbortDuringTheIdentificationMakesItPendingAgain) {
 }
 
 // An abort asked for at once after the start, before the worker has reached the controller, is kept: the
-// worker's start does not clear it, and no regulator is tuned. The controller holds the worker's accesses
-// until the abort is set, so the worker cannot finish first.
+// worker's start does not clear it, and no regulator is tuned. The controller holds every other thread's
+// access until the abort's flags are set, so the worker cannot finish first; the abort itself is asked for
+// on a thread of its own, since its command write waits behind the held worker.
 TEST_F(TuningTest, AnAbortAtOnceAfterTheStartIsKept) {
   ASSERT_TRUE(manager->BuildStepList(1));
   controller->ScriptProcess(0x0111, 3);
   controller->ClearLog();
   controller->HoldOtherThreads();
   ASSERT_TRUE(manager->Start(&window));
-  manager->SetAbort(true);
+  std::thread user([this] { manager->SetAbort(true); });
+  const auto aborted = [this] {
+    for (const auto& step : manager->GetSteps()) {
+      if (!step->IsAborted()) return false;
+    }
+    return true;
+  };
+  while (!aborted()) std::this_thread::yield();
   controller->ReleaseOtherThreads();
+  user.join();
   ASSERT_TRUE(window.WaitForFinish());
   manager->Stop();
   for (const std::string& line : controller->Writes()) {
