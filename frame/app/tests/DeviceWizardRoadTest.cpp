@@ -133,14 +133,18 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
     system.Type(kRowEdit2, u"1750");  // nominal current
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5_system_data"));
     Press(wizard, ID_WIZNEXT);
-    // No rotor position for a DC motor: the speed sensor and the mode of operation as the controller has them.
+    // No rotor position for a DC motor. The encoder as speed sensor: the controller's DC tacho would take the
+    // analog inputs' one function object from the current limit. The mode of operation as the controller has it.
+    Page(wizard).Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5b_speed_sensor"));
     Press(wizard, ID_WIZNEXT);
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5c_mode_of_operation"));
     Press(wizard, ID_WIZNEXT);
-    // The enable inputs, where the set value, the current limit, the ramp and the offset come from, and the
-    // minimal speed, as the controller has them.
+    // The enable inputs, where the set value, the ramp and the offset come from, and the minimal speed, as the
+    // controller has them; the current limit from the analog inputs again (the tacho's release on the speed
+    // sensor page freed their one function object).
     for (const char* page : kValuePages) {
+      if (std::string(page) == "current_limit") Page(wizard).Select(IDC_CHOICE_TYPE, u"Analog Current Limit");
       EXPECT_TRUE(Grab(wizard.Window(), std::string("finished_5d_") + page));
       Press(wizard, ID_WIZNEXT);
     }
