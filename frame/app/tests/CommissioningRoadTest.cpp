@@ -38,18 +38,21 @@ constexpr int IDC_IO_FUNCTION_GRID = 461;
 // The wizard's pages by their dialogs, and the controls the road drives on them: the mode of operation's
 // choice and the stop input's polarity list and deceleration.
 constexpr UINT IDD_STARTUP_MOTOR_TYPE = 511, IDD_STARTUP_MOTOR_DATA = 514, IDD_STARTUP_SYSTEM_DATA = 515,
-               IDD_STARTUP_OPERATION_MODE = 523, IDD_STARTUP_SUMMARY = 549, IDD_STARTUP_DIGITAL_IO_LIST = 550,
-               IDD_STARTUP_ANALOG_IN_LIST = 551, IDD_STARTUP_ANALOG_OUT_LIST = 552, IDD_STARTUP_INPUT_POLARITY = 553;
+               IDD_STARTUP_OPERATION_MODE = 523, IDD_STARTUP_SET_VALUE = 541, IDD_STARTUP_SPEED_SENSOR = 517,
+               IDD_STARTUP_SUMMARY = 549, IDD_STARTUP_DIGITAL_IO_LIST = 550, IDD_STARTUP_ANALOG_IN_LIST = 551,
+               IDD_STARTUP_ANALOG_OUT_LIST = 552, IDD_STARTUP_INPUT_POLARITY = 553;
+constexpr int IDC_VALUE_STATE = 452, kRowEdit3 = 440, kRowEdit4 = 441;
 constexpr int IDC_CHOICE_TYPE = 450, IDC_POLARITY_COMBO = 450, IDC_POLARITY_DECELERATION = 439;
 
 // The controller's commissioning objects: what the two hosts may change. Every one is recorded before the
 // road changes anything and compared at the end. (The operation enable 0x4020/1 is none: the hosts clear it
 // while they are open and the controller sets it again.)
 const std::vector<std::string> kCommissioningObjects = {
-    "0x4000/0", "0x4001/1", "0x4001/2", "0x4001/3", "0x4001/4", "0x4001/5", "0x4001/8", "0x4010/1", "0x4010/2",
-    "0x4010/3", "0x4010/4", "0x4020/2", "0x4020/3", "0x4020/4", "0x3040/0", "0x3050/0", "0x3102/0", "0x3103/0",
-    "0x3104/0", "0x3105/0", "0x3106/0", "0x310A/0", "0x310B/0", "0x4110/1", "0x4110/2", "0x4110/3", "0x4121/0",
-    "0x4130/0", "0x4132/0", "0x4133/1", "0x4133/2", "0x4133/3", "0x4122/2", "0x4131/0"};
+    "0x4000/0", "0x4001/1", "0x4001/2", "0x4001/3", "0x4001/4", "0x4001/5", "0x4001/8", "0x4010/1",
+    "0x4010/2", "0x4010/3", "0x4010/4", "0x4020/2", "0x4020/3", "0x4020/4", "0x3040/0", "0x3050/0",
+    "0x3102/0", "0x3103/0", "0x3104/0", "0x3105/0", "0x3106/0", "0x310A/0", "0x310B/0", "0x4110/1",
+    "0x4110/2", "0x4110/3", "0x4121/0", "0x4130/0", "0x4132/0", "0x4133/1", "0x4133/2", "0x4133/3",
+    "0x4141/1", "0x4141/2", "0x4141/5", "0x4141/6", "0x4141/7", "0x4141/8", "0x4122/2", "0x4131/0"};
 const std::vector<std::string> kMasks = {"0x4122/2", "0x4131/0"};
 
 // What the pipe client prints for each object, by object ("0x4001/1" -> "0x000005DC"); objects the simulator
@@ -168,6 +171,15 @@ const std::map<std::string, std::string> kGiven = {
     {"0x4001/4", Hex(8500)},  // rpm
     {"0x4001/1", Hex(1750)},  // mA
     {"0x4110/3", Hex(5000)},  // rpm/s
+    // The speed set value from A1 through the points 500 mV : 1500 rpm and 5500 mV : 11500 rpm: the gain
+    // (11500 - 1500) / (5500 - 500) = 2 rpm/mV and the offset 1500 - 500 x 2 = 500 rpm with them.
+    {"0x3040/0", Hex(1)},
+    {"0x4141/1", Hex(2)},
+    {"0x4141/2", Hex(500)},
+    {"0x4141/5", Hex(500)},
+    {"0x4141/6", Hex(1500)},
+    {"0x4141/7", Hex(5500)},
+    {"0x4141/8", Hex(11500)},
 };
 
 TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWizardGaveIt) {
@@ -273,6 +285,18 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
         case IDD_STARTUP_OPERATION_MODE:
           page.Select(IDC_CHOICE_TYPE, 1);  // closed-loop speed control
           break;
+        case IDD_STARTUP_SPEED_SENSOR:
+          // The encoder: a DC tacho would hold the analog inputs' one function object.
+          page.Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
+          break;
+        case IDD_STARTUP_SET_VALUE:
+          page.Select(IDC_CHOICE_TYPE, u"Analog Set Value");
+          EXPECT_EQ(page.Text(IDC_VALUE_STATE), u"A1");
+          page.Type(kRowEdit1, u"500");
+          page.Type(kRowEdit2, u"1500");
+          page.Type(kRowEdit3, u"5500");
+          page.Type(kRowEdit4, u"11500");
+          break;
         case IDD_STARTUP_DIGITAL_IO_LIST: {
           korvel::ui::GridWnd* grid = GridOf(*active);
           ASSERT_NE(grid, nullptr);
@@ -304,21 +328,21 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
   korvel::uitest::DoubleClick(tools, rect.CenterPoint());
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_TRUE(script.Boxes().empty()) << "no message on the way";
-  for (UINT dialog : {IDD_STARTUP_MOTOR_TYPE, IDD_STARTUP_MOTOR_DATA, IDD_STARTUP_SYSTEM_DATA,
-                      IDD_STARTUP_OPERATION_MODE, IDD_STARTUP_DIGITAL_IO_LIST, IDD_STARTUP_ANALOG_IN_LIST,
-                      IDD_STARTUP_ANALOG_OUT_LIST, IDD_STARTUP_INPUT_POLARITY, IDD_STARTUP_SUMMARY}) {
+  for (UINT dialog :
+       {IDD_STARTUP_MOTOR_TYPE, IDD_STARTUP_MOTOR_DATA, IDD_STARTUP_SYSTEM_DATA, IDD_STARTUP_OPERATION_MODE,
+        IDD_STARTUP_SET_VALUE, IDD_STARTUP_DIGITAL_IO_LIST, IDD_STARTUP_ANALOG_IN_LIST, IDD_STARTUP_ANALOG_OUT_LIST,
+        IDD_STARTUP_INPUT_POLARITY, IDD_STARTUP_SUMMARY}) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), dialog), seen.end()) << "page " << dialog;
   }
   Grab(frame, Next("main_window_after_wizard"));
 
   // 3. The independent check: what the road gave, both masks from the final configuration, the rest as
-  // recorded. Visiting the speed sensor with the simulator's EC motor brought its DC tacho (no sensor an EC
-  // motor may have) to the encoder.
+  // recorded. The speed sensor the wizard's user chose is the encoder.
   const auto expectFinal = [&](const std::map<std::string, std::string>& values) {
     std::map<std::string, std::string> expected = recorded;
     for (const auto& [object, value] : kGiven) expected[object] = value;
     EXPECT_EQ(values.at("0x4020/2"), Hex(2)) << "closed-loop speed control";
-    expected["0x4010/2"] = afterProperties.at("0x4010/2");
+    expected["0x4010/2"] = Hex(1);
     const auto [digital, analog] = MasksOf(values);
     expected["0x4122/2"] = digital;
     expected["0x4131/0"] = analog;

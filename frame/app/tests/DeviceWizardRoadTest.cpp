@@ -12,6 +12,10 @@
 
 #include <QWidget>
 
+#include <cmath>
+#include <cstdio>
+
+#include "dtm/vantra/startup/StartupResources.h"
 #include "fdt/items/ItemCommands.h"
 #include "platform/ui/propsheet.h"
 
@@ -69,6 +73,11 @@ class DeviceWizardRoad : public FrameRoad {
     EXPECT_NE(page, nullptr);
     return Driver(*page);
   }
+  // The set value page: the one whose source types begin with the analog set value.
+  static bool IsSetValuePage(Driver page) {
+    auto* types = dynamic_cast<CComboBox*>(page.Window().GetDlgItem(IDC_CHOICE_TYPE));
+    return types != nullptr && types->FindStringExact(-1, u"Analog Set Value") == 0;
+  }
   // The safety instructions confirmed and the introduction left: the controller's inputs are off now.
   static void PassSafetyAndIntroduction(Driver& wizard, const std::string& picture) {
     Driver safety = Page(wizard);
@@ -124,14 +133,18 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
     system.Type(kRowEdit2, u"1750");  // nominal current
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5_system_data"));
     Press(wizard, ID_WIZNEXT);
-    // No rotor position for a DC motor: the speed sensor and the mode of operation as the controller has them.
+    // No rotor position for a DC motor. The encoder as speed sensor: the controller's DC tacho would take the
+    // analog inputs' one function object from the current limit. The mode of operation as the controller has it.
+    Page(wizard).Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5b_speed_sensor"));
     Press(wizard, ID_WIZNEXT);
     EXPECT_TRUE(Grab(wizard.Window(), "finished_5c_mode_of_operation"));
     Press(wizard, ID_WIZNEXT);
-    // The enable inputs, where the set value, the current limit, the ramp and the offset come from, and the
-    // minimal speed, as the controller has them.
+    // The enable inputs, where the set value, the ramp and the offset come from, and the minimal speed, as the
+    // controller has them; the current limit from the analog inputs again (the tacho's release on the speed
+    // sensor page freed their one function object).
     for (const char* page : kValuePages) {
+      if (std::string(page) == "current_limit") Page(wizard).Select(IDC_CHOICE_TYPE, u"Analog Current Limit");
       EXPECT_TRUE(Grab(wizard.Window(), std::string("finished_5d_") + page));
       Press(wizard, ID_WIZNEXT);
     }
@@ -190,6 +203,87 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
 
   again.CloseWith(57665);
   EXPECT_EQ(again.Exit(), 0);
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
+// The set value from analog input A1 with a two-point scaling: the user picks "Analog Set Value", keeps A1 and
+// types the two points; on Finish the controller holds the points, the gain and offset of the line through
+// them and A1's function. The shipped controller runs closed-loop speed control, so the scaling is 0x4141's.
+TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1IsWrittenWithTheGainAndOffsetOfItsTwoPoints) {
+  korvel::uitest::UiScript script;
+  FrameAppDriver driver;
+  WriteSettings(driver);
+  ASSERT_TRUE(driver.Start());
+  CMainFrame* frame = driver.MainFrame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
+  ASSERT_TRUE(WaitForAdjustment(*frame));
+
+  constexpr UINT kSpeedSensorPage = 517;
+  const std::vector<std::string> objects = {"read",     "0x4141/1", "0x4141/2", "0x4141/5",
+                                            "0x4141/6", "0x4141/7", "0x4141/8", "0x3040/0"};
+  ASSERT_EQ(PipeReader({"read", "0x4020/2", "0x3040/0"}),
+            (std::vector<std::string>{"0x4020 0x02 0x00000002", "0x3040 0x00 0x00000000"}))
+      << "closed-loop speed control, no analog input with a function";
+  // The points as typed: millivolts of the input, rpm of the speed.
+  const double x1 = 500, y1 = 1500, x2 = 5500, y2 = 11500;
+  // The line through them, in the controller's steps (whole numbers: the gain has no unit, the offset's unit
+  // counts whole rpm).
+  const double gain = std::floor((y2 - y1) / (x2 - x1) + 0.5);
+  const double offset = std::floor(y1 - x1 * gain + 0.5);
+  const auto line = [](const char* object, double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s 0x%08X", object, static_cast<unsigned>(static_cast<long>(value)));
+    return std::string(text);
+  };
+  const std::vector<std::string> expected = {
+      line("0x4141 0x01", gain), line("0x4141 0x02", offset), line("0x4141 0x05", x1), line("0x4141 0x06", y1),
+      line("0x4141 0x07", x2),   line("0x4141 0x08", y2),     line("0x3040 0x00", 1)};
+  const std::vector<std::string> before = PipeReader(objects);
+  ASSERT_NE(before, expected);
+
+  CNetworkDtmItemWizard* entry = WizardEntry(*frame, kStartupWizard);
+  ASSERT_NE(entry, nullptr);
+  bool reached = false;
+  script.OnDialog([&](Driver& wizard) {
+    PassSafetyAndIntroduction(wizard, "set_value");
+    // A DC motor with an encoder (the controller's DC tacho would hold the analog inputs' one function
+    // object); the motor data, the mode and the enable inputs as they are, up to the set value page.
+    Page(wizard).Click(kMotorTypeDc);
+    for (int n = 0; n < 8 && !IsSetValuePage(Page(wizard)); ++n) {
+      if (static_cast<CPropertyPage&>(Page(wizard).Window()).GetTemplateId() == kSpeedSensorPage)
+        Page(wizard).Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
+      Press(wizard, ID_WIZNEXT);
+    }
+    Driver page = Page(wizard);
+    ASSERT_TRUE(IsSetValuePage(page));
+    page.Select(IDC_CHOICE_TYPE, u"Analog Set Value");
+    ASSERT_TRUE(page.Window().GetDlgItem(IDC_VALUE_STATE)->IsWindowVisible()) << "the analog input's combo";
+    EXPECT_EQ(page.Text(IDC_VALUE_STATE), u"A1");
+    EXPECT_EQ(page.Text(IDC_ROW_LABEL2), u"Speed at");
+    page.Type(IDC_ROW_EDIT1, u"500");
+    page.Type(IDC_ROW_EDIT2, u"1500");
+    page.Type(IDC_ROW_EDIT3, u"5500");
+    page.Type(IDC_ROW_EDIT4, u"11500");
+    EXPECT_TRUE(Grab(wizard.Window(), "set_value_analog_two_points"));
+    Press(wizard, ID_WIZNEXT);
+    reached = &Page(wizard).Window() != &page.Window();
+    for (int n = 0; n < kPagesAfterTheMode + 6 && !IsSummary(Page(wizard)); ++n) Press(wizard, ID_WIZNEXT);
+    ASSERT_TRUE(IsSummary(Page(wizard)));
+    Driver summary = Page(wizard);
+    summary.Check(kShowWizardAtStart, false);
+    summary.Check(kOpenRegulationTuning, false);
+    EXPECT_EQ(PipeReader(objects), before) << "nothing is written before Finish";
+    Press(wizard, ID_WIZFINISH);
+  });
+  EXPECT_EQ(entry->Execute(), 1);
+  EXPECT_TRUE(reached) << "Next left the set value page";
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(script.Boxes().empty()) << "no scaling to confirm";
+  EXPECT_EQ(PipeReader(objects), expected);
+
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(driver.Exit(), 0);
   EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
 }
 

@@ -58,7 +58,13 @@ UNITS = {
     "U_MillivoltsPerKrpm": (None, "mV/1000rpm", "1", "0"),
     "U_PulsesPerTurn": (None, "pulses/turn", "1", "0"),
     "U_Percent": (None, "%", "1", "0"),
+    # The offsets of the set value scalings: whole units in the controller, shown and edited with a decimal
+    # place, since the scaling computes them as fractions before it rounds them to the step.
+    "U_MilliamperesOneDecimal": (None, "mA", "1", "0"),
+    "U_RpmOneDecimal": (None, "rpm", "1", "0"),
 }
+# The decimal places of the units that give them; the others take theirs from the multiplier.
+UNIT_DECIMALS = {"U_MilliamperesOneDecimal": "1", "U_RpmOneDecimal": "1"}
 # The bytes of every VISIBLE_STRING object of the table.
 STRING_BYTES = 16
 # Enumerations: id -> (base type, size in bits or None for the base type's own, entries (id, value, en, de)).
@@ -108,7 +114,29 @@ ENUMS = {
                                           ("E_FunctionActive", 1, "Active", "Aktiv")]),
     "T_InfoFlag": ("UNSIGNED32", 1, [("E_InfoClear", 0, "Not active", "Nicht aktiv"),
                                      ("E_InfoSet", 1, "Active", "Aktiv")]),
+    # The polarity of the digital inputs and outputs (0x3101), one byte.
+    "T_PinPolarity": ("UNSIGNED8", None, [("E_PinPolarityNormal", 0, "Normal", "Normal"),
+                                          ("E_PinPolarityInverted", 1, "Inverted", "Invertiert")]),
+    # What an analog output puts out (0x3050): a fixed value or a voltage following a measured quantity.
+    "T_AoFunction": ("UNSIGNED8", None, [("E_AoNone", 0, "None", "Keine"), ("E_AoFixedValue", 1, "Fixed value", "Festwert"),
+                                         ("E_AoCurrentActual", 2, "Current actual value", "Strom Istwert"),
+                                         ("E_AoCurrentDemand", 3, "Current demand value", "Strom Sollwert"),
+                                         ("E_AoSpeedActual", 4, "Speed actual value", "Drehzahl Istwert"),
+                                         ("E_AoSpeedDemand", 5, "Speed demand value", "Drehzahl Sollwert"),
+                                         ("E_AoCurrentAveraged", 6, "Current averaged", "Strom gemittelt"),
+                                         ("E_AoSpeedAveraged", 7, "Speed averaged", "Drehzahl gemittelt"),
+                                         ("E_AoTemperature", 8, "Temperature", "Temperatur")]),
 }
+# The function of the analog inputs (0x3040), one byte with the functionalities of the members of 0x4130; its
+# entries are those of T_AnalogFunction, named E_Ai... instead of E_Af...
+ENUMS["T_AiFunction"] = ("UNSIGNED8", None, [("E_Ai" + entry_id[len("E_Af"):], value, en, de)
+                                             for entry_id, value, en, de in ENUMS["T_AnalogFunction"][2]])
+
+
+def analog_function_left_out(entry_id):
+    """Whether the variant leaves out the analog functionality of this entry (of 0x4130's or of 0x3040's)."""
+    left_out = SHAPE["analog_functions_left_out"]
+    return entry_id in left_out or (entry_id.startswith("E_Ai") and "E_Af" + entry_id[len("E_Ai"):] in left_out)
 # The members of the analog input functionalities (0x4130/0) by input.
 ANALOG_INPUT_MEMBERS = {name: f"SAnalogInputConfigurations_{member}" for name, member in (
     ("A1", "AI1"), ("A2", "AI2"), ("PWM", "PWMDI1"), ("P1", "P1"), ("P2", "P2"), ("P3", "P3"), ("P4", "P4"),
@@ -213,8 +241,10 @@ def labels(indent, en, de="", en_tt="", description=""):
 def unit_element(indent, unit_id):
     _, label, multiplier, offset = UNITS[unit_id]
     pad = " " * indent
+    decimals = [f"{pad}  <decimalPlaces>{UNIT_DECIMALS[unit_id]}</decimalPlaces>"] if unit_id in UNIT_DECIMALS else []
     return [f"{pad}<unit uniqueID={quoteattr(unit_id)}>", *labels(indent + 2, label),
-            f"{pad}  <multiplier>{multiplier}</multiplier>", f"{pad}  <offset>{offset}</offset>", f"{pad}</unit>"]
+            f"{pad}  <multiplier>{multiplier}</multiplier>", *decimals, f"{pad}  <offset>{offset}</offset>",
+            f"{pad}</unit>"]
 
 
 def read_table():
@@ -335,7 +365,7 @@ def application_process(rows):
     for type_id, (base, bits, entries) in enums.items():
         out += [f"        <enum uniqueID={quoteattr(type_id)}>", data_type(10, base, bits)]
         for entry_id, value, en, de in entries:
-            if entry_id in SHAPE["analog_functions_left_out"]:
+            if analog_function_left_out(entry_id):
                 continue
             out += [f"          <enumEntry uniqueID={quoteattr(entry_id)}>", f"            <value>{value}</value>",
                     *labels(12, en, de), "          </enumEntry>"]
@@ -390,6 +420,9 @@ def application_process(rows):
             *allowed_entries("AV_RotorPosition", ["E_RotorHall", "E_RotorSensorless"]),
             *allowed_entries("AV_MotorTypes", SHAPE["motor_types"]),
             *allowed_entries("AV_ControlModes", ["E_ModeCurrent", "E_ModeClosedSpeed", "E_ModeOpenSpeed"]),
+            *allowed_entries("AV_AnalogInputFunctions", [entry[0] for entry in ENUMS["T_AiFunction"][2]
+                                                         if not analog_function_left_out(entry[0])]),
+            *allowed_entries("AV_AnalogOutputFunctions", [entry[0] for entry in ENUMS["T_AoFunction"][2]]),
             *digital_functions(),
             '        <flags uniqueID="F_ReadOnlyInOperation">',
             '          <Access ReadRestrictions="PreOP" WriteRestrictions="PreOP_SafeOP">rw</Access>',
@@ -721,9 +754,10 @@ VARIANTS = {
     "minimal-speed-unsupported": ({"minimal_speed_sensor": "255"}, []),
     "no-tacho-input": ({"analog_functions_left_out": ["E_AfTacho"]}, []),
     "analog-inputs-in-4130": ({"analog_selections_in_4130": True}, []),
-    # A sensorless speed sensor to choose, and a minimal speed under it and under the encoder.
+    # A sensorless speed sensor to choose beside the encoder (no analog input takes a DC tacho), and a minimal
+    # speed under either.
     "minimal-speed-sensorless": ({"speed_sensors": ["E_SpeedEncoder", "E_SpeedTacho", "E_SpeedSensorless"],
-                                  "minimal_speed_sensor": ["1", "4"]}, []),
+                                  "minimal_speed_sensor": ["1", "4"], "analog_functions_left_out": ["E_AfTacho"]}, []),
     "scaling-without-points": ({}, [lambda rows: without(ids=point_entries(rows))(rows)]),
     "offset-without-decimals": ({}, [with_unit("P_SetValueOffsetOffset", "U_Rpm")]),
     "comparators": ({"comparator_structures": True}, signed_comparators()),

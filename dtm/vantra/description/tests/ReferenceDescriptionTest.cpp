@@ -80,9 +80,9 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   EXPECT_EQ(load.reader.GetStepCounter(), 0u);
   CParameterDictionary& dictionary = *load.process.GetDictionary();
   EXPECT_EQ(load.process.GetDataTypes()->GetArrayTypes().size(), 1u);
-  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 13u);
+  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 16u);
   EXPECT_EQ(load.process.GetDataTypes()->GetStructTypes().size(), 9u);
-  EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 7u);
+  EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 9u);
   EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 4u);
 
   const std::map<std::string, int> codes = {
@@ -100,6 +100,9 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
       {"@T_RotorPosition", kTypeEnum},
       {"@T_SpeedSensor", kTypeEnum},
       {"@T_ControlMode", kTypeEnum},
+      {"@T_PinPolarity", kTypeEnum},
+      {"@T_AiFunction", kTypeEnum},
+      {"@T_AoFunction", kTypeEnum},
       {"@T_ErrorDetails", kTypeStruct},
       {"@T_SensorPolarity", kTypeStruct},
       {"@T_PinFunctions", kTypeStruct},
