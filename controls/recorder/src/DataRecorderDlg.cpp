@@ -537,7 +537,7 @@ void CDataRecorderDlg::OpenSettings() {
   if (m_pControl == nullptr || m_pView == nullptr) return;
   CWaitCursor wait;
   StopRecording();
-  CConfigureRecorderDlg dialog(this, &m_live);
+  CConfigureRecorderDlg dialog(this, m_pControl, &m_live);
   dialog.SetSettings({m_nMode, m_sTriggerGroup, m_sTrigger, m_sTriggerMode});
   {
     korvel::CLockGuard guard(m_pView->DataLock());

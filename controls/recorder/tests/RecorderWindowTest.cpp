@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "RecorderTestSupport.h"
 #include "controls/chart/ChartFixDivLineSerie.h"
@@ -494,7 +496,7 @@ TEST_F(RecorderWindow, SettingsKeepTheChannelOrderAndEnableTheTriggerBySingleTri
 
 // A trigger without modes offers no Mode choice.
 TEST_F(RecorderWindow, ATriggerWithoutModesHidesTheModeChoice) {
-  CConfigureRecorderDlg dialog(chart, &chart->GetLiveChart());
+  CConfigureRecorderDlg dialog(chart, &control, &chart->GetLiveChart());
   {
     korvel::CLockGuard guard(view.DataLock());
     CDataRecorder recorder(*view.GetCurrentRecorder());
@@ -526,3 +528,83 @@ TEST_F(RecorderWindow, ATriggerWithoutModesHidesTheModeChoice) {
 }
 
 }  // namespace
+
+// The settings' numbers are numeric edits bound to the model's entries: a value outside the entry's range or
+// not a number leaves the model as it was (leaving the edit and Return alike), one within it is taken; Help
+// asks the device DTM for the recorder's topic.
+TEST_F(RecorderWindow, SettingsTakeOnlyNumbersWithinTheirRangesAndHelpAsksTheDtm) {
+  korvel::uitest::UiScript script;
+  bool shown = false;
+  script.OnDialog([&](korvel::uitest::Driver& dialog) {
+    shown = true;
+    auto* settings = dynamic_cast<CConfigureRecorderDlg*>(&dialog.Window());
+    ASSERT_NE(settings, nullptr);
+    dialog.Click(IDC_SETTINGS_SINGLE_TRIGGER);
+    CRecorderBuffer* buffer = settings->GetRecorder()->GetBuffer();
+    CTriggerGroup* group = settings->GetRecorder()->GetTriggerGroups().front().get();
+    ASSERT_NE(group->GetSelectedMode(), nullptr);
+    CParameterEntry* limit = group->GetSelectedMode()->GetConfiguration()->GetAttributes().front()->GetValueHolder();
+    CParameterEntry* period = buffer->Get(CRecorderBuffer::kSamplingPeriod).GetEntry();
+    ASSERT_NE(limit, nullptr);
+    ASSERT_NE(period, nullptr);
+    struct Case {
+      int edit;
+      CParameterEntry* entry;
+      bool byReturn;
+    };
+    for (const Case& c : {Case{IDC_SETTINGS_SAMPLING_TIME, period, false}, Case{IDC_SETTINGS_MAX_VALUE, limit, false},
+                          Case{IDC_SETTINGS_MAX_VALUE, limit, true}}) {
+      SCOPED_TRACE(c.edit);
+      auto* edit = dynamic_cast<CZubExtEdit*>(dialog.Control(c.edit));
+      ASSERT_NE(edit, nullptr) << "a numeric edit";
+      double minimum = 0;
+      double maximum = 0;
+      ASSERT_TRUE(c.entry->GetRange(minimum, maximum));
+      double before = 0;
+      ASSERT_TRUE(c.entry->GetValueAsDouble(before));
+      auto enter = [&](double value) {
+        dialog.Type(c.edit, korvel::text::Utf8ToUtf16(std::to_string(static_cast<long long>(value))));
+        if (c.byReturn) {
+          dialog.Control(c.edit)->SetFocus();
+          dialog.Key(Qt::Key_Return);
+        } else {
+          dialog.Leave(c.edit);
+        }
+      };
+      enter(maximum + 1);
+      EXPECT_FALSE(edit->IsValueValid()) << "above the range";
+      double after = 0;
+      ASSERT_TRUE(c.entry->GetValueAsDouble(after));
+      EXPECT_EQ(after, before) << "nothing stored";
+      const double inside = std::floor((minimum + maximum) / 2);
+      enter(inside);
+      EXPECT_TRUE(edit->IsValueValid());
+      ASSERT_TRUE(c.entry->GetValueAsDouble(after));
+      EXPECT_EQ(after, inside);
+      EXPECT_TRUE(settings->GetSafeHwnd() != nullptr && settings->IsWindowVisible()) << "Return keeps the dialog";
+    }
+    // A total time beyond what the sampling period allows changes nothing.
+    double lowest = 0;
+    double highest = 0;
+    ASSERT_TRUE(buffer->GetTotalTimeRange(lowest, highest));
+    double periodBefore = 0;
+    period->GetValueAsDouble(periodBefore);
+    dialog.Type(IDC_SETTINGS_TOTAL_TIME,
+                korvel::text::Utf8ToUtf16(std::to_string(static_cast<long long>(highest) + 1)));
+    dialog.Leave(IDC_SETTINGS_TOTAL_TIME);
+    EXPECT_FALSE(dynamic_cast<CZubExtEdit*>(dialog.Control(IDC_SETTINGS_TOTAL_TIME))->IsValueValid());
+    double periodAfter = 0;
+    period->GetValueAsDouble(periodAfter);
+    EXPECT_EQ(periodAfter, periodBefore);
+
+    fdt_test::ClearLog(device.dtm);
+    dialog.Click(IDC_SETTINGS_HELP);
+    EXPECT_EQ(
+        device.LogOf(u"ShowHelp " + korvel::text::Utf8ToUtf16(std::to_string(CConfigureRecorderDlg::kHelpId))).size(),
+        1u);
+    dialog.Click(IDCANCEL);
+  });
+  korvel::uitest::Driver(*chart).Click(IDC_RECORDER_SETTINGS);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(script.Pending(), 0u);
+}
