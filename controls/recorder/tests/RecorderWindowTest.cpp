@@ -10,6 +10,7 @@
 #include <string>
 
 #include "RecorderTestSupport.h"
+#include "controls/chart/ChartCursor.h"
 #include "controls/chart/ChartFixDivLineSerie.h"
 #include "controls/framework/FrameworkResources.h"
 #include "controls/recorder/ConfigureRecorderDlg.h"
@@ -607,4 +608,47 @@ TEST_F(RecorderWindow, SettingsTakeOnlyNumbersWithinTheirRangesAndHelpAsksTheDtm
   korvel::uitest::Driver(*chart).Click(IDC_RECORDER_SETTINGS);
   EXPECT_TRUE(shown);
   EXPECT_EQ(script.Pending(), 0u);
+}
+
+// After Settings a single-trigger recording marks its trigger instant on the live chart: at the preceding
+// share of the recording's span, every curve knowing the time, in the colour of the first shown channel the
+// trigger watches; a continuous recording has no mark, and each accepted Settings replaces the mark.
+TEST_F(RecorderWindow, SettingsShowTheTriggerInstantWhileASingleTriggerRecordingRuns) {
+  device.Answer(u"ParameterDictionary2", 1);
+  CChartCtrl& live = chart->GetLiveChart();
+  for (const auto& [radio, marked] :
+       {std::pair{IDC_SETTINGS_SINGLE_TRIGGER, true}, std::pair{IDC_SETTINGS_SINGLE_TRIGGER, true},
+        std::pair{IDC_SETTINGS_CONTINUOUS, false}}) {
+    SCOPED_TRACE(marked);
+    korvel::uitest::UiScript script;
+    script.OnDialog([radio = radio](korvel::uitest::Driver& dialog) {
+      dialog.Click(radio);
+      if (radio == IDC_SETTINGS_SINGLE_TRIGGER) dialog.Click(IDC_SETTINGS_PERCENT_25);
+      dialog.Click(IDOK);
+    });
+    korvel::uitest::Driver(*chart).Click(IDC_RECORDER_SETTINGS);
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_EQ(live.GetTriggerCursors().size(), marked ? 1u : 0u) << "one mark at a time";
+    if (!marked) break;
+    double delay = 0;
+    double total = 0;
+    {
+      korvel::CLockGuard guard(view.DataLock());
+      std::u16string unit;
+      CRecorderBuffer* buffer = view.GetCurrentRecorder()->GetBuffer();
+      ASSERT_TRUE(buffer->GetTimeDelay(delay, unit));
+      ASSERT_TRUE(buffer->GetTotalTime(total, unit));
+    }
+    ASSERT_GT(delay, 0);
+    ASSERT_GT(total, delay);
+    const CChartTriggerCursor& cursor = *live.GetTriggerCursors().begin()->second;
+    const CChartAxis* axis = live.GetAxis(CChartCtrl::kBottomAxis);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(cursor.GetPosition(),
+              axis->ValueToPixel(axis->GetMinimum() + (axis->GetMaximum() - axis->GetMinimum()) * delay / total));
+    EXPECT_EQ(cursor.GetColour(), CDataRecorderDlg::CurveColour(0)) << "the watched channel's gold";
+    for (std::size_t i = 0; i < live.GetSeriesCount(); ++i) EXPECT_EQ(Series(i)->GetTriggerTime(), delay);
+    control.StopAcquisition();
+    Drain();
+  }
 }
