@@ -655,6 +655,36 @@ void CDataRecorderDlg::UpdateTriggerCursor() {
   m_live.Redraw();
 }
 
+namespace {
+
+// The name of the variable a trigger watches: a channel trigger's recorded variable, a parameter trigger's
+// parameter, else the parameter its conditions compare; empty without one.
+std::u16string TriggerVariable(const CTriggerBase& trigger, const CTriggerMode* mode) {
+  const CParameterEntry* entry = nullptr;
+  if (const auto* channelTrigger = dynamic_cast<const CTriggerChannel*>(&trigger)) {
+    CParameterEntry* selected = nullptr;
+    if (const CRecorderChannel* channel = channelTrigger->GetChannel().GetChannel();
+        channel != nullptr && channel->GetSelectedEntry(selected)) {
+      entry = selected;
+    }
+  } else if (const auto* parameterTrigger = dynamic_cast<const CTriggerParameter*>(&trigger)) {
+    entry = parameterTrigger->GetParameter().GetEntry();
+  }
+  for (const CTriggerConfiguration* configuration :
+       {trigger.GetConfiguration(), mode != nullptr ? mode->GetConfiguration() : nullptr}) {
+    if (entry != nullptr || configuration == nullptr) continue;
+    for (const auto& condition : configuration->GetConditions()) {
+      if (entry == nullptr && condition->GetSelectedParameter() != nullptr)
+        entry = condition->GetSelectedParameter()->GetEntry();
+    }
+  }
+  std::u16string name;
+  if (entry != nullptr) entry->GetLabel(name);
+  return name;
+}
+
+}  // namespace
+
 void CDataRecorderDlg::UpdateLegendTexts() {
   CChartFixDivLegend* legend = m_live.GetFixDivLegend();
   if (legend == nullptr || m_pView == nullptr) return;
@@ -671,17 +701,30 @@ void CDataRecorderDlg::UpdateLegendTexts() {
   std::u16string name;
   trigger->GetDisplayName(name);
   legend->SetTriggerDescription(name);
-  if (chosen != nullptr) {
-    legend->SetTriggerVariableDescription(chosen->GetLabels().GetLabel());
-    if (const CTriggerConfiguration* configuration = chosen->GetConfiguration()) {
-      for (const auto& attribute : configuration->GetAttributes()) {
-        CParameterEntry* holder = attribute->GetValueHolder();
-        std::u16string value;
+  legend->SetTriggerVariableDescription(TriggerVariable(*trigger, chosen));
+  // The limit values the user gave the trigger's conditions, each as the controller holds it, in its unit
+  // and with its decimals.
+  for (const CTriggerConfiguration* configuration :
+       {trigger->GetConfiguration(), chosen != nullptr ? chosen->GetConfiguration() : nullptr}) {
+    if (configuration == nullptr) continue;
+    for (const auto& condition : configuration->GetConditions()) {
+      std::vector<CTriggerConditionValue*> values;
+      condition->CollectValues(values);
+      for (const CTriggerConditionValue* limit : values) {
+        CParameterEntry* entry = limit->GetParameter().GetEntry();
+        double value = 0;
+        if (limit->GetAttribute() == nullptr || entry == nullptr || !entry->GetValueAsDouble(value)) continue;
+        int decimals = 0;
+        entry->GetUnitDecimalPlaces(decimals);
+        double multiplier = 1;
+        double offset = 0;
         std::u16string unit;
-        if (holder == nullptr || !holder->GetValueText(value, unit, korvel::parameters::kFormatNone) || value.empty())
-          continue;
-        legend->AddTriggerCondition(unit.empty() ? value
-                                                 : attribute->GetLabels().GetLabel() + u": " + value + u" " + unit);
+        entry->GetCurrentUnitScaling(multiplier, offset, unit);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
+        const std::u16string number = korvel::text::Utf8ToUtf16(text);
+        legend->AddTriggerCondition(
+            unit.empty() ? number : limit->GetAttribute()->GetLabels().GetLabel() + u": " + number + u" " + unit);
       }
     }
   }

@@ -12,6 +12,7 @@
 #include "RecorderTestSupport.h"
 #include "controls/chart/ChartCursor.h"
 #include "controls/chart/ChartFixDivLineSerie.h"
+#include "controls/chart/ChartLegend.h"
 #include "controls/framework/FrameworkResources.h"
 #include "controls/recorder/ConfigureRecorderDlg.h"
 #include "controls/recorder/DataRecorderControlImpl.h"
@@ -651,4 +652,39 @@ TEST_F(RecorderWindow, SettingsShowTheTriggerInstantWhileASingleTriggerRecording
     control.StopAcquisition();
     Drain();
   }
+}
+
+// After Settings the legend names the trigger chosen, the variable it watches, one line per limit the user
+// gives its conditions (as the controller holds it), and the time to the trigger.
+TEST_F(RecorderWindow, SettingsWriteTheChosenTriggerIntoTheLegend) {
+  device.Answer(u"ParameterDictionary2", 1);
+  CChartFixDivLegend* legend = chart->GetLiveChart().GetFixDivLegend();
+  ASSERT_NE(legend, nullptr);
+  legend->AddTriggerCondition(u"stale");
+  korvel::uitest::UiScript script;
+  script.OnDialog([](korvel::uitest::Driver& dialog) {
+    dialog.Click(IDC_SETTINGS_SINGLE_TRIGGER);
+    dialog.Select(IDC_SETTINGS_TRIGGER, 1);
+    dialog.Type(IDC_SETTINGS_MAX_VALUE, u"7");
+    dialog.Leave(IDC_SETTINGS_MAX_VALUE);
+    dialog.Type(IDC_SETTINGS_MIN_VALUE, u"3");
+    dialog.Leave(IDC_SETTINGS_MIN_VALUE);
+    dialog.Click(IDC_SETTINGS_PERCENT_25);
+    dialog.Click(IDOK);
+  });
+  korvel::uitest::Driver(*chart).Click(IDC_RECORDER_SETTINGS);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(chart->GetTrigger(), u"Channel 2");
+  EXPECT_EQ(legend->GetTriggerDescription(), u"Channel 2");
+  EXPECT_EQ(legend->GetTriggerVariableDescription(), u"Maximum current") << "the variable channel 2 records";
+  // Band and level, the earlier lines gone; the mask is no limit of the user's.
+  EXPECT_EQ(legend->GetTriggerConditions().size(), 2u);
+  double delay = 0;
+  std::u16string unit;
+  {
+    korvel::CLockGuard guard(view.DataLock());
+    ASSERT_TRUE(view.GetCurrentRecorder()->GetBuffer()->GetTimeDelay(delay, unit));
+  }
+  ASSERT_FALSE(unit.empty());
+  EXPECT_EQ(legend->GetTriggerTimeText(), korvel::text::Utf8ToUtf16(std::to_string(std::lround(delay))) + u" " + unit);
 }
