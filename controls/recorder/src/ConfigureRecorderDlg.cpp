@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "controls/chart/ChartCtrl.h"
 #include "controls/chart/ChartFixDivLineSerie.h"
 #include "controls/framework/FrameworkResources.h"
+#include "controls/recorder/DataRecorderControlImpl.h"
 #include "controls/recorder/RecorderResources.h"
 #include "controls/recorder/RecorderViewModel.h"
 #include "dtm/vantra/description/DataRecorder.h"
@@ -28,6 +30,23 @@ constexpr int kMaxLabels[] = {283, 285, 287, 289};
 
 int RowOf(UINT id, int first) { return static_cast<int>(id) - first; }
 
+// Every control of the dialog that takes a number: the curve scales, the sampling, the trigger's limit
+// values and the time to the trigger.
+constexpr int kNumberEdits[] = {272,
+                                273,
+                                274,
+                                277,
+                                278,
+                                279,
+                                280,
+                                281,
+                                IDC_SETTINGS_TOTAL_TIME,
+                                IDC_SETTINGS_SAMPLING_TIME,
+                                IDC_SETTINGS_SAMPLES,
+                                IDC_SETTINGS_MAX_VALUE,
+                                IDC_SETTINGS_MIN_VALUE,
+                                IDC_SETTINGS_TIME_DELAY};
+
 // The trigger controls the acquisition mode enables, in their order on the dialog.
 constexpr int kTriggerControls[] = {
     IDC_SETTINGS_TYPE_LABEL,      IDC_SETTINGS_TYPE,       IDC_SETTINGS_TRIGGER_LABEL,    IDC_SETTINGS_TRIGGER,
@@ -40,7 +59,7 @@ std::u16string Text(UINT id) { return CRecorderViewModel::ResourceText(id); }
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CConfigureRecorderDlg, CDialog)
+BEGIN_MESSAGE_MAP(CConfigureRecorderDlg, CExtStandaloneResizableDialogHelpProvider)
 ON_CONTROL_RANGE(BN_CLICKED, IDC_SETTINGS_CHANNEL_ACTIVE, IDC_SETTINGS_CHANNEL_ACTIVE + 3,
                  &CConfigureRecorderDlg::OnChannelActive)
 ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_SETTINGS_CHANNEL_VARIABLE, IDC_SETTINGS_CHANNEL_VARIABLE + 3,
@@ -58,10 +77,13 @@ ON_CONTROL_RANGE(BN_CLICKED, IDC_SETTINGS_PERCENT_50, IDC_SETTINGS_PERCENT_100, 
 ON_WM_HSCROLL()
 ON_BN_CLICKED(IDC_SETTINGS_CONTINUOUS, &CConfigureRecorderDlg::OnAcquisitionMode)
 ON_BN_CLICKED(IDC_SETTINGS_SINGLE_TRIGGER, &CConfigureRecorderDlg::OnAcquisitionMode)
+ON_BN_CLICKED(IDC_SETTINGS_HELP, &CConfigureRecorderDlg::OnHelpButton)
 END_MESSAGE_MAP()
 
-CConfigureRecorderDlg::CConfigureRecorderDlg(CWnd* parent, CChartCtrl* liveChart)
-    : CDialog(IDD_RECORDER_SETTINGS, parent), m_pLiveChart(liveChart) {
+CConfigureRecorderDlg::CConfigureRecorderDlg(CWnd* parent, CDataRecorderControlImpl* control, CChartCtrl* liveChart)
+    : CExtStandaloneResizableDialogHelpProvider(IDD_RECORDER_SETTINGS, parent),
+      m_pControl(control),
+      m_pLiveChart(liveChart) {
   // The template is this module's, whichever module's state the command runs in.
   SetResourceModule(korvel::resources::ThisModule());
   // One display record per line series of the live chart, from its scale.
@@ -125,27 +147,56 @@ void CConfigureRecorderDlg::Enable(int id, bool enable) {
   if (CWnd* item = GetDlgItem(id)) item->EnableWindow(enable ? TRUE : FALSE);
 }
 
-bool CConfigureRecorderDlg::EditValue(int id, double& value) const {
-  CWnd* edit = GetDlgItem(id);
-  if (edit == nullptr) return false;
-  const std::string text = korvel::text::Utf16ToUtf8(edit->GetWindowText());
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  // A number, optionally followed by its unit.
-  return end != text.c_str() && std::isfinite(value) && (*end == '\0' || *end == ' ');
+CZubExtEdit* CConfigureRecorderDlg::NumberEdit(int id) {
+  return const_cast<CZubExtEdit*>(std::as_const(*this).NumberEdit(id));
 }
 
-void CConfigureRecorderDlg::SetEditValue(int id, double value, int decimals, const std::u16string& unit) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
-  std::u16string shown = korvel::text::Utf8ToUtf16(text);
-  if (!unit.empty()) shown += u" " + unit;
-  SetDlgItemText(id, shown.c_str());
+const CZubExtEdit* CConfigureRecorderDlg::NumberEdit(int id) const {
+  for (std::size_t i = 0; i < std::size(kNumberEdits); ++i) {
+    if (kNumberEdits[i] == id) return m_edits[i].GetSafeHwnd() != nullptr ? &m_edits[i] : nullptr;
+  }
+  return nullptr;
+}
+
+bool CConfigureRecorderDlg::EditValue(int id, double& value) const {
+  const CZubExtEdit* edit = NumberEdit(id);
+  if (edit == nullptr) return false;
+  int kind = CZubExtEdit::kText;
+  edit->GetValueKind(kind);
+  std::int64_t whole = 0;
+  if (kind == CZubExtEdit::kFloat) return edit->GetFloatValue(value) && std::isfinite(value);
+  if (!edit->GetIntegerValue(whole)) return false;
+  value = static_cast<double>(whole);
+  return true;
+}
+
+void CConfigureRecorderDlg::SetEditValue(int id, double value, int decimals, const std::u16string& unit, double minimum,
+                                         double maximum) {
+  CZubExtEdit* edit = NumberEdit(id);
+  if (edit == nullptr) return;
+  edit->SetValueKind(CZubExtEdit::kFloat);
+  edit->SetDecimalPlaces(std::clamp(decimals, 0, 9));
+  edit->SetUnitText(unit);
+  edit->ClearRange();
+  if (minimum <= maximum) edit->SetFloatRange(minimum, maximum);
+  edit->SetFloatValue(value);
 }
 
 BOOL CConfigureRecorderDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
+  CExtStandaloneResizableDialogHelpProvider::OnInitDialog();
   m_bInitialising = true;
+  SetHelpSink(m_pControl);
+  AttachHelpButtonId(kHelpId);
+  for (std::size_t i = 0; i < std::size(kNumberEdits); ++i) {
+    if (GetDlgItem(kNumberEdits[i]) == nullptr) continue;
+    m_edits[i].SubclassDlgItem(static_cast<UINT>(kNumberEdits[i]), this);
+    m_edits[i].SetValueKind(CZubExtEdit::kFloat);
+  }
+  m_values[0].SetControl(NumberEdit(IDC_SETTINGS_MAX_VALUE));
+  m_values[1].SetControl(NumberEdit(IDC_SETTINGS_MIN_VALUE));
+  m_samplingItem.SetControl(NumberEdit(IDC_SETTINGS_SAMPLING_TIME));
+  m_samplesItem.SetControl(NumberEdit(IDC_SETTINGS_SAMPLES));
+  if (CZubExtEdit* samples = NumberEdit(IDC_SETTINGS_SAMPLES)) samples->SetReadOnly(TRUE);
   Enable(IDC_SETTINGS_SAMPLES, false);
   Enable(IDC_SETTINGS_TIME_DELAY, false);
   if (auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SETTINGS_SLIDER))) slider->SetRange(0, 100);
@@ -349,17 +400,11 @@ void CConfigureRecorderDlg::OnScaleEdit(UINT id) {
 void CConfigureRecorderDlg::ShowSamplingEntries() {
   CRecorderBuffer* buffer = m_pRecorder ? m_pRecorder->GetBuffer() : nullptr;
   if (buffer == nullptr) return;
-  if (CParameterEntry* period = buffer->Get(CRecorderBuffer::kSamplingPeriod).GetEntry()) {
-    double value = 0;
-    double multiplier = 1;
-    double offset = 0;
-    std::u16string unit;
-    int decimals = 0;
-    period->GetCurrentUnitScaling(multiplier, offset, unit);
-    period->GetUnitDecimalPlaces(decimals);
-    if (period->GetValueAsDouble(value)) SetEditValue(IDC_SETTINGS_SAMPLING_TIME, value, decimals, unit);
-  }
-  SetEditValue(IDC_SETTINGS_SAMPLES, buffer->GetMaxNbOfSamples(), 0);
+  // The edits take the entries' kind, unit and range.
+  m_samplingItem.SetEntry(buffer->Get(CRecorderBuffer::kSamplingPeriod).GetEntry());
+  m_samplesItem.SetEntry(buffer->Get(CRecorderBuffer::kMaxNbOfSamples).GetEntry());
+  m_samplingItem.UpdateControl();
+  m_samplesItem.UpdateControl();
 }
 
 void CConfigureRecorderDlg::ShowTime(int id, bool (CRecorderBuffer::*get)(double&, std::u16string&) const) {
@@ -370,7 +415,14 @@ void CConfigureRecorderDlg::ShowTime(int id, bool (CRecorderBuffer::*get)(double
   int decimals = 0;
   if (CParameterEntry* period = buffer->Get(CRecorderBuffer::kSamplingPeriod).GetEntry())
     period->GetUnitDecimalPlaces(decimals);
-  SetEditValue(id, time, decimals, unit);
+  // The total time may be typed: it carries the range the sampling period allows.
+  double minimum = 1;
+  double maximum = 0;
+  if (id == IDC_SETTINGS_TOTAL_TIME && !buffer->GetTotalTimeRange(minimum, maximum)) {
+    minimum = 1;
+    maximum = 0;
+  }
+  SetEditValue(id, time, decimals, unit, minimum, maximum);
 }
 
 void CConfigureRecorderDlg::UpdateSliderFromModel() {
@@ -396,11 +448,8 @@ void CConfigureRecorderDlg::OnTotalTime() {
 }
 
 void CConfigureRecorderDlg::OnSamplingTime() {
-  CRecorderBuffer* buffer = m_pRecorder ? m_pRecorder->GetBuffer() : nullptr;
-  CParameterEntry* period = buffer != nullptr ? buffer->Get(CRecorderBuffer::kSamplingPeriod).GetEntry() : nullptr;
-  double value = 0;
-  if (period == nullptr || !EditValue(IDC_SETTINGS_SAMPLING_TIME, value)) return;
-  period->SetValueDouble(value);
+  // A period outside its range or not a number is kept in the edit, not stored.
+  if (m_samplingItem.GetEntry() == nullptr || !m_samplingItem.StoreValue()) return;
   ShowSamplingEntries();
   ShowTimeDelay();
   UpdateSliderFromModel();
@@ -445,7 +494,7 @@ void CConfigureRecorderDlg::HideTriggerValues() {
        {IDC_SETTINGS_MAX_VALUE, IDC_SETTINGS_MAX_VALUE_LABEL, IDC_SETTINGS_MIN_VALUE, IDC_SETTINGS_MIN_VALUE_LABEL}) {
     Show(id, false);
   }
-  m_values = {};
+  for (auto& item : m_values) item.SetEntry(nullptr);
 }
 
 void CConfigureRecorderDlg::FillTriggerGroups(bool keepSelection) {
@@ -558,27 +607,21 @@ void CConfigureRecorderDlg::SelectModeItem() {
   for (std::size_t i = 0; i < 2 && i < attributes.size(); ++i) {
     CParameterEntry* holder = attributes[i]->GetValueHolder();
     if (holder == nullptr) continue;
-    m_values[i] = holder;
     std::u16string name = attributes[i]->GetLabels().GetLabel();
     if (const auto cut = name.find_first_of(u":\n"); cut != std::u16string::npos) name.resize(cut);
-    SetDlgItemText(labels[i], (name + u":").c_str());
-    double value = 0;
-    double multiplier = 1;
-    double offset = 0;
-    std::u16string unit;
-    int decimals = 0;
-    holder->GetCurrentUnitScaling(multiplier, offset, unit);
-    holder->GetUnitDecimalPlaces(decimals);
-    if (holder->GetValueAsDouble(value)) SetEditValue(edits[i], value, decimals, unit);
+    // The edit takes the attribute's kind (integer, floating or text), unit and range.
+    m_values[i].SetLabelAndText(GetDlgItem(labels[i]), name);
+    m_values[i].SetEntry(holder);
+    m_values[i].UpdateControl();
+    m_values[i].Show();
     Show(edits[i], true);
-    Show(labels[i], true);
   }
 }
 
 void CConfigureRecorderDlg::OnTriggerValue(UINT id) {
-  const std::size_t item = id == IDC_SETTINGS_MAX_VALUE ? 0 : 1;
-  double value = 0;
-  if (m_values[item] != nullptr && EditValue(static_cast<int>(id), value)) m_values[item]->SetValueDouble(value);
+  // A value the edit cannot take (not a number, outside the range) leaves the attribute as it was.
+  CGuiParameterEdit& item = m_values[id == IDC_SETTINGS_MAX_VALUE ? 0 : 1];
+  if (item.GetEntry() != nullptr) item.StoreValue();
 }
 
 // ---- OK ------------------------------------------------------------------------------------------------
@@ -587,8 +630,7 @@ BOOL CConfigureRecorderDlg::PreTranslateMessage(MSG* message) {
   if (message->message == WM_KEYDOWN && message->wParam == VK_RETURN) {
     // Return in a value edit takes the value at once instead of closing the dialog.
     CWnd* focus = GetFocus();
-    for (int id : {IDC_SETTINGS_TOTAL_TIME, IDC_SETTINGS_SAMPLING_TIME, IDC_SETTINGS_MAX_VALUE, IDC_SETTINGS_MIN_VALUE,
-                   272, 273, 274, 277, 278, 279, 280, 281}) {
+    for (int id : kNumberEdits) {
       if (focus == nullptr || focus != GetDlgItem(id)) continue;
       if (id == IDC_SETTINGS_TOTAL_TIME) OnTotalTime();
       if (id == IDC_SETTINGS_SAMPLING_TIME) OnSamplingTime();
@@ -596,7 +638,7 @@ BOOL CConfigureRecorderDlg::PreTranslateMessage(MSG* message) {
       return TRUE;
     }
   }
-  return CDialog::PreTranslateMessage(message);
+  return CExtStandaloneResizableDialogHelpProvider::PreTranslateMessage(message);
 }
 
 void CConfigureRecorderDlg::OnOK() {
@@ -614,7 +656,7 @@ void CConfigureRecorderDlg::OnOK() {
     m_settings.triggerMode = mode != nullptr ? mode->GetLabels().GetLabel() : std::u16string();
   }
   ApplyDisplaySettings();
-  CDialog::OnOK();
+  CExtStandaloneResizableDialogHelpProvider::OnOK();
 }
 
 void CConfigureRecorderDlg::ApplyDisplaySettings() {

@@ -1,9 +1,12 @@
 #include "controls/recorder/DataRecorderDlg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "controls/chart/ChartCursor.h"
 #include "controls/chart/ChartFixDivAxis.h"
 #include "controls/chart/ChartFixDivLineSerie.h"
 #include "controls/chart/ChartLegend.h"
@@ -537,7 +540,7 @@ void CDataRecorderDlg::OpenSettings() {
   if (m_pControl == nullptr || m_pView == nullptr) return;
   CWaitCursor wait;
   StopRecording();
-  CConfigureRecorderDlg dialog(this, &m_live);
+  CConfigureRecorderDlg dialog(this, m_pControl, &m_live);
   dialog.SetSettings({m_nMode, m_sTriggerGroup, m_sTrigger, m_sTriggerMode});
   {
     korvel::CLockGuard guard(m_pView->DataLock());
@@ -574,7 +577,113 @@ void CDataRecorderDlg::OpenSettings() {
   UpdateLegendTexts();
   m_live.Redraw();
   StartAcquisition();
+  // After the start, so that a single-trigger recording shows its mark at once.
+  UpdateTriggerCursor();
 }
+
+const CTriggerBase* CDataRecorderDlg::ChosenTrigger(const CDataRecorder& recorder, const CTriggerMode** mode) const {
+  if (mode != nullptr) *mode = nullptr;
+  const CTriggerGroup* group = nullptr;
+  for (const auto& candidate : recorder.GetTriggerGroups()) {
+    if (group == nullptr || candidate->GetLabels().GetLabel() == m_sTriggerGroup) group = candidate.get();
+  }
+  if (group == nullptr || group->GetTriggers().empty()) return nullptr;
+  const int index = group->FindTrigger(m_sTrigger);
+  const CTriggerBase& trigger = *group->GetTriggers()[static_cast<std::size_t>(index >= 0 ? index : 0)];
+  if (mode != nullptr && !trigger.GetModes().empty()) {
+    const int chosen = CTriggerGroup::FindMode(trigger, m_sTriggerMode);
+    *mode = trigger.GetModes()[static_cast<std::size_t>(chosen >= 0 ? chosen : 0)].get();
+  }
+  return &trigger;
+}
+
+void CDataRecorderDlg::UpdateTriggerCursor() {
+  if (m_nTriggerCursor >= 0) m_live.RemoveTriggerCursor(static_cast<std::uint32_t>(m_nTriggerCursor));
+  m_nTriggerCursor = -1;
+  if (m_pControl == nullptr || m_pView == nullptr || !m_pControl->GetSingleTriggerThread().IsRunning() ||
+      m_live.GetSafeHwnd() == nullptr) {
+    m_live.Redraw();
+    return;
+  }
+  CChartTriggerCursor* cursor = m_live.AddTriggerCursor();
+  if (cursor == nullptr) return;
+  m_nTriggerCursor = static_cast<int>(cursor->GetId());
+  double delay = 0;
+  double total = 0;
+  // The channels the trigger watches: the cursor takes the colour of the first one shown.
+  std::vector<const CRecorderChannel*> watched;
+  std::vector<const CRecorderChannel*> channels;
+  {
+    korvel::CLockGuard guard(m_pView->DataLock());
+    CDataRecorder* recorder = m_pView->GetCurrentRecorder();
+    CRecorderBuffer* buffer = recorder != nullptr ? recorder->GetBuffer() : nullptr;
+    std::u16string unit;
+    if (buffer != nullptr) {
+      buffer->GetTimeDelay(delay, unit);
+      buffer->GetTotalTime(total, unit);
+    }
+    const CTriggerMode* mode = nullptr;
+    const CTriggerBase* trigger = recorder != nullptr ? ChosenTrigger(*recorder, &mode) : nullptr;
+    if (const auto* channelTrigger = dynamic_cast<const CTriggerChannel*>(trigger))
+      watched.push_back(channelTrigger->GetChannel().GetChannel());
+    for (const CTriggerConfiguration* configuration : {trigger != nullptr ? trigger->GetConfiguration() : nullptr,
+                                                       mode != nullptr ? mode->GetConfiguration() : nullptr}) {
+      if (configuration == nullptr) continue;
+      for (const auto& condition : configuration->GetConditions()) {
+        if (const CRecorderChannelReference* reference = condition->GetSelectedChannel())
+          watched.push_back(reference->GetChannel());
+      }
+    }
+    for (std::size_t i = 0; recorder != nullptr && recorder->GetChannel(i) != nullptr; ++i)
+      channels.push_back(recorder->GetChannel(i));
+  }
+  for (std::size_t i = 0; i < m_live.GetSeriesCount(); ++i) {
+    if (auto* series = dynamic_cast<CChartFixDivLineSerie*>(m_live.GetSeriesAt(i))) series->SetTriggerTime(delay);
+  }
+  if (CListCtrl* list = Curves()) {
+    for (int item = 0; item < list->GetItemCount(); ++item) {
+      const auto index = static_cast<std::size_t>(list->GetItemData(item));
+      if (!list->GetCheck(item) || index >= channels.size() ||
+          std::find(watched.begin(), watched.end(), channels[index]) == watched.end()) {
+        continue;
+      }
+      cursor->SetColour(CurveColour(index));
+      break;
+    }
+  }
+  cursor->SetTriggerPosition(delay, 0, total);
+  m_live.Redraw();
+}
+
+namespace {
+
+// The name of the variable a trigger watches: a channel trigger's recorded variable, a parameter trigger's
+// parameter, else the parameter its conditions compare; empty without one.
+std::u16string TriggerVariable(const CTriggerBase& trigger, const CTriggerMode* mode) {
+  const CParameterEntry* entry = nullptr;
+  if (const auto* channelTrigger = dynamic_cast<const CTriggerChannel*>(&trigger)) {
+    CParameterEntry* selected = nullptr;
+    if (const CRecorderChannel* channel = channelTrigger->GetChannel().GetChannel();
+        channel != nullptr && channel->GetSelectedEntry(selected)) {
+      entry = selected;
+    }
+  } else if (const auto* parameterTrigger = dynamic_cast<const CTriggerParameter*>(&trigger)) {
+    entry = parameterTrigger->GetParameter().GetEntry();
+  }
+  for (const CTriggerConfiguration* configuration :
+       {trigger.GetConfiguration(), mode != nullptr ? mode->GetConfiguration() : nullptr}) {
+    if (entry != nullptr || configuration == nullptr) continue;
+    for (const auto& condition : configuration->GetConditions()) {
+      if (entry == nullptr && condition->GetSelectedParameter() != nullptr)
+        entry = condition->GetSelectedParameter()->GetEntry();
+    }
+  }
+  std::u16string name;
+  if (entry != nullptr) entry->GetLabel(name);
+  return name;
+}
+
+}  // namespace
 
 void CDataRecorderDlg::UpdateLegendTexts() {
   CChartFixDivLegend* legend = m_live.GetFixDivLegend();
@@ -586,31 +695,36 @@ void CDataRecorderDlg::UpdateLegendTexts() {
   korvel::CLockGuard guard(m_pView->DataLock());
   CDataRecorder* recorder = m_pView->GetCurrentRecorder();
   if (recorder == nullptr) return;
-  // The trigger the settings chose, else the recorder's first one.
-  const CTriggerGroup* group = nullptr;
-  for (const auto& candidate : recorder->GetTriggerGroups()) {
-    if (group == nullptr || candidate->GetLabels().GetLabel() == m_sTriggerGroup) group = candidate.get();
-  }
-  if (group == nullptr || group->GetTriggers().empty()) return;
-  const int index = group->FindTrigger(m_sTrigger);
-  const CTriggerBase& trigger = *group->GetTriggers()[static_cast<std::size_t>(index >= 0 ? index : 0)];
+  const CTriggerMode* chosen = nullptr;
+  const CTriggerBase* trigger = ChosenTrigger(*recorder, &chosen);
+  if (trigger == nullptr) return;
   std::u16string name;
-  trigger.GetDisplayName(name);
+  trigger->GetDisplayName(name);
   legend->SetTriggerDescription(name);
-  const int mode = CTriggerGroup::FindMode(trigger, m_sTriggerMode);
-  const CTriggerMode* chosen = mode >= 0 ? trigger.GetModes()[static_cast<std::size_t>(mode)].get()
-                                         : (trigger.GetModes().empty() ? nullptr : trigger.GetModes().front().get());
-  if (chosen != nullptr) {
-    legend->SetTriggerVariableDescription(chosen->GetLabels().GetLabel());
-    if (const CTriggerConfiguration* configuration = chosen->GetConfiguration()) {
-      for (const auto& attribute : configuration->GetAttributes()) {
-        CParameterEntry* holder = attribute->GetValueHolder();
-        std::u16string value;
+  legend->SetTriggerVariableDescription(TriggerVariable(*trigger, chosen));
+  // The limit values the user gave the trigger's conditions, each as the controller holds it, in its unit
+  // and with its decimals.
+  for (const CTriggerConfiguration* configuration :
+       {trigger->GetConfiguration(), chosen != nullptr ? chosen->GetConfiguration() : nullptr}) {
+    if (configuration == nullptr) continue;
+    for (const auto& condition : configuration->GetConditions()) {
+      std::vector<CTriggerConditionValue*> values;
+      condition->CollectValues(values);
+      for (const CTriggerConditionValue* limit : values) {
+        CParameterEntry* entry = limit->GetParameter().GetEntry();
+        double value = 0;
+        if (limit->GetAttribute() == nullptr || entry == nullptr || !entry->GetValueAsDouble(value)) continue;
+        int decimals = 0;
+        entry->GetUnitDecimalPlaces(decimals);
+        double multiplier = 1;
+        double offset = 0;
         std::u16string unit;
-        if (holder == nullptr || !holder->GetValueText(value, unit, korvel::parameters::kFormatNone) || value.empty())
-          continue;
-        legend->AddTriggerCondition(unit.empty() ? value
-                                                 : attribute->GetLabels().GetLabel() + u": " + value + u" " + unit);
+        entry->GetCurrentUnitScaling(multiplier, offset, unit);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
+        const std::u16string number = korvel::text::Utf8ToUtf16(text);
+        legend->AddTriggerCondition(
+            unit.empty() ? number : limit->GetAttribute()->GetLabels().GetLabel() + u": " + number + u" " + unit);
       }
     }
   }

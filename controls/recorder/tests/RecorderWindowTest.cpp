@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "RecorderTestSupport.h"
+#include "controls/chart/ChartCursor.h"
 #include "controls/chart/ChartFixDivLineSerie.h"
+#include "controls/chart/ChartLegend.h"
 #include "controls/framework/FrameworkResources.h"
 #include "controls/recorder/ConfigureRecorderDlg.h"
 #include "controls/recorder/DataRecorderControlImpl.h"
@@ -494,7 +498,7 @@ TEST_F(RecorderWindow, SettingsKeepTheChannelOrderAndEnableTheTriggerBySingleTri
 
 // A trigger without modes offers no Mode choice.
 TEST_F(RecorderWindow, ATriggerWithoutModesHidesTheModeChoice) {
-  CConfigureRecorderDlg dialog(chart, &chart->GetLiveChart());
+  CConfigureRecorderDlg dialog(chart, &control, &chart->GetLiveChart());
   {
     korvel::CLockGuard guard(view.DataLock());
     CDataRecorder recorder(*view.GetCurrentRecorder());
@@ -526,3 +530,161 @@ TEST_F(RecorderWindow, ATriggerWithoutModesHidesTheModeChoice) {
 }
 
 }  // namespace
+
+// The settings' numbers are numeric edits bound to the model's entries: a value outside the entry's range or
+// not a number leaves the model as it was (leaving the edit and Return alike), one within it is taken; Help
+// asks the device DTM for the recorder's topic.
+TEST_F(RecorderWindow, SettingsTakeOnlyNumbersWithinTheirRangesAndHelpAsksTheDtm) {
+  korvel::uitest::UiScript script;
+  bool shown = false;
+  script.OnDialog([&](korvel::uitest::Driver& dialog) {
+    shown = true;
+    auto* settings = dynamic_cast<CConfigureRecorderDlg*>(&dialog.Window());
+    ASSERT_NE(settings, nullptr);
+    dialog.Click(IDC_SETTINGS_SINGLE_TRIGGER);
+    CRecorderBuffer* buffer = settings->GetRecorder()->GetBuffer();
+    CTriggerGroup* group = settings->GetRecorder()->GetTriggerGroups().front().get();
+    ASSERT_NE(group->GetSelectedMode(), nullptr);
+    CParameterEntry* limit = group->GetSelectedMode()->GetConfiguration()->GetAttributes().front()->GetValueHolder();
+    CParameterEntry* period = buffer->Get(CRecorderBuffer::kSamplingPeriod).GetEntry();
+    ASSERT_NE(limit, nullptr);
+    ASSERT_NE(period, nullptr);
+    struct Case {
+      int edit;
+      CParameterEntry* entry;
+      bool byReturn;
+    };
+    for (const Case& c : {Case{IDC_SETTINGS_SAMPLING_TIME, period, false}, Case{IDC_SETTINGS_MAX_VALUE, limit, false},
+                          Case{IDC_SETTINGS_MAX_VALUE, limit, true}}) {
+      SCOPED_TRACE(c.edit);
+      auto* edit = dynamic_cast<CZubExtEdit*>(dialog.Control(c.edit));
+      ASSERT_NE(edit, nullptr) << "a numeric edit";
+      double minimum = 0;
+      double maximum = 0;
+      ASSERT_TRUE(c.entry->GetRange(minimum, maximum));
+      double before = 0;
+      ASSERT_TRUE(c.entry->GetValueAsDouble(before));
+      auto enter = [&](double value) {
+        dialog.Type(c.edit, korvel::text::Utf8ToUtf16(std::to_string(static_cast<long long>(value))));
+        if (c.byReturn) {
+          dialog.Control(c.edit)->SetFocus();
+          dialog.Key(Qt::Key_Return);
+        } else {
+          dialog.Leave(c.edit);
+        }
+      };
+      enter(maximum + 1);
+      EXPECT_FALSE(edit->IsValueValid()) << "above the range";
+      double after = 0;
+      ASSERT_TRUE(c.entry->GetValueAsDouble(after));
+      EXPECT_EQ(after, before) << "nothing stored";
+      const double inside = std::floor((minimum + maximum) / 2);
+      enter(inside);
+      EXPECT_TRUE(edit->IsValueValid());
+      ASSERT_TRUE(c.entry->GetValueAsDouble(after));
+      EXPECT_EQ(after, inside);
+      EXPECT_TRUE(settings->GetSafeHwnd() != nullptr && settings->IsWindowVisible()) << "Return keeps the dialog";
+    }
+    // A total time beyond what the sampling period allows changes nothing.
+    double lowest = 0;
+    double highest = 0;
+    ASSERT_TRUE(buffer->GetTotalTimeRange(lowest, highest));
+    double periodBefore = 0;
+    period->GetValueAsDouble(periodBefore);
+    dialog.Type(IDC_SETTINGS_TOTAL_TIME,
+                korvel::text::Utf8ToUtf16(std::to_string(static_cast<long long>(highest) + 1)));
+    dialog.Leave(IDC_SETTINGS_TOTAL_TIME);
+    EXPECT_FALSE(dynamic_cast<CZubExtEdit*>(dialog.Control(IDC_SETTINGS_TOTAL_TIME))->IsValueValid());
+    double periodAfter = 0;
+    period->GetValueAsDouble(periodAfter);
+    EXPECT_EQ(periodAfter, periodBefore);
+
+    fdt_test::ClearLog(device.dtm);
+    dialog.Click(IDC_SETTINGS_HELP);
+    EXPECT_EQ(
+        device.LogOf(u"ShowHelp " + korvel::text::Utf8ToUtf16(std::to_string(CConfigureRecorderDlg::kHelpId))).size(),
+        1u);
+    dialog.Click(IDCANCEL);
+  });
+  korvel::uitest::Driver(*chart).Click(IDC_RECORDER_SETTINGS);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
+// After Settings a single-trigger recording marks its trigger instant on the live chart: at the preceding
+// share of the recording's span, every curve knowing the time, in the colour of the first shown channel the
+// trigger watches; a continuous recording has no mark, and each accepted Settings replaces the mark.
+TEST_F(RecorderWindow, SettingsShowTheTriggerInstantWhileASingleTriggerRecordingRuns) {
+  device.Answer(u"ParameterDictionary2", 1);
+  CChartCtrl& live = chart->GetLiveChart();
+  for (const auto& [radio, marked] :
+       {std::pair{IDC_SETTINGS_SINGLE_TRIGGER, true}, std::pair{IDC_SETTINGS_SINGLE_TRIGGER, true},
+        std::pair{IDC_SETTINGS_CONTINUOUS, false}}) {
+    SCOPED_TRACE(marked);
+    korvel::uitest::UiScript script;
+    script.OnDialog([radio = radio](korvel::uitest::Driver& dialog) {
+      dialog.Click(radio);
+      if (radio == IDC_SETTINGS_SINGLE_TRIGGER) dialog.Click(IDC_SETTINGS_PERCENT_25);
+      dialog.Click(IDOK);
+    });
+    korvel::uitest::Driver(*chart).Click(IDC_RECORDER_SETTINGS);
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_EQ(live.GetTriggerCursors().size(), marked ? 1u : 0u) << "one mark at a time";
+    if (!marked) break;
+    double delay = 0;
+    double total = 0;
+    {
+      korvel::CLockGuard guard(view.DataLock());
+      std::u16string unit;
+      CRecorderBuffer* buffer = view.GetCurrentRecorder()->GetBuffer();
+      ASSERT_TRUE(buffer->GetTimeDelay(delay, unit));
+      ASSERT_TRUE(buffer->GetTotalTime(total, unit));
+    }
+    ASSERT_GT(delay, 0);
+    ASSERT_GT(total, delay);
+    const CChartTriggerCursor& cursor = *live.GetTriggerCursors().begin()->second;
+    const CChartAxis* axis = live.GetAxis(CChartCtrl::kBottomAxis);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(cursor.GetPosition(),
+              axis->ValueToPixel(axis->GetMinimum() + (axis->GetMaximum() - axis->GetMinimum()) * delay / total));
+    EXPECT_EQ(cursor.GetColour(), CDataRecorderDlg::CurveColour(0)) << "the watched channel's gold";
+    for (std::size_t i = 0; i < live.GetSeriesCount(); ++i) EXPECT_EQ(Series(i)->GetTriggerTime(), delay);
+    control.StopAcquisition();
+    Drain();
+  }
+}
+
+// After Settings the legend names the trigger chosen, the variable it watches, one line per limit the user
+// gives its conditions (as the controller holds it), and the time to the trigger.
+TEST_F(RecorderWindow, SettingsWriteTheChosenTriggerIntoTheLegend) {
+  device.Answer(u"ParameterDictionary2", 1);
+  CChartFixDivLegend* legend = chart->GetLiveChart().GetFixDivLegend();
+  ASSERT_NE(legend, nullptr);
+  legend->AddTriggerCondition(u"stale");
+  korvel::uitest::UiScript script;
+  script.OnDialog([](korvel::uitest::Driver& dialog) {
+    dialog.Click(IDC_SETTINGS_SINGLE_TRIGGER);
+    dialog.Select(IDC_SETTINGS_TRIGGER, 1);
+    dialog.Type(IDC_SETTINGS_MAX_VALUE, u"7");
+    dialog.Leave(IDC_SETTINGS_MAX_VALUE);
+    dialog.Type(IDC_SETTINGS_MIN_VALUE, u"3");
+    dialog.Leave(IDC_SETTINGS_MIN_VALUE);
+    dialog.Click(IDC_SETTINGS_PERCENT_25);
+    dialog.Click(IDOK);
+  });
+  korvel::uitest::Driver(*chart).Click(IDC_RECORDER_SETTINGS);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(chart->GetTrigger(), u"Channel 2");
+  EXPECT_EQ(legend->GetTriggerDescription(), u"Channel 2");
+  EXPECT_EQ(legend->GetTriggerVariableDescription(), u"Maximum current") << "the variable channel 2 records";
+  // Band and level, the earlier lines gone; the mask is no limit of the user's.
+  EXPECT_EQ(legend->GetTriggerConditions().size(), 2u);
+  double delay = 0;
+  std::u16string unit;
+  {
+    korvel::CLockGuard guard(view.DataLock());
+    ASSERT_TRUE(view.GetCurrentRecorder()->GetBuffer()->GetTimeDelay(delay, unit));
+  }
+  ASSERT_FALSE(unit.empty());
+  EXPECT_EQ(legend->GetTriggerTimeText(), korvel::text::Utf8ToUtf16(std::to_string(std::lround(delay))) + u" " + unit);
+}

@@ -106,6 +106,10 @@ class CChartFixDivLegend : public CChartLegend {
   void ClearTriggerConditions() { m_triggerConditions.clear(); }
   void AddTriggerCondition(const std::u16string& line) { m_triggerConditions.push_back(line); }
   void SetTriggerTimeText(const std::u16string& text) { m_triggerTimeText = text; }
+  const std::u16string& GetTriggerDescription() const { return m_triggerDescription; }
+  const std::u16string& GetTriggerVariableDescription() const { return m_triggerVariable; }
+  const std::vector<std::u16string>& GetTriggerConditions() const { return m_triggerConditions; }
+  const std::u16string& GetTriggerTimeText() const { return m_triggerTimeText; }
   const SChartLegendTable& GetTable() const { return m_table; }
 
  private:

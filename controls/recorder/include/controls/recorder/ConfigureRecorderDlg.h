@@ -3,7 +3,8 @@
 // sampling, the acquisition mode and, for a single-trigger recording, the trigger. Everything is edited on
 // copies of the view's dictionary and recorder description; the chart window takes the edited entries
 // after OK. The display settings of the curves go straight to the live chart's series on OK.
-// User-interface thread only.
+// Every number is typed into a numeric edit that knows its value's kind, unit and allowed range; Help asks
+// the device DTM for the recorder's topic. User-interface thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,15 +13,18 @@
 
 #include "controls/recorder/RecorderResources.h"
 #include "dtm/vantra/description/DataRecorder.h"
-#include "platform/ui/dialog.h"
+#include "dtm/vantra/support_ui/GuiParameter.h"
+#include "dtm/vantra/support_ui/HelpProviders.h"
+#include "dtm/vantra/support_ui/ZubExtEdit.h"
 
 class CChartCtrl;
+class CDataRecorderControlImpl;
 class CParameterDictionary;
 class CParameterEntry;
 class CRecorderChannel;
 class CTriggerGroup;
 
-class CConfigureRecorderDlg : public CDialog {
+class CConfigureRecorderDlg : public CExtStandaloneResizableDialogHelpProvider {
  public:
   static constexpr int kChannelRows = 4;
   static constexpr int kContinuous = 0;
@@ -43,7 +47,11 @@ class CConfigureRecorderDlg : public CDialog {
     int decimals = 0;
   };
 
-  CConfigureRecorderDlg(CWnd* parent, CChartCtrl* liveChart);
+  // The help topic of the data recorder.
+  static constexpr DWORD kHelpId = 0x70026800;
+
+  // `control` delivers the help (may be null: Help then does nothing).
+  CConfigureRecorderDlg(CWnd* parent, CDataRecorderControlImpl* control, CChartCtrl* liveChart);
   ~CConfigureRecorderDlg() override;
 
   void SetSettings(const Settings& settings) { m_settings = settings; }
@@ -79,6 +87,7 @@ class CConfigureRecorderDlg : public CDialog {
   void OnPercent(UINT id);
   void OnHScroll(UINT code, UINT position, CScrollBar* bar);
   void OnAcquisitionMode();
+  void OnHelpButton() { SendCommandHelp(); }
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -113,11 +122,18 @@ class CConfigureRecorderDlg : public CDialog {
   bool SingleTriggerChosen() const;
   void ApplyDisplaySettings();
 
+  // The numeric edit of control `id`, null for any other control.
+  CZubExtEdit* NumberEdit(int id);
+  const CZubExtEdit* NumberEdit(int id) const;
+  // The edit's number when it is one within the edit's range.
   bool EditValue(int id, double& value) const;
-  void SetEditValue(int id, double value, int decimals, const std::u16string& unit = {});
+  // A floating value; the range is set only when the model gives one (minimum not above maximum).
+  void SetEditValue(int id, double value, int decimals, const std::u16string& unit = {}, double minimum = 1,
+                    double maximum = 0);
   void Show(int id, bool show);
   void Enable(int id, bool enable);
 
+  CDataRecorderControlImpl* m_pControl;
   CChartCtrl* m_pLiveChart;
   Settings m_settings;
   bool m_bInitialising = true;
@@ -127,6 +143,11 @@ class CConfigureRecorderDlg : public CDialog {
   std::vector<ChannelDisplay> m_displays;
   // The entries each row's combo offers, in the combo's order.
   std::array<std::vector<CParameterEntry*>, kChannelRows> m_choices;
-  // The trigger attributes' entries the Max. and Min. Value edits stand for (null: hidden).
-  std::array<CParameterEntry*, 2> m_values{};
+  // The numeric edits, in the order of kNumberEdits.
+  std::array<CZubExtEdit, 16> m_edits;
+  // The sampling period (edit 270) and the buffer's maximum samples (edit 239).
+  CGuiParameterEdit m_samplingItem;
+  CGuiParameterEdit m_samplesItem;
+  // The trigger mode's first two attributes in the Max. and Min. Value edits (no entry: hidden).
+  std::array<CGuiParameterEdit, 2> m_values;
 };

@@ -11,8 +11,11 @@
 #include "dtm/vantra/support_ui/ControlAnchors.h"
 #include "platform/ui/dialog.h"
 
+class CDataRecorder;
 class CDataRecorderControlImpl;
 class CChartFixDivLineSerie;
+class CTriggerBase;
+class CTriggerMode;
 class CListCtrl;
 
 class CDataRecorderDlg : public CDialog {
@@ -100,6 +103,11 @@ class CDataRecorderDlg : public CDialog {
   bool CreateChart(CChartCtrl& chart, int id, const CRect& place);
   // The legend's trigger texts from the trigger the settings chose.
   void UpdateLegendTexts();
+  // The trigger the settings chose, else the recorder's first one, with its mode (the chosen one, else
+  // its first; null without modes). Null without triggers. The caller holds the view's data lock.
+  const CTriggerBase* ChosenTrigger(const CDataRecorder& recorder, const CTriggerMode** mode) const;
+  // The mark of the trigger instant on the live chart, while a single-trigger recording runs.
+  void UpdateTriggerCursor();
   // Starts the recording in the current mode (the list and curves as they are).
   void StartAcquisition();
 
@@ -118,6 +126,7 @@ class CDataRecorderDlg : public CDialog {
   int m_nEditSeries = -1;
   int m_nCursorLive = -1;
   int m_nCursorImport = -1;
+  int m_nTriggerCursor = -1;
   std::uint32_t m_nLastStatus = 0;
   std::u16string m_sTriggerGroup;
   std::u16string m_sTrigger;
