@@ -594,12 +594,13 @@ TEST_F(Dictionary, WriteValueStartsWithinTheRangeAndAWriteOnlyValueIsNotKept) {
 }
 
 // A dictionary of its own for the DTM: an enumeration and a Domain of 1 MiB, both read-write, and an empty
-// Domain; stored into a file the test DTM reads for its parameters.
+// Domain, with a text if asked; stored into a file the test DTM reads for its parameters.
 constexpr WORD kChoice = 0x2400;
 constexpr WORD kImage = 0x2401;
 constexpr WORD kEmpty = 0x2402;
+constexpr WORD kName = 0x2403;
 
-std::u16string WriteValuesDictionary(const std::string& folder) {
+std::u16string WriteValuesDictionary(const std::string& folder, bool withText = false) {
   CParameterDictionary dictionary;
   CParameterEntry choice = Plain(u"Choice", kChoice, 0, parameter_fixture::OptionEnum(), u"2");
   dictionary.AddEntryCopy(&choice);
@@ -611,6 +612,8 @@ std::u16string WriteValuesDictionary(const std::string& folder) {
   dictionary.AddEntryCopy(&image);
   CParameterEntry empty = Plain(u"Empty", kEmpty, 0, Simple(u"DOMAIN"), u"");
   dictionary.AddEntryCopy(&empty);
+  CParameterEntry name = Plain(u"Name", kName, 0, Simple(u"VISIBLE_STRING"), u"");
+  if (withText) dictionary.AddEntryCopy(&name);
   dictionary.ResolveReferences();
   const std::vector<BYTE> bytes = korvel::archive::StoreToBytes([&](CArchive& ar) { dictionary.Serialize(ar); });
   const std::string path = folder + "/values_dictionary.image";
@@ -643,6 +646,28 @@ TEST_F(Dictionary, AnEnumerationIsEditedByItsTextsAndWrittenAsTheChosenOne) {
   EXPECT_EQ(script.Pending(), 0u);
   ASSERT_EQ(Writes(*this).size(), 1u);
   EXPECT_NE(List().GetCellText(row, List().GetValueColumn()).find(u"opt4"), std::u16string::npos);
+}
+
+TEST_F(Dictionary, TextsAndDomainsAreNotEditedInADialog) {
+  device.Text(u"DictionaryFile", WriteValuesDictionary(::testing::TempDir(), true));
+  ASSERT_TRUE(Init());
+  struct Case {
+    WORD index;
+    bool write;
+    const char16_t* told;
+  };
+  for (const Case& c : {Case{kName, false, u"Unable to read object of type VISIBLE_STRING."},
+                        Case{kName, true, u"Unable to write object of type VISIBLE_STRING."},
+                        Case{kImage, false, u"Unable to read object of type DOMAIN."}}) {
+    HGRIDROW row = RowOf(c.index);
+    ASSERT_NE(row, nullptr) << c.index;
+    korvel::uitest::UiScript script;  // a dialog would fail the script
+    script.OnMessageBox(IDOK, c.told);
+    CParameterEntryListCtrlHelper& helper = view.GetHelper();
+    EXPECT_FALSE(c.write ? helper.WriteValue(view.EntryOfRow(row), row) : helper.EditValue(view.EntryOfRow(row), row));
+    EXPECT_EQ(script.Pending(), 0u) << korvel::text::Utf16ToUtf8(c.told);
+  }
+  EXPECT_TRUE(Writes(*this).empty());
 }
 
 TEST_F(Dictionary, DomainValuesGoToAndComeFromValueFiles) {
@@ -777,7 +802,14 @@ TEST_F(Dictionary, TheContextMenuOffersTheRowsCommandsByWhatWasClickedAndRunsThe
     MenuLook look(ID_DICTIONARY_STORE);
     rightClick(nullptr);
   }
-  EXPECT_EQ(device.LogOf(u"SaveAllParameters").size(), 1u);
+  EXPECT_EQ(device.LogOf(u"SaveAllParameters"), std::vector<std::u16string>{u"SaveAllParameters device"});
+  // Restore Factory Parameters too, asking for the device's own defaults.
+  device.Answer(u"RestoreDefaultParameters", 1);
+  {
+    MenuLook look(ID_DICTIONARY_RESTORE_FACTORY);
+    rightClick(nullptr);
+  }
+  EXPECT_EQ(device.LogOf(u"RestoreDefaultParameters"), std::vector<std::u16string>{u"RestoreDefaultParameters device"});
   // "Show Active Update" toggles at every choice, the check mark following.
   for (bool on : {false, true, false}) {
     MenuLook look(ID_DICTIONARY_SHOW_ACTIVE_UPDATE);

@@ -1125,12 +1125,13 @@ class CTestDtmBase : public korvel::com::CComObjectRootEx<korvel::com::CComMulti
     korvel::com::ReplaceBstr(*name, korvel::com::NewBstr(text));
     return S_OK;
   }
-  STDMETHOD(SaveAllParameters)(VARIANT_BOOL* result, VARIANT_BOOL) override {
-    state_->Log(u"SaveAllParameters");
+  // The log says whether the caller asked for the device's values ("device") or the DTM's ("dtm").
+  STDMETHOD(SaveAllParameters)(VARIANT_BOOL* result, VARIANT_BOOL fromDevice) override {
+    state_->Log(std::u16string(u"SaveAllParameters ") + (fromDevice == VARIANT_TRUE ? u"device" : u"dtm"));
     return state_->Reply(u"SaveAllParameters", result);
   }
-  STDMETHOD(RestoreDefaultParameters)(VARIANT_BOOL* result, VARIANT_BOOL) override {
-    state_->Log(u"RestoreDefaultParameters");
+  STDMETHOD(RestoreDefaultParameters)(VARIANT_BOOL* result, VARIANT_BOOL inDevice) override {
+    state_->Log(std::u16string(u"RestoreDefaultParameters ") + (inDevice == VARIANT_TRUE ? u"device" : u"dtm"));
     return state_->Reply(u"RestoreDefaultParameters", result);
   }
   STDMETHOD(IsParameterSupported)(WORD index, BYTE subIndex, VARIANT_BOOL* result) override {
