@@ -678,7 +678,8 @@ TEST_F(RecorderWindow, SettingsWriteTheChosenTriggerIntoTheLegend) {
   EXPECT_EQ(legend->GetTriggerDescription(), u"Channel 2");
   EXPECT_EQ(legend->GetTriggerVariableDescription(), u"Maximum current") << "the variable channel 2 records";
   // Band and level, the earlier lines gone; the mask is no limit of the user's.
-  EXPECT_EQ(legend->GetTriggerConditions().size(), 2u);
+  EXPECT_EQ(legend->GetTriggerConditions(), (std::vector<std::u16string>{u"7", u"3"}))
+      << "the limits typed, as the trigger's condition entries now hold them";
   double delay = 0;
   std::u16string unit;
   {

@@ -656,12 +656,29 @@ bool CTriggerGroup::Select(int trigger, int mode) {
   CTriggerConfiguration* configuration =
       chosen != nullptr ? chosen->GetConfiguration() : GetSelectedTrigger()->GetConfiguration();
   if (configuration == nullptr) return true;
-  // The values' data go into the entries as they are (a value without data leaves its entry).
+  // A value of the entry's own width goes in as it is; one of another width (an attribute's holder is often
+  // narrower or wider than the controller's object) is converted to the entry's type, which refuses a number
+  // outside its range. A value without data leaves its entry.
   auto put = [](CParameterEntry* entry, const CParameterValue& value) {
     const std::uint8_t* data = nullptr;
     int size = 0;
-    if (entry != nullptr && value.GetData(data, size) && data != nullptr && size > 0)
+    if (entry == nullptr || !value.GetData(data, size) || data == nullptr || size <= 0) return;
+    const std::uint8_t* own = nullptr;
+    int ownSize = 0;
+    const CParameterValue* actual = entry->GetActualValue();
+    if (actual == nullptr || !actual->GetData(own, ownSize) || ownSize == size) {
       entry->SetValueFromData(data, size);
+      return;
+    }
+    CParameterValue converted(*actual);
+    std::int64_t whole = 0;
+    std::uint64_t wide = 0;
+    double number = 0;
+    const bool ok = value.GetScaledInt64(1.0, 0.0, whole) ? converted.SetScaledInt64(1.0, 0.0, whole)
+                    : value.GetScaledUInt64(1.0, 0.0, wide)
+                        ? converted.SetScaledUInt64(1.0, 0.0, wide)
+                        : value.GetScaledDouble(1.0, 0.0, number) && converted.SetScaledDouble(1.0, 0.0, number);
+    if (ok && converted.GetData(own, ownSize) && own != nullptr) entry->SetValueFromData(own, ownSize);
   };
   for (const auto& condition : configuration->GetConditions()) {
     if (condition->GetModeValue() != nullptr)
