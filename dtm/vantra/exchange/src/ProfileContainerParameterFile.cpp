@@ -153,6 +153,18 @@ int CProfileContainerParameterFile::ReadFromFile(CParameterProcessBase* process,
 
 int CProfileContainerParameterFile::LoadAndReduce(CParameterProcessBase* process, CFile* file, std::string* text) {
   if (!LoadDocument(*this, process, file, m_pDocument, text)) return 0;
+  // The application process holds each of its lists once: of a list given twice only the first is read,
+  // and the file would be written back other than it was read.
+  if (Node* application = Path(ProfileBody(m_pDocument.get()), {"ApplicationProcess"})) {
+    for (const char* name : {"dataTypeList", "templateList", "parameterList"}) {
+      Node* first = Child(application, name);
+      if (first != nullptr && NextNamed(first, name) != nullptr) {
+        m_pDocument = std::make_unique<XML_PARSER>();
+        ReportFileError(1, NameOf(file), CStdStr<WCHAR>(IDS_EXCHANGE_PARSE_FAILED));
+        return 0;
+      }
+    }
+  }
   // Before the reduction, so that each sub-index of a range passes its tests by its own id.
   SplitSubIndexRanges(*m_pDocument);
   Reduce();

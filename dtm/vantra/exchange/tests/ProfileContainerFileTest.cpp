@@ -527,6 +527,21 @@ TEST(ProfileContainerFile, ATextBesideACommentOrAnInstructionIsStoredAndReadBack
   }
 }
 
+// The application process gives each of its lists once: with one given twice only the first would be read
+// and the file written back other than it was read, so such a file is refused, whatever the list.
+TEST(ProfileContainerFile, AnApplicationProcessGivingOneOfItsListsTwiceIsRefused) {
+  const std::string description = ReadFile(DataFile("vantra_inputs.xdd"));
+  for (const char* list : {"<dataTypeList/>", "<templateList/>", "<parameterList/>"}) {
+    SCOPED_TRACE(list);
+    std::string twice = description;
+    twice.insert(twice.find("</ApplicationProcess>"), list);
+    CVtcParameterFile file;
+    EXPECT_EQ(LoadFailure(file, twice), "Failed Parsing File");
+  }
+  CVtcParameterFile file;
+  EXPECT_TRUE(LoadBytes(file, description));
+}
+
 TEST(ProfileContainerFile, ADocumentWithAZeroByteInItsMarkupIsRefused) {
   // An instruction whose data follows its target after a "?" and a reference to character 0: the parser
   // makes a zero byte of them, which no stored file could keep.
