@@ -341,6 +341,8 @@ TEST_F(SummaryTest, ABlockThatAnotherUserCouldReachIsNotUsed) {
   };
   for (const auto& c : cases) {
     if (c.needsRoot && geteuid() != 0) continue;
+    // The name carries this process's id: a block left by an ended process that had the same id is no one's.
+    shm_unlink(shmName.c_str());
     const int fd = shm_open(shmName.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
     ASSERT_GE(fd, 0) << c.what;
     ASSERT_EQ(ftruncate(fd, CConfigurationSummary::kMappingSize), 0);
