@@ -167,6 +167,17 @@ class DownloadOverTheWire : public CoreRig {
   CDownloadHost& Host() { return *Device().GetDownloadHost(); }
   CDownloadCommunicationWrapperBase& Wrapper() { return *Host().GetCommunicationWrapper(); }
 
+  // A section downloader on the host's wrapper with the package's image loaded and its program block in
+  // `program`.
+  void LoadProgramBlock(CSectionDownloader& downloader, Reporter& reporter, CFlashSectionList& program) {
+    downloader.SetCommunicationWrapper(&Wrapper());
+    downloader.SetReporter(&reporter);
+    const flash::Bytes image = flash::WriteSectionFile(2, 0, kImageBootVersion, Sections());
+    CMemFile file(image.data(), image.size());
+    ASSERT_TRUE(downloader.LoadImage(file, nullptr));
+    downloader.SelectSections(u'P', program);
+  }
+
   // A run to its end: the events, the method the host chose and the state after the worker has gone.
   std::vector<std::string> Run(int* methodId, int* state) {
     DownloadEvents events;
@@ -245,17 +256,13 @@ TEST_F(DownloadOverTheWire, ACancelBetweenSegmentsAbortsAndFreesTheConnection) {
   ASSERT_FALSE(HasFatalFailure());
   CSectionDownloader downloader;
   Reporter reporter;
-  downloader.SetCommunicationWrapper(&Wrapper());
-  downloader.SetReporter(&reporter);
-  const flash::Bytes image = flash::WriteSectionFile(2, 0, kImageBootVersion, Sections());
-  CMemFile file(image.data(), image.size());
-  ASSERT_TRUE(downloader.LoadImage(file, nullptr));
+  CFlashSectionList program;
+  LoadProgramBlock(downloader, reporter, program);
+  ASSERT_FALSE(HasFatalFailure());
   std::atomic<BOOL> running{TRUE};
   behaviour_->SetAfterRequest([&running, segments = 0](DownloadController& model) mutable {
     if (model.Log().back().rfind("segment", 0) == 0 && ++segments == 2) running.store(FALSE);
   });
-  CFlashSectionList program;
-  downloader.SelectSections(u'P', program);
   WORD counter = 0;
   ASSERT_TRUE(downloader.SetDownloadTimeout());
   ASSERT_TRUE(downloader.InitializeDownload(false, false, true, false, &running));
@@ -288,13 +295,9 @@ TEST_F(DownloadOverTheWire, TheSectionRecordsGoOnTheWireAsTheControllerReadsThem
   ASSERT_FALSE(HasFatalFailure());
   CSectionDownloader downloader;
   Reporter reporter;
-  downloader.SetCommunicationWrapper(&Wrapper());
-  downloader.SetReporter(&reporter);
-  const flash::Bytes image = flash::WriteSectionFile(2, 0, kImageBootVersion, Sections());
-  CMemFile file(image.data(), image.size());
-  ASSERT_TRUE(downloader.LoadImage(file, nullptr));
   CFlashSectionList program;
-  downloader.SelectSections(u'P', program);
+  LoadProgramBlock(downloader, reporter, program);
+  ASSERT_FALSE(HasFatalFailure());
   WORD counter = 0;
   ASSERT_TRUE(downloader.InitializeDownload(false, false, true, false, nullptr));
   ASSERT_TRUE(downloader.InitializeSectionCount(nullptr, nullptr, &program, nullptr, counter, nullptr));
