@@ -13,7 +13,6 @@
 #include "dtm/communication/scanning_ui/ScanningUiResources.h"
 #include "frame/shell/ControllerWatch.h"
 #include "frame/shell/ToolsTree.h"
-#include "platform/system/clock.h"
 #include "testing/frame_app/FrameRoad.h"
 
 #include "SuiteTestControls.h"
@@ -333,8 +332,8 @@ TEST_F(UserRoad, TheWindowKeepsHandlingMessagesWhileTheStatusPassesWaitForAStopp
   Exit(driver);
 }
 
-// A window of the user-interface thread that notes on the real clock (the one the exchanges' time-outs run
-// on) when it handled the message posted to it.
+// A window of the user-interface thread that notes, when it handles the message posted to it, how many
+// of the pipe's waits for bytes had run into their time-out by then.
 class StampWindow : public CWnd {
  public:
   static constexpr UINT kStamp = WM_USER + 701;
@@ -342,17 +341,20 @@ class StampWindow : public CWnd {
   ~StampWindow() override { DestroyWindow(); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != kStamp) return CWnd::WindowProc(message, wParam, lParam);
-    handledAt = korvel::system::Clock::Real().Now();
+    timedOutWhenHandled = CZubNamedPipeHndlBase::ReadsTimedOut();
+    handled = true;
     return 0;
   }
-  std::uint64_t handledAt = 0;
+  bool handled = false;
+  int timedOutWhenHandled = 0;
 };
 
 // The user's Disconnect while the simulator is stopped and a status pass waits for its answer: the close
 // cancels the read in flight instead of waiting for an answer that cannot come, the simulator stopped
 // all along (so nothing but a time-out or the cancel could end that read), and a message posted to the
-// window before the Disconnect is handled well within one exchange's time-out. Continued and connected
-// again, the controller is online.
+// window before the Disconnect is handled with no read having run into its time-out meanwhile (counted,
+// not timed: ending the simulator takes its own while under load). Continued and connected again, the
+// controller is online.
 TEST_F(UserRoad, DisconnectWhileTheSimulatorIsStoppedCancelsTheReadWaitingForIt) {
   korvel::uitest::UiScript script;
   korvel::testing::FrameAppDriver driver;
@@ -366,12 +368,11 @@ TEST_F(UserRoad, DisconnectWhileTheSimulatorIsStoppedCancelsTheReadWaitingForIt)
   ASSERT_EQ(::kill(simulator, SIGSTOP), 0);
   ASSERT_TRUE(WaitFor([] { return CZubNamedPipeHndlBase::ReadsAwaitingBytes() > 0; }, kSlowStepMs));
   StampWindow stamp;
-  const std::uint64_t posted = korvel::system::Clock::Real().Now();
+  const int timedOut = CZubNamedPipeHndlBase::ReadsTimedOut();
   ASSERT_TRUE(stamp.PostMessage(StampWindow::kStamp, 0, 0));
   ASSERT_TRUE(frame->RunCommand(ID_DISCONNECT));
-  ASSERT_TRUE(WaitFor([&] { return stamp.handledAt != 0; }, kSlowStepMs));
-  EXPECT_LT(stamp.handledAt - posted, CZubNamedPipeHndlBase::kDefaultReadTimeoutMs / 2)
-      << "the window waited for the stopped simulator";
+  ASSERT_TRUE(WaitFor([&] { return stamp.handled; }, kSlowStepMs));
+  EXPECT_EQ(stamp.timedOutWhenHandled, timedOut) << "the window waited for the stopped simulator";
   EXPECT_FALSE(frame->IsConnected());
   EXPECT_TRUE(Enabled(*frame, ID_CONNECT));
   EXPECT_GT(CZubNamedPipeHndlBase::CancelledTransfers(), cancelled) << "the read was not cancelled";

@@ -37,10 +37,11 @@ constexpr std::uint64_t kWatchStepMs = 100;
 struct TransferCounts {
   std::atomic<int> awaiting{0};
   std::atomic<int> cancelled{0};
+  std::atomic<int> timedOut{0};
 };
 
 TransferCounts& Counts() {
-  return korvel::process::ProcessObject<TransferCounts>("korvel.comm.named-pipe.transfer-counts.1");
+  return korvel::process::ProcessObject<TransferCounts>("korvel.comm.named-pipe.transfer-counts.2");
 }
 
 }  // namespace
@@ -217,7 +218,10 @@ bool CZubNamedPipeHndlBase::Read(BYTE* buffer, DWORD length, DWORD* bytesRead) {
         const Awaited awaited = AwaitBytes(deadline);
         Counts().awaiting.fetch_sub(1);
         if (awaited == Awaited::kCancelled) return EndCancelled();
-        if (awaited == Awaited::kTimedOut) break;
+        if (awaited == Awaited::kTimedOut) {
+          Counts().timedOut.fetch_add(1);
+          break;
+        }
         status = m_Pipe.Read(target, room, received, std::chrono::milliseconds(0), *m_pClock);
         if (status != korvel::system::Status::TimedOut) break;
       }
@@ -278,6 +282,8 @@ bool CZubNamedPipeHndlBase::EndCancelled() {
 int CZubNamedPipeHndlBase::ReadsAwaitingBytes() { return Counts().awaiting.load(); }
 
 int CZubNamedPipeHndlBase::CancelledTransfers() { return Counts().cancelled.load(); }
+
+int CZubNamedPipeHndlBase::ReadsTimedOut() { return Counts().timedOut.load(); }
 
 void CZubNamedPipeHndlBase::NoteTransfer(korvel::system::Status status) {
   // A simulator that has ended (or was killed) hangs up its end of the pipe: nothing will ever come again,

@@ -83,10 +83,11 @@ class CZubNamedPipeHndlBase : public CZubNamedPipeHndlDef, public CZubErrorHndl 
   // cancel comes ends so at once. The connection stays as it is: the transfers of other threads, and the
   // thread's own once the cancel is lifted, run as before. A write that has begun to send before the
   // cancel still waits for room in a full pipe up to its time-out.
-  // For tests, over every handle of every module of the process: the reads waiting for bytes now, and
-  // the transfers a cancel has ended so far.
+  // For tests, over every handle of every module of the process: the reads waiting for bytes now, the
+  // transfers a cancel has ended so far, and the waits for bytes that ran into the time-out so far.
   static int ReadsAwaitingBytes();
   static int CancelledTransfers();
+  static int ReadsTimedOut();
 
   // The port's time-out that bounds a read and a write (milliseconds; the gateway passes its transfer
   // time-out).
