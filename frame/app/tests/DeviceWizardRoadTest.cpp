@@ -12,12 +12,16 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "dtm/vantra/startup/StartupResources.h"
 #include "fdt/items/ItemCommands.h"
+#include "fdt/items/NetworkDtmItem.h"
 #include "platform/ui/propsheet.h"
+#include "platform/ui/views.h"
 
 namespace {
 
@@ -27,6 +31,10 @@ using korvel::uitest::Driver;
 using korvel::uitest::WaitFor;
 
 using namespace device_wizard_road;
+
+// The device's properties view (function 10) and its topic tree, as the device DTM numbers them.
+constexpr LONG kPropertiesView = 10;
+constexpr int kPropertiesTree = 608;
 
 // The motor type, nominal current, maximum speed, thermal time constant and speed constant.
 const std::vector<std::string> kTypedObjects = {"read", "0x4000/0", "0x4001/1", "0x4001/4", "0x4001/5", "0x4001/8"};
@@ -77,6 +85,19 @@ class DeviceWizardRoad : public FrameRoad {
   static bool IsSetValuePage(Driver page) {
     auto* types = dynamic_cast<CComboBox*>(page.Window().GetDlgItem(IDC_CHOICE_TYPE));
     return types != nullptr && types->FindStringExact(-1, u"Analog Set Value") == 0;
+  }
+  // The shown panel of the properties view whose type combo offers `type`: the parent of that tab stop.
+  static CWnd* ShownPanelWith(CWnd& view, const std::u16string& type) {
+    CWnd* first = view.GetNextDlgTabItem(nullptr);
+    CWnd* stop = first;
+    for (int steps = 0; stop != nullptr && steps < 64; ++steps) {
+      auto* combo = dynamic_cast<CComboBox*>(stop);
+      if (stop->GetDlgCtrlID() == IDC_CHOICE_TYPE && combo != nullptr && combo->FindStringExact(-1, type.c_str()) >= 0)
+        return stop->GetParent();
+      stop = view.GetNextDlgTabItem(stop);
+      if (stop == first) break;
+    }
+    return nullptr;
   }
   // The safety instructions confirmed and the introduction left: the controller's inputs are off now.
   static void PassSafetyAndIntroduction(Driver& wizard, const std::string& picture) {
@@ -206,10 +227,13 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
   EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
 }
 
-// The set value from analog input A1 with a two-point scaling: the user picks "Analog Set Value", keeps A1 and
-// types the two points; on Finish the controller holds the points, the gain and offset of the line through
-// them and A1's function. The shipped controller runs closed-loop speed control, so the scaling is 0x4141's.
-TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1IsWrittenWithTheGainAndOffsetOfItsTwoPoints) {
+// The set value from analog input A1 with a two-point scaling, a fixed current limit, a fixed ramp and a minimal
+// speed: the user picks "Analog Set Value", keeps A1 and types the two points, then types the fixed values on
+// the pages that follow; on Finish the controller holds the points, the gain and offset of the line through
+// them, A1's function and the fixed values. The shipped controller runs closed-loop speed control, so the
+// scaling is 0x4141's. The properties view then shows the current limit just written on its topic, and a
+// change there made with OK reaches the controller.
+TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1AndFixedLimitRampAndMinimalSpeedAreWrittenAndTheViewEditsTheLimit) {
   korvel::uitest::UiScript script;
   FrameAppDriver driver;
   WriteSettings(driver);
@@ -220,8 +244,8 @@ TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1IsWrittenWithTheGainAndOffsetOfItsT
   ASSERT_TRUE(WaitForAdjustment(*frame));
 
   constexpr UINT kSpeedSensorPage = 517;
-  const std::vector<std::string> objects = {"read",     "0x4141/1", "0x4141/2", "0x4141/5",
-                                            "0x4141/6", "0x4141/7", "0x4141/8", "0x3040/0"};
+  const std::vector<std::string> objects = {"read",     "0x4141/1", "0x4141/2", "0x4141/5", "0x4141/6", "0x4141/7",
+                                            "0x4141/8", "0x3040/0", "0x4140/3", "0x4110/1", "0x4110/2", "0x4111/0"};
   ASSERT_EQ(PipeReader({"read", "0x4020/2", "0x3040/0"}),
             (std::vector<std::string>{"0x4020 0x02 0x00000002", "0x3040 0x00 0x00000000"}))
       << "closed-loop speed control, no analog input with a function";
@@ -231,20 +255,32 @@ TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1IsWrittenWithTheGainAndOffsetOfItsT
   // counts whole rpm).
   const double gain = std::floor((y2 - y1) / (x2 - x1) + 0.5);
   const double offset = std::floor(y1 - x1 * gain + 0.5);
+  // The fixed values as typed, in the units the pages show and the controller counts (mA, rpm/s, rpm).
+  const int limit = 1200, acceleration = 3000, deceleration = 2000, minimal = 40;
   const auto line = [](const char* object, double value) {
     char text[48];
     std::snprintf(text, sizeof text, "%s 0x%08X", object, static_cast<unsigned>(static_cast<long>(value)));
     return std::string(text);
   };
-  const std::vector<std::string> expected = {
-      line("0x4141 0x01", gain), line("0x4141 0x02", offset), line("0x4141 0x05", x1), line("0x4141 0x06", y1),
-      line("0x4141 0x07", x2),   line("0x4141 0x08", y2),     line("0x3040 0x00", 1)};
+  const std::vector<std::string> expected = {line("0x4141 0x01", gain),
+                                             line("0x4141 0x02", offset),
+                                             line("0x4141 0x05", x1),
+                                             line("0x4141 0x06", y1),
+                                             line("0x4141 0x07", x2),
+                                             line("0x4141 0x08", y2),
+                                             line("0x3040 0x00", 1),
+                                             line("0x4140 0x03", limit),
+                                             line("0x4110 0x01", acceleration),
+                                             line("0x4110 0x02", deceleration),
+                                             line("0x4111 0x00", minimal)};
   const std::vector<std::string> before = PipeReader(objects);
-  ASSERT_NE(before, expected);
+  ASSERT_EQ(before.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NE(before[i], expected[i]) << "the road changes each";
 
   CNetworkDtmItemWizard* entry = WizardEntry(*frame, kStartupWizard);
   ASSERT_NE(entry, nullptr);
   bool reached = false;
+  std::vector<std::u16string> titles;
   script.OnDialog([&](Driver& wizard) {
     PassSafetyAndIntroduction(wizard, "set_value");
     // A DC motor with an encoder (the controller's DC tacho would hold the analog inputs' one function
@@ -268,7 +304,28 @@ TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1IsWrittenWithTheGainAndOffsetOfItsT
     EXPECT_TRUE(Grab(wizard.Window(), "set_value_analog_two_points"));
     Press(wizard, ID_WIZNEXT);
     reached = &Page(wizard).Window() != &page.Window();
-    for (int n = 0; n < kPagesAfterTheMode + 6 && !IsSummary(Page(wizard)); ++n) Press(wizard, ID_WIZNEXT);
+    // The pages up to the summary, each known by its title.
+    for (int n = 0; n < kPagesAfterTheMode + 6 && !IsSummary(Page(wizard)); ++n) {
+      Driver next = Page(wizard);
+      const std::u16string title = next.Text(IDC_STARTUP_TITLE);
+      titles.push_back(title);
+      if (title == u"Current Limit") {
+        next.Select(IDC_CHOICE_TYPE, u"Fixed Current Limit");
+        next.Type(IDC_ROW_EDIT2, std::u16string(u"1200"));
+        EXPECT_TRUE(Grab(wizard.Window(), "set_value_fixed_current_limit"));
+      } else if (title == u"Speed Ramp") {
+        next.Select(IDC_CHOICE_TYPE, u"Fixed Ramp");
+        next.Type(IDC_ROW_EDIT2, u"3000");
+        EXPECT_EQ(next.Text(IDC_ROW_EDIT4).substr(0, 4), u"3000") << "the deceleration follows the acceleration";
+        next.Type(IDC_ROW_EDIT4, u"2000");
+        EXPECT_EQ(next.Text(IDC_ROW_EDIT2).substr(0, 4), u"3000") << "and not the other way";
+        EXPECT_TRUE(Grab(wizard.Window(), "set_value_fixed_ramp"));
+      } else if (title == u"Minimal Speed") {
+        next.Type(IDC_ROW_EDIT1, u"40");
+        EXPECT_TRUE(Grab(wizard.Window(), "set_value_minimal_speed"));
+      }
+      Press(wizard, ID_WIZNEXT);
+    }
     ASSERT_TRUE(IsSummary(Page(wizard)));
     Driver summary = Page(wizard);
     summary.Check(kShowWizardAtStart, false);
@@ -278,9 +335,61 @@ TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1IsWrittenWithTheGainAndOffsetOfItsT
   });
   EXPECT_EQ(entry->Execute(), 1);
   EXPECT_TRUE(reached) << "Next left the set value page";
+  for (const char16_t* title : {u"Current Limit", u"Speed Ramp", u"Minimal Speed"})
+    EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << "a page titled so was shown";
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_TRUE(script.Boxes().empty()) << "no scaling to confirm";
   EXPECT_EQ(PipeReader(objects), expected);
+  // A1 is member 0 of the analog input functionalities, four bits wide: the set value (1).
+  const std::vector<std::string> functionalities = PipeReader({"read", "0x4130/0"});
+  ASSERT_EQ(functionalities.size(), 1u);
+  EXPECT_EQ(std::stoul(functionalities[0].substr(12), nullptr, 16) & 0xFu, 1u) << functionalities[0];
+
+  // The properties view on the device item's command (the tools window has no entry for it): each topic's page
+  // is grabbed, the current limit topic shows the fixed value written, its change is written with OK.
+  auto* device =
+      dynamic_cast<CNetworkDtmItem*>(frame->GetFramework().GetProjects()->GetProject()->GetActiveDeviceItem());
+  ASSERT_NE(device, nullptr);
+  CNetworkDtmItemCommand command;
+  command.SetFunction(device->GetFunctions()->FindByFunctionId(kPropertiesView));
+  ASSERT_NE(command.GetFunction(), nullptr);
+  script.OnDialog([&](Driver& view) {
+    auto* tree = static_cast<CTreeCtrl*>(view.Control(kPropertiesTree));
+    ASSERT_NE(tree, nullptr);
+    HTREEITEM limitItem = nullptr;
+    for (HTREEITEM root = tree->GetRootItem(); root != nullptr; root = tree->GetNextSiblingItem(root)) {
+      for (HTREEITEM item = tree->GetChildItem(root); item != nullptr; item = tree->GetNextSiblingItem(item)) {
+        const std::u16string text = tree->GetItemText(item);
+        if (text == u"Current Limit") limitItem = item;
+        ASSERT_TRUE(korvel::ui::UserSelectTreeItem(tree, item)) << std::string(text.begin(), text.end());
+        std::string name;
+        for (char16_t c : tree->GetItemText(root) + u"_" + text) name += std::isalnum(c) ? char(c) : '_';
+        FrameAppDriver::Grab(view.Window(), "e2e/properties", "topic_" + name);
+      }
+    }
+    ASSERT_NE(limitItem, nullptr) << "the current limit topic";
+    ASSERT_TRUE(korvel::ui::UserSelectTreeItem(tree, limitItem));
+    CWnd* panel = ShownPanelWith(view.Window(), u"Fixed Current Limit");
+    ASSERT_NE(panel, nullptr) << "the current limit's page shows";
+    Driver limitPage(*panel);
+    EXPECT_EQ(limitPage.Text(IDC_CHOICE_TYPE), u"Fixed Current Limit");
+    EXPECT_EQ(limitPage.Text(IDC_ROW_EDIT2).substr(0, 4), u"1200") << "the fixed value just written";
+    limitPage.Type(IDC_ROW_EDIT2, u"1400");
+    FrameAppDriver::Grab(view.Window(), "e2e/properties", "current_limit_changed");
+    view.Click(IDOK);
+  });
+  EXPECT_EQ(command.Execute(), 1);
+  ASSERT_TRUE(WaitFor([&] { return script.Pending() == 0u; }, 20000));
+  EXPECT_TRUE(script.Boxes().empty()) << "written without a message";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return PipeReader({"read", "0x4140/3"}) == std::vector{line("0x4140 0x03", 1400)};
+      },
+      20000))
+      << PipeReader({"read", "0x4140/3"})[0];
+  EXPECT_EQ(PipeReader({"read", "0x4110/1", "0x4110/2", "0x4111/0"}),
+            (std::vector<std::string>{expected[8], expected[9], expected[10]}))
+      << "the other topics as the wizard left them";
 
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(driver.Exit(), 0);
