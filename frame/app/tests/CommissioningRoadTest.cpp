@@ -40,19 +40,25 @@ constexpr int IDC_IO_FUNCTION_GRID = 461;
 constexpr UINT IDD_STARTUP_MOTOR_TYPE = 511, IDD_STARTUP_MOTOR_DATA = 514, IDD_STARTUP_SYSTEM_DATA = 515,
                IDD_STARTUP_OPERATION_MODE = 523, IDD_STARTUP_SET_VALUE = 541, IDD_STARTUP_SPEED_SENSOR = 517,
                IDD_STARTUP_SUMMARY = 549, IDD_STARTUP_DIGITAL_IO_LIST = 550, IDD_STARTUP_ANALOG_IN_LIST = 551,
-               IDD_STARTUP_ANALOG_OUT_LIST = 552, IDD_STARTUP_INPUT_POLARITY = 553;
+               IDD_STARTUP_ANALOG_OUT_LIST = 552, IDD_STARTUP_INPUT_POLARITY = 553, IDD_STARTUP_ENABLE = 534,
+               IDD_STARTUP_CURRENT_LIMIT = 547, IDD_STARTUP_RAMP = 543, IDD_STARTUP_ANALOG_OUT_SCALING = 557;
 constexpr int IDC_VALUE_STATE = 452, kRowEdit3 = 440, kRowEdit4 = 441;
 constexpr int IDC_CHOICE_TYPE = 450, IDC_POLARITY_COMBO = 450, IDC_POLARITY_DECELERATION = 439;
+// The enable page's input of its first row; the scaling page's two points (voltage and value of each).
+constexpr int IDC_ENABLE_INPUT = 451;
+constexpr int IDC_POINT1_VOLTAGE = 438, IDC_POINT1_VALUE = 439, IDC_POINT2_VOLTAGE = 440, IDC_POINT2_VALUE = 441;
 
 // The controller's commissioning objects: what the two hosts may change. Every one is recorded before the
 // road changes anything and compared at the end. (The operation enable 0x4020/1 is none: the hosts clear it
 // while they are open and the controller sets it again.)
 const std::vector<std::string> kCommissioningObjects = {
-    "0x4000/0", "0x4001/1", "0x4001/2", "0x4001/3", "0x4001/4", "0x4001/5", "0x4001/8", "0x4010/1",
-    "0x4010/2", "0x4010/3", "0x4010/4", "0x4020/2", "0x4020/3", "0x4020/4", "0x3040/0", "0x3050/0",
-    "0x3102/0", "0x3103/0", "0x3104/0", "0x3105/0", "0x3106/0", "0x310A/0", "0x310B/0", "0x4110/1",
-    "0x4110/2", "0x4110/3", "0x4121/0", "0x4130/0", "0x4132/0", "0x4133/1", "0x4133/2", "0x4133/3",
-    "0x4141/1", "0x4141/2", "0x4141/5", "0x4141/6", "0x4141/7", "0x4141/8", "0x4122/2", "0x4131/0"};
+    "0x4000/0", "0x4001/1", "0x4001/2", "0x4001/3", "0x4001/4", "0x4001/5", "0x4001/8", "0x4010/1", "0x4010/2",
+    "0x4010/3", "0x4010/4", "0x4020/2", "0x4020/3", "0x4020/4", "0x3040/0", "0x3050/0", "0x3102/0", "0x3103/0",
+    "0x3104/0", "0x3105/0", "0x3106/0", "0x310A/0", "0x310B/0", "0x4110/1", "0x4110/2", "0x4110/3", "0x4121/0",
+    "0x4130/0", "0x4132/0", "0x4133/1", "0x4133/2", "0x4133/3", "0x4141/1", "0x4141/2", "0x4141/5", "0x4141/6",
+    "0x4141/7", "0x4141/8", "0x4122/2", "0x4131/0", "0x3100/0", "0x3101/0", "0x4133/4", "0x4133/5", "0x4133/6",
+    "0x4133/7", "0x4134/1", "0x4134/2", "0x4134/3", "0x4140/1", "0x4140/2", "0x4140/3", "0x4140/4", "0x4141/3",
+    "0x4141/4", "0x4145/1", "0x4145/2", "0x4120/0", "0x4123/0"};
 const std::vector<std::string> kMasks = {"0x4122/2", "0x4131/0"};
 
 // What the pipe client prints for each object, by object ("0x4001/1" -> "0x000005DC"); objects the simulator
@@ -180,6 +186,25 @@ const std::map<std::string, std::string> kGiven = {
     {"0x4141/6", Hex(1500)},
     {"0x4141/7", Hex(5500)},
     {"0x4141/8", Hex(11500)},
+    // DI2 the one enable input, in place of DI1's enable and DI2's direction.
+    {"0x3103/0", Hex(0)},
+    {"0x3104/0", Hex(1)},
+    {"0x3100/0", Hex(1)},  // the pins' mask: a pin given a function is in use
+    // A fixed current limit, a fixed ramp, the stop input inverted.
+    {"0x4140/3", Hex(2500)},  // mA
+    {"0x4110/1", Hex(3000)},  // rpm/s
+    {"0x4110/2", Hex(2500)},  // rpm/s
+    {"0x3101/0", Hex(1)},
+    // AO1 puts out the actual speed through the points 1500 mV : 250 rpm and 9500 mV : 4250 rpm: the slope
+    // (9500 - 1500) / (4250 - 250) = 2 mV/rpm and the offset 1500 - 250 x 2 = 1000 mV with them. The two
+    // outputs share their function object; the second output's page keeps its slope and offset.
+    {"0x3050/0", Hex(4)},
+    {"0x4133/1", Hex(2)},
+    {"0x4133/2", Hex(1000)},
+    {"0x4133/4", Hex(1500)},
+    {"0x4133/5", Hex(250)},
+    {"0x4133/6", Hex(9500)},
+    {"0x4133/7", Hex(4250)},
 };
 
 TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWizardGaveIt) {
@@ -261,6 +286,7 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
     EXPECT_TRUE(WaitFor([&] { return firstStart->IsEnding(); }, kSlowStepMs)) << "the device's Finish ends it";
   });
   std::vector<UINT> seen;
+  int scalingPages = 0;
   script.OnDialog([&](Driver& wizard) {
     const auto press = [&](int id) {
       ASSERT_TRUE(WaitFor([&] { return Enabled(wizard, id); })) << "button " << id;
@@ -306,7 +332,36 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
         }
         case IDD_STARTUP_INPUT_POLARITY:
           EXPECT_TRUE(active->GetDlgItem(IDC_POLARITY_DECELERATION)->IsWindowVisible());
+          page.Select(IDC_POLARITY_COMBO, u"Inverted");
           page.Type(IDC_POLARITY_DECELERATION, u"5000");
+          break;
+        case IDD_STARTUP_ENABLE:
+          page.Select(IDC_CHOICE_TYPE, u"Enable");
+          page.Select(IDC_ENABLE_INPUT, u"DI2");
+          break;
+        case IDD_STARTUP_CURRENT_LIMIT:
+          page.Select(IDC_CHOICE_TYPE, u"Fixed Current Limit");
+          page.Type(kRowEdit2, u"2500");
+          break;
+        case IDD_STARTUP_RAMP:
+          page.Select(IDC_CHOICE_TYPE, u"Fixed Ramp");
+          page.Type(kRowEdit2, u"3000");  // acceleration; the deceleration follows it until typed
+          page.Type(kRowEdit4, u"2500");
+          break;
+        case IDD_STARTUP_ANALOG_OUT_LIST: {
+          korvel::ui::GridWnd* grid = GridOf(*active);
+          ASSERT_NE(grid, nullptr);
+          EXPECT_TRUE(ChooseFunction(*grid, RowNamed(*grid, u"AO1"), u"Speed actual value"));
+          break;
+        }
+        case IDD_STARTUP_ANALOG_OUT_SCALING:
+          // The first output's page edits its two points; the second's (slope and offset only) is passed.
+          if (++scalingPages == 1) {
+            page.Type(IDC_POINT1_VOLTAGE, u"1500");
+            page.Type(IDC_POINT1_VALUE, u"250");
+            page.Type(IDC_POINT2_VOLTAGE, u"9500");
+            page.Type(IDC_POINT2_VALUE, u"4250");
+          }
           break;
         default: break;
       }
@@ -328,10 +383,12 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
   korvel::uitest::DoubleClick(tools, rect.CenterPoint());
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_TRUE(script.Boxes().empty()) << "no message on the way";
+  EXPECT_EQ(scalingPages, 2) << "both outputs put out the actual speed";
   for (UINT dialog :
        {IDD_STARTUP_MOTOR_TYPE, IDD_STARTUP_MOTOR_DATA, IDD_STARTUP_SYSTEM_DATA, IDD_STARTUP_OPERATION_MODE,
-        IDD_STARTUP_SET_VALUE, IDD_STARTUP_DIGITAL_IO_LIST, IDD_STARTUP_ANALOG_IN_LIST, IDD_STARTUP_ANALOG_OUT_LIST,
-        IDD_STARTUP_INPUT_POLARITY, IDD_STARTUP_SUMMARY}) {
+        IDD_STARTUP_ENABLE, IDD_STARTUP_SET_VALUE, IDD_STARTUP_CURRENT_LIMIT, IDD_STARTUP_RAMP,
+        IDD_STARTUP_DIGITAL_IO_LIST, IDD_STARTUP_ANALOG_IN_LIST, IDD_STARTUP_ANALOG_OUT_LIST,
+        IDD_STARTUP_INPUT_POLARITY, IDD_STARTUP_ANALOG_OUT_SCALING, IDD_STARTUP_SUMMARY}) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), dialog), seen.end()) << "page " << dialog;
   }
   Grab(frame, Next("main_window_after_wizard"));
@@ -346,7 +403,7 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
     const auto [digital, analog] = MasksOf(values);
     expected["0x4122/2"] = digital;
     expected["0x4131/0"] = analog;
-    EXPECT_EQ(digital, Hex(0x01 | 0x08 | 0x10 | 0x04)) << "DI1 enable, DI2 direction, DI3 stop, DI6 ccw";
+    EXPECT_EQ(digital, Hex(0x01 | 0x10 | 0x04)) << "DI2 enable, DI3 stop, DI6 ccw";
     for (const auto& [object, value] : expected) EXPECT_EQ(values.at(object), value) << object;
   };
   const std::map<std::string, std::string> final = ReadObjects(kCommissioningObjects);

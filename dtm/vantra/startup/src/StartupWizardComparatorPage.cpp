@@ -293,7 +293,8 @@ LRESULT CStartupWizardSpeedCurrentComparator::OnWizardNext() {
   }
   for (CParameterEntry* limit : {m_pUpper, m_pLower, m_pBelow}) WriteLimit(limit);
   if (const int polarity = m_Polarity.GetCurSel(); polarity >= 0 && m_pSelected != nullptr) {
-    m_pSelected->GetPolarity().SetValue(polarity);
+    // Written with the page's objects: the polarity may be an object of its own.
+    if (m_pSelected->GetPolarity().SetValue(polarity)) m_pHost->RegisterEntry(m_pSelected->GetPolarity().GetEntry());
   }
   m_pHost->RegisterEntry(m_pDictionary != nullptr ? m_pDictionary->FindEntry(kDigitalLineSetup, 0) : nullptr);
   for (CParameterEntry* entry : {m_pConfiguration, m_pLower, m_pUpper, m_pBelow}) m_pHost->RegisterEntry(entry);

@@ -192,6 +192,17 @@ LRESULT CStartupWizardEnable::OnWizardNext() {
     if (CParameterEntry* entry = m_pDictionary != nullptr ? m_pDictionary->FindEntry(index, 0) : nullptr)
       m_pHost->RegisterEntry(entry);
   }
+  // The objects of the pins' own that the rows set (function, direction, mask, polarity), where the
+  // description keeps them there: the controller would keep the old functions under masks computed from the
+  // new ones.
+  if (m_pInputsOutputs != nullptr) {
+    for (const auto& pin : m_pInputsOutputs->GetDigitalInputOutputs()) {
+      for (CParameterEntry* entry : {pin->GetInputDirection().GetParameter().GetEntry(), pin->GetDirection().GetEntry(),
+                                     pin->GetMask().GetEntry(), pin->GetPolarity().GetEntry()}) {
+        if (entry != nullptr) m_pHost->RegisterEntry(entry);
+      }
+    }
+  }
   FixInputs(true);
   StopBlinking();
   m_pHost->NextFrom(this, m_bApplies);

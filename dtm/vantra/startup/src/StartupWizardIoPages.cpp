@@ -19,7 +19,7 @@ constexpr std::uint16_t kAnalogOutputFunctions = 0x4132;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CStartupWizardIoListPage, CStartupWizardPage)
-ON_MESSAGE(WM_IO_FUNCTION_CHANGED, &CStartupWizardIoListPage::OnGridReport)
+ON_MESSAGE(WM_IO_FUNCTION_CHANGED, &CStartupWizardIoListPage::OnFunctionReport)
 ON_MESSAGE(WM_IO_ROW_SELECTED, &CStartupWizardIoListPage::OnGridReport)
 END_MESSAGE_MAP()
 
@@ -76,6 +76,14 @@ LRESULT CStartupWizardIoListPage::OnWizardNext() {
   return -1;
 }
 
+LRESULT CStartupWizardIoListPage::OnFunctionReport(WPARAM, LPARAM changed) {
+  if (changed == 0 || m_pHost == nullptr) return 0;
+  std::vector<CParameterEntry*> entries;
+  CollectChanged(changed, entries);
+  for (CParameterEntry* entry : entries) m_pHost->RegisterEntry(entry);
+  return 0;
+}
+
 // --- the three lists --------------------------------------------------------------------------------------
 
 CStartupWizardDigitalInOutList::CStartupWizardDigitalInOutList(bool embedded)
@@ -93,6 +101,12 @@ bool CStartupWizardDigitalInOutList::FillGrid() {
 CStartupWizardAnalogInList::CStartupWizardAnalogInList(bool embedded)
     : CStartupWizardIoListPage(IDD_STARTUP_ANALOG_IN_LIST, 22, {{kAnalogSelections, 0}}, embedded) {}
 
+void CStartupWizardDigitalInOutList::CollectChanged(LPARAM changed, std::vector<CParameterEntry*>& entries) {
+  auto* pin = reinterpret_cast<CDigitalInputOutput*>(changed);
+  entries = {pin->GetDirection().GetEntry(), pin->GetMask().GetEntry(),
+             pin->GetInputDirection().GetParameter().GetEntry(), pin->GetOutputDirection().GetParameter().GetEntry()};
+}
+
 bool CStartupWizardAnalogInList::HasElements() const { return !m_pInputsOutputs->GetAnalogInputs().empty(); }
 
 bool CStartupWizardAnalogInList::FillGrid() {
@@ -103,11 +117,19 @@ bool CStartupWizardAnalogInList::FillGrid() {
 CStartupWizardAnalogOutList::CStartupWizardAnalogOutList(bool embedded)
     : CStartupWizardIoListPage(IDD_STARTUP_ANALOG_OUT_LIST, 26, {{kAnalogOutputFunctions, 0}}, embedded) {}
 
+void CStartupWizardAnalogInList::CollectChanged(LPARAM changed, std::vector<CParameterEntry*>& entries) {
+  entries = {reinterpret_cast<CParameterReference*>(changed)->GetEntry()};
+}
+
 bool CStartupWizardAnalogOutList::HasElements() const { return !m_pInputsOutputs->GetAnalogOutputs().empty(); }
 
 bool CStartupWizardAnalogOutList::FillGrid() {
   if (m_pInputsOutputs == nullptr) return false;
   return m_Grid.Fill(&m_pInputsOutputs->GetAnalogOutputs(), nullptr);
+}
+
+void CStartupWizardAnalogOutList::CollectChanged(LPARAM changed, std::vector<CParameterEntry*>& entries) {
+  entries = {reinterpret_cast<CParameterReference*>(changed)->GetEntry()};
 }
 
 }  // namespace korvel::dtm_vantra

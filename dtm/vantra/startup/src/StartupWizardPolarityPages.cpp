@@ -106,7 +106,10 @@ void CStartupWizardPolarityPage::InitializeControls() {
 void CStartupWizardPolarityPage::WritePolarity() {
   const int selected = m_Polarity.GetCurSel();
   if (selected < 0 || m_pSelected == nullptr) return;
-  m_pSelected->GetPolarity().SetValueText(m_Polarity.GetLBText(selected), kFormatNamed);
+  CParameterReference& polarity = m_pSelected->GetPolarity();
+  // Written with the page's objects: the polarity may be an object of its own.
+  if (polarity.SetValueText(m_Polarity.GetLBText(selected), kFormatNamed) && m_pHost != nullptr)
+    m_pHost->RegisterEntry(polarity.GetEntry());
 }
 
 LRESULT CStartupWizardPolarityPage::OnWizardNext() {

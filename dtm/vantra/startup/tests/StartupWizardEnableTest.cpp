@@ -169,6 +169,9 @@ TEST_F(EnablePageTest, TheFirstInputBlinksTheWarningAndEndsThePwmInput) {
     EXPECT_FALSE(Page().IsBlinking()) << "no tick reaches the hidden page";
     EXPECT_TRUE(Registered(0x4121, 0));
     EXPECT_TRUE(Registered(0x4120, 0));
+    // The pins' own objects the rows set, or the controller keeps DI2's enable under masks without it.
+    for (std::uint16_t index : {0x3100, 0x3101, 0x3102, 0x3103, 0x3104})
+      EXPECT_TRUE(Registered(index, 0)) << std::hex << index;
     EXPECT_TRUE(sheet_->GetInputsOutputs().GetDigitalInputOutputs()[0]->GetInputDirection().GetParameter().IsFixed());
     Press(wizard, ID_WIZBACK);
     ASSERT_EQ(ActivePage(), kEnable);

@@ -128,6 +128,7 @@ TEST_F(PolarityTest, ThePolarityListShowsTheValueTextsAndNextWritesTheChoiceThro
     EXPECT_TRUE(polarity->GetStructMemberValue(u"V_TachoPolarity", written));
     EXPECT_EQ(written, 1);
     EXPECT_TRUE(Registered(0x4120, 0));
+    EXPECT_TRUE(Registered(0x4010, 5)) << "the object the polarity lies in is written with the page's";
     EXPECT_FALSE(Registered(0x4110, 3)) << "the output page has no deceleration";
     Press(wizard, IDCANCEL);
   });

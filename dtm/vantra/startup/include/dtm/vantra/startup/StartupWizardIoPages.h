@@ -2,7 +2,8 @@
 // The wizard's pages that give the inputs and outputs their functions: a frame around one I/O function grid
 // each (digital pins, analog inputs, analog outputs), filled from the wizard's working inputs/outputs model.
 // A page takes part only when the model lists an element of its kind; on Next it registers the objects its
-// grid edits, even when nothing changed. The grid is filled when the page is first shown and again only
+// grid edits, even when nothing changed; a function the user chooses registers at once the objects of their
+// own that the changed element's references name. The grid is filled when the page is first shown and again only
 // after Back.
 #include <cstdint>
 #include <utility>
@@ -31,8 +32,15 @@ class CStartupWizardIoListPage : public CStartupWizardPage {
   virtual bool FillGrid() = 0;
   // The grid filled when a refill is pending, its help going to the host's sink.
   void InitializeGrid();
-  // The grid's reports: the page has nothing to add (mapped, so no dialog handling takes them).
+  // The grid's row reports: the page has nothing to add (mapped, so no dialog handling takes them).
   LRESULT OnGridReport(WPARAM, LPARAM) { return 0; }
+  // A function the user chose: the objects the changed element's references name are registered. Where a
+  // description keeps an element's function in an object of its own rather than in a member of the shared
+  // objects, that object is written with them, or the controller keeps the old function under masks computed
+  // from the new one.
+  LRESULT OnFunctionReport(WPARAM, LPARAM changed);
+  // The entries the references of the element a grid report names (a pin or a parameter reference) point at.
+  virtual void CollectChanged(LPARAM changed, std::vector<CParameterEntry*>& entries) = 0;
   DECLARE_MESSAGE_MAP()
 
   CInputsOutputs* m_pInputsOutputs = nullptr;
@@ -50,6 +58,7 @@ class CStartupWizardDigitalInOutList : public CStartupWizardIoListPage {
  protected:
   bool HasElements() const override;
   bool FillGrid() override;
+  void CollectChanged(LPARAM changed, std::vector<CParameterEntry*>& entries) override;
 
  private:
   CDigitalInOutGridWnd m_Grid;
@@ -63,6 +72,7 @@ class CStartupWizardAnalogInList : public CStartupWizardIoListPage {
  protected:
   bool HasElements() const override;
   bool FillGrid() override;
+  void CollectChanged(LPARAM changed, std::vector<CParameterEntry*>& entries) override;
 
  private:
   CAnalogInGridWnd m_Grid;
@@ -76,6 +86,7 @@ class CStartupWizardAnalogOutList : public CStartupWizardIoListPage {
  protected:
   bool HasElements() const override;
   bool FillGrid() override;
+  void CollectChanged(LPARAM changed, std::vector<CParameterEntry*>& entries) override;
 
  private:
   CAnalogOutGridWnd m_Grid;
