@@ -134,6 +134,7 @@ std::uint32_t TimeRoundingUnit(std::uint32_t span) {
 
 void CGraph_Chart::Clear() {
   m_nCursorMode = 0;
+  m_Cursor.Reset();
   m_curves.clear();
   m_ids.clear();
 }

@@ -1,11 +1,20 @@
 #include "dtm/vantra/tuning/ui/GraphWnd.h"
 
+#include <QToolTip>
+#include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 BEGIN_MESSAGE_MAP(korvel::tuning::CGraph_GraphWnd, CWnd)
+ON_WM_CREATE()
 ON_WM_PAINT()
 ON_WM_SIZE()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_RBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 namespace korvel::tuning {
@@ -26,7 +35,80 @@ void MakeSerifFont(CFont& font, int width) {
   font.CreateFont(12, width, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, kSwissFamily, u"MS Serif");
 }
 
+// The cursor's readout and the status line: "MS Sans Serif", 14 pixels high.
+void MakeSansFont(CFont& font) {
+  font.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, kSwissFamily, u"MS Sans Serif");
+}
+
+// How long the cursor's tooltip stays up.
+constexpr int kTooltipShownMs = 15000;
+
+// Where the last tooltip text was made, one position for every chart of the process (all on the
+// user-interface thread): a chart that moves the tooltip elsewhere makes the others rebuild theirs.
+CPoint g_LastTooltipPosition(0, 0);
+
+// The marker's circle of radius 4: the rows above (and below) the centre for the columns -4 .. 4.
+int CircleRow(int column) { return static_cast<int>(Nearest(std::sin(std::acos(column / 4.0)) * 4.0)); }
+
 }  // namespace
+
+int CGraph_GraphWnd::OnCreate(LPCREATESTRUCT create) {
+  if (CWnd::OnCreate(create) == -1) return -1;
+  // The cursor follows the pointer without a button held.
+  if (QWidget* widget = GetWidget()) widget->setMouseTracking(true);
+  SetToolTip(u"", {}, kTooltipShownMs);
+  return 0;
+}
+
+SChartRect CGraph_GraphWnd::PlotRect() const {
+  CRect client;
+  GetClientRect(&client);
+  return m_Chart.Layout(client.Width(), client.Height()).plot;
+}
+
+void CGraph_GraphWnd::OnMouseMove(UINT, CPoint point) {
+  Default();
+  if (m_Chart.MouseMove(PlotRect(), point.x, point.y)) Invalidate();
+}
+
+void CGraph_GraphWnd::OnLButtonDown(UINT, CPoint point) {
+  Default();
+  if (!m_Chart.LeftButtonDown(PlotRect(), point.x, point.y)) return;
+  SetCapture();
+  if (QWidget* widget = GetWidget()) widget->setCursor(Qt::CrossCursor);
+}
+
+void CGraph_GraphWnd::OnLButtonUp(UINT, CPoint point) {
+  Default();
+  if (!m_Chart.Zooming().IsDragging()) return;
+  if (GetCapture() == this) ReleaseCapture();
+  if (QWidget* widget = GetWidget()) widget->unsetCursor();
+  m_Chart.LeftButtonUp(PlotRect(), point.x, point.y);
+  Invalidate();
+}
+
+void CGraph_GraphWnd::OnRButtonDown(UINT, CPoint) {
+  Default();
+  if (m_Chart.RightButtonDown()) Invalidate();
+}
+
+void CGraph_GraphWnd::OnLButtonDblClk(UINT, CPoint point) {
+  Default();
+  if (m_Chart.DoubleClick(PlotRect(), point.x, point.y)) Invalidate();
+}
+
+void CGraph_GraphWnd::UpdateTooltip(const SChartRect& plot) {
+  const CPoint mouse(m_Chart.MouseX(), m_Chart.MouseY());
+  const SCursorReading reading = m_Chart.Cursor().Read(m_Chart.Extent(), plot, mouse.x, mouse.y);
+  if (reading.tooltip.empty() || mouse == g_LastTooltipPosition) return;
+  g_LastTooltipPosition = mouse;
+  m_sTooltip = reading.tooltip;
+  SetToolTip(m_sTooltip, {}, kTooltipShownMs);
+  // A tooltip already up shows the new text at once; the line break gives it its second line.
+  QWidget* widget = GetWidget();
+  if (widget != nullptr && QToolTip::isVisible())
+    QToolTip::showText(QCursor::pos(), widget->toolTip(), widget, {}, kTooltipShownMs);
+}
 
 void CGraph_GraphWnd::OnPaint() {
   CPaintDC paint(this);
@@ -39,6 +121,7 @@ void CGraph_GraphWnd::OnPaint() {
   CBitmap* previous = memory.SelectObject(&bitmap);
   memory.IntersectClipRect(0, 0, client.Width(), client.Height());
   Paint(memory, client.Width(), client.Height());
+  UpdateTooltip(m_Chart.Layout(client.Width(), client.Height()).plot);
   paint.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
   memory.SelectObject(previous);
 }
@@ -59,10 +142,75 @@ void CGraph_GraphWnd::Paint(CDC& dc, int width, int height) const {
   dc.FillSolidRect(&client, kBackground);
   dc.DrawEdge(&client, EDGE_SUNKEN, BF_RECT);
   DrawGrid(dc, layout.plot);
-  // The status line: its text is empty, so only the separating blank shows.
+  DrawStatus(dc, layout.plot);
+  DrawCursor(dc, layout);
+  DrawBand(dc);
   for (const auto& curve : m_Chart.Curves()) DrawCurve(dc, layout.plot, *curve);
   if (m_Chart.IsLegendShown()) DrawLegend(dc, layout.legend);
   dc.SelectObject(oldFont);
+}
+
+void CGraph_GraphWnd::DrawStatus(CDC& dc, const SChartRect& plot) const {
+  // The status line's own text is empty: only the zoom shows there.
+  if (!m_Chart.Zooming().HasHistory()) return;
+  CFont font;
+  MakeSansFont(font);
+  CFont* oldFont = dc.SelectObject(&font);
+  dc.SetTextColor(0);
+  dc.TextOut(plot.left + 5, 5, u" Zoomed ");
+  dc.SelectObject(oldFont);
+}
+
+void CGraph_GraphWnd::DrawCursor(CDC& dc, const SChartLayout& layout) const {
+  const CGraph_Cursor& cursor = m_Chart.Cursor();
+  const SCursorReading reading = cursor.Read(m_Chart.Extent(), layout.plot, m_Chart.MouseX(), m_Chart.MouseY());
+  if (reading.readout) {
+    CFont font;
+    MakeSansFont(font);
+    CFont* oldFont = dc.SelectObject(&font);
+    const int saved = dc.SaveDC();
+    const SChartRect& readout = layout.readout;
+    dc.IntersectClipRect(readout.left, readout.top, readout.right, readout.bottom);
+    dc.SetTextColor(cursor.Colour());
+    dc.TextOut(readout.right - dc.GetTextExtent(reading.text).cx - 10, readout.top + 5, reading.text);
+    dc.RestoreDC(saved);
+    dc.SelectObject(oldFont);
+  }
+  if (reading.markers.empty()) return;
+  const SChartRect& plot = layout.plot;
+  CPen pen(PS_SOLID, cursor.LineWidth(), cursor.Colour());
+  CPen* oldPen = dc.SelectObject(&pen);
+  const int saved = dc.SaveDC();
+  dc.IntersectClipRect(plot.left, plot.top, plot.right, plot.bottom);
+  for (const SCursorMarker& marker : reading.markers) {
+    const int x = marker.x;
+    const int y = marker.y;
+    dc.MoveTo(marker.towardsRight ? plot.right : plot.left, y);
+    dc.LineTo(x - 4, y);
+    dc.MoveTo(x, y + 4);
+    dc.LineTo(x, plot.bottom);
+    for (const int side : {-1, 1}) {
+      POINT circle[10];
+      circle[0] = {x - 4, y};
+      for (int i = -4; i <= 4; ++i) circle[i + 5] = {x + i, y + side * CircleRow(i)};
+      dc.Polyline(circle, 10);
+    }
+  }
+  dc.RestoreDC(saved);
+  dc.SelectObject(oldPen);
+}
+
+void CGraph_GraphWnd::DrawBand(CDC& dc) const {
+  if (!m_Chart.Zooming().IsDragging()) return;
+  const SChartRect& band = m_Chart.Zooming().Band();
+  CPen pen(PS_SOLID, 1, COLORREF(0));
+  CPen* oldPen = dc.SelectObject(&pen);
+  dc.MoveTo(band.left, band.top);
+  dc.LineTo(band.right, band.top);
+  dc.LineTo(band.right, band.bottom);
+  dc.LineTo(band.left, band.bottom);
+  dc.LineTo(band.left, band.top);
+  dc.SelectObject(oldPen);
 }
 
 void CGraph_GraphWnd::DrawGrid(CDC& dc, const SChartRect& plot) const {

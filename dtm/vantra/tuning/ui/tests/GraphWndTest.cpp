@@ -1,15 +1,22 @@
 // The tuning chart painted into a bitmap: frame, ticks, step and straight curves, the legend, and ranges
-// without a scale painted as frame and legend only. Pictures go to build/ui-review/tuning.
+// without a scale painted as frame and legend only; the chart's window worked with the mouse: cursor readout,
+// markers and tooltip, the zoom band, the zoom and its steps back, the double click attaching the cursor.
+// Pictures go to build/ui-review/tuning.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "dtm/vantra/tuning/TuningSteps.h"
 #include "dtm/vantra/tuning/ui/GraphWnd.h"
+#include "platform/uitest/harness.h"
 
 namespace {
 
@@ -24,6 +31,20 @@ struct Picture {
     const QRgb p = image.pixel(x, y);
     return RGB(qRed(p), qGreen(p), qBlue(p));
   }
+  // Pixels within `tolerance` of `colour` in every channel (the readout's text is smoothed).
+  int CountNear(const SChartRect& r, COLORREF colour, int tolerance) const {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF c = At(x, y);
+        n += std::abs(GetRValue(c) - GetRValue(colour)) <= tolerance &&
+                     std::abs(GetGValue(c) - GetGValue(colour)) <= tolerance &&
+                     std::abs(GetBValue(c) - GetBValue(colour)) <= tolerance
+                 ? 1
+                 : 0;
+      }
+    return n;
+  }
   int Count(const SChartRect& r, COLORREF colour) const {
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
@@ -31,6 +52,14 @@ struct Picture {
     return n;
   }
 };
+
+void SaveReview(const QImage& image, const char* review) {
+  if (const char* dir = std::getenv("KORVEL_UI_REVIEW_DIR")) {
+    const std::filesystem::path folder = std::filesystem::path(dir) / "tuning";
+    std::filesystem::create_directories(folder);
+    image.save(QString::fromStdString((folder / (std::string(review) + ".png")).string()));
+  }
+}
 
 Picture Paint(const CGraph_GraphWnd& chart, int width, int height, const char* review) {
   CDC dc;
@@ -159,6 +188,128 @@ TEST(GraphWndTest, RangesWithoutAScaleDrawFrameAndLegendOnly) {
   CGraph_GraphWnd tiny;
   korvel::tuning::FillChart(StepResponse(false), tiny.Model());
   Paint(tiny, 3, 3, "tiny");
+}
+
+// The chart's window with a verification in it, worked with the mouse as the user's hand delivers it.
+class ChartWindow : public testing::Test {
+ protected:
+  static constexpr int kWidth = 404, kHeight = 224;
+  void SetUp() override {
+    korvel::uitest::EnsureApplication();
+    ASSERT_TRUE(host.Create(nullptr, u"Chart", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), nullptr, 0));
+    ASSERT_TRUE(chart.Create(nullptr, u"GraphWindow", WS_CHILD | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), &host, 1));
+    korvel::tuning::FillChart(StepResponse(false), chart.Model());
+    chart.Model().SetTitleSpace(true);  // room for the readout above the plot
+    plot = chart.Model().Layout(kWidth, kHeight).plot;
+  }
+  void TearDown() override { host.DestroyWindow(); }
+  void Mouse(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
+    QWidget* widget = chart.GetWidget();
+    QMouseEvent event(type, QPoint(x, y), widget->mapToGlobal(QPoint(x, y)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+  }
+  void Move(int x, int y, Qt::MouseButtons held = Qt::NoButton) { Mouse(QEvent::MouseMove, x, y, Qt::NoButton, held); }
+  Picture Grab(const char* review) {
+    Picture picture{korvel::uitest::Grab(chart)};
+    SaveReview(picture.image, review);
+    return picture;
+  }
+  // Above the plot, inside the window's sunken edge.
+  SChartRect ReadoutArea() const { return {kWidth / 2, 3, plot.right - 2, plot.top}; }
+
+  CWnd host;
+  CGraph_GraphWnd chart;
+  SChartRect plot;
+};
+
+TEST_F(ChartWindow, TheFreeCursorReadsTheMousePositionInTextMarkersAndTooltip) {
+  // Below both curves (zero is at row 167), so that nothing is drawn over the marker.
+  Move(150, 180);
+  const Picture picture = Grab("chart-cursor");
+  const auto expected = chart.Model().Cursor().Read(chart.Model().Extent(), plot, 150, 180);
+  ASSERT_TRUE(expected.readout);
+  EXPECT_EQ(expected.text.rfind(u"Free Cursor: ", 0), 0u);
+  // The readout in black above the plot; the marker's lines to the left edge and down to the bottom.
+  EXPECT_GT(picture.CountNear(ReadoutArea(), kBlack, 100), 40);
+  EXPECT_EQ(picture.Count({plot.left + 12, 180, 145, 181}, kBlack), 145 - plot.left - 12);
+  EXPECT_EQ(picture.At(150, plot.bottom - 5), kBlack);
+  EXPECT_EQ(picture.At(150, 176), kBlack);  // the circle's top
+  EXPECT_EQ(picture.At(151, 184), kBlack);
+  EXPECT_EQ(picture.At(150, 180), kWhite);  // its centre
+  // The tooltip carries the time and the value, on two lines.
+  EXPECT_EQ(chart.TooltipText(), expected.tooltip);
+  EXPECT_EQ(chart.GetWidget()->toolTip().toStdU16String(), expected.tooltip);
+  EXPECT_NE(expected.tooltip.find(u" ms\n"), std::u16string::npos);
+  // Outside the plot the readout shows zero; the tooltip keeps its text.
+  Move(150, plot.bottom + 5);
+  Grab("chart-cursor-outside");
+  EXPECT_EQ(chart.TooltipText(), expected.tooltip);
+  // Switched off, the cursor shows nothing.
+  chart.Model().SetCursorMode(0, 0);
+  Move(150, 180);
+  EXPECT_EQ(Grab("chart-cursor-off").CountNear(ReadoutArea(), kBlack, 100), 0);
+}
+
+TEST_F(ChartWindow, ADragZoomsToTheBandAndARightClickStepsBack) {
+  const korvel::tuning::CGraph_GraphExtent before = chart.Model().Extent();
+  Mouse(QEvent::MouseButtonPress, 100, 50, Qt::LeftButton, Qt::LeftButton);
+  Move(200, 120, Qt::LeftButton);
+  // While dragging: the mouse is the chart's, the pointer a cross, the band drawn.
+  EXPECT_EQ(CWnd::GetCapture(), &chart);
+  EXPECT_EQ(chart.GetWidget()->cursor().shape(), Qt::CrossCursor);
+  const Picture band = Grab("chart-band");
+  EXPECT_GT(band.Count({101, 50, 200, 51}, kBlack), 90);
+  EXPECT_GT(band.Count({200, 51, 201, 120}, kBlack), 60);
+  Mouse(QEvent::MouseButtonRelease, 200, 120, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  EXPECT_NE(chart.GetWidget()->cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(chart.Model().Zooming().HistorySize(), 1u);
+  EXPECT_TRUE(chart.Model().IsZoomed());
+  EXPECT_LT(chart.Model().Extent().timeMaximum, before.timeMaximum);
+  EXPECT_TRUE(chart.Model().Extent().leftRounded);
+  // "Zoomed" in the status line, the curves drawn over the zoomed ranges.
+  Move(300, 100);
+  const SChartRect status{plot.left + 5, 5, 80, plot.top};
+  const Picture zoomed = Grab("chart-zoomed");
+  EXPECT_GT(zoomed.CountNear(status, kBlack, 100), 20);
+  EXPECT_GT(zoomed.Count({plot.left + 1, plot.top + 1, plot.right, plot.bottom}, kRed), 100);
+  // The right button gives back the ranges before the zoom and the status line empties.
+  korvel::uitest::RightClick(chart, CPoint(300, 100));
+  EXPECT_FALSE(chart.Model().Zooming().HasHistory());
+  EXPECT_EQ(chart.Model().Extent().timeMaximum, before.timeMaximum);
+  EXPECT_EQ(chart.Model().Extent().leftMaximum, before.leftMaximum);
+  EXPECT_EQ(Grab("chart-unzoomed").CountNear(status, kBlack, 100), 0);
+  // A press outside the plot starts no drag.
+  Mouse(QEvent::MouseButtonPress, 300, plot.bottom + 3, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_FALSE(chart.Model().Zooming().IsDragging());
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  Mouse(QEvent::MouseButtonRelease, 300, plot.bottom + 3, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(ChartWindow, ADoubleClickAttachesTheCursorToTheNearerCurveInItsColour) {
+  // Where the demand (blue) is at 200 and the actual value (red) below it: a click first, whose empty drag
+  // rounds the axes, so that the rows found stay those of the double click.
+  const int x = plot.left + (plot.right - plot.left) * 3 / 4;
+  korvel::uitest::DoubleClick(chart, CPoint(x, 100));
+  if (chart.Model().Cursor().IsAttached()) chart.Model().DoubleClick(plot, x, 100);
+  ASSERT_FALSE(chart.Model().Cursor().IsAttached());
+  const auto& curves = chart.Model().Curves();
+  const int blueY = curves[0]->ValueAt(chart.Model().Extent(), plot, x).y;
+  const int redY = curves[1]->ValueAt(chart.Model().Extent(), plot, x).y;
+  ASSERT_GT(redY - blueY, 4);
+  korvel::uitest::DoubleClick(chart, CPoint(x, redY - 1));
+  EXPECT_EQ(chart.Model().Cursor().AttachedCurve(), curves[1].get());
+  korvel::uitest::DoubleClick(chart, CPoint(x, blueY - 3));
+  EXPECT_FALSE(chart.Model().Cursor().IsAttached());
+  korvel::uitest::DoubleClick(chart, CPoint(x, blueY - 3));
+  EXPECT_EQ(chart.Model().Cursor().AttachedCurve(), curves[0].get());
+  // The attached readout in the curve's colour, its marker on the curve.
+  Move(x, 150);
+  const Picture picture = Grab("chart-attached");
+  EXPECT_GT(picture.CountNear(ReadoutArea(), kBlue, 100), 40);
+  EXPECT_EQ(picture.CountNear(ReadoutArea(), kBlack, 100), 0);
+  EXPECT_EQ(picture.At(x, blueY - 4), kBlue);  // the marker's circle, above the curve
+  EXPECT_EQ(chart.Model().Cursor().Read(chart.Model().Extent(), plot, x, 150).text.rfind(u"Attached Cursor: ", 0), 0u);
 }
 
 }  // namespace

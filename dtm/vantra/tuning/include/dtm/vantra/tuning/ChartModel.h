@@ -6,6 +6,7 @@
 // A range without a scale (a maximum equal to its minimum, a bound that is not finite) or an empty pixel
 // rectangle maps nothing: the mappings answer false, and the chart then draws its frame and legend only.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ class CGraph_GraphExtent {
   double Minimum(int axis) const { return axis == 2 ? rightMinimum : leftMinimum; }
   void SetRange(int axis, double maximum, double minimum);
   std::uint32_t TimeSpan() const { return timeMaximum - timeMinimum; }
+  // Widens the range of axis 1 or 2 outwards to whole steps of a tenth of its decade (0.37 .. 4873.2 becomes
+  // 0 .. 4900) and marks it rounded; a bound that is not finite leaves the axis as it is.
+  void RoundAxis(int axis);
+  void RoundShownAxes();
 
   std::u16string leftTitle, rightTitle, timeUnit;
   double leftMinimum = -10.0, leftMaximum = 10.0, rightMinimum = -10.0, rightMaximum = 10.0;
@@ -68,9 +73,35 @@ class CGraph_Transformation {
   SChartRect m_rect;
 };
 
+// The value of a curve at a pixel column: found, the pixel row and value there, and the time of the column.
+struct SCurveValue {
+  bool found = false;
+  int y = 0;
+  double value = 0.0;
+  std::uint32_t time = 0;
+};
+
+// Between two neighbouring samples drawn in the pixel rectangle (xp, yq, xq, yp): the value and row at a column,
+// held at the first sample for a step curve, on the straight line between them otherwise.
+class CGraph_Interpolation {
+ public:
+  CGraph_Interpolation(const CGraph_GraphExtent& extent, const SChartRect& rect, bool steps)
+      : m_extent(extent), m_rect(rect), m_bSteps(steps) {}
+  virtual ~CGraph_Interpolation() = default;
+  void At(int x, double first, double second, double& value, int& y) const;
+
+ private:
+  CGraph_GraphExtent m_extent;
+  SChartRect m_rect;
+  bool m_bSteps = true;
+};
+
 class CGraph_Curve {
  public:
   virtual ~CGraph_Curve() = default;
+  // The curve's value at pixel column x of the plot; not found on an empty curve, beyond its last sample or
+  // where the extent maps nothing.
+  SCurveValue ValueAt(const CGraph_GraphExtent& extent, const SChartRect& plot, int x) const;
   // The largest and smallest value from the start node of the extent's time range to the last point
   // (FLT_MIN and FLT_MAX without points).
   double Maximum(const CGraph_GraphExtent& extent) const;
@@ -101,6 +132,72 @@ struct SChartLayout {
   SChartRect plot, legend, status, readout;
 };
 
+// A marker of the cursor: a small circle at (x, y) with a line down to the plot's bottom and one across to the
+// left or right edge of the plot.
+struct SCursorMarker {
+  int x = 0, y = 0;
+  bool towardsRight = false;
+  bool operator==(const SCursorMarker&) const = default;
+};
+
+// What the cursor shows for one mouse position: the readout text above the plot (when `readout`), the tooltip's
+// text (empty: left as it is) and the markers.
+struct SCursorReading {
+  bool readout = false;
+  std::u16string text;
+  std::u16string tooltip;
+  std::vector<SCursorMarker> markers;
+};
+
+// The measuring cursor: off or on, free or attached to one curve, whose colour it then takes.
+class CGraph_Cursor {
+ public:
+  virtual ~CGraph_Cursor() = default;
+  void Attach(const CGraph_Curve* curve);
+  void Detach();
+  // Off also detaches.
+  void SetActive(bool active);
+  void Reset();
+  bool IsAttached() const { return m_pCurve != nullptr; }
+  bool IsActive() const { return m_bActive; }
+  const CGraph_Curve* AttachedCurve() const { return m_pCurve; }
+  COLORREF_T Colour() const { return m_Colour; }
+  int LineWidth() const { return m_nLineWidth; }
+  SCursorReading Read(const CGraph_GraphExtent& extent, const SChartRect& plot, int x, int y) const;
+
+ private:
+  static constexpr COLORREF_T kDefaultColour = 0;
+  bool m_bActive = false;
+  const CGraph_Curve* m_pCurve = nullptr;
+  COLORREF_T m_Colour = kDefaultColour;
+  int m_nLineWidth = 1;
+};
+
+// The rubber-band zoom: a band dragged inside the plot, the extents zoomed from (newest first).
+class CGraph_Zooming {
+ public:
+  virtual ~CGraph_Zooming() = default;
+  void Start(int x, int y);
+  // Moves the band's edge on the pointer's side to (x, y), held inside the plot.
+  void UpdateBand(const SChartRect& plot, int x, int y);
+  void Stop() { m_bDragging = false; }
+  bool IsDragging() const { return m_bDragging; }
+  // Zooms `extent` to the band; false (nothing changed) for a band or plot under a pixel, or a band that
+  // would leave the time range or a shown axis empty or inverted.
+  bool Apply(CGraph_GraphExtent& extent, const SChartRect& plot);
+  // Gives `extent` the times and ranges it had before the newest zoom; false without history.
+  bool Back(CGraph_GraphExtent& extent);
+  bool HasHistory() const { return !m_History.empty(); }
+  std::size_t HistorySize() const { return m_History.size(); }
+  const SChartRect& Band() const { return m_Band; }
+
+ private:
+  bool m_bDragging = false;
+  int m_nAnchorX = 0, m_nAnchorY = 0;
+  SChartRect m_Band;
+  std::deque<CGraph_GraphExtent> m_History;
+};
+
 class CGraph_Chart {
  public:
   virtual ~CGraph_Chart() = default;
@@ -119,11 +216,25 @@ class CGraph_Chart {
   void SetCurveColour(std::uint16_t id, COLORREF_T colour);
   void SetCurveVisible(std::uint16_t id, bool visible);
   void SetCurveSteps(std::uint16_t id, bool steps);
-  void SetCursorMode(int mode, std::uint16_t id) {
-    m_nCursorMode = mode;
-    m_nCursorCurve = id;
-  }
+  // 0 switches the cursor off, 1 on and free, 2 on and attached to the visible curve `id` (off without one).
+  void SetCursorMode(int mode, std::uint16_t id);
   void AutoScale();
+
+  // The mouse over the chart, in client coordinates with the plot rectangle of the client area. Each answers
+  // whether the chart must be painted again (LeftButtonDown: whether a zoom drag began).
+  bool MouseMove(const SChartRect& plot, int x, int y);
+  bool LeftButtonDown(const SChartRect& plot, int x, int y);
+  bool LeftButtonUp(const SChartRect& plot, int x, int y);
+  bool RightButtonDown();
+  // Frees an attached cursor, or attaches it to the curve whose line passes nearest above or below (x, y).
+  bool DoubleClick(const SChartRect& plot, int x, int y);
+  int MouseX() const { return m_nMouseX; }
+  int MouseY() const { return m_nMouseY; }
+  CGraph_Cursor& Cursor() { return m_Cursor; }
+  const CGraph_Cursor& Cursor() const { return m_Cursor; }
+  CGraph_Zooming& Zooming() { return m_Zooming; }
+  const CGraph_Zooming& Zooming() const { return m_Zooming; }
+  bool IsZoomed() const { return m_bZoomed; }
 
   // The rectangles of a client area w x h.
   SChartLayout Layout(int width, int height) const;
@@ -154,6 +265,13 @@ class CGraph_Chart {
   int m_nTopMargin = 2;
   int m_nCursorMode = 0;
   std::uint16_t m_nCursorCurve = 0;
+  CGraph_Cursor m_Cursor;
+  CGraph_Zooming m_Zooming;
+  bool m_bZoomed = false;
+  int m_nMouseX = 0, m_nMouseY = 0;
 };
+
+// Whether (x, y) lies in the rectangle (right and bottom edges outside).
+bool Contains(const SChartRect& rect, int x, int y);
 
 }  // namespace korvel::tuning
