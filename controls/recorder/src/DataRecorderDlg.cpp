@@ -36,6 +36,8 @@ ON_BN_CLICKED(IDC_RECORDER_CURSOR_OFF, &CDataRecorderDlg::OnCursorOff)
 ON_BN_CLICKED(IDC_RECORDER_CURSOR_ON, &CDataRecorderDlg::OnCursorOn)
 ON_BN_CLICKED(IDC_RECORDER_AUTO_SCALE, &CDataRecorderDlg::OnAutoScale)
 ON_BN_CLICKED(IDC_RECORDER_SETTINGS, &CDataRecorderDlg::OnSettings)
+ON_BN_CLICKED(IDC_RECORDER_HELP, &CDataRecorderDlg::OnHelpButton)
+ON_MESSAGE(WM_COMMANDHELP, &CDataRecorderDlg::OnCommandHelp)
 ON_EN_KILLFOCUS(IDC_RECORDER_SCALE, &CDataRecorderDlg::OnScaleKillFocus)
 ON_EN_KILLFOCUS(IDC_RECORDER_OFFSET, &CDataRecorderDlg::OnOffsetKillFocus)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_RECORDER_CURVES, &CDataRecorderDlg::OnCurveListChanged)
@@ -66,6 +68,8 @@ bool CDataRecorderDlg::CreateChart(CChartCtrl& chart, int id, const CRect& place
 
 BOOL CDataRecorderDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  m_help.SetHelpSink(m_pControl);
+  m_help.AttachHelpButtonId(CConfigureRecorderDlg::kHelpId);
   CRect place;
   if (CWnd* marker = GetDlgItem(IDC_RECORDER_CHART_PLACE)) {
     marker->GetWindowRect(&place);

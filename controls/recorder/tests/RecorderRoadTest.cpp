@@ -158,9 +158,9 @@ TEST_F(RecorderRoad, TheRecordingOfTheSimulatedControllerIsDrawnAndTheContinuous
   CloseAll();
 }
 
-// Single Trigger chosen in the settings: the recorder is started to wait for its trigger (0x5017 = 1, read
-// back by the independent pipe client) and, the simulated recorder never acquiring, the recording ends by
-// itself with Start offered again.
+// Single Trigger chosen in the settings: the trigger and the level typed reach the controller, the recorder
+// is started to wait for its trigger (0x5017 = 1; each read back by the independent pipe client) and, the simulated
+// recorder never acquiring, the recording ends by itself with Start offered again.
 TEST_F(RecorderRoad, SingleTriggerChosenInTheSettingsStartsTheRecorderOnceAndEndsByItself) {
   korvel::uitest::UiScript script;
   OpenRecorder();
@@ -182,6 +182,10 @@ TEST_F(RecorderRoad, SingleTriggerChosenInTheSettingsStartsTheRecorderOnceAndEnd
     dialog.Select(IDC_SETTINGS_TRIGGER, u"Falling below");
     EXPECT_FALSE(dialog.Control(IDC_SETTINGS_MODE)->IsWindowVisible());
     EXPECT_FALSE(dialog.Control(IDC_SETTINGS_MODE_LABEL)->IsWindowVisible());
+    // Back on channel 1's rising edge: its band (the first edit) and level typed.
+    dialog.Select(IDC_SETTINGS_TRIGGER, u"Channel 1");
+    dialog.Type(IDC_SETTINGS_MAX_VALUE, u"1234");
+    dialog.Type(IDC_SETTINGS_MIN_VALUE, u"56");
     dialog.Click(IDOK);
   });
   korvel::uitest::Driver chart(*chartWindow);
@@ -189,6 +193,11 @@ TEST_F(RecorderRoad, SingleTriggerChosenInTheSettingsStartsTheRecorderOnceAndEnd
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_EQ(recorder->GetRecordingMode(), CDataRecorderDlg::kSingleTrigger) << "the DTM took the settings";
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return ReadObject("0x5017/0") == "0x5017 0x00 0x00000001"; }, 10000));
+  // The controller holds the trigger as chosen: the rising edge, the level typed as its high value and the
+  // band as its low value.
+  EXPECT_EQ(ReadObject("0x2421/0"), "0x2421 0x00 0x00000001");
+  EXPECT_EQ(ReadObject("0x2422/0"), "0x2422 0x00 0x00000038");
+  EXPECT_EQ(ReadObject("0x2423/0"), "0x2423 0x00 0x000004D2");
   CWnd* stop = chart.Control(IDC_RECORDER_STOP);
   ASSERT_NE(stop, nullptr);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return start->IsWindowEnabled() && !stop->IsWindowEnabled(); }, 10000))

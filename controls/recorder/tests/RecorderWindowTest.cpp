@@ -150,10 +150,17 @@ TEST_F(RecorderWindow, ButtonsFollowTheAcquisition) {
     EXPECT_EQ(Enabled(IDC_RECORDER_START), state.start);
     EXPECT_EQ(Enabled(IDC_RECORDER_STOP), state.stop);
     EXPECT_EQ(Enabled(IDC_RECORDER_FORCE_TRIGGER), state.force);
+    EXPECT_TRUE(Enabled(IDC_RECORDER_HELP));
   };
   expect({"online, idle", true, false, false});
-  device.Text(Word(u"Sequence.", 0x5018), u"1");
   korvel::uitest::Driver driver(*chart);
+  // Help asks the DTM, through the recorder control, for the recorder's topic.
+  fdt_test::ClearLog(device.dtm);
+  driver.Click(IDC_RECORDER_HELP);
+  EXPECT_EQ(
+      device.LogOf(u"ShowHelp " + korvel::text::Utf8ToUtf16(std::to_string(CConfigureRecorderDlg::kHelpId))).size(),
+      1u);
+  device.Text(Word(u"Sequence.", 0x5018), u"1");
   fdt_test::ClearLog(device.dtm);
   driver.Click(IDC_RECORDER_START);
   ASSERT_TRUE(clock.AwaitWaiters(1));

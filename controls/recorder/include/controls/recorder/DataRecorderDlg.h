@@ -9,6 +9,7 @@
 #include "controls/chart/ChartCtrl.h"
 #include "controls/recorder/RecorderViewModel.h"
 #include "dtm/vantra/support_ui/ControlAnchors.h"
+#include "fdt/ui/HelpProviders.h"
 #include "platform/ui/dialog.h"
 
 class CDataRecorder;
@@ -76,6 +77,8 @@ class CDataRecorderDlg : public CDialog {
   void OnCursorOn() { CursorOn(); }
   void OnAutoScale() { ToggleAutoScale(); }
   void OnSettings() { OpenSettings(); }
+  void OnHelpButton() { m_help.SendCommandHelp(); }
+  LRESULT OnCommandHelp(WPARAM, LPARAM) { return m_help.ShowFocusedControlHelp(); }
   void OnScaleKillFocus();
   void OnOffsetKillFocus();
   void OnCurveListChanged(NMHDR* header, LRESULT* result);
@@ -117,6 +120,12 @@ class CDataRecorderDlg : public CDialog {
   CChartCtrl m_import;
   CChartCtrl* m_pActive = &m_live;
   CControlAnchors m_anchors;
+  // The window's help: the recorder's topic, shown through the recorder control (which asks the DTM).
+  struct ChartHelp : CHelpIdDisposer {
+    using CHelpIdDisposer::CHelpIdDisposer;
+    using CHelpIdDisposer::ShowFocusedControlHelp;
+  };
+  ChartHelp m_help{this};
   std::vector<CRecorderViewModel::Curve> m_curves;
   int m_nMode = kContinuous;
   bool m_bListReady = false;
