@@ -54,10 +54,10 @@ T ZeroWithin(T minimum, T maximum) {
   return 0;
 }
 
-// The dialog's integer from a double: truncated, held within the 64-bit range.
+// The dialog's integer from a finite double: truncated, held within the 64-bit range (an unsigned 64-bit
+// range, or a unit with a large multiplier, reaches beyond it).
 std::int64_t Truncated(double value) {
-  if (!std::isfinite(value)) return 0;
-  constexpr double kLimit = 9.2233720368547748e18;
+  constexpr double kLimit = 0x1p63;
   if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
   if (value <= -kLimit) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(value);
@@ -86,7 +86,11 @@ bool CEditDlg::SetUpInteger(const std::u16string& name, std::int64_t value, std:
 
 bool CEditDlg::SetUpFloating(int decimals, const std::u16string& name, double value, double minimum, double maximum,
                              const std::u16string& unit) {
-  if (decimals < 1) return SetUpInteger(name, Truncated(value), Truncated(minimum), Truncated(maximum), unit, kDecimal);
+  if (decimals < 1) {
+    // A number that is not finite has no integer to show.
+    if (!std::isfinite(value) || !std::isfinite(minimum) || !std::isfinite(maximum)) return false;
+    return SetUpInteger(name, Truncated(value), Truncated(minimum), Truncated(maximum), unit, kDecimal);
+  }
   m_nMode = kFloating;
   m_nDecimals = decimals;
   m_sName = name;
@@ -356,7 +360,7 @@ bool CParameterEntryListCtrlHelper::RunNumberDialog(CViewConnectedParameter& con
       e.GetUnitDecimalPlaces(places);
       return places;
     });
-    dialog.SetUpFloating(decimals, name, value, minimum, maximum, unitText());
+    if (!dialog.SetUpFloating(decimals, name, value, minimum, maximum, unitText())) return failedRead();
   } else {
     std::int64_t value = 0, minimum = 0, maximum = 0;
     std::u16string unit;

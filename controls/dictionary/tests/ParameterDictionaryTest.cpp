@@ -1,7 +1,8 @@
 // The parameter dictionary control and its view over the test device DTM: the grid in the standard and the
 // developer layout, the rows a filter and a user level leave, the filter combo, sorting across a reload, the
 // rotation of the reads over the visible rows on the manual clock, the header states from the control state
-// and the pushed controller state, the adjustment, and "Show Active Update".
+// and the pushed controller state, the adjustment, "Show Active Update", the single values (reading, the
+// edit dialogs by type and display format, the error report, the value files) and the context menu.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -593,8 +594,20 @@ TEST_F(Dictionary, WriteValueStartsWithinTheRangeAndAWriteOnlyValueIsNotKept) {
   EXPECT_EQ(kept, 0) << "the value written is not kept";
 }
 
+// The dictionary stored into a file the test DTM reads for its parameters.
+std::u16string StoredForTheDtm(CParameterDictionary& dictionary, const std::string& path) {
+  const std::vector<BYTE> bytes = korvel::archive::StoreToBytes([&](CArchive& ar) { dictionary.Serialize(ar); });
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(file, nullptr);
+  if (file != nullptr) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  return korvel::text::Utf8ToUtf16(path);
+}
+
 // A dictionary of its own for the DTM: an enumeration and a Domain of 1 MiB, both read-write, and an empty
-// Domain, with a text if asked; stored into a file the test DTM reads for its parameters.
+// Domain, with a text if asked.
 constexpr WORD kChoice = 0x2400;
 constexpr WORD kImage = 0x2401;
 constexpr WORD kEmpty = 0x2402;
@@ -615,15 +628,7 @@ std::u16string WriteValuesDictionary(const std::string& folder, bool withText = 
   CParameterEntry name = Plain(u"Name", kName, 0, Simple(u"VISIBLE_STRING"), u"");
   if (withText) dictionary.AddEntryCopy(&name);
   dictionary.ResolveReferences();
-  const std::vector<BYTE> bytes = korvel::archive::StoreToBytes([&](CArchive& ar) { dictionary.Serialize(ar); });
-  const std::string path = folder + "/values_dictionary.image";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(file, nullptr);
-  if (file != nullptr) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  }
-  return korvel::text::Utf8ToUtf16(path);
+  return StoredForTheDtm(dictionary, folder + "/values_dictionary.image");
 }
 
 TEST_F(Dictionary, AnEnumerationIsEditedByItsTextsAndWrittenAsTheChosenOne) {
@@ -646,6 +651,206 @@ TEST_F(Dictionary, AnEnumerationIsEditedByItsTextsAndWrittenAsTheChosenOne) {
   EXPECT_EQ(script.Pending(), 0u);
   ASSERT_EQ(Writes(*this).size(), 1u);
   EXPECT_NE(List().GetCellText(row, List().GetValueColumn()).find(u"opt4"), std::u16string::npos);
+}
+
+// A dictionary of its own for the DTM, for the number dialogs: integers shown in decimal and in hexadecimal
+// over ranges below and above 0, floating values with units of 2 and of 0 decimal places, an unsigned 64-bit
+// number over its whole range, a floating value whose unit scales its range beyond every number; and the
+// standard fixture's record and enumeration, the mode leaving the enumeration no choice.
+constexpr WORD kDecimal = 0x2500;      // INT shown "dec", -20 .. -10
+constexpr WORD kHexadecimal = 0x2501;  // UINT shown "hex", 10 .. 20
+constexpr WORD kHundredths = 0x2502;   // REAL32 in a unit of 2 decimal places
+constexpr WORD kWhole = 0x2503;        // REAL32 without a unit (0 decimal places), 10 .. 20
+constexpr WORD kHuge = 0x2504;         // ULINT without a range of its own
+constexpr WORD kBeyond = 0x2505;       // UDINT in a unit that multiplies by 1e300
+constexpr WORD kSwitch = 0x2506;       // BOOLEAN
+
+std::u16string NumbersDictionary(const std::string& folder) {
+  using parameter_fixture::Label;
+  using parameter_fixture::Range;
+  CParameterDictionary dictionary;
+  parameter_fixture::BuildStandard(dictionary, 0);
+  dictionary.FindEntry(parameter_fixture::kModeIndex, 0)->SetValue(std::int64_t{2});
+  const auto add = [&](const char16_t* id, WORD index, const char16_t* typeName, const char16_t* format,
+                       std::pair<double, double> range, const char16_t* multiplier, const char16_t* decimals) {
+    const CParameterSimpleDataType type = Simple(typeName);
+    const CParameterValue defaults = parameter_fixture::Described(type, u"0");
+    CParameterEntry::Description record;
+    record.uniqueId = id;
+    record.persistentText = u"true";
+    record.debugOnlyText = u"false";
+    record.index = index;
+    record.dataType = &type;
+    record.access = CParameterAccess(korvel::parameters::kAccessReadWrite);
+    record.defaultValue = &defaults;
+    record.displayFormatText = format;
+    CParameterEntry entry;
+    entry.InitFromDescription(Label(id), record);
+    entry.SetActualValue(entry.DefaultValue());
+    if (range.first < range.second) {
+      CParameterAllowedValues allowed;
+      allowed.SetFromDescription(std::u16string(id) + u"_range", u"", nullptr, u"");
+      allowed.AddRange(Range(type, range.first, range.second));
+      entry.AddAllowedValues(allowed);
+    }
+    if (multiplier != nullptr) {
+      CParameterUnit unit;
+      unit.InitFromDescription(Label(u"u"), std::u16string(id) + u"_unit", u"", multiplier, decimals, u"0",
+                               CParameterConditionalSupport(), u"");
+      entry.AddUnit(unit);
+    }
+    dictionary.AddEntryCopy(&entry);
+  };
+  add(u"Decimal", kDecimal, u"INT", u"dec", {-20, -10}, nullptr, nullptr);
+  add(u"Hexadecimal", kHexadecimal, u"UINT", u"hex", {10, 20}, nullptr, nullptr);
+  add(u"Hundredths", kHundredths, u"REAL32", u"", {-100, 100}, u"1", u"2");
+  add(u"Whole", kWhole, u"REAL32", u"", {10, 20}, nullptr, nullptr);
+  add(u"Huge", kHuge, u"ULINT", u"", {0, 0}, nullptr, nullptr);
+  add(u"Beyond", kBeyond, u"UDINT", u"", {0, 0}, u"1e300", u"0");
+  add(u"Switch", kSwitch, u"BOOLEAN", u"", {0, 0}, nullptr, nullptr);
+  dictionary.ResolveReferences();
+  return StoredForTheDtm(dictionary, folder + "/numbers_dictionary.image");
+}
+
+// The script word of an object: "<index>.<subindex>" in decimal.
+std::u16string ObjectWord(WORD index) { return korvel::text::Utf8ToUtf16(std::to_string(index) + ".0"); }
+
+TEST_F(Dictionary, EachDisplayFormatIsEditedAndWrittenInItsOwnDialog) {
+  device.Text(u"DictionaryFile", NumbersDictionary(::testing::TempDir()));
+  ASSERT_TRUE(Init());
+  struct Case {
+    const char* name;
+    WORD index;
+    bool edit;               // Edit Value; else Write Value
+    LONG held;               // the controller's raw value
+    int mode;                // the dialog's
+    const char16_t* opened;  // the text the dialog opens with (its beginning)
+    const char16_t* typed;
+    const char16_t* shown;  // the value cell afterwards (its beginning)
+  };
+  const Case cases[] = {
+      {"decimal", kDecimal, true, -15, CEditDlg::kDecimal, u"-15", u"-12", u"-12"},
+      {"decimal, written from within -20 .. -10", kDecimal, false, -15, CEditDlg::kDecimal, u"-10", u"-19", u"-19"},
+      {"hexadecimal", kHexadecimal, true, 17, CEditDlg::kHexadecimal, u"0x11", u"13", u"0x0013"},
+      {"hexadecimal, written from within 10 .. 20", kHexadecimal, false, 17, CEditDlg::kHexadecimal, u"0x0A", u"E",
+       u"0x000E"},
+      {"a record in hexadecimal", parameter_fixture::kMotorIndex, true, 0x04000BB8, CEditDlg::kHexadecimal,
+       u"0x04000BB8", u"4000BB9", u"0x04 0x00 0x0BB9"},
+      {"floating, 2 decimal places", kHundredths, true, 0x3FC00000, CEditDlg::kFloating, u"1.50", u"-2.25", u"-2.25"},
+      {"floating, 0 decimal places: an integer", kWhole, true, 0x41400000, CEditDlg::kDecimal, u"12", u"17", u"17"},
+      {"floating, 0 decimal places, written from within 10 .. 20", kWhole, false, 0x41400000, CEditDlg::kDecimal, u"10",
+       u"19", u"19"},
+      // Held within the 64-bit range, the largest integer is in it; written as a double, it becomes 2^63.
+      {"unsigned 64 bits, the range held at the largest integer", kHuge, true, 0, CEditDlg::kDecimal, u"0",
+       u"9223372036854775807", u"9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HGRIDROW row = RowOf(c.index);
+    ASSERT_NE(row, nullptr);
+    device.Answer(u"Value." + ObjectWord(c.index), c.held);
+    device.ClearLog();
+    korvel::uitest::UiScript script;
+    script.OnDialog([&](korvel::uitest::Driver& d) {
+      auto* dialog = dynamic_cast<CEditDlg*>(&d.Window());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->GetMode(), c.mode);
+      int kind = -1;
+      EXPECT_TRUE(dialog->GetEdit().GetValueKind(kind));
+      EXPECT_EQ(kind, c.mode);
+      const std::u16string opened = d.Text(IDC_DICTIONARY_EDIT_VALUE);
+      EXPECT_EQ(opened.substr(0, std::char_traits<char16_t>::length(c.opened)), c.opened)
+          << korvel::text::Utf16ToUtf8(opened);
+      d.Type(IDC_DICTIONARY_EDIT_VALUE, c.typed);
+      d.Click(IDOK);
+    });
+    CParameterEntryListCtrlHelper& helper = view.GetHelper();
+    EXPECT_TRUE(c.edit ? helper.EditValue(view.EntryOfRow(row), row) : helper.WriteValue(view.EntryOfRow(row), row));
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(Writes(*this).size(), 1u);
+    EXPECT_EQ(device.LogOf(u"Model.ReadValue ").size(), c.edit ? 1u : 0u) << "Write Value reads nothing";
+    // Read back from the controller: what it holds now.
+    device.Answer(u"Value." + ObjectWord(c.index), -1);
+    EXPECT_TRUE(helper.ReadValue(view.EntryOfRow(row), row, false, true));
+    const std::u16string cell = List().GetCellText(row, List().GetValueColumn());
+    EXPECT_EQ(cell.substr(0, std::char_traits<char16_t>::length(c.shown)), c.shown) << korvel::text::Utf16ToUtf8(cell);
+  }
+}
+
+TEST_F(Dictionary, AFailedReadOrWriteIsReportedWithTheOperationTheCodeAndTheObject) {
+  device.Text(u"DictionaryFile", NumbersDictionary(::testing::TempDir()));
+  ASSERT_TRUE(Init());
+  struct Case {
+    const char* name;
+    WORD index;
+    bool edit;
+    LONG failure;           // the code the controller's answers fail with
+    const char16_t* typed;  // what the user types into the dialog that comes first (none: no dialog)
+    const char16_t* report;
+  };
+  const Case cases[] = {
+      {"a failed read, the code described", kDecimal, true, 0x08000020, nullptr,
+       u"Error reading object.\nError Code: 0x08000020 - Injected failure\n\nParameter Name: Decimal\n"
+       u"Index: 0x2500; SubIndex: 0x00"},
+      {"a failed write, the code without a text", kHexadecimal, false, 0x0FFFFFFF, u"12",
+       u"Error writing object.\nError Code: 0x0FFFFFFF\n\nParameter Name: Hexadecimal\nIndex: 0x2501; SubIndex: 0x00"},
+      // The unit scales the type's range beyond every number: no integer can show it.
+      {"a range that is not finite", kBeyond, true, 0, nullptr,
+       u"Error reading object.\nError Code: 0x00000000\n\nParameter Name: Beyond\nIndex: 0x2505; SubIndex: 0x00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HGRIDROW row = RowOf(c.index);
+    ASSERT_NE(row, nullptr);
+    device.Answer(u"Fail." + ObjectWord(c.index), c.failure);
+    korvel::uitest::UiScript script;  // another dialog would fail the script
+    if (c.typed != nullptr) {
+      script.OnDialog([&](korvel::uitest::Driver& d) {
+        d.Type(IDC_DICTIONARY_EDIT_VALUE, c.typed);
+        d.Click(IDOK);
+      });
+    }
+    script.OnMessageBox(IDOK);
+    CParameterEntryListCtrlHelper& helper = view.GetHelper();
+    EXPECT_FALSE(c.edit ? helper.EditValue(view.EntryOfRow(row), row) : helper.WriteValue(view.EntryOfRow(row), row));
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, c.report);
+    EXPECT_EQ(script.Boxes()[0].caption, u"Error");
+    device.Answer(u"Fail." + ObjectWord(c.index), 0);
+  }
+}
+
+TEST_F(Dictionary, ABoolIsNeitherEditedNorWritten) {
+  device.Text(u"DictionaryFile", NumbersDictionary(::testing::TempDir()));
+  ASSERT_TRUE(Init());
+  HGRIDROW row = RowOf(kSwitch);
+  ASSERT_NE(row, nullptr);
+  korvel::uitest::UiScript script;  // a dialog or a box would fail the script
+  EXPECT_FALSE(view.GetHelper().EditValue(view.EntryOfRow(row), row));
+  EXPECT_FALSE(view.GetHelper().WriteValue(view.EntryOfRow(row), row));
+  EXPECT_TRUE(script.Boxes().empty());
+  EXPECT_TRUE(Writes(*this).empty());
+}
+
+TEST_F(Dictionary, AnEnumerationWithoutChoicesKeepsItsDialogOpenOnOk) {
+  device.Text(u"DictionaryFile", NumbersDictionary(::testing::TempDir()));
+  ASSERT_TRUE(Init());
+  HGRIDROW row = RowOf(parameter_fixture::kOptionIndex);
+  ASSERT_NE(row, nullptr);
+  korvel::uitest::UiScript script;
+  script.OnDialog([](korvel::uitest::Driver& d) {
+    CComboBox* combo = static_cast<CComboBox*>(d.Control(IDC_DICTIONARY_EDIT_ENUM));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCount(), 0);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    d.Click(IDOK);
+    EXPECT_TRUE(d.Window().IsWindowVisible()) << "nothing chosen: the dialog stays";
+    d.Click(IDCANCEL);
+  });
+  EXPECT_FALSE(view.GetHelper().WriteValue(view.EntryOfRow(row), row));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(Writes(*this).empty());
 }
 
 TEST_F(Dictionary, TextsAndDomainsAreNotEditedInADialog) {

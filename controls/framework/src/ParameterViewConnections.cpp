@@ -417,7 +417,7 @@ bool CViewConnectedParameter::CallObserver(CViewParameterCallback& callback) {
   }
 }
 
-void CViewConnectedParameter::ReportFailure(UINT headline, ULONG errorCode) {
+void CViewConnectedParameter::ShowFailure(UINT headline, ULONG errorCode, bool separatorAfterSubIndex) {
   std::u16string name;
   {
     CLockGuard<CRecursiveMutex> guard(m_lock);
@@ -431,7 +431,8 @@ void CViewConnectedParameter::ReportFailure(UINT headline, ULONG errorCode) {
   text += u"\n\n";
   text += Text(IDS_PARAMETER_NAME) + u": " + name + u"\n";
   text += Formatted(u"%s: 0x%.4X", Text(IDS_INDEX), m_wIndex) + u"; ";
-  text += Formatted(u"%s: 0x%.2X", Text(IDS_SUBINDEX), m_bSubIndex) + u"; ";
+  text += Formatted(u"%s: 0x%.2X", Text(IDS_SUBINDEX), m_bSubIndex);
+  if (separatorAfterSubIndex) text += u"; ";
   ShowMessageDialog(0, text);
 }
 

@@ -4,6 +4,10 @@
 // without an implementation, the dictionary's events part, and the unbinding when the window goes.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <string>
@@ -200,6 +204,55 @@ TEST(ControlShells, ThePropertyExchangeIsSavedByTheWrapperAndLoadedBack) {
   shortStream->Seek(zero, STREAM_SEEK_SET, nullptr);
   EXPECT_NE(persist->Load(shortStream), S_OK);
   EXPECT_EQ(persist->InitNew(), S_OK);
+}
+
+// "Show Active Update" chosen in the dictionary's own menu, as the user's right click opens it: the wrapper
+// saves the state it left, and a load of what it saved brings that state back over a later choice.
+TEST(ControlShells, TheDictionarysShowActiveUpdateChosenInItsMenuIsSavedAndALoadRestoresIt) {
+  ControlsContainer container;
+  CStdStr<WCHAR> invokeId;
+  ASSERT_TRUE(container.Open(101, invokeId));
+  auto* wrapper = dynamic_cast<CDtmActiveXControlWrapper*>(container.Document(0)->GetWrapper());
+  ASSERT_NE(wrapper, nullptr);
+  QTreeWidget* grid = container.View(0).GetControlWindow().GetWidget()->findChild<QTreeWidget*>();
+  ASSERT_NE(grid, nullptr);
+  const auto markerWidth = [&] { return grid->header()->sectionSize(grid->columnCount() - 1); };
+  const auto choose = [&] {
+    korvel::uitest::UiScript script;
+    script.OnPopupMenuEntry(u"Show Active Update");
+    const QPoint local(5, 5);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, local, grid->viewport()->mapToGlobal(local));
+    QCoreApplication::sendEvent(grid->viewport(), &click);
+    EXPECT_EQ(script.Pending(), 0u);
+  };
+  const auto saved = [&](CComPtr<IStream>& stream) {
+    stream.Release();
+    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    EXPECT_TRUE(wrapper->SaveState(stream));
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    BYTE bytes[8] = {};
+    ULONG read = 0;
+    EXPECT_EQ(stream->Read(bytes, 8, &read), S_OK);
+    EXPECT_EQ(read, 8u);
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return bytes[4];
+  };
+  EXPECT_EQ(markerWidth(), 10) << "on at the start";
+  choose();
+  EXPECT_EQ(markerWidth(), 0);
+  CComPtr<IStream> off;
+  EXPECT_EQ(saved(off), 0x00);
+  choose();
+  EXPECT_EQ(markerWidth(), 10);
+  CComPtr<IStream> on;
+  EXPECT_EQ(saved(on), 0x01);
+  ASSERT_EQ(As<IPersistStreamInit>(container.Control(0))->Load(off), S_OK);
+  EXPECT_EQ(markerWidth(), 0) << "the layout redone";
+  CComPtr<IStream> again;
+  EXPECT_EQ(saved(again), 0x00);
+  choose();
+  EXPECT_EQ(markerWidth(), 10) << "the menu toggles from the loaded state";
 }
 
 // The interfaces of a control before its window exists (no implementation yet), and once it exists.

@@ -33,7 +33,7 @@ class CEditDlg : public CExtStandaloneResizableDialogHelpProvider {
   bool SetUpInteger(const std::u16string& name, std::int64_t value, std::int64_t minimum, std::int64_t maximum,
                     const std::u16string& unit, int mode);
   // With at least one decimal place the floating mode; with none the decimal integer mode, the numbers
-  // truncated to integers.
+  // truncated to integers and held within the 64-bit range; refused when one of them is not finite.
   bool SetUpFloating(int decimals, const std::u16string& name, double value, double minimum, double maximum,
                      const std::u16string& unit);
   int GetMode() const { return m_nMode; }

@@ -145,9 +145,9 @@ class CViewConnectedParameter {
   bool GetErrorText(ULONG errorCode, std::u16string& text);
   // The error code of the last read, unit read or write through the model (0 after a success).
   ULONG GetLastErrorCode() const { return m_nLastError.load(); }
-  // Tells the user of a failure: the headline, the error code with the model's text of it, the
-  // parameter's name, index and subindex.
-  void ReportError(UINT headline, ULONG errorCode) { ReportFailure(headline, errorCode); }
+  // Tells the user of a failed single-value operation of a list (the operation's text as the headline):
+  // the same lines as the reports of failed reads and writes, without the separator after the subindex.
+  void ReportError(UINT headline, ULONG errorCode) { ShowFailure(headline, errorCode, false); }
   // The model's range of a variable, as two doubles or two 64-bit integers: false unless both answers are
   // of that type.
   bool GetRange(const std::u16string& variableUniqueId, double& minimum, double& maximum);
@@ -183,7 +183,10 @@ class CViewConnectedParameter {
   bool RefreshCache() KORVEL_REQUIRES(m_lock);
   bool CallObservers() KORVEL_REQUIRES(m_lock);
   bool CallObserver(CViewParameterCallback& callback) KORVEL_REQUIRES(m_lock);
-  void ReportFailure(UINT headline, ULONG errorCode);
+  // The headline, the error code with the model's text of it, the parameter's name, index and subindex
+  // (followed by "; " when `separatorAfterSubIndex`).
+  void ShowFailure(UINT headline, ULONG errorCode, bool separatorAfterSubIndex);
+  void ReportFailure(UINT headline, ULONG errorCode) { ShowFailure(headline, errorCode, true); }
   template <class Set>
   bool WriteConverted(Set&& set);
 
