@@ -309,57 +309,80 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
     return Record(u"ImportDtmUserLevels", Text(group) + u" " + Text(name) + u" " + Text(systemTag));
   }
 
-  // --- IPrivateVersionFilePool: the packages of four words, as the test or the DTM registered them --------
+  // --- IPrivateVersionFilePool and IPrivateFirmwareFilePool: one pool of packages, as the frame keeps it -----
   STDMETHOD(AddVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR path) override {
     if (FAILED(Record(u"AddVersionFile", WordsRecord(a, b, c, d) + u" " + Text(path)))) return E_FAIL;
     std::lock_guard guard(lock);
-    versionFiles[{a, b, c, d}] = Text(path);
+    RegisterPackage({a, b, c, d}, Text(path));
     return S_OK;
   }
   STDMETHOD(GetVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR* path) override {
     if (FAILED(Record(u"GetVersionFile", WordsRecord(a, b, c, d))) || path == nullptr) return E_FAIL;
     std::lock_guard guard(lock);
-    const auto found = versionFiles.find({a, b, c, d});
-    if (found == versionFiles.end()) return E_FAIL;
-    *path = SysAllocStringLen(found->second.data(), static_cast<UINT>(found->second.size()));
+    const auto found = FindPackage({a, b, c, d});
+    if (found == pool.end()) return E_FAIL;
+    *path = SysAllocStringLen(found->path.data(), static_cast<UINT>(found->path.size()));
     return S_OK;
   }
   STDMETHOD(UpdateVersionFile)(WORD a, WORD b, WORD c, WORD d, BSTR path) override {
     if (FAILED(Record(u"UpdateVersionFile", WordsRecord(a, b, c, d) + u" " + Text(path)))) return E_FAIL;
     std::lock_guard guard(lock);
-    const auto found = versionFiles.find({a, b, c, d});
-    if (found == versionFiles.end()) return E_FAIL;
-    found->second = Text(path);
+    const auto found = FindPackage({a, b, c, d});
+    if (found == pool.end()) return E_FAIL;
+    found->path = Text(path);
     return S_OK;
   }
   STDMETHOD(DeleteVersionFile)(WORD a, WORD b, WORD c, WORD d) override {
     if (FAILED(Record(u"DeleteVersionFile", WordsRecord(a, b, c, d)))) return E_FAIL;
     std::lock_guard guard(lock);
-    return versionFiles.erase({a, b, c, d}) != 0 ? S_OK : E_FAIL;
+    const auto found = FindPackage({a, b, c, d});
+    if (found == pool.end()) return E_FAIL;
+    pool.erase(found);
+    return S_OK;
   }
   STDMETHOD(DeleteAllVersionFiles)() override {
     if (FAILED(Record(u"DeleteAllVersionFiles", u""))) return E_FAIL;
     std::lock_guard guard(lock);
-    versionFiles.clear();
+    pool.clear();
     return S_OK;
   }
-
-  // --- IPrivateFirmwareFilePool: the registered packages of each hardware version, in their order ----------
   STDMETHOD(GetFirmwareFileCount)(WORD hardware, LONG* count) override {
     if (FAILED(Record(u"GetFirmwareFileCount", Number(hardware))) || count == nullptr) return E_FAIL;
     std::lock_guard guard(lock);
-    const auto found = firmwareFiles.find(hardware);
-    *count = found == firmwareFiles.end() ? 0 : static_cast<LONG>(found->second.size());
+    *count = static_cast<LONG>(
+        std::count_if(pool.begin(), pool.end(), [&](const Package& p) { return p.words[1] == hardware; }));
     return S_OK;
   }
   STDMETHOD(GetFirmwareFile)(WORD hardware, LONG index, BSTR* path) override {
     if (FAILED(Record(u"GetFirmwareFile", Number(hardware) + u" " + Number(index))) || path == nullptr) return E_FAIL;
     std::lock_guard guard(lock);
-    const auto found = firmwareFiles.find(hardware);
-    if (found == firmwareFiles.end() || index < 0 || index >= static_cast<LONG>(found->second.size())) return E_FAIL;
-    const std::u16string& file = found->second[static_cast<std::size_t>(index)];
-    *path = SysAllocStringLen(file.data(), static_cast<UINT>(file.size()));
-    return S_OK;
+    LONG position = 0;
+    for (const Package& package : pool) {
+      if (package.words[1] != hardware || position++ != index) continue;
+      *path = SysAllocStringLen(package.path.data(), static_cast<UINT>(package.path.size()));
+      return S_OK;
+    }
+    return E_FAIL;
+  }
+
+  // A package of the pool: its four words (only the hardware word when the test gave no other) and its path.
+  // The pool is in the order of registration; a package is found by its four words, the first that matches.
+  struct Package {
+    std::array<WORD, 4> words;
+    bool wordsKnown;
+    std::u16string path;
+  };
+  std::vector<Package>::iterator FindPackage(const std::array<WORD, 4>& words) {
+    return std::find_if(pool.begin(), pool.end(), [&](const Package& p) { return p.wordsKnown && p.words == words; });
+  }
+  // Registering words the pool knows replaces their path; other words are appended.
+  void RegisterPackage(const std::array<WORD, 4>& words, const std::u16string& path) {
+    const auto found = FindPackage(words);
+    if (found != pool.end()) {
+      found->path = path;
+    } else {
+      pool.push_back(Package{words, true, path});
+    }
   }
 
   static std::u16string WordsRecord(WORD a, WORD b, WORD c, WORD d) {
@@ -377,8 +400,7 @@ class CFakeProjectObject : public korvel::com::CComObjectRootEx<korvel::com::CCo
   std::vector<IID> withheldInterfaces;
   std::set<std::u16string> failing;
   std::map<std::u16string, Node> nodes;
-  std::map<std::array<WORD, 4>, std::u16string> versionFiles;
-  std::map<WORD, std::vector<std::u16string>> firmwareFiles;
+  std::vector<Package> pool;
   std::vector<std::u16string> order;
   std::map<std::u16string, bool> releaseAnswers;
   std::map<std::u16string, std::u16string> parentAnswers;
@@ -510,21 +532,20 @@ void CFakeProject::SetChildAnswer(const std::u16string& systemTag, const std::u1
 void CFakeProject::SetVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                   WORD applicationVersion, const std::u16string& path) {
   std::lock_guard guard(object_->lock);
-  object_->versionFiles[{softwareVersion, hardwareVersion, applicationNumber, applicationVersion}] = path;
+  object_->RegisterPackage({softwareVersion, hardwareVersion, applicationNumber, applicationVersion}, path);
 }
 
 std::optional<std::u16string> CFakeProject::VersionFile(WORD softwareVersion, WORD hardwareVersion,
                                                         WORD applicationNumber, WORD applicationVersion) const {
   std::lock_guard guard(object_->lock);
-  const auto found =
-      object_->versionFiles.find({softwareVersion, hardwareVersion, applicationNumber, applicationVersion});
-  if (found == object_->versionFiles.end()) return std::nullopt;
-  return found->second;
+  const auto found = object_->FindPackage({softwareVersion, hardwareVersion, applicationNumber, applicationVersion});
+  if (found == object_->pool.end()) return std::nullopt;
+  return found->path;
 }
 
 void CFakeProject::AddFirmwareFile(WORD hardwareVersion, const std::u16string& path) {
   std::lock_guard guard(object_->lock);
-  object_->firmwareFiles[hardwareVersion].push_back(path);
+  object_->pool.push_back(CFakeProjectObject::Package{{0, hardwareVersion, 0, 0}, false, path});
 }
 
 void CFakeProject::SetCatalogAnswer(const std::u16string& text) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QIcon>
+#include <QImage>
+#include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -19,8 +22,10 @@
 #include "dtm/vantra/firmware/ui/FirmwareFileDialogs.h"
 #include "dtm/vantra/firmware/ui/FirmwareUpdateWizard.h"
 #include "dtm/vantra/firmware/ui/UpdateHistoryDlg.h"
+#include "dtm/vantra/support_ui/FileViewers.h"
 #include "dtm/vantra/support_ui/SupportUiIds.h"
 #include "platform/text/codec.h"
+#include "platform/ui/image.h"
 #include "platform/uitest/harness.h"
 #include "testing/firmware_package/FirmwarePackage.h"
 #include "testing/startup_pages/StartupRig.h"
@@ -264,6 +269,8 @@ TEST_F(FirmwareWizardTest, TheBackupOutlivesEveryFailureAndGoesOnlyWhenItIsNoLon
     std::vector<Step> steps;
     const char16_t* result;
     bool kept;
+    // The restore's process cannot start (it knows no file format).
+    bool restoreRefused = false;
   } cases[] = {
       {"backup failed",
        {{WM_PARAMETER_EXPORT_IMPORT_START, 0}, {WM_PARAMETER_EXPORT_IMPORT_END, 0}},
@@ -277,6 +284,11 @@ TEST_F(FirmwareWizardTest, TheBackupOutlivesEveryFailureAndGoesOnlyWhenItIsNoLon
        {{WM_FIRMWARE_DOWNLOAD_START, 0}, {WM_PARAMETER_EXPORT_IMPORT_START, 0}, {WM_PARAMETER_EXPORT_IMPORT_END, 0}},
        u"Parameter Update failed",
        true},
+      {"restore not started",
+       {{WM_FIRMWARE_DOWNLOAD_START, 0}, {WM_FIRMWARE_DOWNLOAD_END, 1}},
+       u"Parameter Update failed",
+       true,
+       true},
       {"success",
        {{WM_FIRMWARE_DOWNLOAD_START, 0}, {WM_PARAMETER_EXPORT_IMPORT_START, 0}, {WM_PARAMETER_EXPORT_IMPORT_END, 1}},
        u"Firmware Update successful",
@@ -289,8 +301,11 @@ TEST_F(FirmwareWizardTest, TheBackupOutlivesEveryFailureAndGoesOnlyWhenItIsNoLon
     page.SetMode(CFirmwareUpdateWizardSheet::kKeepParameters);
     const std::u16string backup = sheet_->GetBackupFilePath();
     ASSERT_TRUE(CFirmwareUpdateWizardSheet::CreateBackupFile(backup));
+    if (c.restoreRefused) sheet_->GetRestoreProcess()->CreateFactory();
+    vantra_core_tests::Boxes boxes;
     for (const Step& step : c.steps) Post(page, step.message, step.value);
     ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kFinished; }));
+    EXPECT_EQ(boxes.texts.size(), c.restoreRefused ? 1u : 0u) << "the refused start says why";
     const std::u16string status = d.Text(IDC_FWU_STATUS);
     EXPECT_EQ(status.rfind(c.result, 0), 0u) << korvel::text::Utf16ToUtf8(status);
     EXPECT_EQ(Exists(backup), c.kept);
@@ -619,18 +634,25 @@ TEST_F(FirmwareWizardTest, BackFromTheDownloadPageDetectsTheMethodAgain) {
 namespace {
 
 // A filled history: the backup's steps, the download's and the restore's, each in the order of its ids, a
-// download's successes and failures interleaved as the method recorded them, and "Report" only on the steps
-// of a process that left a report.
+// download's successes and failures interleaved as the method recorded them, each step marked passed (icon
+// 497) or failed (icon 498), and "Report" only on the steps of a process that left a report, which a click
+// on it shows.
 TEST_F(FirmwareWizardTest, TheHistoryListsBackupDownloadAndRestoreStepsEachInIdOrder) {
   OpenDevice(startup_pages::kController + kVersions);
   ASSERT_FALSE(HasFatalFailure());
   OnDownloadPage();
   CParameterExportImportManager* backup = sheet_->GetBackupProcess();
   CParameterExportImportManager* restore = sheet_->GetRestoreProcess();
-  // Both processes' steps as a run of theirs leaves them (here each restores the defaults over the scripted
-  // controller, which needs no file).
+  // The backup's steps as a run of its leaves them (it restores the defaults over the scripted controller,
+  // which needs no file, and leaves no report); the restore reads a damaged file and leaves a report.
   backup->RestoreDefault(false, false);
-  restore->RestoreDefault(false, false);
+  const std::string damaged = temp_.Write("damaged.vtc", "<ProfileContainer>");
+  ASSERT_EQ(restore->StartImport(CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(damaged).c_str()), false), 1);
+  int restored = 1;
+  ASSERT_EQ(restore->WaitForResult(restored), 1);
+  EXPECT_EQ(restored, 0);
+  ASSERT_EQ(backup->HasReport(), 0);
+  ASSERT_EQ(restore->HasReport(), 1);
   CDownloadHost* host = Device().GetDownloadHost();
   ASSERT_FALSE(sheet_->DetectMethodName().empty());
   CDownloadMethodBase* method = nullptr;
@@ -643,7 +665,7 @@ TEST_F(FirmwareWizardTest, TheHistoryListsBackupDownloadAndRestoreStepsEachInIdO
   for (const auto& step : steps) ASSERT_TRUE(method->AddHistoryText(step.text, step.passed));
 
   std::vector<CUpdateHistoryDlg::Row> expected;
-  const auto processRows = [&](CParameterExportImportManager* process) {
+  const auto processRows = [&](CParameterExportImportManager* process, bool report) {
     std::vector<std::uint32_t> ids;
     ASSERT_EQ(process->GetProcessMessageIds(ids), 1);
     ASSERT_FALSE(ids.empty()) << "the process left its steps";
@@ -652,35 +674,78 @@ TEST_F(FirmwareWizardTest, TheHistoryListsBackupDownloadAndRestoreStepsEachInIdO
       CStdStr<WCHAR> text;
       bool isError = false;
       ASSERT_EQ(process->GetProcessMessage(id, text, isError), 1);
-      expected.push_back({std::u16string(text.c_str()), !isError, process->HasReport() != 0});
+      expected.push_back({std::u16string(text.c_str()), !isError, report});
     }
   };
-  processRows(backup);
+  processRows(backup, false);
   for (const auto& step : steps) expected.push_back({step.text, step.passed, false});
-  processRows(restore);
+  processRows(restore, true);
   ASSERT_FALSE(HasFatalFailure());
+  const auto picture = [](const QIcon& icon) {
+    return icon.isNull() ? QImage() : icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+  };
+  const auto resource = [](WORD id) {
+    return korvel::ui::IconImage(korvel::ui::LoadSharedIcon(nullptr, id, 16, 16))
+        .convertToFormat(QImage::Format_ARGB32);
+  };
+  const QImage passedIcon = resource(IDI_UPDATE_STEP_PASSED);
+  const QImage failedIcon = resource(IDI_UPDATE_STEP_FAILED);
+  const QImage reportIcon = resource(IDI_FIRMWARE_UPDATE_INFO);
+  ASSERT_FALSE(passedIcon.isNull());
+  ASSERT_FALSE(failedIcon.isNull());
+  EXPECT_FALSE(passedIcon == failedIcon) << "a passed and a failed step look different";
 
   CUpdateHistoryDlg history;
   ASSERT_TRUE(history.SetSources(backup, host, restore));
+  std::u16string reportShown;
   korvel::uitest::UiScript script;
   script.OnDialog([&](korvel::uitest::Driver& d) {
     const auto& rows = history.GetRows();
     ASSERT_EQ(rows.size(), expected.size());
-    ASSERT_EQ(history.GetGrid().GetRowCount(), static_cast<int>(expected.size()));
+    CHistoryGridWnd& grid = history.GetGrid();
+    ASSERT_EQ(grid.GetRowCount(), static_cast<int>(expected.size()));
+    auto* tree = qobject_cast<QTreeWidget*>(grid.GetWidget());
+    ASSERT_NE(tree, nullptr);
+    int firstReport = -1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       SCOPED_TRACE(korvel::text::Utf16ToUtf8(expected[i].text));
       EXPECT_EQ(rows[i].text, expected[i].text);
       EXPECT_EQ(rows[i].passed, expected[i].passed);
       EXPECT_EQ(rows[i].hasReport, expected[i].hasReport);
-      const HGRIDROW row = history.GetGrid().GetRow(static_cast<int>(i));
-      EXPECT_EQ(history.GetGrid().GetCellText(row, 0), expected[i].text);
-      EXPECT_EQ(history.GetGrid().GetCellText(row, 1), expected[i].hasReport ? u"Report" : u"");
+      const HGRIDROW row = grid.GetRow(static_cast<int>(i));
+      EXPECT_EQ(grid.GetCellText(row, 0), expected[i].text);
+      EXPECT_EQ(grid.GetCellText(row, 1), expected[i].hasReport ? u"Report" : u"");
+      QTreeWidgetItem* item = tree->topLevelItem(static_cast<int>(i));
+      ASSERT_NE(item, nullptr);
+      EXPECT_TRUE(picture(item->icon(0)) == (expected[i].passed ? passedIcon : failedIcon))
+          << (expected[i].passed ? "icon 497" : "icon 498");
+      EXPECT_TRUE(picture(item->icon(1)) == (expected[i].hasReport ? reportIcon : QImage()))
+          << (expected[i].hasReport ? "icon 496" : "no icon");
+      if (expected[i].hasReport && firstReport < 0) firstReport = static_cast<int>(i);
     }
     Grab(d.Window(), "history");
+    // A click on a row without a report shows nothing; one on "Report" shows the restore's report.
+    const auto click = [&](int index) {
+      const RECT cell = grid.GetCellRect(grid.GetRow(index), 1);
+      ASSERT_GT(cell.right, cell.left);
+      grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.left + 5, cell.top + 2));
+    };
+    click(0);
+    EXPECT_EQ(script.Pending(), 1u);
+    ASSERT_GE(firstReport, 0);
+    click(firstReport);
+    EXPECT_EQ(script.Pending(), 0u);
     d.Click(IDOK);
+  });
+  script.OnDialog([&](korvel::uitest::Driver& viewer) {
+    auto* html = dynamic_cast<CShowHtmlFileContentDlg*>(&viewer.Window());
+    ASSERT_NE(html, nullptr);
+    reportShown = html->GetHtml();
+    viewer.Click(IDOK);
   });
   history.DoModal();
   EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_NE(korvel::text::Utf16ToUtf8(reportShown).find("Failed Parsing File"), std::string::npos);
 }
 
 }  // namespace
@@ -836,6 +901,8 @@ TEST_F(FirmwareWizardTest, BrowsingRefusesAnotherHardwareAndRegistersTheControll
     ASSERT_EQ(script.Boxes().size(), 1u);
     EXPECT_FALSE(project_.VersionFile(0x0150, 0x6020, 0, 1).has_value()) << "nothing registered";
   }
+  EXPECT_EQ(version->GetCount(), 1) << "the refused package is not listed";
+  project_.ClearCalls();
   {
     korvel::uitest::UiScript script;
     script.OnFileDialog({korvel::text::Utf8ToUtf16(own)});
@@ -847,6 +914,14 @@ TEST_F(FirmwareWizardTest, BrowsingRefusesAnotherHardwareAndRegistersTheControll
   const std::optional<std::u16string> registered = project_.VersionFile(0x0170, 0x6010, 0, 2);
   ASSERT_TRUE(registered.has_value());
   EXPECT_EQ(*registered, korvel::text::Utf8ToUtf16(own));
+  // The page lists the pool afresh: the registered package is among the choices and chosen.
+  EXPECT_FALSE(project_.Calls(u"GetFirmwareFileCount 24592").empty()) << "the pool asked again";
+  ASSERT_EQ(version->GetCount(), 2);
+  EXPECT_EQ(version->GetLBText(version->GetCurSel()), u"0x0002");
+  EXPECT_EQ(d.Text(IDC_FWU_SOFTWARE_VERSION), u"0x0170");
+  EXPECT_EQ(d.Text(IDC_FWU_HARDWARE_VERSION), u"0x6010");
+  EXPECT_EQ(sheet.GetSelectedPackage().GetPackagePath(), korvel::text::Utf8ToUtf16(own));
+  EXPECT_EQ(page.OnWizardNext(), IDD_FIRMWARE_UPDATE_DOWNLOAD);
 }
 
 }  // namespace

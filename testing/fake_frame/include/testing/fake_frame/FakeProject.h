@@ -1,9 +1,9 @@
 #pragma once
 // The frame as a DTM sees it, for the DTM core's tests: one container object with IFdtContainer,
 // IDtmEvents, IPrivateDtmEvents2, IFdtTopology over a scripted project tree, IDtmScanEvents,
-// IPrivateFdtContainer, IProject, IHelp, IOptionsServer, IPrivateVersionFilePool (the packages of four
-// version words, registered by the test or by the DTM) and IPrivateFirmwareFilePool (the registered packages
-// of each hardware version). Every call is
+// IPrivateFdtContainer, IProject, IHelp, IOptionsServer, and IPrivateVersionFilePool with
+// IPrivateFirmwareFilePool over one pool of packages as the frame keeps it: a package the DTM registers by
+// its four version words is listed among the packages of its hardware version. Every call is
 // recorded as a line ("<method> <arguments>"); any interface can be left out and any method made to fail.
 // The options server serves text and boolean options and tells its registered clients, once at their
 // registration and at every change of their option.
@@ -55,13 +55,14 @@ class CFakeProject {
   // Texts that replace the topology's answers.
   void SetParentAnswer(const std::u16string& systemTag, const std::u16string& text);
   void SetChildAnswer(const std::u16string& systemTag, const std::u16string& channelPath, const std::u16string& text);
-  // The version file pool's package of four words, as the test registers it or the DTM left it (none: not
-  // registered).
+  // The pool's package of four words, as the test registers it (replacing the path of words registered
+  // before) or the DTM left it (none: not registered).
   void SetVersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber, WORD applicationVersion,
                       const std::u16string& path);
   std::optional<std::u16string> VersionFile(WORD softwareVersion, WORD hardwareVersion, WORD applicationNumber,
                                             WORD applicationVersion) const;
-  // A package of the firmware file pool for a hardware version, after those already added.
+  // A package for a hardware version whose other words the test leaves open, after those already in the
+  // pool; it is listed with its hardware version's packages and found by no four words.
   void AddFirmwareFile(WORD hardwareVersion, const std::u16string& path);
   // The catalog's answer to a DTM init document (unset: E_FAIL).
   void SetCatalogAnswer(const std::u16string& text);
