@@ -345,6 +345,48 @@ TEST_F(TuningSheet, ExpertTuningFollowsTheModeAndFinishStores) {
   EXPECT_EQ(static_cast<std::uint32_t>(Controller(0x2005, 1, 4)), kSaveSignature);
 }
 
+// The current control chosen on the mode page of the reference controller, whose speed comes from no sensor
+// (0x4010/2 at 3, a value beyond the description's sensors): the expert page has the current regulator alone,
+// in one column a third of its designed width; Cancel leaves the mode as it was.
+TEST_F(TuningSheet, CurrentControlWithoutSpeedSensorHasAOneColumnExpertPage) {
+  Open(startup_pages::Without(TuningController(), "4010/02=1:01\n") + "4010/02=1:03\n");
+  if (HasFatalFailure()) return;
+  const std::int64_t modeBefore = Controller(0x4020, 2, 1);
+  std::u16string header, first, second, third;
+  int pageWidth = 0, designedWidth = 0;
+  UiScript script;
+  script.OnDialog([&](Driver& d) {
+    auto& sheet = static_cast<CPropertySheet&>(d.Window());
+    Driver(*sheet.GetActivePage()).Click(IDC_TUNING_EXPERT);
+    d.Click(ID_WIZNEXT);
+    Driver(*sheet.GetActivePage()).Select(IDC_TUNING_MODE_LIST, u"Current control");
+    d.Click(ID_WIZNEXT);
+    CPropertyPage* expert = sheet.GetActivePage();
+    ASSERT_EQ(expert->GetTemplateId(), static_cast<UINT>(IDD_TUNING_EXPERT));
+    Driver page(*expert);
+    header = page.Text(IDC_TUNING_HEADER);
+    const auto title = [&](int id) { return page.Control(id)->IsWindowVisible() ? page.Text(id) : u"-"; };
+    first = title(115);
+    second = title(112);
+    third = title(116);
+    CRect client;
+    expert->GetClientRect(&client);
+    pageWidth = client.Width();
+    designedWidth = static_cast<korvel::tuning::CTuningExpertPage*>(expert)->GetDesignedSize().cx;
+    GrabForReview(d.Window(), "expert_page_one_column");
+    d.Click(IDCANCEL);
+  });
+  CRegulationTuningSheet sheet(u"Regulation Tuning");
+  EXPECT_TRUE(Run(sheet));
+  EXPECT_EQ(header, u"Expert Tuning - Current control");
+  EXPECT_EQ(first, u"Main Closed Loop");
+  EXPECT_EQ(second, u"-");
+  EXPECT_EQ(third, u"-");
+  EXPECT_EQ(pageWidth, designedWidth / 3);
+  EXPECT_EQ(Controller(0x4020, 2, 1), modeBefore);
+  EXPECT_EQ(Controller(0x4122, 2, 2), 0x0155);
+}
+
 }  // namespace
 
 namespace {
