@@ -1,5 +1,8 @@
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <set>
 
@@ -90,6 +93,29 @@ bool CControllerMonitorUpdateThread::IsUpdateSuspended() {
   return korvel::system::NamedEvent::IsSignalled(SuspendEventName());
 }
 
+std::string CControllerMonitorUpdateThread::MakeMonitorSuspendEventName() {
+  static std::atomic<unsigned> made{0};
+  return SuspendEventName() + "." + std::to_string(::getpid()) + "." + std::to_string(++made);
+}
+
+void CControllerMonitorUpdateThread::SetSuspendEventName(std::string name) {
+  korvel::CLockGuard<korvel::CMutex> guard(m_NameLock);
+  m_SuspendName = std::move(name);
+}
+
+std::string CControllerMonitorUpdateThread::GetSuspendEventName() const {
+  korvel::CLockGuard<korvel::CMutex> guard(m_NameLock);
+  return m_SuspendName.empty() ? SuspendEventName() : m_SuspendName;
+}
+
+bool CControllerMonitorUpdateThread::IsDisplaySuspended() const {
+  return korvel::system::NamedEvent::IsSignalled(GetSuspendEventName());
+}
+
+bool CControllerMonitorUpdateThread::IsSuspendedFor(const CControllerMonitorUpdateThread* thread) {
+  return thread != nullptr ? thread->IsDisplaySuspended() : IsUpdateSuspended();
+}
+
 std::u16string CControllerMonitorUpdateThread::RegisterObject(WORD index, WORD subIndex,
                                                               const std::vector<HWND>& windows) {
   std::u16string key = MakeKey(index, subIndex);
@@ -152,7 +178,7 @@ bool CControllerMonitorUpdateThread::AddObject(WORD index, const std::u16string&
 bool CControllerMonitorUpdateThread::UnregisterWindow(const std::u16string& key, HWND window) {
   if (!RunFlag()) return false;
   ObjectsLock lock(*this, kObjectsWait);
-  if (!lock.Owned() || IsUpdateSuspended()) return false;
+  if (!lock.Owned() || IsDisplaySuspended()) return false;
   const auto found = m_Objects.find(key);
   return found != m_Objects.end() && RemoveWindow(*found->second, window);
 }
@@ -190,7 +216,7 @@ CViewConnectedParameter* CControllerMonitorUpdateThread::ConnectParameter(WORD i
 
 bool CControllerMonitorUpdateThread::ConnectObject(CMonitoredObject& object, bool force) {
   if (m_pManager == nullptr || IsRegistrationConnected(object)) return false;
-  if (!force && IsUpdateSuspended()) return false;
+  if (!force && IsDisplaySuspended()) return false;
   CViewConnectedParameter* parameter = ConnectParameter(object.index, object.subIndex);
   if (parameter == nullptr) return false;
   object.pConnected = parameter;
@@ -201,7 +227,7 @@ bool CControllerMonitorUpdateThread::ConnectObject(CMonitoredObject& object, boo
 
 bool CControllerMonitorUpdateThread::ReadMonitoredObject(CMonitoredObject& object, bool force) {
   if (m_pManager == nullptr) return false;
-  if (!force && IsUpdateSuspended()) return false;
+  if (!force && IsDisplaySuspended()) return false;
   if (object.pEntry == nullptr) return false;
   if (object.pConnected == nullptr) {
     object.pConnected = ConnectParameter(object.pEntry->GetIndex(), object.pEntry->GetSubIndex());
@@ -336,7 +362,7 @@ void CControllerMonitorUpdateThread::Walk() {
   for (auto& [key, held] : m_Objects) {
     if (!RunFlag()) return;
     // The mutex is ours: marking takes it again without waiting.
-    if (IsUpdateSuspended()) {
+    if (IsDisplaySuspended()) {
       MarkAllChanged();
       return;
     }
@@ -372,7 +398,7 @@ DWORD CControllerMonitorUpdateThread::Run() {
         m_elapsed = korvel::system::TickDiff(m_pClock->Tick(), m_start);
         continue;
       }
-      if (IsUpdateSuspended()) {
+      if (IsDisplaySuspended()) {
         MarkAllChanged();
       } else if (LockForWalk()) {
         Walk();

@@ -653,7 +653,7 @@ void CBlockDiagramElement::AttachUpdateThread(CControllerMonitorUpdateThread* th
 }
 
 void CBlockDiagramElement::Tick() {
-  if (CControllerMonitorUpdateThread::IsUpdateSuspended()) return;
+  if (CControllerMonitorUpdateThread::IsSuspendedFor(m_pThread)) return;
   AdjustPeriod();
   if (m_pThread == nullptr || !m_pThread->IsRunning()) return;
   SyncDefinition();

@@ -286,7 +286,7 @@ void CQLabelWidget::Anchor() {
 // Messages
 
 void CQLabelWidget::ValueTick() {
-  if (CControllerMonitorUpdateThread::IsUpdateSuspended()) return;
+  if (CControllerMonitorUpdateThread::IsSuspendedFor(m_pThread)) return;
   FindValueElement();
   if (!m_bNoValue) {
     if (m_pThread != nullptr) {
@@ -308,7 +308,7 @@ void CQLabelWidget::ValueTick() {
 }
 
 void CQLabelWidget::AnchorTick() {
-  if (CControllerMonitorUpdateThread::IsUpdateSuspended()) return;
+  if (CControllerMonitorUpdateThread::IsSuspendedFor(m_pThread)) return;
   if (m_bPlace) Anchor();
 }
 

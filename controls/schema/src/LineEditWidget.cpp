@@ -582,7 +582,7 @@ void CQLineEditWidget::RefreshFromEntry() {
 // Messages
 
 void CQLineEditWidget::OnTextEdited() {
-  if (CControllerMonitorUpdateThread::IsUpdateSuspended() || m_bBusy) return;
+  if (CControllerMonitorUpdateThread::IsSuspendedFor(m_pThread) || m_bBusy) return;
   m_bHandlingChange = true;
   Commit();
   m_bHandlingChange = false;
@@ -596,7 +596,7 @@ LRESULT CQLineEditWidget::OnMonitorValue(WPARAM, LPARAM) {
 }
 
 void CQLineEditWidget::OnTimer(UINT_PTR id) {
-  if (CControllerMonitorUpdateThread::IsUpdateSuspended() || id != m_timerId) return;
+  if (CControllerMonitorUpdateThread::IsSuspendedFor(m_pThread) || id != m_timerId) return;
   if ((GetStyle() & ES_READONLY) != 0) {
     if (m_pBound == nullptr) ShowDesignText();
     BindValueList();

@@ -424,7 +424,7 @@ void CQTSchemaBody::ApplyLayout(int width, int height) {
 
 void CQTSchemaBody::OnTimer(UINT_PTR id) {
   if (id != kLayoutTimer) return;
-  if (CControllerMonitorUpdateThread::IsUpdateSuspended()) return;
+  if (CControllerMonitorUpdateThread::IsSuspendedFor(m_pUpdateThread)) return;
   CheckLayout();
 }
 

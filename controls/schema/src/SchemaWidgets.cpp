@@ -365,7 +365,7 @@ void QButtonWidget::OnTimer(UINT_PTR id) {
 }
 
 void QButtonWidget::Tick() {
-  if (CControllerMonitorUpdateThread::IsUpdateSuspended()) return;
+  if (CControllerMonitorUpdateThread::IsSuspendedFor(m_pBody != nullptr ? m_pBody->GetUpdateThread() : nullptr)) return;
   CBitmap* before = m_pIcon.get();
   CBitmap* now = LoadIcon();
   if (now != before || (now == nullptr && !m_shown.isNull())) {

@@ -412,7 +412,10 @@ bool CControllerMonitorControlImpl::ApplyMonitorValues() {
 
 // --- setters ------------------------------------------------------------------------------------------------
 
-bool CControllerMonitorControlImpl::Suspended() const { return CControllerMonitorUpdateThread::IsUpdateSuspended(); }
+bool CControllerMonitorControlImpl::Suspended() const {
+  if (m_pView != nullptr) return m_pView->IsDisplaySuspended();
+  return m_pThread != nullptr && m_pThread->IsDisplaySuspended();
+}
 
 void CControllerMonitorControlImpl::PostToView(UINT message) {
   if (m_pView != nullptr && m_pView->GetSafeHwnd() != nullptr && !Suspended()) {

@@ -37,8 +37,6 @@ constexpr DWORD kBlockedPause = 20;
 const std::u16string kPageNames[CControllerMonitorView::kPageCount] = {std::u16string(korvel::schema::kOverviewPage),
                                                                        std::u16string(korvel::schema::kControllerPage)};
 
-bool SuspendedNow() { return CControllerMonitorUpdateThread::IsUpdateSuspended(); }
-
 std::u16string ResourceText(UINT id) {
   std::u16string text;
   korvel::resources::LoadString(id, text, korvel::resources::ThisModule());
@@ -120,10 +118,13 @@ ON_MESSAGE(WM_USER + 102, &CControllerMonitorView::OnIgnored)
 ON_MESSAGE(WM_USER + 103, &CControllerMonitorView::OnIgnored)
 END_MESSAGE_MAP()
 
-CControllerMonitorView::CControllerMonitorView() : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW) {
+CControllerMonitorView::CControllerMonitorView()
+    : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW),
+      m_suspendName(CControllerMonitorUpdateThread::MakeMonitorSuspendEventName()) {
   for (auto& logic : m_pageLogic) logic = std::make_unique<CMonitorPageLogic>();
-  // Shared with every monitor of the user: when another made it first, it is opened as it is.
-  m_suspendEvent.Create(CControllerMonitorUpdateThread::SuspendEventName(), true, false);
+  // This monitor's own: suspending its display, or closing it while suspended, leaves the other monitors
+  // of the user running.
+  m_suspendEvent.Create(m_suspendName, true, false);
 }
 
 CControllerMonitorView::~CControllerMonitorView() {
@@ -169,6 +170,7 @@ void CControllerMonitorView::ReleasePages() {
 }
 
 void CControllerMonitorView::AttachUpdateThread(CControllerMonitorUpdateThread* thread) {
+  if (thread != nullptr) thread->SetSuspendEventName(m_suspendName);
   for (auto& page : m_pages) {
     if (page) page->SetUpdateThread(thread);
   }
@@ -261,6 +263,8 @@ bool CControllerMonitorView::LoadParameterDictionary(const std::string& image) {
 }
 
 // --- the display ----------------------------------------------------------------------------------------
+
+bool CControllerMonitorView::SuspendedNow() const { return korvel::system::NamedEvent::IsSignalled(m_suspendName); }
 
 bool CControllerMonitorView::IsDisplaySuspended() const { return SuspendedNow(); }
 

@@ -157,6 +157,35 @@ TEST_F(MonitorView, NothingIsAcceptedWhileTheDisplayIsSuspended) {
   EXPECT_FALSE(monitor.view.IsDisplaySuspended());
 }
 
+// Two monitors of the user (as of two controllers): one suspending its display, or closing while it is
+// suspended, neither silences the other nor takes the other's own suspension from it; each monitor's update
+// thread (and the widgets that ask it) hears its own monitor only.
+TEST_F(MonitorView, OneMonitorsSuspensionLeavesAnotherMonitorAlone) {
+  auto first = std::make_unique<Monitor>();
+  Monitor second;
+  first->view.SetHeaderStateCurrent(3);
+  second.view.SetHeaderStateCurrent(3);
+  first->view.SuspendDisplay();
+  EXPECT_TRUE(first->view.IsDisplaySuspended());
+  EXPECT_TRUE(first->logic->GetUpdateThread()->IsDisplaySuspended());
+  EXPECT_FALSE(second.view.IsDisplaySuspended());
+  EXPECT_FALSE(second.logic->GetUpdateThread()->IsDisplaySuspended());
+  KnowTheMode(second.view);
+  second.view.PostMessage(kShowPage, 0, 0);
+  EXPECT_TRUE(korvel::uitest::WaitFor([&] { return second.view.GetWorkQueue().count(kShowPage) == 1; }))
+      << "the other monitor still takes requests";
+
+  // The first monitor goes while its display is suspended.
+  first.reset();
+  EXPECT_FALSE(second.view.IsDisplaySuspended());
+  second.view.SuspendDisplay();
+  EXPECT_TRUE(second.view.IsDisplaySuspended());
+  EXPECT_TRUE(second.logic->GetUpdateThread()->IsDisplaySuspended());
+  second.view.ResumeDisplay();
+  EXPECT_FALSE(second.view.IsDisplaySuspended());
+  EXPECT_FALSE(second.logic->GetUpdateThread()->IsDisplaySuspended());
+}
+
 TEST_F(MonitorView, ThePagesAreShownOnce500MsAfterTheLastChange) {
   LoadPages();
   Complete(monitor.view);

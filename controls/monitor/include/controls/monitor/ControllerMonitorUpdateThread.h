@@ -5,12 +5,14 @@
 // kMonitorValueMessage to the object's windows. One per monitor control, made and started by the
 // monitor's logic.
 //
-// Two named objects tie every monitor of the user together:
-// - the mutex kObjectsMutexName guards every access to the registered objects; each wait for it gives up
+// Two named objects:
+// - the mutex kObjectsMutexName, shared by every monitor of the user, guards every access to the registered objects; each wait for it gives up
 //   after kObjectsWait milliseconds of the thread's clock (the operation then does nothing), and its
 //   owner takes it again without waiting;
-// - the manual-reset event kSuspendEventName, made by the monitor view: while it is signalled the display
-//   is being rebuilt, and the thread neither reads nor notifies (a missing event is not signalled).
+// - the manual-reset suspend event, made by the monitor view under a name of that monitor's own (below
+//   kSuspendEventName): while it is signalled the display is being rebuilt, and the thread neither reads
+//   nor notifies (a missing event is not signalled). One monitor's suspension leaves every other monitor
+//   alone, whichever device it shows.
 //
 // Threads: registrations and the logic's calls come from the user-interface thread, the walk runs on this
 // thread, the change callbacks on the DTM's. Windows are only posted to. A stop ends the walk after the
@@ -95,12 +97,23 @@ class CControllerMonitorUpdateThread : public CPeriodicalThread {
   bool MarkAllChanged();
   bool MarkChanged(WORD index, WORD subIndex);
 
-  // Whether the suspend event exists and is signalled.
+  // The suspend event of this thread's monitor: the view hands its own name when it takes the thread;
+  // until then the one under SuspendEventName().
+  void SetSuspendEventName(std::string name);
+  std::string GetSuspendEventName() const;
+  // Whether this monitor's suspend event exists and is signalled.
+  bool IsDisplaySuspended() const;
+  // The answer of the monitor `thread` serves, and the one of the event under SuspendEventName() for a
+  // widget that serves no monitor.
+  static bool IsSuspendedFor(const CControllerMonitorUpdateThread* thread);
+  // Whether the event under SuspendEventName() exists and is signalled.
   static bool IsUpdateSuspended();
   // The names the process uses for the two shared objects: kSuspendEventName and kObjectsMutexName,
   // unless a test program gave them a suffix of its own (so that test programs that run side by side do
   // not share them; set before any monitor is made).
   static std::string SuspendEventName();
+  // A name below SuspendEventName() that no other monitor of the user has (process id and a count).
+  static std::string MakeMonitorSuspendEventName();
   static std::string ObjectsMutexName();
   static void SetNameSuffixForTests(const std::string& suffix);
   // The key of an object.
@@ -151,6 +164,8 @@ class CControllerMonitorUpdateThread : public CPeriodicalThread {
   std::vector<CViewConnectedParameter*> m_OwnedConnections;
   CMonitorWindowPort* m_pWindows = &CMonitorWindowPort::Windows();
   korvel::system::NamedMutex m_Mutex;
+  mutable korvel::CMutex m_NameLock;
+  std::string m_SuspendName KORVEL_GUARDED_BY(m_NameLock);
   // Under m_Mutex.
   std::map<std::u16string, std::unique_ptr<CMonitoredObject>> m_Objects;
 };
