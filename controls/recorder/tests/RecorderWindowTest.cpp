@@ -7,6 +7,8 @@
 #include <QImage>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "RecorderTestSupport.h"
@@ -19,6 +21,9 @@
 #include "controls/recorder/DataRecorderView.h"
 #include "controls/recorder/RecorderResources.h"
 #include "dtm/vantra/description/DataRecorder.h"
+#include "dtm/vantra/parameters/ParameterDataType.h"
+#include "dtm/vantra/parameters/ParameterDictionary.h"
+#include "dtm/vantra/parameters/ParameterEntry.h"
 #include "dtm/vantra/support/ZipWriter.h"
 #include "fdt/option_keys/OptionKeyTable.h"
 #include "platform/system/clock.h"
@@ -51,14 +56,20 @@ std::u16string Recording(int start) {
 
 class RecorderWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // The controller's recording: kSamples per channel from slot 100, a sample each millisecond, channel 1
+  // recording the profile velocity, channel 2 the maximum current.
+  virtual void ScriptRecording() {
     device.Answer(Word(u"Value.", 0x2403), kSamples);
     device.Answer(Word(u"Value.", 0x2404), kSamples);
     device.Answer(Word(u"Value.", 0x2405), 100);
+    device.Text(Word(u"Bytes.", 0x2400), Recording(100));
+  }
+  void SetUp() override {
     device.Answer(Word(u"Value.", 0x2401), 1);
     device.Answer(Word(u"Value.", 0x2410), 0x60810000);
     device.Answer(Word(u"Value.", 0x2411), 0x60730000);
-    device.Text(Word(u"Bytes.", 0x2400), Recording(100));
+    ScriptRecording();
+    if (HasFatalFailure()) return;
     korvel::uitest::EnsureApplication();
     ASSERT_TRUE(keys.Install());
     ASSERT_TRUE(host.Create(nullptr, u"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1200, 700), nullptr, 0));
@@ -138,6 +149,57 @@ TEST_F(RecorderWindow, ShowsEachChannelAsACurveOfItsColourWithEverySample) {
   EXPECT_EQ(Series(1)->GetPointCount(), 0U);
   EXPECT_TRUE(Series(0)->IsVisible());
   EXPECT_EQ(CDataRecorderDlg::CurveColour(4), 0x000000U);
+}
+
+// A recording larger than other values may be: a million 32-bit samples on each of two channels (8 MB of
+// recorder memory, as the DTM's dictionary declares it), read through the DTM and charted whole.
+class MillionSampleRecording : public RecorderWindow {
+ protected:
+  static constexpr std::uint32_t kMillion = 1000000;
+  static constexpr std::uint32_t kStart = 7;
+  void ScriptRecording() override {
+    CParameterDictionary dictionary;
+    std::ifstream in(REFERENCE_DICTIONARY_IMAGE, std::ios::binary);
+    const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(LoadDictionaryImage(image, dictionary));
+    CParameterEntry* memory = dictionary.FindEntry(0x2400, 0);
+    ASSERT_NE(memory, nullptr);
+    const auto* declared = dynamic_cast<const CParameterSimpleDataType*>(memory->GetDataType());
+    ASSERT_NE(declared, nullptr);
+    CParameterSimpleDataType larger = *declared;
+    larger.SetSize(u"byte", static_cast<int>(2 * kMillion * 4));
+    ASSERT_TRUE(memory->SetDataType(larger));
+    const std::vector<std::uint8_t> stored = StoreDictionaryImage(dictionary);
+    const std::string path = folder.File("dictionary.image");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+    device.Text(u"DictionaryFile", korvel::text::Utf8ToUtf16(path));
+    device.Answer(Word(u"Value.", 0x2403), kMillion);
+    device.Answer(Word(u"Value.", 0x2404), kMillion);
+    device.Answer(Word(u"Value.", 0x2405), kStart);
+    // Channel 1 a ramp over the whole recording, channel 2 a square wave of 1000 samples a level.
+    std::u16string bytes(2 * kMillion * 4, u'\0');
+    for (std::uint32_t sample = 0; sample < kMillion; ++sample) {
+      const std::size_t slot = (sample + kStart) % kMillion;
+      for (std::size_t i = 0; i < 4; ++i) bytes[slot * 4 + i] = static_cast<char16_t>((sample >> (8 * i)) & 0xFF);
+      bytes[(kMillion + slot) * 4 + 1] = (sample / 1000) % 2 != 0 ? 0x03 : 0;  // 768 or 0
+    }
+    device.Text(Word(u"Bytes.", 0x2400), bytes);
+  }
+  korvel::testing::TempFolder folder;
+};
+
+TEST_F(MillionSampleRecording, ReachesTheChartWithEverySample) {
+  ASSERT_EQ(chart->GetActiveChart().GetSeriesCount(), 2U);
+  for (std::size_t i = 0; i < 2; ++i) ASSERT_EQ(Series(i)->GetPointCount(), kMillion) << i;
+  std::uint32_t wrong = 0;
+  for (std::uint32_t sample = 0; sample < kMillion; ++sample) {
+    const auto& ramp = Series(0)->GetPoints()[sample];
+    const auto& square = Series(1)->GetPoints()[sample];
+    const double level = (sample / 1000) % 2 != 0 ? 768.0 : 0.0;
+    if (ramp.X != sample || ramp.Y != sample || square.X != sample || square.Y != level) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0U) << "every sample in recording order";
 }
 
 TEST_F(RecorderWindow, ButtonsFollowTheAcquisition) {

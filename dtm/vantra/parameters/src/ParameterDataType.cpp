@@ -230,7 +230,9 @@ bool CParameterSimpleDataType::SetSize(const std::u16string& unitText, int count
   return m_size.SetUnitFromText(unitText);
 }
 
-int CParameterSimpleDataType::GetSize(int unit) const { return m_size.GetSize(unit); }
+int CParameterSimpleDataType::GetSize(int unit) const {
+  return m_size.GetSize(unit, m_typeCode == kTypeOctetString ? kMaxOctetStringBytes : kMaxValueBytes);
+}
 
 bool CParameterSimpleDataType::IsDoubleReal() const {
   return m_typeCode == kTypeReal && m_size.GetSize(kUnitBits) > 32;
@@ -251,8 +253,8 @@ int CParameterSimpleDataType::GetStorageSize(int unit) const {
       break;
     case kTypeInteger64:
     case kTypeUnsigned64: bytes = 8; break;
+    case kTypeOctetString: bytes = GetSize(kUnitBytes); break;
     case kTypeVisibleString:
-    case kTypeOctetString:
     case kTypeBoolean: bytes = m_size.GetSize(kUnitBytes); break;
     default: break;
   }

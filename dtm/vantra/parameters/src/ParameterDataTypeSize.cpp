@@ -24,16 +24,16 @@ bool CParameterDataTypeSize::SetUnitFromText(const std::u16string& text) {
   return true;
 }
 
-int CParameterDataTypeSize::GetSize(int unit) const {
+int CParameterDataTypeSize::GetSize(int unit, std::int64_t maxBytes) const {
   std::int64_t bits = 0;
   if (m_unit == kUnitBits) {
     bits = m_count;
   } else if (m_unit == kUnitBytes) {
     bits = std::int64_t{8} * m_count;
   }
-  if (bits <= 0 || bits > kMaxValueBits) return 0;
+  if (bits <= 0 || bits > 8 * maxBytes) return 0;
   if (unit == kUnitBits) return static_cast<int>(bits);
-  if (unit == kUnitBytes) return m_unit == kUnitBytes ? m_count : BitsToBytes(bits);
+  if (unit == kUnitBytes) return m_unit == kUnitBytes ? m_count : static_cast<int>(((bits - 1) >> 3) + 1);
   return 0;
 }
 

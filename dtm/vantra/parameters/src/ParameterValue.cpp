@@ -184,7 +184,7 @@ void CParameterValue::Serialize(CArchive& ar) {
     m_type = korvel::parameters::detail::ReadDataType(ar, code);
   }
   const std::int32_t size = ReadCount(ar, 1);
-  if (size > kMaxValueBytes) throw CArchiveException(CArchiveException::genericException);
+  if (size > kMaxOctetStringBytes) throw CArchiveException(CArchiveException::genericException);
   // Read straight into the value's own bytes (in place for every number).
   ar.EnsureAvailable(static_cast<ULONGLONG>(size));
   m_data.assign(static_cast<std::size_t>(size), 0);
@@ -193,9 +193,13 @@ void CParameterValue::Serialize(CArchive& ar) {
   if (m_type) {
     // Data smaller than the type declares would let later reads and writes run past it: such a record
     // keeps its bytes, zero-extended to what the type needs.
+    // Beyond kMaxValueBytes the record must carry its bytes: a few bytes of archive never allocate a large
+    // declared size.
     const int needed = std::max(m_type->GetStorageSize(kUnitBytes), BitsToBytes(m_type->GetSize(kUnitBits)));
-    if (needed > 0 && m_data.size() < static_cast<std::size_t>(needed))
+    if (needed > 0 && m_data.size() < static_cast<std::size_t>(needed)) {
+      if (needed > kMaxValueBytes) throw CArchiveException(CArchiveException::genericException);
       m_data.resize(static_cast<std::size_t>(needed), 0);
+    }
   }
   if (ReadInt32(ar) != 0) {
     m_reference.emplace();
@@ -303,7 +307,7 @@ void CParameterValue::SetScaling(double multiplier, double offset, int decimalPl
 
 bool CParameterValue::AllocateData(int size) {
   m_data.clear();
-  if (size <= 0 || size > kMaxValueBytes) return false;
+  if (size <= 0 || size > kMaxOctetStringBytes) return false;
   m_data.assign(static_cast<std::size_t>(size), 0);
   return true;
 }

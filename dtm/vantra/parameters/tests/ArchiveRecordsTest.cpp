@@ -348,6 +348,25 @@ TEST(ArchiveRecords, ValueWithLessDataThanItsTypeIsWidenedWhenRead) {
   EXPECT_EQ(Bytes(value), (std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0xFF}));
 }
 
+// A stored OCTET_STRING value: its type's size and the data bytes stored (0xA0, 0xA1, ...).
+std::vector<BYTE> OctetStringRecord(int typeBytes, int storedBytes) {
+  std::vector<BYTE> bytes;
+  AppendInt32(bytes, 1);
+  AppendInt32(bytes, kTypeOctetString);
+  AppendInt32(bytes, kTypeOctetString);
+  AppendInt32(bytes, kUnitBytes);
+  AppendInt32(bytes, typeBytes);
+  AppendInt32(bytes, storedBytes);
+  for (int i = 0; i < storedBytes; ++i) bytes.push_back(static_cast<BYTE>(0xA0 + i));
+  AppendInt32(bytes, 0);
+  AppendDouble(bytes, 1.0);
+  AppendDouble(bytes, 0.0);
+  AppendInt32(bytes, 0);
+  for (int i = 0; i < 3; ++i) Append(bytes, StringBytes(u""));
+  AppendInt32(bytes, 0);
+  return bytes;
+}
+
 // Raw images on both sides of the 8 bytes a value holds in place: a record with less data than its
 // OCTET_STRING type is widened with zeros, copies in either direction between sizes are whole and
 // independent, and the image stores and loads back byte for byte.
@@ -356,29 +375,12 @@ TEST(ArchiveRecords, ImagesAroundTheInPlaceLimitAreWidenedCopiedAndStoredWhole) 
     int typeBytes;
     int storedBytes;
   };
-  const auto record = [](int typeBytes, int storedBytes) {
-    std::vector<BYTE> bytes;
-    AppendInt32(bytes, 1);
-    AppendInt32(bytes, kTypeOctetString);
-    AppendInt32(bytes, kTypeOctetString);
-    AppendInt32(bytes, kUnitBytes);
-    AppendInt32(bytes, typeBytes);
-    AppendInt32(bytes, storedBytes);
-    for (int i = 0; i < storedBytes; ++i) bytes.push_back(static_cast<BYTE>(0xA0 + i));
-    AppendInt32(bytes, 0);
-    AppendDouble(bytes, 1.0);
-    AppendDouble(bytes, 0.0);
-    AppendInt32(bytes, 0);
-    for (int i = 0; i < 3; ++i) Append(bytes, StringBytes(u""));
-    AppendInt32(bytes, 0);
-    return bytes;
-  };
   const Case cases[] = {{1, 1}, {8, 1}, {8, 8}, {9, 8}, {9, 9}, {16, 4}, {16, 16}, {40, 9}, {40, 40}};
   std::vector<CParameterValue> values;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.typeBytes << "/" << c.storedBytes);
     CParameterValue value;
-    ASSERT_TRUE(Load(record(c.typeBytes, c.storedBytes), value));
+    ASSERT_TRUE(Load(OctetStringRecord(c.typeBytes, c.storedBytes), value));
     std::vector<std::uint8_t> expected(static_cast<std::size_t>(c.typeBytes), 0);
     for (int i = 0; i < c.storedBytes; ++i) expected[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0xA0 + i);
     EXPECT_EQ(Bytes(value), expected);
@@ -398,6 +400,40 @@ TEST(ArchiveRecords, ImagesAroundTheInPlaceLimitAreWidenedCopiedAndStoredWhole) 
       EXPECT_EQ(Bytes(copy), changed);
       EXPECT_NE(Bytes(values[from]), changed);
     }
+  }
+}
+
+// A device's memory (an OCTET_STRING) may be larger than other values, up to kMaxOctetStringBytes: such a
+// record is loaded and stored whole, but one that carries fewer bytes than a type beyond kMaxValueBytes
+// declares is refused rather than widened, and no stored size beyond the limit is taken.
+TEST(ArchiveRecords, LargeOctetStringsAreHeldWholeAndNeverWidenedFromAShortRecord) {
+  constexpr int kLargest = static_cast<int>(kMaxOctetStringBytes);
+  constexpr int kMebibyte = static_cast<int>(kMaxValueBytes);
+  struct Case {
+    const char* what;
+    int typeBytes;
+    int storedBytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"the largest, whole", kLargest, kLargest, true},
+      {"just beyond a mebibyte, whole", kMebibyte + 1, kMebibyte + 1, true},
+      {"a mebibyte widened from one byte", kMebibyte, 1, true},
+      {"beyond a mebibyte from one byte", kMebibyte + 1, 1, false},
+      {"the largest from nothing", kLargest, 0, false},
+      {"more bytes than any value holds", kLargest + 1, kLargest + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CParameterValue value;
+    ASSERT_EQ(Load(OctetStringRecord(c.typeBytes, c.storedBytes), value), c.loads);
+    if (!c.loads) continue;
+    const std::vector<std::uint8_t> bytes = Bytes(value);
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(c.typeBytes));
+    EXPECT_EQ(bytes[c.storedBytes - 1], static_cast<std::uint8_t>(0xA0 + c.storedBytes - 1));
+    CParameterValue loaded;
+    ASSERT_TRUE(Load(Store(value), loaded));
+    EXPECT_EQ(Bytes(loaded), bytes);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "TestUtil.h"
 #include "dtm/vantra/parameters/ParameterDataType.h"
+#include "dtm/vantra/parameters/ParameterValue.h"
 
 namespace {
 
@@ -90,6 +91,32 @@ TEST(DataTypes, SizeRecords) {
     const CParameterDataTypeSize size(c.unit, c.count);
     EXPECT_EQ(size.GetSize(kUnitBits), c.bits) << c.unit << " " << c.count;
     EXPECT_EQ(size.GetSize(kUnitBytes), c.bytes) << c.unit << " " << c.count;
+  }
+  // Only an octet string (a device's memory) may be declared beyond a mebibyte; its value is allocated whole.
+  struct Declared {
+    int code;
+    int bytes;
+    int size;
+  };
+  const int mebibyte = static_cast<int>(kMaxValueBytes);
+  const int largest = static_cast<int>(kMaxOctetStringBytes);
+  const Declared declared[] = {
+      {kTypeOctetString, largest, largest},           {kTypeOctetString, largest + 1, 0},
+      {kTypeOctetString, mebibyte + 1, mebibyte + 1}, {kTypeVisibleString, mebibyte, mebibyte},
+      {kTypeVisibleString, mebibyte + 1, 0},          {kTypeUnsigned32, mebibyte + 1, 0},
+  };
+  for (const Declared& d : declared) {
+    const CParameterSimpleDataType type = SimpleSized(d.code, kUnitBytes, d.bytes);
+    EXPECT_EQ(type.GetSize(kUnitBytes), d.size) << d.code << " " << d.bytes;
+    EXPECT_EQ(type.GetSize(kUnitBits), 8 * d.size) << d.code << " " << d.bytes;
+    if (d.code == kTypeUnsigned32) continue;
+    EXPECT_EQ(type.GetStorageSize(kUnitBytes), d.size) << d.code << " " << d.bytes;
+    CParameterValue value;
+    EXPECT_EQ(value.SetDataType(&type), d.size > 0);
+    const std::uint8_t* data = nullptr;
+    int held = 0;
+    EXPECT_EQ(value.GetData(data, held), d.size > 0);
+    EXPECT_EQ(held, d.size);
   }
   CParameterDataTypeSize size(kUnitBits, 7);
   EXPECT_FALSE(size.SetUnitFromText(u"Byte"));

@@ -16,6 +16,10 @@ inline constexpr int kUnitBytes = 2;
 // declaration is refused (its size is 0) so that nothing is allocated for it.
 inline constexpr std::int64_t kMaxValueBytes = std::int64_t{1024} * 1024;
 inline constexpr std::int64_t kMaxValueBits = 8 * kMaxValueBytes;
+// An octet string (a device's memory, such as a data recorder's buffer of a million 32-bit samples on each
+// of four channels) may be declared larger, up to this. Its value is allocated at the declared size, and an
+// archive must carry every byte of one beyond kMaxValueBytes (no zero-filled tail is made for it).
+inline constexpr std::int64_t kMaxOctetStringBytes = std::int64_t{16} * 1024 * 1024;
 
 // Bits to whole bytes; 0 for 0 bits (and for counts outside 0 .. kMaxValueBits).
 int BitsToBytes(std::int64_t bits);
@@ -36,8 +40,9 @@ class CParameterDataTypeSize {
   int GetUnit() const { return m_unit; }
   int GetCount() const { return m_count; }
   // The size in the requested unit; 0 without unit, for another requested unit, and for a count that is
-  // not positive or larger than a value may be.
-  int GetSize(int unit) const;
+  // not positive or larger than a value may be (kMaxValueBytes, or `maxBytes` when given).
+  int GetSize(int unit) const { return GetSize(unit, korvel::parameters::kMaxValueBytes); }
+  int GetSize(int unit, std::int64_t maxBytes) const;
 
   void Serialize(CArchive& ar);
 
