@@ -115,6 +115,14 @@ class FirmwareWizardTest : public startup_pages::StartupRig {
     project_.AddFirmwareFile(hardware, korvel::text::Utf8ToUtf16(path));
   }
   int pooled_ = 0;
+  // A run of the process that reads a damaged parameter file: it ends failed, leaving its steps and a report.
+  void ImportDamaged(CParameterExportImportManager* process) {
+    const std::string damaged = temp_.Write("damaged.vtc", "<ProfileContainer>");
+    ASSERT_EQ(process->StartImport(CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(damaged).c_str()), false), 1);
+    int result = 1;
+    ASSERT_EQ(process->WaitForResult(result), 1);
+    EXPECT_EQ(result, 0);
+  }
   void Post(CWnd& page, UINT message, WPARAM wParam = 0) { ::PostMessage(page.GetSafeHwnd(), message, wParam, 0); }
   static void Grab(CWnd& window, const std::string& name) {
     const char* root = std::getenv("KORVEL_UI_REVIEW_DIR");
@@ -647,11 +655,8 @@ TEST_F(FirmwareWizardTest, TheHistoryListsBackupDownloadAndRestoreStepsEachInIdO
   // The backup's steps as a run of its leaves them (it restores the defaults over the scripted controller,
   // which needs no file, and leaves no report); the restore reads a damaged file and leaves a report.
   backup->RestoreDefault(false, false);
-  const std::string damaged = temp_.Write("damaged.vtc", "<ProfileContainer>");
-  ASSERT_EQ(restore->StartImport(CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(damaged).c_str()), false), 1);
-  int restored = 1;
-  ASSERT_EQ(restore->WaitForResult(restored), 1);
-  EXPECT_EQ(restored, 0);
+  ImportDamaged(restore);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(backup->HasReport(), 0);
   ASSERT_EQ(restore->HasReport(), 1);
   CDownloadHost* host = Device().GetDownloadHost();
@@ -944,11 +949,9 @@ TEST_F(FirmwareWizardTest, TheStepTextsComeFromTheSourceOfThePhase) {
   // Each parameter process after a run of its own, with a step text as its worker adds them.
   CParameterExportImportManager* backup = sheet_->GetBackupProcess();
   CParameterExportImportManager* restore = sheet_->GetRestoreProcess();
-  const std::string damaged = temp_.Write("damaged.vtc", "<ProfileContainer>");
   for (CParameterExportImportManager* process : {backup, restore}) {
-    ASSERT_EQ(process->StartImport(CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(damaged).c_str()), false), 1);
-    int result = 1;
-    ASSERT_EQ(process->WaitForResult(result), 1);
+    ImportDamaged(process);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(process->GetFactory()->GetCurrentImport(), nullptr);
   }
   struct Unheard : CParameterExportImportCallback {
