@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
+#include "dtm/vantra/exchange/ExportImportFactory.h"
 #include "dtm/vantra/exchange/ExportImportManager.h"
 #include "dtm/vantra/firmware/DownloadCallback.h"
 #include "dtm/vantra/firmware/DownloadHost.h"
@@ -114,6 +115,14 @@ class FirmwareWizardTest : public startup_pages::StartupRig {
     project_.AddFirmwareFile(hardware, korvel::text::Utf8ToUtf16(path));
   }
   int pooled_ = 0;
+  // A run of the process that reads a damaged parameter file: it ends failed, leaving its steps and a report.
+  void ImportDamaged(CParameterExportImportManager* process) {
+    const std::string damaged = temp_.Write("damaged.vtc", "<ProfileContainer>");
+    ASSERT_EQ(process->StartImport(CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(damaged).c_str()), false), 1);
+    int result = 1;
+    ASSERT_EQ(process->WaitForResult(result), 1);
+    EXPECT_EQ(result, 0);
+  }
   void Post(CWnd& page, UINT message, WPARAM wParam = 0) { ::PostMessage(page.GetSafeHwnd(), message, wParam, 0); }
   static void Grab(CWnd& window, const std::string& name) {
     const char* root = std::getenv("KORVEL_UI_REVIEW_DIR");
@@ -646,11 +655,8 @@ TEST_F(FirmwareWizardTest, TheHistoryListsBackupDownloadAndRestoreStepsEachInIdO
   // The backup's steps as a run of its leaves them (it restores the defaults over the scripted controller,
   // which needs no file, and leaves no report); the restore reads a damaged file and leaves a report.
   backup->RestoreDefault(false, false);
-  const std::string damaged = temp_.Write("damaged.vtc", "<ProfileContainer>");
-  ASSERT_EQ(restore->StartImport(CStdStr<WCHAR>(korvel::text::Utf8ToUtf16(damaged).c_str()), false), 1);
-  int restored = 1;
-  ASSERT_EQ(restore->WaitForResult(restored), 1);
-  EXPECT_EQ(restored, 0);
+  ImportDamaged(restore);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(backup->HasReport(), 0);
   ASSERT_EQ(restore->HasReport(), 1);
   CDownloadHost* host = Device().GetDownloadHost();
@@ -922,6 +928,88 @@ TEST_F(FirmwareWizardTest, BrowsingRefusesAnotherHardwareAndRegistersTheControll
   EXPECT_EQ(d.Text(IDC_FWU_HARDWARE_VERSION), u"0x6010");
   EXPECT_EQ(sheet.GetSelectedPackage().GetPackagePath(), korvel::text::Utf8ToUtf16(own));
   EXPECT_EQ(page.OnWizardNext(), IDD_FIRMWARE_UPDATE_DOWNLOAD);
+}
+
+}  // namespace
+
+namespace {
+
+// The step texts as the workers announce them: the download's in every phase, a parameter process's only
+// while it runs, the backup's in the backup phase and the restore's in the restore phase.
+TEST_F(FirmwareWizardTest, TheStepTextsComeFromTheSourceOfThePhase) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardDownload& page = OnDownloadPage();
+  korvel::uitest::Driver d(page);
+  page.SetMode(CFirmwareUpdateWizardSheet::kKeepParameters);
+  ASSERT_FALSE(sheet_->DetectMethodName().empty());
+  CDownloadMethodBase* method = nullptr;
+  ASSERT_TRUE(Device().GetDownloadHost()->GetMethodList()->GetSelectedMethod(method));
+  ASSERT_TRUE(method->AddProcessText(u"Writing the program block"));
+  // Each parameter process after a run of its own, with a step text as its worker adds them.
+  CParameterExportImportManager* backup = sheet_->GetBackupProcess();
+  CParameterExportImportManager* restore = sheet_->GetRestoreProcess();
+  for (CParameterExportImportManager* process : {backup, restore}) {
+    ImportDamaged(process);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(process->GetFactory()->GetCurrentImport(), nullptr);
+  }
+  struct Unheard : CParameterExportImportCallback {
+    int NotifyStart() override { return 1; }
+    int NotifyEnd(int, int) override { return 1; }
+    int NotifyProcessText(unsigned) override { return 1; }
+    int NotifyProgress(unsigned) override { return 1; }
+    int NotifyMessage(unsigned) override { return 1; }
+  } unheard;
+  const auto addText = [&](CParameterExportImportManager* process, const char16_t* text) {
+    CParameterProcessBase* import = process->GetFactory()->GetCurrentImport();
+    import->SetCallback(&unheard);
+    EXPECT_EQ(import->AddProcessText(CStdStr<WCHAR>(text)), 1);
+    import->SetCallback(nullptr);
+  };
+  addText(backup, u"Reading the controller's parameters");
+  addText(restore, u"Writing the controller's parameters");
+  const std::u16string backupText = sheet_->GetParameterText(true, 1);
+  const std::u16string restoreText = sheet_->GetParameterText(false, 1);
+  ASSERT_NE(backupText.find(u"Reading the controller's parameters"), std::u16string::npos);
+  ASSERT_NE(restoreText.find(u"Writing the controller's parameters"), std::u16string::npos);
+
+  struct Step {
+    UINT message;
+    WPARAM value;
+    std::u16string shown;
+  };
+  const std::u16string starting = u"Starting Firmware Update";
+  const Step steps[] = {
+      {WM_PARAMETER_EXPORT_IMPORT_START, 0, starting},
+      {WM_PARAMETER_EXPORT_IMPORT_PROCESS_TEXT, 1, backupText},
+      {WM_FIRMWARE_DOWNLOAD_PROCESS_TEXT, 1, u"Writing the program block"},
+      {WM_FIRMWARE_DOWNLOAD_START, 0, starting},
+      {WM_PARAMETER_EXPORT_IMPORT_PROCESS_TEXT, 1, starting},
+      {WM_FIRMWARE_DOWNLOAD_PROCESS_TEXT, 1, u"Writing the program block"},
+      {WM_PARAMETER_EXPORT_IMPORT_START, 0, starting},
+      {WM_PARAMETER_EXPORT_IMPORT_PROCESS_TEXT, 1, restoreText},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(testing::Message() << "step " << i);
+    Post(page, steps[i].message, steps[i].value);
+    WaitFor([] { return false; }, 0);
+    EXPECT_EQ(d.Text(IDC_FWU_STATUS), steps[i].shown);
+  }
+  std::filesystem::remove(korvel::text::Utf16ToUtf8(sheet_->GetBackupFilePath()));
+}
+
+// Finish is refused from the start of a run until its end.
+TEST_F(FirmwareWizardTest, FinishIsRefusedWhileARunIsOnItsWay) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  CFirmwareUpdateWizardDownload& page = OnDownloadPage();
+  Post(page, WM_FIRMWARE_DOWNLOAD_START);
+  ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kDownload; }));
+  EXPECT_FALSE(page.OnWizardFinish());
+  Post(page, WM_FIRMWARE_DOWNLOAD_END, 0);
+  ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kFinished; }));
+  EXPECT_TRUE(page.OnWizardFinish());
 }
 
 }  // namespace
