@@ -396,4 +396,80 @@ TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1AndFixedLimitRampAndMinimalSpeedAre
   EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
 }
 
+// Two fixed set values switched by a pin: the user picks "2 Fixed Set Values", keeps the free pin offered and
+// types both values; on Finish the controller holds them and the pin's function is the switch (6), which the
+// controller takes from a digital input.
+TEST_F(DeviceWizardRoad, TwoFixedSetValuesAreWrittenWithTheirSwitchingPin) {
+  korvel::uitest::UiScript script;
+  FrameAppDriver driver;
+  WriteSettings(driver);
+  ASSERT_TRUE(driver.Start());
+  CMainFrame* frame = driver.MainFrame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
+  ASSERT_TRUE(WaitForAdjustment(*frame));
+
+  constexpr UINT kSpeedSensorPage = 517;
+  // The pins' function objects by the pins' labels.
+  const std::vector<std::pair<std::u16string, std::string>> pins = {{u"DI1", "0x3103/0"}, {u"DI2", "0x3104/0"},
+                                                                    {u"DI3", "0x3105/0"}, {u"DI4", "0x3106/0"},
+                                                                    {u"DI5", "0x310A/0"}, {u"DI6", "0x310B/0"}};
+  ASSERT_EQ(PipeReader({"read", "0x4141/3", "0x4141/4"}),
+            (std::vector<std::string>{"0x4141 0x03 0x00000000", "0x4141 0x04 0x00000000"}));
+  std::string pinObject;
+  std::vector<std::string> pinsBefore{"read"};
+  for (const auto& [label, object] : pins) pinsBefore.push_back(object);
+  pinsBefore = PipeReader(pinsBefore);
+  CNetworkDtmItemWizard* entry = WizardEntry(*frame, kStartupWizard);
+  ASSERT_NE(entry, nullptr);
+  script.OnDialog([&](Driver& wizard) {
+    PassSafetyAndIntroduction(wizard, "two_fixed");
+    Page(wizard).Click(kMotorTypeDc);
+    for (int n = 0; n < 8 && !IsSetValuePage(Page(wizard)); ++n) {
+      if (static_cast<CPropertyPage&>(Page(wizard).Window()).GetTemplateId() == kSpeedSensorPage)
+        Page(wizard).Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
+      Press(wizard, ID_WIZNEXT);
+    }
+    Driver page = Page(wizard);
+    ASSERT_TRUE(IsSetValuePage(page));
+    page.Select(IDC_CHOICE_TYPE, u"2 Fixed Set Values");
+    ASSERT_TRUE(page.Window().GetDlgItem(IDC_VALUE_INPUT)->IsWindowVisible()) << "the switching pin";
+    const std::u16string pin = page.Text(IDC_VALUE_INPUT);
+    for (const auto& [label, object] : pins) {
+      if (label == pin) pinObject = object;
+    }
+    ASSERT_FALSE(pinObject.empty()) << "a pin of the controller";
+    page.Type(IDC_ROW_EDIT2, u"1000");
+    page.Type(IDC_ROW_EDIT4, u"4000");
+    EXPECT_TRUE(Grab(wizard.Window(), "two_fixed_set_values"));
+    Press(wizard, ID_WIZNEXT);
+    for (int n = 0; n < kPagesAfterTheMode + 6 && !IsSummary(Page(wizard)); ++n) Press(wizard, ID_WIZNEXT);
+    ASSERT_TRUE(IsSummary(Page(wizard)));
+    Driver summary = Page(wizard);
+    summary.Check(kShowWizardAtStart, false);
+    summary.Check(kOpenRegulationTuning, false);
+    Press(wizard, ID_WIZFINISH);
+  });
+  EXPECT_EQ(entry->Execute(), 1);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(script.Boxes().empty());
+  ASSERT_FALSE(pinObject.empty());
+  EXPECT_EQ(PipeReader({"read", "0x4141/3", "0x4141/4", pinObject}),
+            (std::vector<std::string>{"0x4141 0x03 0x000003E8", "0x4141 0x04 0x00000FA0",
+                                      pinObject.substr(0, 6) + " 0x00 0x00000006"}));
+  // The other pins keep their functions.
+  std::vector<std::string> others{"read"};
+  std::vector<std::string> othersBefore;
+  for (std::size_t n = 0; n < pins.size(); ++n) {
+    if (pins[n].second == pinObject) continue;
+    others.push_back(pins[n].second);
+    othersBefore.push_back(pinsBefore[n]);
+  }
+  EXPECT_EQ(PipeReader(others), othersBefore);
+
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(driver.Exit(), 0);
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
 }  // namespace

@@ -192,6 +192,9 @@ LRESULT CStartupWizardEnable::OnWizardNext() {
     if (CParameterEntry* entry = m_pDictionary != nullptr ? m_pDictionary->FindEntry(index, 0) : nullptr)
       m_pHost->RegisterEntry(entry);
   }
+  std::vector<CParameterEntry*> pins;
+  CollectRowPinEntries(pins);
+  for (CParameterEntry* entry : pins) m_pHost->RegisterEntry(entry);
   FixInputs(true);
   StopBlinking();
   m_pHost->NextFrom(this, m_bApplies);

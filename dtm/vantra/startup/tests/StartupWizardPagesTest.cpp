@@ -34,8 +34,12 @@ const std::string kMotor =
     "4010/05=1:00\n4020/03=1:00\n4020/04=1:00\n4130/00=4:00000001\n";
 // The objects the function lists register: the digital line setup, the pins' functions, the digital outputs'
 // configuration, the analog inputs' functionalities and the analog outputs' configuration.
+// The functions' objects, and the pins' mask, polarity, direction and functions (the enable page gives a free
+// pin the enable function).
 const std::string kFunctions =
-    "4120/00=4:00000000\n4121/00=4:00000000\n4123/00=4:00000000\n4130/00=4:00000001\n4132/00=1:00\n";
+    "4120/00=4:00000000\n4121/00=4:00000000\n4123/00=4:00000000\n4130/00=4:00000001\n4132/00=1:00\n"
+    "3100/00=1:00\n3101/00=1:00\n3102/00=1:00\n3103/00=1:00\n3104/00=1:00\n3105/00=1:00\n3106/00=1:00\n"
+    "310A/00=1:00\n310B/00=1:00\n";
 
 class PagesTest : public WizardTest {
  protected:
