@@ -240,6 +240,14 @@ TEST_F(ValuePagesTest, NextCommitsTheSourceShownAndBackUndoesIt) {
     Press(wizard, ID_WIZBACK);
     EXPECT_EQ(FirstPin(), 0) << "Back frees the pin";
     EXPECT_EQ(Member(0x4130, 2), 0);
+    // Chosen again and Next: the first pin's function is sent with the rest.
+    Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(ActivePage(), kSetValue);
+    page.Select(IDC_CHOICE_TYPE, 1);
+    Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(ActivePage(), kCurrentLimit);
+    EXPECT_EQ(FirstPin(), 7);
+    EXPECT_TRUE(Registered(0x3103, 0));
     Press(wizard, IDCANCEL);
   });
   script.OnMessageBox(IDOK, u"Range check error");
@@ -293,6 +301,8 @@ TEST_F(ValuePagesTest, TwoFixedValuesAreSwitchedByAFreePin) {
       EXPECT_EQ(Number(test.index, 4), 4000);
       EXPECT_TRUE(Registered(0x4120, 0));
       EXPECT_TRUE(Registered(0x4121, 0));
+      EXPECT_TRUE(Registered(0x310B, 0)) << "the pin's function";
+      EXPECT_TRUE(Registered(0x3101, 0)) << "and its active level";
       EXPECT_TRUE(sheet_->GetInputsOutputs().GetDigitalInputOutputs()[5]->GetInputDirection().GetParameter().IsFixed());
       if (test.page == kSetValue) {
         Press(wizard, ID_WIZBACK);
