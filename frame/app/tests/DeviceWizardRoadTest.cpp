@@ -99,6 +99,29 @@ class DeviceWizardRoad : public FrameRoad {
     }
     return nullptr;
   }
+  // The frame started and online with the controller adjusted; null (with a failure) otherwise.
+  CMainFrame* StartOnline(FrameAppDriver& driver) {
+    WriteSettings(driver);
+    if (!driver.Start() || driver.MainFrame() == nullptr) {
+      ADD_FAILURE() << "the frame did not start";
+      return nullptr;
+    }
+    CMainFrame* frame = driver.MainFrame();
+    EXPECT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
+    EXPECT_TRUE(WaitForAdjustment(*frame));
+    return frame;
+  }
+  // From the motor type page to the set value page: a DC motor with an encoder (the controller's DC tacho would
+  // hold the analog inputs' one function object); the motor data, the mode and the enable inputs as they are.
+  static void ToTheSetValuePage(Driver& wizard) {
+    constexpr UINT kSpeedSensorPage = 517;
+    Page(wizard).Click(kMotorTypeDc);
+    for (int n = 0; n < 8 && !IsSetValuePage(Page(wizard)); ++n) {
+      if (static_cast<CPropertyPage&>(Page(wizard).Window()).GetTemplateId() == kSpeedSensorPage)
+        Page(wizard).Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
+      Press(wizard, ID_WIZNEXT);
+    }
+  }
   // The safety instructions confirmed and the introduction left: the controller's inputs are off now.
   static void PassSafetyAndIntroduction(Driver& wizard, const std::string& picture) {
     Driver safety = Page(wizard);
@@ -236,14 +259,9 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
 TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1AndFixedLimitRampAndMinimalSpeedAreWrittenAndTheViewEditsTheLimit) {
   korvel::uitest::UiScript script;
   FrameAppDriver driver;
-  WriteSettings(driver);
-  ASSERT_TRUE(driver.Start());
-  CMainFrame* frame = driver.MainFrame();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
-  ASSERT_TRUE(WaitForAdjustment(*frame));
+  CMainFrame* frame = StartOnline(driver);
+  if (HasFatalFailure()) return;
 
-  constexpr UINT kSpeedSensorPage = 517;
   const std::vector<std::string> objects = {"read",     "0x4141/1", "0x4141/2", "0x4141/5", "0x4141/6", "0x4141/7",
                                             "0x4141/8", "0x3040/0", "0x4140/3", "0x4110/1", "0x4110/2", "0x4111/0"};
   ASSERT_EQ(PipeReader({"read", "0x4020/2", "0x3040/0"}),
@@ -283,14 +301,7 @@ TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1AndFixedLimitRampAndMinimalSpeedAre
   std::vector<std::u16string> titles;
   script.OnDialog([&](Driver& wizard) {
     PassSafetyAndIntroduction(wizard, "set_value");
-    // A DC motor with an encoder (the controller's DC tacho would hold the analog inputs' one function
-    // object); the motor data, the mode and the enable inputs as they are, up to the set value page.
-    Page(wizard).Click(kMotorTypeDc);
-    for (int n = 0; n < 8 && !IsSetValuePage(Page(wizard)); ++n) {
-      if (static_cast<CPropertyPage&>(Page(wizard).Window()).GetTemplateId() == kSpeedSensorPage)
-        Page(wizard).Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
-      Press(wizard, ID_WIZNEXT);
-    }
+    ToTheSetValuePage(wizard);
     Driver page = Page(wizard);
     ASSERT_TRUE(IsSetValuePage(page));
     page.Select(IDC_CHOICE_TYPE, u"Analog Set Value");
@@ -402,14 +413,9 @@ TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1AndFixedLimitRampAndMinimalSpeedAre
 TEST_F(DeviceWizardRoad, TwoFixedSetValuesAreWrittenWithTheirSwitchingPin) {
   korvel::uitest::UiScript script;
   FrameAppDriver driver;
-  WriteSettings(driver);
-  ASSERT_TRUE(driver.Start());
-  CMainFrame* frame = driver.MainFrame();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
-  ASSERT_TRUE(WaitForAdjustment(*frame));
+  CMainFrame* frame = StartOnline(driver);
+  if (HasFatalFailure()) return;
 
-  constexpr UINT kSpeedSensorPage = 517;
   // The pins' function objects by the pins' labels.
   const std::vector<std::pair<std::u16string, std::string>> pins = {{u"DI1", "0x3103/0"}, {u"DI2", "0x3104/0"},
                                                                     {u"DI3", "0x3105/0"}, {u"DI4", "0x3106/0"},
@@ -424,12 +430,7 @@ TEST_F(DeviceWizardRoad, TwoFixedSetValuesAreWrittenWithTheirSwitchingPin) {
   ASSERT_NE(entry, nullptr);
   script.OnDialog([&](Driver& wizard) {
     PassSafetyAndIntroduction(wizard, "two_fixed");
-    Page(wizard).Click(kMotorTypeDc);
-    for (int n = 0; n < 8 && !IsSetValuePage(Page(wizard)); ++n) {
-      if (static_cast<CPropertyPage&>(Page(wizard).Window()).GetTemplateId() == kSpeedSensorPage)
-        Page(wizard).Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
-      Press(wizard, ID_WIZNEXT);
-    }
+    ToTheSetValuePage(wizard);
     Driver page = Page(wizard);
     ASSERT_TRUE(IsSetValuePage(page));
     page.Select(IDC_CHOICE_TYPE, u"2 Fixed Set Values");
