@@ -99,6 +99,29 @@ class DeviceWizardRoad : public FrameRoad {
     }
     return nullptr;
   }
+  // The frame started and online with the controller adjusted; null (with a failure) otherwise.
+  CMainFrame* StartOnline(FrameAppDriver& driver) {
+    WriteSettings(driver);
+    if (!driver.Start() || driver.MainFrame() == nullptr) {
+      ADD_FAILURE() << "the frame did not start";
+      return nullptr;
+    }
+    CMainFrame* frame = driver.MainFrame();
+    EXPECT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
+    EXPECT_TRUE(WaitForAdjustment(*frame));
+    return frame;
+  }
+  // From the motor type page to the set value page: a DC motor with an encoder (the controller's DC tacho would
+  // hold the analog inputs' one function object); the motor data, the mode and the enable inputs as they are.
+  static void ToTheSetValuePage(Driver& wizard) {
+    constexpr UINT kSpeedSensorPage = 517;
+    Page(wizard).Click(kMotorTypeDc);
+    for (int n = 0; n < 8 && !IsSetValuePage(Page(wizard)); ++n) {
+      if (static_cast<CPropertyPage&>(Page(wizard).Window()).GetTemplateId() == kSpeedSensorPage)
+        Page(wizard).Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
+      Press(wizard, ID_WIZNEXT);
+    }
+  }
   // The safety instructions confirmed and the introduction left: the controller's inputs are off now.
   static void PassSafetyAndIntroduction(Driver& wizard, const std::string& picture) {
     Driver safety = Page(wizard);
@@ -236,14 +259,9 @@ TEST_F(DeviceWizardRoad, TheWizardWritesWhatWasTypedAndStoresItACancelledRunChan
 TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1AndFixedLimitRampAndMinimalSpeedAreWrittenAndTheViewEditsTheLimit) {
   korvel::uitest::UiScript script;
   FrameAppDriver driver;
-  WriteSettings(driver);
-  ASSERT_TRUE(driver.Start());
-  CMainFrame* frame = driver.MainFrame();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return frame->IsConnected(); }, kSlowStepMs));
-  ASSERT_TRUE(WaitForAdjustment(*frame));
+  CMainFrame* frame = StartOnline(driver);
+  if (HasFatalFailure()) return;
 
-  constexpr UINT kSpeedSensorPage = 517;
   const std::vector<std::string> objects = {"read",     "0x4141/1", "0x4141/2", "0x4141/5", "0x4141/6", "0x4141/7",
                                             "0x4141/8", "0x3040/0", "0x4140/3", "0x4110/1", "0x4110/2", "0x4111/0"};
   ASSERT_EQ(PipeReader({"read", "0x4020/2", "0x3040/0"}),
@@ -283,14 +301,7 @@ TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1AndFixedLimitRampAndMinimalSpeedAre
   std::vector<std::u16string> titles;
   script.OnDialog([&](Driver& wizard) {
     PassSafetyAndIntroduction(wizard, "set_value");
-    // A DC motor with an encoder (the controller's DC tacho would hold the analog inputs' one function
-    // object); the motor data, the mode and the enable inputs as they are, up to the set value page.
-    Page(wizard).Click(kMotorTypeDc);
-    for (int n = 0; n < 8 && !IsSetValuePage(Page(wizard)); ++n) {
-      if (static_cast<CPropertyPage&>(Page(wizard).Window()).GetTemplateId() == kSpeedSensorPage)
-        Page(wizard).Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
-      Press(wizard, ID_WIZNEXT);
-    }
+    ToTheSetValuePage(wizard);
     Driver page = Page(wizard);
     ASSERT_TRUE(IsSetValuePage(page));
     page.Select(IDC_CHOICE_TYPE, u"Analog Set Value");
@@ -390,6 +401,72 @@ TEST_F(DeviceWizardRoad, AnAnalogSetValueOnA1AndFixedLimitRampAndMinimalSpeedAre
   EXPECT_EQ(PipeReader({"read", "0x4110/1", "0x4110/2", "0x4111/0"}),
             (std::vector<std::string>{expected[8], expected[9], expected[10]}))
       << "the other topics as the wizard left them";
+
+  driver.CloseWith(57665);  // File > Exit
+  EXPECT_EQ(driver.Exit(), 0);
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses().empty(); }, 10000));
+}
+
+// Two fixed set values switched by a pin: the user picks "2 Fixed Set Values", keeps the free pin offered and
+// types both values; on Finish the controller holds them and the pin's function is the switch (6), which the
+// controller takes from a digital input.
+TEST_F(DeviceWizardRoad, TwoFixedSetValuesAreWrittenWithTheirSwitchingPin) {
+  korvel::uitest::UiScript script;
+  FrameAppDriver driver;
+  CMainFrame* frame = StartOnline(driver);
+  if (HasFatalFailure()) return;
+
+  // The pins' function objects by the pins' labels.
+  const std::vector<std::pair<std::u16string, std::string>> pins = {{u"DI1", "0x3103/0"}, {u"DI2", "0x3104/0"},
+                                                                    {u"DI3", "0x3105/0"}, {u"DI4", "0x3106/0"},
+                                                                    {u"DI5", "0x310A/0"}, {u"DI6", "0x310B/0"}};
+  ASSERT_EQ(PipeReader({"read", "0x4141/3", "0x4141/4"}),
+            (std::vector<std::string>{"0x4141 0x03 0x00000000", "0x4141 0x04 0x00000000"}));
+  std::string pinObject;
+  std::vector<std::string> pinsBefore{"read"};
+  for (const auto& [label, object] : pins) pinsBefore.push_back(object);
+  pinsBefore = PipeReader(pinsBefore);
+  CNetworkDtmItemWizard* entry = WizardEntry(*frame, kStartupWizard);
+  ASSERT_NE(entry, nullptr);
+  script.OnDialog([&](Driver& wizard) {
+    PassSafetyAndIntroduction(wizard, "two_fixed");
+    ToTheSetValuePage(wizard);
+    Driver page = Page(wizard);
+    ASSERT_TRUE(IsSetValuePage(page));
+    page.Select(IDC_CHOICE_TYPE, u"2 Fixed Set Values");
+    ASSERT_TRUE(page.Window().GetDlgItem(IDC_VALUE_INPUT)->IsWindowVisible()) << "the switching pin";
+    const std::u16string pin = page.Text(IDC_VALUE_INPUT);
+    for (const auto& [label, object] : pins) {
+      if (label == pin) pinObject = object;
+    }
+    ASSERT_FALSE(pinObject.empty()) << "a pin of the controller";
+    page.Type(IDC_ROW_EDIT2, u"1000");
+    page.Type(IDC_ROW_EDIT4, u"4000");
+    EXPECT_TRUE(Grab(wizard.Window(), "two_fixed_set_values"));
+    Press(wizard, ID_WIZNEXT);
+    for (int n = 0; n < kPagesAfterTheMode + 6 && !IsSummary(Page(wizard)); ++n) Press(wizard, ID_WIZNEXT);
+    ASSERT_TRUE(IsSummary(Page(wizard)));
+    Driver summary = Page(wizard);
+    summary.Check(kShowWizardAtStart, false);
+    summary.Check(kOpenRegulationTuning, false);
+    Press(wizard, ID_WIZFINISH);
+  });
+  EXPECT_EQ(entry->Execute(), 1);
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(script.Boxes().empty());
+  ASSERT_FALSE(pinObject.empty());
+  EXPECT_EQ(PipeReader({"read", "0x4141/3", "0x4141/4", pinObject}),
+            (std::vector<std::string>{"0x4141 0x03 0x000003E8", "0x4141 0x04 0x00000FA0",
+                                      pinObject.substr(0, 6) + " 0x00 0x00000006"}));
+  // The other pins keep their functions.
+  std::vector<std::string> others{"read"};
+  std::vector<std::string> othersBefore;
+  for (std::size_t n = 0; n < pins.size(); ++n) {
+    if (pins[n].second == pinObject) continue;
+    others.push_back(pins[n].second);
+    othersBefore.push_back(pinsBefore[n]);
+  }
+  EXPECT_EQ(PipeReader(others), othersBefore);
 
   driver.CloseWith(57665);  // File > Exit
   EXPECT_EQ(driver.Exit(), 0);

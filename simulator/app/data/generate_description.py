@@ -217,6 +217,7 @@ SHAPE = {
     "analog_functions_left_out": [],                     # analog input functionalities no input can take
     "analog_selections_in_4130": False,                  # each analog input's function a member of 0x4130
     "comparator_structures": False,                      # the comparators' mode and both-directions structure
+    "pwm_only_on_first_pin": False,                      # only DI1 takes the PWM and RC servo inputs
 }
 QUANTITIES = [
     ("Q_Current", "Current", "Current", "Strom"),
@@ -318,9 +319,11 @@ def allowed_entries(template_id, entries):
 
 
 def digital_functions():
-    """The functions a digital input may take: those of every mode of operation, and beside them the switch
-    between two fixed current limits in current control (0x4020/2 = 1) or between two fixed set values in
-    speed control (2 and 3)."""
+    """The functions a digital input may take: every function the controller knows, the switches between two
+    fixed set values (6) and two fixed current limits (8) included; the default configurations name the
+    switch that goes with each mode of operation (8 in current control, 0x4020/2 = 1, 6 in speed control, 2
+    and 3). With the shape's "pwm_only_on_first_pin", a second list gives every function but the PWM (7) and
+    RC servo (9) inputs, for the pins after the first."""
     pins = [f"P_Dio{n}Function" for n in range(1, 7)]
 
     def configuration(configuration_id, mode, function):
@@ -334,9 +337,14 @@ def digital_functions():
                     f"                <valueEntry><value>{function}</value></valueEntry>", "              </defaultCondition>")],
                 "            </defaultValueConfiguration>", "          </valueConfiguration>"]
 
+    functions = [entry[1] for entry in ENUMS["T_DigitalFunction"][2]]
+    without_pwm = ['        <allowedValues uniqueID="AV_DigitalFunctionsWithoutPwm">',
+                   *[f"          <valueEntry><value>{value}</value></valueEntry>" for value in functions
+                     if value not in (7, 9)], "        </allowedValues>"] if SHAPE["pwm_only_on_first_pin"] else []
     return ['        <allowedValues uniqueID="AV_DigitalFunctions">',
-            *[f"          <valueEntry><value>{value}</value></valueEntry>" for value in (0, 1, 2, 3, 4, 5, 7, 9)],
+            *[f"          <valueEntry><value>{value}</value></valueEntry>" for value in functions],
             '          <valueConfigurationSetIDRef uniqueIDRef="VCS_DigitalFunctions"/>', "        </allowedValues>",
+            *without_pwm,
             '        <valueConfigurationSet uniqueID="VCS_DigitalFunctions">',
             *configuration("VC_CurrentControl", 1, 8), *configuration("VC_ClosedSpeed", 2, 6),
             *configuration("VC_OpenSpeed", 3, 6), "        </valueConfigurationSet>"]
@@ -761,6 +769,9 @@ VARIANTS = {
     "scaling-without-points": ({}, [lambda rows: without(ids=point_entries(rows))(rows)]),
     "offset-without-decimals": ({}, [with_unit("P_SetValueOffsetOffset", "U_Rpm")]),
     "comparators": ({"comparator_structures": True}, signed_comparators()),
+    # Only DI1 can take the PWM and RC servo inputs.
+    "pwm-on-first-pin": ({"pwm_only_on_first_pin": True},
+                         [with_row(f"P_Dio{n}Function", allowed="#AV_DigitalFunctionsWithoutPwm") for n in range(2, 7)]),
 }
 
 

@@ -39,6 +39,17 @@ std::vector<CParameterEntry*> Resolve(CParameterDictionary* dictionary, const st
 
 // --- pins with functions ----------------------------------------------------------------------------------
 
+void CollectPinEntries(const std::vector<CDigitalInputOutput*>& pins, std::vector<CParameterEntry*>& entries) {
+  for (CDigitalInputOutput* pin : pins) {
+    for (CParameterReference* reference :
+         {&pin->GetInputDirection().GetParameter(), &pin->GetMask(), &pin->GetPolarity(), &pin->GetDirection()}) {
+      CParameterEntry* entry = reference->GetEntry();
+      if (entry != nullptr && std::find(entries.begin(), entries.end(), entry) == entries.end())
+        entries.push_back(entry);
+    }
+  }
+}
+
 CDigitalInputViewModel::CDigitalInputViewModel(int rows, bool ownControls)
     : m_InputCombos(static_cast<std::size_t>(std::max(rows, 0)), nullptr),
       m_StateCombos(m_InputCombos.size(), nullptr),
@@ -260,8 +271,7 @@ bool CDigitalInputViewModel::SelectRowInput(int row, std::int64_t value) {
   bool taken = false;
   for (int earlier = 0; earlier < row && found != nullptr; ++earlier) taken = taken || RowPin(earlier) == found;
   if (taken || combo->GetCurSel() < 0) {
-    CParameterBatchItem* free = nullptr;
-    CDigitalInputOutput* pick = m_Batch.FindFreeItem(free) ? PinOf(free) : nullptr;
+    CDigitalInputOutput* pick = FreePin();
     // The row is released onto the pin it takes: item 0 only stands in while no pin is free, and what the
     // pin there holds stays unless the row takes that pin.
     const int freeItem = ItemOf(row, pick);
@@ -366,8 +376,13 @@ bool CDigitalInputViewModel::ApplyRows() {
 CDigitalInputOutput* CDigitalInputViewModel::PinForFunction(std::int64_t value) {
   CParameterBatchItem* item = nullptr;
   if ((value == 3 || value == 4) && m_Batch.FindItemWithInputValue(value == 3 ? 4 : 3, item, false)) return PinOf(item);
-  if (m_Batch.FindFreeItem(item)) return PinOf(item);
-  return nullptr;
+  return FreePin();
+}
+
+CDigitalInputOutput* CDigitalInputViewModel::FreePin() {
+  // A free pin that cannot be the PWM input comes first, so that the pins that can stay open for it.
+  CParameterBatchItem* item = nullptr;
+  return m_Batch.FindFreeItemForSeven(item) ? PinOf(item) : nullptr;
 }
 
 void CDigitalInputViewModel::OnAssignmentChanged(CParameterEntry* entry, CParameterStructVariable* member) {
@@ -526,6 +541,7 @@ void C2FixedValuesViewModel::CollectEntries(std::vector<CParameterEntry*>& entri
   entries.push_back(m_pLineSetup);
   entries.push_back(m_pAssignment);
   entries.insert(entries.end(), m_ValueEntries.begin(), m_ValueEntries.end());
+  CollectRowPinEntries(entries);
 }
 
 bool C2FixedValuesViewModel::OnControlChanged(CWnd* control) { return m_bActive && StoreValueEdit(control); }

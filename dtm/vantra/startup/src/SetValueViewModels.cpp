@@ -851,6 +851,7 @@ void CPwmViewModel::CollectEntries(std::vector<CParameterEntry*>& entries) {
   CScalingInputViewModel::CollectEntries(entries);
   entries.push_back(m_pAssignment);
   entries.push_back(m_pConfiguration);
+  CollectPinEntries(m_Pins, entries);
 }
 
 bool CPwmViewModel::SetFixed(bool fix) {

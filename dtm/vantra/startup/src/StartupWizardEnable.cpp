@@ -203,6 +203,9 @@ LRESULT CStartupWizardEnable::OnWizardNext() {
       }
     }
   }
+  std::vector<CParameterEntry*> pins;
+  CollectRowPinEntries(pins);
+  for (CParameterEntry* entry : pins) m_pHost->RegisterEntry(entry);
   FixInputs(true);
   StopBlinking();
   m_pHost->NextFrom(this, m_bApplies);

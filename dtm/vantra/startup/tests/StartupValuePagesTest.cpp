@@ -176,8 +176,9 @@ TEST_F(ValuePagesTest, TheTypesOfferedAndPreselected) {
     if (HasFatalFailure()) return;
     Run([&](Driver& wizard) {
       WalkTo(wizard, kSetValue);
-      EXPECT_EQ(Types(kSetValue), (std::vector<std::u16string>{u"Analog Set Value", u"PWM Set Value",
-                                                               u"RC Servo Set Value", u"Fixed Set Value"}));
+      EXPECT_EQ(Types(kSetValue),
+                (std::vector<std::u16string>{u"Analog Set Value", u"PWM Set Value", u"RC Servo Set Value",
+                                             u"2 Fixed Set Values", u"Fixed Set Value"}));
       EXPECT_EQ(SelectedType(kSetValue), test.selected);
       Driver page(*sheet_->FindPage(kSetValue));
       page.Select(IDC_CHOICE_TYPE, 0);
@@ -186,7 +187,7 @@ TEST_F(ValuePagesTest, TheTypesOfferedAndPreselected) {
       EXPECT_FALSE(Visible(kSetValue, IDC_VALUE_INPUT));
       EXPECT_EQ(Member(0x4130, 0), 1) << "A1 takes the set value";
       if (test.mode == 2) {
-        for (int type = 0; type < 4; ++type) {
+        for (int type = 0; type < 5; ++type) {
           page.Select(IDC_CHOICE_TYPE, type);
           Grab(wizard.Window(), "set_value_" + std::to_string(type));
         }
@@ -198,7 +199,8 @@ TEST_F(ValuePagesTest, TheTypesOfferedAndPreselected) {
         limit.Select(IDC_CHOICE_TYPE, 0);
         EXPECT_EQ(sheet_->FindPage(kCurrentLimit)->GetDlgItemText(IDC_ROW_LABEL2), u"Current at")
             << "the current in every mode";
-        for (int type = 0; type < 4; ++type) {
+        EXPECT_EQ(Types(kCurrentLimit).size(), 5u) << "the two fixed current limits among them";
+        for (int type = 0; type < 5; ++type) {
           limit.Select(IDC_CHOICE_TYPE, type);
           Grab(wizard.Window(), "current_limit_" + std::to_string(type));
         }
@@ -218,7 +220,7 @@ TEST_F(ValuePagesTest, NextCommitsTheSourceShownAndBackUndoesIt) {
   script.OnDialog([&](Driver& wizard) {
     WalkTo(wizard, kSetValue);
     Driver page(*sheet_->FindPage(kSetValue));
-    page.Select(IDC_CHOICE_TYPE, 3);  // a fixed set value
+    page.Select(IDC_CHOICE_TYPE, u"Fixed Set Value");
     EXPECT_EQ(sheet_->FindPage(kSetValue)->GetDlgItemText(IDC_ROW_LABEL2), u"Set Value:");
     page.Type(IDC_ROW_EDIT2, u"20000");
     Press(wizard, ID_WIZNEXT);
@@ -238,9 +240,80 @@ TEST_F(ValuePagesTest, NextCommitsTheSourceShownAndBackUndoesIt) {
     Press(wizard, ID_WIZBACK);
     EXPECT_EQ(FirstPin(), 0) << "Back frees the pin";
     EXPECT_EQ(Member(0x4130, 2), 0);
+    // Chosen again and Next: the first pin's function is sent with the rest.
+    Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(ActivePage(), kSetValue);
+    page.Select(IDC_CHOICE_TYPE, 1);
+    Press(wizard, ID_WIZNEXT);
+    ASSERT_EQ(ActivePage(), kCurrentLimit);
+    EXPECT_EQ(FirstPin(), 7);
+    EXPECT_TRUE(Registered(0x3103, 0));
     Press(wizard, IDCANCEL);
   });
   script.OnMessageBox(IDOK, u"Range check error");
+  sheet_->DoModal();
+  EXPECT_EQ(script.Pending(), 0U);
+}
+
+// Two fixed values switched by a pin: the set value's in speed control and the current limit's, each on a free
+// pin that takes the page's switch function; the values typed are written on Next. Every free pin of the
+// reference can be the PWM input, so the last free one is taken and DI1 stays free for it.
+TEST_F(ValuePagesTest, TwoFixedValuesAreSwitchedByAFreePin) {
+  Open(2);
+  if (HasFatalFailure()) return;
+  const auto pin = [&](int n) {
+    std::int64_t value = -1;
+    sheet_->GetInputsOutputs()
+        .GetDigitalInputOutputs()[static_cast<std::size_t>(n)]
+        ->GetInputDirection()
+        .GetParameter()
+        .GetValue(value);
+    return value;
+  };
+  const struct {
+    int page;
+    const char16_t* type;
+    std::int64_t function;
+    std::uint16_t index;
+  } kCases[] = {{kSetValue, u"2 Fixed Set Values", 6, 0x4141}, {kCurrentLimit, u"2 Fixed Current Limit", 8, 0x4140}};
+  UiScript script;
+  script.OnDialog([&](Driver& wizard) {
+    for (const auto& test : kCases) {
+      SCOPED_TRACE(test.page);
+      WalkTo(wizard, test.page);
+      Driver page(*sheet_->FindPage(test.page));
+      page.Select(IDC_CHOICE_TYPE, test.type);
+      EXPECT_TRUE(Visible(test.page, IDC_VALUE_INPUT)) << "the switching pin";
+      EXPECT_TRUE(Visible(test.page, IDC_VALUE_STATE)) << "its active level";
+      EXPECT_EQ(page.Text(IDC_VALUE_INPUT), u"DI6");
+      EXPECT_EQ(pin(5), test.function);
+      EXPECT_EQ(pin(0), 0) << "DI1 kept for the PWM input";
+      EXPECT_EQ(pin(1), 1) << "DI2 still enables";
+      EXPECT_EQ(sheet_->FindPage(test.page)->GetDlgItemText(IDC_ROW_LABEL1), u"Input:");
+      EXPECT_EQ(sheet_->FindPage(test.page)->GetDlgItemText(IDC_ROW_LABEL2), u"Inactive State:");
+      EXPECT_EQ(sheet_->FindPage(test.page)->GetDlgItemText(IDC_ROW_LABEL3), u"Active State:");
+      page.Type(IDC_ROW_EDIT2, u"1000");
+      page.Type(IDC_ROW_EDIT4, u"4000");
+      Grab(wizard.Window(), std::string("two_fixed_") + (test.function == 6 ? "set_values" : "current_limits"));
+      Press(wizard, ID_WIZNEXT);
+      ASSERT_NE(ActivePage(), test.page);
+      EXPECT_EQ(Number(test.index, 3), 1000);
+      EXPECT_EQ(Number(test.index, 4), 4000);
+      EXPECT_TRUE(Registered(0x4120, 0));
+      EXPECT_TRUE(Registered(0x4121, 0));
+      EXPECT_TRUE(Registered(0x310B, 0)) << "the pin's function";
+      EXPECT_TRUE(Registered(0x3101, 0)) << "and its active level";
+      EXPECT_TRUE(sheet_->GetInputsOutputs().GetDigitalInputOutputs()[5]->GetInputDirection().GetParameter().IsFixed());
+      if (test.page == kSetValue) {
+        Press(wizard, ID_WIZBACK);
+        ASSERT_EQ(ActivePage(), kSetValue);
+        page.Select(IDC_CHOICE_TYPE, u"Fixed Set Value");
+        EXPECT_EQ(pin(5), 0) << "another source frees the pin";
+        Press(wizard, ID_WIZNEXT);
+      }
+    }
+    Press(wizard, IDCANCEL);
+  });
   sheet_->DoModal();
   EXPECT_EQ(script.Pending(), 0U);
 }

@@ -137,6 +137,27 @@ TEST_F(EnablePageTest, ARowWithoutAPinOfItsOwnTakesAFreePinAndKeepsTheOthersFunc
   });
 }
 
+// A row without a pin takes a free pin that cannot be the PWM input before one that can, so that the PWM
+// input keeps its pin; when every free pin can be, the last of them.
+TEST_F(EnablePageTest, AFreePinThatCannotBeThePwmInputIsTakenFirst) {
+  const struct {
+    const char* variant;
+    int pin;
+    std::u16string text;
+  } kCases[] = {{"pwm-on-first-pin", 1, u"DI2"}, {"", 5, u"DI6"}};
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.variant);
+    Open("", test.variant);
+    if (HasFatalFailure()) return;
+    Run([&](Driver&) {
+      EXPECT_EQ(Selected(IDC_VALUE_INPUT), test.text);
+      for (int pin = 0; pin < 6; ++pin) EXPECT_EQ(Function(pin), pin == test.pin ? 1 : 0) << "pin " << pin;
+    });
+    TearDown();
+    SetUp();
+  }
+}
+
 // Choosing DI1 shows the warning and blinks it twice, ending visible; another pin hides it, and Next registers
 // the pins' objects with the chosen pin fixed. The PWM and RC-servo inputs lose their member of 0x4130.
 TEST_F(EnablePageTest, TheFirstInputBlinksTheWarningAndEndsThePwmInput) {

@@ -1,11 +1,12 @@
 // Walks through the module's own wizard, whatever pages its table holds, over controllers that make
 // different pages apply: forward from the safety instructions to the summary (every page with its title,
 // each grabbed), then back through exactly the pages seen, each page showing the working values as its Next
-// left them.
+// left them: every control it showed then shows the same text again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "WizardTestRig.h"
 #include "dtm/vantra/startup/StartupResources.h"
@@ -36,7 +37,25 @@ std::string Pins(const std::vector<int>& functions, int direction) {
   return objects + line;
 }
 
-class WizardWalkTest : public WizardTest {};
+class WizardWalkTest : public WizardTest {
+ protected:
+  // What a page shows in its visible controls: the text of each by its id (a combo box its selection, a button
+  // whether it is checked).
+  static std::map<int, std::u16string> Shown(CWnd& page) {
+    std::map<int, std::u16string> shown;
+    for (int id = kFirstControl; id <= kLastControl; ++id) {
+      CWnd* control = page.GetDlgItem(id);
+      if (control == nullptr || !control->IsWindowVisible() || id == IDC_STARTUP_TITLE) continue;
+      shown[id] = control->GetWindowText();
+      if (auto* button = dynamic_cast<CButton*>(control))
+        shown[id] += button->GetCheck() == BST_CHECKED ? u" [x]" : u" [ ]";
+    }
+    return shown;
+  }
+  // The control ids of the wizard's pages.
+  static constexpr int kFirstControl = 400;
+  static constexpr int kLastControl = 700;
+};
 
 TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameHistory) {
   const std::string controller = startup_pages::kController;
@@ -84,6 +103,7 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
       Grab(wizard.Window(), std::string("walk_") + test.name + "_01");
       PassSafety(wizard);
       std::vector<int> forward;
+      std::map<int, std::map<int, std::u16string>> left;  // what each page showed when its Next was pressed
       while (ActiveNumber() != kSummary && forward.size() < 30) {
         const int number = ActiveNumber();
         ASSERT_NE(number, 0);
@@ -96,6 +116,7 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
         std::snprintf(name, sizeof name, "walk_%s_%02d", test.name, number);
         Grab(wizard.Window(), name);
         if (number == kSystemData) Driver(*page).Type(IDC_ROW_EDIT1, u"7777");
+        left[number] = Shown(*page);
         Press(wizard, ID_WIZNEXT);
       }
       ASSERT_EQ(ActiveNumber(), kSummary);
@@ -122,6 +143,13 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
       for (auto page = forward.rbegin(); page != forward.rend(); ++page) {
         Press(wizard, ID_WIZBACK);
         EXPECT_EQ(ActiveNumber(), *page);
+        const std::map<int, std::u16string> shown = Shown(*sheet.GetActivePage());
+        for (const auto& [id, text] : left[*page]) {
+          const auto again = shown.find(id);
+          EXPECT_TRUE(again != shown.end() && again->second == text)
+              << "page " << *page << " control " << id << ": " << korvel::text::Utf16ToUtf8(text) << " then "
+              << (again != shown.end() ? korvel::text::Utf16ToUtf8(again->second) : std::string("hidden"));
+        }
         if (*page == kSystemData) {
           std::int64_t back = -1;
           EXPECT_TRUE(maxSpeed->GetValue(back));

@@ -161,12 +161,12 @@ TEST_F(IoGridTest, AnAnalogInputShowsTheFunctionsOtherPagesOwnAndOffersNoneAndTh
     std::vector<std::string> choices;
     std::int64_t stored;
   } cases[] = {
-      {"no function", 0, CellKind::DropDown, "0", {"0", "7", "9"}, 0},
+      {"no function", 0, CellKind::DropDown, "0", {"0", "6", "7", "8", "9"}, 0},
       {"set value (its own page)", 1, CellKind::ReadOnly, "1", {}, 1},
       {"DC tacho (its own page)", 3, CellKind::ReadOnly, "3", {}, 3},
       {"ramp (its own page)", 5, CellKind::ReadOnly, "5", {}, 5},
-      {"a function of its own", 7, CellKind::DropDown, "7", {"0", "7", "9"}, 7},
-      {"a function no longer allowed", 6, CellKind::DropDown, "0", {"0", "7", "9"}, 0},
+      {"a function of its own", 7, CellKind::DropDown, "7", {"0", "6", "7", "8", "9"}, 7},
+      {"a function no longer allowed", 10, CellKind::DropDown, "0", {"0", "6", "7", "8", "9"}, 0},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -226,7 +226,7 @@ TEST_F(IoGridTest, AnAnalogOutputOffersEveryAllowedFunctionAndAChoiceRebuildsEve
   Entry(kPin5Function).SetValue(3);
   ASSERT_TRUE(grid.Fill(&outputs, nullptr));
   EXPECT_EQ(Utf8(grid.GetColumnTitle(0)), "Output");
-  const std::vector<std::string> all = {"0", "1", "2", "3", "4", "5", "7", "9"};
+  const std::vector<std::string> all = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   for (int row = 0; row < 2; ++row) {
     EXPECT_EQ(CellOf(grid, row).kind, CellKind::DropDown);
     EXPECT_EQ(CellOf(grid, row).choices, all);

@@ -286,8 +286,9 @@ TEST_F(PageInputsOutputsTest, AnAnalogInputsMarkIsSetAtTheNextApplyAndClearedAtO
   OpenDevice(kMotorController);
   if (HasFatalFailure()) return;
   CPropertiesManager& view = MakeRealView(u"analogInputs");
-  // A2 with a selection of its own that offers functions besides none (0, 7 and 9).
-  view.GetInputsOutputs().GetAnalogInputs()[1]->GetFunctionalitySelection().SetIds(u"P_Dio6Function", u"");
+  // A2 with a selection of its own that offers functions besides none (0 and 6 to 9): DI5's, which stays free
+  // (the enable topic's panel gives the controller's last free pin the enable function).
+  view.GetInputsOutputs().GetAnalogInputs()[1]->GetFunctionalitySelection().SetIds(u"P_Dio5Function", u"");
   view.GetInputsOutputs().Resolve(&view.GetDictionary());
   UiScript script;
   script.OnDialog([&](Driver& dialog) {
@@ -305,7 +306,7 @@ TEST_F(PageInputsOutputsTest, AnAnalogInputsMarkIsSetAtTheNextApplyAndClearedAtO
     EXPECT_TRUE(a2.IsFixed());
     EXPECT_TRUE(Registered(0x4130, 0));
     EXPECT_TRUE(Registered(0x4131, 0));
-    EXPECT_TRUE(Registered(0x310B, 0)) << "A2's own selection, chosen by the user";
+    EXPECT_TRUE(Registered(0x310A, 0)) << "A2's own selection, chosen by the user";
     EXPECT_TRUE(Click(u"Inputs/Outputs>Analog Inputs"));
     ASSERT_TRUE(Choose(page.Grid(), 1, choices.front()));
     EXPECT_FALSE(a2.IsFixed()) << "set free at once";

@@ -104,6 +104,10 @@ class CViewModelBatchItem : public CParameterBatchItem {
   CDigitalInputOutput* m_pPin = nullptr;
 };
 
+// The entries a model writes when it gives pins functions or takes them away: each pin's input function, and
+// its mask, polarity and direction, so that what the model wrote is sent with the others.
+void CollectPinEntries(const std::vector<CDigitalInputOutput*>& pins, std::vector<CParameterEntry*>& entries);
+
 // The items of a list of inputs or pins, kept together with the list the batch reads.
 class CViewModelBatchItems {
  public:
@@ -362,6 +366,10 @@ class CDigitalInputViewModel : public CInputsOutputsViewModelBase {
   int ItemOf(int row, const CDigitalInputOutput* pin) const;
   // A pin from the device for a row's function (for 3 or 4 the pin of the other direction function first).
   CDigitalInputOutput* PinForFunction(std::int64_t value);
+  // A pin whose function on its working side is none, one that cannot take the PWM input first; null without.
+  CDigitalInputOutput* FreePin();
+  // The pins' entries (CollectPinEntries) of the pins the rows can take.
+  void CollectRowPinEntries(std::vector<CParameterEntry*>& entries) const { CollectPinEntries(m_Candidates, entries); }
   static CDigitalInputOutput* PinOf(CParameterBatchItem* item);
 
   std::vector<CComboBox*> m_InputCombos;
