@@ -592,6 +592,14 @@ TEST_F(Dictionary, WriteValueStartsWithinTheRangeAndAWriteOnlyValueIsNotKept) {
   std::int64_t kept = -1;
   EXPECT_TRUE(entry->GetValue(kept));
   EXPECT_EQ(kept, 0) << "the value written is not kept";
+  // Cancelled, nothing is written, and a value the entry held is cleared all the same.
+  ASSERT_TRUE(entry->SetValue(std::int64_t{5}));
+  script.OnDialog([](korvel::uitest::Driver& d) { d.Click(IDCANCEL); });
+  EXPECT_FALSE(view.GetHelper().WriteValue(entry, row));
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(Writes(*this).size(), 1u);
+  EXPECT_TRUE(entry->GetValue(kept));
+  EXPECT_EQ(kept, 0);
 }
 
 // The dictionary stored into a file the test DTM reads for its parameters.

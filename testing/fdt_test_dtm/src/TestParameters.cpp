@@ -363,8 +363,12 @@ HRESULT TestParameters::ConnectParameter(BSTR invokeId, IParameterDictionaryEven
   *model = nullptr;
   const LONG value = state_->Answer(Key(u"Value.", index, subIndex), -1);
   if (value != -1) {
+    // The value sign-extended over every byte of the object, however wide it is.
+    const std::int64_t wide = value;
     std::vector<std::uint8_t> bytes = side_->controller.Get(index, subIndex);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(i < 8 ? wide >> (8 * i) : (wide < 0 ? 0xFF : 0));
+    }
     side_->controller.Set(index, subIndex, bytes);
   }
   std::vector<std::uint8_t> raw;
