@@ -1069,7 +1069,7 @@ TEST_F(AdjustedDtmUnderSaldrow, AnAutoTuningRunsOnTheSimulatorAndCancelWritesThe
 // polls, every regulator dimensioned by the tuning, a recorded step response in the recorder objects): an
 // auto tuning of the simulated EC motor without rotor sensor dimensions its current and sensorless speed
 // regulators, the verification charts show the peer's step response, and Finish writes the mask back and
-// stores.
+// stores: the gains the controller holds then are its values after a restart.
 class TuningPeerUnderSaldrow : public AdjustedDtmUnderSaldrow {
  protected:
   void SetUp() override {
@@ -1094,7 +1094,10 @@ class TuningPeerUnderSaldrow : public AdjustedDtmUnderSaldrow {
 
 TEST_F(TuningPeerUnderSaldrow, AnAutoTuningDimensionsEveryRegulatorAndFinishStores) {
   const std::vector<std::string> mask = {"read", "0x4122/2"};
+  const std::vector<std::string> gains = {"read", "0x4200/1", "0x4201/1"};
   const std::vector<std::string> before = PipeReader(mask);
+  const std::vector<std::string> tuned = {"0x4200 0x01 0x000004D2", "0x4201 0x01 0x00000237"};
+  ASSERT_NE(PipeReader(gains), tuned);
   std::vector<std::u16string> steps;
   RunRegulationTuning(As<IDtmApplication>(), [&](korvel::uitest::Driver& d) {
     CWnd* view = RunAutoTuning(d);
@@ -1103,6 +1106,9 @@ TEST_F(TuningPeerUnderSaldrow, AnAutoTuningDimensionsEveryRegulatorAndFinishStor
       return texts.size() == 3 && texts[0].ends_with(u"|Step: 1000 mA") && texts[1].ends_with(u"|Step: 1000 rpm");
     });
     GrabForReview(d.Window(), "e2e_peer_auto_page_after_run");
+    // The gains the controller's calculation leaves, set here through another client of the pipe: not stored
+    // yet, a restart now would give the old ones back.
+    ASSERT_EQ(PipeReader({"write", "0x4200/1=1234:2", "0x4201/1=567:2"}).size(), 2u);
     EXPECT_TRUE(korvel::uitest::WaitFor([&] { return d.Control(ID_WIZFINISH)->IsWindowVisible() != FALSE; }));
     d.Click(ID_WIZFINISH);
   });
@@ -1110,6 +1116,13 @@ TEST_F(TuningPeerUnderSaldrow, AnAutoTuningDimensionsEveryRegulatorAndFinishStor
   EXPECT_EQ(steps, (std::vector<std::u16string>{u"Current Controller|Step: 1000 mA",
                                                 u"Speed Controller Closed Loop|Step: 1000 rpm",
                                                 u"Speed Controller Open Loop|-"}));
+  EXPECT_EQ(PipeReader(mask), before);
+  // Finish stored them: the peer started again reads them from its file.
+  ASSERT_EQ(As<IPrivateDtmRefreshParameter>()->StopRefresh(), S_OK);
+  GoOffline();
+  GoOnline();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(PipeReader(gains), tuned);
   EXPECT_EQ(PipeReader(mask), before);
 }
 
