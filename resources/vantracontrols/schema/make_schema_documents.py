@@ -336,9 +336,17 @@ OV_INPUTS = [("pushButton_8", "label_38", "AI1", "label_37", "lineEdit_5", "line
              ("pushButton_25", "label_43", "P4", "label_46", "lineEdit_10", "line_45", 6)]
 OV_OUTPUTS = [("pushButton_26", "label_51", "AO1", "label_50", "lineEdit_12", "line_46", 1),
               ("pushButton_27", "label_53", "AO2", "label_52", "lineEdit_11", "line_47", 2)]
-OV_ROW = 22
+OV_ROW = 20
 OV_INPUT_TOP = 20
-OV_OUTPUT_TOP = 172
+OV_OUTPUT_TOP = 160
+# The digital lines, in the block frame_6: state label, name label, function label, value field, picture
+# button, arrow, line.
+OV_DIGITAL = [("label_16", "label_2", "label_14", "lineEdit", "pushButton_4", "line_16", 1),
+              ("label_5", "label_3", "label_12", "lineEdit_2", "pushButton_5", "line_17", 2),
+              ("label_6", "label_4", "label_15", "lineEdit_3", "pushButton_6", "line_18", 3),
+              ("label_17", "label_7", "label_13", "lineEdit_4", "pushButton_7", "line_19", 4)]
+OV_DIGITAL_TOP = 202
+OV_DIGITAL_ROW = 18
 # The controller's fields: label, value field, row.
 OV_FIELDS = [("label_57", "Mode:", "lineEdit_1"), ("label_58", "Set Value:", "lineEdit_14"),
              ("label_59", "Offset:", "lineEdit_15"), ("label_60", "Ramp Acc:", "lineEdit_16"),
@@ -372,11 +380,20 @@ def overview_layout():
     for i, (button, name_label, name, function_label, field, wire, _n) in enumerate(OV_OUTPUTS):
         content += io_row(button, "ico/inout_analog.jpg", name_label, name, function_label, field, wire,
                           OV_OUTPUT_TOP + i * OV_ROW)
-    content.append(W("QFrame", "frame_6", (10, 218, 310, 80), '<property name="frameShape"><enum>QFrame::StyledPanel'
-                     '</enum></property>', [W("QLabel", "label_3", (8, 24, 36, 36), pixmap("ico/inout_digital_rising.jpg")),
-                                            W("QLabel", "label_4", (52, 24, 36, 36), pixmap("ico/inout_digital_falling.jpg")),
-                                            W("QLabel", "label_5", (96, 24, 36, 36), pixmap("ico/inout_pwm_input.jpg")),
-                                            W("QLabel", "label_7", (140, 24, 36, 36), pixmap("ico/tool_inout.jpg"))]))
+    lines = []
+    for i, (state, name_label, function_label, field, button, wire, n) in enumerate(OV_DIGITAL):
+        y = 20 + i * OV_DIGITAL_ROW
+        lines += [W("QPushButton", button, (4, y, 16, 16), icon("ico/inout_digital_rising.jpg") +
+                    '<property name="flat"><bool>true</bool></property>'),
+                  W("QLabel", name_label, (22, y + 2, 28, 14), text("DI%d" % n) +
+                    '<property name="font"><font><bold>true</bold></font></property>'),
+                  W("QLabel", function_label, (52, y + 2, 104, 14), text("")),
+                  W("QLabel", state, (158, y + 2, 60, 14), text("")),
+                  W("QLineEdit", field, (220, y + 1, 50, 16), text("") +
+                    '<property name="readOnly"><bool>true</bool></property>'),
+                  W("Line", wire, (272, y + 3, 34, 11), line(True, 1, "RightArrow"))]
+    content.append(W("QFrame", "frame_6", (10, OV_DIGITAL_TOP, 310, 96), '<property name="frameShape"><enum>'
+                     'QFrame::StyledPanel</enum></property>', lines))
     content.append(W("QLabel", "label_24", (400, 2, 100, 62), pixmap("ico/controller.jpg")))
     for row, (label, caption, field) in enumerate(OV_FIELDS):
         y = 68 + row * 20
@@ -388,7 +405,7 @@ def overview_layout():
     content += [
         W("Line", "line_1", (574, 30, 62, 11), line(True, 2, "RightArrow")),
         W("QLabel", "label_66", (640, 2, 150, 16), text("Motor")),
-        W("QLabel", "label_6", (640, 20, 64, 48), pixmap("ico/inout_motor.jpg")),
+        W("QLabel", "label_67", (640, 20, 64, 48), pixmap("ico/inout_motor.jpg")),
         W("QLabel", "label_69", (640, 80, 150, 16), text("Rotor Position")),
         W("QLabel", "label_8", (640, 98, 40, 40), pixmap("ico/inout_sensor.jpg")),
         W("QLineEdit", "lineEdit_21", (686, 110, 70, 16), '<property name="readOnly"><bool>true</bool></property>'),
@@ -410,7 +427,7 @@ OV_GROUPS = {
     "OV_InfoRegister_SetValue": ["label_59"],
     "OV_InfoRegister_Ramp": ["label_60", "label_61"],
     "OV_InfoRegister_MinimalSpeed": ["label_62", "lineEdit_18"],
-    "OV_Motor": ["label_66", "label_6", "line_1"],
+    "OV_Motor": ["label_66", "label_67", "line_1"],
     "OV_HallSensors": ["label_69", "label_8", "lineEdit_21", "line_2"],
     "OV_SpeedFeedback": ["label_65", "label_9", "line_4"],
     "OV_SpeedFeedbackSensors": ["label_9", "line_4"],
@@ -421,6 +438,9 @@ for rows, panel, ctrl in ((OV_INPUTS, "OV_AnalogInput_IO%d", "OV_AnalogInputCtrl
     for button, name_label, _name, function_label, field, wire, n in rows:
         OV_GROUPS[panel % n] = [button, name_label, function_label, field, wire]
         OV_GROUPS[ctrl % n] = [wire]
+for state, name_label, function_label, field, button, wire, n in OV_DIGITAL:
+    OV_GROUPS["OV_DigitalInput_DI%d" % n] = [button, name_label, function_label, state, field, wire]
+    OV_GROUPS["OV_DigitalInputCtrl_DI%d" % n] = [state, wire]
 
 
 def input_objects(slot):
@@ -441,8 +461,15 @@ def overview_actions(large):
     pad = (6, 6, 3, 3) if large else (4, 4, 2, 2)
     field = lambda objects, default="0": value_list([value(objects, default, padding=pad)])
     extra = {name: [text("")] for name in OV_FIXED_TEXT}
-    extra["frame_6"] = [border(), "<label>Digital Inputs &amp; Outputs</label>",
-                        value_list([value(None, "", padding=pad)])]
+    extra["frame_6"] = [border(), "<label>Digital Inputs &amp; Outputs</label>"]
+    for state, _name_label, _function_label, field_name, button, _wire, n in OV_DIGITAL:
+        # The state label shows a PWM or RC servo input's value, or a PWM output's, when the line carries one.
+        extra[state] = [value_list([value([obj("read", "enabled", 0x3004, 0), obj("read", "enabled", 0x3014, 0),
+                                           obj("read", "enabled", 0x3005, 5)], "",
+                                          alignment="Qt::AlignLeft|Qt::AlignVCenter")])]
+        extra[field_name] = ['<property name="readOnly">true</property>', field([obj("read", "enabled", 0x3020, 2), obj("read", "enabled", 0x3021, 2),
+                                    obj("read", "enabled", 0x3025, 2)], "")]
+        extra[button] = ["<link>properties://io/digitalIO/D%d</link>" % n]
     extra["lineEdit_1"] = ['<property name="readOnly">true</property>', field([obj("read", "active", 0x4020, 2)])]
     extra["lineEdit_14"] = [field([obj("read", "active", 0x3020, 3), obj("read", "enabled", 0x3021, 3)])]
     extra["lineEdit_15"] = [field([obj("read", "active", 0x3025, 2)])]
@@ -462,19 +489,22 @@ def overview_actions(large):
             link = "properties://io/analog%s/%s" % (("Inputs", ("A%d" % n) if n <= 2 else ("P%d" % (n - 2)))
                                                     if rows is OV_INPUTS else ("Outputs", "AO%d" % n))
             extra[button] = ["<link>%s</link>" % link]
-    for wire in ["line_2", "line_4"] + [row[5] for row in OV_INPUTS + OV_OUTPUTS]:
+    for wire in ["line_2", "line_4"] + [row[5] for row in OV_INPUTS + OV_OUTPUTS + OV_DIGITAL]:
         extra.setdefault(wire, []).append('<property name="direction"><enum>Qt::%s</enum></property>' %
                                           ("LeftArrow" if wire in ("line_2", "line_4") else "RightArrow"))
     header, content = overview_layout()
-    classes = {}
+    flat = []
     for widget in header + content:
+        flat += [widget] + widget.children
+    classes = {}
+    for widget in flat:
         classes[widget.name] = widget.cls
     membership = {}
     for name, members in OV_GROUPS.items():
         for member in members:
             membership.setdefault(member, []).append(name)
     widgets = [("QScrollArea", "scrollArea_header", ['<property name="type"><enum>Qt::Header</enum></property>'])]
-    for widget in header + content:
+    for widget in flat:
         if widget.name not in extra and widget.name not in membership:
             continue
         body = [show(True)] + [group(g) for g in membership.get(widget.name, [])] + extra.get(widget.name, [])

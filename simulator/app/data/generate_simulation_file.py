@@ -8,8 +8,10 @@ DOMAIN. That table gives values only: every object it names must be in the objec
 Persistent parameters are written one sub-index each: the simulator stores values per parameter element,
 and one element cannot hold the values of a range of sub-indices.
 
-Usage: generate_simulation_file.py [--check] [--output FILE]
+Usage: generate_simulation_file.py [--check] [--output FILE] [--values FILE]
   --check   compares the file with what would be written and exits with 1 when it is stale.
+  --values  a second values table (same columns as simulator_values.csv) read after that one: a controller
+            configured otherwise, for a test that needs one. Its values win.
 """
 import argparse
 import base64
@@ -50,21 +52,11 @@ def recording_bytes():
     return bytes(memory)
 
 
-def rows():
+def rows(tables=(TABLE,)):
     table = [dict(row, actual="", encoding="") for row in reference.read_table()]
     objects = {(row["index"], row["subindex"]): row for row in table}
-    with open(TABLE, newline="", encoding="utf-8") as handle:
-        for values in csv.DictReader(handle):
-            row = objects.get((values["index"], values["subindex"]))
-            if row is None:
-                where = f'{values["index"]}/{values["subindex"]}'
-                raise SystemExit(f"simulator_values.csv: {where} is no object of objects.csv")
-            if values["default"] == "@DOMAIN@":
-                size = int(values["size"] or row["size"])
-                values["default"] = base64.b64encode(domain_bytes()[:size]).decode("ascii")
-            if values["default"] == "@RECORDING@":
-                values["default"] = base64.b64encode(recording_bytes()).decode("ascii")
-            row.update({key: value for key, value in values.items() if value and key not in ("index", "subindex")})
+    for path in tables:
+        apply_values(path, objects)
     single = []
     for row in table:
         if row["persistent"] == "true" and "-" in row["subindex"]:
@@ -74,6 +66,21 @@ def rows():
         else:
             single.append(row)
     return sorted(single, key=lambda row: (int(row["index"], 16), int(row["subindex"].split("-")[0])))
+
+
+def apply_values(path, objects):
+    with open(path, newline="", encoding="utf-8") as handle:
+        for values in csv.DictReader(handle):
+            row = objects.get((values["index"], values["subindex"]))
+            if row is None:
+                where = f'{values["index"]}/{values["subindex"]}'
+                raise SystemExit(f"{os.path.basename(path)}: {where} is no object of objects.csv")
+            if values["default"] == "@DOMAIN@":
+                size = int(values["size"] or row["size"])
+                values["default"] = base64.b64encode(domain_bytes()[:size]).decode("ascii")
+            if values["default"] == "@RECORDING@":
+                values["default"] = base64.b64encode(recording_bytes()).decode("ascii")
+            row.update({key: value for key, value in values.items() if value and key not in ("index", "subindex")})
 
 
 def parameter(row):
@@ -97,8 +104,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--output", default=OUTPUT)
+    parser.add_argument("--values")
     args = parser.parse_args()
-    text = reference.document(rows())
+    text = reference.document(rows((TABLE, args.values) if args.values else (TABLE,)))
     if args.check:
         with open(args.output, encoding="utf-8", newline="") as handle:
             if handle.read() != text:

@@ -33,6 +33,11 @@ struct Configuration {
   std::uint32_t analogInputs = kUnset;
   std::uint32_t analogOutputs = kUnset;
   std::uint32_t digitalInputs = 0;
+  // The digital output configuration, the line setup (per line: bit 0 an output, bit 1 the falling edge)
+  // and the digital output state.
+  std::uint32_t digitalOutputs = 0;
+  std::uint32_t setup = 0;
+  std::uint16_t outputState = 0;
   std::uint8_t motor = 0;
   std::uint8_t rotor = 0;
   std::uint8_t speed = 0;
@@ -41,6 +46,8 @@ struct Configuration {
   std::vector<std::pair<int, int>> missing = {};
   // The minimal speed's condition kept (it does not hold on the dictionary's own values) or taken away.
   bool minimalSpeedCondition = false;
+  // The PWM output's state object 0x3005/5: none, without a condition, or with one that does not hold.
+  enum { kNoPwmOutput, kPwmOutput, kPwmOutputNotSupported } pwmOutput = kNoPwmOutput;
 };
 
 struct Visible {
@@ -55,8 +62,9 @@ struct Annotation {
 
 class OverviewPage : public ::testing::Test {
  protected:
-  void Load(const Configuration& c) {
-    monitor = std::make_unique<Monitor>(false);
+  // With a device, the monitor's logic is bound to it, so that the page reads objects from it.
+  void Load(const Configuration& c, monitor_test::TestDevice* device = nullptr) {
+    monitor = std::make_unique<Monitor>(device != nullptr);
     // The pages load once the mode is known.
     monitor->view.WithConfiguration([](MonitorConfiguration& m) {
       m.mode = 1;
@@ -68,6 +76,7 @@ class OverviewPage : public ::testing::Test {
     ASSERT_TRUE(korvel::uitest::WaitFor([&] { return monitor->view.GetWorkQueue().count(kShowPage) == 1; }));
     monitor->WorkerPass();
     ASSERT_TRUE(korvel::uitest::WaitFor([&] { return monitor->view.AllPagesReady(); }));
+    if (device != nullptr) ASSERT_TRUE(monitor->Init(*device));
 
     CParameterDictionary dictionary;
     ASSERT_TRUE(LoadDictionaryImage(monitor_test::ReadBytes(REFERENCE_DICTIONARY_IMAGE), dictionary));
@@ -87,6 +96,21 @@ class OverviewPage : public ::testing::Test {
       ASSERT_TRUE(dictionary.RemoveEntry(outputs));
       ASSERT_TRUE(dictionary.AddEntryCopy(&named));
     }
+    // The reference's digital output configuration has no sub-entries either: it gets the input's.
+    if (CParameterEntry* outputs = dictionary.FindEntry(0x4123, 0)) {
+      CParameterEntry named(*dictionary.FindEntry(0x4121, 0));
+      named.SetIndex(0x4123);
+      ASSERT_TRUE(dictionary.RemoveEntry(outputs));
+      ASSERT_TRUE(dictionary.AddEntryCopy(&named));
+    }
+    if (c.pwmOutput != Configuration::kNoPwmOutput) {
+      // The minimal speed's entry, whose condition does not hold on the dictionary's values, as 0x3005/5.
+      CParameterEntry pwm(*dictionary.FindEntry(0x4111, 0));
+      pwm.SetIndex(0x3005);
+      pwm.SetSubIndex(5);
+      if (c.pwmOutput == Configuration::kPwmOutput) pwm.SetConditionalSupport(nullptr);
+      ASSERT_TRUE(dictionary.AddEntryCopy(&pwm));
+    }
     if (CParameterEntry* minimal = dictionary.FindEntry(0x4111, 0); minimal && !c.minimalSpeedCondition) {
       minimal->SetConditionalSupport(nullptr);
     }
@@ -102,8 +126,23 @@ class OverviewPage : public ::testing::Test {
       m.infoRegisterLabels = {{1, "Motor"}, {2, "Amplifier"}, {5, "Current"}, {6, "Speed"}, {7, "PWM"}};
       Fill(m.analogInputs, 0x4130, c.analogInputs);
       Fill(m.analogOutputs, 0x4132, c.analogOutputs);
-      m.digitalItemC.Clear();
-      m.digitalItemC.SetTag(static_cast<int>(c.digitalInputs));
+      Fill(m.digitalItemC, 0x4121, c.digitalInputs);
+      Fill(m.digitalItemD, 0x4123, c.digitalOutputs);
+      m.digitalPolarity.Clear();
+      m.digitalPolarity.SetTag(static_cast<int>(c.setup));
+      m.digitalLabels.Clear();
+      m.digitalLabels.SetTag(0);
+      for (int n = 1; n <= 4; ++n) {
+        const std::u16string number = Utf8ToUtf16(std::to_string(n));
+        m.digitalLabels.SetTexts(u"SDigitalInOut" + number, u"Level " + number, u"");
+      }
+      // The state records: a function text names a record member, the member its display text.
+      m.digitalTableA.Clear();
+      m.digitalTableA.SetValue(0);
+      m.digitalTableA.Add(u"SDigitalInputsFunctionalities_Enable", u"F:V_PinDI1", u"On");
+      m.digitalTableB.Clear();
+      m.digitalTableB.SetValue(c.outputState);
+      m.digitalTableB.Add(u"SOutput2", u"F:V_PinDI2", u"Output on");
       return true;
     });
   }
@@ -168,6 +207,9 @@ class OverviewPage : public ::testing::Test {
     const std::string what = a.what;
     if (what == "active" || what == "disabled") return ObjectsIn(a.widget, a.what);
     if (what == "link") return Utf16ToUtf8(schema::Text(schema::Child(ActionWidget(a.widget), "link")));
+    if (what == "direction") {
+      return Utf16ToUtf8(schema::Text(schema::Child(schema::Property(ActionWidget(a.widget), a.what), "enum")));
+    }
     if (what == "enabled" || what == "show") {
       return Utf16ToUtf8(schema::Text(schema::Property(ActionWidget(a.widget), a.what)));
     }
@@ -296,6 +338,110 @@ TEST_F(OverviewPage, AnalogOutputsBindTheObjectOfTheirCode) {
   }
 }
 
+TEST_F(OverviewPage, DigitalLinesAreInputsOrOutputsByTheirSetup) {
+  struct Case {
+    Configuration configuration;
+    std::vector<Visible> visible;
+    std::vector<Annotation> annotations;
+  };
+  constexpr const char* kRising = "ico/inout_digital_rising.jpg";
+  constexpr const char* kFalling = "ico/inout_digital_falling.jpg";
+  const Case cases[] = {
+      // Line 1 an enable input on the falling edge, line 2 not used, line 3 an output whose function's bit is
+      // set, line 4 the set value in mode 1.
+      {{.name = "inputs and an output",
+        .mode = 1,
+        .digitalInputs = 0x6001,
+        .digitalOutputs = 0x0200,
+        .setup = 0x0102,
+        .outputState = 0x0004},
+       {{"pushButton_4", true},
+        {"lineEdit", true},
+        {"label_16", true},
+        {"line_16", true},
+        {"pushButton_5", true},
+        {"label_12", true},
+        {"lineEdit_2", false},
+        {"label_5", false},
+        {"line_17", false},
+        {"lineEdit_3", true},
+        {"line_18", true},
+        {"lineEdit_4", true}},
+       {{"label_2", "text", "DI1"},
+        {"label_14", "text", "F:V_PinDI1"},
+        {"lineEdit", "text", "On"},
+        {"label_16", "text", "Level 1"},
+        {"pushButton_4", "icon", kFalling},
+        {"pushButton_4", "link", "properties://controller/enable"},
+        {"line_16", "direction", "Qt::RightArrow"},
+        {"label_12", "text", "not used"},
+        {"pushButton_5", "enabled", "false"},
+        {"label_4", "text", "DO3"},
+        {"label_15", "text", "F:V_PinDI3"},
+        {"lineEdit_3", "text", "Active"},
+        {"label_6", "text", "Level 3"},
+        {"pushButton_6", "icon", kRising},
+        {"pushButton_6", "link", "properties://io/digitalIO/D3"},
+        {"line_18", "direction", "Qt::LeftArrow"},
+        {"label_7", "text", "DI4"},
+        {"lineEdit_4", "active", "0x3020/0x02"},
+        {"pushButton_7", "link", "properties://controller/setValue"}}},
+      // The PWM input on line 1 feeding the set value (analog field 2 holds 1) in mode 2.
+      {{.name = "PWM input as set value", .mode = 2, .analogInputs = 0x00000100, .digitalInputs = 0x0007},
+       {{"lineEdit", true}, {"label_16", true}},
+       {{"label_14", "text", "F:V_PinDI1 - F:SAnalogInputConfigurations_PWMDI1"},
+        {"pushButton_4", "link", "properties://controller/setValue"},
+        {"pushButton_4", "icon", "ico/inout_pwm_input.jpg"},
+        {"label_16", "active", "0x3004/0x00"},
+        {"lineEdit", "active", "0x3021/0x02"},
+        {"frame_11", "active", ""}}},
+      // Two lines with one code: both take the first one's picture and state text.
+      {{.name = "one code on two lines", .digitalInputs = 0x0110, .setup = 0x0020},
+       {{"lineEdit_2", true}, {"lineEdit_3", true}},
+       {{"pushButton_5", "icon", kFalling},
+        {"pushButton_6", "icon", kFalling},
+        {"label_5", "text", "Level 2"},
+        {"label_6", "text", "Level 2"},
+        {"label_3", "text", "DI2"}}},
+      // Outputs: the PWM output showing its state object, a function whose bit is clear, one whose record
+      // has a text; line 3 an unused input.
+      {{.name = "outputs",
+        .digitalOutputs = 0x4013,
+        .setup = 0x1011,
+        .outputState = 0x0000,
+        .pwmOutput = Configuration::kPwmOutput},
+       {{"label_16", true}, {"lineEdit", true}, {"lineEdit_2", true}, {"lineEdit_3", false}, {"lineEdit_4", true}},
+       {{"label_16", "active", "0x3005/0x05"},
+        {"pushButton_4", "icon", "ico/inout_pwm_input.jpg"},
+        {"lineEdit", "text", "Unactive"},
+        {"lineEdit_2", "text", "Output on"},
+        {"lineEdit_4", "text", "Unactive"},
+        {"label_7", "text", "DO4"},
+        {"line_19", "direction", "Qt::LeftArrow"},
+        {"label_15", "text", "not used"}}},
+      {{.name = "PWM output whose condition fails",
+        .digitalOutputs = 0x0003,
+        .setup = 0x0001,
+        .pwmOutput = Configuration::kPwmOutputNotSupported},
+       {{"label_16", true}},
+       {{"label_16", "active", ""}, {"label_2", "text", "DO1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.configuration.name);
+    Load(c.configuration);
+    EXPECT_FALSE(Run(&COverviewPageLogic::ShowDigitalLines)) << "never asks for a reload";
+    Expect(c.visible, c.annotations);
+  }
+  // Both configurations must be known.
+  Load({.name = "outputs unknown", .digitalInputs = 0x0001});
+  monitor->view.WithConfiguration([](MonitorConfiguration& m) {
+    m.digitalItemD.Clear();
+    return true;
+  });
+  Run(&COverviewPageLogic::ShowDigitalLines);
+  EXPECT_EQ(Annotated({"label_14", "text", ""}), "") << "left as the document has it";
+}
+
 TEST_F(OverviewPage, TheInfoRegisterMarksEachStatusByItsBit) {
   Load({.name = "bit 5", .infoRegister = 0x20});
   Run(&COverviewPageLogic::ShowInfoRegister);
@@ -379,6 +525,22 @@ TEST_F(OverviewPage, TheOperationModeChoosesStatusesObjectsAndRampFields) {
     EXPECT_EQ(IsShown("label_62"), c.minimalSpeed);
     EXPECT_EQ(ObjectsIn("frame_11", "disabled").find("0x4111/0x00") != std::string::npos, !c.minimalSpeed);
     EXPECT_EQ(Status("SInfoRegister_SpeedLimitationActive", "mode"), c.speedStatus);
+  }
+}
+
+// The minimal speed's condition reads the speed sensor from the controller before it is evaluated: the
+// dictionary's own value (2) does not satisfy it, the controller's may.
+TEST_F(OverviewPage, TheMinimalSpeedFollowsTheSpeedSensorTheControllerReports) {
+  for (const auto& [sensor, shown] : {std::pair{1, true}, std::pair{2, false}, std::pair{4, false}}) {
+    SCOPED_TRACE(sensor);
+    monitor_test::TestDevice device;
+    device.Answer(monitor_test::Key(u"Value.", 0x4010, 2), sensor);
+    Load({.name = "live", .mode = 2, .minimalSpeedCondition = true}, &device);
+    Run(&COverviewPageLogic::ShowMinimalSpeed);
+    EXPECT_EQ(IsShown("lineEdit_18"), shown);
+    EXPECT_EQ(IsShown("label_62"), shown);
+    EXPECT_EQ(ObjectsIn("frame_11", "disabled").find("0x4111/0x00") != std::string::npos, !shown);
+    monitor.reset();
   }
 }
 
@@ -467,6 +629,14 @@ TEST_F(OverviewPage, TheDocumentsHoldEveryGroupTheOperationsUse) {
       {u"OV_SpeedFeedback", {}},
       {u"OV_SpeedFeedbackSensors", {}},
       {u"OV_HallSpeedFeedback", {}},
+      {u"OV_DigitalInput_DI1", {"pushButton_4", "label_2", "label_14", "label_16", "lineEdit", "line_16"}},
+      {u"OV_DigitalInput_DI2", {"pushButton_5", "label_3", "label_12", "label_5", "lineEdit_2", "line_17"}},
+      {u"OV_DigitalInput_DI3", {"pushButton_6", "label_4", "label_15", "label_6", "lineEdit_3", "line_18"}},
+      {u"OV_DigitalInput_DI4", {"pushButton_7", "label_7", "label_13", "label_17", "lineEdit_4", "line_19"}},
+      {u"OV_DigitalInputCtrl_DI1", {"label_16", "line_16"}},
+      {u"OV_DigitalInputCtrl_DI2", {"label_5", "line_17"}},
+      {u"OV_DigitalInputCtrl_DI3", {"label_6", "line_18"}},
+      {u"OV_DigitalInputCtrl_DI4", {"label_17", "line_19"}},
   };
   std::vector<std::u16string> controlGroups;
   for (int n = 1; n <= 6; ++n) controlGroups.push_back(u"OV_AnalogInputCtrl_IO" + Utf8ToUtf16(std::to_string(n)));
@@ -491,7 +661,10 @@ TEST_F(OverviewPage, TheDocumentsHoldEveryGroupTheOperationsUse) {
                          "SInfoRegister_PWMSetValueInputLimitationActive", "SInfoRegister_OutputVoltageSaturated"}) {
     EXPECT_NE(Status(id, "img"), "?") << id;
   }
-  for (const char* line : {"line_40", "line_46", "line_2"}) {
+  for (const char* state : {"label_16", "label_5", "label_6", "label_17"}) {
+    EXPECT_EQ(ObjectsIn(state, "enabled"), "0x3004/0x00 0x3014/0x00 0x3005/0x05") << state;
+  }
+  for (const char* line : {"line_40", "line_46", "line_2", "line_16", "line_17", "line_18", "line_19"}) {
     EXPECT_FALSE(schema::Text(schema::Child(schema::Property(ActionWidget(line), "direction"), "enum")).empty())
         << line;
   }

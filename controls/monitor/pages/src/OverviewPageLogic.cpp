@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/framework/FrameworkResources.h"
 #include "controls/monitor/control/ControllerMonitorControlImpl.h"
 #include "controls/schema/SchemaDocuments.h"
 #include "controls/schema/SchemaResources.h"
@@ -46,11 +47,12 @@ bool HeldBy(std::uint32_t config, int code, std::initializer_list<int> fields) {
 }
 bool HeldAnywhere(std::uint32_t config, int code) { return HeldBy(config, code, {0, 1, 2, 3, 4, 5, 6, 7}); }
 
-std::u16string NotUsed() {
+std::u16string ResourceText(UINT id) {
   std::u16string text;
-  korvel::resources::LoadString(IDS_SCHEMA_NOT_USED, text, korvel::resources::ThisModule());
+  korvel::resources::LoadString(id, text, korvel::resources::ThisModule());
   return text;
 }
+std::u16string NotUsed() { return ResourceText(IDS_SCHEMA_NOT_USED); }
 
 CParameterEntry* FindEntry(CControllerMonitorView& view, int index, int subIndex) {
   CParameterDictionary* dictionary = view.GetParameterDictionary();
@@ -223,6 +225,249 @@ bool DigitalLineHolds(std::uint32_t config, std::initializer_list<int> codes) {
   return false;
 }
 
+// Whether an entry's condition holds (an entry without one always does); with `refresh`, the entries the
+// condition reads are read from the device first.
+bool ConditionHolds(CControllerMonitorView& view, CParameterEntry& entry, bool refresh) {
+  CParameterConditionalSupport* support = entry.GetConditionalSupport();
+  if (support == nullptr) return true;
+  if (refresh) {
+    std::vector<CParameterEntry*> dependencies;
+    support->CollectDependencies(dependencies);
+    std::vector<std::pair<int, int>> referenced;
+    for (const CParameterEntry* dependency : dependencies) {
+      if (dependency != nullptr) referenced.emplace_back(dependency->GetIndex(), dependency->GetSubIndex());
+    }
+    for (const auto& [index, subIndex] : referenced) COverviewPageLogic::RefreshReferencedEntry(view, index, subIndex);
+  }
+  return support->Evaluate();
+}
+
+// --- the digital lines ----------------------------------------------------------------------------------
+
+struct DigitalLine {
+  std::u16string_view panel;
+  std::u16string_view control;
+  std::string_view stateLabel;
+  std::string_view nameLabel;
+  std::string_view functionLabel;
+  std::string_view valueField;
+  std::string_view pictureButton;
+  std::string_view arrow;
+};
+constexpr DigitalLine kDigitalLines[] = {
+    {u"OV_DigitalInput_DI1", u"OV_DigitalInputCtrl_DI1", "label_16", "label_2", "label_14", "lineEdit", "pushButton_4",
+     "line_16"},
+    {u"OV_DigitalInput_DI2", u"OV_DigitalInputCtrl_DI2", "label_5", "label_3", "label_12", "lineEdit_2", "pushButton_5",
+     "line_17"},
+    {u"OV_DigitalInput_DI3", u"OV_DigitalInputCtrl_DI3", "label_6", "label_4", "label_15", "lineEdit_3", "pushButton_6",
+     "line_18"},
+    {u"OV_DigitalInput_DI4", u"OV_DigitalInputCtrl_DI4", "label_17", "label_7", "label_13", "lineEdit_4",
+     "pushButton_7", "line_19"},
+};
+
+bool IsSet(const CMonitorTextTable& table) { return table.GetTag() != CMonitorTextTable::kUnset; }
+std::uint32_t Word(const CMonitorTextTable& table) { return static_cast<std::uint32_t>(table.GetTag()); }
+
+// The first line (0 to 3) whose field holds `code`; -1 when none does.
+int FirstLineHolding(std::uint32_t config, int code) {
+  for (int line = 0; line < 4; ++line) {
+    if (Field(config, line) == code) return line;
+  }
+  return -1;
+}
+
+// What a line shows: its name, its picture and its state text, all taken from the configuration copy.
+class DigitalLines {
+ public:
+  DigitalLines(CControllerMonitorView& view, const MonitorConfiguration& c) : view_(view), c_(c) {}
+
+  bool Run() {
+    if (!IsSet(c_.digitalItemC) || !IsSet(c_.digitalItemD)) return false;
+    for (const DigitalLine& line : kDigitalLines) HideGroups(view_, {line.panel});
+    Members show;
+    for (int n = 1; n <= 4; ++n) {
+      Members list = InputSlot(n, Field(Word(c_.digitalItemC), n - 1));
+      if (list.empty()) list = OutputSlot(n, Field(Word(c_.digitalItemD), n - 1));
+      Append(show, list);
+    }
+    ShowMembers(show, SW_SHOW);
+    // The lines never change the page's layout.
+    return false;
+  }
+
+ private:
+  bool IsOutput(int n) const { return (Word(c_.digitalPolarity) >> (4 * (n - 1))) & 1u; }
+
+  std::u16string LineName(int n) const { return Format(IsOutput(n) ? "DO%d" : "DI%d", n); }
+
+  std::u16string LinePicture(int code, const CMonitorTextTable& config) const {
+    const int line = IsSet(config) ? FirstLineHolding(Word(config), code) : -1;
+    if (line < 0 || !IsSet(c_.digitalPolarity)) return {};
+    const bool falling = (Word(c_.digitalPolarity) >> (4 * line + 1)) & 1u;
+    return falling ? u"ico/inout_digital_falling.jpg" : u"ico/inout_digital_rising.jpg";
+  }
+
+  std::u16string LineStateText(int code, const CMonitorTextTable& config) const {
+    const int line = IsSet(config) ? FirstLineHolding(Word(config), code) : -1;
+    if (line < 0 || !IsSet(c_.digitalLabels)) return {};
+    return TableText(c_.digitalLabels, Format("SDigitalInOut%d", line + 1));
+  }
+
+  Node* StateValues(const DigitalLine& line) const {
+    return FindActionProperty(Of(view_, line.control), line.stateLabel, "valueList", false);
+  }
+
+  // The texts, icon and link the function left, and for code 0 the line shown disabled without its value.
+  void Finish(Members& list, const DigitalLine& line, int code, const CMonitorTextTable& config,
+              const std::u16string& picture, const std::u16string& link) {
+    if (code != 0) {
+      const std::u16string state = LineStateText(code, config);
+      if (!state.empty()) SetLayoutText(list, line.stateLabel, state);
+      if (!picture.empty()) SetLayoutIcon(list, line.pictureButton, picture);
+      if (!link.empty()) SetActionLink(list, line.pictureButton, link);
+      return;
+    }
+    SetLayoutText(list, line.functionLabel, NotUsed());
+    DisableMembers(list);
+    RemoveWidgetsByName(view_, list, line.valueField, line.control, true);
+  }
+
+  Members InputSlot(int n, int code) {
+    const DigitalLine& line = kDigitalLines[n - 1];
+    Members list = Of(view_, line.panel);
+    if (list.empty()) return list;
+    SetLayoutText(list, line.nameLabel, LineName(n));
+    std::u16string picture = LinePicture(code, c_.digitalItemC);
+    if (IsOutput(n)) return {};
+    SetArrowDirection(FindActionProperty(list, line.arrow, "direction", false), true);
+    std::u16string link;
+    picture = InputFunction(list, n, code, picture, link);
+    Finish(list, line, code, c_.digitalItemC, picture, link);
+    return list;
+  }
+
+  std::u16string InputFunction(Members& list, int n, int code, std::u16string picture, std::u16string& link) {
+    const DigitalLine& line = kDigitalLines[n - 1];
+    CParameterEntry* entry = FindEntry(view_, 0x4121, 0);
+    if (entry == nullptr) {
+      list.clear();
+      return picture;
+    }
+    const std::u16string member = SubEntryName(entry, n - 1);
+    if (member.empty()) return picture;
+    link = Format("properties://io/digitalIO/D%d", n);
+    std::u16string function;
+    std::u16string valueText;
+    if (c_.digitalTableA.IsSet()) {
+      function = TableText(c_.digitalItemC, member);
+      c_.digitalTableA.LabelOfValue(function, valueText);
+    }
+    Node* state = StateValues(line);
+    DisableBoundObject(0x3004, state, 0);
+    DisableBoundObject(0x3014, state, 0);
+    Node* values = FindActionProperty(list, line.valueField, "valueList", false);
+    for (int index : {0x3020, 0x3021, 0x3025}) DisableBoundObject(index, values, 2);
+    const int setValue = c_.mode == 1 ? 0x3020 : 0x3021;
+    switch (code) {
+      case 1:
+      case 2:
+      case 3:
+      case 4: link = u"properties://controller/enable"; break;
+      case 5: break;
+      case 6:
+        ActivateBoundObject(view_, setValue, values, 2);
+        link = u"properties://controller/setValue";
+        break;
+      case 7:
+      case 9: {
+        const bool pwm = code == 7;
+        const std::uint32_t analog = Word(c_.analogInputs);
+        const int a = Field(analog, pwm ? 2 : 7);
+        if (std::u16string analogPicture = AnalogPicture(a, analog); !analogPicture.empty()) picture = analogPicture;
+        ActivateBoundObject(view_, pwm ? 0x3004 : 0x3014, state, 0);
+        if (IsSet(c_.analogInputs)) {
+          function += u" - " + TableText(c_.analogInputs, pwm ? u"SAnalogInputConfigurations_PWMDI1"
+                                                              : u"SAnalogInputConfigurations_RcServoDI1");
+        }
+        if (a == 1 || a == 2) {
+          Node* frame = FrameValues(view_);
+          DisableBoundObject(0x4141, frame, 3);
+          DisableBoundObject(0x4140, frame, 3);
+          if (a == 1) ActivateBoundObject(view_, setValue, values, 2);
+          if (a == 2 && c_.mode != 1) ActivateBoundObject(view_, 0x3020, values, 2);
+          link = a == 1 ? u"properties://controller/setValue" : u"properties://controller/currentLimit";
+        } else if (a == 4) {
+          DisableBoundObject(0x4144, FrameValues(view_), 3);
+          ActivateBoundObject(view_, 0x3025, values, 2);
+          link = u"properties://controller/offset";
+        }
+        break;
+      }
+      case 8:
+        ActivateBoundObject(view_, 0x3020, values, 2);
+        link = u"properties://controller/currentLimit";
+        break;
+      default: RemoveWidgetsByName(view_, list, line.valueField, line.control, false); break;
+    }
+    if (!function.empty()) SetLayoutText(list, line.functionLabel, function);
+    if (!valueText.empty()) SetLayoutText(list, line.valueField, valueText);
+    return picture;
+  }
+
+  Members OutputSlot(int n, int code) {
+    const DigitalLine& line = kDigitalLines[n - 1];
+    Members list = Of(view_, line.panel);
+    if (list.empty()) return list;
+    SetLayoutText(list, line.nameLabel, LineName(n));
+    std::u16string picture = LinePicture(code, c_.digitalItemD);
+    if (!IsOutput(n)) return list;
+    SetArrowDirection(FindActionProperty(list, line.arrow, "direction", false), false);
+    std::u16string link;
+    picture = OutputFunction(list, n, code, picture, link);
+    Finish(list, line, code, c_.digitalItemD, picture, link);
+    return list;
+  }
+
+  std::u16string OutputFunction(Members& list, int n, int code, std::u16string picture, std::u16string& link) {
+    const DigitalLine& line = kDigitalLines[n - 1];
+    CParameterEntry* entry = FindEntry(view_, 0x4123, 0);
+    if (entry == nullptr) {
+      list.clear();
+      return picture;
+    }
+    const std::u16string member = SubEntryName(entry, n - 1);
+    if (member.empty()) return picture;
+    link = Format("properties://io/digitalIO/D%d", n);
+    std::u16string function;
+    std::u16string state;
+    if (c_.digitalTableB.IsSet()) {
+      function = TableText(c_.digitalItemD, member);
+      c_.digitalTableB.LabelOfValue(function, state);
+    }
+    Node* stateValues = StateValues(line);
+    DisableBoundObject(0x3005, stateValues, 5);
+    Node* values = FindActionProperty(list, line.valueField, "valueList", false);
+    for (int index : {0x3020, 0x3021, 0x3025}) DisableBoundObject(index, values, 2);
+    bool active = false;
+    if (code == 1 || code == 2 || code == 4) {
+      active = (c_.digitalTableB.GetValue() >> code) & 1u;
+    } else if (code == 3) {
+      CParameterEntry* pwm = FindEntry(view_, 0x3005, 5);
+      if (pwm != nullptr && ConditionHolds(view_, *pwm, false)) ActivateBoundObject(view_, 0x3005, stateValues, 5);
+      picture = u"ico/inout_pwm_input.jpg";
+    } else {
+      RemoveWidgetsByName(view_, list, line.valueField, line.control, false);
+    }
+    if (!function.empty()) SetLayoutText(list, line.functionLabel, function);
+    if (state.empty()) state = ResourceText(active ? IDS_CHANNEL_ACTIVE : IDS_CHANNEL_UNACTIVE);
+    SetLayoutText(list, line.valueField, state);
+    return picture;
+  }
+
+  CControllerMonitorView& view_;
+  const MonitorConfiguration& c_;
+};
+
 // Runs a page operation so that no exception leaves the window message handler that called it.
 template <class Operation>
 bool Guarded(Operation&& operation) {
@@ -321,6 +566,13 @@ bool COverviewPageLogic::ShowAnalogInputs(CControllerMonitorView& view) {
     }
     ShowMembers(show, SW_SHOW);
     return false;
+  });
+}
+
+bool COverviewPageLogic::ShowDigitalLines(CControllerMonitorView& view) {
+  return Guarded([&] {
+    const MonitorConfiguration c = view.GetConfiguration();
+    return DigitalLines(view, c).Run();
   });
 }
 
@@ -459,19 +711,7 @@ bool COverviewPageLogic::ShowMinimalSpeed(CControllerMonitorView& view) {
     Members minimal = Of(view, u"OV_InfoRegister_MinimalSpeed");
     Members hide;
     CParameterEntry* entry = FindEntry(view, 0x4111, 0);
-    bool holds = entry != nullptr;
-    if (entry != nullptr) {
-      if (CParameterConditionalSupport* support = entry->GetConditionalSupport()) {
-        std::vector<CParameterEntry*> dependencies;
-        support->CollectDependencies(dependencies);
-        std::vector<std::pair<int, int>> referenced;
-        for (const CParameterEntry* dependency : dependencies) {
-          if (dependency != nullptr) referenced.emplace_back(dependency->GetIndex(), dependency->GetSubIndex());
-        }
-        for (const auto& [index, subIndex] : referenced) RefreshReferencedEntry(view, index, subIndex);
-        holds = support->Evaluate();
-      }
-    }
+    const bool holds = entry != nullptr && ConditionHolds(view, *entry, true);
     if (!holds) {
       Append(minimal, Of(view, u"OV_InfoRegister"));
       MoveWidgetByName(minimal, "lineEdit_18", hide);

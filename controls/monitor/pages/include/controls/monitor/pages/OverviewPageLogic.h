@@ -20,11 +20,12 @@ void RemoveWidgetsByName(CControllerMonitorView& view, Members& list, std::strin
 
 class COverviewPageLogic : public CMonitorPageLogic {
  public:
-  // The view's calls: analog inputs (1101), analog outputs (1113), rotor position (1104), speed feedback
-  // (1105), info register (1108) and, after each load of the pages, the operation mode. None asks for a
-  // reload.
+  // The view's calls: analog inputs (1101), analog outputs (1113), digital lines (1106), rotor position
+  // (1104), speed feedback (1105), info register (1108) and, after each load of the pages, the operation
+  // mode. None asks for a reload.
   bool UpdateAnalogInputs(CControllerMonitorView& view) override { return ShowAnalogInputs(view); }
   bool UpdateAnalogOutputs(CControllerMonitorView& view) override { return ShowAnalogOutputs(view); }
+  bool UpdateDigitalInputs(CControllerMonitorView& view) override { return ShowDigitalLines(view); }
   bool UpdateRotorAngleFeedback(CControllerMonitorView& view) override { return ShowHallSensors(view); }
   bool UpdateSpeedFeedback(CControllerMonitorView& view) override { return ShowSpeedFeedback(view); }
   bool UpdateInfoRegister(CControllerMonitorView& view) override { return ShowInfoRegister(view); }
@@ -32,6 +33,8 @@ class COverviewPageLogic : public CMonitorPageLogic {
 
   static bool ShowAnalogInputs(CControllerMonitorView& view);
   static bool ShowAnalogOutputs(CControllerMonitorView& view);
+  // The four digital lines, each an input or an output by its setup field.
+  static bool ShowDigitalLines(CControllerMonitorView& view);
   static bool ShowInfoRegister(CControllerMonitorView& view);
   static bool ShowHallSensors(CControllerMonitorView& view);
   static bool ShowSpeedFeedback(CControllerMonitorView& view);
