@@ -191,10 +191,9 @@ const std::map<std::string, std::string> kGiven = {
     {"0x4141/6", Hex(1500)},
     {"0x4141/7", Hex(5500)},
     {"0x4141/8", Hex(11500)},
-    // DI2 the enable input and DI4 the direction input, in place of DI1's enable and DI2's direction.
-    {"0x3103/0", Hex(0)},
+    // DI2 the enable input and DI1 the direction input, the other way round than before.
+    {"0x3103/0", Hex(4)},
     {"0x3104/0", Hex(1)},
-    {"0x3106/0", Hex(4)},
     {"0x3100/0", Hex(1)},  // the pins' mask: a pin given a function is in use
     // A fixed current limit, a fixed ramp, the stop input inverted.
     {"0x4140/3", Hex(2500)},  // mA
@@ -338,8 +337,8 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
         case IDD_STARTUP_DIGITAL_IO_LIST: {
           korvel::ui::GridWnd* grid = GridOf(*active);
           ASSERT_NE(grid, nullptr);
-          ASSERT_GE(RowNamed(*grid, u"DI1"), 0) << "DI1 has no function now: its row is named by its pin";
-          EXPECT_EQ(grid->GetCellText(grid->GetRow(RowNamed(*grid, u"DI1")), 1), u"0");
+          ASSERT_GE(RowNamed(*grid, u"DI4"), 0) << "DI4 has no function: its row is named by its pin";
+          EXPECT_EQ(grid->GetCellText(grid->GetRow(RowNamed(*grid, u"DI4")), 1), u"0");
           EXPECT_EQ(RowNamed(*grid, u"DI3"), -1) << "DI3 is a stop input now: its row is named by its function";
           break;
         }
@@ -349,10 +348,10 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
           page.Type(IDC_POLARITY_DECELERATION, u"5000");
           break;
         case IDD_STARTUP_ENABLE:
-          // The direction first: a row's new pin frees its previous one, and DI2 holds the direction now.
+          // The two rows swap their pins.
           page.Select(IDC_CHOICE_TYPE, u"Enable & Direction");
-          page.Select(IDC_ENABLE_INPUT2, u"DI4");
           page.Select(IDC_ENABLE_INPUT, u"DI2");
+          page.Select(IDC_ENABLE_INPUT2, u"DI1");
           break;
         case IDD_STARTUP_CURRENT_LIMIT:
           page.Select(IDC_CHOICE_TYPE, u"Fixed Current Limit");
@@ -430,7 +429,7 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
     const auto [digital, analog] = MasksOf(values);
     expected["0x4122/2"] = digital;
     expected["0x4131/0"] = analog;
-    EXPECT_EQ(digital, Hex(0x01 | 0x08 | 0x10 | 0x04)) << "DI2 enable, DI4 direction, DI3 stop, DI6 ccw";
+    EXPECT_EQ(digital, Hex(0x01 | 0x08 | 0x10 | 0x04)) << "DI2 enable, DI1 direction, DI3 stop, DI6 ccw";
     for (const auto& [object, value] : expected) EXPECT_EQ(values.at(object), value) << object;
   };
   const std::map<std::string, std::string> final = ReadObjects(kCommissioningObjects);
