@@ -41,11 +41,15 @@ constexpr UINT IDD_STARTUP_MOTOR_TYPE = 511, IDD_STARTUP_MOTOR_DATA = 514, IDD_S
                IDD_STARTUP_OPERATION_MODE = 523, IDD_STARTUP_SET_VALUE = 541, IDD_STARTUP_SPEED_SENSOR = 517,
                IDD_STARTUP_SUMMARY = 549, IDD_STARTUP_DIGITAL_IO_LIST = 550, IDD_STARTUP_ANALOG_IN_LIST = 551,
                IDD_STARTUP_ANALOG_OUT_LIST = 552, IDD_STARTUP_INPUT_POLARITY = 553, IDD_STARTUP_ENABLE = 534,
-               IDD_STARTUP_CURRENT_LIMIT = 547, IDD_STARTUP_RAMP = 543, IDD_STARTUP_ANALOG_OUT_SCALING = 557;
+               IDD_STARTUP_CURRENT_LIMIT = 547, IDD_STARTUP_RAMP = 543, IDD_STARTUP_ANALOG_OUT_SCALING = 557,
+               IDD_STARTUP_COMPARATOR = 555;
 constexpr int IDC_VALUE_STATE = 452, kRowEdit3 = 440, kRowEdit4 = 441;
 constexpr int IDC_CHOICE_TYPE = 450, IDC_POLARITY_COMBO = 450, IDC_POLARITY_DECELERATION = 439;
-// The enable page's input of its first row; the scaling page's two points (voltage and value of each).
-constexpr int IDC_ENABLE_INPUT = 451;
+// The enable page's inputs of its two rows; the scaling page's two points (voltage and value of each); the
+// comparator page's mode, polarity and sign lists, the sign's caption and the upper and lower limit.
+constexpr int IDC_ENABLE_INPUT = 451, IDC_ENABLE_INPUT2 = 453;
+constexpr int IDC_COMPARATOR_MODE = 450, IDC_COMPARATOR_POLARITY = 451, IDC_COMPARATOR_SIGN = 452,
+              IDC_COMPARATOR_SIGN_LABEL = 434, IDC_COMPARATOR_UPPER = 438, IDC_COMPARATOR_LOWER = 439;
 constexpr int IDC_POINT1_VOLTAGE = 438, IDC_POINT1_VALUE = 439, IDC_POINT2_VOLTAGE = 440, IDC_POINT2_VALUE = 441;
 
 // The controller's commissioning objects: what the two hosts may change. Every one is recorded before the
@@ -58,7 +62,8 @@ const std::vector<std::string> kCommissioningObjects = {
     "0x4130/0", "0x4132/0", "0x4133/1", "0x4133/2", "0x4133/3", "0x4141/1", "0x4141/2", "0x4141/5", "0x4141/6",
     "0x4141/7", "0x4141/8", "0x4122/2", "0x4131/0", "0x3100/0", "0x3101/0", "0x4133/4", "0x4133/5", "0x4133/6",
     "0x4133/7", "0x4134/1", "0x4134/2", "0x4134/3", "0x4140/1", "0x4140/2", "0x4140/3", "0x4140/4", "0x4141/3",
-    "0x4141/4", "0x4145/1", "0x4145/2", "0x4120/0", "0x4123/0"};
+    "0x4141/4", "0x4145/1", "0x4145/2", "0x4120/0", "0x4123/0", "0x4125/1", "0x4125/2", "0x4125/3", "0x4125/4",
+    "0x4126/1", "0x4126/2", "0x4126/3", "0x4126/4"};
 const std::vector<std::string> kMasks = {"0x4122/2", "0x4131/0"};
 
 // What the pipe client prints for each object, by object ("0x4001/1" -> "0x000005DC"); objects the simulator
@@ -186,15 +191,15 @@ const std::map<std::string, std::string> kGiven = {
     {"0x4141/6", Hex(1500)},
     {"0x4141/7", Hex(5500)},
     {"0x4141/8", Hex(11500)},
-    // DI2 the one enable input, in place of DI1's enable and DI2's direction.
-    {"0x3103/0", Hex(0)},
+    // DI2 the enable input and DI1 the direction input, the other way round than before.
+    {"0x3103/0", Hex(4)},
     {"0x3104/0", Hex(1)},
     {"0x3100/0", Hex(1)},  // the pins' mask: a pin given a function is in use
     // A fixed current limit, a fixed ramp, the stop input inverted.
     {"0x4140/3", Hex(2500)},  // mA
     {"0x4110/1", Hex(3000)},  // rpm/s
     {"0x4110/2", Hex(2500)},  // rpm/s
-    {"0x3101/0", Hex(1)},
+    {"0x3101/0", Hex(1)},     // the stop input inverted; the comparator low inside its range
     // AO1 puts out the actual speed through the points 1500 mV : 250 rpm and 9500 mV : 4250 rpm: the slope
     // (9500 - 1500) / (4250 - 250) = 2 mV/rpm and the offset 1500 - 250 x 2 = 1000 mV with them. The two
     // outputs share their function object; the second output's page keeps its slope and offset.
@@ -205,6 +210,11 @@ const std::map<std::string, std::string> kGiven = {
     {"0x4133/5", Hex(250)},
     {"0x4133/6", Hex(9500)},
     {"0x4133/7", Hex(4250)},
+    // The current comparator in range mode (2) for one sign: the range typed as 1000 to 3000 mA with the sign
+    // "-" stored as -3000 (lower) to -1000 mA (upper), 16 bits each.
+    {"0x4126/4", Hex(2)},
+    {"0x4126/1", Hex(0x10000 - 3000)},
+    {"0x4126/2", Hex(0x10000 - 1000)},
 };
 
 TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWizardGaveIt) {
@@ -287,6 +297,7 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
   });
   std::vector<UINT> seen;
   int scalingPages = 0;
+  bool comparator = false;
   script.OnDialog([&](Driver& wizard) {
     const auto press = [&](int id) {
       ASSERT_TRUE(WaitFor([&] { return Enabled(wizard, id); })) << "button " << id;
@@ -326,8 +337,9 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
         case IDD_STARTUP_DIGITAL_IO_LIST: {
           korvel::ui::GridWnd* grid = GridOf(*active);
           ASSERT_NE(grid, nullptr);
+          ASSERT_GE(RowNamed(*grid, u"DI4"), 0) << "DI4 has no function: its row is named by its pin";
           EXPECT_EQ(grid->GetCellText(grid->GetRow(RowNamed(*grid, u"DI4")), 1), u"0");
-          EXPECT_NE(RowNamed(*grid, u"DI4"), 2) << "DI3 is a stop input now: its row is named by its function";
+          EXPECT_EQ(RowNamed(*grid, u"DI3"), -1) << "DI3 is a stop input now: its row is named by its function";
           break;
         }
         case IDD_STARTUP_INPUT_POLARITY:
@@ -336,8 +348,10 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
           page.Type(IDC_POLARITY_DECELERATION, u"5000");
           break;
         case IDD_STARTUP_ENABLE:
-          page.Select(IDC_CHOICE_TYPE, u"Enable");
+          // The two rows swap their pins.
+          page.Select(IDC_CHOICE_TYPE, u"Enable & Direction");
           page.Select(IDC_ENABLE_INPUT, u"DI2");
+          page.Select(IDC_ENABLE_INPUT2, u"DI1");
           break;
         case IDD_STARTUP_CURRENT_LIMIT:
           page.Select(IDC_CHOICE_TYPE, u"Fixed Current Limit");
@@ -354,6 +368,17 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
           EXPECT_TRUE(ChooseFunction(*grid, RowNamed(*grid, u"AO1"), u"Speed actual value"));
           break;
         }
+        case IDD_STARTUP_COMPARATOR:
+          // The current comparator (the one a pin carrying function 4 reaches on this controller, whose pins
+          // select both sides through one object): within a range of negative currents, low when inside.
+          comparator = true;
+          EXPECT_EQ(page.Text(IDC_COMPARATOR_SIGN_LABEL), u"Sign:");
+          page.Select(IDC_COMPARATOR_MODE, u"In range");
+          page.Select(IDC_COMPARATOR_POLARITY, u"Low - In Range");
+          page.Select(IDC_COMPARATOR_SIGN, u"-");
+          page.Type(IDC_COMPARATOR_UPPER, u"3000");
+          page.Type(IDC_COMPARATOR_LOWER, u"1000");
+          break;
         case IDD_STARTUP_ANALOG_OUT_SCALING:
           // The first output's page edits its two points; the second's (slope and offset only) is passed.
           if (++scalingPages == 1) {
@@ -384,11 +409,12 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_TRUE(script.Boxes().empty()) << "no message on the way";
   EXPECT_EQ(scalingPages, 2) << "both outputs put out the actual speed";
+  EXPECT_TRUE(comparator);
   for (UINT dialog :
        {IDD_STARTUP_MOTOR_TYPE, IDD_STARTUP_MOTOR_DATA, IDD_STARTUP_SYSTEM_DATA, IDD_STARTUP_OPERATION_MODE,
         IDD_STARTUP_ENABLE, IDD_STARTUP_SET_VALUE, IDD_STARTUP_CURRENT_LIMIT, IDD_STARTUP_RAMP,
         IDD_STARTUP_DIGITAL_IO_LIST, IDD_STARTUP_ANALOG_IN_LIST, IDD_STARTUP_ANALOG_OUT_LIST,
-        IDD_STARTUP_INPUT_POLARITY, IDD_STARTUP_ANALOG_OUT_SCALING, IDD_STARTUP_SUMMARY}) {
+        IDD_STARTUP_INPUT_POLARITY, IDD_STARTUP_COMPARATOR, IDD_STARTUP_ANALOG_OUT_SCALING, IDD_STARTUP_SUMMARY}) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), dialog), seen.end()) << "page " << dialog;
   }
   Grab(frame, Next("main_window_after_wizard"));
@@ -403,7 +429,7 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
     const auto [digital, analog] = MasksOf(values);
     expected["0x4122/2"] = digital;
     expected["0x4131/0"] = analog;
-    EXPECT_EQ(digital, Hex(0x01 | 0x10 | 0x04)) << "DI2 enable, DI3 stop, DI6 ccw";
+    EXPECT_EQ(digital, Hex(0x01 | 0x08 | 0x10 | 0x04)) << "DI2 enable, DI1 direction, DI3 stop, DI6 ccw";
     for (const auto& [object, value] : expected) EXPECT_EQ(values.at(object), value) << object;
   };
   const std::map<std::string, std::string> final = ReadObjects(kCommissioningObjects);

@@ -10,8 +10,11 @@
 // (the startup wizard switched off for the next starts) ends the first-start wizard too and leaves the
 // adjusted controller online in the main window. File > Exit saves, ends with 0 and leaves no simulator
 // behind. The next start in the same home finds and connects the same controller, without a wizard.
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "StartupWizardResource.h"
 #include "frame/wizard/StartupWizard.h"
@@ -56,12 +59,24 @@ void RunDeviceWizard(korvel::uitest::UiScript& script, CWnd** firstStart, const 
     // the controller has them, and the function lists of the digital pins, the analog inputs and the analog
     // outputs, up to the summary (its option 460; the lists' grids are controls 461 too).
     auto& sheet = static_cast<CPropertySheet&>(device.Window());
+    std::vector<UINT> seen;
     for (int page = 0;
          page < 24 && (sheet.GetActivePage() == nullptr || sheet.GetActivePage()->GetDlgItem(460) == nullptr); ++page) {
+      if (sheet.GetActivePage() != nullptr) seen.push_back(sheet.GetActivePage()->GetTemplateId());
       press(ID_WIZNEXT);
     }
-    CWnd* summary = sheet.GetActivePage();
+    CPropertyPage* summary = sheet.GetActivePage();
     ASSERT_NE(summary, nullptr);
+    seen.push_back(summary->GetTemplateId());
+    // Every page that applies to the fresh controller once, in the wizard's order, without a safety page of
+    // its own: from the introduction over the value pages, the three function lists and the current
+    // comparator of DI2's direction (its output side shares the object) to the summary.
+    EXPECT_EQ(seen.front(), 504u) << "the introduction";
+    EXPECT_EQ(seen.back(), 549u) << "the summary";
+    EXPECT_EQ(std::set<UINT>(seen.begin(), seen.end()).size(), seen.size()) << "no page twice";
+    for (UINT dialog : {511u, 514u, 515u, 523u, 534u, 541u, 547u, 543u, 550u, 551u, 552u, 555u})
+      EXPECT_NE(std::find(seen.begin(), seen.end(), dialog), seen.end()) << "page " << dialog;
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), 503u), seen.end()) << "the first-start wizard showed the safety";
     Driver(*summary).Check(461, false);  // "Show Startup Wizard after program start"
     Driver(*summary).Check(460, false);  // "Open Regulation Tuning"
     EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(device.Window(), picture + "_summary"));

@@ -126,6 +126,10 @@ ENUMS = {
                                          ("E_AoCurrentAveraged", 6, "Current averaged", "Strom gemittelt"),
                                          ("E_AoSpeedAveraged", 7, "Speed averaged", "Drehzahl gemittelt"),
                                          ("E_AoTemperature", 8, "Temperature", "Temperatur")]),
+    # How a comparator output compares (member 0 of T_Comparator), two bits.
+    "T_CompareMode": ("UNSIGNED8", 2, [("E_CompareOff", 0, "Off", "Aus"), ("E_CompareAbove", 1, "Above limit", "Oberhalb"),
+                                       ("E_CompareInRange", 2, "In range", "Im Bereich"),
+                                       ("E_CompareBelow", 3, "Below limit", "Unterhalb")]),
 }
 # The function of the analog inputs (0x3040), one byte with the functionalities of the members of 0x4130; its
 # entries are those of T_AnalogFunction, named E_Ai... instead of E_Af...
@@ -180,10 +184,10 @@ STRUCTS = {
         ("PWMSetValueInputLimitationActive", "PWM set value limitation"),
         ("OutputVoltageSaturated", "Output voltage saturated"))] + [
         ("SInfoRegister_Reserved", "UNSIGNED32", 24, "Reserved", "")],
-    "T_ComparatorConfiguration": [("V_CompareEnable", "UNSIGNED8", 1, "Enabled", ""),
-                                  ("V_CompareAbove", "UNSIGNED8", 1, "Above threshold", ""),
-                                  ("V_CompareLatched", "UNSIGNED8", 1, "Latched", ""),
-                                  ("V_CompareOutput", "UNSIGNED8", 2, "Output", "")],
+    # The comparators' configuration (0x4125/4, 0x4126/4): member 0 the comparison mode, member 1 whether
+    # the limits hold for both directions (speed) or signs (current).
+    "T_Comparator": [("V_CompareMode", "@T_CompareMode", None, "Mode", ""),
+                     ("V_CompareBoth", "UNSIGNED8", 1, "Both directions", "")],
 }
 
 
@@ -216,7 +220,6 @@ SHAPE = {
     "minimal_speed_sensor": "1",                         # the speed sensor(s) under which 0x4111 is supported
     "analog_functions_left_out": [],                     # analog input functionalities no input can take
     "analog_selections_in_4130": False,                  # each analog input's function a member of 0x4130
-    "comparator_structures": False,                      # the comparators' mode and both-directions structure
     "pwm_only_on_first_pin": False,                      # only DI1 takes the PWM and RC servo inputs
 }
 QUANTITIES = [
@@ -350,21 +353,8 @@ def digital_functions():
             *configuration("VC_OpenSpeed", 3, 6), "        </valueConfigurationSet>"]
 
 
-# The comparators' configuration as the variant "comparators" has it: member 0 the comparison mode, member 1
-# whether the limits hold for both directions (speed) or signs (current).
-COMPARATOR_MODE = ("T_CompareMode", ("UNSIGNED8", 2, [("E_CompareOff", 0, "Off", "Aus"),
-                                                     ("E_CompareAbove", 1, "Above limit", "Oberhalb"),
-                                                     ("E_CompareInRange", 2, "In range", "Im Bereich"),
-                                                     ("E_CompareBelow", 3, "Below limit", "Unterhalb")]))
-COMPARATOR_STRUCTURE = ("T_Comparator", [("V_CompareMode", "@T_CompareMode", None, "Mode", ""),
-                                         ("V_CompareBoth", "UNSIGNED8", 1, "Both directions", "")])
-
-
 def application_process(rows):
     enums, structs = dict(ENUMS), dict(STRUCTS)
-    if SHAPE["comparator_structures"]:
-        enums[COMPARATOR_MODE[0]] = COMPARATOR_MODE[1]
-        structs[COMPARATOR_STRUCTURE[0]] = COMPARATOR_STRUCTURE[1]
     out = ["    <ApplicationProcess>", "      <dataTypeList>",
            '        <array uniqueID="T_SerialBytes">',
            "          <subrange><lowerLimit>0</lowerLimit><upperLimit>7</upperLimit></subrange>",
@@ -729,20 +719,6 @@ def with_row(unique_id, **changes):
     return lambda rows: [dict(row, **changes) if row["uniqueID"] == unique_id else row for row in rows]
 
 
-def signed_comparators():
-    """Both comparators with signed limits (X/1 lower, X/2 upper or above which, X/3 below which) and the
-    structured configuration in X/4."""
-    changes = []
-    for prefix, unit, limit in (("P_SpeedComparator", "U_Rpm", 25000), ("P_CurrentComparator", "U_Milliamperes", 20000)):
-        for name, label, default in (("Threshold", "lower limit", "0"), ("Hysteresis", "upper limit", "1000"),
-                                     ("Delay", "limit below", "0")):
-            changes.append(with_row(prefix + name, type="INTEGER16", unit=unit, default=default,
-                                    allowed=f"-{limit}..{limit}", label_en=f"{prefix[2:-10]} comparator {label}"))
-    changes += [with_row("P_SpeedComparatorMode", type="@T_Comparator", allowed=""),
-                with_row("P_CurrentComparatorConfiguration", type="@T_Comparator")]
-    return changes
-
-
 def point_entries(rows):
     return [row["uniqueID"] for row in rows if "Point" in row["uniqueID"]]
 
@@ -768,7 +744,6 @@ VARIANTS = {
                                   "minimal_speed_sensor": ["1", "4"], "analog_functions_left_out": ["E_AfTacho"]}, []),
     "scaling-without-points": ({}, [lambda rows: without(ids=point_entries(rows))(rows)]),
     "offset-without-decimals": ({}, [with_unit("P_SetValueOffsetOffset", "U_Rpm")]),
-    "comparators": ({"comparator_structures": True}, signed_comparators()),
     # Only DI1 can take the PWM and RC servo inputs.
     "pwm-on-first-pin": ({"pwm_only_on_first_pin": True},
                          [with_row(f"P_Dio{n}Function", allowed="#AV_DigitalFunctionsWithoutPwm") for n in range(2, 7)]),

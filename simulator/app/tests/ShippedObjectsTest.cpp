@@ -90,7 +90,7 @@ std::uint32_t WidthOf(const std::string& type, const std::string& size) {
                                                               {"@T_SensorPolarity", 1},
                                                               {"@T_PinFunctions", 4},
                                                               {"@T_AnalogInputFunctions", 4},
-                                                              {"@T_ComparatorConfiguration", 1},
+                                                              {"@T_Comparator", 1},
                                                               {"@T_DigitalInOutStates", 1},
                                                               {"@T_DigitalInputFunctionStates", 2},
                                                               {"@T_InfoRegister", 4}};

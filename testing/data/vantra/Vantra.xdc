@@ -206,15 +206,15 @@
 <CANopenObject index="4123" name="Digital output configuration" objectType="7" dataType="07" accessType="rw" defaultValue="0x00000000" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="4124" name="Digital output state" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="4125" name="Object 4125" objectType="9" subNumber="4">
-<CANopenSubObject subIndex="01" name="Speed comparator threshold" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="02" name="Speed comparator hysteresis" objectType="7" dataType="06" accessType="rw" defaultValue="50" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="03" name="Speed comparator delay" objectType="7" dataType="06" accessType="rw" defaultValue="10" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="04" name="Speed comparator mode" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="01" name="Speed comparator lower limit" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Speed comparator upper limit" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Speed comparator limit below" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="Speed comparator configuration" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="4126" name="Object 4126" objectType="9" subNumber="4">
-<CANopenSubObject subIndex="01" name="Current comparator threshold" objectType="7" dataType="06" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="02" name="Current comparator hysteresis" objectType="7" dataType="06" accessType="rw" defaultValue="50" PDOmapping="no" objFlags="0000"/>
-<CANopenSubObject subIndex="03" name="Current comparator delay" objectType="7" dataType="06" accessType="rw" defaultValue="10" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="01" name="Current comparator lower limit" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="Current comparator upper limit" objectType="7" dataType="03" accessType="rw" defaultValue="1000" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="Current comparator limit below" objectType="7" dataType="03" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="04" name="Current comparator configuration" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="4130" name="Analog input functionalities" objectType="7" dataType="07" accessType="rw" defaultValue="0x00000001" PDOmapping="no" objFlags="0000"/>

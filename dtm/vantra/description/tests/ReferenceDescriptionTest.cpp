@@ -80,7 +80,7 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   EXPECT_EQ(load.reader.GetStepCounter(), 0u);
   CParameterDictionary& dictionary = *load.process.GetDictionary();
   EXPECT_EQ(load.process.GetDataTypes()->GetArrayTypes().size(), 1u);
-  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 16u);
+  EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 17u);
   EXPECT_EQ(load.process.GetDataTypes()->GetStructTypes().size(), 9u);
   EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 9u);
   EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 4u);
@@ -107,7 +107,7 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
       {"@T_SensorPolarity", kTypeStruct},
       {"@T_PinFunctions", kTypeStruct},
       {"@T_AnalogInputFunctions", kTypeStruct},
-      {"@T_ComparatorConfiguration", kTypeStruct},
+      {"@T_Comparator", kTypeStruct},
       {"@T_DigitalInOutStates", kTypeStruct},
       {"@T_DigitalInputFunctionStates", kTypeStruct},
       {"@T_InfoRegister", kTypeStruct},

@@ -309,8 +309,19 @@ bool CDigitalInputViewModel::OnRowInputChanged(int row) {
   const int selected = combo->GetCurSel();
   const int previous = m_PreviousSelections[r];
   if (selected < 0 || previous < 0 || previous >= combo->GetCount()) return false;
+  auto* previousPin = reinterpret_cast<CDigitalInputOutput*>(combo->GetItemData(previous));
+  // A pin another shown row has taken meanwhile is that row's now: its function stays (where the pins keep
+  // their functions in objects of their own, no notification moves the other row away first).
+  bool heldElsewhere = false;
+  for (int other = 0; other < m_nRows; ++other) {
+    CComboBox* otherCombo = m_InputCombos[static_cast<std::size_t>(other)];
+    if (other != row && otherCombo != nullptr && otherCombo->GetSafeHwnd() != nullptr &&
+        otherCombo->IsWindowVisible() && RowPin(other) == previousPin) {
+      heldElsewhere = true;
+    }
+  }
   m_Batch.ClearQuiet();
-  reinterpret_cast<CDigitalInputOutput*>(combo->GetItemData(previous))->GetInputDirection().GetParameter().SetValue(0);
+  if (!heldElsewhere) previousPin->GetInputDirection().GetParameter().SetValue(0);
   m_Batch.SetQuiet();
   m_PreviousSelections[r] = selected;
   std::vector<std::int64_t> values;

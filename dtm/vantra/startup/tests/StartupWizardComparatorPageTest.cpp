@@ -53,7 +53,7 @@ class ComparatorTest : public WizardTest {
       objects += line;
     }
     std::snprintf(line, sizeof line, "%04X/00=1:01\n", kDirection);
-    OpenDevice(objects + line, true, "comparators");
+    OpenDevice(objects + line, true);
     // Remote-controlled as step 1 and on: the first page of the table has no Back, the others have.
     MakeRealSheet(&result_, 1, kRows);
     for (auto& pin : sheet_->GetInputsOutputs().GetDigitalInputOutputs()) {

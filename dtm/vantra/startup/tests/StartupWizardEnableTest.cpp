@@ -202,4 +202,17 @@ TEST_F(EnablePageTest, TheFirstInputBlinksTheWarningAndEndsThePwmInput) {
 }
 
 }  // namespace
+// The two rows swap their pins: a pin the other row shows stays that row's, so neither function is lost.
+TEST_F(EnablePageTest, RowsThatSwapTheirPinsKeepBothFunctions) {
+  Open("3103/00=1:01\n3104/00=1:04\n");
+  if (HasFatalFailure()) return;
+  Run([&](Driver&) {
+    Driver page(Page());
+    page.Select(IDC_VALUE_INPUT, u"DI2");
+    page.Select(IDC_ENABLE_INPUT2, u"DI1");
+    EXPECT_EQ(Function(1), 1) << "DI2 the enable input";
+    EXPECT_EQ(Function(0), 4) << "DI1 the direction input";
+  });
+}
+
 }  // namespace startup_tests

@@ -74,7 +74,7 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
   } cases[] = {
       {"reference", controller, "", false, false, {2, 3, 4, 5, 7, 8, kFunctionLists, 16, 17}},
       {"stop_input", controller + Pins({1, 0, 5, 0, 0, 0}, 0), "", false, false, {18}},
-      {"outputs", controller + Pins({1, 2, 4, 0, 0, 0}, 1), "comparators", false, true, {9, 19, 20, 21}},
+      {"outputs", controller + Pins({1, 2, 4, 0, 0, 0}, 1), "", false, true, {9, 19, 20, 21}},
       {"dc_motor", controller + "4000/00=1:01\n", "dc-motor", false, false, {3, 4, 5}},
       {"scaling", controller + "310A/00=1:04\n310B/00=1:04\n", "", true, false, {22, 23}},
   };

@@ -123,11 +123,11 @@ TEST_F(PageInputsOutputsTest, TheDigitalPageShowsThePanelOfTheSelectedRowsFuncti
   } cases[] = {
       {"a stop input", {1, 0, 5, 0, 0, 0}, 0, "", 2, {CPageDigitalIO::kInputPolarity}, 2},
       {"an enable input has no settings here", {1, 0, 5, 0, 0, 0}, 0, "", 0, {}, -1},
-      {"output function 1", {1, 3, 2, 4, 0, 0}, 1, "comparators", 0, {CPageDigitalIO::kOutputPolarity1}, 0},
-      {"output function 3", {1, 3, 2, 4, 0, 0}, 1, "comparators", 1, {CPageDigitalIO::kOutputPolarity3}, 1},
-      {"the speed comparator", {1, 3, 2, 4, 0, 0}, 1, "comparators", 2, {CPageDigitalIO::kComparator2}, 2},
-      {"the current comparator", {1, 3, 2, 4, 0, 0}, 1, "comparators", 3, {CPageDigitalIO::kComparator4}, 3},
-      {"a pin without function", {1, 3, 2, 4, 0, 0}, 1, "comparators", 4, {}, -1},
+      {"output function 1", {1, 3, 2, 4, 0, 0}, 1, "", 0, {CPageDigitalIO::kOutputPolarity1}, 0},
+      {"output function 3", {1, 3, 2, 4, 0, 0}, 1, "", 1, {CPageDigitalIO::kOutputPolarity3}, 1},
+      {"the speed comparator", {1, 3, 2, 4, 0, 0}, 1, "", 2, {CPageDigitalIO::kComparator2}, 2},
+      {"the current comparator", {1, 3, 2, 4, 0, 0}, 1, "", 3, {CPageDigitalIO::kComparator4}, 3},
+      {"a pin without function", {1, 3, 2, 4, 0, 0}, 1, "", 4, {}, -1},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
