@@ -1,5 +1,6 @@
 #include "controls/monitor/control/ControllerMonitorView.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,8 @@ constexpr int kPagesBelow = 106;
 constexpr DWORD kPassPause = 1000;
 constexpr DWORD kSkipPause = 1;
 constexpr DWORD kBlockedPause = 20;
+// How long a queued request waits for the others of its burst (a configuration read queues several at once).
+constexpr DWORD kGatherPause = 20;
 
 const std::u16string kPageNames[CControllerMonitorView::kPageCount] = {std::u16string(korvel::schema::kOverviewPage),
                                                                        std::u16string(korvel::schema::kControllerPage)};
@@ -338,6 +341,10 @@ void CControllerMonitorView::Queue(UINT message, WPARAM w, LPARAM l) {
   {
     std::lock_guard<std::mutex> guard(m_queueLock);
     m_workQueue.emplace(message, Request{w, l});
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_workerLock);
+    m_bWorkQueued = true;
   }
   m_workerSignal.notify_all();
 }
@@ -776,6 +783,21 @@ bool CControllerMonitorView::Pause(DWORD milliseconds) {
   return m_bRunning;
 }
 
+bool CControllerMonitorView::PassPause() {
+  std::unique_lock<std::mutex> lock(m_workerLock);
+  if (!m_bRunning) return false;
+  // A request does not wait for the whole pause: the controller's changes show within a refresh or two.
+  const std::uint64_t end = m_pClock->DeadlineAfter(kPassPause);
+  m_pClock->WaitUntil(lock, m_workerSignal, end, [this] { return !m_bRunning || m_bWorkQueued; });
+  if (m_bRunning && m_bWorkQueued) {
+    // Never past the end of the pause itself.
+    m_pClock->WaitUntil(lock, m_workerSignal, std::min(end, m_pClock->DeadlineAfter(kGatherPause)),
+                        [this] { return !m_bRunning; });
+  }
+  m_bWorkQueued = false;
+  return m_bRunning;
+}
+
 void CControllerMonitorView::PostToWindow(UINT message, WPARAM w, LPARAM l) {
   ::PostMessage(m_hWorkerTarget, message, w, l);
 }
@@ -808,7 +830,7 @@ void CControllerMonitorView::WorkerMain() {
   while (ConnectionCheck()) {
     WalkQueue();
     m_nWorkerPasses.fetch_add(1);
-    if (!Pause(kPassPause)) break;
+    if (!PassPause()) break;
   }
 }
 

@@ -6,7 +6,8 @@
 // monitor's logic.
 //
 // Two named objects:
-// - the mutex kObjectsMutexName, shared by every monitor of the user, guards every access to the registered objects; each wait for it gives up
+// - the mutex kObjectsMutexName, shared by every monitor of the user, guards every access to the registered objects;
+// each wait for it gives up
 //   after kObjectsWait milliseconds of the thread's clock (the operation then does nothing), and its
 //   owner takes it again without waiting;
 // - the manual-reset suspend event, made by the monitor view under a name of that monitor's own (below

@@ -272,6 +272,8 @@ class CControllerMonitorView : public CDtmControlView,
   WalkStep StepReload(UINT message, Request request);
   // Waits on the worker's clock; false once the worker is to end.
   bool Pause(DWORD milliseconds);
+  // The pause between passes: ended by a queued request, whose burst is gathered a moment first.
+  bool PassPause();
   bool SendToWindow(UINT message, WPARAM w, LPARAM l);
   void PostToWindow(UINT message, WPARAM w, LPARAM l);
   bool TakeRequest(UINT message);
@@ -329,6 +331,8 @@ class CControllerMonitorView : public CDtmControlView,
   std::mutex m_workerLock;
   std::condition_variable m_workerSignal;
   bool m_bRunning = false;
+  // A request was queued since the worker last woke for one.
+  bool m_bWorkQueued = false;
   std::shared_ptr<CWithdrawableSend> m_pendingSend;
   std::thread m_worker;
 
