@@ -121,13 +121,8 @@ ON_MESSAGE(WM_USER + 102, &CControllerMonitorView::OnIgnored)
 ON_MESSAGE(WM_USER + 103, &CControllerMonitorView::OnIgnored)
 END_MESSAGE_MAP()
 
-CControllerMonitorView::CControllerMonitorView()
-    : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW),
-      m_suspendName(CControllerMonitorUpdateThread::MakeMonitorSuspendEventName()) {
+CControllerMonitorView::CControllerMonitorView() : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW) {
   for (auto& logic : m_pageLogic) logic = std::make_unique<CMonitorPageLogic>();
-  // This monitor's own: suspending its display, or closing it while suspended, leaves the other monitors
-  // of the user running.
-  m_suspendEvent.Create(m_suspendName, true, false);
 }
 
 CControllerMonitorView::~CControllerMonitorView() {
@@ -173,7 +168,8 @@ void CControllerMonitorView::ReleasePages() {
 }
 
 void CControllerMonitorView::AttachUpdateThread(CControllerMonitorUpdateThread* thread) {
-  if (thread != nullptr) thread->SetSuspendEventName(m_suspendName);
+  // Suspending this monitor's display, or closing it while suspended, leaves the other monitors running.
+  if (thread != nullptr) thread->SetSuspendFlag(m_pSuspended);
   for (auto& page : m_pages) {
     if (page) page->SetUpdateThread(thread);
   }
@@ -267,13 +263,9 @@ bool CControllerMonitorView::LoadParameterDictionary(const std::string& image) {
 
 // --- the display ----------------------------------------------------------------------------------------
 
-bool CControllerMonitorView::SuspendedNow() const { return korvel::system::NamedEvent::IsSignalled(m_suspendName); }
-
 bool CControllerMonitorView::IsDisplaySuspended() const { return SuspendedNow(); }
 
-void CControllerMonitorView::SuspendDisplay() {
-  if (m_suspendEvent.IsOpen() && !SuspendedNow()) m_suspendEvent.Set();
-}
+void CControllerMonitorView::SuspendDisplay() { m_pSuspended->store(true); }
 
 void CControllerMonitorView::ResumeDisplay() {
   const int state = m_nHeaderStateCurrent.load();
@@ -281,7 +273,7 @@ void CControllerMonitorView::ResumeDisplay() {
   if (m_pLogic != nullptr) {
     if (CControllerMonitorUpdateThread* thread = m_pLogic->GetUpdateThread()) thread->MarkAllChanged();
   }
-  if (m_suspendEvent.IsOpen()) m_suspendEvent.Reset();
+  m_pSuspended->store(false);
 }
 
 void CControllerMonitorView::RestartDisplayTimerIfComplete() {
