@@ -1,7 +1,5 @@
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -93,23 +91,18 @@ bool CControllerMonitorUpdateThread::IsUpdateSuspended() {
   return korvel::system::NamedEvent::IsSignalled(SuspendEventName());
 }
 
-std::string CControllerMonitorUpdateThread::MakeMonitorSuspendEventName() {
-  static std::atomic<unsigned> made{0};
-  return SuspendEventName() + "." + std::to_string(::getpid()) + "." + std::to_string(++made);
-}
-
-void CControllerMonitorUpdateThread::SetSuspendEventName(std::string name) {
-  korvel::CLockGuard<korvel::CMutex> guard(m_NameLock);
-  m_SuspendName = std::move(name);
-}
-
-std::string CControllerMonitorUpdateThread::GetSuspendEventName() const {
-  korvel::CLockGuard<korvel::CMutex> guard(m_NameLock);
-  return m_SuspendName.empty() ? SuspendEventName() : m_SuspendName;
+void CControllerMonitorUpdateThread::SetSuspendFlag(std::shared_ptr<const std::atomic<bool>> flag) {
+  korvel::CLockGuard<korvel::CMutex> guard(m_FlagLock);
+  m_pSuspended = std::move(flag);
 }
 
 bool CControllerMonitorUpdateThread::IsDisplaySuspended() const {
-  return korvel::system::NamedEvent::IsSignalled(GetSuspendEventName());
+  std::shared_ptr<const std::atomic<bool>> flag;
+  {
+    korvel::CLockGuard<korvel::CMutex> guard(m_FlagLock);
+    flag = m_pSuspended;
+  }
+  return flag ? flag->load() : IsUpdateSuspended();
 }
 
 bool CControllerMonitorUpdateThread::IsSuspendedFor(const CControllerMonitorUpdateThread* thread) {

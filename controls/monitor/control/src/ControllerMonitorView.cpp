@@ -1,5 +1,6 @@
 #include "controls/monitor/control/ControllerMonitorView.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,8 @@ constexpr int kPagesBelow = 106;
 constexpr DWORD kPassPause = 1000;
 constexpr DWORD kSkipPause = 1;
 constexpr DWORD kBlockedPause = 20;
+// How long a queued request waits for the others of its burst (a configuration read queues several at once).
+constexpr DWORD kGatherPause = 20;
 
 const std::u16string kPageNames[CControllerMonitorView::kPageCount] = {std::u16string(korvel::schema::kOverviewPage),
                                                                        std::u16string(korvel::schema::kControllerPage)};
@@ -118,13 +121,8 @@ ON_MESSAGE(WM_USER + 102, &CControllerMonitorView::OnIgnored)
 ON_MESSAGE(WM_USER + 103, &CControllerMonitorView::OnIgnored)
 END_MESSAGE_MAP()
 
-CControllerMonitorView::CControllerMonitorView()
-    : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW),
-      m_suspendName(CControllerMonitorUpdateThread::MakeMonitorSuspendEventName()) {
+CControllerMonitorView::CControllerMonitorView() : CDtmControlView(IDD_CONTROLLERMONITOR_VIEW) {
   for (auto& logic : m_pageLogic) logic = std::make_unique<CMonitorPageLogic>();
-  // This monitor's own: suspending its display, or closing it while suspended, leaves the other monitors
-  // of the user running.
-  m_suspendEvent.Create(m_suspendName, true, false);
 }
 
 CControllerMonitorView::~CControllerMonitorView() {
@@ -170,7 +168,8 @@ void CControllerMonitorView::ReleasePages() {
 }
 
 void CControllerMonitorView::AttachUpdateThread(CControllerMonitorUpdateThread* thread) {
-  if (thread != nullptr) thread->SetSuspendEventName(m_suspendName);
+  // Suspending this monitor's display, or closing it while suspended, leaves the other monitors running.
+  if (thread != nullptr) thread->SetSuspendFlag(m_pSuspended);
   for (auto& page : m_pages) {
     if (page) page->SetUpdateThread(thread);
   }
@@ -264,13 +263,9 @@ bool CControllerMonitorView::LoadParameterDictionary(const std::string& image) {
 
 // --- the display ----------------------------------------------------------------------------------------
 
-bool CControllerMonitorView::SuspendedNow() const { return korvel::system::NamedEvent::IsSignalled(m_suspendName); }
-
 bool CControllerMonitorView::IsDisplaySuspended() const { return SuspendedNow(); }
 
-void CControllerMonitorView::SuspendDisplay() {
-  if (m_suspendEvent.IsOpen() && !SuspendedNow()) m_suspendEvent.Set();
-}
+void CControllerMonitorView::SuspendDisplay() { m_pSuspended->store(true); }
 
 void CControllerMonitorView::ResumeDisplay() {
   const int state = m_nHeaderStateCurrent.load();
@@ -278,7 +273,7 @@ void CControllerMonitorView::ResumeDisplay() {
   if (m_pLogic != nullptr) {
     if (CControllerMonitorUpdateThread* thread = m_pLogic->GetUpdateThread()) thread->MarkAllChanged();
   }
-  if (m_suspendEvent.IsOpen()) m_suspendEvent.Reset();
+  m_pSuspended->store(false);
 }
 
 void CControllerMonitorView::RestartDisplayTimerIfComplete() {
@@ -338,6 +333,10 @@ void CControllerMonitorView::Queue(UINT message, WPARAM w, LPARAM l) {
   {
     std::lock_guard<std::mutex> guard(m_queueLock);
     m_workQueue.emplace(message, Request{w, l});
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_workerLock);
+    m_bWorkQueued = true;
   }
   m_workerSignal.notify_all();
 }
@@ -776,6 +775,21 @@ bool CControllerMonitorView::Pause(DWORD milliseconds) {
   return m_bRunning;
 }
 
+bool CControllerMonitorView::PassPause() {
+  std::unique_lock<std::mutex> lock(m_workerLock);
+  if (!m_bRunning) return false;
+  // A request does not wait for the whole pause: the controller's changes show within a refresh or two.
+  const std::uint64_t end = m_pClock->DeadlineAfter(kPassPause);
+  m_pClock->WaitUntil(lock, m_workerSignal, end, [this] { return !m_bRunning || m_bWorkQueued; });
+  if (m_bRunning && m_bWorkQueued) {
+    // Never past the end of the pause itself.
+    m_pClock->WaitUntil(lock, m_workerSignal, std::min(end, m_pClock->DeadlineAfter(kGatherPause)),
+                        [this] { return !m_bRunning; });
+  }
+  m_bWorkQueued = false;
+  return m_bRunning;
+}
+
 void CControllerMonitorView::PostToWindow(UINT message, WPARAM w, LPARAM l) {
   ::PostMessage(m_hWorkerTarget, message, w, l);
 }
@@ -808,7 +822,7 @@ void CControllerMonitorView::WorkerMain() {
   while (ConnectionCheck()) {
     WalkQueue();
     m_nWorkerPasses.fetch_add(1);
-    if (!Pause(kPassPause)) break;
+    if (!PassPause()) break;
   }
 }
 

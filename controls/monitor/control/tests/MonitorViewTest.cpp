@@ -157,6 +157,21 @@ TEST_F(MonitorView, NothingIsAcceptedWhileTheDisplayIsSuspended) {
   EXPECT_FALSE(monitor.view.IsDisplaySuspended());
 }
 
+// A queued request ends the worker's pause between passes: another operation mode is loaded once the rest
+// of its burst had 20 ms to come, not up to a second later.
+TEST_F(MonitorView, AQueuedRequestEndsTheWorkersPauseAfterAMomentForItsBurst) {
+  LoadPages();
+  const int before = monitor.view.GetWorkerPasses();
+  monitor.view.PostMessage(kModeChanged, 0, 0);
+  ASSERT_TRUE(korvel::uitest::WaitFor([&] {
+    return monitor.view.GetWorkQueue().count(kModeChanged) == 1 &&
+           monitor.clock.NextDeadline() == monitor.clock.Current() + 20;
+  })) << "gathered, not yet carried out";
+  monitor.clock.Advance(20);
+  EXPECT_TRUE(korvel::uitest::WaitFor(
+      [&] { return monitor.view.GetWorkerPasses() > before && monitor.view.GetWorkQueue().count(kModeChanged) == 0; }));
+}
+
 // Two monitors of the user (as of two controllers): one suspending its display, or closing while it is
 // suspended, neither silences the other nor takes the other's own suspension from it; each monitor's update
 // thread (and the widgets that ask it) hears its own monitor only.

@@ -6,17 +6,21 @@
 // monitor's logic.
 //
 // Two named objects:
-// - the mutex kObjectsMutexName, shared by every monitor of the user, guards every access to the registered objects; each wait for it gives up
+// - the mutex kObjectsMutexName, shared by every monitor of the user, guards every access to the registered objects;
+// each wait for it gives up
 //   after kObjectsWait milliseconds of the thread's clock (the operation then does nothing), and its
 //   owner takes it again without waiting;
-// - the manual-reset suspend event, made by the monitor view under a name of that monitor's own (below
-//   kSuspendEventName): while it is signalled the display is being rebuilt, and the thread neither reads
-//   nor notifies (a missing event is not signalled). One monitor's suspension leaves every other monitor
-//   alone, whichever device it shows.
+// - the manual-reset event kSuspendEventName, which only a thread that serves no view listens to (a
+//   missing event is not signalled).
+// A thread that serves a view follows that monitor's own suspension flag instead, which the view hands it:
+// while it is set the display is being rebuilt, and the thread neither reads nor notifies. One monitor's
+// suspension leaves every other monitor alone, whichever device it shows, and nothing of it outlives the
+// monitor.
 //
 // Threads: registrations and the logic's calls come from the user-interface thread, the walk runs on this
 // thread, the change callbacks on the DTM's. Windows are only posted to. A stop ends the walk after the
 // read in progress and the thread's wait for the mutex within kStopLook milliseconds.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -97,11 +101,10 @@ class CControllerMonitorUpdateThread : public CPeriodicalThread {
   bool MarkAllChanged();
   bool MarkChanged(WORD index, WORD subIndex);
 
-  // The suspend event of this thread's monitor: the view hands its own name when it takes the thread;
-  // until then the one under SuspendEventName().
-  void SetSuspendEventName(std::string name);
-  std::string GetSuspendEventName() const;
-  // Whether this monitor's suspend event exists and is signalled.
+  // The suspension flag of this thread's monitor, which the view hands it when it takes the thread; until
+  // then (and with null) the event under SuspendEventName() is followed.
+  void SetSuspendFlag(std::shared_ptr<const std::atomic<bool>> flag);
+  // Whether this monitor's display is suspended.
   bool IsDisplaySuspended() const;
   // The answer of the monitor `thread` serves, and the one of the event under SuspendEventName() for a
   // widget that serves no monitor.
@@ -112,8 +115,6 @@ class CControllerMonitorUpdateThread : public CPeriodicalThread {
   // unless a test program gave them a suffix of its own (so that test programs that run side by side do
   // not share them; set before any monitor is made).
   static std::string SuspendEventName();
-  // A name below SuspendEventName() that no other monitor of the user has (process id and a count).
-  static std::string MakeMonitorSuspendEventName();
   static std::string ObjectsMutexName();
   static void SetNameSuffixForTests(const std::string& suffix);
   // The key of an object.
@@ -164,8 +165,8 @@ class CControllerMonitorUpdateThread : public CPeriodicalThread {
   std::vector<CViewConnectedParameter*> m_OwnedConnections;
   CMonitorWindowPort* m_pWindows = &CMonitorWindowPort::Windows();
   korvel::system::NamedMutex m_Mutex;
-  mutable korvel::CMutex m_NameLock;
-  std::string m_SuspendName KORVEL_GUARDED_BY(m_NameLock);
+  mutable korvel::CMutex m_FlagLock;
+  std::shared_ptr<const std::atomic<bool>> m_pSuspended KORVEL_GUARDED_BY(m_FlagLock);
   // Under m_Mutex.
   std::map<std::u16string, std::unique_ptr<CMonitoredObject>> m_Objects;
 };

@@ -140,8 +140,6 @@ class CControllerMonitorView : public CDtmControlView,
   // objects again.
   void ResumeDisplay();
   bool IsDisplaySuspended() const;
-  // The name of this monitor's suspend event.
-  const std::string& GetSuspendEventName() const { return m_suspendName; }
   void RestartDisplayTimerIfComplete();
   void HidePages();
   bool RefreshAll();
@@ -237,8 +235,8 @@ class CControllerMonitorView : public CDtmControlView,
   static void ShowContextMenu(CWnd* window, CPoint point);
 
  private:
-  // Whether this monitor's suspend event is signalled (any thread).
-  bool SuspendedNow() const;
+  // Whether this monitor's display is suspended (any thread).
+  bool SuspendedNow() const { return m_pSuspended->load(); }
   // Queue, defer and clear a request; nothing while the display is suspended.
   void Queue(UINT message, WPARAM w, LPARAM l);
   void Defer(UINT message, WPARAM w, LPARAM l);
@@ -272,6 +270,8 @@ class CControllerMonitorView : public CDtmControlView,
   WalkStep StepReload(UINT message, Request request);
   // Waits on the worker's clock; false once the worker is to end.
   bool Pause(DWORD milliseconds);
+  // The pause between passes: ended by a queued request, whose burst is gathered a moment first.
+  bool PassPause();
   bool SendToWindow(UINT message, WPARAM w, LPARAM l);
   void PostToWindow(UINT message, WPARAM w, LPARAM l);
   bool TakeRequest(UINT message);
@@ -310,8 +310,8 @@ class CControllerMonitorView : public CDtmControlView,
   std::mutex m_queueLock;
   RequestMap m_workQueue;
   int m_nDisplayCommand = SW_HIDE;
-  const std::string m_suspendName;
-  korvel::system::NamedEvent m_suspendEvent;
+  // This monitor's own suspension, shared with its update thread (which the widgets ask).
+  const std::shared_ptr<std::atomic<bool>> m_pSuspended = std::make_shared<std::atomic<bool>>(false);
   int m_nHeaderStateShown = kInitialHeaderState;
   std::atomic<int> m_nHeaderStateCurrent{kInitialHeaderState};
 
@@ -329,6 +329,8 @@ class CControllerMonitorView : public CDtmControlView,
   std::mutex m_workerLock;
   std::condition_variable m_workerSignal;
   bool m_bRunning = false;
+  // A request was queued since the worker last woke for one.
+  bool m_bWorkQueued = false;
   std::shared_ptr<CWithdrawableSend> m_pendingSend;
   std::thread m_worker;
 
