@@ -641,9 +641,11 @@ void CPropertiesManager::RunQueuedActions(UINT_PTR id) {
          }},
         {kSetValueChange,
          [](CPropertiesManager& view, const WindowPair& pair) {
+           // The user was choosing in the type combo: it has the focus again once the tree is done.
            if (::IsWindow(pair.first) && ::IsWindow(pair.second) && view.FindPage(kPageSetValue) != nullptr) {
              view.Queue(kReinsert, pair);
              view.Queue(kRemove, pair);
+             view.Queue(kRefocus, pair);
            }
            return true;
          }},

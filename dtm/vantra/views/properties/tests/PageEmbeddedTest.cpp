@@ -172,6 +172,82 @@ TEST_F(PageEmbeddedTest, TypedEncoderPulsesAreHandledOnceWithTheFocusBackInTheEd
   EXPECT_EQ(script.Pending(), 0U);
 }
 
+// A mode chosen on the mode of operation page is applied by the view's queued work, which then re-evaluates the
+// tree: current control takes the current limit and the speed ramp out, a speed control puts them back in
+// their place; the mode page stays shown throughout, each change one redraw.
+TEST_F(PageEmbeddedTest, AModeChosenOnItsPageReEvaluatesTheTree) {
+  OpenDevice(kSensors + startup_pages::kValueObjects, true, "analog-inputs-in-4130");
+  if (HasFatalFailure()) return;
+  CPropertiesManager& view = MakeRealView(u"modeOfOperation");
+  UiScript script;
+  script.OnDialog([&](Driver& dialog) {
+    ASSERT_TRUE(PanelVisible(3));
+    const std::vector<std::u16string> full = TreeTexts();
+    ASSERT_NE(Item(u"Controller>Current Limit"), nullptr) << testing::PrintToString(full);
+    ASSERT_NE(Item(u"Controller>Speed Ramp"), nullptr);
+    std::vector<std::u16string> currentControl = full;
+    std::erase(currentControl, u"Controller>Current Limit");
+    std::erase(currentControl, u"Controller>Speed Ramp");
+    const struct {
+      std::int64_t mode;
+      const std::vector<std::u16string>* tree;
+    } kCases[] = {{1, &currentControl}, {3, &full}, {1, &currentControl}, {2, &full}};
+    int bursts = view.GetRedrawBursts();
+    for (const auto& test : kCases) {
+      SCOPED_TRACE(test.mode);
+      const std::vector<std::u16string> before = TreeTexts();
+      Driver(Panel(3)).Select(IDC_CHOICE_TYPE, static_cast<int>(test.mode) - 1);
+      EXPECT_EQ(TreeTexts(), before) << "nothing before the timer";
+      if (&test == &kCases[0]) {
+        EXPECT_FALSE(Registered(0x4020, 2));
+      }
+      Tick(CPropertiesManager::kUpdateTimer);
+      EXPECT_EQ(TreeTexts(), *test.tree);
+      EXPECT_TRUE(Registered(0x4020, 2)) << "the mode page applied";
+      std::int64_t mode = 0;
+      ASSERT_TRUE(view.GetDictionary().FindEntry(0x4020, 2)->GetValue(mode));
+      EXPECT_EQ(mode, test.mode);
+      EXPECT_EQ(ShownId(), 3);
+      EXPECT_TRUE(PanelVisible(3));
+      Tick(CPropertiesManager::kUpdateTimer);
+      EXPECT_EQ(view.GetRedrawBursts(), ++bursts);
+    }
+    dialog.Click(IDCANCEL);
+  });
+  view.DoModal();
+  EXPECT_EQ(script.Pending(), 0U);
+}
+
+// A type chosen on the set value page changes the inputs' functions; once the view's queued work has
+// re-evaluated the tree the focus is back in the type combo, wherever it went meanwhile.
+TEST_F(PageEmbeddedTest, AfterASetValueTypeChangeTheFocusIsBackInTheTypeCombo) {
+  OpenDevice(kSensors + startup_pages::kValueObjects, true, "analog-inputs-in-4130");
+  if (HasFatalFailure()) return;
+  CPropertiesManager& view = MakeRealView(u"setValue");
+  UiScript script;
+  script.OnDialog([&](Driver& dialog) {
+    ASSERT_TRUE(PanelVisible(5));
+    CWnd* combo = Page(5).GetRefocusControl();
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(Item(u"Controller>Offset"), nullptr) << "A1 gives the set value";
+    Driver(Panel(5)).Select(IDC_CHOICE_TYPE, 3);  // a fixed set value: A1 is free again
+    std::int64_t function = -1;
+    ASSERT_TRUE(A1()->GetValue(function));
+    EXPECT_EQ(function, 0);
+    dialog.Control(IDC_PROPERTIES_TREE)->SetFocus();
+    Tick(CPropertiesManager::kUpdateTimer);
+    EXPECT_EQ(Item(u"Controller>Offset"), nullptr) << "no analog set value, no offset";
+    EXPECT_EQ(ShownId(), 5);
+    EXPECT_EQ(CWnd::GetFocus(), combo);
+    EXPECT_EQ(korvel::uitest::FocusedId(), IDC_CHOICE_TYPE);
+    Tick(CPropertiesManager::kUpdateTimer);
+    EXPECT_EQ(view.GetRedrawBursts(), 1);
+    dialog.Click(IDCANCEL);
+  });
+  view.DoModal();
+  EXPECT_EQ(script.Pending(), 0U);
+}
+
 // The value topics' panels sit in their pages as the others; leaving a page commits its source. A page
 // refreshed in full reserves its model's input and showing it releases it first; the minimal speed is shown as
 // it is. A current limit that no longer applies hides its visible panel.
