@@ -1095,3 +1095,46 @@ TEST_F(FirmwareWizardTest, FinishChecksTheDigitalInputsAtTheEndOfARun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A history whose three sources list their steps as 5, 2, 9, step 9 a failure.
+class HistoryListedOutOfOrder : public CUpdateHistoryDlg {
+ protected:
+  bool ReadSteps(Source source, std::vector<Step>& steps) override {
+    const std::u16string group = source == Source::kBackup     ? u"backup "
+                                 : source == Source::kDownload ? u"download "
+                                                               : u"restore ";
+    steps.clear();
+    for (const std::uint32_t id : {5u, 2u, 9u}) steps.push_back(Step{id, group + char16_t(u'0' + id), id != 9});
+    return true;
+  }
+};
+
+TEST_F(FirmwareWizardTest, TheHistoryListsEachSourcesStepsByIdWhateverOrderTheSourceGivesThem) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  OnDownloadPage();
+  HistoryListedOutOfOrder history;
+  ASSERT_TRUE(history.SetSources(sheet_->GetBackupProcess(), Device().GetDownloadHost(), sheet_->GetRestoreProcess()));
+  const std::vector<std::u16string> expected = {u"backup 2",   u"backup 5",  u"backup 9",  u"download 2", u"download 5",
+                                                u"download 9", u"restore 2", u"restore 5", u"restore 9"};
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    const auto& rows = history.GetRows();
+    CHistoryGridWnd& grid = history.GetGrid();
+    ASSERT_EQ(rows.size(), expected.size());
+    ASSERT_EQ(grid.GetRowCount(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(korvel::text::Utf16ToUtf8(expected[i]));
+      EXPECT_EQ(rows[i].text, expected[i]);
+      EXPECT_EQ(grid.GetCellText(grid.GetRow(static_cast<int>(i)), 0), expected[i]);
+      EXPECT_EQ(rows[i].passed, expected[i].back() != u'9') << "each step keeps its own mark";
+    }
+    d.Click(IDOK);
+  });
+  history.DoModal();
+  EXPECT_EQ(script.Pending(), 0u);
+}
+
+}  // namespace
