@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kErrorMessage = 0;
 constexpr WORD kControlwordIndex = 0x2000;
+// The first value of the digital input functions that enables the controller.
+constexpr std::int64_t kEnablingFunction = 1;
 
 CStdStr<WCHAR> Text(UINT id) { return CStdStr<WCHAR>(id); }
 
@@ -196,10 +198,31 @@ bool CFirmwareUpdateWizardSheet::CheckDisableState() {
   return true;
 }
 
+void CFirmwareUpdateWizardSheet::ReadInputFunctions() {
+  // A controller that does not answer is not asked entry by entry: each request would wait for its time-out.
+  CParameterConnectionManager* connections =
+      m_pDeviceType != nullptr && ControllerAnswers() ? m_pDeviceType->GetParameterConnections() : nullptr;
+  std::uint32_t errorCode = 0;
+  for (const auto& element : m_InputsOutputs.GetDigitalInputOutputs()) {
+    if (!element) continue;
+    CParameterEntry* polarity = element->GetPolarity().GetEntry();
+    if (polarity != nullptr && connections != nullptr) connections->ReadEntry(polarity, &errorCode, 0);
+    CParameterEntry* function = element->GetInputDirection().GetParameter().GetEntry();
+    if (function == nullptr) continue;
+    // The copy may hold a value the controller never gave (its read failed at the start or after the
+    // download): passing the check on it would report inputs as safe that were never looked at. An active
+    // input of unknown function is named like one that enables, until the user sets it inactive.
+    if (connections == nullptr || !connections->ReadEntry(function, &errorCode, 0)) {
+      function->SetValue(kEnablingFunction);
+    }
+  }
+}
+
 bool CFirmwareUpdateWizardSheet::CheckDigitalInputs(int selector) {
   if (m_pDeviceType == nullptr) return false;
   for (;;) {
     CStdStr<WCHAR> offending;
+    if (selector == 0) ReadInputFunctions();
     // Before a download the controller will soon run its default input functions.
     if (m_pDeviceType->CheckDigitalInputsState(m_InputsOutputs.GetDigitalInputOutputs(), &offending, selector == 1)) {
       return true;

@@ -67,15 +67,38 @@ void CUpdateHistoryDlg::AddRow(const std::u16string& text, bool passed, CParamet
   }
 }
 
-void CUpdateHistoryDlg::AddProcessRows(CParameterExportImportManager* process) {
+bool CUpdateHistoryDlg::ReadSteps(Source source, std::vector<Step>& steps) {
+  steps.clear();
+  if (source == Source::kDownload) {
+    std::vector<DWORD> ids;
+    if (m_pHost->GetDownloadHistory(ids) == 0) return false;
+    for (const DWORD id : ids) {
+      std::u16string text;
+      int result = 0;
+      if (m_pHost->GetHistoryText(id, text, &result) != 0) steps.push_back(Step{id, text, result == 1});
+    }
+    return true;
+  }
+  CParameterExportImportManager* process = source == Source::kBackup ? m_pBackup : m_pRestore;
   std::vector<std::uint32_t> ids;
-  if (process->GetProcessMessageIds(ids) == 0) return;
+  if (process->GetProcessMessageIds(ids) == 0) return false;
   for (const std::uint32_t id : ids) {
     CStdStr<WCHAR> text;
     bool isError = false;
-    if (process->GetProcessMessage(id, text, isError) == 0) continue;
-    AddRow(std::u16string(text.c_str()), !isError, process);
+    if (process->GetProcessMessage(id, text, isError) != 0) {
+      steps.push_back(Step{id, std::u16string(text.c_str()), !isError});
+    }
   }
+  return true;
+}
+
+bool CUpdateHistoryDlg::AddRows(Source source, CParameterExportImportManager* report) {
+  std::vector<Step> steps;
+  if (!ReadSteps(source, steps)) return false;
+  // The ids are the order of the steps, whatever order a source lists them in.
+  std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.id < b.id; });
+  for (const Step& step : steps) AddRow(step.text, step.passed, report);
+  return true;
 }
 
 BOOL CUpdateHistoryDlg::OnInitDialog() {
@@ -91,18 +114,9 @@ BOOL CUpdateHistoryDlg::OnInitDialog() {
     if (column == 1) PressReport(m_Grid.GetRowIndex(row));
   };
   if (m_pBackup == nullptr) return TRUE;
-  AddProcessRows(m_pBackup);
+  AddRows(Source::kBackup, m_pBackup);
   // The download's steps only when the host has a method that ran, the restore's only after them.
-  std::vector<DWORD> ids;
-  if (m_pHost->GetDownloadHistory(ids) == 0) return TRUE;
-  std::sort(ids.begin(), ids.end());
-  for (const DWORD id : ids) {
-    std::u16string text;
-    int result = 0;
-    if (m_pHost->GetHistoryText(id, text, &result) == 0) continue;
-    AddRow(text, result == 1, nullptr);
-  }
-  AddProcessRows(m_pRestore);
+  if (AddRows(Source::kDownload, nullptr)) AddRows(Source::kRestore, m_pRestore);
   return TRUE;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
@@ -1010,6 +1011,130 @@ TEST_F(FirmwareWizardTest, FinishIsRefusedWhileARunIsOnItsWay) {
   Post(page, WM_FIRMWARE_DOWNLOAD_END, 0);
   ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kFinished; }));
   EXPECT_TRUE(page.OnWizardFinish());
+}
+
+}  // namespace
+
+namespace {
+
+// The user's answers to the inputs box in turn (Cancel once they run out), each with what the user does
+// before answering.
+struct InputsBoxes {
+  static int Present(void* context, const korvel::process::MessageBoxData& box) {
+    auto* self = static_cast<InputsBoxes*>(context);
+    self->texts.push_back(std::u16string(box.text != nullptr ? box.text : u""));
+    if (self->next >= self->answers.size()) return IDCANCEL;
+    const auto& [answer, action] = self->answers[self->next++];
+    if (action) action();
+    return answer;
+  }
+  explicit InputsBoxes(std::vector<std::pair<int, std::function<void()>>> given) : answers(std::move(given)) {
+    previous = korvel::process::SetMessagePresenter({&InputsBoxes::Present, this});
+  }
+  ~InputsBoxes() { korvel::process::SetMessagePresenter(previous); }
+  std::vector<std::pair<int, std::function<void()>>> answers;
+  std::size_t next = 0;
+  std::vector<std::u16string> texts;
+  korvel::process::MessagePresenterSlot previous;
+};
+
+// Finish at the end of a run asks the controller's digital inputs first: an input whose function would
+// enable the controller, active at its polarity, keeps the wizard open with the warning naming it until the
+// user sets it inactive or cancels; inputs that keep the controller disabled let it finish without a word.
+TEST_F(FirmwareWizardTest, FinishChecksTheDigitalInputsAtTheEndOfARun) {
+  // DI3 (bit 2) selects "Enable", the polarity is normal; the input states are each case's.
+  const std::string functions = "3101/00=1:00\n3103/00=1:00\n3104/00=1:00\n3105/00=1:01\n3106/00=1:00\n";
+  const std::string idle = startup_pages::Without(startup_pages::kController, "3012/00=1:00\n");
+  const auto inputsLow = [&] {
+    const BYTE low = 0;
+    DWORD written = 0;
+    DWORD code = 0;
+    Device().WriteObject(0x3012, 0, &low, 1, &written, &code, 0);
+  };
+  const struct {
+    const char* name;
+    std::string objects;
+    int answers;        // OK this many times, then Cancel
+    bool lowerOnFirst;  // the user sets the inputs low before the first OK
+    bool finishes;
+    std::size_t boxes;
+  } cases[] = {
+      {"inputs low", idle + "3012/00=1:00\n" + functions + kVersions, 0, false, true, 0},
+      {"enabling input high, cancelled", idle + "3012/00=1:04\n" + functions + kVersions, 0, false, false, 1},
+      {"enabling input high, OK twice then cancelled", idle + "3012/00=1:04\n" + functions + kVersions, 2, false, false,
+       3},
+      {"the user sets it low, then OK", idle + "3012/00=1:04\n" + functions + kVersions, 1, true, true, 1},
+      // The functions cannot be read from the controller: an active input is not taken as safe.
+      {"enabling input high, function unreadable", idle + "3012/00=1:04\n" + kVersions, 0, false, false, 1},
+      {"inputs low, functions unreadable", idle + "3012/00=1:00\n" + kVersions, 0, false, true, 0},
+      {"a high input without an enabling function", idle + "3012/00=1:02\n" + functions + kVersions, 0, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenDevice(c.objects);
+    ASSERT_FALSE(HasFatalFailure());
+    CFirmwareUpdateWizardDownload& page = OnDownloadPage();
+    Post(page, WM_FIRMWARE_DOWNLOAD_START);
+    Post(page, WM_FIRMWARE_DOWNLOAD_END, 0);
+    ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kFinished; }));
+    std::vector<std::pair<int, std::function<void()>>> answers;
+    for (int i = 0; i < c.answers; ++i) {
+      answers.emplace_back(IDOK, i == 0 && c.lowerOnFirst ? std::function<void()>(inputsLow) : nullptr);
+    }
+    InputsBoxes boxes(std::move(answers));
+    EXPECT_EQ(page.OnWizardFinish() != FALSE, c.finishes);
+    ASSERT_EQ(boxes.texts.size(), c.boxes);
+    for (const auto& text : boxes.texts) {
+      EXPECT_NE(text.find(u"Actual digital inputs states will cause the controller to enable."), std::u16string::npos);
+      EXPECT_NE(text.find(u"- DI3 function"), std::u16string::npos) << korvel::text::Utf16ToUtf8(text);
+      EXPECT_NE(text.find(u"Set digital inputs to ensure disable state."), std::u16string::npos);
+    }
+    sheet_.reset();
+    StartupRig::TearDown();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A history whose three sources list their steps as 5, 2, 9, step 9 a failure.
+class HistoryListedOutOfOrder : public CUpdateHistoryDlg {
+ protected:
+  bool ReadSteps(Source source, std::vector<Step>& steps) override {
+    const std::u16string group = source == Source::kBackup     ? u"backup "
+                                 : source == Source::kDownload ? u"download "
+                                                               : u"restore ";
+    steps.clear();
+    for (const std::uint32_t id : {5u, 2u, 9u}) steps.push_back(Step{id, group + char16_t(u'0' + id), id != 9});
+    return true;
+  }
+};
+
+TEST_F(FirmwareWizardTest, TheHistoryListsEachSourcesStepsByIdWhateverOrderTheSourceGivesThem) {
+  OpenDevice(startup_pages::kController + kVersions);
+  ASSERT_FALSE(HasFatalFailure());
+  OnDownloadPage();
+  HistoryListedOutOfOrder history;
+  ASSERT_TRUE(history.SetSources(sheet_->GetBackupProcess(), Device().GetDownloadHost(), sheet_->GetRestoreProcess()));
+  const std::vector<std::u16string> expected = {u"backup 2",   u"backup 5",  u"backup 9",  u"download 2", u"download 5",
+                                                u"download 9", u"restore 2", u"restore 5", u"restore 9"};
+  korvel::uitest::UiScript script;
+  script.OnDialog([&](korvel::uitest::Driver& d) {
+    const auto& rows = history.GetRows();
+    CHistoryGridWnd& grid = history.GetGrid();
+    ASSERT_EQ(rows.size(), expected.size());
+    ASSERT_EQ(grid.GetRowCount(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(korvel::text::Utf16ToUtf8(expected[i]));
+      EXPECT_EQ(rows[i].text, expected[i]);
+      EXPECT_EQ(grid.GetCellText(grid.GetRow(static_cast<int>(i)), 0), expected[i]);
+      EXPECT_EQ(rows[i].passed, expected[i].back() != u'9') << "each step keeps its own mark";
+    }
+    d.Click(IDOK);
+  });
+  history.DoModal();
+  EXPECT_EQ(script.Pending(), 0u);
 }
 
 }  // namespace

@@ -249,6 +249,9 @@ class CFirmwareUpdateWizardSheet : public CExtPropertySheetHelpProvider {
 
  private:
   bool MayClose();
+  // The copy's input functions and polarities read again from the controller; a function the controller does
+  // not give counts as one that enables.
+  void ReadInputFunctions();
 
   CFirmwareUpdateWizardIntro m_Intro;
   CFirmwareUpdateWizardOptions m_Options;

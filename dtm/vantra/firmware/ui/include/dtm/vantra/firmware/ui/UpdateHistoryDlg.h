@@ -3,6 +3,7 @@
 // the parameter restore, in that order and each in the order of its ids, every step with its text and a passed
 // or failed mark; a backup or restore step whose process left a report has a "Report" button that shows it.
 // Nothing is stored: the steps are the processes' own histories of their last run.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,10 +63,23 @@ class CUpdateHistoryDlg : public CExtStandaloneResizableDialogHelpProvider {
   // The report button of a row, as the user presses it; false for a row without one.
   bool PressReport(int row);
 
+  // One step of a source's history, as the source lists it.
+  struct Step {
+    std::uint32_t id;
+    std::u16string text;
+    bool passed;
+  };
+  enum class Source { kBackup, kDownload, kRestore };
+
  protected:
+  // The steps of one source in the order it lists them; false when the source has no history to give (the
+  // host without a selected method). Steps whose text cannot be fetched are left out.
+  virtual bool ReadSteps(Source source, std::vector<Step>& steps);
+
  private:
   void AddRow(const std::u16string& text, bool passed, CParameterExportImportManager* report);
-  void AddProcessRows(CParameterExportImportManager* process);
+  // The source's steps as rows in the order of their ids; false when it had no history.
+  bool AddRows(Source source, CParameterExportImportManager* report);
 
   CParameterExportImportManager* m_pBackup = nullptr;
   CDownloadHost* m_pHost = nullptr;
