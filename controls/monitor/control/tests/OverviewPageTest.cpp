@@ -14,6 +14,7 @@
 #include "controls/monitor/ControllerMonitorMessages.h"
 #include "controls/monitor/pages/OverviewPageLogic.h"
 #include "controls/schema/SchemaDocuments.h"
+#include "dtm/vantra/parameters/ParameterConditions.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 
 using namespace korvel::monitor;
@@ -46,7 +47,7 @@ struct Configuration {
   std::vector<std::pair<int, int>> missing = {};
   // The minimal speed's condition kept (it does not hold on the dictionary's own values) or taken away.
   bool minimalSpeedCondition = false;
-  // The PWM output's state object 0x3005/5: none, without a condition, or with one that does not hold.
+  // The PWM output's state object 0x3005/5: taken away, without its condition, or with it (it does not hold).
   enum { kNoPwmOutput, kPwmOutput, kPwmOutputNotSupported } pwmOutput = kNoPwmOutput;
 };
 
@@ -112,14 +113,14 @@ class OverviewPage : public ::testing::Test {
       ASSERT_TRUE(dictionary.RemoveEntry(outputs));
       ASSERT_TRUE(dictionary.AddEntryCopy(&named));
     }
-    if (c.pwmOutput != Configuration::kNoPwmOutput) {
-      // The minimal speed's entry, whose condition does not hold on the dictionary's values, as 0x3005/5.
-      CParameterEntry pwm(*dictionary.FindEntry(0x4111, 0));
-      pwm.SetIndex(0x3005);
-      pwm.SetSubIndex(5);
-      if (c.pwmOutput == Configuration::kPwmOutput) pwm.SetConditionalSupport(nullptr);
-      ASSERT_TRUE(dictionary.AddEntryCopy(&pwm));
+    // The PWM output's value, whose condition does not hold on the dictionary's values.
+    CParameterEntry* pwm = dictionary.FindEntry(0x3005, 5);
+    ASSERT_NE(pwm, nullptr);
+    ASSERT_NE(pwm->GetConditionalSupport(), nullptr);
+    if (c.pwmOutput == Configuration::kNoPwmOutput) {
+      ASSERT_TRUE(dictionary.RemoveEntry(pwm));
     }
+    if (c.pwmOutput == Configuration::kPwmOutput) pwm->SetConditionalSupport(nullptr);
     if (CParameterEntry* minimal = dictionary.FindEntry(0x4111, 0); minimal && !c.minimalSpeedCondition) {
       minimal->SetConditionalSupport(nullptr);
     }
@@ -499,6 +500,26 @@ TEST_F(OverviewPage, TheStateRecordsTheLogicReadsGiveTheLinesTheirValueTexts) {
                                                                             {"lineEdit_3", "text", "Unactive"},
                                                                             {"label_7", "text", "DI4"},
                                                                             {"lineEdit_4", "text", ""}});
+}
+
+// The PWM output's value is there while one line is the PWM output and the others are unused.
+TEST(OverviewPwmOutput, TheValueIsSupportedOnlyWithThePwmOutputConfigured) {
+  CParameterDictionary dictionary;
+  ASSERT_TRUE(LoadDictionaryImage(monitor_test::ReadBytes(REFERENCE_DICTIONARY_IMAGE), dictionary));
+  CParameterEntry* pwm = dictionary.FindEntry(0x3005, 5);
+  CParameterEntry* outputs = dictionary.FindEntry(0x4123, 0);
+  ASSERT_NE(pwm, nullptr);
+  ASSERT_NE(outputs, nullptr);
+  ASSERT_NE(pwm->GetConditionalSupport(), nullptr);
+  const struct {
+    std::int64_t configuration;
+    bool supported;
+  } cases[] = {{0x0, false}, {0x3, true}, {0x30, true}, {0x3000, true}, {0x31, false}, {0x1, false}, {0x30000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configuration);
+    ASSERT_TRUE(outputs->SetValue(c.configuration));
+    EXPECT_EQ(pwm->GetConditionalSupport()->Evaluate(), c.supported);
+  }
 }
 
 TEST_F(OverviewPage, TheInfoRegisterMarksEachStatusByItsBit) {
