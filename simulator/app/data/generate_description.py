@@ -208,7 +208,10 @@ PARAMETER_USER_LEVELS = {
     "P_MotorResistance": ["USR_Internal"], "P_MotorInductance": ["USR_Internal"], "P_TuningCommand": ["USR_Expert", "USR_Internal"],
     "P_ErrorDetails": ["USR_Expert", "USR_Internal"],
 }
-PARAMETER_SUPPORT = {"P_MinimalSpeed": "CS_EncoderSensor"}
+PARAMETER_SUPPORT = {"P_MinimalSpeed": "CS_EncoderSensor", "P_PwmOutputValue": "CS_PwmOutput"}
+# The digital output configurations with the PWM output (function 3) on one of lines 1 to 4 and the other
+# lines unused: the PWM output's value is there only then.
+PWM_OUTPUT_CONFIGURATIONS = [3 << (4 * line) for line in range(4)]
 
 # What a variant of the description changes beside the table's rows (VARIANTS below); these are the
 # reference description's.
@@ -414,6 +417,7 @@ def application_process(rows):
             '              <operator type="equal"><valueEntry><value>1</value></valueEntry></operator>',
             "            </condition>", "          </supportCase>", "        </conditionalSupport>",
             *conditional_support("CS_EncoderSensor", "P_SpeedSensor", SHAPE["minimal_speed_sensor"]),
+            *conditional_support("CS_PwmOutput", "P_DigitalOutputConfiguration", PWM_OUTPUT_CONFIGURATIONS),
             *allowed_entries("AV_SpeedSensors", SHAPE["speed_sensors"]),
             *allowed_entries("AV_RotorPosition", ["E_RotorHall", "E_RotorSensorless"]),
             *allowed_entries("AV_MotorTypes", SHAPE["motor_types"]),

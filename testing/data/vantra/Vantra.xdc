@@ -104,9 +104,10 @@
 <CANopenObject index="3002" name="Actual speed" objectType="7" dataType="04" accessType="ro" defaultValue="1500" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3003" name="Measured speed" objectType="7" dataType="04" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3004" name="PWM input value" objectType="7" dataType="04" accessType="ro" defaultValue="35" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="3005" name="Object 3005" objectType="9" subNumber="2">
+<CANopenObject index="3005" name="Object 3005" objectType="9" subNumber="3">
 <CANopenSubObject subIndex="01" name="Hall sensor state" objectType="7" dataType="05" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenSubObject subIndex="02" name="Commutation step" objectType="7" dataType="05" accessType="rw" defaultValue="1" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="PWM output value" objectType="7" dataType="06" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 </CANopenObject>
 <CANopenObject index="3006" name="Position counter" objectType="7" dataType="04" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3007" name="Demand position" objectType="7" dataType="04" accessType="ro" defaultValue="12400" PDOmapping="no" objFlags="0000"/>

@@ -81,16 +81,27 @@ CMonitorValueTable& ViewValues(MonitorConfiguration& c, int kind) {
   return kind == kMonitorDigitalTableA ? c.digitalTableA : c.digitalTableB;
 }
 
-// The labels of a structured entry's members, by member name (the table's keys) and by position.
+// The labels of a structured entry's members, by member name (the table's keys) and by position; a value
+// record also takes each member's value text as the dictionary shows it (a member of the bit kind as its
+// text, any other as a number), through which the pages find the member's label from a text.
 void MemberLabels(CParameterEntry& entry, CMonitorTextTable* labels, CMonitorValueTable* values,
                   std::map<int, std::string>* byPosition) {
   const int count = entry.GetStructMemberCount();
   for (int i = 0; i < count; ++i) {
     const std::u16string name = entry.GetStructMemberName(i);
     std::u16string label;
-    if (CParameterStructVariable* member = entry.FindStructMember(name)) member->GetLabel(label);
+    int format = 2;
+    if (CParameterStructVariable* member = entry.FindStructMember(name)) {
+      member->GetLabel(label);
+      const CParameterDataType* type = member->GetDataType();
+      if (type != nullptr && type->GetTypeCode() == korvel::parameters::kTypeBoolean) format = 6;
+    }
     if (labels) labels->SetTexts(name, label, std::u16string());
-    if (values) values->Add(name, std::u16string(), label);
+    if (values) {
+      std::u16string valueText;
+      if (!entry.GetStructMemberValueText(name, valueText, format)) valueText.clear();
+      values->Add(name, valueText, label);
+    }
     if (byPosition) (*byPosition)[i + 1] = korvel::text::Utf16ToUtf8(label);
   }
 }

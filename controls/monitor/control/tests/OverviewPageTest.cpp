@@ -14,6 +14,7 @@
 #include "controls/monitor/ControllerMonitorMessages.h"
 #include "controls/monitor/pages/OverviewPageLogic.h"
 #include "controls/schema/SchemaDocuments.h"
+#include "dtm/vantra/parameters/ParameterConditions.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 
 using namespace korvel::monitor;
@@ -46,7 +47,7 @@ struct Configuration {
   std::vector<std::pair<int, int>> missing = {};
   // The minimal speed's condition kept (it does not hold on the dictionary's own values) or taken away.
   bool minimalSpeedCondition = false;
-  // The PWM output's state object 0x3005/5: none, without a condition, or with one that does not hold.
+  // The PWM output's state object 0x3005/5: taken away, without its condition, or with it (it does not hold).
   enum { kNoPwmOutput, kPwmOutput, kPwmOutputNotSupported } pwmOutput = kNoPwmOutput;
 };
 
@@ -62,8 +63,9 @@ struct Annotation {
 
 class OverviewPage : public ::testing::Test {
  protected:
-  // With a device, the monitor's logic is bound to it, so that the page reads objects from it.
-  void Load(const Configuration& c, monitor_test::TestDevice* device = nullptr) {
+  // The pages loaded; with a device, the monitor's logic is bound to it, so that the page reads objects
+  // from it.
+  void Open(monitor_test::TestDevice* device) {
     monitor = std::make_unique<Monitor>(device != nullptr);
     // The pages load once the mode is known.
     monitor->view.WithConfiguration([](MonitorConfiguration& m) {
@@ -76,7 +78,15 @@ class OverviewPage : public ::testing::Test {
     ASSERT_TRUE(korvel::uitest::WaitFor([&] { return monitor->view.GetWorkQueue().count(kShowPage) == 1; }));
     monitor->WorkerPass();
     ASSERT_TRUE(korvel::uitest::WaitFor([&] { return monitor->view.AllPagesReady(); }));
-    if (device != nullptr) ASSERT_TRUE(monitor->Init(*device));
+    if (device != nullptr) {
+      ASSERT_TRUE(monitor->Init(*device));
+    }
+  }
+  // The configuration's values and tables over the reference dictionary; with a device, the logic is
+  // bound to it.
+  void Load(const Configuration& c, monitor_test::TestDevice* device = nullptr) {
+    Open(device);
+    if (HasFatalFailure()) return;
 
     CParameterDictionary dictionary;
     ASSERT_TRUE(LoadDictionaryImage(monitor_test::ReadBytes(REFERENCE_DICTIONARY_IMAGE), dictionary));
@@ -103,14 +113,14 @@ class OverviewPage : public ::testing::Test {
       ASSERT_TRUE(dictionary.RemoveEntry(outputs));
       ASSERT_TRUE(dictionary.AddEntryCopy(&named));
     }
-    if (c.pwmOutput != Configuration::kNoPwmOutput) {
-      // The minimal speed's entry, whose condition does not hold on the dictionary's values, as 0x3005/5.
-      CParameterEntry pwm(*dictionary.FindEntry(0x4111, 0));
-      pwm.SetIndex(0x3005);
-      pwm.SetSubIndex(5);
-      if (c.pwmOutput == Configuration::kPwmOutput) pwm.SetConditionalSupport(nullptr);
-      ASSERT_TRUE(dictionary.AddEntryCopy(&pwm));
+    // The PWM output's value, whose condition does not hold on the dictionary's values.
+    CParameterEntry* pwm = dictionary.FindEntry(0x3005, 5);
+    ASSERT_NE(pwm, nullptr);
+    ASSERT_NE(pwm->GetConditionalSupport(), nullptr);
+    if (c.pwmOutput == Configuration::kNoPwmOutput) {
+      ASSERT_TRUE(dictionary.RemoveEntry(pwm));
     }
+    if (c.pwmOutput == Configuration::kPwmOutput) pwm->SetConditionalSupport(nullptr);
     if (CParameterEntry* minimal = dictionary.FindEntry(0x4111, 0); minimal && !c.minimalSpeedCondition) {
       minimal->SetConditionalSupport(nullptr);
     }
@@ -440,6 +450,76 @@ TEST_F(OverviewPage, DigitalLinesAreInputsOrOutputsByTheirSetup) {
   });
   Run(&COverviewPageLogic::ShowDigitalLines);
   EXPECT_EQ(Annotated({"label_14", "text", ""}), "") << "left as the document has it";
+}
+
+// The state records as the monitor's logic reads them from the device DTM: each member's value text names
+// the member, so a line whose function text equals a member's value text shows that member's label; an
+// output whose record holds no text shows whether its function is active.
+TEST_F(OverviewPage, TheStateRecordsTheLogicReadsGiveTheLinesTheirValueTexts) {
+  monitor_test::DictionaryFile file([](CParameterDictionary& d) {
+    CParameterEntry* inputs = d.FindEntry(0x4121, 0);
+    ASSERT_NE(inputs, nullptr);
+    // The outputs named as the inputs, before line 1's name changes.
+    CParameterEntry outputs(*inputs);
+    outputs.SetIndex(0x4123);
+    ASSERT_TRUE(d.RemoveEntry(d.FindEntry(0x4123, 0)));
+    ASSERT_TRUE(d.AddEntryCopy(&outputs));
+    // Line 1's function text becomes the value text "1", which only the enable member has below.
+    CParameterStructVariable* pin = inputs->FindStructMember(u"V_PinDI1");
+    ASSERT_NE(pin, nullptr);
+    CLabels named;
+    named.SetLabel(u"en", u"1", false);
+    const std::unique_ptr<CParameterDataType> type(pin->GetDataType()->Clone());
+    ASSERT_TRUE(pin->Set(pin->GetUniqueId(), named, type.get(), pin->GetTypeReference(), u""));
+  });
+  monitor_test::TestDevice device;
+  device.Text(u"DictionaryFile", file.Path());
+  // Line 1 the enable input (its record member set), line 4 the stop input; lines 2 and 3 outputs of
+  // functions 2 (its bit set) and 1 (clear).
+  for (const auto& [object, value] : std::initializer_list<std::pair<const char16_t*, LONG>>{{u"16673.0", 0x5001},
+                                                                                             {u"16674.1", 0x0001},
+                                                                                             {u"16672.0", 0x0110},
+                                                                                             {u"16675.0", 0x0120},
+                                                                                             {u"16676.0", 0x0004}}) {
+    device.Answer(std::u16string(u"Value.") + object, value);
+  }
+  Open(&device);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(monitor->logic->Connect() && monitor->logic->StartRefresh() && monitor->logic->SetOnline());
+  monitor->Tick();
+  const MonitorConfiguration c = monitor->view.GetConfiguration();
+  std::u16string label;
+  ASSERT_TRUE(c.digitalTableA.LabelOfValue(u"1", label));
+  EXPECT_EQ(Utf16ToUtf8(label), "Enable active");
+
+  EXPECT_FALSE(Run(&COverviewPageLogic::ShowDigitalLines));
+  Expect({{"lineEdit", true}, {"lineEdit_2", true}, {"lineEdit_3", true}}, {{"label_14", "text", "1"},
+                                                                            {"lineEdit", "text", "Enable active"},
+                                                                            {"label_3", "text", "DO2"},
+                                                                            {"lineEdit_2", "text", "Active"},
+                                                                            {"lineEdit_3", "text", "Unactive"},
+                                                                            {"label_7", "text", "DI4"},
+                                                                            {"lineEdit_4", "text", ""}});
+}
+
+// The PWM output's value is there while one line is the PWM output and the others are unused.
+TEST(OverviewPwmOutput, TheValueIsSupportedOnlyWithThePwmOutputConfigured) {
+  CParameterDictionary dictionary;
+  ASSERT_TRUE(LoadDictionaryImage(monitor_test::ReadBytes(REFERENCE_DICTIONARY_IMAGE), dictionary));
+  CParameterEntry* pwm = dictionary.FindEntry(0x3005, 5);
+  CParameterEntry* outputs = dictionary.FindEntry(0x4123, 0);
+  ASSERT_NE(pwm, nullptr);
+  ASSERT_NE(outputs, nullptr);
+  ASSERT_NE(pwm->GetConditionalSupport(), nullptr);
+  const struct {
+    std::int64_t configuration;
+    bool supported;
+  } cases[] = {{0x0, false}, {0x3, true}, {0x30, true}, {0x3000, true}, {0x31, false}, {0x1, false}, {0x30000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configuration);
+    ASSERT_TRUE(outputs->SetValue(c.configuration));
+    EXPECT_EQ(pwm->GetConditionalSupport()->Evaluate(), c.supported);
+  }
 }
 
 TEST_F(OverviewPage, TheInfoRegisterMarksEachStatusByItsBit) {
