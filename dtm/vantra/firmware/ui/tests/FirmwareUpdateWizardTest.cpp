@@ -1,6 +1,8 @@
 // The firmware update wizard over a controller of scripted objects: the backup file's name and creation, the
 // checks before the wizard may show, the latest package of the frame's pool, the options' tooltip, and the
-// download page as the workers' posted messages drive it, with what each way a run ends leaves of the backup.
+// download page as the workers' posted messages drive it, with what each way a run ends leaves of the backup;
+// and the wizard's own run against the firmware download's controller model, with what each way it ends leaves
+// in the controller's flash, of the backup file and in the result the user reads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
@@ -26,10 +29,17 @@
 #include "dtm/vantra/firmware/ui/UpdateHistoryDlg.h"
 #include "dtm/vantra/support_ui/FileViewers.h"
 #include "dtm/vantra/support_ui/SupportUiIds.h"
+#include "dtm/vantra/views/device/ConfigurationManager.h"
 #include "platform/text/codec.h"
 #include "platform/ui/image.h"
 #include "platform/uitest/harness.h"
+#include "simulator/core/SimulatedDevice.h"
+#include "simulator/core/SimulationFile.h"
+#include "testing/download_controller/DownloadController.h"
 #include "testing/firmware_package/FirmwarePackage.h"
+#include "testing/flash_image/FlashImage.h"
+#include "testing/simulator_core_peer/DownloadBehaviour.h"
+#include "testing/simulator_core_peer/SimulatorCorePeer.h"
 #include "testing/startup_pages/StartupRig.h"
 
 namespace {
@@ -328,6 +338,205 @@ TEST_F(FirmwareWizardTest, TheBackupOutlivesEveryFailureAndGoesOnlyWhenItIsNoLon
     std::string picture = std::string("download-") + c.name;
     std::replace(picture.begin(), picture.end(), ' ', '-');
     Grab(*sheet_, picture);
+    std::filesystem::remove(korvel::text::Utf16ToUtf8(backup));
+    sheet_.reset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+namespace flash = korvel::testing::flash;
+using korvel::testing::download::DownloadController;
+
+constexpr WORD kOldSoftware = 0x0102;  // the shipped simulation file's
+constexpr WORD kNewSoftware = 0x0103;
+constexpr std::uint32_t kProgramStart = 0x1000;
+
+std::vector<flash::Section> Sections() {
+  std::vector<flash::Section> sections = {{u"B_Boot", u"", 0x0000, flash::Bytes(64, 0x11)},
+                                          {u"B_CRC", u"", 0x0040, {0, 0}},
+                                          {u"P_Main", u"", kProgramStart, flash::Bytes(600, 0x22)},
+                                          {u"P_CRC", u"", 0x1258, {0, 0}}};
+  flash::FillCrcSections(sections);
+  return sections;
+}
+
+// The controller model under one lock, so that the test reads it between the server's requests; a hook sees
+// each request the model itself took, after it was answered.
+class HookedBehaviour : public korvel::simulator::IRequestInterpreter {
+ public:
+  explicit HookedBehaviour(std::unique_ptr<korvel::testing::DownloadBehaviour> behaviour)
+      : m_Behaviour(std::move(behaviour)) {}
+  bool Interpret(korvel::simulator::FrameWorkArea& area, korvel::simulator::CTransferState& state) override {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    const std::size_t before = m_Behaviour->Model().Requests();
+    const bool answered = m_Behaviour->Interpret(area, state);
+    if (m_Hook && m_Behaviour->Model().Requests() != before) m_Hook(m_Behaviour->Model());
+    return answered;
+  }
+  template <typename F>
+  auto With(F use) {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return use(m_Behaviour->Model());
+  }
+  void SetHook(std::function<void(DownloadController&)> hook) {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Hook = std::move(hook);
+  }
+
+ private:
+  std::mutex m_Lock;
+  std::unique_ptr<korvel::testing::DownloadBehaviour> m_Behaviour;
+  std::function<void(DownloadController&)> m_Hook;
+};
+
+// The wizard's own run against the firmware download's controller model, served in this process on the
+// shipped simulation file (the relay program stands where the simulator would be started), the DTM adjusted
+// to the simulation's firmware and the pool holding a package of the words the model runs after a download.
+class FirmwareWizardOnTheControllerModel : public FirmwareWizardTest {
+ protected:
+  void TearDown() override {
+    FirmwareWizardTest::TearDown();
+    pipe_.Stop();
+  }
+  void Serve() {
+    const std::string sideFile =
+        temp_.Write("controller/Vantra.sim.behaviour",
+                    "download\ngroup B 0x0 0x1000 0x40\ngroup P 0x1000 0x2000 0x1258\npackage 0x103 0x3 0x1 0x100 0x9\n"
+                    "reboot 0\n");
+    simulation_.emplace(temp_.Write("controller/Vantra.sim", korvel::testing::ReadFile(SHIPPED_SIMULATION_FILE)));
+    korvel::simulator::SimulatedIdentity identity;
+    ASSERT_TRUE(korvel::simulator::OpenSimulationFile(core_, *simulation_, u"en", identity));
+    std::string error;
+    std::unique_ptr<korvel::testing::DownloadBehaviour> behaviour =
+        korvel::testing::DownloadBehaviour::FromSideFile(sideFile, error);
+    ASSERT_NE(behaviour, nullptr) << error;
+    behaviour->TakeRunningVersionsFrom(core_);
+    behaviour_ = std::make_unique<HookedBehaviour>(std::move(behaviour));
+    pipe_.SetInterpreter(behaviour_.get());
+    ASSERT_EQ(pipe_.Start(), korvel::system::Status::Ok);
+    Start(pipe_.PipePath(), true, PIPE_RELAY, "controller.sim", vantra_core_tests::Parent::kChannel);
+    ASSERT_FALSE(HasFatalFailure());
+    // The DTM adjusted to the firmware the simulation runs.
+    korvel::testing::FirmwarePackageEntry entry =
+        korvel::testing::VariantEntry(korvel::testing::FirmwarePackageVariant::SimulationIdentity);
+    const std::string adjusted = temp_.File("adjusted.bin");
+    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(adjusted, {entry}));
+    CFirmwareInfo firmware;
+    firmware.SetPackagePath(korvel::text::Utf8ToUtf16(adjusted));
+    firmware.SetStoragePath(korvel::text::Utf8ToUtf16(entry.name));
+    firmware.SetVersions(entry.softwareVersion, entry.hardwareVersion, entry.applicationNumber,
+                         entry.applicationVersion);
+    auto* configuration = dynamic_cast<CConfigurationManager*>(Device().GetConfigurationManager());
+    ASSERT_NE(configuration, nullptr);
+    ASSERT_TRUE(configuration->Adjust(firmware, nullptr));
+    Device().TakeOverAdjustedModel();
+    // The parameter processes find the running firmware's description in the frame's pool.
+    project_.SetVersionFile(entry.softwareVersion, entry.hardwareVersion, entry.applicationNumber,
+                            entry.applicationVersion, korvel::text::Utf8ToUtf16(adjusted));
+    // The update: the new software version over the simulation's words.
+    const flash::Bytes image = flash::WriteSectionFile(2, 0, 9, Sections());
+    entry.softwareVersion = kNewSoftware;
+    entry.images = {{"VantraCode.msdc", std::string(image.begin(), image.end())}};
+    std::filesystem::create_directories(temp_.File("pool"));
+    const std::string update = temp_.File("pool/update.bin");
+    ASSERT_TRUE(korvel::testing::WriteFirmwarePackage(update, {entry}));
+    project_.AddFirmwareFile(entry.hardwareVersion, korvel::text::Utf8ToUtf16(update));
+    project_.SetVersionFile(entry.softwareVersion, entry.hardwareVersion, entry.applicationNumber,
+                            entry.applicationVersion, korvel::text::Utf8ToUtf16(update));
+    initial_ = behaviour_->With([](DownloadController& model) { return model.Saved(); });
+  }
+
+  std::optional<korvel::simulator::CSimulationFile> simulation_;
+  korvel::simulator::CSimulatedDevice core_;
+  korvel::testing::SimulatorPipePeer pipe_{core_};
+  std::unique_ptr<HookedBehaviour> behaviour_;
+  DownloadController::Persistent initial_;
+};
+
+// Each way a run in "Keep Actual Parameters" ends, brought about on the controller or the workstation: the
+// controller's flash (the old image where no download completed, the new one once it did), the backup file
+// (kept and named, or gone) and the result the user reads.
+TEST_F(FirmwareWizardOnTheControllerModel, EveryOutcomeLeavesTheFlashAndTheBackupWhereTheUserCanRecover) {
+  Serve();
+  ASSERT_FALSE(HasFatalFailure());
+  enum class Cause { kNoTemporaryFolder, kProgramRefused, kBackupDamaged, kRestoreRefused, kNone };
+  const struct {
+    const char* name;
+    Cause cause;
+    const char16_t* result;
+    bool downloaded;
+    bool kept;
+  } cases[] = {
+      {"backup failed", Cause::kNoTemporaryFolder, u"Firmware Update failed", false, false},
+      {"download failed", Cause::kProgramRefused, u"Firmware Update failed", false, true},
+      {"restore failed", Cause::kBackupDamaged, u"Parameter Update failed", true, true},
+      {"restore not started", Cause::kRestoreRefused, u"Parameter Update failed", true, true},
+      {"success", Cause::kNone, u"Firmware Update successful", true, false},
+  };
+  const char* const previousTemp = std::getenv("TMPDIR");
+  const std::string savedTemp = previousTemp != nullptr ? previousTemp : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every run starts from the controller's old firmware.
+    behaviour_->With([&](DownloadController& model) {
+      model.ClearFaults();
+      model.PowerOn();
+      model.Restore(initial_);
+      return 0;
+    });
+    if (c.cause == Cause::kNoTemporaryFolder) ::setenv("TMPDIR", temp_.File("gone").c_str(), 1);
+    CFirmwareUpdateWizardDownload& page = OnDownloadPage();
+    ASSERT_FALSE(HasFatalFailure());
+    if (previousTemp != nullptr) {
+      ::setenv("TMPDIR", savedTemp.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    korvel::uitest::Driver d(page);
+    // The latest package of the pool, as the options page offers it.
+    WORD words[4] = {};
+    ASSERT_TRUE(sheet_->FindLatestFirmware(&words[0], &words[1], &words[2], &words[3]));
+    EXPECT_EQ(words[0], kNewSoftware);
+    ASSERT_TRUE(sheet_->SelectPackage(words[0], words[1], words[2], words[3]));
+    // The options page's choice.
+    sheet_->SetParameterMode(CFirmwareUpdateWizardSheet::kKeepParameters);
+    const std::u16string backup = sheet_->GetBackupFilePath();
+    if (c.cause == Cause::kRestoreRefused) sheet_->GetRestoreProcess()->CreateFactory();
+    behaviour_->SetHook([&c, backup, damaged = false](DownloadController& model) mutable {
+      // The boot block's first segment refused, and every request after it.
+      if (c.cause == Cause::kProgramRefused && model.Log().back() == "initiate")
+        model.InjectFault(1, DownloadController::Fault::kError);
+      // The controller runs the new firmware: the backup is spoilt before the restore reads it.
+      if (c.cause == Cause::kBackupDamaged && !damaged && model.Running().software == kNewSoftware) {
+        std::ofstream(korvel::text::Utf16ToUtf8(backup), std::ios::trunc) << "<ProfileContainer>";
+        damaged = true;
+      }
+    });
+    vantra_core_tests::Boxes boxes;
+    d.Click(IDC_FWU_START);
+    ASSERT_TRUE(WaitFor([&] { return page.GetPhase() == CFirmwareUpdateWizardDownload::kFinished; }, 120000))
+        << korvel::text::Utf16ToUtf8(d.Text(IDC_FWU_STATUS));
+    behaviour_->SetHook(nullptr);
+    const std::u16string status = d.Text(IDC_FWU_STATUS);
+    EXPECT_EQ(status.rfind(c.result, 0), 0u) << korvel::text::Utf16ToUtf8(status);
+    EXPECT_EQ(status.find(u"nothing was downloaded") != std::u16string::npos, c.cause == Cause::kNoTemporaryFolder);
+    EXPECT_EQ(Exists(backup), c.kept);
+    EXPECT_EQ(status.find(u"Your parameters were saved in " + backup + u".") != std::u16string::npos, c.kept);
+    EXPECT_EQ(boxes.texts.size(), c.cause == Cause::kRestoreRefused ? 1u : 0u) << "the refused start says why";
+    behaviour_->With([&](DownloadController& model) {
+      EXPECT_EQ(model.Running().software, c.downloaded ? kNewSoftware : kOldSoftware);
+      EXPECT_TRUE(model.GroupValid('B'));
+      EXPECT_TRUE(model.GroupValid('P'));
+      const std::optional<flash::Bytes> program = model.FlashAt(kProgramStart);
+      EXPECT_EQ(program.has_value(), c.downloaded) << "the program block written";
+      if (program.has_value()) {
+        EXPECT_EQ(*program, Sections()[2].data);
+      }
+      return 0;
+    });
     std::filesystem::remove(korvel::text::Utf16ToUtf8(backup));
     sheet_.reset();
   }
