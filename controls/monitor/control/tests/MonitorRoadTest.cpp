@@ -18,6 +18,7 @@
 #include "dtm/vantra/parameters/ParameterAccess.h"
 #include "platform/system/pipe.h"
 #include "testing/frame_app/FrameRoad.h"
+#include "testing/frame_app/MonitorPages.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
 #include "testing/pipe_reader/PipeReader.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 using namespace korvel::testing::road;
 using korvel::testing::PipeReader;
+using namespace korvel::testing::monitor_road;
 
 class MonitorRoad : public FrameRoad {};
 
@@ -33,21 +35,6 @@ std::string ReadObject(const std::string& object) {
   return lines.empty() ? std::string() : lines.front();
 }
 
-// The monitor's pages: the view's children other than its header and footer strips.
-std::vector<QWidget*> Pages(CWnd& monitorView) {
-  std::vector<QWidget*> pages;
-  for (QWidget* child : monitorView.GetWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (child->height() > 100) pages.push_back(child);
-  }
-  return pages;
-}
-// The tree of widgets the first page built (null while it has none).
-QObject* PageTree(CWnd& monitorView) {
-  const std::vector<QWidget*> pages = Pages(monitorView);
-  if (pages.empty()) return nullptr;
-  const QList<QWidget*> roots = pages.front()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  return roots.isEmpty() ? nullptr : roots.front();
-}
 bool APageIsShown(CWnd& monitorView) {
   for (QWidget* page : Pages(monitorView)) {
     if (page->isVisible()) return true;
@@ -55,10 +42,7 @@ bool APageIsShown(CWnd& monitorView) {
   return false;
 }
 // Whether the second page (the Controller page) is the one shown.
-bool TheControllerPageIsShown(CWnd& monitorView) {
-  const std::vector<QWidget*> pages = Pages(monitorView);
-  return pages.size() == 2 && !pages[0]->isVisible() && pages[1]->isVisible();
-}
+bool TheControllerPageIsShown(CWnd& monitorView) { return PageShown(monitorView, 1); }
 
 TEST_F(MonitorRoad, TheMonitorFollowsTheSimulatedControllerAndWritesAndStoresAValue) {
   korvel::uitest::UiScript script;  // nothing may ask the user unless scripted below

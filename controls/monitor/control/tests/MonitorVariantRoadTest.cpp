@@ -4,22 +4,20 @@
 // uses, both pages show live values, and values the independent pipe client writes behind the DTMs' back
 // appear on the pages. Pictures of both pages in both sizes, before and after that write, go to
 // ui-review/monitor/.
-#include <QLabel>
-#include <QLineEdit>
-#include <QWidget>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "controls/schema/SchemaResources.h"
 #include "testing/frame_app/FrameRoad.h"
+#include "testing/frame_app/MonitorPages.h"
 #include "testing/pipe_reader/PipeReader.h"
 
 namespace {
 
 using namespace korvel::testing::road;
 using korvel::testing::PipeReader;
+using namespace korvel::testing::monitor_road;
 
 class MonitorVariantRoad : public FrameRoad {
  protected:
@@ -33,39 +31,9 @@ class MonitorVariantRoad : public FrameRoad {
   }
 };
 
-std::vector<QWidget*> Pages(CWnd& monitorView) {
-  std::vector<QWidget*> pages;
-  for (QWidget* child : monitorView.GetWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (child->height() > 100) pages.push_back(child);
-  }
-  return pages;
-}
-bool PageShown(CWnd& monitorView, std::size_t page) {
-  const std::vector<QWidget*> pages = Pages(monitorView);
-  return pages.size() == 2 && pages[page]->isVisible() && !pages[1 - page]->isVisible();
-}
-// The texts of the labels and fields a page shows.
-std::vector<std::string> ShownTexts(CWnd& monitorView, std::size_t page) {
-  std::vector<std::string> texts;
-  const std::vector<QWidget*> pages = Pages(monitorView);
-  if (pages.size() != 2) return texts;
-  for (QLabel* label : pages[page]->findChildren<QLabel*>()) {
-    if (label->isVisible() && !label->text().isEmpty()) texts.push_back(label->text().toStdString());
-  }
-  for (QLineEdit* edit : pages[page]->findChildren<QLineEdit*>()) {
-    if (edit->isVisible() && !edit->text().isEmpty()) texts.push_back(edit->text().toStdString());
-  }
-  return texts;
-}
 bool Shows(CWnd& monitorView, std::size_t page, const std::string& text) {
   const std::vector<std::string> texts = ShownTexts(monitorView, page);
   return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-bool ShowsValue(CWnd& monitorView, std::size_t page, const std::string& value) {
-  for (const std::string& text : ShownTexts(monitorView, page)) {
-    if (text.rfind(value, 0) == 0 && (text.size() == value.size() || text[value.size()] == ' ')) return true;
-  }
-  return false;
 }
 std::string Joined(const std::vector<std::string>& texts) {
   std::string joined;
