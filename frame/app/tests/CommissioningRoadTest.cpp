@@ -325,6 +325,7 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
         case IDD_STARTUP_SPEED_SENSOR:
           // The encoder: a DC tacho would hold the analog inputs' one function object.
           page.Select(IDC_CHOICE_TYPE, u"Digital incremental encoder");
+          page.Type(kRowEdit1, u"500");  // its pulses per turn, as the controller holds them
           break;
         case IDD_STARTUP_SET_VALUE:
           page.Select(IDC_CHOICE_TYPE, u"Analog Set Value");
