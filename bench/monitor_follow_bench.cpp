@@ -112,11 +112,8 @@ class MonitorFollowBench : public FrameRoad {
  protected:
   // The simulation file of a configuration, in place of the shipped one the road fixture copied.
   void WriteSimulationFile(const char* values) {
-    const pid_t generator =
-        korvel::testing::StartChild({"/usr/bin/env", "python3", MONITOR_SIMULATION_GENERATOR, "--values", values,
-                                     "--output", temp_.Path() + "/simulation/Vantra.sim"});
-    ASSERT_GT(generator, 0);
-    ASSERT_EQ(korvel::testing::WaitChild(generator), 0);
+    ASSERT_TRUE(korvel::testing::monitor_road::GenerateSimulationFile(MONITOR_SIMULATION_GENERATOR, values,
+                                                                      temp_.Path() + "/simulation/Vantra.sim"));
   }
 
   // The frame online with the monitor open on `page`; `rounds` runs while it is.

@@ -283,6 +283,23 @@ TEST_F(TuningSheet, AnAbortedRunKeepsThePageBusyUntilItEnds) {
   EXPECT_EQ(Controller(0x4122, 2, 2), 0x0155);
 }
 
+// What the expert page shows: its header, the titles of its three columns ("-" for a hidden one), its width
+// and the width it was designed with.
+struct ExpertPageShown {
+  std::u16string header, first, second, third;
+  int pageWidth = 0, designedWidth = 0;
+};
+ExpertPageShown ReadExpertPage(CPropertyPage& expert) {
+  Driver page(expert);
+  const auto title = [&](int id) { return page.Control(id)->IsWindowVisible() ? page.Text(id) : u"-"; };
+  ExpertPageShown shown{page.Text(IDC_TUNING_HEADER), title(115), title(112), title(116)};
+  CRect client;
+  expert.GetClientRect(&client);
+  shown.pageWidth = client.Width();
+  shown.designedWidth = static_cast<korvel::tuning::CTuningExpertPage&>(expert).GetDesignedSize().cx;
+  return shown;
+}
+
 // The expert road: the mode page lists the operation modes of 0x4020/2 (the current one chosen) and hides the
 // current loop variants, which 0x4020/3 of the reference controller does not name; unchecked, they choose the
 // current limiter, whose list has the speed regulator in the first and the current limiter in the second
@@ -291,9 +308,10 @@ TEST_F(TuningSheet, ExpertTuningFollowsTheModeAndFinishStores) {
   Open(TuningController());
   if (HasFatalFailure()) return;
   std::vector<std::u16string> modes;
-  std::u16string selected, header, first, second, third;
+  std::u16string selected;
   bool radiosShown = true;
-  int pageWidth = 0, designedWidth = 0, sheetMargin = 0;
+  ExpertPageShown shown;
+  int sheetMargin = 0;
   UiScript script;
   script.OnDialog([&](Driver& d) {
     auto& sheet = static_cast<CPropertySheet&>(d.Window());
@@ -311,19 +329,10 @@ TEST_F(TuningSheet, ExpertTuningFollowsTheModeAndFinishStores) {
     d.Click(ID_WIZNEXT);
     CPropertyPage* expert = sheet.GetActivePage();
     ASSERT_EQ(expert->GetTemplateId(), static_cast<UINT>(IDD_TUNING_EXPERT));
-    Driver page(*expert);
-    header = page.Text(IDC_TUNING_HEADER);
-    const auto title = [&](int id) { return page.Control(id)->IsWindowVisible() ? page.Text(id) : u"-"; };
-    first = title(115);
-    second = title(112);
-    third = title(116);
-    CRect client;
-    expert->GetClientRect(&client);
-    pageWidth = client.Width();
+    shown = ReadExpertPage(*expert);
     CRect sheetClient;
     d.Window().GetClientRect(&sheetClient);
-    sheetMargin = sheetClient.Width() - pageWidth;
-    designedWidth = static_cast<korvel::tuning::CTuningExpertPage*>(expert)->GetDesignedSize().cx;
+    sheetMargin = sheetClient.Width() - shown.pageWidth;
     GrabForReview(d.Window(), "expert_page_two_columns");
     EXPECT_TRUE(WaitFor([&] { return d.Control(ID_WIZFINISH)->IsWindowVisible() != FALSE; }));
     d.Click(ID_WIZFINISH);
@@ -334,11 +343,11 @@ TEST_F(TuningSheet, ExpertTuningFollowsTheModeAndFinishStores) {
                                                 u"Open-loop speed control"}));
   EXPECT_EQ(selected, u"Closed-loop speed control");
   EXPECT_FALSE(radiosShown);
-  EXPECT_EQ(header, u"Expert Tuning - Closed-loop speed control");
-  EXPECT_EQ(first, u"Main Closed Loop");
-  EXPECT_EQ(second, u"Limiter Closed Loop");
-  EXPECT_EQ(third, u"-");
-  EXPECT_EQ(pageWidth, designedWidth / 3 * 2);
+  EXPECT_EQ(shown.header, u"Expert Tuning - Closed-loop speed control");
+  EXPECT_EQ(shown.first, u"Main Closed Loop");
+  EXPECT_EQ(shown.second, u"Limiter Closed Loop");
+  EXPECT_EQ(shown.third, u"-");
+  EXPECT_EQ(shown.pageWidth, shown.designedWidth / 3 * 2);
   // The sheet shrank with the page: only its margins are beside it.
   EXPECT_LT(sheetMargin, 40);
   EXPECT_EQ(Controller(0x4122, 2, 2), 0x0155);
@@ -352,8 +361,7 @@ TEST_F(TuningSheet, CurrentControlWithoutSpeedSensorHasAOneColumnExpertPage) {
   Open(startup_pages::Without(TuningController(), "4010/02=1:01\n") + "4010/02=1:03\n");
   if (HasFatalFailure()) return;
   const std::int64_t modeBefore = Controller(0x4020, 2, 1);
-  std::u16string header, first, second, third;
-  int pageWidth = 0, designedWidth = 0;
+  ExpertPageShown shown;
   UiScript script;
   script.OnDialog([&](Driver& d) {
     auto& sheet = static_cast<CPropertySheet&>(d.Window());
@@ -363,26 +371,17 @@ TEST_F(TuningSheet, CurrentControlWithoutSpeedSensorHasAOneColumnExpertPage) {
     d.Click(ID_WIZNEXT);
     CPropertyPage* expert = sheet.GetActivePage();
     ASSERT_EQ(expert->GetTemplateId(), static_cast<UINT>(IDD_TUNING_EXPERT));
-    Driver page(*expert);
-    header = page.Text(IDC_TUNING_HEADER);
-    const auto title = [&](int id) { return page.Control(id)->IsWindowVisible() ? page.Text(id) : u"-"; };
-    first = title(115);
-    second = title(112);
-    third = title(116);
-    CRect client;
-    expert->GetClientRect(&client);
-    pageWidth = client.Width();
-    designedWidth = static_cast<korvel::tuning::CTuningExpertPage*>(expert)->GetDesignedSize().cx;
+    shown = ReadExpertPage(*expert);
     GrabForReview(d.Window(), "expert_page_one_column");
     d.Click(IDCANCEL);
   });
   CRegulationTuningSheet sheet(u"Regulation Tuning");
   EXPECT_TRUE(Run(sheet));
-  EXPECT_EQ(header, u"Expert Tuning - Current control");
-  EXPECT_EQ(first, u"Main Closed Loop");
-  EXPECT_EQ(second, u"-");
-  EXPECT_EQ(third, u"-");
-  EXPECT_EQ(pageWidth, designedWidth / 3);
+  EXPECT_EQ(shown.header, u"Expert Tuning - Current control");
+  EXPECT_EQ(shown.first, u"Main Closed Loop");
+  EXPECT_EQ(shown.second, u"-");
+  EXPECT_EQ(shown.third, u"-");
+  EXPECT_EQ(shown.pageWidth, shown.designedWidth / 3);
   EXPECT_EQ(Controller(0x4020, 2, 1), modeBefore);
   EXPECT_EQ(Controller(0x4122, 2, 2), 0x0155);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/wnd.h"
+#include "testing/support/ChildProcess.h"
 
 namespace korvel::testing::monitor_road {
 
@@ -52,6 +53,14 @@ inline bool ShowsValue(CWnd& monitorView, std::size_t page, const std::string& v
     if (text.rfind(value, 0) == 0 && (text.size() == value.size() || text[value.size()] == ' ')) return true;
   }
   return false;
+}
+
+// Writes to `output` the simulation file the generator `generator` makes with the values table `values`
+// over the shipped values; true when the generator ended well.
+inline bool GenerateSimulationFile(const std::string& generator, const std::string& values, const std::string& output) {
+  const pid_t child =
+      korvel::testing::StartChild({"/usr/bin/env", "python3", generator, "--values", values, "--output", output});
+  return child > 0 && korvel::testing::WaitChild(child) == 0;
 }
 
 }  // namespace korvel::testing::monitor_road
