@@ -247,7 +247,9 @@ TEST(DictionaryGrid, EachLayoutBuildsItsColumnsWithTheirTextsAndWidths) {
       ASSERT_NE(row, nullptr) << e.index;
       EXPECT_EQ(list.GetCellText(row, layout.index), u"0x" + Hex(e.index, 4));
       EXPECT_EQ(list.GetCellText(row, layout.subIndex), u"0x00");
-      if (layout.type >= 0) EXPECT_EQ(list.GetCellText(row, layout.type), e.type);
+      if (layout.type >= 0) {
+        EXPECT_EQ(list.GetCellText(row, layout.type), e.type);
+      }
       EXPECT_EQ(list.GetCellText(row, layout.access), e.access);
       CParameterEntry* entry = rig.view.EntryOfRow(row);
       ASSERT_NE(entry, nullptr);
@@ -512,7 +514,6 @@ TEST_F(Dictionary, ShowActiveUpdateSwitchesTheMarkerColumn) {
 // --- single values: reading, editing, writing, value files ------------------------------------------------
 
 constexpr WORD kReadOnly = 0x3100;
-constexpr WORD kBlob = 0x3101;
 constexpr WORD kWriteOnly = 0x3102;
 constexpr WORD kCurrentLimit = 0x4140;
 

@@ -356,7 +356,9 @@ TEST(ControlShells, EachControlHasItsOwnEventsPart) {
       EXPECT_EQ(dictionary->ReleaseParameterModel(nullptr), S_OK);
     }
     // Without an implementation there is no configuration to read again.
-    if (monitor) EXPECT_EQ(monitor->OnConfigurationSummary(CComBSTR(std::u16string_view(u"<Summary/>"))), E_FAIL);
+    if (monitor) {
+      EXPECT_EQ(monitor->OnConfigurationSummary(CComBSTR(std::u16string_view(u"<Summary/>"))), E_FAIL);
+    }
     // Without an implementation the adjustment is refused.
     EXPECT_EQ(As<IPrivateAdjustmentClient>(made)->DoAdjustment(1, 2, 3, 4, nullptr, nullptr), E_FAIL);
   }

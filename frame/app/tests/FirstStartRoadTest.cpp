@@ -42,7 +42,9 @@ void RunDeviceWizard(korvel::uitest::UiScript& script, CWnd** firstStart, const 
   script.OnDialog([firstStart, picture, finish](Driver& device) {
     EXPECT_EQ(dynamic_cast<CStartupWizardSheet*>(&device.Window()), nullptr) << "the device DTM's own wizard";
     EXPECT_TRUE(device.Window().IsWindowVisible());
-    if (*firstStart != nullptr) EXPECT_FALSE((*firstStart)->IsWindowVisible()) << "the first-start wizard hidden";
+    if (*firstStart != nullptr) {
+      EXPECT_FALSE((*firstStart)->IsWindowVisible()) << "the first-start wizard hidden";
+    }
     EXPECT_TRUE(korvel::testing::FrameAppDriver::Grab(device.Window(), picture + "_introduction"));
     if (!finish) {
       device.Click(IDCANCEL);
@@ -290,7 +292,9 @@ TEST_F(FirstStartRoad, AtTheNextStartTheStillSwitchedOnWizardWaitsForTheAdjustme
     // The controller came from the start-up search: no search, but the wait for its adjustment, unless the
     // adjustment was already over when the safety page was left.
     waited = sheet->GetActiveIndex() == 1;
-    if (waited) EXPECT_FALSE(sheet->CablePage().IsScanPhase());
+    if (waited) {
+      EXPECT_FALSE(sheet->CablePage().IsScanPhase());
+    }
     ASSERT_TRUE(WaitFor([&] { return sheet->IsEnding(); }, kSlowStepMs)) << "handed over and cancelled there";
     EXPECT_FALSE(sheet->GetRunId().empty()) << "the hand-over to the device DTM's startup wizard";
   });

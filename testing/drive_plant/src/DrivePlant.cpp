@@ -18,7 +18,6 @@ constexpr DrivePlant::Address kCurrentChannel{0x3401, 0};  // subindex 1-3
 constexpr DrivePlant::Address kSpeed{0x3003, 0};
 constexpr DrivePlant::Address kPosition{0x3006, 0};
 constexpr DrivePlant::Address kChannelCounter{0x3400, 1};
-constexpr DrivePlant::Address kErrorCounter{0x3400, 2};
 constexpr DrivePlant::Address kSetValue{0x4141, 3};
 constexpr DrivePlant::Address kMotorPolarity{0x4001, 0x0B};
 constexpr std::int64_t kEnabledBit = 0x0200;

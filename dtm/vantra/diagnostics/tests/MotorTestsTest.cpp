@@ -395,7 +395,9 @@ TEST(MotorTestsTest, DcTachoOnTheConfiguredAnalogInput) {
     EXPECT_EQ(test->GetName(), c.failing) << c.inputs;
     ASSERT_NE(test->GetDetectedCase(), nullptr);
     EXPECT_EQ(test->GetDetectedCase()->at(c.inverted ? 0 : 1)->GetCauseText(), c.cause) << c.inputs;
-    if (c.inputs == 0) EXPECT_EQ(test->GetExperiment()->GetValues(), (Values{1000.0}));
+    if (c.inputs == 0) {
+      EXPECT_EQ(test->GetExperiment()->GetValues(), (Values{1000.0}));
+    }
     if (!c.inverted) continue;
     // "DC Tacho direction corrected by software" sets bit 0; the repeated measurement passes.
     ChooseSecondAction(*test);

@@ -466,7 +466,9 @@ TEST_F(DtmUnderSaldrow, EveryObjectOfTheDescriptionAnswersAtItsWidthThroughThePi
     ASSERT_EQ(value.rfind("0x", 0), 0u) << answers[i];
     const unsigned long number = std::stoul(value, nullptr, 16);
     // The value fits the object's width (the answer zero-extends it to 32 bits).
-    if (object.size < 4) EXPECT_EQ(number >> (8 * object.size), 0u) << answers[i];
+    if (object.size < 4) {
+      EXPECT_EQ(number >> (8 * object.size), 0u) << answers[i];
+    }
     if (object.writable && index != "0x2005") {
       writes.push_back(object.address + "=" + value + ":" + std::to_string(object.size));
       written.push_back(answers[i]);

@@ -107,7 +107,9 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
       while (ActiveNumber() != kSummary && forward.size() < 30) {
         const int number = ActiveNumber();
         ASSERT_NE(number, 0);
-        if (!forward.empty()) EXPECT_GT(number, forward.back()) << "forward in table order";
+        if (!forward.empty()) {
+          EXPECT_GT(number, forward.back()) << "forward in table order";
+        }
         forward.push_back(number);
         auto* page = dynamic_cast<korvel::dtm_vantra::CStartupWizardPage*>(sheet.GetActivePage());
         ASSERT_NE(page, nullptr);

@@ -215,7 +215,9 @@ TEST_F(MovementDialogsTest, AnAbortOfTheExperimentClosesTheDialogAsOk) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(answer, kind == EMovementDialog::kEcDirection ? 2 : 0);
     EXPECT_EQ(script.Pending(), 0u);
-    if (kind == EMovementDialog::kMovement360) EXPECT_TRUE(Steps().empty());
+    if (kind == EMovementDialog::kMovement360) {
+      EXPECT_TRUE(Steps().empty());
+    }
   }
 }
 

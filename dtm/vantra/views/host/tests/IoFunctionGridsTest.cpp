@@ -388,7 +388,9 @@ TEST_F(DigitalGridTest, UpDownAndClicksSelectAndReportARowLeftRightDoNot) {
     Key(grid, key.key);
     EXPECT_EQ(grid.GetRowIndex(grid.GetSelectedRow()), key.selected);
     ASSERT_EQ(parent_.reports.size(), key.reported ? 1u : 0u);
-    if (key.reported) EXPECT_EQ(parent_.reports[0].row, static_cast<WPARAM>(key.selected));
+    if (key.reported) {
+      EXPECT_EQ(parent_.reports[0].row, static_cast<WPARAM>(key.selected));
+    }
   }
   // Typing searches the rows' names in this grid.
   Key(grid, Qt::Key_D, u8"D");

@@ -34,7 +34,9 @@ TEST_F(PropertiesWalkTest, EveryTopicOfTheModulesViewShowsItsOwnPageAlone) {
     UiScript script;
     script.OnDialog([&](Driver& dialog) {
       for (const auto& row : korvel::dtm_vantra::PropertyPageTable()) {
-        if (row.create != nullptr) EXPECT_NE(view_->FindPage(row.id), nullptr) << "page " << row.id;
+        if (row.create != nullptr) {
+          EXPECT_NE(view_->FindPage(row.id), nullptr) << "page " << row.id;
+        }
       }
       int visited = 0;
       CTreeCtrl& tree = view_->Tree();
@@ -43,12 +45,16 @@ TEST_F(PropertiesWalkTest, EveryTopicOfTheModulesViewShowsItsOwnPageAlone) {
           const std::u16string topic = tree.GetItemText(group) + u">" + tree.GetItemText(item);
           auto* page = reinterpret_cast<korvel::dtm_vantra::CPageBase*>(tree.GetItemData(item));
           ASSERT_NE(page, nullptr);
-          if (tree.GetSelectedItem() != item) ASSERT_TRUE(Click(topic));
+          if (tree.GetSelectedItem() != item) {
+            ASSERT_TRUE(Click(topic));
+          }
           EXPECT_EQ(ShownId(), page->GetPageId()) << korvel::text::Utf16ToUtf8(topic);
           EXPECT_EQ(page->GetTitle(), tree.GetItemText(item));
           for (const auto& row : korvel::dtm_vantra::PropertyPageTable()) {
             CWnd* other = view_->FindPage(row.id);
-            if (other != nullptr && other != page) EXPECT_FALSE(other->IsWindowVisible()) << "page " << row.id;
+            if (other != nullptr && other != page) {
+              EXPECT_FALSE(other->IsWindowVisible()) << "page " << row.id;
+            }
           }
           char name[96];
           std::snprintf(name, sizeof name, "walk_%s_%02d", test.name, page->GetPageId());
