@@ -57,13 +57,17 @@ constexpr int IDC_POINT1_VOLTAGE = 438, IDC_POINT1_VALUE = 439, IDC_POINT2_VOLTA
 // while they are open and the controller sets it again.)
 const std::vector<std::string> kCommissioningObjects = {
     "0x4000/0", "0x4001/1", "0x4001/2", "0x4001/3", "0x4001/4", "0x4001/5", "0x4001/8", "0x4010/1", "0x4010/2",
-    "0x4010/3", "0x4010/4", "0x4020/2", "0x4020/3", "0x4020/4", "0x3040/0", "0x3050/0", "0x3102/0", "0x3103/0",
-    "0x3104/0", "0x3105/0", "0x3106/0", "0x310A/0", "0x310B/0", "0x4110/1", "0x4110/2", "0x4110/3", "0x4121/0",
-    "0x4130/0", "0x4132/0", "0x4133/1", "0x4133/2", "0x4133/3", "0x4141/1", "0x4141/2", "0x4141/5", "0x4141/6",
-    "0x4141/7", "0x4141/8", "0x4122/2", "0x4131/0", "0x3100/0", "0x3101/0", "0x4133/4", "0x4133/5", "0x4133/6",
-    "0x4133/7", "0x4134/1", "0x4134/2", "0x4134/3", "0x4140/1", "0x4140/2", "0x4140/3", "0x4140/4", "0x4141/3",
-    "0x4141/4", "0x4145/1", "0x4145/2", "0x4120/0", "0x4123/0", "0x4125/1", "0x4125/2", "0x4125/3", "0x4125/4",
-    "0x4126/1", "0x4126/2", "0x4126/3", "0x4126/4"};
+    "0x4010/3", "0x4010/4", "0x4020/2", "0x4020/3", "0x4020/4", "0x3040/0", "0x3050/0", "0x3103/0", "0x3104/0",
+    "0x3105/0", "0x3106/0", "0x310A/0", "0x310B/0", "0x4110/1", "0x4110/2", "0x4110/3", "0x4121/0", "0x4130/0",
+    "0x4132/0", "0x4133/1", "0x4133/2", "0x4133/3", "0x4141/1", "0x4141/2", "0x4141/5", "0x4141/6", "0x4141/7",
+    "0x4141/8", "0x4122/2", "0x4131/0", "0x4133/4", "0x4133/5", "0x4133/6", "0x4133/7", "0x4134/1", "0x4134/2",
+    "0x4134/3", "0x4140/1", "0x4140/2", "0x4140/3", "0x4140/4", "0x4141/3", "0x4141/4", "0x4145/1", "0x4145/2",
+    "0x4120/0", "0x4123/0", "0x4125/1", "0x4125/2", "0x4125/3", "0x4125/4", "0x4126/1", "0x4126/2", "0x4126/3",
+    "0x4126/4", "0x3110/0", "0x3111/0", "0x3112/0", "0x3113/0",
+    // Each pin's mask, polarity and direction (DO1's polarity the seventh).
+    "0x3100/1", "0x3100/2", "0x3100/3", "0x3100/4", "0x3100/5", "0x3100/6", "0x3101/1", "0x3101/2", "0x3101/3",
+    "0x3101/4", "0x3101/5", "0x3101/6", "0x3101/7", "0x3102/1", "0x3102/2", "0x3102/3", "0x3102/4", "0x3102/5",
+    "0x3102/6"};
 const std::vector<std::string> kMasks = {"0x4122/2", "0x4131/0"};
 
 // What the pipe client prints for each object, by object ("0x4001/1" -> "0x000005DC"); objects the simulator
@@ -92,13 +96,15 @@ unsigned Number(const std::map<std::string, std::string>& values, const std::str
   return found != values.end() ? static_cast<unsigned>(std::stoul(found->second, nullptr, 16)) : 0u;
 }
 
-// The input function masks the controller computes from its configuration: each digital pin's input
-// function 1 to 6 and 8 a bit of the digital mask, the analog inputs' function a bit of the analog mask (the
-// set value's by the mode of operation).
+// The input function masks the controller computes from its configuration: the input function 1 to 6 and 8
+// of each pin working as an input a bit of the digital mask, the analog inputs' function a bit of the analog
+// mask (the set value's by the mode of operation).
 std::pair<std::string, std::string> MasksOf(const std::map<std::string, std::string>& values) {
   unsigned digital = 0;
-  for (const char* pin : {"0x3103/0", "0x3104/0", "0x3105/0", "0x3106/0", "0x310A/0", "0x310B/0"}) {
-    const unsigned function = Number(values, pin);
+  const char* const functions[] = {"0x3103/0", "0x3104/0", "0x3105/0", "0x3106/0", "0x310A/0", "0x310B/0"};
+  for (unsigned pin = 0; pin < std::size(functions); ++pin) {
+    if (Number(values, "0x3102/" + std::to_string(pin + 1)) != 0) continue;  // an output
+    const unsigned function = Number(values, functions[pin]);
     if (function >= 1 && function <= 8 && function != 7) digital |= 1u << (function - 1);
   }
   const unsigned input = Number(values, "0x3040/0");
@@ -194,12 +200,14 @@ const std::map<std::string, std::string> kGiven = {
     // DI2 the enable input and DI1 the direction input, the other way round than before.
     {"0x3103/0", Hex(4)},
     {"0x3104/0", Hex(1)},
-    {"0x3100/0", Hex(1)},  // the pins' mask: a pin given a function is in use
+    {"0x3100/1", Hex(1)},  // a pin given a function is in use
+    {"0x3100/2", Hex(1)},
     // A fixed current limit, a fixed ramp, the stop input inverted.
     {"0x4140/3", Hex(2500)},  // mA
     {"0x4110/1", Hex(3000)},  // rpm/s
     {"0x4110/2", Hex(2500)},  // rpm/s
-    {"0x3101/0", Hex(1)},     // the stop input inverted; the comparator low inside its range
+    {"0x3100/3", Hex(1)},
+    {"0x3101/3", Hex(1)},  // the stop input inverted
     // AO1 puts out the actual speed through the points 1500 mV : 250 rpm and 9500 mV : 4250 rpm: the slope
     // (9500 - 1500) / (4250 - 250) = 2 mV/rpm and the offset 1500 - 250 x 2 = 1000 mV with them. The two
     // outputs share their function object; the second output's page keeps its slope and offset.
@@ -210,11 +218,16 @@ const std::map<std::string, std::string> kGiven = {
     {"0x4133/5", Hex(250)},
     {"0x4133/6", Hex(9500)},
     {"0x4133/7", Hex(4250)},
-    // The current comparator in range mode (2) for one sign: the range typed as 1000 to 3000 mA with the sign
-    // "-" stored as -3000 (lower) to -1000 mA (upper), 16 bits each.
-    {"0x4126/4", Hex(2)},
-    {"0x4126/1", Hex(0x10000 - 3000)},
-    {"0x4126/2", Hex(0x10000 - 1000)},
+    // DI4 an output, the speed comparator, low while the speed lies within its range: in range mode (2) for
+    // one direction, the range typed as 1000 to 3000 rpm clockwise stored as -3000 (lower) to -1000 rpm
+    // (upper), 16 bits each.
+    {"0x3102/4", Hex(1)},
+    {"0x3113/0", Hex(2)},
+    {"0x3100/4", Hex(1)},
+    {"0x3101/4", Hex(1)},
+    {"0x4125/4", Hex(2)},
+    {"0x4125/1", Hex(0x10000 - 3000)},
+    {"0x4125/2", Hex(0x10000 - 1000)},
 };
 
 TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWizardGaveIt) {
@@ -341,6 +354,8 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
           ASSERT_GE(RowNamed(*grid, u"DI4"), 0) << "DI4 has no function: its row is named by its pin";
           EXPECT_EQ(grid->GetCellText(grid->GetRow(RowNamed(*grid, u"DI4")), 1), u"0");
           EXPECT_EQ(RowNamed(*grid, u"DI3"), -1) << "DI3 is a stop input now: its row is named by its function";
+          EXPECT_TRUE(ChooseFunction(*grid, RowNamed(*grid, u"DI4"), u"2")) << "DI4 the speed comparator";
+          EXPECT_EQ(RowNamed(*grid, u"DI4"), -1) << "DI4 works as an output now: its row is named by that side";
           break;
         }
         case IDD_STARTUP_INPUT_POLARITY:
@@ -370,13 +385,12 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
           break;
         }
         case IDD_STARTUP_COMPARATOR:
-          // The current comparator (the one a pin carrying function 4 reaches on this controller, whose pins
-          // select both sides through one object): within a range of negative currents, low when inside.
+          // DI4's speed comparator: within a range of clockwise speeds, low when inside.
           comparator = true;
-          EXPECT_EQ(page.Text(IDC_COMPARATOR_SIGN_LABEL), u"Sign:");
+          EXPECT_EQ(page.Text(IDC_COMPARATOR_SIGN_LABEL), u"Direction:");
           page.Select(IDC_COMPARATOR_MODE, u"In range");
           page.Select(IDC_COMPARATOR_POLARITY, u"Low - In Range");
-          page.Select(IDC_COMPARATOR_SIGN, u"-");
+          page.Select(IDC_COMPARATOR_SIGN, u"CW");
           page.Type(IDC_COMPARATOR_UPPER, u"3000");
           page.Type(IDC_COMPARATOR_LOWER, u"1000");
           break;

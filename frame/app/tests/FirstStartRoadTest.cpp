@@ -71,12 +71,12 @@ void RunDeviceWizard(korvel::uitest::UiScript& script, CWnd** firstStart, const 
     ASSERT_NE(summary, nullptr);
     seen.push_back(summary->GetTemplateId());
     // Every page that applies to the fresh controller once, in the wizard's order, without a safety page of
-    // its own: from the introduction over the value pages, the three function lists and the current
-    // comparator of DI2's direction (its output side shares the object) to the summary.
+    // its own: from the introduction over the value pages and the three function lists to the summary (no
+    // pin works as an output, so no comparator or output polarity page applies).
     EXPECT_EQ(seen.front(), 504u) << "the introduction";
     EXPECT_EQ(seen.back(), 549u) << "the summary";
     EXPECT_EQ(std::set<UINT>(seen.begin(), seen.end()).size(), seen.size()) << "no page twice";
-    for (UINT dialog : {511u, 514u, 515u, 523u, 534u, 541u, 547u, 543u, 550u, 551u, 552u, 555u})
+    for (UINT dialog : {511u, 514u, 515u, 523u, 534u, 541u, 547u, 543u, 550u, 551u, 552u})
       EXPECT_NE(std::find(seen.begin(), seen.end(), dialog), seen.end()) << "page " << dialog;
     EXPECT_EQ(std::find(seen.begin(), seen.end(), 503u), seen.end()) << "the first-start wizard showed the safety";
     Driver(*summary).Check(461, false);  // "Show Startup Wizard after program start"

@@ -347,7 +347,12 @@ def digital_functions():
     without_pwm = ['        <allowedValues uniqueID="AV_DigitalFunctionsWithoutPwm">',
                    *[f"          <valueEntry><value>{value}</value></valueEntry>" for value in functions
                      if value not in (7, 9)], "        </allowedValues>"] if SHAPE["pwm_only_on_first_pin"] else []
-    return ['        <allowedValues uniqueID="AV_DigitalFunctions">',
+    # What DI1 to DI4 may put out when they work as outputs: 1 and 3 follow a state with their polarity, 2
+    # is the speed comparator and 4 the current comparator.
+    outputs = ['        <allowedValues uniqueID="AV_DigitalOutputFunctions">',
+               *[f"          <valueEntry><value>{value}</value></valueEntry>" for value in range(5)],
+               "        </allowedValues>"]
+    return [*outputs, '        <allowedValues uniqueID="AV_DigitalFunctions">',
             *[f"          <valueEntry><value>{value}</value></valueEntry>" for value in functions],
             '          <valueConfigurationSetIDRef uniqueIDRef="VCS_DigitalFunctions"/>', "        </allowedValues>",
             *without_pwm,
@@ -517,16 +522,16 @@ def device_manager_sections():
     # DI1 to DI4 can also be outputs; DI5 and DI6 are inputs only.
     for n in range(1, SHAPE["digital_pins"] + 1):
         output_side = ["              <outputDirection>", *labels(16, "Output"), "                <value>2</value>",
-                       ref(16, "functionalitySelection", f"P_Dio{n}Function"), "              </outputDirection>"]
+                       ref(16, "functionalitySelection", f"P_Dio{n}OutputFunction"), "              </outputDirection>"]
         out += [f'          <digitalInputOutput uniqueID="DIO_{n}" id="DI{n}">', *labels(12, f"DI{n}"),
-                ref(12, "mask", "P_DioMask"), ref(12, "polarity", "P_DioPolarity"),
-                '            <direction>', '              <paramIDRef uniqueIDRef="P_DioDirection"/>',
+                ref(12, "mask", f"P_Dio{n}Mask"), ref(12, "polarity", f"P_Dio{n}Polarity"),
+                '            <direction>', f'              <paramIDRef uniqueIDRef="P_Dio{n}Direction"/>',
                 "              <inputDirection>", *labels(16, "Input"), "                <value>1</value>",
                 ref(16, "functionalitySelection", f"P_Dio{n}Function"), "              </inputDirection>",
                 *(output_side if n <= 4 else []), '            </direction>', "          </digitalInputOutput>"]
     out += ['          <digitalOutput uniqueID="DO_1" id="DO1">', *labels(12, "DO1"),
             ref(12, "functionalitySelection", "P_DoFunction"), ref(12, "functionalityState", "P_DoFunctionState"),
-            ref(12, "polarity", "P_DioPolarity"), ref(12, "state", "P_DigitalOutputStates"),
+            ref(12, "polarity", "P_Do1Polarity"), ref(12, "state", "P_DigitalOutputStates"),
             "          </digitalOutput>"]
     # A1 and A2 take a voltage; P1 to P4 read the potentiometers of the hardware section.
     for n, (name, potentiometer) in enumerate([("A1", None), ("A2", None), ("P1", "POT_1"), ("P2", "POT_2"),

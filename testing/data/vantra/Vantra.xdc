@@ -78,15 +78,41 @@
 <CANopenObject index="2422" name="Trigger high value" objectType="7" dataType="07" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="2423" name="Trigger low value" objectType="7" dataType="07" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="2424" name="Trigger mask" objectType="7" dataType="07" accessType="rw" defaultValue="0xFFFFFFFF" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="3100" name="Digital input/output mask" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="3101" name="Digital input/output polarity" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
-<CANopenObject index="3102" name="Digital input/output direction" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3100" name="Object 3100" objectType="9" subNumber="6">
+<CANopenSubObject subIndex="01" name="DI1 mask" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="DI2 mask" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="DI3 mask" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="DI4 mask" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="DI5 mask" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="06" name="DI6 mask" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="3101" name="Object 3101" objectType="9" subNumber="7">
+<CANopenSubObject subIndex="01" name="DI1 polarity" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="DI2 polarity" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="DI3 polarity" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="DI4 polarity" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="DI5 polarity" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="06" name="DI6 polarity" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="07" name="DO1 polarity" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
+<CANopenObject index="3102" name="Object 3102" objectType="9" subNumber="6">
+<CANopenSubObject subIndex="01" name="DI1 direction" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="02" name="DI2 direction" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="03" name="DI3 direction" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="04" name="DI4 direction" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="05" name="DI5 direction" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenSubObject subIndex="06" name="DI6 direction" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+</CANopenObject>
 <CANopenObject index="3103" name="DI1 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3104" name="DI2 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3105" name="DI3 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3106" name="DI4 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="310A" name="DI5 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="310B" name="DI6 function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3110" name="DI1 output function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3111" name="DI2 output function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3112" name="DI3 output function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
+<CANopenObject index="3113" name="DI4 output function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3107" name="Digital output function" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3108" name="Digital output function state" objectType="7" dataType="05" accessType="ro" defaultValue="0" PDOmapping="no" objFlags="0000"/>
 <CANopenObject index="3109" name="Digital output states" objectType="7" dataType="05" accessType="rw" defaultValue="0" PDOmapping="no" objFlags="0000"/>

@@ -1,5 +1,6 @@
 #include "testing/startup_pages/StartupRig.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -37,6 +38,22 @@ const char* const kValueObjects =
 std::string Without(std::string objects, const std::string& line) {
   const auto place = objects.find(line);
   if (place != std::string::npos) objects.erase(place, line.size());
+  return objects;
+}
+
+std::string PinObjects(const std::vector<std::int64_t>& functions, std::int64_t direction) {
+  std::string objects;
+  char line[32];
+  const auto add = [&](std::uint16_t index, unsigned subIndex, std::int64_t value) {
+    std::snprintf(line, sizeof line, "%04X/%02X=1:%02X\n", index, subIndex, static_cast<unsigned>(value));
+    objects += line;
+  };
+  for (std::size_t pin = 0; pin < functions.size() && pin < std::size(kPinInputFunctions); ++pin) {
+    const bool output = direction != 0 && pin < std::size(kPinOutputFunctions);
+    add(kPinInputFunctions[pin], 0, output ? 0 : functions[pin]);
+    if (pin < std::size(kPinOutputFunctions)) add(kPinOutputFunctions[pin], 0, output ? functions[pin] : 0);
+    add(kPinDirection, static_cast<unsigned>(pin + 1), output ? 1 : 0);
+  }
   return objects;
 }
 

@@ -82,7 +82,7 @@ TEST(ReferenceDescription, LoadsEveryObjectOfTheTableLinked) {
   EXPECT_EQ(load.process.GetDataTypes()->GetArrayTypes().size(), 1u);
   EXPECT_EQ(load.process.GetDataTypes()->GetEnumTypes().size(), 17u);
   EXPECT_EQ(load.process.GetDataTypes()->GetStructTypes().size(), 9u);
-  EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 9u);
+  EXPECT_EQ(load.process.GetTemplates()->GetAllowedValues().size(), 10u);
   EXPECT_EQ(load.process.GetGroups()->GetEntryList().size(), 4u);
 
   const std::map<std::string, int> codes = {

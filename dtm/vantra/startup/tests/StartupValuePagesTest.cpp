@@ -302,7 +302,7 @@ TEST_F(ValuePagesTest, TwoFixedValuesAreSwitchedByAFreePin) {
       EXPECT_TRUE(Registered(0x4120, 0));
       EXPECT_TRUE(Registered(0x4121, 0));
       EXPECT_TRUE(Registered(0x310B, 0)) << "the pin's function";
-      EXPECT_TRUE(Registered(0x3101, 0)) << "and its active level";
+      EXPECT_TRUE(Registered(0x3101, 6)) << "and its active level";
       EXPECT_TRUE(sheet_->GetInputsOutputs().GetDigitalInputOutputs()[5]->GetInputDirection().GetParameter().IsFixed());
       if (test.page == kSetValue) {
         Press(wizard, ID_WIZBACK);

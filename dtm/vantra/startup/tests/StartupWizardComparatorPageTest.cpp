@@ -29,8 +29,6 @@ constexpr StartupPageRow kRows[] = {
     {kSummary, IDD_STARTUP_SUMMARY, 0, &MakePage<CStartupWizardSummary>},
 };
 
-constexpr std::uint16_t kPinFunctions[] = {0x3103, 0x3104, 0x3105, 0x3106, 0x310A, 0x310B};
-constexpr std::uint16_t kDirection = 0x3102;
 constexpr std::uint16_t kSpeed = 0x4125;
 constexpr std::uint16_t kCurrent = 0x4126;
 
@@ -46,14 +44,7 @@ class ComparatorTest : public WizardTest {
   // The pins' output functions (direction 1), the comparators' values; the sheet over the two pages.
   CStartupWizardSheet& Sheet(const std::vector<std::int64_t>& functions, const Comparator& speed,
                              const Comparator& current) {
-    std::string objects = startup_pages::kController;
-    char line[32];
-    for (std::size_t pin = 0; pin < functions.size(); ++pin) {
-      std::snprintf(line, sizeof line, "%04X/00=1:%02X\n", kPinFunctions[pin], static_cast<unsigned>(functions[pin]));
-      objects += line;
-    }
-    std::snprintf(line, sizeof line, "%04X/00=1:01\n", kDirection);
-    OpenDevice(objects + line, true);
+    OpenDevice(startup_pages::kController + startup_pages::PinObjects(functions, 1), true);
     // Remote-controlled as step 1 and on: the first page of the table has no Back, the others have.
     MakeRealSheet(&result_, 1, kRows);
     for (auto& pin : sheet_->GetInputsOutputs().GetDigitalInputOutputs()) {

@@ -84,8 +84,8 @@ TEST_F(EnablePageTest, TheTypeFollowsThePinsAndTwoPinTypesNeedTwoPins) {
        IDB_ENABLE_CW_CCW},
       {"counter-clockwise", "3106/00=1:03\n", "", all, u"Enable CCW", IDB_ENABLE_CCW},
       {"no function: enable", "", "", all, u"Enable", IDB_ENABLE},
-      // Pins that work as outputs (the one direction of all pins set) hold their outputs' functions.
-      {"outputs' functions: enable", "3103/00=1:01\n3105/00=1:04\n3102/00=1:01\n", "", all, u"Enable", IDB_ENABLE},
+      // A pin working as an output: what its input side holds is no input function.
+      {"an output's input side: enable", "3103/00=1:01\n3105/00=1:04\n3102/03=1:01\n", "", all, u"Enable", IDB_ENABLE},
       {"one candidate pin", "", "one-candidate-pin", {u"Enable", u"Enable CW", u"Enable CCW"}, u"Enable", IDB_ENABLE},
   };
   for (const Case& test : kCases) {
@@ -191,8 +191,11 @@ TEST_F(EnablePageTest, TheFirstInputBlinksTheWarningAndEndsThePwmInput) {
     EXPECT_TRUE(Registered(0x4121, 0));
     EXPECT_TRUE(Registered(0x4120, 0));
     // The pins' own objects the rows set, or the controller keeps DI2's enable under masks without it.
-    for (std::uint16_t index : {0x3100, 0x3101, 0x3102, 0x3103, 0x3104})
-      EXPECT_TRUE(Registered(index, 0)) << std::hex << index;
+    for (std::uint16_t index : {0x3103, 0x3104}) EXPECT_TRUE(Registered(index, 0)) << std::hex << index;
+    // DI1's and DI2's mask, polarity and direction.
+    for (std::uint16_t index : {0x3100, 0x3101, 0x3102}) {
+      for (std::uint8_t pin : {1, 2}) EXPECT_TRUE(Registered(index, pin)) << std::hex << index << "/" << int{pin};
+    }
     EXPECT_TRUE(sheet_->GetInputsOutputs().GetDigitalInputOutputs()[0]->GetInputDirection().GetParameter().IsFixed());
     Press(wizard, ID_WIZBACK);
     ASSERT_EQ(ActivePage(), kEnable);

@@ -106,7 +106,8 @@ TEST_F(IoListTest, NextRegistersTheListsObjectsEvenUnchangedAndEachOnce) {
     EXPECT_EQ(stop, 5);
     // DI3's own function, direction and mask objects are written with the lists' objects: the masks are
     // computed from them.
-    for (std::uint16_t index : {0x3105, 0x3102, 0x3100}) EXPECT_TRUE(Registered(index, 0)) << std::hex << index;
+    EXPECT_TRUE(Registered(0x3105, 0));
+    for (std::uint16_t index : {0x3102, 0x3100}) EXPECT_TRUE(Registered(index, 3)) << std::hex << index;
     // The value pages before the lists register some of the lists' objects already: each is kept once.
     const std::size_t before = sheet.GetRegisteredEntries().size();
     const auto added = [&](std::initializer_list<std::pair<std::uint16_t, std::uint8_t>> objects) {

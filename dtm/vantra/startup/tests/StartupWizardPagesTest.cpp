@@ -36,9 +36,10 @@ const std::string kMotor =
 // configuration, the analog inputs' functionalities and the analog outputs' configuration; and the pins' own
 // mask, polarity, direction and function objects, which the enable page writes with them.
 const std::string kFunctions =
-    "4120/00=4:00000000\n4121/00=4:00000000\n4123/00=4:00000000\n4130/00=4:00000001\n4132/00=1:00\n"
-    "3100/00=1:00\n3101/00=1:00\n3102/00=1:00\n3103/00=1:00\n3104/00=1:00\n3105/00=1:00\n3106/00=1:00\n"
-    "310A/00=1:00\n310B/00=1:00\n";
+    "4120/00=4:00000000\n4121/00=4:00000000\n4123/00=4:00000000\n4130/00=4:00000001\n4132/00=1:00\n" +
+    startup_pages::PinObjects({0, 0, 0, 0, 0, 0}, 0) +
+    "3100/01=1:00\n3100/02=1:00\n3100/03=1:00\n3100/04=1:00\n3100/05=1:00\n3100/06=1:00\n"
+    "3101/01=1:00\n3101/02=1:00\n3101/03=1:00\n3101/04=1:00\n3101/05=1:00\n3101/06=1:00\n";
 
 class PagesTest : public WizardTest {
  protected:

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "WizardTestRig.h"
 #include "dtm/vantra/startup/StartupResources.h"
@@ -31,23 +33,14 @@ constexpr StartupPageRow kRows[] = {
     {24, IDD_STARTUP_SUMMARY, 0, &MakePage<CStartupWizardSummary>},
 };
 
-// The reference description's pins: the functions of DI1 to DI4 (both sides), DI5 and DI6 (inputs only), the
-// direction every pin shares.
-constexpr std::uint16_t kPinFunctions[] = {0x3103, 0x3104, 0x3105, 0x3106, 0x310A, 0x310B};
-constexpr std::uint16_t kDirection = 0x3102;
-
 class PolarityTest : public WizardTest {
  protected:
   // The controller with the pins' functions and their direction; the sheet over the two pages.
   CStartupWizardSheet& Sheet(const std::vector<std::int64_t>& functions, std::int64_t direction) {
-    std::string objects = startup_pages::kController;
-    char line[32];
-    for (std::size_t pin = 0; pin < functions.size(); ++pin) {
-      std::snprintf(line, sizeof line, "%04X/00=1:%02X\n", kPinFunctions[pin], static_cast<unsigned>(functions[pin]));
-      objects += line;
-    }
-    std::snprintf(line, sizeof line, "%04X/00=1:%02X\n", kDirection, static_cast<unsigned>(direction));
-    OpenDevice(objects + line);
+    return Sheet(startup_pages::PinObjects(functions, direction));
+  }
+  CStartupWizardSheet& Sheet(const std::string& pins) {
+    OpenDevice(startup_pages::kController + pins);
     MakeRealSheet(&result_, 0, kRows);
     // The pins' polarity as a value with named texts ("Normal", "Inverted").
     for (auto& pin : sheet_->GetInputsOutputs().GetDigitalInputOutputs()) {
@@ -69,23 +62,30 @@ class PolarityTest : public WizardTest {
 };
 
 TEST_F(PolarityTest, EachPageTakesTheLastPinThatCarriesItsKeyOnItsSide) {
+  using startup_pages::PinObjects;
+  // DI1 holds the stop input's function on its input side while it works as an output.
+  std::string stopOnAnOutput = PinObjects({0, 0, 0, 0, 0, 0}, 0);
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"3103/00=1:00", "3103/00=1:05"},
+                                 std::pair<std::string, std::string>{"3102/01=1:00", "3102/01=1:01"}}) {
+    ASSERT_NE(stopOnAnOutput.find(from), std::string::npos) << from;
+    stopOnAnOutput.replace(stopOnAnOutput.find(from), from.size(), to);
+  }
   const struct {
     const char* name;
-    std::vector<std::int64_t> functions;  // DI1 ... DI6
-    std::int64_t direction;
+    std::string pins;
     int first;          // the first page shown (24: the summary)
     const char* title;  // of that page
     int pin;            // the selected pin's position
   } cases[] = {
-      {"two stop inputs: the later one", {5, 0, 5, 0, 0, 0}, 0, kInputPage, "Input - 5", 2},
-      {"a stop input on an input-only pin", {0, 0, 0, 0, 0, 5}, 0, kInputPage, "Input - 5", 5},
-      {"a stop function on pins working as outputs", {5, 0, 0, 0, 0, 0}, 1, 24, "", -1},
-      {"an output with function 1", {0, 1, 0, 0, 0, 0}, 1, kOutputPage, "Output - 1", 1},
-      {"function 1 on an input", {0, 1, 0, 0, 0, 0}, 0, 24, "", -1},
+      {"two stop inputs: the later one", PinObjects({5, 0, 5, 0, 0, 0}, 0), kInputPage, "Input - 5", 2},
+      {"a stop input on an input-only pin", PinObjects({0, 0, 0, 0, 0, 5}, 0), kInputPage, "Input - 5", 5},
+      {"a stop function on a pin working as output", stopOnAnOutput, 24, "", -1},
+      {"an output with function 1", PinObjects({0, 1, 0, 0, 0, 0}, 1), kOutputPage, "Output - 1", 1},
+      {"function 1 on an input", PinObjects({0, 1, 0, 0, 0, 0}, 0), 24, "", -1},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    CStartupWizardSheet& sheet = Sheet(test.functions, test.direction);
+    CStartupWizardSheet& sheet = Sheet(test.pins);
     if (HasFatalFailure()) return;
     UiScript script;
     script.OnDialog([&](Driver& wizard) {

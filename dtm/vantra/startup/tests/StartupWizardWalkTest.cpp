@@ -21,20 +21,9 @@ using korvel::uitest::UiScript;
 constexpr int kSummary = 24;
 constexpr int kSystemData = 5;
 constexpr int kFunctionLists = 15;
-// The reference description's pins (DI1 to DI4 with both sides, DI5 and DI6 inputs only, one direction for
-// all) and the maximum permissible speed the system data page shows first.
-constexpr std::uint16_t kPinFunctions[] = {0x3103, 0x3104, 0x3105, 0x3106, 0x310A, 0x310B};
-constexpr std::uint16_t kDirection = 0x3102;
-
-std::string Pins(const std::vector<int>& functions, int direction) {
-  std::string objects;
-  char line[32];
-  for (std::size_t pin = 0; pin < functions.size(); ++pin) {
-    std::snprintf(line, sizeof line, "%04X/00=1:%02X\n", kPinFunctions[pin], static_cast<unsigned>(functions[pin]));
-    objects += line;
-  }
-  std::snprintf(line, sizeof line, "%04X/00=1:%02X\n", kDirection, static_cast<unsigned>(direction));
-  return objects + line;
+// The pins with their functions, inputs or (DI1 to DI4) outputs.
+std::string Pins(const std::vector<std::int64_t>& functions, int direction) {
+  return startup_pages::PinObjects(functions, direction);
 }
 
 class WizardWalkTest : public WizardTest {
@@ -66,10 +55,9 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
     // The analog outputs' functions through selections that allow them (the reference's have no allowed
     // values, so its list page sets them to none).
     bool outputFunctions;
-    // DI4 to DI6 with a direction of their own (an entry the pages leave alone, holding 0: inputs). The
-    // reference's pins share one direction, so the enable page, which makes the pin it takes an input, would
-    // turn every output into an input with it.
-    bool ownInputDirection;
+    // DI1 to DI3 work as outputs: the enable page, which makes the pin it takes an input, takes a free pin
+    // and leaves the outputs as they are.
+    bool outputs;
     std::vector<int> expected;  // pages that must be among those seen
   } cases[] = {
       {"reference", controller, "", false, false, {2, 3, 4, 5, 7, 8, kFunctionLists, 16, 17}},
@@ -89,11 +77,6 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
       sheet.GetInputsOutputs().Resolve(&sheet.GetDictionary());
     }
     auto& pins = sheet.GetInputsOutputs().GetDigitalInputOutputs();
-    if (test.ownInputDirection) {
-      for (std::size_t pin = 3; pin < pins.size(); ++pin)
-        pins[pin]->GetDirection().SetIds(u"P_DigitalOutputStates", u"");
-      sheet.GetInputsOutputs().Resolve(&sheet.GetDictionary());
-    }
     CParameterEntry* maxSpeed = sheet.GetDictionary().FindEntry(0x4001, 4);
     ASSERT_NE(maxSpeed, nullptr);
     std::int64_t shipped = -1;
@@ -126,7 +109,7 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
       for (int number : test.expected) {
         EXPECT_NE(std::find(forward.begin(), forward.end(), number), forward.end()) << "page " << number;
       }
-      if (test.ownInputDirection) {
+      if (test.outputs) {
         // The enable input came from the free inputs: the outputs kept their functions and their direction.
         const std::int64_t outputs[] = {1, 2, 4};
         for (std::size_t pin = 0; pin < std::size(outputs); ++pin) {

@@ -6,6 +6,7 @@
 #include "dtm/vantra/core/DeviceConfiguration.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
 #include "dtm/vantra/core/ParameterConnections.h"
+#include "dtm/vantra/parameters/ParameterAccess.h"
 #include "dtm/vantra/parameters/ParameterEntry.h"
 #include "dtm/vantra/parameters/ParameterValue.h"
 #include "dtm/vantra/tuning/ui/AutoTuningView.h"
@@ -255,7 +256,16 @@ void CRegulationTuningSheet::Initialise() {
   m_Dictionary.ResolveReferences();
   m_InputsOutputs.Resolve(&m_Dictionary);
   if (!m_bBackupTaken) {
-    connections->ReadAllEntries(&m_Dictionary, nullptr, nullptr, 0);
+    m_BackupRead.clear();
+    CParameterEntryIterator it(m_Dictionary);
+    for (it.First(); !it.IsDone(); it.Next()) {
+      CParameterEntry* entry = it.Current();
+      const int access = entry != nullptr ? entry->GetAccess() : 0;
+      if (access != korvel::parameters::kAccessRead && access != korvel::parameters::kAccessReadWrite &&
+          access != korvel::parameters::kAccessConst)
+        continue;
+      if (connections->ReadEntry(entry, nullptr, 0)) m_BackupRead.insert({entry->GetIndex(), entry->GetSubIndex()});
+    }
     connections->RefreshUnits(&m_Dictionary);
     m_Backup = m_Dictionary;
     m_Backup.ResolveReferences();
@@ -420,16 +430,29 @@ bool CRegulationTuningSheet::FinishTuning() {
 
 bool CRegulationTuningSheet::CancelTuning() {
   if (!EnsureInputsDisable(false)) return false;
-  // The input function mask goes back first: a later write of the backup that fails stops the backup, and
-  // must not leave the controller's inputs without their functions.
+  // The input function mask goes back first, so the controller's inputs get their functions back whatever
+  // happens to the rest of the backup.
   if (CParameterEntry* mask = m_bBackupTaken ? m_Dictionary.FindEntry(0x4122, 2) : nullptr) {
     mask->SetValue(m_nSaved4122);
     WriteEntryWithReport(mask);
   }
   if (m_pConnections != nullptr && m_bBackupTaken) {
-    std::uint32_t errorCode = 0;
-    CParameterEntry* failed = nullptr;
-    m_pConnections->WritePersistentEntries(&m_Backup, &errorCode, &failed, 0);
+    // Every persistent value read from the controller when the sheet opened goes back; one the controller
+    // refuses does not keep the others from going back, and the user hears that not all of them could.
+    bool failed = false;
+    CParameterEntryIterator it(m_Backup);
+    for (it.First(); !it.IsDone(); it.Next()) {
+      CParameterEntry* entry = it.Current();
+      if (entry == nullptr || !entry->IsPersistent() ||
+          (entry->GetAccess() != korvel::parameters::kAccessWrite &&
+           entry->GetAccess() != korvel::parameters::kAccessReadWrite) ||
+          m_BackupRead.count({entry->GetIndex(), entry->GetSubIndex()}) == 0) {
+        continue;
+      }
+      std::uint32_t errorCode = 0;
+      if (!m_pConnections->WriteEntry(entry, &errorCode, 0)) failed = true;
+    }
+    if (failed) ShowMessageDialog(0, Text(IDS_TUNING_WRITE_FAILED));
   }
   return true;
 }

@@ -446,10 +446,12 @@ TEST_F(DimensioningDialog, ListsTheParametersAndOkWritesThem) {
   std::vector<int> states;
   double checkBoxBelowLastRow = 0, okBelowLastRow = 0, marginBelowOk = 0, pitch = 0;
   bool disabledAtFirst = false, enabledWhenManual = false;
+  std::int64_t written = -1;
   UiScript script;
   OnExpertPage(script, [&](Driver&, Driver& page) {
     EXPECT_EQ(page.Text(115), u"Main Closed Loop");
     page.Click(164);
+    written = Controller(0x4201, 1, 2);
   });
   script.OnDialog([&](Driver& dialog) {
     for (const auto& row : korvel::tuning::CDimensioningParameterDlg::kRows)
@@ -493,8 +495,10 @@ TEST_F(DimensioningDialog, ListsTheParametersAndOkWritesThem) {
   EXPECT_TRUE(disabledAtFirst);
   EXPECT_TRUE(enabledWhenManual);
   EXPECT_EQ(states, (std::vector<int>{4, 0, 4}));
-  // The first listed parameter is the speed controller's gain.
-  EXPECT_EQ(Controller(0x4201, 1, 2), 777);
+  // The first listed parameter is the speed controller's gain; the sheet's Cancel puts the value it read
+  // when it opened back.
+  EXPECT_EQ(written, 777);
+  EXPECT_EQ(Controller(0x4201, 1, 2), 100);
 }
 
 // "Dimension Manually" over the state the dialog was opened in: ticked it is 4; cleared, the state from before

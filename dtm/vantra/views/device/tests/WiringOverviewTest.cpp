@@ -628,12 +628,11 @@ TEST_F(WiringModelTest, TheSocketsListThePinsWithTheirConfiguredFunctions) {
   // Function values: DI1 the PWM input, DI2 none, DI3 an output by its direction, the rest as configured.
   ASSERT_TRUE(Function(0).SetValue(7));
   ASSERT_TRUE(Function(1).SetValue(0));
-  // DI3's output half is another parameter here, so the direction visibly picks the side.
+  // DI3's two halves hold other values, so its direction visibly picks the side.
   CDigitalInputOutput& third = *inputsOutputs.GetDigitalInputOutputs()[2];
-  third.GetOutputDirection().GetParameter().SetIds(u"P_Dio6Function", u"");
-  inputsOutputs.Resolve(&dictionary);
   ASSERT_TRUE(Function(5).SetValue(1));
   ASSERT_TRUE(Function(2).SetValue(2));
+  ASSERT_TRUE(Function(2, true).SetValue(1));
   ASSERT_TRUE(third.GetDirection().SetValue(1));
   Set(0x4000, 0, 1);
   Set(0x4010, 2, 1);
@@ -648,16 +647,16 @@ TEST_F(WiringModelTest, TheSocketsListThePinsWithTheirConfiguredFunctions) {
   expected.push_back("  socket id=j5 description=Digital I/Os Socket");
   append(Pin("DI1", "7 - None"));
   append(Pin("DI2", ""));
-  // The shared direction entry makes every pin an output: DI3 shows its output half, DI6 its output half
-  // (another parameter than the 1 of its input half).
+  // DI3 works as an output and shows its output half; the others, inputs, their input halves.
   append(Pin("DI3", "1"));
-  for (const char* signal : {"DI4", "DI5", "DI6"}) append(Pin(signal, ""));
+  for (const char* signal : {"DI4", "DI5"}) append(Pin(signal, ""));
+  append(Pin("DI6", "1"));
   expected.push_back("  socket id=j7 description=Potentiometer Socket");
   for (const char* signal : {"P1", "P2", "P3", "P4"}) append(Pin(signal, ""));
   expected.push_back("  motor type=1 description=DC: ");
   expected.push_back("  socket id=j4 description=Encoder Speed sensor configuration: ");
   EXPECT_EQ(Describe(), expected);
-  // With the direction back at 0 every pin shows its input half.
+  // With its direction back at 0 DI3 shows its input half.
   ASSERT_TRUE(third.GetDirection().SetValue(0));
   const std::vector<std::string> inputs = Describe();
   const std::vector<std::string> third_pin = Pin("DI3", "2");

@@ -321,7 +321,13 @@ void CDigitalInOutGridWnd::OnFunctionChosen(int row, const std::u16string& text)
   CParameterReference& input = pin->GetInputDirection().GetParameter();
   CParameterReference& output = pin->GetOutputDirection().GetParameter();
   input.SetValue(kNoFunction);
-  const bool isInputFunction = input.SetValueText(text, kFormatNamed);
+  // The list offers the input side only no function and the stop input; any other choice is the output's,
+  // even where an input function has the same text.
+  bool isInputFunction = input.SetValueText(text, kFormatNamed);
+  if (isInputFunction && ValueOf(input) != kNoFunction && ValueOf(input) != kStopInput) {
+    input.SetValue(kNoFunction);
+    isInputFunction = false;
+  }
   // Where both sides select through the same value, clearing the output side would clear the input's choice.
   const bool sameValue = output.GetEntry() == input.GetEntry() && output.GetMemberId() == input.GetMemberId();
   if (!isInputFunction || !sameValue) output.SetValue(kNoFunction);

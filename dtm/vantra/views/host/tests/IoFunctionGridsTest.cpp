@@ -34,8 +34,10 @@ constexpr UINT kGridWindow = 9461;
 constexpr std::uint16_t kPin1Function = 0x3103;
 constexpr std::uint16_t kPin5Function = 0x310A;
 constexpr std::uint16_t kPin6Function = 0x310B;
+// Each pin's direction and mask, sub-index 1 for DI1 to 6 for DI6; DI1's own output function.
 constexpr std::uint16_t kDirection = 0x3102;
 constexpr std::uint16_t kMask = 0x3100;
+constexpr std::uint16_t kPin1OutputFunction = 0x3110;
 // The pins' functions as a structure with named values ("None", "Enable", ...), and what PWM and RC-servo
 // inputs drive.
 constexpr std::uint16_t kPinFunctions = 0x4121;
@@ -102,9 +104,9 @@ class IoGridTest : public startup_pages::StartupRig {
     EXPECT_NE(entry, nullptr) << std::hex << index;
     return *entry;
   }
-  std::int64_t Value(std::uint16_t index) {
+  std::int64_t Value(std::uint16_t index, std::uint8_t subIndex = 0) {
     std::int64_t value = -1;
-    Entry(index).GetValue(value);
+    Entry(index, subIndex).GetValue(value);
     return value;
   }
   // The analog inputs A1 and A2 (P1 to P4 left out), their functions the entries of DI5 and DI6.
@@ -287,7 +289,8 @@ TEST_F(DigitalGridTest, APinOffersNoneStopAndItsOutputFunctionsAndShowsWhatOther
     for (std::uint16_t pin = 0; pin < 6; ++pin) {
       Entry(pin < 4 ? kPin1Function + pin : kPin5Function + (pin - 4)).SetValue(pin == test.pin ? test.function : 0);
     }
-    Entry(kDirection).SetValue(test.direction);
+    for (std::uint8_t pin = 1; pin <= 6; ++pin)
+      Entry(kDirection, pin).SetValue(pin == test.pin + 1 ? test.direction : 0);
     ASSERT_TRUE(grid.Fill(&pins, &selections));
     ASSERT_EQ(grid.GetRowCount(), 6);
     EXPECT_EQ(Utf8(grid.GetColumnTitle(0)), "Input / Output");
@@ -311,8 +314,8 @@ TEST_F(DigitalGridTest, AnOutputChoiceMakesThePinAnOutputAndAnInputChoiceAnInput
   Attach(grid);
   auto& pins = Pins();
   Entry(kPin1Function).SetValue(0);
-  Entry(kDirection).SetValue(0);
-  Entry(kMask).SetValue(0);
+  Entry(kDirection, 1).SetValue(0);
+  Entry(kMask, 1).SetValue(0);
   ASSERT_TRUE(grid.Fill(&pins, &Entry(kAnalogSelections)));
   const struct {
     const char* choice;
@@ -334,8 +337,8 @@ TEST_F(DigitalGridTest, AnOutputChoiceMakesThePinAnOutputAndAnInputChoiceAnInput
     ASSERT_TRUE(pins[0]->GetOutputDirection().GetParameter().GetValue(output));
     EXPECT_EQ(Value(kPin1Function), test.input);
     EXPECT_EQ(output, test.output);
-    EXPECT_EQ(Value(kDirection), test.direction);
-    EXPECT_EQ(Value(kMask), 1);
+    EXPECT_EQ(Value(kDirection, 1), test.direction);
+    EXPECT_EQ(Value(kMask, 1), 1);
     EXPECT_EQ(CellOf(grid, 0).name, test.rowName);
     EXPECT_EQ(CellOf(grid, 0).text, test.choice);
     ++reports;
@@ -346,19 +349,28 @@ TEST_F(DigitalGridTest, AnOutputChoiceMakesThePinAnOutputAndAnInputChoiceAnInput
   EXPECT_EQ(Entry(kPinFunctions).GetStructMemberCount(), 8);
 }
 
-// In the shipped description both sides of DI1 to DI4 select through the pin's one function value.
-TEST_F(IoGridTest, AnInputChoiceStaysWhereBothSidesOfAPinShareTheirValue) {
+// In the shipped description DI1 to DI4 have an output function of their own beside the input function, each
+// shown as its number: a choice the list offers for the output side ("2", the speed comparator) makes the pin
+// an output even though an input function has the same text, and only 0 and 5 are the input side's.
+TEST_F(IoGridTest, AChoiceOfTheOutputSideMakesThePinAnOutputWhereAnInputFunctionHasTheSameText) {
   CDigitalInOutGridWnd grid;
   Attach(grid);
   auto& pins = host_.GetInputsOutputs().GetDigitalInputOutputs();
-  ASSERT_EQ(pins[1]->GetOutputDirection().GetParameter().GetEntry(), &Entry(kPin1Function + 1));
+  ASSERT_EQ(pins[1]->GetOutputDirection().GetParameter().GetEntry(), &Entry(kPin1OutputFunction + 1));
+  ASSERT_EQ(pins[1]->GetDirection().GetEntry(), &Entry(kDirection, 2));
   ASSERT_TRUE(grid.Fill(&pins, &Entry(kAnalogSelections)));
-  for (const char* choice : {"5", "0", "5"}) {
-    SCOPED_TRACE(choice);
-    ASSERT_TRUE(korvel::ui::UserEditGridCell(&grid, grid.GetRow(1), 1, korvel::text::Utf8ToUtf16(choice)));
-    EXPECT_EQ(Value(kPin1Function + 1), std::stoi(choice));
-    EXPECT_EQ(Value(kDirection), 0);
-    EXPECT_EQ(CellOf(grid, 1).text, choice);
+  const struct {
+    const char* choice;
+    std::int64_t input, output, direction;
+  } cases[] = {{"5", 5, 0, 0}, {"2", 0, 2, 1}, {"4", 0, 4, 1}, {"0", 0, 0, 0}, {"1", 0, 1, 1}, {"5", 5, 0, 0}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.choice);
+    ASSERT_TRUE(korvel::ui::UserEditGridCell(&grid, grid.GetRow(1), 1, korvel::text::Utf8ToUtf16(test.choice)));
+    EXPECT_EQ(Value(kPin1Function + 1), test.input);
+    EXPECT_EQ(Value(kPin1OutputFunction + 1), test.output);
+    EXPECT_EQ(Value(kDirection, 2), test.direction);
+    EXPECT_EQ(Value(kDirection, 1), 0) << "the other pins keep their direction";
+    EXPECT_EQ(CellOf(grid, 1).text, test.choice);
   }
 }
 

@@ -28,20 +28,12 @@ using korvel::uitest::Driver;
 using korvel::uitest::UiScript;
 using Panel = CPageDigitalIO::Panel;
 
-// The reference description's pins: DI1 to DI4 with both sides, DI5 and DI6 inputs only, one direction for
-// all.
+// The reference description's pins' input functions and their directions (sub-index 1 for DI1).
 constexpr std::uint16_t kPinFunctions[] = {0x3103, 0x3104, 0x3105, 0x3106, 0x310A, 0x310B};
-constexpr std::uint16_t kDirection = 0x3102;
+constexpr std::uint16_t kDirection = startup_pages::kPinDirection;
 
 std::string Objects(const std::vector<std::int64_t>& functions, std::int64_t direction, const std::string& more = {}) {
-  std::string objects = kMotorController + more;
-  char line[32];
-  for (std::size_t pin = 0; pin < functions.size(); ++pin) {
-    std::snprintf(line, sizeof line, "%04X/00=1:%02X\n", kPinFunctions[pin], static_cast<unsigned>(functions[pin]));
-    objects += line;
-  }
-  std::snprintf(line, sizeof line, "%04X/00=1:%02X\n", kDirection, static_cast<unsigned>(direction));
-  return objects + line;
+  return kMotorController + more + startup_pages::PinObjects(functions, direction);
 }
 
 void Settle() {
@@ -174,7 +166,8 @@ TEST_F(PageInputsOutputsTest, LeavingAStopInputForARowWithoutSettingsCommitsItsP
     EXPECT_FALSE(Registered(kPinFunctions[3], 0));
     ASSERT_TRUE(Choose(Digital().Grid(), 3, u"5"));
     EXPECT_TRUE(Registered(kPinFunctions[3], 0));
-    EXPECT_TRUE(Registered(kDirection, 0));
+    EXPECT_TRUE(Registered(kDirection, 4));
+    EXPECT_FALSE(Registered(kDirection, 1));
     EXPECT_FALSE(Registered(kPinFunctions[4], 0)) << "the pins left alone stay unwritten";
     dialog.Click(IDCANCEL);
   });
@@ -244,7 +237,7 @@ TEST_F(PageInputsOutputsTest, TheDigitalPageKeepsThePinMarksAndCorrectsFunctions
     for (std::uint16_t index : {0x4120, 0x4121, 0x4123}) EXPECT_TRUE(Registered(index, 0)) << std::hex << index;
     // The pins' own objects only once the user chose a function: the grid's own corrections stay unwritten.
     EXPECT_FALSE(Registered(kPinFunctions[0], 0));
-    EXPECT_FALSE(Registered(kDirection, 0));
+    EXPECT_FALSE(Registered(kDirection, 1));
     EXPECT_TRUE(pin(0).GetInputDirection().GetParameter().IsFixed());
     dialog.Click(IDCANCEL);
   });

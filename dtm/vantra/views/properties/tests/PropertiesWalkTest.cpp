@@ -22,7 +22,7 @@ TEST_F(PropertiesWalkTest, EveryTopicOfTheModulesViewShowsItsOwnPageAlone) {
   } cases[] = {
       {"ec_motor", kMotorController, ""},
       {"dc_motor", kMotorController + "4000/00=1:01\n", "dc-motor"},
-      {"stop_input", kMotorController + "3105/00=1:05\n3102/00=1:00\n", ""},
+      {"stop_input", kMotorController + "3105/00=1:05\n3102/03=1:00\n", ""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

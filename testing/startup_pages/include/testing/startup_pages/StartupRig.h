@@ -3,6 +3,7 @@
 // table of scripted objects, its model adjusted to the reference description of a firmware package; the
 // object writes that cross the channel recorded on request; the controller's values read back through the
 // device type.
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -22,6 +23,16 @@ extern const char* const kController;
 extern const char* const kValueObjects;
 // The object lines without `line`.
 std::string Without(std::string objects, const std::string& line);
+
+// The reference description's pins: the input functions of DI1 to DI6 and the output functions of DI1 to DI4
+// (DI5 and DI6 are inputs only); each pin's mask, polarity and direction are sub-indices 1 to 6 of one object
+// each.
+inline constexpr std::uint16_t kPinInputFunctions[] = {0x3103, 0x3104, 0x3105, 0x3106, 0x310A, 0x310B};
+inline constexpr std::uint16_t kPinOutputFunctions[] = {0x3110, 0x3111, 0x3112, 0x3113};
+inline constexpr std::uint16_t kPinMask = 0x3100, kPinPolarity = 0x3101, kPinDirection = 0x3102;
+// The object lines giving the pins in turn `functions`: with `direction` 1 DI1 to DI4 work as outputs with
+// those output functions (and no input function), DI5 and DI6 stay inputs; with 0 every pin is an input.
+std::string PinObjects(const std::vector<std::int64_t>& functions, std::int64_t direction);
 
 class StartupRig : public vantra_core_tests::CoreRig {
  protected:

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/StdString.h"
@@ -200,6 +202,8 @@ class CRegulationTuningSheet : public CExtPropertySheetHelpProvider, private CTu
   CFont m_HeaderFont;
   CParameterDictionary m_Dictionary;
   CParameterDictionary m_Backup;
+  // The entries of the backup whose value came from the controller: only these are written back.
+  std::set<std::pair<std::uint16_t, std::uint8_t>> m_BackupRead;
   bool m_bBackupTaken = false;
   std::unique_ptr<CRegulationTuningManager> m_pManager;
   std::u16string m_sCaption;
