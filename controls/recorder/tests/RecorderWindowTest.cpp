@@ -223,25 +223,32 @@ TEST_F(RecorderWindow, ButtonsFollowTheAcquisition) {
       device.LogOf(u"ShowHelp " + korvel::text::Utf8ToUtf16(std::to_string(CConfigureRecorderDlg::kHelpId))).size(),
       1u);
   device.Text(Word(u"Sequence.", 0x5018), u"1");
+  // The recorder's control word as written: 0 stops, 1 starts on the trigger, 3 starts at once.
+  device.Answer(u"LogWrittenBytes", 1);
+  const auto controlWrites = [&] { return device.LogOf(u"Model.WriteValue 5017/0"); };
   fdt_test::ClearLog(device.dtm);
   driver.Click(IDC_RECORDER_START);
   ASSERT_TRUE(clock.AwaitWaiters(1));
   expect({"continuous", false, true, false});
   // The continuous start stops the recorder first, then restarts it at once.
-  const std::vector<std::u16string> writes = device.LogOf(u"Model.WriteValue 5017/0");
-  EXPECT_GE(writes.size(), 2U);
+  const std::vector<std::u16string> writes = controlWrites();
+  ASSERT_GE(writes.size(), 2U);
+  EXPECT_EQ(writes[0], u"Model.WriteValue 5017/0 2 0000");
+  EXPECT_EQ(writes[1], u"Model.WriteValue 5017/0 2 0300");
   driver.Click(IDC_RECORDER_STOP);
   expect({"stopped", true, false, false});
   // Single trigger (the mode the settings choose): started, the recorder waits for its trigger.
   chart->SetRecordingMode(CDataRecorderDlg::kSingleTrigger);
+  fdt_test::ClearLog(device.dtm);
   driver.Click(IDC_RECORDER_START);
   ASSERT_TRUE(clock.AwaitWaiters(1));
   Drain();
   expect({"single trigger, not triggered", false, true, true});
+  EXPECT_EQ(controlWrites(), std::vector<std::u16string>{u"Model.WriteValue 5017/0 2 0100"});
   fdt_test::ClearLog(device.dtm);
   driver.Click(IDC_RECORDER_STOP);
   // Stopping the single trigger stops the recorder.
-  EXPECT_EQ(device.LogOf(u"Model.WriteValue 5017/0").size(), 1U);
+  EXPECT_EQ(controlWrites(), std::vector<std::u16string>{u"Model.WriteValue 5017/0 2 0000"});
   control.SetOffline();
   chart->UpdateButtons();
   expect({"offline", false, false, false});

@@ -269,7 +269,7 @@ class CTestParameterModel : public korvel::com::CComObjectRootEx<korvel::com::CC
     return Model() ? model2_->ReadValue(size, value, read, multiplier, offset, unit, errorCode, mode) : E_FAIL;
   }
   STDMETHOD(WriteValue)(ULONG size, BYTE* value, ULONG* errorCode, ULONG mode) override {
-    Log(u"WriteValue", u" " + Number(size));
+    Log(u"WriteValue", u" " + Number(size) + (state_->Answer(u"LogWrittenBytes", 0) != 0 ? Hex(value, size) : u""));
     if (Scripted(errorCode)) return E_FAIL;
     return Model() ? model2_->WriteValue(size, value, errorCode, mode) : E_FAIL;
   }
@@ -281,6 +281,16 @@ class CTestParameterModel : public korvel::com::CComObjectRootEx<korvel::com::CC
  private:
   void Log(const std::u16string& method, const std::u16string& arguments = {}) {
     state_->Log(u"Model." + method + u" " + Address(index_, subIndex_) + arguments);
+  }
+  // The bytes as a word of two hexadecimal digits each, in their order.
+  static std::u16string Hex(const BYTE* bytes, ULONG size) {
+    std::u16string text = u" ";
+    for (ULONG i = 0; bytes != nullptr && i < size; ++i) {
+      constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+      text += kDigits[bytes[i] >> 4];
+      text += kDigits[bytes[i] & 0x0F];
+    }
+    return text;
   }
   bool Model() {
     std::lock_guard guard(lock_);

@@ -15,12 +15,14 @@
 // answers instead of the one asked for), "EnumForm" (1: GetEnumRangeString answers an array of numbers,
 // 2: a two-dimensional array of texts, 3: texts with the lower bound 2 and a null element),
 // "Value.<index>.<sub>" (the controller's object as a little-endian number), "PushThread" (1: push),
-// "ParameterDictionary2" (the answer of the confirmed save). Texts: "DictionaryImage" and "ParameterImage"
+// "ParameterDictionary2" (the answer of the confirmed save), "LogWrittenBytes" (1: a write's log line ends with
+// the bytes written, two hexadecimal digits each). Texts: "DictionaryImage" and "ParameterImage"
 // (one byte a character) replace the images; "DictionaryFile" (a path, read when the parameters are first
 // used) gives the dictionary of that stored image in place of the standard one; "Bytes.<index>.<sub>" (one byte
 // a character) is the controller's object from its connection on; "Sequence.<index>.<sub>" (comma-separated
 // numbers) gives the values the object takes, one per read, the last one staying. Log lines: "ConnectParameter
-// <index>/<sub>", "DisconnectParameter <index>/<sub>", "Model.<method> <index>/<sub>"; indexes in hexadecimal.
+// <index>/<sub>", "DisconnectParameter <index>/<sub>", "Model.<method> <index>/<sub>" ("Model.WriteValue <index>/<sub>
+// <size>"); indexes in hexadecimal.
 #include <atomic>
 #include <memory>
 #include <mutex>

@@ -668,37 +668,78 @@ TEST_F(FirmwareWizardTest, NextAndBackFollowTheLatestPackageAndTheFirmwareMode) 
 
 namespace {
 
-// The history takes its three sources together or not at all, and lists no download or restore steps while the
-// host has no method selected.
+// The history takes its three sources together or not at all. Over a backup, a download and a restore that all
+// left steps, it lists the three in that order while the host has its method selected, and only the backup's
+// once the selection is gone: the download's steps, and the restore's after them, need the selected method.
 TEST_F(FirmwareWizardTest, TheHistoryWithoutASelectedMethodListsOnlyTheBackupsSteps) {
   OpenDevice(startup_pages::kController + kVersions);
   ASSERT_FALSE(HasFatalFailure());
   CFirmwareUpdateWizardSheet& sheet = Make();
   ASSERT_EQ(sheet.Init(&Device()), 1);
+  CParameterExportImportManager* backup = sheet.GetBackupProcess();
+  CParameterExportImportManager* restore = sheet.GetRestoreProcess();
   CDownloadHost* host = Device().GetDownloadHost();
   ASSERT_NE(host, nullptr);
-  host->ResetMethodDetection();
   {
     CUpdateHistoryDlg history;
-    EXPECT_FALSE(history.SetSources(sheet.GetBackupProcess(), nullptr, sheet.GetRestoreProcess()));
+    EXPECT_FALSE(history.SetSources(backup, nullptr, restore));
   }
-  CUpdateHistoryDlg history;
-  ASSERT_TRUE(history.SetSources(sheet.GetBackupProcess(), host, sheet.GetRestoreProcess()));
-  korvel::uitest::UiScript script;
-  script.OnDialog([&](korvel::uitest::Driver& d) {
-    EXPECT_EQ(d.Window().GetWindowText(), u"History");
-    EXPECT_EQ(history.GetGrid().GetColumnCount(), 2);
-    EXPECT_EQ(history.GetGrid().GetColumnTitle(0), u"Name");
-    EXPECT_EQ(history.GetGrid().GetColumnWidth(0), 368);
-    EXPECT_EQ(history.GetGrid().GetColumnWidth(1), 68);
-    EXPECT_EQ(history.GetGrid().GetRowCount(), 0);
-    EXPECT_TRUE(history.GetRows().empty());
-    EXPECT_FALSE(history.PressReport(0)) << "no row, no report";
-    Grab(d.Window(), "history-empty");
-    d.Click(IDOK);
-  });
-  history.DoModal();
-  EXPECT_EQ(script.Pending(), 0u);
+  backup->RestoreDefault(false, false);
+  ImportDamaged(restore);
+  ASSERT_FALSE(HasFatalFailure());
+  int methodId = 0;
+  ASSERT_EQ(host->DetectMethod(&methodId), 1);
+  CDownloadMethodBase* method = nullptr;
+  ASSERT_TRUE(host->GetMethodList()->GetSelectedMethod(method));
+  const std::vector<std::u16string> downloadSteps = {u"download checked", u"download refused"};
+  ASSERT_TRUE(method->AddHistoryText(downloadSteps[0], true));
+  ASSERT_TRUE(method->AddHistoryText(downloadSteps[1], false));
+  const auto stepsOf = [](CParameterExportImportManager* process) {
+    std::vector<std::u16string> texts;
+    std::vector<std::uint32_t> ids;
+    EXPECT_EQ(process->GetProcessMessageIds(ids), 1);
+    for (const std::uint32_t id : ids) {
+      CStdStr<WCHAR> text;
+      bool isError = false;
+      if (process->GetProcessMessage(id, text, isError) != 0) texts.emplace_back(text.c_str());
+    }
+    return texts;
+  };
+  const std::vector<std::u16string> backupSteps = stepsOf(backup);
+  const std::vector<std::u16string> restoreSteps = stepsOf(restore);
+  ASSERT_FALSE(backupSteps.empty());
+  ASSERT_FALSE(restoreSteps.empty());
+
+  // The texts of the rows the history lists over the three sources as they are now.
+  const auto listed = [&](const std::string& picture) {
+    std::vector<std::u16string> rows;
+    CUpdateHistoryDlg history;
+    EXPECT_TRUE(history.SetSources(backup, host, restore));
+    korvel::uitest::UiScript script;
+    script.OnDialog([&](korvel::uitest::Driver& d) {
+      EXPECT_EQ(d.Window().GetWindowText(), u"History");
+      EXPECT_EQ(history.GetGrid().GetColumnCount(), 2);
+      EXPECT_EQ(history.GetGrid().GetColumnTitle(0), u"Name");
+      EXPECT_EQ(history.GetGrid().GetColumnWidth(0), 368);
+      EXPECT_EQ(history.GetGrid().GetColumnWidth(1), 68);
+      for (const CUpdateHistoryDlg::Row& row : history.GetRows()) rows.push_back(row.text);
+      EXPECT_EQ(history.GetGrid().GetRowCount(), static_cast<int>(rows.size()));
+      Grab(d.Window(), picture);
+      d.Click(IDOK);
+    });
+    history.DoModal();
+    EXPECT_EQ(script.Pending(), 0u);
+    return rows;
+  };
+  std::vector<std::u16string> all = backupSteps;
+  all.insert(all.end(), downloadSteps.begin(), downloadSteps.end());
+  all.insert(all.end(), restoreSteps.begin(), restoreSteps.end());
+  EXPECT_EQ(listed("history-all-steps"), all) << "the method selected";
+  host->ResetMethodDetection();
+  std::vector<DWORD> kept;
+  ASSERT_TRUE(method->GetHistory(kept));
+  EXPECT_EQ(kept.size(), downloadSteps.size()) << "the method keeps its steps; only the selection is gone";
+  EXPECT_EQ(listed("history-without-method"), backupSteps) << "no method selected";
 }
 
 }  // namespace
