@@ -295,14 +295,18 @@ bool CParameterEntryListCtrlHelper::LoadDomainValue(CViewConnectedParameter& con
   if (dialog.DoModal() != IDOK) return false;
   std::vector<BYTE> bytes;
   bool opened = false;
+  bool tooLarge = false;
   try {
     CDiskFile file;
     if (file.Open(dialog.GetPathName(), CDiskFile::modeRead)) {
       opened = true;
-      const auto length = static_cast<std::size_t>(std::min<ULONGLONG>(file.GetLength(), kMaxValueFileBytes));
-      bytes.resize(length);
-      const UINT read = length > 0 ? file.Read(bytes.data(), static_cast<UINT>(length)) : 0;
-      bytes.resize(read);
+      // A file beyond the cap is refused before anything is read: a part of it is no value of the entry.
+      const ULONGLONG length = file.GetLength();
+      tooLarge = length > kMaxValueFileBytes;
+      if (!tooLarge && length > 0) {
+        bytes.resize(static_cast<std::size_t>(length));
+        bytes.resize(file.Read(bytes.data(), static_cast<UINT>(length)));
+      }
       file.Close();
     }
   } catch (CFileException&) {
@@ -310,6 +314,15 @@ bool CParameterEntryListCtrlHelper::LoadDomainValue(CViewConnectedParameter& con
   }
   if (!opened) {
     Error(IDS_DICTIONARY_UNABLE_TO_OPEN_FILE, u"Unable to open file.");
+    return false;
+  }
+  if (tooLarge) {
+    Error(IDS_DICTIONARY_FILE_TOO_LARGE,
+          u"The file is larger than 1 MiB, the most a value may hold: nothing was loaded.");
+    return false;
+  }
+  if (bytes.empty()) {
+    Error(IDS_DICTIONARY_FILE_EMPTY, u"The file is empty: there is no value to load.");
     return false;
   }
   bool written = false;

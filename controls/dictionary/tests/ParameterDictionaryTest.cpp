@@ -906,25 +906,41 @@ TEST_F(Dictionary, DomainValuesGoToAndComeFromValueFiles) {
   HGRIDROW row = RowOf(kImage);
   ASSERT_NE(row, nullptr);
   CParameterEntry* entry = view.EntryOfRow(row);
-  // Loading: a missing file is said, a file beyond 1 MiB gives its first 1 MiB.
-  {
+  // Loading: a missing file, an empty one and one beyond 1 MiB are refused with what is wrong, and nothing
+  // is written; a file of 1 MiB is the value.
+  const auto writeFile = [&](const std::string& name, const std::vector<char>& content) {
+    const std::string path = folder + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr) {
+      if (!content.empty()) std::fwrite(content.data(), 1, content.size(), file);
+      std::fclose(file);
+    }
+    return path;
+  };
+  std::vector<char> bytes(kMaxValueFileBytes + 1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  const struct {
+    std::string path;
+    const char16_t* told;
+  } refused[] = {
+      {folder + "/no/such/file.mem", u"Unable to open file."},
+      {writeFile("empty.mem", {}), u"The file is empty: there is no value to load."},
+      {writeFile("big.mem", bytes), u"The file is larger than 1 MiB, the most a value may hold: nothing was loaded."},
+  };
+  for (const auto& test : refused) {
+    SCOPED_TRACE(test.path);
     korvel::uitest::UiScript script;
-    script.OnFileDialog({korvel::text::Utf8ToUtf16(folder + "/no/such/file.mem")});
-    script.OnMessageBox(IDOK, u"Unable to open file.");
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(test.path)});
+    script.OnMessageBox(IDOK, test.told);
     EXPECT_FALSE(view.GetHelper().WriteValue(entry, row));
     EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_TRUE(Writes(*this).empty());
   }
-  const std::string big = folder + "/big.mem";
-  std::vector<char> bytes(kMaxValueFileBytes + 100);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-  {
-    std::FILE* file = std::fopen(big.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  }
+  bytes.pop_back();
+  const std::string whole = writeFile("whole.mem", bytes);
   korvel::uitest::UiScript script;
-  script.OnFileDialog({korvel::text::Utf8ToUtf16(big)},
+  script.OnFileDialog({korvel::text::Utf8ToUtf16(whole)},
                       [](const korvel::ui::FileDialogRequest& request) { EXPECT_TRUE(request.open); });
   script.OnMessageBox(IDOK, u"Data loaded from file.");
   EXPECT_TRUE(view.GetHelper().WriteValue(entry, row));

@@ -51,6 +51,8 @@
 #define IDS_DICTIONARY_RECORDED_FAILED 10633
 #define IDS_DICTIONARY_FILE_IN_USE 10634
 #define IDS_DICTIONARY_CLOSE_FILE_FIRST 10635
+#define IDS_DICTIONARY_FILE_EMPTY 10636
+#define IDS_DICTIONARY_FILE_TOO_LARGE 10637
 
 // The edit dialogs: the number dialog and the enumeration dialog, the group box with the parameter's name,
 // the edit and the drop-down list.
