@@ -231,7 +231,9 @@ TEST(ReferenceDescription, TheVariantsLoadLinkedWithTheirOneChange) {
 TEST(ReferenceDescription, DamagedCopiesFailCleanly) {
   const std::string file = vantra_test::ReadFile(VANTRA_DESCRIPTION);
   ASSERT_FALSE(file.empty());
-  for (std::size_t cut = 0; cut < file.size(); cut += 97) {
+  // Every cut short of the root element's end: what follows it is only the last line's end.
+  const std::size_t whole = file.find_last_of('>') + 1;
+  for (std::size_t cut = 0; cut < whole; cut += 97) {
     Load load;
     LoadFile(load, file.substr(0, cut), u"en", nullptr);
     EXPECT_FALSE(load.profile) << cut;

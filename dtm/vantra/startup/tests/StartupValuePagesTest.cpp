@@ -10,6 +10,7 @@
 #include "WizardTestRig.h"
 #include "dtm/vantra/startup/StartupResources.h"
 #include "dtm/vantra/startup/StartupValuePages.h"
+#include "dtm/vantra/startup/StartupWizardPage.h"
 
 namespace startup_tests {
 namespace {
@@ -187,8 +188,17 @@ TEST_F(ValuePagesTest, TheTypesOfferedAndPreselected) {
       EXPECT_FALSE(Visible(kSetValue, IDC_VALUE_INPUT));
       EXPECT_EQ(Member(0x4130, 0), 1) << "A1 takes the set value";
       if (test.mode == 2) {
+        // Each type opens with values its fields take: a PWM or RC-servo input's range gives the points.
+        const auto fieldsValid = [&](CWnd& shown) {
+          for (int id : {IDC_ROW_EDIT1, IDC_ROW_EDIT2, IDC_ROW_EDIT3, IDC_ROW_EDIT4}) {
+            auto* field = dynamic_cast<korvel::dtm_vantra::CStartupWizardEdit*>(shown.GetDlgItem(id));
+            if (field != nullptr && field->IsWindowVisible() && !field->IsValueValid()) return false;
+          }
+          return true;
+        };
         for (int type = 0; type < 5; ++type) {
           page.Select(IDC_CHOICE_TYPE, type);
+          EXPECT_TRUE(fieldsValid(*sheet_->FindPage(kSetValue))) << "set value type " << type;
           Grab(wizard.Window(), "set_value_" + std::to_string(type));
         }
         EXPECT_EQ(Member(0x4130, 0), 0) << "the analog input freed by another source";
@@ -202,6 +212,7 @@ TEST_F(ValuePagesTest, TheTypesOfferedAndPreselected) {
         EXPECT_EQ(Types(kCurrentLimit).size(), 5u) << "the two fixed current limits among them";
         for (int type = 0; type < 5; ++type) {
           limit.Select(IDC_CHOICE_TYPE, type);
+          EXPECT_TRUE(fieldsValid(*sheet_->FindPage(kCurrentLimit))) << "current limit type " << type;
           Grab(wizard.Window(), "current_limit_" + std::to_string(type));
         }
       }
@@ -351,6 +362,19 @@ TEST_F(ValuePagesTest, TheOffsetsScalingIsWrittenFromItsPoints) {
     EXPECT_TRUE(sheet_->GetInputsOutputs().GetAnalogInputs()[1]->GetParameterReference()->IsFixed());
     Press(wizard, ID_WIZBACK);
     EXPECT_FALSE(sheet_->GetInputsOutputs().GetAnalogInputs()[1]->GetParameterReference()->IsFixed());
+    // The other types as the user sees them.
+    const struct {
+      int index;
+      const char16_t* type;
+      const char* picture;
+    } others[] = {{1, u"PWM Offset", "offset_pwm"},
+                  {2, u"RC Servo Offset", "offset_rc_servo"},
+                  {3, u"Fixed Offset", "offset_fixed"}};
+    for (const auto& other : others) {
+      page.Select(IDC_CHOICE_TYPE, other.index);
+      EXPECT_EQ(SelectedType(kOffset), other.type);
+      Grab(wizard.Window(), other.picture);
+    }
   });
 }
 

@@ -58,13 +58,20 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
     // DI1 to DI3 work as outputs: the enable page, which makes the pin it takes an input, takes a free pin
     // and leaves the outputs as they are.
     bool outputs;
-    std::vector<int> expected;  // pages that must be among those seen
+    std::vector<int> expected;            // pages that must be among those seen
+    std::vector<std::string> moreTitles;  // of the pages after the analog outputs' list, in order
   } cases[] = {
-      {"reference", controller, "", false, false, {2, 3, 4, 5, 7, 8, kFunctionLists, 16, 17}},
-      {"stop_input", controller + Pins({1, 0, 5, 0, 0, 0}, 0), "", false, false, {18}},
-      {"outputs", controller + Pins({1, 2, 4, 0, 0, 0}, 1), "", false, true, {9, 19, 20, 21}},
-      {"dc_motor", controller + "4000/00=1:01\n", "dc-motor", false, false, {3, 4, 5}},
-      {"scaling", controller + "310A/00=1:04\n310B/00=1:04\n", "", true, false, {22, 23}},
+      {"reference", controller, "", false, false, {2, 3, 4, 5, 7, 8, kFunctionLists, 16, 17}, {}},
+      {"stop_input", controller + Pins({1, 0, 5, 0, 0, 0}, 0), "", false, false, {18}, {"Input - 5"}},
+      {"outputs",
+       controller + Pins({1, 2, 4, 0, 0, 0}, 1),
+       "",
+       false,
+       true,
+       {9, 19, 20, 21},
+       {"Output - 1", "Output - 2", "Output - 4"}},
+      {"dc_motor", controller + "4000/00=1:01\n", "dc-motor", false, false, {3, 4, 5}, {}},
+      {"scaling", controller + "310A/00=1:04\n310B/00=1:04\n", "", true, false, {22, 23}, {"AO1 - 4", "AO2 - 4"}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -87,6 +94,7 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
       PassSafety(wizard);
       std::vector<int> forward;
       std::map<int, std::map<int, std::u16string>> left;  // what each page showed when its Next was pressed
+      std::vector<std::string> titles;                    // each page's title, in the order the pages came
       while (ActiveNumber() != kSummary && forward.size() < 30) {
         const int number = ActiveNumber();
         ASSERT_NE(number, 0);
@@ -96,7 +104,7 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
         forward.push_back(number);
         auto* page = dynamic_cast<korvel::dtm_vantra::CStartupWizardPage*>(sheet.GetActivePage());
         ASSERT_NE(page, nullptr);
-        EXPECT_FALSE(page->GetDlgItem(IDC_STARTUP_TITLE)->GetWindowText().empty()) << "page " << number;
+        titles.push_back(korvel::text::Utf16ToUtf8(page->GetDlgItem(IDC_STARTUP_TITLE)->GetWindowText()));
         char name[64];
         std::snprintf(name, sizeof name, "walk_%s_%02d", test.name, number);
         Grab(wizard.Window(), name);
@@ -106,6 +114,26 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
       }
       ASSERT_EQ(ActiveNumber(), kSummary);
       Grab(wizard.Window(), std::string("walk_") + test.name + "_24");
+      // The titles in the order the pages came: the pages every set-up has (the rotor position's for an EC
+      // motor only), then the pages of its pins and outputs.
+      std::vector<std::string> expectedTitles = {"Introduction",
+                                                 "Motor Type",
+                                                 "Motor Data",
+                                                 "System Data",
+                                                 "Detection of Rotor Position",
+                                                 "Speed Sensor",
+                                                 "Mode of Operation",
+                                                 "Enable",
+                                                 "Set Value",
+                                                 "Current Limit",
+                                                 "Speed Ramp",
+                                                 "Offset",
+                                                 "Digital Inputs and Outputs",
+                                                 "Analog Inputs",
+                                                 "Analog Outputs"};
+      if (std::string(test.variant) == "dc-motor") expectedTitles.erase(expectedTitles.begin() + 4);
+      expectedTitles.insert(expectedTitles.end(), test.moreTitles.begin(), test.moreTitles.end());
+      EXPECT_EQ(titles, expectedTitles);
       for (int number : test.expected) {
         EXPECT_NE(std::find(forward.begin(), forward.end(), number), forward.end()) << "page " << number;
       }
