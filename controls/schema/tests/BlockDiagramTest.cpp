@@ -1,8 +1,8 @@
 // The block diagram element and its body on small action documents: what the definition gives (border,
 // corners, labels in either direction, values, statuses without the disabled ones, link), a definition that
 // appears later or changes past any fixed length, the tick's period and the suspend event, where the body
-// draws labels, values and status lines, the rounded border's pixels, the link posted as a copy the view
-// owns; and the blocks of the shipped pages built by the schema body.
+// draws labels, values and status lines, the link button's place in both sizes, the rounded border's pixels, the link
+// posted as a copy the view owns; and the blocks of the shipped pages built by the schema body.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,8 +1,10 @@
 // The pages' value fields against the update thread and the test device DTM: a block's writable values get
-// fields and up-down controls where the body places them, show the controller's value by its format, step
-// by the up-down controls of the first five values only, and hand an accepted entry to the view on Enter;
-// nothing is committed while the display is suspended; a domain is never shown; a read-only page field
-// without a bound object shows its design text.
+// fields and up-down controls where the body places them (by row or by their paddings, in both sizes), show
+// the controller's value in the kind its format asks for (numbers of a unit without decimals truncated,
+// hexadecimal kept when the value changes, no type that is no number shown), step by the up-down controls
+// of the first five values only, keep an invalid entry red and unstored, and hand an accepted entry to the
+// view on Enter, focus loss and a tick; nothing is committed while the display is suspended or the field
+// is busy; a read-only page field without a bound object shows its design text.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
