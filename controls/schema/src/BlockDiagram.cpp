@@ -159,6 +159,12 @@ int CBlockDiagramBody::OnCreate(LPCREATESTRUCT create) {
       if ((*m_pValues)[i]->IsWritable()) CreateValueEdit(i);
     }
   }
+  // The size the body is created at is laid out as a later resize would be (the window system reports
+  // no size after creation): a body created at its final size gets its link button and stretched value
+  // fields too.
+  CRect client;
+  GetClientRect(&client);
+  OnSize(0 /* SIZE_RESTORED */, client.Width(), client.Height());
   Invalidate();
   return 0;
 }

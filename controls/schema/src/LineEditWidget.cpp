@@ -1,8 +1,11 @@
 // The value field of the monitor pages.
 #include "controls/schema/LineEditWidget.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QObject>
+
+#include <utility>
 
 #include "controls/monitor/ControllerMonitorUpdateThread.h"
 #include "controls/monitor/MonitoredObject.h"
@@ -48,6 +51,23 @@ Node* FindEditBelow(Node* parent, std::u16string_view name, std::size_t depth) {
   }
   return nullptr;
 }
+
+// The edit's focus loss as the window message the field handles (the layer reports focus changes to
+// no window). A widget on its way out (no longer a line edit) reports nothing.
+class FocusLossFilter : public QObject {
+ public:
+  FocusLossFilter(CQLineEditWidget* field, QObject* parent) : QObject(parent), m_pField(field) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(watched) != nullptr &&
+        m_pField->m_hWnd != nullptr) {
+      m_pField->SendMessage(WM_KILLFOCUS, 0, 0);
+    }
+    return false;
+  }
+
+ private:
+  CQLineEditWidget* m_pField;
+};
 
 }  // namespace
 
@@ -105,9 +125,15 @@ BOOL CQLineEditWidget::Create(DWORD style, const RECT& rect, CWnd* parent, UINT 
 void CQLineEditWidget::HookSignals() {
   auto* edit = qobject_cast<QLineEdit*>(GetWidget());
   if (edit == nullptr) return;
-  // A user's edit is the edit's change notification; Enter is the key the field commits on.
-  QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { OnTextEdited(); });
+  // A user's edit is the edit's change notification. Qt reports the edit before the change the edit base
+  // reads the new text on, so the field handles it with the change, once the base has taken the number
+  // (else a commit would store the number of the previous key). Enter is the key the field commits on.
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { m_bUserEdit = true; });
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [this] {
+    if (std::exchange(m_bUserEdit, false)) OnTextEdited();
+  });
   QObject::connect(edit, &QLineEdit::returnPressed, edit, [this] { Commit(); });
+  edit->installEventFilter(new FocusLossFilter(this, edit));
 }
 
 // ---------------------------------------------------------------------------------------------------------

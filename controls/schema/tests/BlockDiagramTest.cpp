@@ -1,8 +1,8 @@
 // The block diagram element and its body on small action documents: what the definition gives (border,
 // corners, labels in either direction, values, statuses without the disabled ones, link), a definition that
 // appears later or changes past any fixed length, the tick's period and the suspend event, where the body
-// draws labels, values and status lines, the rounded border's pixels, the link posted as a copy the view
-// owns; and the blocks of the shipped pages built by the schema body.
+// draws labels, values and status lines, the link button's place in both sizes, the rounded border's pixels, the link
+// posted as a copy the view owns; and the blocks of the shipped pages built by the schema body.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -243,6 +243,41 @@ TEST_F(BlockDiagramTest, TheBodyPlacesLabelsValuesAndStatusLines) {
     CClientDC dc(element->GetBody());
     EXPECT_LE(element->GetBody()->GetStatusPositions()[2].x + dc.GetTextExtent(texts[2]).cx, button.left + 2);
   }
+}
+
+TEST_F(BlockDiagramTest, TheLinkButtonSitsInTheLowerRightCornerInBothSizes) {
+  // A block alone and one on a page of a large frame: the button's place from the body's lower right corner
+  // (x and y from the right and bottom edges) and its size.
+  const std::string block = "<widget class=\"QFrame\" name=\"frame_1\"><link>properties://x</link></widget>";
+  CQTSchemaBody page;
+  page.SetHostFrameHeightSource([] { return 800; });
+  page.SetDocumentTextSource([&](std::u16string_view name, int) -> std::string {
+    return name == u"Test.ui" ? Document(
+                                    "<widget class=\"QDialog\" name=\"root\"><widget class=\"QFrame\" "
+                                    "name=\"frame_1\"><property name=\"geometry\"><rect><x>0</x><y>0</y>"
+                                    "<width>204</width><height>60</height></rect></property></widget></widget>")
+                              : Document(block);
+  });
+  ASSERT_TRUE(page.Create(IDD_SCHEMA_BODY, &view));
+  page.SetDocument(u"Test.ui", true);
+  auto* large = dynamic_cast<CBlockDiagramElement*>(page.FindWidgetWindow(u"QFrame", u"frame_1"));
+  ASSERT_NE(large, nullptr);
+  struct Case {
+    const char* what;
+    CBlockDiagramElement* element;
+    int x, y, width, height;
+  } cases[] = {{"compact", &Make(block, 204, 60), 16, 18, 16, 14}, {"large", large, 18, 22, 18, 18}};
+  for (const Case& c : cases) {
+    CRect client;
+    c.element->GetBody()->GetClientRect(&client);
+    ASSERT_NE(c.element->GetBody()->GetLinkButton(), nullptr) << c.what;
+    CRect button;
+    c.element->GetBody()->GetLinkButton()->GetWindowRect(&button);
+    c.element->GetBody()->ScreenToClient(&button);
+    const CPoint at(client.Width() - c.x, client.Height() - c.y);
+    EXPECT_EQ(button, CRect(at, CSize(c.width, c.height))) << c.what;
+  }
+  page.DestroyWindow();
 }
 
 TEST_F(BlockDiagramTest, TheBorderIsABandOfItsColourWithRoundedCorners) {

@@ -134,6 +134,14 @@ TEST_F(LabelWidgetTest, AnAnchoredLabelSitsAboveItsTargetsUpperRightCornerAtItsT
   }
 }
 
+TEST_F(LabelWidgetTest, WithoutAnUpdateThreadTheAnchorTimerRunsAtTheShortestIntervalNotOnEveryIdleLoop) {
+  CQLabelWidget* label = Load(Label("label_1", "Caption", 200));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetPeriod(), 0u) << "no thread: period 0";
+  EXPECT_EQ(label->GetTimerInterval(CQLabelWidget::kAnchorTimer), USER_TIMER_MINIMUM);
+  EXPECT_EQ(label->GetTimerInterval(CQLabelWidget::kValueTimer), 0u) << "no value timer without a thread";
+}
+
 TEST_F(LabelWidgetTest, ABoundLabelRegistersShowsItsValueAndRegistersAgain) {
   const std::string bound =
       "<widget class=\"QLabel\" name=\"label_1\"><property name=\"valueList\"><value><bind>"

@@ -36,6 +36,7 @@ class RunningThread : public ::testing::Test {
     using korvel::com::CComPtr;
     korvel::uitest::EnsureApplication();
     ASSERT_EQ(dtm.CoCreateInstance(CLSID_TestDeviceDtm, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+    ScriptDevice();
     CComPtr<IDtm> frameView;
     dtm->QueryInterface(IID_IDtm, reinterpret_cast<void**>(&frameView));
     ASSERT_TRUE(frameView);
@@ -65,6 +66,8 @@ class RunningThread : public ::testing::Test {
     thread.Shutdown();
     manager.DisconnectAll();
   }
+  // Before the dictionary is loaded: script words of the test device (its dictionary, for one).
+  virtual void ScriptDevice() {}
   // One walk of the thread and the pause after it.
   void Cycle() {
     ASSERT_TRUE(clock.AwaitWaiters(1));

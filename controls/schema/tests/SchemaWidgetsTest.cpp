@@ -2,7 +2,9 @@
 // configuration summary: the colon rule, rows with one and two cells, lines that add nothing, markup in the
 // summary's texts kept as text, and the summary read from this process's mapping; the picture button's
 // entry, its link posted as a copy the view owns, its tooltip on pointer moves and its greying.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -209,6 +211,24 @@ TEST(SummaryTooltipTest, TheSummaryIsReadFromThisProcessMappingUpToItsFirstZeroU
   // A mapping filled to its end without a zero unit gives all of its units.
   std::memset(bytes, 'a', CConfigurationSummary::kMappingSize);
   EXPECT_EQ(korvel::schema::ReadConfigurationSummary().size(), CConfigurationSummary::kMappingSize / 2);
+}
+
+TEST(SummaryTooltipTest, AMappingOfAnotherOwnerCountsAsMissing) {
+  const std::string name = CConfigurationSummary::MappingName(static_cast<std::uint32_t>(::getpid()));
+  korvel::system::FileMapping mapping;
+  bool existed = false;
+  ASSERT_EQ(mapping.Create(name, CConfigurationSummary::kMappingSize, existed), korvel::system::Status::Ok);
+  std::memcpy(mapping.Data(), "<\0c\0/\0>\0", 8);
+  ASSERT_EQ(korvel::schema::ReadConfigurationSummary(), u"<c/>");
+  // The object under this process's name handed to another user (which only the superuser can do).
+  std::string shmName;
+  ASSERT_EQ(korvel::system::SharedObjectName(name, "map", shmName), korvel::system::Status::Ok);
+  const int fd = ::shm_open(shmName.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  const bool handedOver = ::fchown(fd, 65534, static_cast<gid_t>(-1)) == 0;
+  ::close(fd);
+  if (!handedOver) GTEST_SKIP() << "handing the mapping to another user needs the superuser";
+  EXPECT_EQ(korvel::schema::ReadConfigurationSummary(), u"") << "another owner's mapping is not read";
 }
 
 // The monitor's view as the button sees it: it records what it is posted.

@@ -1270,6 +1270,13 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) {
   return id == 0 ? 1 : id;
 }
 
+UINT CWnd::GetTimerInterval(UINT_PTR id) const {
+  WindowRecord* rec = Record(m_hWnd);
+  if (!rec) return 0;
+  const auto it = rec->timers.find(id);
+  return it != rec->timers.end() && it->second->isActive() ? static_cast<UINT>(it->second->interval()) : 0;
+}
+
 BOOL CWnd::KillTimer(UINT_PTR id) {
   WindowRecord* rec = Record(m_hWnd);
   if (!rec) return FALSE;

@@ -157,8 +157,14 @@ TEST(WindowTimers, TimerTicksUntilKilled) {
   Receiver r;
   ASSERT_TRUE(r.CreateTop());
   EXPECT_EQ(r.SetTimer(7, 1), 7u);  // below the minimum: runs at 10 ms
+  EXPECT_EQ(r.GetTimerInterval(7), USER_TIMER_MINIMUM);
   EXPECT_TRUE(korvel::uitest::WaitFor([&] { return r.ticks >= 3; }));
+  EXPECT_EQ(r.SetTimer(7, 0), 7u);  // never a timer that runs whenever the loop is idle
+  EXPECT_EQ(r.GetTimerInterval(7), USER_TIMER_MINIMUM);
+  EXPECT_EQ(r.SetTimer(7, 250), 7u);
+  EXPECT_EQ(r.GetTimerInterval(7), 250u);
   EXPECT_TRUE(r.KillTimer(7));
+  EXPECT_EQ(r.GetTimerInterval(7), 0u);
   EXPECT_FALSE(r.KillTimer(7));
   EXPECT_FALSE(r.KillTimer(8));
 }

@@ -287,6 +287,10 @@ TEST_F(OverviewPage, AnalogInputSlotsFollowTheirFunctionCodes) {
         {"pushButton_23", "link", "properties://io/analogInputs/P2"},
         {"frame_11", "disabled", "0x4144/0x03"},
         {"frame_11", "active", ""}}},
+      // Code 9 on P1: no value field, and the picture links to the slot itself.
+      {{.name = "code 9 on P1", .mode = 1, .analogInputs = 0x00009000},
+       {{"pushButton_22", true}, {"lineEdit_8", false}},
+       {{"pushButton_22", "link", "properties://io/analogInputs/P1"}}},
       {{.name = "set value in the current mode", .mode = 2, .analogInputs = 0x00000001},
        {{"lineEdit_5", true}, {"lineEdit_15", false}, {"label_59", true}},
        {{"lineEdit_5", "active", "0x3021/0x02"}, {"frame_11", "active", "0x4144/0x03"}}},

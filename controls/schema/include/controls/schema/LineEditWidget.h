@@ -94,6 +94,8 @@ class CQLineEditWidget : public CExtEditHelpContextMenuProvider {
   bool m_bBusy = false;
   bool m_bShown = false;
   bool m_bHandlingChange = false;
+  // The user edited the text; the change that follows is handled as the edit's change notification.
+  bool m_bUserEdit = false;
   CFont m_font;
   Node* m_pDesignNode = nullptr;
   XML_PARSER* m_pDesignSeen = nullptr;

@@ -366,6 +366,8 @@ class CWnd {
   // Timers (WM_TIMER to this window; at least USER_TIMER_MINIMUM ms).
   UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* unused = nullptr);
   BOOL KillTimer(UINT_PTR id);
+  // The interval in ms the timer runs at (after the minimum is applied); 0 when it does not run.
+  UINT GetTimerInterval(UINT_PTR id) const;
 
   // Tooltip of this window, with an optional title and how long it stays (-1: as long as the text needs).
   void SetToolTip(const std::u16string& text, const std::u16string& title = {}, int durationMs = -1);
