@@ -246,7 +246,8 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
     ASSERT_NE(recorded.at(object), value) << "the road changes " << object;
   }
 
-  // 1. The properties view: every topic visited, the motor data and DI3's function changed, OK.
+  // 1. The properties view: every topic visited, the motor data, the fixed current limit and DI3's function
+  // changed, OK.
   CProject* project = frame.GetFramework().GetProjects()->GetProject();
   auto* device = dynamic_cast<CNetworkDtmItem*>(project->GetActiveDeviceItem());
   ASSERT_NE(device, nullptr);
@@ -278,6 +279,13 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
           EXPECT_TRUE(WaitFor([&] { return ShownPageWith(view.Window(), IDC_POLARITY_COMBO) != nullptr; }, 5000));
           Grab(view.Window(), Next("properties_di3_stop_input"));
         }
+        if (topic == u"Current Limit") {
+          CWnd* limit = ShownPageWith(view.Window(), IDC_CHOICE_TYPE);
+          ASSERT_NE(limit, nullptr) << "the current limit's page shows";
+          Driver(*limit).Select(IDC_CHOICE_TYPE, u"Fixed Current Limit");
+          Driver(*limit).Type(kRowEdit2, u"1800");
+          Grab(view.Window(), Next("properties_fixed_current_limit_typed"));
+        }
       }
     }
     view.Click(IDOK);
@@ -293,6 +301,7 @@ TEST_F(CommissioningRoad, TheControllerHoldsWhatThePropertiesViewAndTheStartupWi
   EXPECT_EQ(afterProperties.at("0x4001/1"), Hex(1500));
   EXPECT_EQ(afterProperties.at("0x4001/4"), Hex(6000));
   EXPECT_EQ(afterProperties.at("0x3105/0"), Hex(5));
+  EXPECT_EQ(afterProperties.at("0x4140/3"), Hex(1800)) << "the fixed current limit";
   Grab(frame, Next("main_window_after_properties"));
 
   // 2. The startup wizard from the tools window: the first-start wizard hands over to the device's, which
