@@ -302,32 +302,7 @@ std::u16string StoreKindsDictionary() {
   BuildStandard(dictionary, 0);
   const auto add = [&](const char16_t* id, WORD index, const CParameterDataType& type, const char16_t* format,
                        std::pair<double, double> range, const char16_t* decimals) {
-    const CParameterValue defaults = Described(type, u"0");
-    CParameterEntry::Description record;
-    record.uniqueId = id;
-    record.persistentText = u"true";
-    record.debugOnlyText = u"false";
-    record.index = index;
-    record.dataType = &type;
-    record.access = CParameterAccess(korvel::parameters::kAccessReadWrite);
-    record.defaultValue = &defaults;
-    record.displayFormatText = format;
-    CParameterEntry entry;
-    entry.InitFromDescription(Label(id), record);
-    entry.SetActualValue(entry.DefaultValue());
-    if (range.first < range.second) {
-      CParameterAllowedValues allowed;
-      allowed.SetFromDescription(std::u16string(id) + u"_range", u"", nullptr, u"");
-      allowed.AddRange(Range(type, range.first, range.second));
-      entry.AddAllowedValues(allowed);
-    }
-    if (decimals != nullptr) {
-      CParameterUnit unit;
-      unit.InitFromDescription(Label(u"mm"), std::u16string(id) + u"_unit", u"", u"1", decimals, u"0",
-                               CParameterConditionalSupport(), u"");
-      entry.AddUnit(unit);
-    }
-    dictionary.AddEntryCopy(&entry);
+    AddPlain(dictionary, id, index, type, format, range, decimals != nullptr ? u"1" : nullptr, decimals, u"mm");
   };
   add(u"Decimal", kDecimalIndex, Simple(u"INT"), u"dec", {-1000, 1000}, nullptr);
   add(u"Hexadecimal", kHexIndex, Simple(u"UINT"), u"hex", {0, 1000}, nullptr);

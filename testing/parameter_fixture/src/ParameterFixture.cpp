@@ -57,7 +57,8 @@ CParameterRange Range(const CParameterDataType& type, double minimum, double max
 }
 
 CParameterEntry Plain(const std::u16string& uniqueId, std::uint16_t index, std::uint8_t subIndex,
-                      const CParameterDataType& type, const std::u16string& defaultText) {
+                      const CParameterDataType& type, const std::u16string& defaultText,
+                      const std::u16string& displayFormat) {
   const CParameterValue defaults = Described(type, defaultText);
   CParameterEntry::Description record;
   record.uniqueId = uniqueId;
@@ -68,10 +69,30 @@ CParameterEntry Plain(const std::u16string& uniqueId, std::uint16_t index, std::
   record.dataType = &type;
   record.access = CParameterAccess(kAccessReadWrite);
   record.defaultValue = &defaults;
+  record.displayFormatText = displayFormat;
   CParameterEntry entry;
   entry.InitFromDescription(Label(uniqueId), record);
   entry.SetActualValue(entry.DefaultValue());
   return entry;
+}
+
+void AddPlain(CParameterDictionary& dictionary, const std::u16string& uniqueId, std::uint16_t index,
+              const CParameterDataType& type, const std::u16string& displayFormat, std::pair<double, double> range,
+              const char16_t* multiplier, const char16_t* decimals, const std::u16string& unitLabel) {
+  CParameterEntry entry = Plain(uniqueId, index, 0, type, u"0", displayFormat);
+  if (range.first < range.second) {
+    CParameterAllowedValues allowed;
+    allowed.SetFromDescription(uniqueId + u"_range", u"", nullptr, u"");
+    allowed.AddRange(Range(type, range.first, range.second));
+    entry.AddAllowedValues(allowed);
+  }
+  if (multiplier != nullptr) {
+    CParameterUnit unit;
+    unit.InitFromDescription(Label(unitLabel), uniqueId + u"_unit", u"", multiplier,
+                             decimals != nullptr ? decimals : u"0", u"0", CParameterConditionalSupport(), u"");
+    entry.AddUnit(unit);
+  }
+  dictionary.AddEntryCopy(&entry);
 }
 
 CParameterEnumDataType OptionEnum() {

@@ -17,6 +17,7 @@
 //   0 .. 1000 and DINT without range, default n % 100.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "dtm/vantra/parameters/ParameterAllowedValues.h"
 #include "dtm/vantra/parameters/ParameterDataType.h"
@@ -55,7 +56,14 @@ CParameterRange Range(const CParameterDataType& type, double minimum, double max
 // An entry filled as the reader fills it: InitFromDescription, then the default copied into the actual
 // value. Access readWrite.
 CParameterEntry Plain(const std::u16string& uniqueId, std::uint16_t index, std::uint8_t subIndex,
-                      const CParameterDataType& type, const std::u16string& defaultText);
+                      const CParameterDataType& type, const std::u16string& defaultText,
+                      const std::u16string& displayFormat = {});
+// Adds a plain entry at `index`/0 with the default 0 and `displayFormat`; with minimum below maximum a range of
+// those raw numbers; with a `multiplier` a unit `unitLabel` of it and `decimals` (0 when null).
+void AddPlain(CParameterDictionary& dictionary, const std::u16string& uniqueId, std::uint16_t index,
+              const CParameterDataType& type, const std::u16string& displayFormat, std::pair<double, double> range,
+              const char16_t* multiplier = nullptr, const char16_t* decimals = nullptr,
+              const std::u16string& unitLabel = u"u");
 
 // The enumeration of "Option".
 CParameterEnumDataType OptionEnum();
