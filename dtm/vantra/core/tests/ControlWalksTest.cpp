@@ -5,12 +5,12 @@
 #include <atomic>
 #include <functional>
 
-#include "FakeControl.h"
 #include "dtm/vantra/core/ControlWalks.h"
 #include "dtm/vantra/core/DeviceTypeIdent.h"
 #include "dtm/vantra/core/DtmVantraImpl.h"
 #include "platform/com/atl.h"
 #include "testing/fake_frame/FakeProject.h"
+#include "testing/vantra_core_rig/FakeControl.h"
 
 using namespace korvel::dtm_vantra;
 using vantra_core_tests::FakeControl;

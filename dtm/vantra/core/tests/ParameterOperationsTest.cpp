@@ -6,10 +6,10 @@
 #include <deque>
 #include <functional>
 
-#include "FakeControl.h"
 #include "common/MessageDialog.h"
 #include "testing/parameter_fixture/ParameterFixture.h"
 #include "testing/vantra_core_rig/CoreTestRig.h"
+#include "testing/vantra_core_rig/FakeControl.h"
 
 namespace vantra_core_tests {
 namespace {

@@ -13,16 +13,20 @@
 #include <vector>
 
 #include "common/MessageDialog.h"
+#include "dtm/vantra/core/DtmFunctions.h"
 #include "dtm/vantra/core/DtmVantraDeviceTypeImpl.h"
+#include "dtm/vantra/core/DtmVantraImpl.h"
 #include "dtm/vantra/tuning/ui/AutoTuningView.h"
 #include "dtm/vantra/tuning/ui/DimensioningParameterDlg.h"
 #include "dtm/vantra/tuning/ui/RegulationTuningSheet.h"
 #include "dtm/vantra/tuning/ui/TuningResources.h"
+#include "platform/text/codec.h"
 #include "platform/ui/image.h"
 #include "platform/ui/propsheet.h"
 #include "platform/uitest/harness.h"
 #include "testing/pipe_reader/PipeReader.h"
 #include "testing/startup_pages/StartupRig.h"
+#include "testing/vantra_core_rig/FakeControl.h"
 
 namespace {
 
@@ -352,6 +356,129 @@ TEST_F(TuningSheet, ExpertTuningFollowsTheModeAndFinishStores) {
   EXPECT_LT(sheetMargin, 40);
   EXPECT_EQ(Controller(0x4122, 2, 2), 0x0155);
   EXPECT_EQ(static_cast<std::uint32_t>(Controller(0x2005, 1, 4)), kSaveSignature);
+}
+
+// The wizard's road to a page with Finish, the auto tuning page or the expert page (with the mode page as it
+// opens); Finish is shown once the page has set its wizard buttons.
+void ToAFinishPage(Driver& d, bool expert = true) {
+  auto& sheet = static_cast<CPropertySheet&>(d.Window());
+  if (expert) {
+    Driver(*sheet.GetActivePage()).Click(IDC_TUNING_EXPERT);
+    d.Click(ID_WIZNEXT);
+  }
+  d.Click(ID_WIZNEXT);
+  ASSERT_EQ(sheet.GetActivePage()->GetTemplateId(), static_cast<UINT>(expert ? IDD_TUNING_EXPERT : IDD_TUNING_AUTO));
+  ASSERT_TRUE(WaitFor([&] { return d.Control(ID_WIZFINISH)->IsWindowVisible() != FALSE; }));
+}
+
+// Finish asks the controller's digital inputs first. DI1 active with an enabling function (1) keeps the
+// wizard open, nothing stored, for as long as the user answers the warning with the input still active or
+// cancels it; OK once the user has set the input off finishes and stores.
+TEST_F(TuningSheet, FinishWaitsForDigitalInputsThatKeepTheControllerDisabled) {
+  struct Case {
+    const char* name;
+    std::vector<int> answers;  // to the warning, in turn
+    bool offBeforeLast;        // the user sets DI1 off before the last answer
+    bool finishes;
+    bool expert = true;  // Finish on the expert page, else on the auto tuning page
+  };
+  const Case cases[] = {
+      {"cancelled", {korvel::common::IDCANCEL}, false, false},
+      {"OK with the input still on, then cancelled", {korvel::common::IDOK, korvel::common::IDCANCEL}, false, false},
+      {"OK once the input is off", {korvel::common::IDOK}, true, true},
+      {"OK with the input still on, then OK once it is off", {korvel::common::IDOK, korvel::common::IDOK}, true, true},
+      {"on the auto tuning page, cancelled", {korvel::common::IDCANCEL}, false, false, false},
+      {"on the auto tuning page, OK once the input is off", {korvel::common::IDOK}, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(startup_pages::Without(TuningController(), "3012/00=1:00\n") + "3012/00=1:01\n3103/00=1:01\n");
+    if (HasFatalFailure()) return;
+    {
+      bool openAfterFinish = false, storedAfterFinish = true;
+      UiScript script;
+      script.OnDialog([&](Driver& d) {
+        ToAFinishPage(d, c.expert);
+        if (HasFatalFailure()) return;
+        d.Click(ID_WIZFINISH);
+        openAfterFinish = !static_cast<CPropertySheet&>(d.Window()).IsEnding();
+        storedAfterFinish = static_cast<std::uint32_t>(Controller(0x2005, 1, 4)) == kSaveSignature;
+        if (!openAfterFinish) return;
+        // The user gives in: the input off, Cancel closes without a word.
+        WriteController(0x3012, 0, 0, 1);
+        d.Click(IDCANCEL);
+      });
+      for (std::size_t n = 0; n < c.answers.size(); ++n) {
+        if (n + 1 == c.answers.size() && c.offBeforeLast) {
+          script.OnDialog([&, answer = c.answers[n]](Driver& box) {
+            WriteController(0x3012, 0, 0, 1);
+            box.Click(answer);
+          });
+        } else {
+          script.OnMessageBox(c.answers[n]);
+        }
+      }
+      CRegulationTuningSheet sheet(u"Regulation Tuning");
+      EXPECT_TRUE(Run(sheet));
+      EXPECT_EQ(script.Pending(), 0u);
+      EXPECT_EQ(script.Boxes().size(), c.answers.size());
+      for (const std::u16string& text : BoxTexts(script)) {
+        for (const std::u16string part : {u"Actual digital inputs states will cause the controller to enable.",
+                                          u"- DI1 function", u"Set digital inputs to ensure disable state."}) {
+          EXPECT_NE(text.find(part), std::u16string::npos) << korvel::text::Utf16ToUtf8(text);
+        }
+      }
+      EXPECT_EQ(openAfterFinish, !c.finishes);
+      EXPECT_EQ(storedAfterFinish, c.finishes);
+      EXPECT_EQ(Controller(0x4122, 2, 2), 0x0155);
+    }
+    TearDown();
+  }
+}
+
+// Finish shows the tuned controller in the frame: once the parameters are stored, the controller monitor gets
+// the configuration summary; a monitor that does not take it keeps the wizard open, the parameters stored.
+TEST_F(TuningSheet, FinishShowsTheControlInTheFrame) {
+  struct Case {
+    const char* name;
+    bool takesSummary;
+  };
+  for (const Case& c : {Case{"a monitor taking the summary", true}, Case{"a monitor refusing it", false}}) {
+    SCOPED_TRACE(c.name);
+    Open(TuningController());
+    if (HasFatalFailure()) return;
+    auto* monitor = new vantra_core_tests::FakeControl(korvel::dtm_vantra::kFunctionControllerMonitor, u"Monitor-1");
+    monitor->monitors = c.takesSummary;
+    ASSERT_TRUE(Impl().RegisterActiveXControl(monitor));
+    std::size_t beforeFinish = 1;
+    bool openAfterFinish = false, storedAfterFinish = false;
+    {
+      UiScript script;
+      script.OnDialog([&](Driver& d) {
+        ToAFinishPage(d);
+        if (HasFatalFailure()) return;
+        beforeFinish = monitor->summaries.size();
+        d.Click(ID_WIZFINISH);
+        openAfterFinish = !static_cast<CPropertySheet&>(d.Window()).IsEnding();
+        storedAfterFinish = static_cast<std::uint32_t>(Controller(0x2005, 1, 4)) == kSaveSignature;
+        if (openAfterFinish) d.Click(IDCANCEL);
+      });
+      CRegulationTuningSheet sheet(u"Regulation Tuning");
+      EXPECT_TRUE(Run(sheet));
+      EXPECT_EQ(script.Pending(), 0u);
+    }
+    EXPECT_EQ(beforeFinish, 0u);
+    EXPECT_TRUE(storedAfterFinish);
+    EXPECT_EQ(openAfterFinish, !c.takesSummary);
+    if (c.takesSummary) {
+      EXPECT_EQ(monitor->summaries.size(), 1u);
+      if (!monitor->summaries.empty())
+        EXPECT_EQ(monitor->summaries.back(), Device().GetConfigurationSummary()->GetText());
+    }
+    Impl().UnregisterActiveXControl(monitor, u"Monitor-1");
+    monitor->Release();
+    TearDown();
+  }
 }
 
 // The current control chosen on the mode page of the reference controller, whose speed comes from no sensor
