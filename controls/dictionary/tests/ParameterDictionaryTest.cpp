@@ -5,8 +5,15 @@
 // edit dialogs by type and display format, the error report, the value files) and the context menu.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +265,55 @@ TEST(DictionaryGrid, EachLayoutBuildsItsColumnsWithTheirTextsAndWidths) {
   }
 }
 
+// At every size of the grid the columns share what the rows are shown in, less the marker's 10 pixels
+// while Show Active Update is on, none below the minimum it was built with; the developer layout's Type
+// and Access columns never narrow, and the standard layout's index columns stay hidden.
+TEST(DictionaryGrid, EachLayoutSharesTheWidthAgainWhenTheViewIsResized) {
+  struct Share {
+    int column, percent;
+    bool neverNarrower;
+  };
+  struct Layout {
+    const char16_t* role;
+    std::vector<Share> shares;
+    std::vector<int> hidden;
+  };
+  struct Step {
+    int width;  // the view's
+    bool showActiveUpdate;
+  };
+  const std::vector<Step> steps = {{1200, true}, {900, true}, {1000, false}, {1300, true}};
+  for (const Layout& layout :
+       {Layout{u"operator", {{0, 60, false}, {3, 10, false}, {4, 30, false}}, {1, 2}},
+        Layout{u"developer",
+               {{0, 15, false}, {1, 9, false}, {2, 45, false}, {3, 6, true}, {4, 6, true}, {5, 19, false}},
+               {}}}) {
+    SCOPED_TRACE(korvel::text::Utf16ToUtf8(layout.role));
+    Rig rig;
+    rig.device.project.SetStringOption(u"Advanced", u"SetUserRole", layout.role);
+    ASSERT_TRUE(rig.Init());
+    CParameterListCtrl& list = rig.List();
+    std::map<int, int> widest;  // a never-narrower column's width so far
+    for (const Share& share : layout.shares) widest[share.column] = list.GetColumnWidth(share.column);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.width);
+      rig.view.SetShowActiveUpdate(step.showActiveUpdate);
+      const int before = list.GetDataWidth();
+      rig.view.MoveWindow(0, 0, step.width, 400);
+      ASSERT_NE(list.GetDataWidth(), before) << "the grid follows the view";
+      const int b = list.GetDataWidth() - (step.showActiveUpdate ? 10 : 0);
+      for (const Share& share : layout.shares) {
+        int expected = std::max(b * share.percent / 100, list.GetColumnMinWidth(share.column));
+        if (share.neverNarrower) expected = std::max(expected, widest[share.column]);
+        EXPECT_EQ(list.GetColumnWidth(share.column), expected) << "column " << share.column;
+        widest[share.column] = list.GetColumnWidth(share.column);
+      }
+      for (int column : layout.hidden) EXPECT_EQ(list.GetColumnWidth(column), 0) << "column " << column;
+      EXPECT_EQ(list.GetColumnWidth(list.GetMarkerColumn()), step.showActiveUpdate ? 10 : 0);
+    }
+  }
+}
+
 TEST_F(Dictionary, RowsFollowTheUserLevelAndAGroupWithoutMembersForItKeepsItsRow) {
   device.Text(u"DictionaryImage", OwnDictionaryImage());
   ASSERT_TRUE(Init());
@@ -383,6 +439,56 @@ TEST_F(Dictionary, OneVisibleRowIsReadPerPeriodWithTheMarkerOnItAndTheRotationWr
   }
   korvel::ui::UserSelectGridRow(&List(), expected[1]);
   EXPECT_EQ(view.GetCurrentRow(), expected[1]) << "the focused row is the rotation's";
+}
+
+// The marker is on the row being read and on no other visible row; a value that reads the same again
+// leaves its cell alone, a changed one is written once.
+TEST_F(Dictionary, TheMarkerFollowsTheReadRowAndOnlyAChangedValueIsWritten) {
+  ASSERT_TRUE(Init());
+  ASSERT_TRUE(impl.Connect());
+  ASSERT_TRUE(impl.StartRefresh());
+  int first = 0, last = 0;
+  List().GetVisibleRowRange(&first, &last);
+  const std::vector<HGRIDROW> shown = List().GetShownRows();
+  std::vector<HGRIDROW> read;  // the rows the rotation reads, in its order
+  for (int i = first; i < last; ++i) {
+    if (List().GetRowCount(shown[i]) > 0 || view.EntryOfRow(shown[i]) == nullptr) continue;
+    int type = 0;
+    view.EntryOfRow(shown[i])->GetDataTypeCode(type);
+    if (type != korvel::parameters::kTypeOctetString) read.push_back(shown[i]);
+  }
+  ASSERT_GT(read.size(), 2u);
+  const int marker = List().GetMarkerColumn();
+  const auto markedRows = [&] {
+    std::vector<HGRIDROW> marked;
+    for (int i = first; i < last; ++i) {
+      if (List().GetCellImage(shown[i], marker) == 0) marked.push_back(shown[i]);
+    }
+    return marked;
+  };
+  // A pass over the rows read, the marker on each in turn.
+  const auto pass = [&] {
+    for (HGRIDROW row : read) {
+      ASSERT_TRUE(PeriodsUntil(row));
+      EXPECT_EQ(markedRows(), std::vector<HGRIDROW>{row});
+      ASSERT_TRUE(Period());
+    }
+  };
+  pass();  // every cell brought to what the controller holds
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const int writes = List().GetCellTextWriteCount();
+  pass();  // the same values again
+  EXPECT_EQ(List().GetCellTextWriteCount(), writes) << "unchanged values are not rewritten";
+  // The controller's value of one row changes: that cell alone is written, when its row is read.
+  HGRIDROW changed = read[1];
+  const std::u16string old = List().GetCellText(changed, List().GetValueColumn());
+  device.Answer(u"Value." + Word(changed), 7);
+  ASSERT_TRUE(PeriodsUntil(changed));
+  ASSERT_TRUE(Period());
+  ASSERT_TRUE(PeriodsUntil(read[0]));
+  EXPECT_EQ(List().GetCellTextWriteCount(), writes + 1);
+  EXPECT_NE(List().GetCellText(changed, List().GetValueColumn()), old);
+  EXPECT_EQ(List().GetCellText(changed, List().GetValueColumn()).substr(0, 2), u"7 ");
 }
 
 TEST_F(Dictionary, AFailedReadBlanksTheCellAndANewValueIsShown) {
@@ -963,6 +1069,88 @@ TEST_F(Dictionary, DomainValuesGoToAndComeFromValueFiles) {
   EXPECT_TRUE(std::equal(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(got), bytes.begin()));
 }
 
+// Sets the largest file size the process may write for its lifetime, the signal of a write beyond it
+// ignored: the write fails as a full disk does, whoever runs the test.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_signal = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit limit = m_old;
+    limit.rlim_cur = bytes;
+    m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_signal);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool IsSet() const { return m_set; }
+
+ private:
+  rlimit m_old{};
+  void (*m_signal)(int) = SIG_DFL;
+  bool m_set = false;
+};
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// A save that cannot be completed says so and leaves what had the name as it was, with no part of the
+// new file beside it; once the way is clear the value replaces the old file.
+TEST_F(Dictionary, AFailedSaveOfAValueFileKeepsTheFileItWasToReplace) {
+  const std::string folder = ::testing::TempDir() + "/failed_value_save";
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  device.Text(u"DictionaryFile", WriteValuesDictionary(folder));
+  ASSERT_TRUE(Init());
+  HGRIDROW row = RowOf(kImage);
+  ASSERT_NE(row, nullptr);
+  const std::string old = folder + "/old.mem";
+  std::ofstream(old, std::ios::binary) << "the previous value";
+  const std::string taken = folder + "/taken.mem";  // a folder holds the name
+  ASSERT_TRUE(std::filesystem::create_directory(taken));
+  std::ofstream(taken + "/inside", std::ios::binary) << "kept";
+  const std::set<std::string> before = NamesIn(folder);
+
+  const auto save = [&](const std::string& path, const char16_t* told) {
+    korvel::uitest::UiScript script;
+    script.OnFileDialog({korvel::text::Utf8ToUtf16(path)});
+    script.OnMessageBox(IDOK, told);
+    EXPECT_TRUE(view.GetHelper().ReadValue(view.EntryOfRow(row), row, true, true)) << "the read itself succeeded";
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, told);
+  };
+  {
+    SCOPED_TRACE("the disk takes no more than 4 KiB of the 1 MiB");
+    FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.IsSet());
+    save(old, u"Unable to open file.");
+  }
+  EXPECT_TRUE(Contents(old) == "the previous value") << Contents(old).size() << " bytes";
+  {
+    SCOPED_TRACE("a folder has the name");
+    save(taken, u"Unable to open file.");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(taken));
+  EXPECT_EQ(Contents(taken + "/inside"), "kept");
+  EXPECT_EQ(NamesIn(folder), before) << "no temporary file is left";
+
+  save(old, u"Data saved to file.");
+  EXPECT_TRUE(Contents(old) == std::string(kMaxValueFileBytes, '\0')) << Contents(old).size() << " bytes";
+  EXPECT_EQ(NamesIn(folder), before);
+}
+
 // The menu the next right click opens: its items' states, and the command chosen.
 struct MenuLook {
   MenuLook(UINT choose) {
@@ -1070,6 +1258,52 @@ TEST_F(Dictionary, ExportRecordedDataIsOfferedOnTheRecorderObjectToDevelopersOnl
   script.OnMessageBox(IDOK, u"Failed saving recorded data");
   EXPECT_FALSE(view.ExportRecordedData());
   EXPECT_EQ(script.Pending(), 0u);
+}
+
+// What the user is told after the DTM's export, by its result code; a failed call brings the code the
+// DTM gives with it, and a DTM without an export is a failure without one.
+TEST_F(Dictionary, TheExportOfRecordedDataTellsTheUserTheDtmsResult) {
+  ASSERT_TRUE(Init());
+  const std::u16string path = korvel::text::Utf8ToUtf16(::testing::TempDir() + "/recording.csv");
+  struct Case {
+    const char* name;
+    LONG code;
+    bool callFails;
+    bool noExport;
+    const char16_t* caption;  // null: no message
+    const char16_t* told;
+  };
+  const Case cases[] = {
+      {"written", 0, false, false, u"Information", u"Recorded data successfully saved."},
+      {"failed", 1, true, false, u"Error", u"Failed saving recorded data"},
+      {"the file cannot be opened", 2, true, false, u"Error",
+       u"Failed saving recorded data\nFile is used by another application.\n\n"
+       u"Close file before exporting recorded data."},
+      {"the DTM said why itself", 3, true, false, nullptr, nullptr},
+      {"a code of the DTM's own", 7, true, false, u"Error", u"Failed saving recorded data"},
+      {"a failed call without a code", 0, true, false, u"Error", u"Failed saving recorded data"},
+      {"no export offered", 0, false, true, u"Error", u"Failed saving recorded data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.Answer(u"ExportResult", c.code);
+    device.Answer(u"ExportRecordedData", c.callFails ? -1 : 0);
+    device.Answer(u"NoDataRecorder", c.noExport ? 1 : 0);
+    device.ClearLog();
+    korvel::uitest::UiScript script;  // a message not scripted fails the script
+    script.OnFileDialog({path}, [](const korvel::ui::FileDialogRequest& request) { EXPECT_FALSE(request.open); });
+    if (c.told != nullptr) script.OnMessageBox(IDOK);
+    EXPECT_EQ(view.ExportRecordedData(), c.code == 0 && !c.callFails && !c.noExport);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(device.LogOf(u"ExportRecordedData").size(), c.noExport ? 0u : 1u);
+    if (c.told == nullptr) {
+      EXPECT_TRUE(script.Boxes().empty());
+      continue;
+    }
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].caption, c.caption);
+    EXPECT_EQ(script.Boxes()[0].text, c.told);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 constexpr int kDataRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kChoicesRole = Qt::UserRole + 2;
+constexpr int kImageRole = Qt::UserRole + 3;  // the image index plus 1 (0, the default: none)
 // The header item's per-column width bounds.
 constexpr int kMinWidthRole = Qt::UserRole + 3;
 constexpr int kMaxWidthRole = Qt::UserRole + 4;
@@ -139,6 +140,18 @@ class GridTree : public QTreeWidget {
     if (CWnd* w = Mapped(WM_KEYDOWN)) {
       if (UINT vk = VirtualKeyOf(e->key())) w->SendMessage(WM_KEYDOWN, vk, 1);
     }
+  }
+  // A size change reaches the window as WM_SIZE, whatever its style, as every window's does (the grid's
+  // own, not its data area's, which resizeEvent would give).
+  bool event(QEvent* e) override {
+    const bool handled = QTreeWidget::event(e);
+    if (e->type() == QEvent::Resize) {
+      CWnd* w = CWnd::FromHandlePermanent(HandleOfGrid(this));
+      if (w && w->HasHandler(WM_SIZE)) {
+        w->SendMessage(WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width()), static_cast<WORD>(height())));
+      }
+    }
+    return handled;
   }
 
  private:
@@ -493,11 +506,17 @@ void GridWnd::SetCellText(HGRIDROW row, int column, const std::u16string& text) 
   WindowRecord* r = Record(m_hWnd);
   if (!Grid(r) || !row) return;
   Quiet q(r);
+  r->widget->setProperty("korvel.textwrites", r->widget->property("korvel.textwrites").toInt() + 1);
   Item(row)->setText(column, ToQ(text));
 }
 
 std::u16string GridWnd::GetCellText(HGRIDROW row, int column) const {
   return row ? FromQ(Item(row)->text(column)) : std::u16string();
+}
+
+int GridWnd::GetCellTextWriteCount() const {
+  QTreeWidget* g = Grid(Rec(this));
+  return g ? g->property("korvel.textwrites").toInt() : 0;
 }
 
 void GridWnd::SetCellKind(HGRIDROW row, int column, CellKind kind, const std::vector<std::u16string>& choices) {
@@ -535,6 +554,11 @@ void GridWnd::SetCellImage(HGRIDROW row, int column, int image) {
   QVariant v = g->property("korvel.images");
   auto* images = v.isValid() ? reinterpret_cast<CImageList*>(v.value<quintptr>()) : nullptr;
   Item(row)->setIcon(column, images ? images->Icon(image) : QIcon());
+  Item(row)->setData(column, kImageRole, image >= 0 ? image + 1 : 0);
+}
+
+int GridWnd::GetCellImage(HGRIDROW row, int column) const {
+  return row ? Item(row)->data(column, kImageRole).toInt() - 1 : -1;
 }
 
 void GridWnd::SetCellColors(HGRIDROW row, int column, COLORREF text, COLORREF background) {

@@ -141,6 +141,57 @@ TEST_F(GridTest, CellsAreFoundByTheirPointsAndWidthsFollowTheProgram) {
   EXPECT_EQ(none.right - none.left, 0);
 }
 
+// A cell's image is the one last set, each cell its own; every text the program sets is counted, the same
+// text again too.
+TEST_F(GridTest, CellsReportTheirImageAndTheProgramsTextWritesAreCounted) {
+  HGRIDROW first = grid.InsertRow();
+  HGRIDROW second = grid.InsertRow();
+  EXPECT_EQ(grid.GetCellImage(first, 2), -1) << "none at first";
+  grid.SetCellImage(first, 2, 0);
+  grid.SetCellImage(second, 2, 1);
+  EXPECT_EQ(grid.GetCellImage(first, 2), 0);
+  EXPECT_EQ(grid.GetCellImage(first, 1), -1) << "another column of the row";
+  EXPECT_EQ(grid.GetCellImage(second, 2), 1);
+  grid.SetCellImage(first, 2, -1);
+  EXPECT_EQ(grid.GetCellImage(first, 2), -1);
+  EXPECT_EQ(grid.GetCellImage(nullptr, 2), -1);
+
+  const int before = grid.GetCellTextWriteCount();
+  grid.SetCellText(first, 1, u"7");
+  grid.SetCellText(first, 1, u"7");
+  grid.SetCellText(second, 0, u"Speed");
+  EXPECT_EQ(grid.GetCellTextWriteCount(), before + 3);
+  grid.SetCellKind(first, 1, CellKind::Text);
+  EXPECT_TRUE(korvel::ui::UserEditGridCell(&grid, first, 1, u"8"));
+  EXPECT_EQ(grid.GetCellTextWriteCount(), before + 3) << "the user's edit is not the program's write";
+}
+
+// A grid whose map handles WM_SIZE: the sizes it heard of.
+class SizedGrid : public GridWnd {
+ public:
+  std::vector<std::pair<int, int>> sizes;
+  void OnSize(UINT, int cx, int cy) { sizes.emplace_back(cx, cy); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SizedGrid, GridWnd)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+TEST_F(GridTest, AMovedGridHearsItsNewSize) {
+  host.ShowWindow(SW_SHOW);
+  SizedGrid sized;
+  ASSERT_TRUE(sized.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 80), &host, kGridId + 1));
+  sized.sizes.clear();
+  sized.MoveWindow(10, 10, 250, 150);
+  ASSERT_FALSE(sized.sizes.empty()) << "at once, before the move returns";
+  EXPECT_EQ(sized.sizes.back(), std::make_pair(250, 150));
+  const std::size_t heard = sized.sizes.size();
+  sized.MoveWindow(20, 20, 250, 150);  // moved, not resized
+  EXPECT_EQ(sized.sizes.size(), heard);
+  sized.DestroyWindow();
+}
+
 TEST_F(GridTest, WidthLimitsHoldAndSortMarksFollowTheSortedColumn) {
   grid.SetColumnWidthLimits(0, 100, 150);
   grid.SetColumnWidthLimits(2, 10, 10);  // a fixed column: its present width is brought within

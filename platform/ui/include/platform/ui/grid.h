@@ -83,11 +83,16 @@ class GridWnd : public CWnd {
 
   void SetCellText(HGRIDROW row, int column, const std::u16string& text);
   std::u16string GetCellText(HGRIDROW row, int column) const;
+  // How many times the program has set a cell's text, same text or not (every SetCellText of this grid):
+  // lets a test see that a window does not rewrite cells that did not change.
+  int GetCellTextWriteCount() const;
   // How the user may change a cell; a drop-down cell offers `choices`.
   void SetCellKind(HGRIDROW row, int column, CellKind kind, const std::vector<std::u16string>& choices = {});
   CellKind GetCellKind(HGRIDROW row, int column) const;
   std::vector<std::u16string> GetCellChoices(HGRIDROW row, int column) const;
+  // The image of the image list a cell shows; -1 for none.
   void SetCellImage(HGRIDROW row, int column, int image);
+  int GetCellImage(HGRIDROW row, int column) const;
   void SetCellColors(HGRIDROW row, int column, COLORREF text, COLORREF background);
 
   HGRIDROW GetSelectedRow() const;
