@@ -788,33 +788,7 @@ std::u16string NumbersDictionary(const std::string& folder) {
   dictionary.FindEntry(parameter_fixture::kModeIndex, 0)->SetValue(std::int64_t{2});
   const auto add = [&](const char16_t* id, WORD index, const char16_t* typeName, const char16_t* format,
                        std::pair<double, double> range, const char16_t* multiplier, const char16_t* decimals) {
-    const CParameterSimpleDataType type = Simple(typeName);
-    const CParameterValue defaults = parameter_fixture::Described(type, u"0");
-    CParameterEntry::Description record;
-    record.uniqueId = id;
-    record.persistentText = u"true";
-    record.debugOnlyText = u"false";
-    record.index = index;
-    record.dataType = &type;
-    record.access = CParameterAccess(korvel::parameters::kAccessReadWrite);
-    record.defaultValue = &defaults;
-    record.displayFormatText = format;
-    CParameterEntry entry;
-    entry.InitFromDescription(Label(id), record);
-    entry.SetActualValue(entry.DefaultValue());
-    if (range.first < range.second) {
-      CParameterAllowedValues allowed;
-      allowed.SetFromDescription(std::u16string(id) + u"_range", u"", nullptr, u"");
-      allowed.AddRange(Range(type, range.first, range.second));
-      entry.AddAllowedValues(allowed);
-    }
-    if (multiplier != nullptr) {
-      CParameterUnit unit;
-      unit.InitFromDescription(Label(u"u"), std::u16string(id) + u"_unit", u"", multiplier, decimals, u"0",
-                               CParameterConditionalSupport(), u"");
-      entry.AddUnit(unit);
-    }
-    dictionary.AddEntryCopy(&entry);
+    parameter_fixture::AddPlain(dictionary, id, index, Simple(typeName), format, range, multiplier, decimals);
   };
   add(u"Decimal", kDecimal, u"INT", u"dec", {-20, -10}, nullptr, nullptr);
   add(u"Hexadecimal", kHexadecimal, u"UINT", u"hex", {10, 20}, nullptr, nullptr);
