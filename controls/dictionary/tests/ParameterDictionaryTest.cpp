@@ -170,6 +170,23 @@ struct Rig {
     view.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FILTER_COMBO, CBN_SELENDOK),
                      reinterpret_cast<LPARAM>(view.GetCombo()->m_hWnd));
   }
+  // Online with the refresh running: the window's visible range of the shown rows, and those of its rows that
+  // have an entry of their own (no group rows), in the grid's order.
+  struct VisibleRows {
+    int first = 0, last = 0;
+    std::vector<HGRIDROW> shown, entries;
+  };
+  VisibleRows StartRotation() {
+    VisibleRows rows;
+    if (!Init() || !impl.Connect() || !impl.StartRefresh()) return rows;
+    List().GetVisibleRowRange(&rows.first, &rows.last);
+    rows.shown = List().GetShownRows();
+    for (int i = rows.first; i < rows.last && i < static_cast<int>(rows.shown.size()); ++i) {
+      if (List().GetRowCount(rows.shown[i]) == 0 && view.EntryOfRow(rows.shown[i]) != nullptr)
+        rows.entries.push_back(rows.shown[i]);
+    }
+    return rows;
+  }
   // One period on the clock; waits for the thread's read and for the view to take it.
   bool Period() {
     if (!clock.AwaitWaiters(1)) return false;
@@ -405,18 +422,10 @@ TEST_F(Dictionary, SortingByAHeaderIsKeptAcrossAReload) {
 // --- the rotation -----------------------------------------------------------------------------------------
 
 TEST_F(Dictionary, OneVisibleRowIsReadPerPeriodWithTheMarkerOnItAndTheRotationWraps) {
-  ASSERT_TRUE(Init());
-  ASSERT_TRUE(impl.Connect());
-  ASSERT_TRUE(impl.StartRefresh());
-  int first = 0, last = 0;
-  List().GetVisibleRowRange(&first, &last);
-  const std::vector<HGRIDROW> shown = List().GetShownRows();
-  ASSERT_LT(last, static_cast<int>(shown.size())) << "more rows than the window shows";
+  const VisibleRows rows = StartRotation();
+  ASSERT_LT(rows.last, static_cast<int>(rows.shown.size())) << "more rows than the window shows";
   // The rows the rotation reads: the visible ones with an entry of their own.
-  std::vector<HGRIDROW> expected;
-  for (int i = first; i < last; ++i) {
-    if (List().GetRowCount(shown[i]) == 0 && view.EntryOfRow(shown[i]) != nullptr) expected.push_back(shown[i]);
-  }
+  const std::vector<HGRIDROW>& expected = rows.entries;
   ASSERT_GT(expected.size(), 2u);
   const auto address = [&](HGRIDROW row) {
     CParameterEntry* entry = view.EntryOfRow(row);
@@ -444,18 +453,14 @@ TEST_F(Dictionary, OneVisibleRowIsReadPerPeriodWithTheMarkerOnItAndTheRotationWr
 // The marker is on the row being read and on no other visible row; a value that reads the same again
 // leaves its cell alone, a changed one is written once.
 TEST_F(Dictionary, TheMarkerFollowsTheReadRowAndOnlyAChangedValueIsWritten) {
-  ASSERT_TRUE(Init());
-  ASSERT_TRUE(impl.Connect());
-  ASSERT_TRUE(impl.StartRefresh());
-  int first = 0, last = 0;
-  List().GetVisibleRowRange(&first, &last);
-  const std::vector<HGRIDROW> shown = List().GetShownRows();
-  std::vector<HGRIDROW> read;  // the rows the rotation reads, in its order
-  for (int i = first; i < last; ++i) {
-    if (List().GetRowCount(shown[i]) > 0 || view.EntryOfRow(shown[i]) == nullptr) continue;
+  const VisibleRows rows = StartRotation();
+  const int first = rows.first, last = rows.last;
+  const std::vector<HGRIDROW>& shown = rows.shown;
+  std::vector<HGRIDROW> read;  // the rows the rotation reads, in its order (a Domain's is never read)
+  for (HGRIDROW row : rows.entries) {
     int type = 0;
-    view.EntryOfRow(shown[i])->GetDataTypeCode(type);
-    if (type != korvel::parameters::kTypeOctetString) read.push_back(shown[i]);
+    view.EntryOfRow(row)->GetDataTypeCode(type);
+    if (type != korvel::parameters::kTypeOctetString) read.push_back(row);
   }
   ASSERT_GT(read.size(), 2u);
   const int marker = List().GetMarkerColumn();
