@@ -18,6 +18,8 @@ using Node = rapidxml::xml_node<char>;
 using Document = rapidxml::xml_document<char>;
 
 constexpr char kMappingStem[] = "D54CC344-E8C7-45E8-BA77-";
+// The controller's statusword: the summary reads it first to learn whether the controller answers.
+constexpr std::uint16_t kStatuswordIndex = 0x2001;
 
 struct SummaryTextEntry {
   int id;
@@ -707,8 +709,12 @@ std::u16string CConfigurationSummary::BuildXml(bool adjust) {
         dictionary->ResolveReference(reference, nullptr);
     }
   }
-  // Values the controller does not give stay as the copy holds them.
-  m_connections->ReadAllEntries(dictionary.get(), nullptr, nullptr, 0);
+  // Values the controller does not give stay as the copy holds them. A controller that does not answer its
+  // statusword (one left in its download mode, say) is not asked for every other value in turn, each read
+  // waiting its time-out on the thread that wants the summary.
+  CParameterEntry* statusword = dictionary->FindEntry(kStatuswordIndex, 0);
+  if (statusword == nullptr || m_connections->ReadEntry(statusword, nullptr, 0))
+    m_connections->ReadAllEntries(dictionary.get(), nullptr, nullptr, 0);
   m_connections->RefreshUnits(dictionary.get());
   if (!dictionary->FindEntry(0x4130, 0)) return {};
 

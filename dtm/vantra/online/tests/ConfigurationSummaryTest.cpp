@@ -250,6 +250,28 @@ TEST_F(SummaryTest, RootNamesWhyTheSummaryWasBuilt) {
   EXPECT_EQ(update.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<configuration type=\"update\">", 0), 0u);
 }
 
+// A controller that answers gives every value; one that does not answer its statusword (left in its download
+// mode after a failed firmware update, say) is asked for nothing more, and the summary is built from the
+// values the DTM holds.
+TEST_F(SummaryTest, AControllerThatDoesNotAnswerItsStatuswordIsNotAskedForTheRest) {
+  const CParameterEntry statusword =
+      parameter_fixture::Plain(u"Statusword", 0x2001, 0, parameter_fixture::Simple(u"UINT"), u"0");
+  configurationDictionary.AddEntryCopy(&statusword);
+  configurationDictionary.ResolveReferences();
+  manager->SetParameterDictionary(&configurationDictionary);
+  controller.SetU16(0x2001, 0, 0x0037);
+  CConfigurationSummary summary(&configuration, manager.get());
+  for (const bool reachable : {true, false}) {
+    SCOPED_TRACE(reachable ? "answering" : "not answering");
+    controller.SetReachable(reachable);
+    controller.ResetCounts();
+    EXPECT_FALSE(summary.BuildXml(false).empty());
+    EXPECT_EQ(controller.ReadCount(0x2001, 0), reachable ? 2 : 1) << "first alone, then with the rest";
+    EXPECT_EQ(controller.ReadCount(0x4000, 0), reachable ? 1 : 0);
+    EXPECT_EQ(controller.ReadCount(0x4001, 8), reachable ? 1 : 0);
+  }
+}
+
 TEST_F(SummaryTest, NothingIsBuiltWithoutItsPrerequisites) {
   CConfigurationSummary summary(&configuration, manager.get());
   ASSERT_TRUE(summary.Update(false));
