@@ -71,6 +71,8 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
        {9, 19, 20, 21},
        {"Output - 1", "Output - 2", "Output - 4"}},
       {"dc_motor", controller + "4000/00=1:01\n", "dc-motor", false, false, {3, 4, 5}, {}},
+      // The encoder as speed sensor: the minimal speed applies.
+      {"encoder", controller + "4010/02=1:01\n", "", false, false, {13}, {}},
       {"scaling", controller + "310A/00=1:04\n310B/00=1:04\n", "", true, false, {22, 23}, {"AO1 - 4", "AO2 - 4"}},
   };
   for (const auto& test : cases) {
@@ -132,6 +134,9 @@ TEST_F(WizardWalkTest, EveryPageThatAppliesIsWalkedForwardAndBackThroughTheSameH
                                                  "Analog Inputs",
                                                  "Analog Outputs"};
       if (std::string(test.variant) == "dc-motor") expectedTitles.erase(expectedTitles.begin() + 4);
+      if (std::string(test.name) == "encoder") {
+        expectedTitles.insert(std::find(expectedTitles.begin(), expectedTitles.end(), "Offset"), "Minimal Speed");
+      }
       expectedTitles.insert(expectedTitles.end(), test.moreTitles.begin(), test.moreTitles.end());
       EXPECT_EQ(titles, expectedTitles);
       for (int number : test.expected) {
