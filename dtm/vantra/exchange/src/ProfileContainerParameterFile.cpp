@@ -338,9 +338,11 @@ int CFlagsParameterFile::Reduce() {
   if (!m_pDocument) return 0;
   XML_PARSER& document = *m_pDocument;
   document.GotoRootElement();
-  document.RemoveNodeAtPath(kSecurityCode);
-  document.RemoveNodeAtPath(kDeviceManager);
-  document.RemoveNodeAtPath(kDeviceHardware);
+  // Every copy of each section goes: a file that gives one twice is reduced, and stored, as it is read again.
+  for (const char16_t* path : {kSecurityCode, kDeviceManager, kDeviceHardware}) {
+    while (document.RemoveNodeAtPath(path)) {
+    }
+  }
   // The backup mark of every flags template; the template list stays in the document.
   std::map<std::u16string, bool> backup;
   for (Node* flags = Child(document.FindNodeAtPath(kTemplateList, 0), "flags"); flags != nullptr;
@@ -351,7 +353,8 @@ int CFlagsParameterFile::Reduce() {
     const bool mark = ReadElementText(flags, "Backup", text) && text == u"1";
     backup.try_emplace(id, mark);
   }
-  document.RemoveNodeAtPath(kGroupList);
+  while (document.RemoveNodeAtPath(kGroupList)) {
+  }
   const auto keep = [&](Node* parameter) {
     CStdStr<WCHAR> id;
     ReadAttribute(parameter, "uniqueID", id);

@@ -23,7 +23,9 @@ int CVtcParameterFile::Reduce() {
         u"/ProfileContainer/Profile/ProfileBody/DeviceHardware",
         u"/ProfileContainer/Profile/ProfileBody/ApplicationProcess/templateList",
         u"/ProfileContainer/Profile/ProfileBody/ApplicationProcess/parameterGroupList"}) {
-    document.RemoveNodeAtPath(path);
+    // Every copy of the section: a file that gives one twice is reduced, and stored, as it is read again.
+    while (document.RemoveNodeAtPath(path)) {
+    }
   }
   Node* list = document.FindNodeAtPath(u"/ProfileContainer/Profile/ProfileBody/ApplicationProcess/parameterList", 0);
   Node* node = Child(list, "parameter");

@@ -118,6 +118,37 @@ TEST(ProfileContainerFile, EachFamilyReducesTheDescriptionToItsParameters) {
   EXPECT_EQ(StoreBytes(marked), ReadFile(DataFile("vantra_like.reduced.vtc")));
 }
 
+// A description that gives a section the files leave out twice loses both copies: the file stored loads again
+// to the same bytes.
+TEST(ProfileContainerFile, ASectionGivenTwiceIsLeftOutWhole) {
+  const auto twice = [](std::string text, const std::string& element) {
+    const std::size_t start = text.find("<" + element);
+    const std::string closing = "</" + element + ">";
+    std::size_t end = text.find(closing, start);
+    end = end == std::string::npos ? text.find("/>", start) + 2 : end + closing.size();
+    text.insert(end, text.substr(start, end - start));
+    return text;
+  };
+  CVtcParameterFile vtc;
+  CBrcfParameterFile brcf;
+  const struct {
+    const char* name;
+    CParameterFile* file;
+    const char* description;
+  } cases[] = {{"vtc", &vtc, "vantra_like.xdd"}, {"brcf", &brcf, "brontal_like.xdd"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = ReadFile(DataFile(c.description));
+    for (const char* element : {"SecurityCode", "DeviceManager", "DeviceHardware"}) text = twice(text, element);
+    ASSERT_TRUE(LoadBytes(*c.file, text));
+    const std::string stored = StoreBytes(*c.file);
+    for (const char* element : {"<SecurityCode", "<DeviceManager", "<DeviceHardware"})
+      EXPECT_EQ(stored.find(element), std::string::npos) << element;
+    ASSERT_TRUE(LoadBytes(*c.file, stored));
+    EXPECT_EQ(StoreBytes(*c.file), stored);
+  }
+}
+
 TEST(ProfileContainerFile, TheHeaderCarriesCreatorNameAndDate) {
   CVtcParameterFile file;
   ASSERT_TRUE(LoadDataFile(file, "vantra_like.xdd"));
