@@ -366,6 +366,14 @@ class LineEditKindsTest : public LineEditWidgetTest {
     }
     return fields;
   }
+  // The one field of a block writing `index`, the controller holding `value`, committed once (null when the
+  // block has no field).
+  CQLineEditWidget* CommittedField(WORD index, std::int64_t value) {
+    fdt_test::SetAnswer(dtm, ValueWord(index), value);
+    CQLineEditWidget* field = Fields({index})[0];
+    if (field != nullptr) field->Commit();
+    return field;
+  }
   CParameterEntry* EntryOf(std::size_t value) { return element->GetValues()[value]->GetParameterEntry(); }
   std::int64_t Stored(std::size_t value) {
     std::int64_t stored = 0;
@@ -429,10 +437,8 @@ TEST_F(LineEditKindsTest, TheFormatChoosesTheKindAndOnlyNumbersAndEnumerationsAr
 }
 
 TEST_F(LineEditKindsTest, AHexadecimalFieldStaysHexadecimalWhenTheValueChanges) {
-  fdt_test::SetAnswer(dtm, ValueWord(kHexIndex), 0x1F);
-  CQLineEditWidget* field = Fields({kHexIndex})[0];
+  CQLineEditWidget* field = CommittedField(kHexIndex, 0x1F);
   ASSERT_NE(field, nullptr);
-  field->Commit();
   ASSERT_EQ(field->GetWindowText(), u"0x1F");
   fdt_test::SetText(dtm, u"Sequence." + ValueWord(kHexIndex).substr(6), u"42");  // the controller's next read
   Cycle();
@@ -444,10 +450,8 @@ TEST_F(LineEditKindsTest, AHexadecimalFieldStaysHexadecimalWhenTheValueChanges) 
 }
 
 TEST_F(LineEditKindsTest, AnInvalidEntryIsRedAndNeitherStoredNorWritten) {
-  fdt_test::SetAnswer(dtm, ValueWord(kDecimalIndex), 12);
-  CQLineEditWidget* field = Fields({kDecimalIndex})[0];
+  CQLineEditWidget* field = CommittedField(kDecimalIndex, 12);
   ASSERT_NE(field, nullptr);
-  field->Commit();
   ASSERT_EQ(field->GetWindowText(), u"12");
   auto* edit = qobject_cast<QLineEdit*>(field->GetWidget());
   ASSERT_NE(edit, nullptr);
